@@ -1,0 +1,345 @@
+#include "core/http.h"
+
+#include <curl/curl.h>
+#include <openssl/x509_vfy.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "core/clock.h"
+#include "core/settings.h"
+
+namespace {
+
+thread_local std::stop_token t_abort;
+
+constexpr int kDefaultTimeoutMs = 10000;
+
+// What one exchange learns while libcurl runs it.
+struct Exchange {
+    std::size_t bodySize = 0;
+    std::size_t bodyOut = 0;
+    bool headerOut = false;
+    bool timedOut = false;
+    bool aborted = false;
+    std::uint64_t lastActivity = 0;
+    int timeoutMs = kDefaultTimeoutMs;
+    curl_off_t lastDown = 0, lastUp = 0;
+    std::string reply;
+
+    bool RequestSent() const { return headerOut && bodyOut >= bodySize; }
+};
+
+std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* ex = static_cast<Exchange*>(user);
+    ex->reply.append(data, size * count);
+    return size * count;
+}
+
+int OnDebug(CURL*, curl_infotype type, char*, std::size_t size, void* user) {
+    auto* ex = static_cast<Exchange*>(user);
+    switch (type) {
+        case CURLINFO_HEADER_OUT: ex->headerOut = true; break;
+        case CURLINFO_DATA_OUT: ex->bodyOut += size; break;
+        default: break;
+    }
+    if (type == CURLINFO_HEADER_IN || type == CURLINFO_DATA_IN || type == CURLINFO_HEADER_OUT ||
+        type == CURLINFO_DATA_OUT)
+        ex->lastActivity = GetClock().TickMs();
+    return 0;
+}
+
+// The send and receive time-outs of the original apply to each wait, not to the whole
+// exchange: an exchange ends when nothing has moved for the time-out.
+int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+    auto* ex = static_cast<Exchange*>(user);
+    if (t_abort.stop_requested()) {
+        ex->aborted = true;
+        return 1;
+    }
+    std::uint64_t now = GetClock().TickMs();
+    if (down != ex->lastDown || up != ex->lastUp) {
+        ex->lastDown = down;
+        ex->lastUp = up;
+        ex->lastActivity = now;
+    }
+    if (now - ex->lastActivity > static_cast<std::uint64_t>(ex->timeoutMs)) {
+        ex->timedOut = true;
+        return 1;
+    }
+    return 0;
+}
+
+bool StartsWithNoCase(const std::string& s, const char* prefix) {
+    return strncasecmp(s.c_str(), prefix, std::strlen(prefix)) == 0;
+}
+
+struct SlistDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+void Append(Slist& list, const std::string& line) {
+    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    if (grown) {
+        (void)list.release();
+        list.reset(grown);
+    }
+}
+
+struct CurlDeleter {
+    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+
+int MapFailure(CURLcode rc, CURL* handle, const Exchange& ex) {
+    if (ex.aborted) return 12017;
+    if (ex.timedOut || rc == CURLE_OPERATION_TIMEDOUT) return 12002;
+    switch (rc) {
+        case CURLE_COULDNT_RESOLVE_HOST: return 12007;
+        case CURLE_COULDNT_CONNECT: return 12029;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CONNECT_ERROR: {
+            // A handshake that failed on the certificate's check is a refused certificate;
+            // any other handshake failure is a transport failure.
+            long verify = 0;
+            curl_easy_getinfo(handle, CURLINFO_SSL_VERIFYRESULT, &verify);
+            if (verify == X509_V_ERR_CERT_HAS_EXPIRED || verify == X509_V_ERR_CERT_NOT_YET_VALID)
+                return 12037;
+            if (rc == CURLE_PEER_FAILED_VERIFICATION || verify != X509_V_OK) return 12038;
+            return 12030;
+        }
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_CACERT_BADFILE:
+            return 12038;
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR: {
+            long err = 0;
+            curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &err);
+            return err == ECONNRESET ? 12031 : 12030;
+        }
+        default: return 12030;
+    }
+}
+
+std::string Format(const char* format, int value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // A peer that closes while TLS writes would otherwise end the process.
+        std::signal(SIGPIPE, SIG_IGN);
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+    });
+}
+
+}  // namespace
+
+HttpAbortScope::HttpAbortScope(std::stop_token stop) : m_previous(t_abort) { t_abort = std::move(stop); }
+
+HttpAbortScope::~HttpAbortScope() { t_abort = m_previous; }
+
+int HttpRequest::SendHttpRequest(bool useHttps, int port, std::string& response, std::string& code,
+                                 std::string& message) const {
+    GlobalInit();
+    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+    if (!handle) {
+        message = Format("InternetOpen Fail(%d)", 12001);
+        return 12001;
+    }
+    CURL* h = handle.get();
+
+    if (port == 0) port = useHttps ? 443 : 80;
+    std::string url = std::string(useHttps ? "https://" : "http://") + host + ":" + std::to_string(port) +
+                      path + pathSuffix;
+
+    Exchange ex;
+    ex.bodySize = body.size();
+    ex.timeoutMs = GetSettingInt("network", "timeout_ms", kDefaultTimeoutMs);
+    ex.lastActivity = GetClock().TickMs();
+
+    // Exactly the record's header lines and our Content-length; libcurl's own Accept,
+    // Expect and form Content-Type are switched off.
+    Slist headerList;
+    bool hasContentType = false;
+    for (std::size_t start = 0; start < headers.size();) {
+        std::size_t end = headers.find("\r\n", start);
+        std::string line = headers.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? headers.size() : end + 2;
+        if (line.empty()) continue;
+        if (StartsWithNoCase(line, "content-type:")) hasContentType = true;
+        Append(headerList, line);
+    }
+    Append(headerList, "Content-length: " + std::to_string(body.size()));
+    Append(headerList, "Accept:");
+    Append(headerList, "Expect:");
+    if (!hasContentType) Append(headerList, "Content-Type:");
+
+    Slist connectTo;
+    std::string redirects = GetSetting("network", "connect_to");
+    for (std::size_t start = 0; start < redirects.size();) {
+        std::size_t end = redirects.find(',', start);
+        std::string entry = redirects.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? redirects.size() : end + 1;
+        while (!entry.empty() && entry.front() == ' ') entry.erase(0, 1);
+        while (!entry.empty() && entry.back() == ' ') entry.pop_back();
+        if (!entry.empty()) Append(connectTo, entry);
+    }
+
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, verb.c_str());
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(h, CURLOPT_PROXY, "");
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
+    if (connectTo) curl_easy_setopt(h, CURLOPT_CONNECT_TO, connectTo.get());
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ex.timeoutMs));
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnWrite);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
+    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, OnDebug);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &ex);
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &ex);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+
+    std::string caFile = GetSetting("network", "ca_file");
+    std::string pin = GetSetting("pins", host);
+    if (useHttps) {
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!caFile.empty()) {
+            curl_easy_setopt(h, CURLOPT_CAINFO, caFile.c_str());
+            curl_easy_setopt(h, CURLOPT_CAPATH, "/etc/ssl/certs");
+        }
+        if (!pin.empty()) {
+            // A peer with a certificate of its own making is trusted by its key alone.
+            curl_easy_setopt(h, CURLOPT_PINNEDPUBLICKEY, pin.c_str());
+            curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
+            curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+        }
+    }
+
+    CURLcode rc = curl_easy_perform(h);
+
+    if (rc != CURLE_OK) {
+        int error = MapFailure(rc, h, ex);
+        if (ex.RequestSent() && !ex.aborted) {
+            // The request went out; the wait for the reply failed.
+            message = Format("InternetReadFile Fail(%d)", error);
+            return error;
+        }
+        code = Format("%d", error);
+        message = GetWinHttpErrorName(error);
+        return error;
+    }
+
+    response.assign(ex.reply.c_str());  // up to the first zero byte, as the original reads it
+
+    long status = -1;
+    if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) status = -1;
+    if (status == 0) {
+        message = Format("ERROR_WINHTTP_HEADER_NOT_FOUND(%d)", 0);
+        return 1;
+    }
+    struct Row {
+        long status;
+        const char* text;
+        int result;
+    };
+    static const Row kStatusTable[] = {
+        {200, "OK", 0},
+        {400, "Bad Request", 400},
+        {401, "Unauthorized", 401},
+        {402, "Unauthorized", 401},
+        {403, "Forbidden", 401},
+        {404, "Not Found", 401},
+        {405, "Method Not Allowed", 401},
+        {500, "Internal Server Error", 500},
+        {501, "Not Implemented", 500},
+        {502, "Bad Gateway", 500},
+    };
+    for (const auto& row : kStatusTable) {
+        if (row.status != status) continue;
+        code = status == 200 ? "00" : std::to_string(status);
+        message = row.text;
+        return row.result;
+    }
+    code = std::to_string(status);
+    return static_cast<int>(status);
+}
+
+std::string GetWinHttpErrorName(int code) {
+    switch (code) {
+        case 12001: return "ERROR_INTERNET_OUT_OF_HANDLES";
+        case 12002: return "ERROR_INTERNET_TIMEOUT";
+        case 12003: return "ERROR_INTERNET_EXTENDED_ERROR";
+        case 12004: return "ERROR_INTERNET_INTERNAL_ERROR";
+        case 12005: return "ERROR_INTERNET_INVALID_URL";
+        case 12006: return "ERROR_INTERNET_UNRECOGNIZED_SCHEME";
+        case 12007: return "ERROR_INTERNET_NAME_NOT_RESOLVED";
+        case 12008: return "ERROR_INTERNET_PROTOCOL_NOT_FOUND";
+        case 12009: return "ERROR_INTERNET_INVALID_OPTION";
+        case 12010: return "ERROR_INTERNET_BAD_OPTION_LENGTH";
+        case 12011: return "ERROR_INTERNET_OPTION_NOT_SETTABLE";
+        case 12012: return "ERROR_INTERNET_SHUTDOWN";
+        case 12013: return "ERROR_INTERNET_INCORRECT_USER_NAME";
+        case 12014: return "ERROR_INTERNET_INCORRECT_PASSWORD";
+        case 12015: return "ERROR_INTERNET_LOGIN_FAILURE";
+        case 12016: return "ERROR_INTERNET_INVALID_OPERATION";
+        case 12017: return "ERROR_INTERNET_OPERATION_CANCELLED";
+        case 12018: return "ERROR_INTERNET_INCORRECT_HANDLE_TYPE";
+        case 12019: return "ERROR_INTERNET_INCORRECT_HANDLE_STATE";
+        case 12020: return "ERROR_INTERNET_NOT_PROXY_REQUEST";
+        case 12021: return "ERROR_INTERNET_REGISTRY_VALUE_NOT_FOUND";
+        case 12022: return "ERROR_INTERNET_BAD_REGISTRY_PARAMETER";
+        case 12023: return "ERROR_INTERNET_NO_DIRECT_ACCESS";
+        case 12024: return "ERROR_INTERNET_NO_CONTEXT";
+        case 12025: return "ERROR_INTERNET_NO_CALLBACK";
+        case 12026: return "ERROR_INTERNET_REQUEST_PENDING";
+        case 12027: return "ERROR_INTERNET_INCORRECT_FORMAT";
+        case 12028: return "ERROR_INTERNET_ITEM_NOT_FOUND";
+        case 12029: return "ERROR_INTERNET_CANNOT_CONNECT";
+        case 12030: return "ERROR_INTERNET_CONNECTION_ABORTED";
+        case 12031: return "ERROR_INTERNET_CONNECTION_RESET";
+        case 12032: return "ERROR_INTERNET_FORCE_RETRY";
+        case 12033: return "ERROR_INTERNET_INVALID_PROXY_REQUEST";
+        case 12036: return "ERROR_INTERNET_HANDLE_EXISTS";
+        case 12037: return "ERROR_INTERNET_SEC_CERT_DATE_INVALID";
+        case 12038: return "ERROR_INTERNET_SEC_CERT_CN_INVALID";
+        case 12039: return "ERROR_INTERNET_HTTP_TO_HTTPS_ON_REDIR";
+        case 12040: return "ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR";
+        case 12041: return "ERROR_INTERNET_MIXED_SECURITY";
+        case 12042: return "ERROR_INTERNET_CHG_POST_IS_NON_SECURE";
+        case 12043: return "ERROR_INTERNET_POST_IS_NON_SECURE";
+        case 12110: return "ERROR_FTP_TRANSFER_IN_PROGRESS";
+        case 12111: return "ERROR_FTP_DROPPED";
+        case 12130: return "ERROR_GOPHER_PROTOCOL_ERROR";
+        case 12131: return "ERROR_GOPHER_NOT_FILE";
+        case 12132: return "ERROR_GOPHER_DATA_ERROR";
+        case 12133: return "ERROR_GOPHER_END_OF_DATA";
+        case 12134: return "ERROR_GOPHER_INVALID_LOCATOR";
+        case 12135: return "ERROR_GOPHER_INCORRECT_LOCATOR_TYPE";
+        case 12136: return "ERROR_GOPHER_NOT_GOPHER_PLUS";
+        case 12137: return "ERROR_GOPHER_ATTRIBUTE_NOT_FOUND";
+        case 12138: return "ERROR_GOPHER_UNKNOWN_LOCATOR";
+        case 12150: return "ERROR_HTTP_HEADER_NOT_FOUND";
+        case 12151: return "ERROR_HTTP_DOWNLEVEL_SERVER";
+        case 12152: return "ERROR_HTTP_INVALID_SERVER_RESPONSE";
+        case 12153: return "ERROR_HTTP_INVALID_HEADER";
+        case 12154: return "ERROR_HTTP_INVALID_QUERY_REQUEST";
+        case 12155: return "ERROR_HTTP_HEADER_ALREADY_EXISTS";
+        case 12156: return "ERROR_HTTP_REDIRECT_FAILED";
+        default: return "";
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+#include <stop_token>
+#include <string>
+
+// One remote exchange: six texts filled by an endpoint function, run by SendHttpRequest.
+// On the wire the request carries the request line, Host, the header lines of `headers`
+// (each ending in "\r\n"), "Content-length: <UTF-8 bytes of body>" and nothing else.
+struct HttpRequest {
+    std::string host;        // name or address, no scheme or port
+    std::string verb;        // "GET", "POST", "PUT", "DELETE"
+    std::string path;        // the interface's fixed path
+    std::string pathSuffix;  // query ("?a=b") or trailing segment, appended as is
+    std::string headers;     // extra lines, each ending in "\r\n"
+    std::string body;        // UTF-8; sent with any verb when not empty
+
+    // 0 only for HTTP 200; 400; 401 for 401-405; 500 for 500-502; any other status as its
+    // number; otherwise the network error code of the failed step (12002 time-out, 12007
+    // name not resolved, 12029 refused, 12031 reset, 12030 other transport failures,
+    // 12037/12038 certificate refused). A port of 0 means 443 with HTTPS and 80 without.
+    int SendHttpRequest(bool useHttps, int port, std::string& response, std::string& code,
+                        std::string& message) const;
+};
+
+// The symbolic name of a network error code, or "" for a code outside the table.
+std::string GetWinHttpErrorName(int code);
+
+// While alive, exchanges run on this thread end as soon as the stop is requested (a worker
+// being stopped does not wait out a time-out). The result is then 12017, the cancelled code.
+class HttpAbortScope {
+public:
+    explicit HttpAbortScope(std::stop_token stop);
+    ~HttpAbortScope();
+    HttpAbortScope(const HttpAbortScope&) = delete;
+    HttpAbortScope& operator=(const HttpAbortScope&) = delete;
+
+private:
+    std::stop_token m_previous;
+};

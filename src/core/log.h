@@ -1,0 +1,22 @@
+#pragma once
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+
+// The daily log: <program folder>/logs/yyyy/mm/<prefix>yyyymmdd.log, one line per call,
+// "LEVEL   yyyy-mm-dd hh:mm:ss message\n". Levels 'e', 'w', 'i', 'd'; the threshold starts
+// at 0, which lets nothing through until the program sets it.
+extern std::atomic<char> g_logLevel;
+extern std::mutex g_logMutex;
+
+// printf-style; the message is cut to the 20,000-byte buffer (terminator included).
+void LogPrint(char level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Finished UTF-8 text, logged verbatim ("%1" stays "%1").
+void LogPrintW(char level, const std::string& text);
+void SetLogLevel(char level);
+
+// "ZENTOBA_" for Zentoba Plus (the default), "Launcher_" for Zentoba Launcher.
+void SetLogFilePrefix(const std::string& prefix);
+// Called, outside the log lock, when a line could not be written; the GUI shows its box.
+void SetLogErrorHandler(std::function<void(const std::string& path)> handler);

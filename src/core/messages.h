@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+
+// Window messages shared by the worker threads, the screens and the two programs' windows.
+constexpr unsigned WM_APP = 0x8000;
+
+constexpr unsigned WM_INIT_COMPLETE = WM_APP + 11;
+constexpr unsigned WM_PRINT_ORDER = WM_APP + 39;
+constexpr unsigned WM_TRAY_NOTIFY = WM_APP + 100;
+constexpr unsigned WM_AUTO_LOGIN = WM_APP + 110;
+constexpr unsigned WM_TAB_CHANGE = WM_APP + 111;
+constexpr unsigned WM_SETTINGS_CHANGED = WM_APP + 112;
+constexpr unsigned WM_DELIVERY_SUBMIT = WM_APP + 121;
+constexpr unsigned WM_DELIVERY_MODIFY = WM_APP + 122;
+constexpr unsigned WM_DELIVERY_CANCEL = WM_APP + 123;
+constexpr unsigned WM_DELIVERY_FEE_CHECK = WM_APP + 124;
+constexpr unsigned WM_DELIVERY_STATUS_SEARCH = WM_APP + 125;
+constexpr unsigned WM_DELIVERY_EXCANCEL = WM_APP + 127;
+constexpr unsigned WM_ORDER_REDRAW = WM_APP + 131;
+constexpr unsigned WM_ORDER_ACCEPT = WM_APP + 132;
+constexpr unsigned WM_ORDER_DELIVER = WM_APP + 133;
+constexpr unsigned WM_ORDER_COMPLETE = WM_APP + 134;
+constexpr unsigned WM_ORDER_CANCEL = WM_APP + 135;
+constexpr unsigned WM_ALARM_STOP = WM_APP + 136;
+constexpr unsigned WM_SETTLED_ORDER_SYNC = WM_APP + 137;
+constexpr unsigned WM_SHOP_STATUS = WM_APP + 140;
+constexpr unsigned WM_CLOCK_TICK = WM_APP + 143;
+constexpr unsigned WM_NEW_ORDER_ALERT = WM_APP + 150;
+constexpr unsigned WM_LAUNCHER_EXIT = WM_APP + 200;
+constexpr unsigned WM_SUSPEND_STATE_THREAD = WM_APP + 201;
+constexpr unsigned WM_UPDATE_CHECK = WM_APP + 202;

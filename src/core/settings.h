@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+// Zentoba_settings.ini in the program folder (mode 0600): every host, key, token and secret
+// of the remote interfaces, and what only this port needs ([database], [serial], [network]).
+// Code holds no secret: a value missing here is missing, never made up.
+std::string GetSettingsPath();
+std::string GetSetting(const std::string& section, const std::string& key,
+                       const std::string& defaultValue = "");
+int GetSettingInt(const std::string& section, const std::string& key, int defaultValue);
+bool SetSetting(const std::string& section, const std::string& key, const std::string& value);
+
+// Replaces every secret value named in `secrets` inside `text` by "***", for log lines.
+std::string MaskSecrets(std::string text, std::initializer_list<std::string> secrets);

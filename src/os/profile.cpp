@@ -1,0 +1,146 @@
+#include "os/profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
+    return s.substr(b, e - b);
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return true;
+}
+
+// "[name]" -> name; anything else -> false.
+bool SectionName(const std::string& line, std::string& name) {
+    std::string t = Trim(line);
+    if (t.size() < 2 || t.front() != '[') return false;
+    auto close = t.find(']');
+    if (close == std::string::npos) return false;
+    name = Trim(t.substr(1, close - 1));
+    return true;
+}
+
+bool KeyValue(const std::string& line, std::string& key, std::string& value) {
+    auto eq = line.find('=');
+    if (eq == std::string::npos) return false;
+    key = Trim(line.substr(0, eq));
+    value = Trim(line.substr(eq + 1));
+    return true;
+}
+
+}  // namespace
+
+std::string GetPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue, const std::string& path,
+                                    std::size_t bufferSize) {
+    auto limit = [bufferSize](std::string v) {
+        if (bufferSize > 0 && v.size() > bufferSize - 1) v.resize(bufferSize - 1);
+        return v;
+    };
+    std::vector<std::string> lines;
+    if (!ReadLines(path, lines)) return limit(defaultValue);
+    bool inSection = false;
+    for (const auto& line : lines) {
+        std::string name;
+        if (SectionName(line, name)) {
+            inSection = EqualNoCase(name, section);
+            continue;
+        }
+        if (!inSection) continue;
+        std::string k, v;
+        if (!KeyValue(line, k, v) || !EqualNoCase(k, key)) continue;
+        if (v.size() >= 2 && ((v.front() == '"' && v.back() == '"') || (v.front() == '\'' && v.back() == '\'')))
+            v = v.substr(1, v.size() - 2);
+        return limit(v);
+    }
+    return limit(defaultValue);
+}
+
+int GetPrivateProfileInt(const std::string& section, const std::string& key, int defaultValue,
+                         const std::string& path) {
+    std::string v = GetPrivateProfileString(section, key, "", path);
+    if (v.empty()) return defaultValue;
+    char* end = nullptr;
+    long n = std::strtol(v.c_str(), &end, 10);
+    if (end == v.c_str()) return defaultValue;
+    return static_cast<int>(n);
+}
+
+bool WritePrivateProfileString(const std::string& section, const std::string& key,
+                               const std::string& value, const std::string& path) {
+    std::vector<std::string> lines;
+    bool existed = ReadLines(path, lines);
+    bool inSection = false, sectionFound = false, written = false;
+    size_t insertAt = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string name;
+        if (SectionName(lines[i], name)) {
+            if (inSection) break;  // end of our section: insert before the next one
+            inSection = EqualNoCase(name, section);
+            if (inSection) {
+                sectionFound = true;
+                insertAt = i + 1;
+            }
+            continue;
+        }
+        if (!inSection) continue;
+        std::string k, v;
+        if (KeyValue(lines[i], k, v) && EqualNoCase(k, key)) {
+            lines[i] = key + "=" + value;
+            written = true;
+            break;
+        }
+        if (!Trim(lines[i]).empty()) insertAt = i + 1;
+    }
+    if (!written) {
+        if (sectionFound) {
+            lines.insert(lines.begin() + static_cast<long>(insertAt), key + "=" + value);
+        } else {
+            lines.push_back("[" + section + "]");
+            lines.push_back(key + "=" + value);
+        }
+    }
+    std::ostringstream out;
+    for (const auto& l : lines) out << l << "\r\n";
+    std::string text = out.str();
+
+    // Write beside and rename, so a reader never sees half a file; keep the mode.
+    struct stat st {};
+    mode_t mode = existed && ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    std::string tmp = path + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
+}

@@ -1,0 +1,23 @@
+#pragma once
+#include <cstddef>
+#include <string>
+
+// Profile (INI) files read and written the way the Windows private-profile functions do:
+// section and key names match without regard to case, values are trimmed of blanks and of
+// one pair of enclosing quotes, a missing file, section or key gives the default, and the
+// result is cut to bufferSize - 1 bytes when a buffer size is given (0: no limit).
+// Texts are bytes; callers pass the encoding the file uses.
+std::string GetPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue, const std::string& path,
+                                    std::size_t bufferSize = 0);
+
+// The value read as a decimal integer (leading digits, optional sign); the default when the
+// key is missing or does not start with a number.
+int GetPrivateProfileInt(const std::string& section, const std::string& key, int defaultValue,
+                         const std::string& path);
+
+// Sets key=value in section, creating the file and the section when missing, keeping every
+// other line as it stands. Written with CR LF line ends like the originals. False when the
+// file cannot be written.
+bool WritePrivateProfileString(const std::string& section, const std::string& key,
+                               const std::string& value, const std::string& path);

@@ -1,0 +1,267 @@
+#include "core/http.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "fakes/fake_peer.h"
+#include "support/temp_program_folder.h"
+#include "support/test_ca.h"
+
+namespace {
+
+struct Result {
+    int rc;
+    std::string response, code, message;
+};
+
+Result Send(const HttpRequest& req, bool https, int port, std::string code = "", std::string message = "") {
+    Result r{0, "", std::move(code), std::move(message)};
+    r.rc = req.SendHttpRequest(https, port, r.response, r.code, r.message);
+    return r;
+}
+
+HttpRequest Get(const std::string& path) {
+    HttpRequest req;
+    req.host = "127.0.0.1";
+    req.verb = "GET";
+    req.path = path;
+    return req;
+}
+
+class HttpTest : public ::testing::Test {
+protected:
+    TempProgramFolder folder;
+    FakePeer peer;
+};
+
+TEST_F(HttpTest, StatusTable) {
+    struct Case {
+        int status;
+        std::string body;
+        int rc;
+        std::string code, message;
+    } cases[] = {
+        {200, "{\"result\":\"ok\"}", 0, "00", "OK"},
+        {201, "", 201, "201", "caller's"},
+        {302, "", 302, "302", "caller's"},
+        {400, "bad", 400, "400", "Bad Request"},
+        {402, "", 401, "402", "Unauthorized"},
+        {404, "<html><body>Not Found</body></html>", 401, "404", "Not Found"},
+        {405, "", 401, "405", "Method Not Allowed"},
+        {501, "", 500, "501", "Not Implemented"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        peer.Route("GET", "/s", [&](const RecordedRequest&) {
+            FakeReply r;
+            r.status = c.status;
+            r.body = c.body;
+            if (c.status == 302) r.headers.emplace_back("Location", "/elsewhere");
+            return r;
+        });
+        Result r = Send(Get("/s"), false, peer.Port(), "", "caller's");
+        EXPECT_EQ(r.rc, c.rc);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_EQ(r.response, c.body);  // error bodies are kept for the caller
+    }
+    EXPECT_EQ(peer.RequestCount(), 8u);  // the 302 was not followed
+}
+
+TEST_F(HttpTest, PostWithoutHeaderLinesCarriesOnlyHostAndContentLength) {
+    HttpRequest req;
+    req.host = "127.0.0.1";
+    req.verb = "POST";
+    req.path = "/app/czt023_shop_list.php";
+    req.pathSuffix = "?mb_id=a";
+    req.body = "x=1&y";
+    Result r = Send(req, false, peer.Port());
+    ASSERT_EQ(peer.RequestCount(), 1u);
+    EXPECT_EQ(peer.LastRequest().head, "POST /app/czt023_shop_list.php?mb_id=a HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                           std::to_string(peer.Port()) + "\r\nContent-length: 5\r\n");
+    EXPECT_EQ(peer.LastRequest().body, "x=1&y");
+}
+
+TEST_F(HttpTest, KoreanBodyIsCountedInUtf8BytesOnce) {
+    HttpRequest req;
+    req.host = "127.0.0.1";
+    req.verb = "POST";
+    req.path = "/k";
+    req.headers = "Content-Type: application/json\r\nAPP_KEY: abc\r\n";
+    req.body = "{\"name\":\"김밥천국\"}";
+    Send(req, false, peer.Port());
+    RecordedRequest got = peer.LastRequest();
+    EXPECT_EQ(got.HeaderCount("Content-Length"), 1);
+    EXPECT_EQ(got.Header("Content-Length"), std::to_string(req.body.size()));
+    EXPECT_EQ(req.body.size(), 11u + 12u);
+    EXPECT_EQ(got.body, req.body);
+    EXPECT_EQ(got.Header("APP_KEY"), "abc");
+    EXPECT_EQ(got.HeaderCount("Content-Type"), 1);
+}
+
+TEST_F(HttpTest, GetCarriesContentLengthZeroAndItsOwnContentType) {
+    HttpRequest req = Get("/g");
+    req.pathSuffix = "?a=1";
+    req.headers = "Content-Type: application/x-www-form-urlencoded\r\n";
+    Send(req, false, peer.Port());
+    EXPECT_EQ(peer.LastRequest().head, "GET /g?a=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(peer.Port()) +
+                                           "\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                                           "Content-length: 0\r\n");
+}
+
+TEST_F(HttpTest, GetWithABodySendsIt) {
+    HttpRequest req = Get("/status");
+    req.body = "{\"ORDER_NO\":\"1\"}";
+    Send(req, false, peer.Port());
+    EXPECT_EQ(peer.LastRequest().method, "GET");
+    EXPECT_EQ(peer.LastRequest().body, req.body);
+}
+
+TEST_F(HttpTest, PortZeroMeansTheSchemesPort) {
+    folder.SetSetting("network", "connect_to", peer.ConnectTo("api.zentoba.example", 80));
+    HttpRequest req = Get("/p");
+    req.host = "api.zentoba.example";
+    Result r = Send(req, false, 0);
+    EXPECT_EQ(r.rc, 401);  // the peer's 404: it was reached
+    EXPECT_EQ(peer.LastRequest().Header("Host"), "api.zentoba.example");
+}
+
+TEST_F(HttpTest, RefusedConnection) {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(s);  // nobody listens there now
+    Result r = Send(Get("/x"), false, ntohs(addr.sin_port));
+    EXPECT_EQ(r.rc, 12029);
+    EXPECT_EQ(r.code, "12029");
+    EXPECT_EQ(r.message, "ERROR_INTERNET_CANNOT_CONNECT");
+}
+
+TEST_F(HttpTest, UnansweredRequestTimesOutOnTheReadPath) {
+    folder.SetSetting("network", "timeout_ms", "700");
+    peer.Route("GET", "/hang", [](const RecordedRequest&) { return FakeReply::Hang(); });
+    Result r = Send(Get("/hang"), false, peer.Port(), "before");
+    EXPECT_EQ(r.rc, 12002);
+    EXPECT_EQ(r.code, "before");  // the read path leaves the code text alone
+    EXPECT_EQ(r.message, "InternetReadFile Fail(12002)");
+    EXPECT_TRUE(r.response.empty());
+    peer.Stop();
+}
+
+TEST_F(HttpTest, ClosedWithoutReplyIsAReadFailure) {
+    peer.Route("GET", "/close", [](const RecordedRequest&) {
+        FakeReply r;
+        r.closeWithoutReply = true;
+        return r;
+    });
+    Result r = Send(Get("/close"), false, peer.Port(), "before");
+    EXPECT_NE(r.rc, 0);
+    EXPECT_EQ(r.code, "before");
+    EXPECT_EQ(r.message, "InternetReadFile Fail(" + std::to_string(r.rc) + ")");
+}
+
+TEST_F(HttpTest, AStoppedWorkerDoesNotWaitOutTheTimeout) {
+    peer.Route("GET", "/hang", [](const RecordedRequest&) { return FakeReply::Hang(); });
+    std::stop_source stop;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop.request_stop();
+    });
+    auto start = std::chrono::steady_clock::now();
+    HttpAbortScope scope(stop.get_token());
+    Result r = Send(Get("/hang"), false, peer.Port());
+    stopper.join();
+    EXPECT_EQ(r.rc, 12017);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    peer.Stop();
+}
+
+TEST_F(HttpTest, LargeReplyReturnedWhole) {
+    std::string big;
+    for (int i = 0; big.size() < 500 * 1024; ++i) big += "{\"row\":" + std::to_string(i) + ",\"가\":\"나\"},";
+    peer.Route("GET", "/big", [&](const RecordedRequest&) { return FakeReply::Json(big); });
+    Result r = Send(Get("/big"), false, peer.Port());
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.response, big);
+}
+
+TEST(HttpNames, ErrorNameTable) {
+    EXPECT_EQ(GetWinHttpErrorName(12002), "ERROR_INTERNET_TIMEOUT");
+    EXPECT_EQ(GetWinHttpErrorName(12007), "ERROR_INTERNET_NAME_NOT_RESOLVED");
+    EXPECT_EQ(GetWinHttpErrorName(12156), "ERROR_HTTP_REDIRECT_FAILED");
+    EXPECT_EQ(GetWinHttpErrorName(12034), "");
+    EXPECT_EQ(GetWinHttpErrorName(12035), "");
+    int named = 0;
+    for (int code = 12000; code < 12200; ++code) named += !GetWinHttpErrorName(code).empty();
+    EXPECT_EQ(named, 59);
+}
+
+class HttpsTest : public ::testing::Test {
+protected:
+    HttpsTest() : ca(folder.Path()), otherCa(folder.Path() + "/other", "Unknown Test CA") {}
+    static std::string MakeDir(const std::string& p) {
+        std::filesystem::create_directories(p);
+        return p;
+    }
+    Result Call(FakePeer& peer) {
+        folder.SetSetting("network", "connect_to", peer.ConnectTo(kHost, 443));
+        HttpRequest req = Get("/secure");
+        req.host = kHost;
+        return Send(req, true, 0);
+    }
+    static constexpr const char* kHost = "agency.zentoba.example";
+    TempProgramFolder folder;
+    std::string otherDir = MakeDir(folder.Path() + "/other");
+    TestCa ca, otherCa;
+};
+
+TEST_F(HttpsTest, TrustsTheConfiguredCaAndChecksNames) {
+    folder.SetSetting("network", "ca_file", ca.CaFile());
+    auto good = ca.IssueServer("good", {kHost});
+    FakePeer peer({true, good.certFile, good.keyFile});
+    peer.Route("GET", "/secure", [](const RecordedRequest&) { return FakeReply::Json("{}"); });
+    EXPECT_EQ(Call(peer).rc, 0);
+
+    auto wrongName = ca.IssueServer("wrong", {"other.example"});
+    FakePeer wrong({true, wrongName.certFile, wrongName.keyFile});
+    Result r = Call(wrong);
+    EXPECT_EQ(r.rc, 12038);
+    EXPECT_EQ(r.message, "ERROR_INTERNET_SEC_CERT_CN_INVALID");
+
+    auto expired = ca.IssueServer("expired", {kHost}, -10, -1);
+    FakePeer old({true, expired.certFile, expired.keyFile});
+    r = Call(old);
+    EXPECT_EQ(r.rc, 12037);
+    EXPECT_EQ(r.message, "ERROR_INTERNET_SEC_CERT_DATE_INVALID");
+}
+
+TEST_F(HttpsTest, UnknownCaIsRefusedUnlessPinned) {
+    folder.SetSetting("network", "ca_file", ca.CaFile());
+    auto foreign = otherCa.IssueServer("foreign", {kHost});
+    FakePeer peer({true, foreign.certFile, foreign.keyFile});
+    peer.Route("GET", "/secure", [](const RecordedRequest&) { return FakeReply::Json("{}"); });
+    Result r = Call(peer);
+    EXPECT_EQ(r.rc, 12038);
+    EXPECT_EQ(r.code, "12038");
+    EXPECT_EQ(peer.RequestCount(), 0u);
+
+    folder.SetSetting("pins", kHost, foreign.pin);
+    EXPECT_EQ(Call(peer).rc, 0);
+    EXPECT_EQ(peer.RequestCount(), 1u);
+
+    folder.SetSetting("pins", kHost, ca.IssueServer("else", {kHost}).pin);  // another key
+    EXPECT_EQ(Call(peer).rc, 12038);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "core/log.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <thread>
+
+#include "support/fake_clock.h"
+#include "support/temp_program_folder.h"
+
+namespace {
+
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override { clock.SetNow({2027, 1, 1, 0, 0, 5, 0, 5}); }
+    void TearDown() override {
+        SetLogLevel(0);
+        SetLogFilePrefix("ZENTOBA_");
+    }
+    TempProgramFolder folder;
+    FakeClock clock;
+};
+
+TEST_F(LogTest, ThresholdZeroWritesNothingAndMakesNoFolder) {
+    SetLogLevel(0);
+    LogPrint('e', "nothing %d", 1);
+    LogPrintW('e', "nothing");
+    EXPECT_TRUE(std::filesystem::is_empty(folder.File("logs")));
+}
+
+TEST_F(LogTest, LinesHaveTheLevelWordTimeAndMessage) {
+    SetLogLevel('i');
+    LogPrint('e', "[CZentoba::GetZentobaOrders] PRINT %d %s", 1, "A");
+    LogPrint('w', "warn");
+    LogPrint('i', "%s", "");
+    LogPrint('d', "debug is below the threshold");
+    LogPrintW('i', "주문 %1 100%");  // verbatim, three bytes a syllable
+    LogPrint('x', "unknown level");
+    EXPECT_EQ(folder.ReadLog(),
+              "ERROR   2027-01-01 00:00:05 [CZentoba::GetZentobaOrders] PRINT 1 A\n"
+              "WARNING 2027-01-01 00:00:05 warn\n"
+              "INFO    2027-01-01 00:00:05 \n"
+              "INFO    2027-01-01 00:00:05 주문 %1 100%\n");
+    // The year and month folders of a new year appear with the day's file.
+    EXPECT_TRUE(std::filesystem::exists(folder.File("logs/2027/01/ZENTOBA_20270101.log")));
+}
+
+TEST_F(LogTest, LauncherWritesItsOwnFile) {
+    SetLogLevel('i');
+    SetLogFilePrefix("Launcher_");
+    LogPrint('i', "launcher");
+    EXPECT_TRUE(std::filesystem::exists(folder.File("logs/2027/01/Launcher_20270101.log")));
+}
+
+TEST_F(LogTest, LongMessageIsCutToTheBuffer) {
+    SetLogLevel('i');
+    std::string longText(30000, 'x');
+    LogPrint('i', "%s", longText.c_str());
+    std::string log = folder.ReadLog();
+    EXPECT_EQ(log.size(), 28 + 19999 + 1);
+}
+
+TEST_F(LogTest, TwoThreadsWriteWholeLines) {
+    SetLogLevel('i');
+    auto writer = [](char tag) {
+        for (int i = 0; i < 200; ++i) LogPrint('i', "%c-%03d-%s", tag, i, std::string(500, tag).c_str());
+    };
+    std::thread a(writer, 'a'), b(writer, 'b');
+    a.join();
+    b.join();
+    std::string log = folder.ReadLog();
+    std::regex line("INFO    2027-01-01 00:00:05 ([ab])-\\d{3}-([ab]){500}");
+    size_t count = 0;
+    for (size_t pos = 0; pos < log.size();) {
+        size_t end = log.find('\n', pos);
+        ASSERT_NE(end, std::string::npos);
+        std::string l = log.substr(pos, end - pos);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(l, m, line)) << l.substr(0, 60);
+        EXPECT_EQ(l[28], l.back());
+        ++count;
+        pos = end + 1;
+    }
+    EXPECT_EQ(count, 400u);
+}
+
+TEST_F(LogTest, FailedWriteCallsTheHandlerOutsideTheLock) {
+    SetLogLevel('i');
+    std::filesystem::create_directories(folder.File("logs/2027/01/ZENTOBA_20270101.log"));  // a folder
+    std::string reported;
+    SetLogErrorHandler([&](const std::string& path) {
+        LogPrint('i', "re-entered");  // must not dead-lock
+        reported = path;
+    });
+    LogPrint('e', "lost");
+    SetLogErrorHandler(nullptr);
+    EXPECT_NE(reported.find("ZENTOBA_20270101.log"), std::string::npos);
+}
+
+}  // namespace

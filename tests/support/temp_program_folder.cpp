@@ -1,0 +1,88 @@
+#include "support/temp_program_folder.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "core/clock.h"
+#include "os/profile.h"
+
+namespace fs = std::filesystem;
+
+TempProgramFolder::TempProgramFolder() {
+    char pattern[] = "/tmp/zentoba-test-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    m_path = pattern;
+
+    if (const char* home = std::getenv("ZENTOBA_HOME")) {
+        m_hadHome = true;
+        m_previousHome = home;
+    }
+    setenv("ZENTOBA_HOME", m_path.c_str(), 1);
+
+    fs::create_directories(m_path + "/user");
+    fs::create_directories(m_path + "/data");
+    fs::create_directories(m_path + "/logs");
+
+    // What the build laid out, when the test runs from the build tree.
+    if (const char* built = std::getenv("ZENTOBA_BUILD_PROGRAM_DIR"); built && fs::exists(built)) {
+        for (const char* name : {"data", "res", "config.mdb", "account.mdb"}) {
+            fs::path from = fs::path(built) / name;
+            if (fs::exists(from))
+                fs::copy(from, fs::path(m_path) / name,
+                         fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        }
+    }
+    std::string settings = m_path + "/Zentoba_settings.ini";
+    fs::copy_file(std::string(ZENTOBA_SOURCE_DIR) + "/schema/Zentoba_settings.ini", settings,
+                  fs::copy_options::overwrite_existing);
+    ::chmod(settings.c_str(), 0600);
+}
+
+TempProgramFolder::~TempProgramFolder() {
+    if (m_hadHome)
+        setenv("ZENTOBA_HOME", m_previousHome.c_str(), 1);
+    else
+        unsetenv("ZENTOBA_HOME");
+    if (!std::getenv("ZENTOBA_KEEP_TEST_FOLDERS")) {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+}
+
+void TempProgramFolder::SetSetting(const std::string& section, const std::string& key,
+                                   const std::string& value) const {
+    WritePrivateProfileString(section, key, value, m_path + "/Zentoba_settings.ini");
+}
+
+std::string TempProgramFolder::LogPath(const std::string& prefix) const {
+    LocalTime t = GetClock().Now();
+    char rel[96];
+    std::snprintf(rel, sizeof rel, "/logs/%04d/%02d/%s%04d%02d%02d.log", t.year, t.month, prefix.c_str(),
+                  t.year, t.month, t.day);
+    std::string path = m_path + rel;
+    return fs::exists(path) ? path : "";
+}
+
+std::string TempProgramFolder::ReadLog(const std::string& prefix) const {
+    std::string path = LogPath(prefix);
+    return path.empty() ? "" : ReadFile(path);
+}
+
+std::string TempProgramFolder::ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void TempProgramFolder::WriteFile(const std::string& path, const std::string& content) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
