@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+
+// Stored ciphertexts: AES-CBC with PKCS #7 padding over the CP949 bytes of a text, written as
+// lower-case hex. Keys and IVs come from Zentoba_settings.ini ([cipher]); none is in code.
+// All return 0 on success and -1 when the library refused (out is then left as it was, or
+// holds what was decrypted before the failure).
+int Aes128CbcEncryptHex(std::string& out, std::string keyHex, std::string ivHex, std::string plaintext);
+int Aes128CbcDecryptHex(std::string& out, std::string keyHex, std::string ivHex, std::string cipherHex);
+int Aes256CbcEncryptHex(std::string& out, std::string keyHex, std::string ivHex, std::string plaintext);
+
+// HMAC-SHA-256 of message under key, 64 upper-case hex digits.
+std::string HmacSha256Hex(std::string key, std::string message);
+
+// UTF-8 text -> CP949 bytes -> AES-128-CBC with the stored-data key -> lower hex, in place.
+// An empty text gives one padded block (32 digits); a refusal leaves the text empty.
+void EncryptText(std::string& text);
+// The reverse for the readers: lower or upper hex -> AES-128-CBC -> CP949 -> UTF-8.
+// 0 on success, -1 when the text does not decrypt (out then holds what did).
+int DecryptText(const std::string& hex, std::string& out);
+
+// The key and IV texts of the two ciphers as the settings hold them.
+std::string GetAes128KeyHex();
+std::string GetAes128IvHex();
+std::string GetAes256KeyHex();
+std::string GetAes256IvHex();

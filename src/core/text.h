@@ -1,0 +1,32 @@
+#pragma once
+#include <json/value.h>
+
+#include <string>
+
+// Parses a whole reply into root; always 0. A text that is not JSON leaves root null or
+// partly filled, which the strict accessors of core/json.h then refuse.
+int ParseJson(std::string text, Json::Value& root);
+
+// Two hex digits per byte, either case, no validation (the original's nibble rule).
+std::string HexToBytes(const std::string& hex);
+// Lower-case hex of bytes, high nibble first.
+std::string BytesToHex(const std::string& bytes);
+
+// Form-URL encoding of bytes: alphanumerics and - _ . ! ~ * ' ( ) unchanged, space "+",
+// every other byte "%xx" in lower case.
+std::string UrlEncode(std::string bytes);
+
+// Replaces every \uXXXX of a raw JSON reply by its UTF-8 character (a surrogate pair by one
+// character, a lone surrogate by U+FFFD) and appends the result to out; always 0.
+int UnescapeJsonUnicode(std::string text, std::string& out);
+
+// The initial consonants of Hangul syllables as Latin letters ("김밥" -> "GB"), other
+// characters below U+0100 unchanged, at most maxSyllables syllables; returns out's length
+// in characters.
+int GetHangulInitials(const std::string& text, std::string& out, int maxSyllables);
+
+// The text of a system error number (errno).
+std::string GetSystemErrorText(int code);
+
+// Distance in whole metres between two points given in decimal degrees.
+int GetDistanceMeters(double lat1, double lon1, double lat2, double lon2);
