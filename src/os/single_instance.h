@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+
+// The single-instance "event" of a program, named after its executable: an flock lock file
+// in the presence folder. The lock dies with its holder, so a crashed instance never blocks
+// the next start.
+class SingleInstanceLock {
+public:
+    explicit SingleInstanceLock(const std::string& name);
+    ~SingleInstanceLock();
+    SingleInstanceLock(const SingleInstanceLock&) = delete;
+    SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
+
+    // False when another process holds it ("already exists").
+    bool Acquire();
+    bool Held() const { return m_fd >= 0; }
+
+    // The probe: true when some process holds the lock now; leaves nothing behind.
+    static bool IsHeldElsewhere(const std::string& name);
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+};
