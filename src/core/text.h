@@ -1,13 +1,19 @@
 #pragma once
 #include <json/value.h>
 
+#include <locale>
 #include <string>
 
 // Parses a whole reply into root; always 0. A text that is not JSON leaves root null or
 // partly filled, which the strict accessors of core/json.h then refuse.
 int ParseJson(std::string text, Json::Value& root);
 
-// Two hex digits per byte, either case, no validation (the original's nibble rule).
+// The Korean locale when the system has one, else the classic one. Nothing here depends on
+// the global locale (code page work goes through os/cp949.h), so callers need not install it.
+std::locale MakeKoreanLocale();
+
+// Two hex digits per byte, either case, no validation (the original's nibble rule); a
+// trailing odd digit is ignored.
 std::string HexToBytes(const std::string& hex);
 // Lower-case hex of bytes, high nibble first.
 std::string BytesToHex(const std::string& bytes);
@@ -17,7 +23,9 @@ std::string BytesToHex(const std::string& bytes);
 std::string UrlEncode(std::string bytes);
 
 // Replaces every \uXXXX of a raw JSON reply by its UTF-8 character (a surrogate pair by one
-// character, a lone surrogate by U+FFFD) and appends the result to out; always 0.
+// character, a lone surrogate by U+FFFD) and appends the result to out; always 0. Escapes of
+// a quote, a backslash or a control character stay for the JSON reader (written out they
+// would break the reply), and so does a "\u" not followed by four ASCII characters.
 int UnescapeJsonUnicode(std::string text, std::string& out);
 
 // The initial consonants of Hangul syllables as Latin letters ("김밥" -> "GB"), other
@@ -25,7 +33,7 @@ int UnescapeJsonUnicode(std::string text, std::string& out);
 // in characters.
 int GetHangulInitials(const std::string& text, std::string& out, int maxSyllables);
 
-// The text of a system error number (errno).
+// The system's text of an error number (errno), "" when the system has none.
 std::string GetSystemErrorText(int code);
 
 // Distance in whole metres between two points given in decimal degrees.

@@ -1,0 +1,233 @@
+#include "core/text.h"
+
+#include <json/reader.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// The nibble rule of the stored hex texts: no validation, either case.
+unsigned Nibble(unsigned char c) {
+    if ((c & 0x40) && (c & 0x20)) return c - 87;
+    if (c & 0x40) return c - 55;
+    return c - 48;
+}
+
+unsigned char HexPair(char high, char low) {
+    return static_cast<unsigned char>(
+        (Nibble(static_cast<unsigned char>(high)) << 4 | Nibble(static_cast<unsigned char>(low))) &
+        0xFF);
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | c >> 6));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | c >> 12));
+        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | c >> 18));
+        out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+constexpr char32_t kInvalid = 0xFFFFFFFF;
+
+// The character at text[pos] and the bytes it spans; an invalid sequence is one byte of
+// kInvalid.
+char32_t DecodeUtf8(const std::string& text, std::size_t pos, std::size_t& length) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(pos);
+    length = 1;
+    if (lead < 0x80) return lead;
+    std::size_t n;
+    char32_t c;
+    if (lead >= 0xC2 && lead < 0xE0) {
+        n = 2;
+        c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+        n = 3;
+        c = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead < 0xF5) {
+        n = 4;
+        c = lead & 0x07;
+    } else {
+        return kInvalid;
+    }
+    if (pos + n > text.size()) return kInvalid;
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((byte(pos + i) & 0xC0) != 0x80) return kInvalid;
+        c = c << 6 | (byte(pos + i) & 0x3F);
+    }
+    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kSmallest[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return kInvalid;
+    length = n;
+    return c;
+}
+
+bool IsAsciiRun(const std::string& text, std::size_t pos, std::size_t count) {
+    if (pos + count > text.size()) return false;
+    for (std::size_t i = pos; i < pos + count; ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    return true;
+}
+
+unsigned ReadUnit(const std::string& text, std::size_t pos) {
+    return static_cast<unsigned>(HexPair(text[pos], text[pos + 1])) << 8 |
+           HexPair(text[pos + 2], text[pos + 3]);
+}
+
+bool IsUnreserved(unsigned char b) {
+    return (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') ||
+           (b != '\0' && std::strchr("-_.!~*'()", b) != nullptr);
+}
+
+const std::array<std::string, 19>& InitialsTable() {
+    static const std::array<std::string, 19> table = {"G",  "GG", "N", "D",  "DD", "R", "M",
+                                                      "B",  "BB", "S", "SS", "O",  "J", "JJ",
+                                                      "CH", "K",  "T", "P",  "H"};
+    return table;
+}
+
+}  // namespace
+
+int ParseJson(std::string text, Json::Value& root) {
+    Json::Reader reader;
+    try {
+        reader.parse(text, root);
+    } catch (const Json::Exception&) {
+        // Nesting beyond the reader's limit: the reply reads as an empty one.
+        root = Json::Value();
+    }
+    return 0;
+}
+
+std::locale MakeKoreanLocale() {
+    try {
+        return std::locale("ko_KR.UTF-8");
+    } catch (const std::runtime_error&) {
+        return std::locale::classic();
+    }
+}
+
+std::string HexToBytes(const std::string& hex) {
+    std::string bytes(hex.size() / 2, '\0');
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes[i / 2] = static_cast<char>(HexPair(hex[i], hex[i + 1]));
+    return bytes;
+}
+
+std::string BytesToHex(const std::string& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (unsigned char b : bytes) {
+        hex.push_back(kDigits[b >> 4]);
+        hex.push_back(kDigits[b & 0x0F]);
+    }
+    return hex;
+}
+
+std::string UrlEncode(std::string bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 3);
+    for (unsigned char b : bytes) {
+        if (IsUnreserved(b)) {
+            out.push_back(static_cast<char>(b));
+        } else if (b == ' ') {
+            out.push_back('+');
+        } else {
+            out.push_back('%');
+            out.push_back(kDigits[b >> 4]);
+            out.push_back(kDigits[b & 0x0F]);
+        }
+    }
+    return out;
+}
+
+int UnescapeJsonUnicode(std::string text, std::string& out) {
+    std::size_t p = 0;
+    for (;;) {
+        std::size_t q = text.find("\\u", p);
+        if (q == std::string::npos) {
+            out.append(text, p, std::string::npos);
+            return 0;
+        }
+        out.append(text, p, q - p);
+        // A "\u" cut short by the end of the reply, or followed by multi-byte characters,
+        // stays as it is: reading into a character would split it.
+        if (!IsAsciiRun(text, q + 2, 4)) {
+            out.append("\\u");
+            p = q + 2;
+            continue;
+        }
+        unsigned unit = ReadUnit(text, q + 2);
+        p = q + 6;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (text.compare(p, 2, "\\u") == 0 && IsAsciiRun(text, p + 2, 4)) {
+                unsigned low = ReadUnit(text, p + 2);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                    p += 6;
+                    continue;
+                }
+            }
+            AppendUtf8(out, 0xFFFD);
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            AppendUtf8(out, 0xFFFD);
+        } else if (unit < 0x20 || unit == '"' || unit == '\\') {
+            // Written out, these would end the string or break the reply; the JSON reader
+            // decodes the escape itself.
+            out.append(text, q, 6);
+        } else {
+            AppendUtf8(out, unit);
+        }
+    }
+}
+
+int GetHangulInitials(const std::string& text, std::string& out, int maxSyllables) {
+    const auto& table = InitialsTable();
+    int syllables = 0;
+    for (std::size_t pos = 0, length = 0; pos < text.size() && syllables < maxSyllables;
+         pos += length) {
+        char32_t c = DecodeUtf8(text, pos, length);
+        if (c >= 0xAC00 && c <= 0xD7A3) {
+            out.push_back(table[(c - 0xAC00) / 588][0]);
+            ++syllables;
+        } else if (c < 0x100) {
+            AppendUtf8(out, c);
+        }
+    }
+    int characters = 0;
+    for (unsigned char b : out)
+        if ((b & 0xC0) != 0x80) ++characters;
+    return characters;
+}
+
+std::string GetSystemErrorText(int code) {
+    char buffer[256];
+    const char* text = strerror_r(code, buffer, sizeof buffer);
+    if (std::strncmp(text, "Unknown error", 13) == 0) return "";
+    return text;
+}
+
+int GetDistanceMeters(double lat1, double lon1, double lat2, double lon2) {
+    constexpr double k = 0.017453292519944444;
+    double theta1 = (90 - lat1) * k;
+    double theta2 = (90 - lat2) * k;
+    double delta = (lon1 - lon2) * k;
+    double c =
+        std::sin(theta1) * std::sin(theta2) * std::cos(delta) + std::cos(theta1) * std::cos(theta2);
+    if (c > 1) c = 1;
+    if (c < -1) c = -1;  // antipodes: rounding must not turn the arc into NaN
+    return static_cast<int>(std::acos(c) * 6378.137 * 1000);
+}

@@ -1,0 +1,125 @@
+#include "core/text.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace {
+
+TEST(HexToBytes, EitherCaseHighNibbleFirst) {
+    EXPECT_EQ(HexToBytes("0aFF"), std::string("\x0a\xff", 2));
+    EXPECT_EQ(HexToBytes("00fFa5"), std::string("\x00\xff\xa5", 3));
+    EXPECT_EQ(HexToBytes("abc"), "\xab");  // the odd digit is ignored
+    EXPECT_EQ(HexToBytes(""), "");
+    EXPECT_EQ(BytesToHex(std::string("\x00\x1a\xff", 3)), "001aff");
+    std::string all;
+    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+    EXPECT_EQ(HexToBytes(BytesToHex(all)), all);
+}
+
+TEST(UrlEncode, FormEncodingWithLowerCaseEscapes) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"a b&c", "a+b%26c"},
+        {"(x)*!~'", "(x)*!~'"},
+        {"-_.AZaz09", "-_.AZaz09"},
+        {"가", "%ea%b0%80"},
+        {"=?/#%+:@,;\"", "%3d%3f%2f%23%25%2b%3a%40%2c%3b%22"},
+        {std::string("\0\x7f\xff", 3), "%00%7f%ff"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UrlEncode(c.in), c.out) << c.in;
+}
+
+TEST(UnescapeJsonUnicode, ReplacesEscapesByUtf8) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {R"(\uac00b)", "가b"},
+        {R"({"name":"\uAC00\uB098"})", R"({"name":"가나"})"},
+        {"no escapes \\n here", "no escapes \\n here"},
+        {"", ""},
+        {R"(\u0041\u00e9)", "Aé"},
+        {R"(\ud83d\ude00!)", "\U0001F600!"},  // a surrogate pair is one character
+        {R"(\ud83dx)", "\uFFFDx"},            // a lone high surrogate
+        {R"(\ude00)", "\uFFFD"},              // a lone low surrogate
+        {R"(\ud83d\u0041)", "\uFFFDA"},       // high surrogate followed by no low one
+        {R"(a\u00)", R"(a\u00)"},             // cut short at the end
+        {R"(say \"hi\" \u0022 \u005c \u000a)", R"(say \"hi\" \u0022 \u005c \u000a)"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(UnescapeJsonUnicode(c.in, out), 0);
+        EXPECT_EQ(out, c.out) << c.in;
+    }
+    std::string out = "kept ";
+    UnescapeJsonUnicode(R"(\uac00)", out);
+    EXPECT_EQ(out, "kept 가");
+}
+
+TEST(UnescapeJsonUnicode, ReplyStillParsesWithTheSameValues) {
+    std::string raw = R"({"memo":"\uc548\ub155 \"\u0022\\\n","n":1})";
+    std::string text;
+    UnescapeJsonUnicode(raw, text);
+    Json::Value root;
+    ParseJson(text, root);
+    ASSERT_TRUE(root.isObject());
+    EXPECT_EQ(root["memo"].asString(), "안녕 \"\"\\\n");
+}
+
+TEST(GetHangulInitials, FirstLetterOfEachInitial) {
+    struct Case {
+        std::string in;
+        int max;
+        std::string out;
+        int length;  // characters, not bytes
+    } cases[] = {
+        {"김밥 Cafe", 20, "GB Cafe", 7},
+        {"치킨", 20, "CK", 2},
+        {"ㄱ가", 20, "G", 1},  // a standalone jamo is dropped
+        {"김밥", 1, "G", 1},
+        {"김 밥 집", 2, "G B", 3},  // stops after the second syllable
+        {"까똥빵쌀짜", 20, "GDBSJ", 5},
+        {"아하", 20, "OH", 2},
+        {"café 漢字 ＡＢ 1-2", 20, "café   1-2", 10},
+        {"", 20, "", 0},
+        {"abc", 0, "", 0},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(GetHangulInitials(c.in, out, c.max), c.length) << c.in;
+        EXPECT_EQ(out, c.out) << c.in;
+    }
+    std::string out = "가-";  // appended to; the length counts the whole text
+    EXPECT_EQ(GetHangulInitials("나무", out, 10), 4);
+    EXPECT_EQ(out, "가-NM");
+}
+
+TEST(GetDistanceMeters, SphericalDistanceTruncated) {
+    EXPECT_EQ(GetDistanceMeters(37.0, 127.0, 37.0, 127.0), 0);
+    EXPECT_EQ(GetDistanceMeters(37.0, 127.0, 37.0, 127.01), 889);  // 889.04
+    EXPECT_EQ(GetDistanceMeters(37.0, 127.01, 37.0, 127.0), 889);
+    EXPECT_EQ(GetDistanceMeters(37.5665, 126.978, 37.4979, 127.0276), 8802);  // 8802.74
+    EXPECT_EQ(GetDistanceMeters(0, 0, 0, 0), 0);
+    EXPECT_EQ(GetDistanceMeters(0, 0, 0, 180), 20037508);  // half the equator, no NaN
+}
+
+TEST(GetSystemErrorText, SystemTextOrNothing) {
+    EXPECT_EQ(GetSystemErrorText(ENOENT), "No such file or directory");
+    EXPECT_EQ(GetSystemErrorText(EACCES), "Permission denied");
+    EXPECT_EQ(GetSystemErrorText(987654), "");
+}
+
+TEST(ParseJson, AlwaysZero) {
+    Json::Value root;
+    EXPECT_EQ(ParseJson("", root), 0);
+    EXPECT_TRUE(root.isNull());
+    EXPECT_EQ(ParseJson(R"({"a":"b"})", root), 0);
+    EXPECT_EQ(root["a"].asString(), "b");
+    Json::Value deep;
+    EXPECT_EQ(ParseJson(std::string(100000, '['), deep), 0);  // beyond the nesting limit
+    EXPECT_TRUE(deep.isNull());
+}
+
+}  // namespace
