@@ -1,0 +1,123 @@
+#include "core/cipher.h"
+
+#include <cryptopp/aes.h>
+#include <cryptopp/filters.h>
+#include <cryptopp/hmac.h>
+#include <cryptopp/modes.h>
+#include <cryptopp/sha.h>
+
+#include "core/log.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "os/cp949.h"
+
+namespace {
+
+const CryptoPP::byte* Bytes(const std::string& s) {
+    return reinterpret_cast<const CryptoPP::byte*>(s.data());
+}
+
+// Key and IV sizes are checked by the library: a key of the wrong length from the settings
+// throws like any other refusal and gives -1.
+int AesCbcEncryptHex(std::string& out, const std::string& keyHex, const std::string& ivHex,
+                     const std::string& plaintext) {
+    try {
+        std::string key = HexToBytes(keyHex);
+        std::string iv = HexToBytes(ivHex);
+        CryptoPP::AES::Encryption aes(Bytes(key), key.size());
+        CryptoPP::CBC_Mode_ExternalCipher::Encryption cbc(aes, Bytes(iv), iv.size());
+        std::string ciphertext;
+        CryptoPP::StringSource(
+            plaintext, true,
+            new CryptoPP::StreamTransformationFilter(cbc, new CryptoPP::StringSink(ciphertext)));
+        out = BytesToHex(ciphertext);
+        return 0;
+    } catch (const CryptoPP::Exception&) {
+        return -1;
+    }
+}
+
+std::string CipherSetting(const char* key) {
+    std::string value = GetSetting("cipher", key);
+    if (value.empty()) LogPrint('e', "[cipher] %s missing in Zentoba_settings.ini", key);
+    return value;
+}
+
+}  // namespace
+
+int Aes128CbcEncryptHex(std::string& out, std::string keyHex, std::string ivHex,
+                        std::string plaintext) {
+    return AesCbcEncryptHex(out, keyHex, ivHex, plaintext);
+}
+
+int Aes256CbcEncryptHex(std::string& out, std::string keyHex, std::string ivHex,
+                        std::string plaintext) {
+    return AesCbcEncryptHex(out, keyHex, ivHex, plaintext);
+}
+
+int Aes128CbcDecryptHex(std::string& out, std::string keyHex, std::string ivHex,
+                        std::string cipherHex) {
+    out.clear();
+    try {
+        std::string key = HexToBytes(keyHex);
+        std::string iv = HexToBytes(ivHex);
+        std::string ciphertext = HexToBytes(cipherHex);
+        CryptoPP::AES::Decryption aes(Bytes(key), key.size());
+        CryptoPP::CBC_Mode_ExternalCipher::Decryption cbc(aes, Bytes(iv), iv.size());
+        CryptoPP::StringSource(
+            ciphertext, true,
+            new CryptoPP::StreamTransformationFilter(cbc, new CryptoPP::StringSink(out)));
+        return 0;
+    } catch (const CryptoPP::Exception&) {
+        return -1;
+    }
+}
+
+std::string HmacSha256Hex(std::string key, std::string message) {
+    std::string digest;
+    try {
+        CryptoPP::HMAC<CryptoPP::SHA256> hmac(Bytes(key), key.size());
+        CryptoPP::StringSource(message, true,
+                               new CryptoPP::HashFilter(hmac, new CryptoPP::StringSink(digest)));
+    } catch (const CryptoPP::Exception& e) {
+        LogPrint('e', "%s", e.what());
+        digest.clear();
+    }
+    // A failed digest still gives 64 digits (all "0"), the length the signed header expects.
+    digest.resize(CryptoPP::SHA256::DIGESTSIZE, '\0');
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    hex.reserve(digest.size() * 2);
+    for (unsigned char b : digest) {
+        hex.push_back(kDigits[b >> 4]);
+        hex.push_back(kDigits[b & 0x0F]);
+    }
+    return hex;
+}
+
+void EncryptText(std::string& text) {
+    std::string hex;
+    if (Aes128CbcEncryptHex(hex, GetAes128KeyHex(), GetAes128IvHex(), Utf8ToCp949(text)) != 0)
+        hex.clear();
+    text = std::move(hex);
+}
+
+int DecryptText(const std::string& hex, std::string& out) {
+    std::string bytes;
+    int rc = Aes128CbcDecryptHex(bytes, GetAes128KeyHex(), GetAes128IvHex(), hex);
+    out = Cp949ToUtf8(bytes);
+    return rc;
+}
+
+std::string GetAes128KeyHex() {
+    return CipherSetting("aes128_key");
+}
+std::string GetAes128IvHex() {
+    return CipherSetting("aes128_iv");
+}
+std::string GetAes256KeyHex() {
+    return CipherSetting("aes256_key");
+}
+std::string GetAes256IvHex() {
+    return CipherSetting("aes256_iv");
+}
