@@ -46,7 +46,7 @@ bool RequireBool(const Json::Value& v, const char* name);
 const Json::Value& RequireObject(const Json::Value& v, const char* name);
 
 // The elements of an array member, or the member values of an object member in key order;
-// none when absent or null; any other type is refused.
+// none when absent or null; any other type is refused. The elements refer into v.
 //   for (const Json::Value& goods : Elements(reply, "goods")) ...
 std::vector<std::reference_wrapper<const Json::Value>> Elements(const Json::Value& v,
                                                                 const char* name);
