@@ -1,0 +1,401 @@
+#include "db/database.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <unordered_map>
+
+#include "core/settings.h"
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC's SQLWCHAR is UTF-16");
+
+namespace {
+
+// NoCreat=1: the driver would otherwise create an empty database for a missing file.
+constexpr const char* kDefaultConnection = "DRIVER={SQLite3};Database=%s;Timeout=5000;NoCreat=1;";
+constexpr const char* kOpenFailed = "데이터베이스 접속실패!";
+constexpr const char* kQueryFailed = "쿼리전송 실패!";
+
+// ---- UTF-8 <-> UTF-16; invalid input becomes U+FFFD, never an abort ----
+
+std::u16string ToUtf16(std::string_view s) {
+    std::u16string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        char32_t cp = 0xFFFD;
+        size_t len = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c >> 5) == 0x6 || (c >> 4) == 0xE || (c >> 3) == 0x1E) {
+            len = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
+            char32_t v = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+            bool ok = i + len <= s.size();
+            for (size_t k = 1; ok && k < len; ++k) {
+                unsigned char cc = static_cast<unsigned char>(s[i + k]);
+                if ((cc >> 6) != 0x2) ok = false;
+                v = (v << 6) | (cc & 0x3F);
+            }
+            static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+            if (ok && v >= kMin[len] && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF))
+                cp = v;
+            else
+                len = 1;
+        }
+        i += len;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+    }
+    return out;
+}
+
+std::string ToUtf8(const char16_t* s, size_t n) {
+    std::string out;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        char32_t cp = s[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+SQLWCHAR* W(std::u16string& s) {
+    return reinterpret_cast<SQLWCHAR*>(s.data());
+}
+
+// ---- handles ----
+
+template <SQLSMALLINT Type>
+class Handle {
+  public:
+    Handle() = default;
+    explicit Handle(SQLHANDLE h) : m_h(h) {}
+    ~Handle() { Reset(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    SQLHANDLE Get() const { return m_h; }
+    void Reset(SQLHANDLE h = SQL_NULL_HANDLE) {
+        if (m_h) SQLFreeHandle(Type, m_h);
+        m_h = h;
+    }
+
+  private:
+    SQLHANDLE m_h = SQL_NULL_HANDLE;
+};
+
+using EnvHandle = Handle<SQL_HANDLE_ENV>;
+using DbcHandle = Handle<SQL_HANDLE_DBC>;
+using StmtHandle = Handle<SQL_HANDLE_STMT>;
+
+// The first diagnostic record of a handle as a DbError; `fallback` when the driver left none.
+DbError Diagnose(SQLSMALLINT type, SQLHANDLE handle, const char* fallback) {
+    SQLWCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLWCHAR message[1024] = {};
+    SQLSMALLINT length = 0;
+    SQLRETURN rc = handle ? SQLGetDiagRecW(type, handle, 1, state, &native, message,
+                                           static_cast<SQLSMALLINT>(std::size(message)), &length)
+                          : SQL_ERROR;
+    if (!SQL_SUCCEEDED(rc)) return DbError(0, fallback);
+    size_t n = std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)),
+                                std::size(message) - 1);
+    return DbError(static_cast<int>(native), ToUtf8(reinterpret_cast<const char16_t*>(message), n));
+}
+
+SQLHENV Environment() {
+    static EnvHandle env = [] {
+        SQLHANDLE h = SQL_NULL_HANDLE;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h))) return EnvHandle();
+        SQLSetEnvAttr(h, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        return EnvHandle(h);
+    }();
+    return env.Get();
+}
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+}  // namespace
+
+// ---- DbError ----
+
+DbError::DbError(int code, std::string message) : m_code(code), m_message(std::move(message)) {}
+
+std::string DbError::Text() const {
+    char number[16];
+    std::snprintf(number, sizeof number, "[%d] ", m_code);
+    return number + m_message;
+}
+
+// ---- TextToInt ----
+
+int TextToInt(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            value = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative) value = -value;
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+// ---- Row ----
+
+struct Row::Columns {
+    std::vector<std::string> names;
+    std::unordered_map<std::string, size_t> index;  // lower-case name -> first column of it
+};
+
+Row::Row(const Columns& columns, const std::vector<std::string>& values,
+         const std::vector<bool>& nulls)
+    : m_columns(columns), m_values(values), m_nulls(nulls) {}
+
+size_t Row::IndexOf(std::string_view column) const {
+    auto it = m_columns.index.find(Lower(column));
+    if (it == m_columns.index.end()) throw DbError(0, "Column not found: " + std::string(column));
+    return it->second;
+}
+
+const std::string& Row::Text(std::string_view column) const {
+    return m_values[IndexOf(column)];
+}
+
+bool Row::IsNull(std::string_view column) const {
+    return m_nulls[IndexOf(column)];
+}
+
+const std::string& Row::At(size_t index) const {
+    if (index >= m_values.size()) throw DbError(0, "Column index out of range");
+    return m_values[index];
+}
+
+// ---- Database ----
+
+struct Database::Handles {
+    DbcHandle dbc;
+    bool connected = false;
+    ~Handles() {
+        if (connected) SQLDisconnect(dbc.Get());
+    }
+};
+
+Database::Database() = default;
+Database::~Database() {
+    Close();
+}
+Database::Database(Database&&) noexcept = default;
+Database& Database::operator=(Database&& other) noexcept {
+    if (this != &other) {
+        Close();
+        m_handles = std::move(other.m_handles);
+        m_path = std::move(other.m_path);
+    }
+    return *this;
+}
+
+std::string Database::ConnectionText(const std::string& path) {
+    std::string text = GetSetting("database", "connection", kDefaultConnection);
+    if (text.empty()) text = kDefaultConnection;
+    if (auto pos = text.find("%s"); pos != std::string::npos) text.replace(pos, 2, path);
+    return text;
+}
+
+int Database::Open(const std::string& path, std::string* err) {
+    Close();
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        if (err) *err = path + " 파일을 찾을 수 없습니다.";
+        return -1;
+    }
+    auto fail = [&](const DbError& e) {
+        if (err) *err = e.Text();
+        m_handles.reset();
+        return -1;
+    };
+    SQLHENV env = Environment();
+    if (!env) return fail(DbError(0, kOpenFailed));
+    auto handles = std::make_unique<Handles>();
+    SQLHANDLE dbc = SQL_NULL_HANDLE;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)))
+        return fail(Diagnose(SQL_HANDLE_ENV, env, kOpenFailed));
+    handles->dbc.Reset(dbc);
+    std::u16string connection = ToUtf16(ConnectionText(path));
+    SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, W(connection), SQL_NTS, nullptr, 0, nullptr,
+                                     SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) return fail(Diagnose(SQL_HANDLE_DBC, dbc, kOpenFailed));
+    handles->connected = true;
+    m_handles = std::move(handles);
+    m_path = path;
+    return 0;
+}
+
+void Database::Close() {
+    m_handles.reset();
+    m_path.clear();
+}
+
+bool Database::IsOpen() const {
+    return m_handles && m_handles->connected;
+}
+
+namespace {
+
+// A prepared statement with its bound parameters; the buffers live as long as it does.
+class Statement {
+  public:
+    Statement(SQLHDBC dbc, std::string_view sql, const DbParams& params) {
+        SQLHANDLE h = SQL_NULL_HANDLE;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h)))
+            throw Diagnose(SQL_HANDLE_DBC, dbc, kQueryFailed);
+        m_stmt = std::make_unique<StmtHandle>(h);
+        std::u16string text = ToUtf16(sql);
+        if (!SQL_SUCCEEDED(SQLPrepareW(h, W(text), static_cast<SQLINTEGER>(text.size()))))
+            throw Fail();
+        m_texts.reserve(params.size());
+        m_numbers.reserve(params.size());
+        m_lengths.resize(params.size());
+        for (size_t i = 0; i < params.size(); ++i) {
+            SQLUSMALLINT number = static_cast<SQLUSMALLINT>(i + 1);
+            SQLRETURN rc;
+            if (params[i].IsNumber()) {
+                m_numbers.push_back(params[i].Number());
+                m_lengths[i] = 0;
+                rc = SQLBindParameter(h, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
+                                      &m_numbers.back(), 0, &m_lengths[i]);
+            } else {
+                m_texts.push_back(ToUtf16(params[i].Text()));
+                std::u16string& value = m_texts.back();
+                m_lengths[i] = static_cast<SQLLEN>(value.size() * sizeof(char16_t));
+                rc = SQLBindParameter(h, number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                                      std::max<size_t>(value.size(), 1), 0, W(value), m_lengths[i],
+                                      &m_lengths[i]);
+            }
+            if (!SQL_SUCCEEDED(rc)) throw Fail();
+        }
+    }
+
+    SQLHSTMT Get() const { return m_stmt->Get(); }
+    DbError Fail() const { return Diagnose(SQL_HANDLE_STMT, m_stmt->Get(), kQueryFailed); }
+
+    void Run() {
+        SQLRETURN rc = SQLExecute(Get());
+        // An UPDATE or DELETE that touches no row answers SQL_NO_DATA; that is no failure.
+        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) throw Fail();
+    }
+
+  private:
+    std::unique_ptr<StmtHandle> m_stmt;
+    std::vector<std::u16string> m_texts;  // reserved up front: bound buffers must not move
+    std::vector<long long> m_numbers;
+    std::vector<SQLLEN> m_lengths;
+};
+
+// Reads one column of the current row as text; false for NULL.
+bool ReadColumn(const Statement& stmt, SQLUSMALLINT column, std::string& out) {
+    out.clear();
+    std::u16string value;
+    char16_t buffer[2048];
+    for (;;) {
+        SQLLEN indicator = 0;
+        SQLRETURN rc =
+            SQLGetData(stmt.Get(), column, SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
+        if (rc == SQL_NO_DATA) break;
+        if (!SQL_SUCCEEDED(rc)) throw stmt.Fail();
+        if (indicator == SQL_NULL_DATA) return false;
+        size_t capacity = std::size(buffer) - 1;  // the driver always leaves a terminator
+        size_t got = (indicator == SQL_NO_TOTAL ||
+                      static_cast<size_t>(indicator) / sizeof(char16_t) > capacity)
+                         ? capacity
+                         : static_cast<size_t>(indicator) / sizeof(char16_t);
+        value.append(buffer, got);
+        if (rc == SQL_SUCCESS) break;  // SQL_SUCCESS_WITH_INFO: more of it follows
+    }
+    out = ToUtf8(value.data(), value.size());
+    return true;
+}
+
+}  // namespace
+
+void Database::Execute(std::string_view sql, const DbParams& params) {
+    if (!IsOpen()) throw DbError(0, kOpenFailed);
+    Statement stmt(m_handles->dbc.Get(), sql, params);
+    stmt.Run();
+}
+
+size_t Database::Query(std::string_view sql, const DbParams& params,
+                       const std::function<void(const Row&)>& onRow) {
+    if (!IsOpen()) throw DbError(0, kOpenFailed);
+    Statement stmt(m_handles->dbc.Get(), sql, params);
+    stmt.Run();
+
+    SQLSMALLINT count = 0;
+    if (!SQL_SUCCEEDED(SQLNumResultCols(stmt.Get(), &count))) throw stmt.Fail();
+    Row::Columns columns;
+    for (SQLSMALLINT i = 1; i <= count; ++i) {
+        SQLWCHAR name[256] = {};
+        SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        if (!SQL_SUCCEEDED(SQLDescribeColW(stmt.Get(), static_cast<SQLUSMALLINT>(i), name,
+                                           static_cast<SQLSMALLINT>(std::size(name)), &length,
+                                           &type, &size, &digits, &nullable)))
+            throw stmt.Fail();
+        size_t n = std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)),
+                                    std::size(name) - 1);
+        columns.names.push_back(ToUtf8(reinterpret_cast<const char16_t*>(name), n));
+        columns.index.emplace(Lower(columns.names.back()), columns.names.size() - 1);
+    }
+
+    std::vector<std::string> values(static_cast<size_t>(count));
+    std::vector<bool> nulls(static_cast<size_t>(count));
+    Row row(columns, values, nulls);
+    size_t rows = 0;
+    for (;;) {
+        SQLRETURN rc = SQLFetch(stmt.Get());
+        if (rc == SQL_NO_DATA) break;
+        if (!SQL_SUCCEEDED(rc)) throw stmt.Fail();
+        for (SQLSMALLINT i = 0; i < count; ++i)
+            nulls[i] = !ReadColumn(stmt, static_cast<SQLUSMALLINT>(i + 1), values[i]);
+        ++rows;
+        onRow(row);
+    }
+    return rows;
+}

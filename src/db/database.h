@@ -1,0 +1,126 @@
+#pragma once
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The one way into the databases: a thin layer over unixODBC.
+//
+//   Database db;
+//   if (db.Open(path, &err) != 0) ...;                      // -1 and the convention's text
+//   db.Execute("update s_app set is_open=? where app_id=?", {isOpen, appId});
+//   size_t n = db.Query("SELECT app_id, app_name FROM app_view WHERE link_code = ?", {code},
+//                       [&](const Row& row) { id = row.Int("app_id"); name = row["app_name"]; });
+//
+// Every value travels as a bound parameter (text or whole number); statements are prepared,
+// never composed from data. Every column comes back as text (NULL reads as an empty text);
+// Row::Int converts the way the stored whole numbers are read everywhere. Text crosses the
+// driver through the wide (UTF-16) API, so Hangul survives whatever the process locale is.
+//
+// Failures throw DbError, whose Text() is the "[%d] %s" of the data-access convention (the
+// driver's native error number and its message). A statement on a closed connection fails
+// the same way. Nothing is ever begun or committed: each statement stands alone.
+
+class DbError : public std::exception {
+  public:
+    DbError(int code, std::string message);
+    int Code() const { return m_code; }
+    const std::string& Message() const { return m_message; }
+    // "[%d] %s" with the code and the message.
+    std::string Text() const;
+    const char* what() const noexcept override { return m_message.c_str(); }
+
+  private:
+    int m_code;
+    std::string m_message;
+};
+
+// One bound parameter: a text (UTF-8) or a whole number.
+class DbValue {
+  public:
+    DbValue(std::string text) : m_text(std::move(text)) {}
+    DbValue(const char* text) : m_text(text) {}
+    DbValue(std::string_view text) : m_text(text) {}
+    DbValue(int number) : m_isNumber(true), m_number(number) {}
+    DbValue(long long number) : m_isNumber(true), m_number(number) {}
+
+    bool IsNumber() const { return m_isNumber; }
+    const std::string& Text() const { return m_text; }
+    long long Number() const { return m_number; }
+
+  private:
+    std::string m_text;
+    bool m_isNumber = false;
+    long long m_number = 0;
+};
+
+using DbParams = std::vector<DbValue>;
+
+// The stored text-to-integer rule: leading blanks, an optional sign, then decimal digits up
+// to the first other character; 0 without digits; clamped to the int range.
+int TextToInt(std::string_view text);
+
+// One row of a result, every column as text.
+class Row {
+  public:
+    struct Columns;
+    Row(const Columns& columns, const std::vector<std::string>& values,
+        const std::vector<bool>& nulls);
+
+    // The column of that name (compared without regard to case); throws DbError when the
+    // result has no such column.
+    const std::string& Text(std::string_view column) const;
+    const std::string& operator[](std::string_view column) const { return Text(column); }
+    int Int(std::string_view column) const { return TextToInt(Text(column)); }
+    bool IsNull(std::string_view column) const;
+
+    // By position, for results whose column has no useful name ("SELECT MAX(x) ...").
+    size_t Size() const { return m_values.size(); }
+    const std::string& At(size_t index) const;
+
+  private:
+    size_t IndexOf(std::string_view column) const;
+    const Columns& m_columns;
+    const std::vector<std::string>& m_values;
+    const std::vector<bool>& m_nulls;
+};
+
+// One connection. Move-only; closed by its destructor.
+class Database {
+  public:
+    Database();
+    ~Database();
+    Database(Database&&) noexcept;
+    Database& operator=(Database&&) noexcept;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens the database file at path through the connection template ([database]
+    // connection of the settings, "%s" standing for the path). The file must exist: a
+    // missing file is reported and never created. 0 when open; -1 with *err (when err is
+    // given) set to "%s 파일을 찾을 수 없습니다." with the path, or to "[%d] %s" when the
+    // driver refused.
+    int Open(const std::string& path, std::string* err = nullptr);
+    void Close();
+    bool IsOpen() const;
+    const std::string& Path() const { return m_path; }
+
+    // Runs a statement that returns no rows. Throws DbError.
+    void Execute(std::string_view sql, const DbParams& params = {});
+    // Runs a query and hands each row to onRow in the order the database delivers them;
+    // returns the number of rows. Throws DbError; an exception thrown by onRow ends the
+    // query and passes through.
+    size_t Query(std::string_view sql, const DbParams& params,
+                 const std::function<void(const Row&)>& onRow);
+
+    // The connection text for a database file, from the template in the settings.
+    static std::string ConnectionText(const std::string& path);
+
+  private:
+    struct Handles;
+    std::unique_ptr<Handles> m_handles;
+    std::string m_path;
+};

@@ -1,0 +1,136 @@
+#include "db/database.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "db_test_support.h"
+#include "support/temp_program_folder.h"
+
+namespace {
+
+class DatabaseTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SqliteExec(path,
+                   "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, txt TEXT, n INTEGER,"
+                   " key TEXT COLLATE NOCASE)");
+        ASSERT_EQ(db.Open(path), 0);
+    }
+
+    std::string ReadText(int id) {
+        std::string value;
+        db.Query("SELECT txt FROM t WHERE id = ?", {id},
+                 [&](const Row& row) { value = row["txt"]; });
+        return value;
+    }
+
+    TempProgramFolder folder;
+    std::string path = folder.File("test.mdb");
+    Database db;
+};
+
+TEST_F(DatabaseTest, MissingFileIsReportedAndNeverCreated) {
+    std::string missing = folder.File("user/{abc}/QV.mdb");
+    std::string err;
+    Database other;
+    EXPECT_EQ(other.Open(missing, &err), -1);
+    EXPECT_EQ(err, missing + " 파일을 찾을 수 없습니다.");
+    EXPECT_FALSE(other.IsOpen());
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_EQ(other.Open(missing), -1);  // no error text wanted: none written, no crash
+}
+
+TEST_F(DatabaseTest, TextsTravelUnchanged) {
+    const std::string texts[] = {
+        "don't ring",
+        "'; DROP TABLE t; --",
+        "김밥 두 줄, 떡볶이 '매운맛'",
+        "",
+        "emoji \xF0\x9F\x8D\x9C and tab\tnewline\n",
+        std::string(5000, 'x') + "끝",  // longer than one read of the driver
+    };
+    for (const auto& text : texts) db.Execute("INSERT INTO t (txt) VALUES (?)", {text});
+    int id = 0;
+    for (const auto& text : texts) EXPECT_EQ(ReadText(++id), text);
+    EXPECT_EQ(SqliteExec(path, "SELECT count(*) FROM t"), "6\n");
+    // The sqlite3 tool sees the same UTF-8 text that was bound.
+    EXPECT_EQ(SqliteExec(path, "SELECT txt FROM t WHERE id = 3"), texts[2] + "\n");
+}
+
+TEST_F(DatabaseTest, RowsReadAsTextByColumnName) {
+    db.Execute("INSERT INTO t (txt, n, key) VALUES (?, ?, ?)", {"a", 42, "Zentoba"});
+    db.Execute("INSERT INTO t (txt, n, key) VALUES (?, ?, ?)", {"b", -7, "other"});
+    db.Execute("INSERT INTO t (txt) VALUES (?)", {"c"});
+
+    std::vector<std::string> seen;
+    size_t rows = db.Query("SELECT id, txt, n, key FROM t ORDER BY id", {}, [&](const Row& row) {
+        seen.push_back(row["TXT"] + "|" + row.Text("n") + "|" + std::to_string(row.Int("N")) + "|" +
+                       (row.IsNull("n") ? "null" : "set"));
+    });
+    EXPECT_EQ(rows, 3u);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a|42|42|set", "b|-7|-7|set", "c||0|null"}));
+
+    // Numbers bound as numbers compare as numbers; text keys compare without regard to case.
+    int count = 0;
+    db.Query("SELECT MAX(id) FROM t WHERE n > ? AND key = ?", {0, "ZENTOBA"},
+             [&](const Row& row) { count = TextToInt(row.At(0)); });
+    EXPECT_EQ(count, 1);
+
+    EXPECT_THROW(db.Query("SELECT txt FROM t", {}, [](const Row& row) { (void)row["nosuch"]; }),
+                 DbError);
+    EXPECT_EQ(db.Query("SELECT * FROM t WHERE id > ?", {100}, [](const Row&) {}), 0u);
+}
+
+TEST_F(DatabaseTest, FailuresCarryTheDriversDiagnostic) {
+    try {
+        db.Execute("INSERT INTO nosuch (a) VALUES (?)", {"x"});
+        FAIL() << "no error";
+    } catch (const DbError& e) {
+        EXPECT_NE(e.Message().find("nosuch"), std::string::npos) << e.Message();
+        EXPECT_EQ(e.Text(), "[" + std::to_string(e.Code()) + "] " + e.Message());
+    }
+    EXPECT_THROW(db.Query("SELEKT 1", {}, [](const Row&) {}), DbError);
+
+    // An UPDATE that touches no row is no failure.
+    EXPECT_NO_THROW(db.Execute("UPDATE t SET txt = ? WHERE id = ?", {"x", 999}));
+
+    Database closed;
+    try {
+        closed.Execute("DELETE FROM t");
+        FAIL() << "no error";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.Text(), "[0] 데이터베이스 접속실패!");
+    }
+}
+
+TEST_F(DatabaseTest, ConnectionTextComesFromTheSettings) {
+    EXPECT_EQ(Database::ConnectionText("/p/QV.mdb"),
+              "DRIVER={SQLite3};Database=/p/QV.mdb;Timeout=5000;NoCreat=1;");
+    folder.SetSetting("database", "connection", "DRIVER={NoSuchDriver};Database=%s;");
+    EXPECT_EQ(Database::ConnectionText("/p/QV.mdb"), "DRIVER={NoSuchDriver};Database=/p/QV.mdb;");
+    std::string err;
+    Database other;
+    EXPECT_EQ(other.Open(path, &err), -1);
+    EXPECT_EQ(err.rfind("[", 0), 0u) << err;
+    EXPECT_FALSE(other.IsOpen());
+}
+
+TEST(TextToIntTest, ReadsLikeTheStoredNumbers) {
+    struct Case {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"42", 42},
+        {"  -7", -7},
+        {"+3x", 3},
+        {"", 0},
+        {"abc", 0},
+        {"1.57", 1},
+        {"99999999999", 2147483647},
+        {"-99999999999", -2147483647 - 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TextToInt(c.text), c.value) << c.text;
+}
+
+}  // namespace
