@@ -1,0 +1,129 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+
+// The one in-memory form of an order: built by the platform fetch from the platform's reply
+// and by COrderDao from s_order_dlvy_view; read and changed by the order screens, printing,
+// the dispatchers and the exports. Plain values: copying copies every field, the delivery
+// part included. Texts are UTF-8 and held in the clear; phone, menu and address parts are
+// encrypted only where they are written to the database or a log line.
+//
+// Date-times are "yyyy-mm-dd hh:mm:ss" (local time), amounts whole won as decimal text.
+
+// The order's delivery row: the columns of s_delivery that the view joins in. Empty texts for
+// an order without a delivery row.
+struct OrderDeliveryPart {
+    int dlvy_id = -1;  // -1: no row known yet
+    std::string agc_nm;
+    std::string agc_nick;
+    std::string agc_code;       // key of the agency map
+    std::string agc_link_code;  // the store's code at the agency
+    std::string dlvy_code;      // the delivery's code at the agency
+    // "0" none, "1" received, "2" rider assigned, "3" picked up, "4" completed,
+    // "5" cancelled, "9" handed to the agency's own program over a serial port
+    std::string dlvy_status;
+    std::string get_zentoba_addr;  // parcel-number address as the platform sent it
+    std::string get_zentoba_road;  // road-name address as the platform sent it
+    std::string jibun_addr1;
+    std::string jibun_addr2;
+    std::string jibun_addr3;
+    std::string jibun_addr4;
+    std::string jibun_addr_num;  // parcel number
+    std::string road_addr;       // road name
+    std::string road_addr_num;   // building number
+    std::string addr_detail;
+    std::string gps_lat;
+    std::string gps_lan;   // longitude
+    std::string distance;  // whole metres from the store
+    std::string reserve_time;
+    std::string prepare_time;
+    std::string cust_phone;
+    std::string order_total_price;
+    std::string prepaid_total_price;
+    std::string cash_total_price;
+    std::string card_total_price;
+    std::string dlvy_base_charge;
+    std::string dlvy_surcharge;
+    std::string rider_nm;
+    std::string rider_phone;
+    std::string dlvy_submit_datetime;
+    std::string dlvy_dispatch_datetime;
+    std::string dlvy_pickup_datetime;
+    std::string dlvy_cplt_datetime;
+    std::string dlvy_cancel_datetime;
+    std::string pay_class;  // "0" paid in advance, "1" cash on delivery, "2" card on delivery
+    int dlvy_resubmit = 0;  // 1: the next submit stores a new row (after a cancelled one)
+};
+
+struct OrderRecord {
+    int order_id = -1;    // -1: no row in s_order yet
+    int list_index = -1;  // row in the in-progress delivery list, -1 none
+    std::string app_nm;   // "Zentoba" for platform orders
+    std::string app_order_id;
+    std::string app_order_code;
+    std::string order_datetime;
+    std::string order_get_datetime;
+    std::string order_check_datetime;
+    std::string order_submit_datetime;  // status "M"
+    std::string order_dlvy_datetime;    // status "D"
+    std::string order_cplt_datetime;    // status "E"
+    std::string order_cancel_datetime;  // status "C"
+    std::string order_book_datetime;
+    std::string app_link_code;
+    std::string app_comp_nm;
+    std::string comp_nm;
+    std::string table_nm;
+    std::string paytype;  // "1".."70", see GetPayTypeName
+    int order_check = 0;  // 0: not yet acknowledged by staff (raises the new-order alert)
+    std::string wait_time;
+    int disposable_check = 0;
+    // "1" delivery, "2" take-out, "3" visit reservation, "4" delivery reservation, "5" table
+    std::string order_delivery_type;
+    std::string order_reservation_date;
+    std::string order_reservation_people;
+    std::string order_status;  // "O" new, "M" accepted, "D" out, "E" completed, "C" cancelled
+    std::string cancel_code;
+    std::string order_price;
+    std::string store_memo;
+    std::string dlvy_memo;
+    std::string cust_phone;
+    std::string menu_detail;
+    std::string dlvy_price;
+    std::string stemp_amount;
+    std::string point_amount;
+    std::string time_sale_amount;
+    std::string okcash_amount;
+    std::string pickup_sale_amount;
+    std::string zeropay_amount;
+    std::string adm_coupon_amount;
+    std::string adm_coupon_amount2;
+    std::string packing_amount;
+    std::string coupon_nm;
+    std::string coupon_type;
+    std::string coupon_price;
+    std::string dc_price;
+    // 0 nothing, 1 the standard copies, 3 what print_type says, -1 no printer port set
+    int print_state = 0;
+    int print_type = 0;  // with print_state 3: 1 kitchen ticket, 2 receipt, 3 both
+    int set_data = 0;    // 1 once reported to the maker's platform server
+    // Bookkeeping: what still has to reach the database and the in-progress list.
+    int db_insert_pending = 0;
+    int db_update_pending = 0;
+    int list_refresh_pending = 0;
+    int list_row_pending = 0;
+    OrderDeliveryPart delivery;
+};
+
+// The open-order map and every other keyed set of orders: key order_id (-1 for an order not
+// yet stored), several records under one key, the map owns its records.
+using OrderMap = std::multimap<int, std::unique_ptr<OrderRecord>>;
+
+// How the rider collects, from the pay-type code: "3" (card on delivery) gives "2",
+// "4" (cash on delivery) gives "1", every other code "0".
+std::string PayClassOf(const std::string& paytype);
+
+// One INFO line recording an order as it arrives, changes or is printed:
+// "[tag] NEW ORDER " (isNew != 0) or "[tag] OLD ORDER ", then 36 comma-separated values;
+// memos, phone, menu and the three address texts are encrypted (EncryptText) when not empty.
+void LogOrderLine(const std::string& tag, const OrderRecord& order, int isNew);

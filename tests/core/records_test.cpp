@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "core/cipher.h"
+#include "core/geocode_address.h"
+#include "core/log.h"
+#include "core/order_record.h"
+#include "core/pay_type.h"
+#include "core/session_records.h"
+#include "core/settings_records.h"
+#include "support/fake_clock.h"
+#include "support/temp_program_folder.h"
+
+namespace {
+
+TEST(RecordsTest, ConstructorsGiveTheDocumentedStart) {
+    OrderRecord order;
+    EXPECT_EQ(order.order_id, -1);
+    EXPECT_EQ(order.list_index, -1);
+    EXPECT_EQ(order.order_check, 0);
+    EXPECT_EQ(order.print_state, 0);
+    EXPECT_EQ(order.db_insert_pending + order.db_update_pending + order.list_refresh_pending +
+                  order.list_row_pending + order.set_data,
+              0);
+    EXPECT_EQ(order.app_order_id, "");
+    EXPECT_EQ(order.delivery.dlvy_id, -1);
+    EXPECT_EQ(order.delivery.dlvy_resubmit, 0);
+
+    CZentoba session;
+    EXPECT_EQ(session.auth_dirty, 0);
+    EXPECT_EQ(session.auto_login, 0);
+    EXPECT_EQ(session.user_key, "");
+
+    EXPECT_EQ(DeliveryRecord().dlvy_id, -1);
+
+    CompanyRecord store;
+    EXPECT_EQ(store.comp_enable, 1);
+    EXPECT_EQ(store.is_modified + store.is_new + store.is_deleted, 0);
+    AppRecord app;
+    EXPECT_EQ(app.comp_enable, 1);
+    EXPECT_EQ(app.app_id + app.list_index + app.comp_id + app.is_open, 0);
+    EXPECT_EQ(app.is_modified + app.is_new + app.is_deleted, 0);
+
+    EXPECT_EQ(GeocodeAddress().region1, "");
+}
+
+TEST(RecordsTest, CopiesAreIndependentOfTheirSource) {
+    OrderRecord source;
+    source.app_order_id = "A1";
+    source.order_status = "O";
+    source.db_update_pending = 1;
+    source.delivery.cust_phone = "010-1234-5678";
+    source.delivery.dlvy_id = 7;
+
+    OrderRecord copy = source;
+    copy.order_status = "M";
+    copy.db_update_pending = 0;
+    copy.delivery.cust_phone = "***-****-****";
+    copy.delivery.dlvy_id = 8;
+    EXPECT_EQ(source.order_status, "O");
+    EXPECT_EQ(source.db_update_pending, 1);
+    EXPECT_EQ(source.delivery.cust_phone, "010-1234-5678");
+    EXPECT_EQ(source.delivery.dlvy_id, 7);
+
+    OrderRecord assigned;
+    assigned = source;
+    EXPECT_EQ(assigned.app_order_id, "A1");
+    EXPECT_EQ(assigned.delivery.cust_phone, "010-1234-5678");
+
+    // The delivery part alone travels too (the serial hand-off copies it by itself).
+    OrderDeliveryPart part = source.delivery;
+    part.cust_phone.clear();
+    EXPECT_EQ(source.delivery.cust_phone, "010-1234-5678");
+
+    AgencyInfo agency;
+    agency.agency_code = "바로고 강남";
+    AgencyInfo agencyCopy;
+    agencyCopy = agency;
+    agencyCopy.agency_code = "x";
+    EXPECT_EQ(agency.agency_code, "바로고 강남");
+}
+
+TEST(RecordsTest, PayClassFollowsThePayType) {
+    EXPECT_EQ(PayClassOf("3"), "2");
+    EXPECT_EQ(PayClassOf("4"), "1");
+    for (const char* code : {"1", "2", "", "03", "34", "17"}) EXPECT_EQ(PayClassOf(code), "0");
+}
+
+TEST(RecordsTest, PayTypeNames) {
+    struct Case {
+        std::string code, label;
+    } cases[] = {
+        {"1", "결제완료/카드"},
+        {"3", "만나서결제/카드"},
+        {"4", "만나서결제/현금"},
+        {"6", "스탬프"},
+        {"8", "결제완료/제로페이"},
+        {"10", "결제완료/시흥화폐(시루)"},
+        {"17", "결제완료/Zentoba페이"},
+        {"35", "결제완료/영천사랑카드"},
+        {"51", "결제완료/영천사랑카드"},
+        {"53", "결제완료/제로페이"},
+        {"70", "결제완료/섬섬여수페이"},
+        // No code of their own, or not a code as the platform writes it.
+        {"9", "선결제"},
+        {"50", "선결제"},
+        {"71", "선결제"},
+        {"0", "선결제"},
+        {"07", "선결제"},
+        {" 7", "선결제"},
+        {"7 ", "선결제"},
+        {"", "선결제"},
+        {"abc", "선결제"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GetPayTypeName(c.code), c.label) << "[" << c.code << "]";
+
+    // Exactly 68 codes have a label of their own.
+    int named = 0;
+    for (int code = 0; code <= 100; ++code)
+        if (GetPayTypeName(std::to_string(code)) != "선결제") ++named;
+    EXPECT_EQ(named, 68);
+}
+
+class LogOrderLineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        clock.SetNow({2027, 3, 4, 12, 0, 1, 0, 4});
+        SetLogLevel('i');
+    }
+    void TearDown() override { SetLogLevel(0); }
+
+    static std::vector<std::string> Split(const std::string& text) {
+        std::vector<std::string> parts;
+        std::stringstream in(text);
+        for (std::string part; std::getline(in, part, ',');) parts.push_back(part);
+        if (!text.empty() && text.back() == ',') parts.emplace_back();
+        return parts;
+    }
+
+    TempProgramFolder folder;
+    FakeClock clock;
+};
+
+TEST_F(LogOrderLineTest, NewOrderWithPersonalDataEncrypted) {
+    OrderRecord order;
+    order.app_order_id = "20270304001";
+    order.app_order_code = "B-17";
+    order.order_datetime = "2027-03-04 11:58:00";
+    order.order_get_datetime = "2027-03-04 11:59:00";
+    order.order_book_datetime = "2027-03-04 13:00:00";
+    order.app_comp_nm = "김밥천국 강남점";
+    order.paytype = "3";
+    order.wait_time = "30";
+    order.disposable_check = 1;
+    order.order_delivery_type = "1";
+    order.order_status = "O";
+    order.order_price = "15000";
+    order.store_memo = "덜 맵게 100%";
+    order.dlvy_memo = "문 앞에";
+    order.cust_phone = "010-1234-5678";
+    order.menu_detail = "김밥 x2";
+    order.dlvy_price = "3000";
+    order.packing_amount = "500";
+    order.coupon_price = "1000";
+    order.delivery.get_zentoba_addr = "서울 강남구 역삼동 1-1";
+    order.delivery.get_zentoba_road = "서울 강남구 테헤란로 1";
+    order.delivery.addr_detail = "101호";
+    // Not part of the line.
+    order.comp_nm = "NOT-LOGGED-1";
+    order.cancel_code = "NOT-LOGGED-2";
+
+    LogOrderLine("CZentoba::GetZentobaOrders", order, 1);
+
+    const std::string prefix =
+        "INFO    2027-03-04 12:00:01 [CZentoba::GetZentobaOrders] NEW ORDER ";
+    std::string log = folder.ReadLog();
+    ASSERT_EQ(log.rfind(prefix, 0), 0u) << log;
+    ASSERT_EQ(log.back(), '\n');
+    EXPECT_EQ(log.find('\n'), log.size() - 1);  // one line
+    EXPECT_EQ(log.find("NOT-LOGGED"), std::string::npos);
+
+    std::vector<std::string> v = Split(log.substr(prefix.size(), log.size() - prefix.size() - 1));
+    ASSERT_EQ(v.size(), 36u);
+    const std::vector<std::string> plain = {"20270304001",
+                                            "B-17",
+                                            "2027-03-04 11:58:00",
+                                            "2027-03-04 11:59:00",
+                                            "",
+                                            "",
+                                            "",
+                                            "",
+                                            "",
+                                            "2027-03-04 13:00:00",
+                                            "김밥천국 강남점",
+                                            "3",
+                                            "30",
+                                            "1",
+                                            "1",
+                                            "",
+                                            "",
+                                            "O",
+                                            "15000"};
+    for (size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(v[i], plain[i]) << i;
+    const std::vector<std::string> amounts = {"3000", "", "", "", "", "", "", "", "500", "1000"};
+    for (size_t i = 0; i < amounts.size(); ++i) EXPECT_EQ(v[23 + i], amounts[i]) << 23 + i;
+
+    // The personal fields are ciphertext that decrypts back to the value.
+    const std::pair<size_t, std::string> secret[] = {
+        {19, order.store_memo},
+        {20, order.dlvy_memo},
+        {21, order.cust_phone},
+        {22, order.menu_detail},
+        {33, order.delivery.get_zentoba_addr},
+        {34, order.delivery.get_zentoba_road},
+        {35, order.delivery.addr_detail},
+    };
+    for (const auto& [index, value] : secret) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(log.find(value), std::string::npos);
+        std::string expected = value;
+        EncryptText(expected);
+        EXPECT_EQ(v[index], expected);
+        std::string decrypted;
+        EXPECT_EQ(DecryptText(v[index], decrypted), 0);
+        EXPECT_EQ(decrypted, value);
+    }
+}
+
+TEST_F(LogOrderLineTest, OldOrderWithEmptyFieldsStaysEmpty) {
+    OrderRecord order;
+    order.app_order_id = "77";
+    order.order_status = "E";
+    order.disposable_check = -2;
+    LogOrderLine("CManagePrinterDlg::PrintOrderSerial", order, 0);
+    EXPECT_EQ(folder.ReadLog(),
+              "INFO    2027-03-04 12:00:01 [CManagePrinterDlg::PrintOrderSerial] OLD ORDER "
+              "77,,,,,,,,,,,,,-2,,,,E,,,,,,,,,,,,,,,,,,\n");
+}
+
+}  // namespace
