@@ -5,7 +5,27 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 extern char** environ;
+
+namespace {
+
+// The build's program folder (templates, config.mdb, account.mdb) that TempProgramFolder copies:
+// named by ZENTOBA_BUILD_PROGRAM_DIR under ctest, else found beside the test program's own
+// folder (build/<x>/tests -> build/<x>/bin) when the program is started by hand.
+const bool kBuildProgramDirKnown = [] {
+    if (std::getenv("ZENTOBA_BUILD_PROGRAM_DIR")) return true;
+    std::error_code ec;
+    auto bin =
+        std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "bin";
+    if (!ec && std::filesystem::exists(bin / "config.mdb", ec))
+        setenv("ZENTOBA_BUILD_PROGRAM_DIR", bin.c_str(), 0);
+    return true;
+}();
+
+}  // namespace
 
 std::string Sqlite(const std::string& database, const std::vector<std::string>& args) {
     std::vector<std::string> all = {"sqlite3", "-bail", database};

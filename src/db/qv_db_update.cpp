@@ -1,0 +1,112 @@
+#include "db/qv_db_update.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "db/database.h"
+#include "db/user_folder.h"
+#include "os/program_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The columns of the 1.55 tables; adm_coupon_amount2 came with 1.57 and stays empty.
+constexpr const char* kOrderColumns =
+    "order_id, app_nm, app_order_id, app_order_code, order_datetime, order_get_datetime, "
+    "order_check_datetime, order_submit_datetime, order_dlvy_datetime, order_cplt_datetime, "
+    "order_cancel_datetime, order_book_datetime, app_link_code, app_comp_nm, comp_nm, table_nm, "
+    "order_kind, paytype, order_check, order_status, order_price, store_memo, dlvy_memo, "
+    "cust_phone, menu_detail, coupon_nm, coupon_type, coupon_price, dlvy_price, dc_price, "
+    "print_state, print_type, set_data, order_delivery_type, order_reservation_date, "
+    "order_reservation_people, stemp_amount, point_amount, time_sale_amount, okcash_amount, "
+    "pickup_sale_amount, zeropay_amount, adm_coupon_amount, packing_amount, disposable_check";
+constexpr const char* kDeliveryColumns =
+    "dlvy_id, order_id, agc_nm, agc_nick, agc_code, agc_link_code, dlvy_code, dlvy_req_msg, "
+    "dlvy_status, get_zentoba_addr, get_zentoba_road, jibun_addr1, jibun_addr2, jibun_addr3, "
+    "jibun_addr4, jibun_addr_num, road_addr, road_addr_num, addr_detail, gps_lat, gps_lan, "
+    "distance, reserve_time, prepare_time, cust_phone, order_total_price, prepaid_total_price, "
+    "cash_total_price, card_total_price, dlvy_base_charge, dlvy_surcharge, rider_nm, "
+    "rider_phone, dlvy_submit_datetime, dlvy_dispatch_datetime, dlvy_pickup_datetime, "
+    "dlvy_cplt_datetime, dlvy_cancel_datetime";
+
+constexpr int kBackupNames = 100;
+
+}  // namespace
+
+int QvDbUpdate::QV_UpdateDB157() {
+    LogPrint('i', "[DB_update] 1.57 version update start!");
+    std::string backupPath;
+    if (!QV_BackupDBFile(backupPath)) {
+        LogPrint('e', "[DB_update][QV_BackupDBFile] Database version 1.57 update failed!");
+        return 0;
+    }
+    if (!QV_CopyDBFiles()) {
+        LogPrint('e', "[DB_update][QV_CopyDBFiles] Database version 1.57 update failed!");
+        return 0;
+    }
+    if (!QV_DB_Data_copy(backupPath)) {
+        LogPrint('e', "[DB_update][QV_DB_Data_copy] Database version 1.57 update failed!");
+        return 0;
+    }
+    LogPrint('i', "[DB_update] Database version 1.57 update was successful!");
+    return 1;
+}
+
+int QvDbUpdate::QV_BackupDBFile(std::string& backupPath) {
+    std::string folder = UserFolderPath(m_userKey);
+    if (folder.empty()) return 0;
+    std::string database = folder + "/QV.mdb";
+    std::error_code ec;
+    if (!fs::exists(database, ec)) return 0;
+    LocalTime t = GetClock().Now();
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", t.year, t.month, t.day);
+    for (int n = 1; n <= kBackupNames; ++n) {
+        std::string candidate = folder + "/QV_backup_" + date + "_" + std::to_string(n) + ".mdb";
+        if (fs::exists(candidate, ec)) continue;
+        // A failed rename shows in the data copy, which then finds no backup.
+        fs::rename(database, candidate, ec);
+        backupPath = candidate;
+        return 1;
+    }
+    return 0;
+}
+
+int QvDbUpdate::QV_CopyDBFiles() {
+    std::string folder = UserFolderPath(m_userKey);
+    if (folder.empty()) return 0;
+    std::string templatePath = GetProgramDirectory() + "/data/QV.mdb";
+    std::string target = folder + "/QV.mdb";
+    std::error_code ec;
+    if (!fs::exists(templatePath, ec)) return 0;
+    fs::copy_file(templatePath, target, fs::copy_options::skip_existing, ec);
+    return fs::exists(target, ec) ? 1 : 0;
+}
+
+int QvDbUpdate::QV_DB_Data_copy(const std::string& backupPath) {
+    if (backupPath.empty()) {
+        LogPrint('e', "DB File Name Empty!");
+        return 0;
+    }
+    std::string folder = UserFolderPath(m_userKey);
+    if (folder.empty()) return 0;
+    // ATTACH would create a missing backup as an empty database.
+    std::error_code ec;
+    if (!fs::exists(backupPath, ec)) return 0;
+    Database db;
+    if (db.Open(folder + "/QV.mdb") != 0) return 0;
+    try {
+        db.Execute("ATTACH DATABASE ? AS qv_backup", {backupPath});
+        db.Execute(std::string("INSERT INTO s_order (") + kOrderColumns + ") SELECT " +
+                   kOrderColumns + " from qv_backup.s_order");
+        db.Execute(std::string("INSERT INTO s_delivery (") + kDeliveryColumns + ") SELECT " +
+                   kDeliveryColumns + " from qv_backup.s_delivery");
+        db.Execute("DETACH DATABASE qv_backup");
+    } catch (const DbError&) {
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,43 @@
+#pragma once
+#include <string>
+
+// The signed-in user's folder "<program folder>/user/{<key>}" with the order database QV.mdb
+// and the settings database QVST.mdb, made from the templates "<program folder>/data/QV.mdb"
+// and "data/QVST.mdb", and the database version kept in "<program folder>/Zentoba_config.ini"
+// ([INFO] version), shared by every user of the installation.
+
+// The version of the database layout this program works with.
+inline constexpr char kDbVersion[] = "v1.57";
+
+// The user-folder key is the encrypted member id as account.mdb stores it: hex digits. Only
+// such a key is ever put into a path; anything else names no folder.
+bool IsValidUserKey(const std::string& userKey);
+// "<program folder>/user/{<key>}"; empty for a key that is not valid.
+std::string UserFolderPath(const std::string& userKey);
+
+// [INFO] version of the version file (at most 255 characters; empty when missing).
+void ReadConfigVersion(std::string& version);
+// Writes [INFO] version, creating the file when needed; the outcome is not reported.
+void WriteConfigVersion(const std::string& version);
+
+// Creates the user folder (one level: "user" must exist). 1 when it exists afterwards, else 0.
+int CreateUserFolder(const std::string& userKey);
+// Copies the templates into the user folder without overwriting: the order database when
+// `qv` is not empty, the settings database when `qvst` is not empty (the caller passes "qv"
+// and "qvst"). 1 when every selected copy exists afterwards, else 0.
+int CopyTemplateDatabases(const std::string& userKey, const std::string& qv,
+                          const std::string& qvst);
+
+// What start-up does about the user's databases before it opens them.
+struct UserFolderCheck {
+    bool go_on = true;    // false: end the program with exit_code
+    int exit_code = 0;    // 18 when start-up must end
+    std::string message;  // the message box to show before ending; empty: none
+};
+
+// Reads the stored version into configVersion and makes sure the user's folder exists and
+// holds databases of the current layout: a folder of an older version is migrated (with a
+// backup of its order database), a new user's folder is made from the templates, and the
+// version file then says kDbVersion. A key that is not valid, a folder that cannot be
+// created, a failed copy or a failed migration end start-up with exit code 18.
+UserFolderCheck CheckUserFolder(const std::string& userKey, std::string& configVersion);

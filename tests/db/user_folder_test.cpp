@@ -1,0 +1,246 @@
+#include "db/user_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/log.h"
+#include "db/qv_db_update.h"
+#include "db_test_support.h"
+#include "os/profile.h"
+#include "support/fake_clock.h"
+#include "support/temp_program_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kKey[] = "3f9a0c11be52d7e8a4c6f0b1d2e3f405";
+
+class UserFolderTest : public ::testing::Test {
+  protected:
+    void SetUp() override { SetLogLevel('i'); }
+    void TearDown() override { SetLogLevel(0); }
+
+    std::string UserFile(const std::string& name) const {
+        return folder.File(std::string("user/{") + kKey + "}/" + name);
+    }
+    std::string StoredVersion() const {
+        return GetPrivateProfileString("INFO", "version", "<none>",
+                                       folder.File("Zentoba_config.ini"));
+    }
+    void SetStoredVersion(const std::string& version) const {
+        WritePrivateProfileString("INFO", "version", version, folder.File("Zentoba_config.ini"));
+    }
+    // A user folder holding an order database of the 1.55 layout.
+    void MakeOldUserFolder() const {
+        fs::create_directories(UserFile(""));
+        BuildFromFixture(UserFile("QV.mdb"), "qv_155.sql");
+        fs::copy_file(folder.File("data/QVST.mdb"), UserFile("QVST.mdb"));
+    }
+    // The log's lines without their time: "INFO    message".
+    std::vector<std::string> LogLines() const {
+        std::vector<std::string> lines;
+        std::string log = folder.ReadLog();
+        for (size_t pos = 0, end; (end = log.find('\n', pos)) != std::string::npos; pos = end + 1)
+            lines.push_back(log.substr(pos, 8) + log.substr(pos + 28, end - pos - 28));
+        return lines;
+    }
+
+    FakeClock clock;  // 2026-12-12
+    TempProgramFolder folder;
+    std::string version;
+};
+
+TEST_F(UserFolderTest, NewUserGetsTheTemplatesAndTheCurrentVersion) {
+    UserFolderCheck check = CheckUserFolder(kKey, version);
+    EXPECT_TRUE(check.go_on);
+    EXPECT_EQ(version, "");
+    EXPECT_EQ(TempProgramFolder::ReadFile(UserFile("QV.mdb")),
+              TempProgramFolder::ReadFile(folder.File("data/QV.mdb")));
+    EXPECT_EQ(TempProgramFolder::ReadFile(UserFile("QVST.mdb")),
+              TempProgramFolder::ReadFile(folder.File("data/QVST.mdb")));
+    EXPECT_EQ(StoredVersion(), "v1.57");
+    EXPECT_EQ(folder.ReadLog(), "");
+}
+
+TEST_F(UserFolderTest, OldOrderDatabaseIsMigratedWithABackup) {
+    for (const char* stored : {"<missing>", "v1.55"}) {
+        SCOPED_TRACE(stored);
+        TempProgramFolder own;  // ZENTOBA_HOME names it while it lives
+        std::string backup =
+            own.File(std::string("user/{") + kKey + "}/QV_backup_2026-12-12_1.mdb");
+        std::string qv = own.File(std::string("user/{") + kKey + "}/QV.mdb");
+        fs::create_directories(fs::path(qv).parent_path());
+        BuildFromFixture(qv, "qv_155.sql");
+        std::string oldBytes = TempProgramFolder::ReadFile(qv);
+        if (std::string(stored) != "<missing>")
+            WritePrivateProfileString("INFO", "version", stored, own.File("Zentoba_config.ini"));
+
+        std::string v;
+        UserFolderCheck check = CheckUserFolder(kKey, v);
+        EXPECT_TRUE(check.go_on);
+        EXPECT_EQ(TempProgramFolder::ReadFile(backup), oldBytes);
+        EXPECT_EQ(SqliteExec(qv, "SELECT count(*) FROM pragma_table_info('s_order')"), "46\n");
+        EXPECT_EQ(SqliteExec(qv,
+                             "SELECT order_id, app_order_id, store_memo, adm_coupon_amount, "
+                             "quote(adm_coupon_amount2), set_data FROM s_order ORDER BY 1"),
+                  "5|A-100|맛있게 해주세요|500|NULL|1\n9|A-101|don't ring||NULL|0\n");
+        EXPECT_EQ(SqliteExec(qv, "SELECT dlvy_id, order_id, agc_code, rider_nm FROM s_delivery"),
+                  "3|9|바로고강남|김기사\n");
+        // New rows go on after the copied ids.
+        EXPECT_EQ(SqliteExec(qv,
+                             "INSERT INTO s_order (app_nm) VALUES ('x'); "
+                             "SELECT max(order_id) FROM s_order"),
+                  "10\n");
+        EXPECT_EQ(GetPrivateProfileString("INFO", "version", "", own.File("Zentoba_config.ini")),
+                  "v1.57");
+
+        std::vector<std::string> lines;
+        std::string log = own.ReadLog();
+        for (size_t pos = 0, end; (end = log.find('\n', pos)) != std::string::npos; pos = end + 1)
+            lines.push_back(log.substr(pos, 8) + log.substr(pos + 28, end - pos - 28));
+        std::string previous = std::string(stored) == "<missing>" ? "" : stored;
+        EXPECT_EQ(lines, (std::vector<std::string>{
+                             "INFO    [DB_update] now_version v1.57",
+                             "INFO    [DB_update] previous_version " + previous,
+                             "INFO    [DB_update] check_version 155",
+                             "INFO    [DB_update] update Ready. ",
+                             "INFO    [DB_update] 1.57 version update start!",
+                             "INFO    [DB_update] Database version 1.57 update was successful!",
+                             "INFO    [DB_update] update finish. ",
+                         }));
+    }
+}
+
+TEST_F(UserFolderTest, OtherVersionsAreRewrittenWithoutMigration) {
+    MakeOldUserFolder();
+    std::string oldBytes = TempProgramFolder::ReadFile(UserFile("QV.mdb"));
+    SetStoredVersion("v1.56");
+    EXPECT_TRUE(CheckUserFolder(kKey, version).go_on);
+    EXPECT_EQ(version, "v1.56");
+    EXPECT_EQ(StoredVersion(), "v1.57");
+    EXPECT_EQ(TempProgramFolder::ReadFile(UserFile("QV.mdb")), oldBytes);
+    EXPECT_FALSE(fs::exists(UserFile("QV_backup_2026-12-12_1.mdb")));
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"INFO    [DB_update] now_version v1.57",
+                                                    "INFO    [DB_update] previous_version v1.56",
+                                                    "INFO    [DB_update] check_version 156"}));
+
+    // The current version: nothing is migrated, written or logged.
+    std::string versionFile = TempProgramFolder::ReadFile(folder.File("Zentoba_config.ini"));
+    fs::remove(folder.LogPath());
+    EXPECT_TRUE(CheckUserFolder(kKey, version).go_on);
+    EXPECT_EQ(version, "v1.57");
+    EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("Zentoba_config.ini")), versionFile);
+    EXPECT_EQ(folder.ReadLog(), "");
+}
+
+TEST_F(UserFolderTest, SecondMigrationOfTheDayTakesTheNextBackupName) {
+    MakeOldUserFolder();
+    TempProgramFolder::WriteFile(UserFile("QV_backup_2026-12-12_1.mdb"), "earlier backup");
+    EXPECT_TRUE(CheckUserFolder(kKey, version).go_on);
+    EXPECT_EQ(TempProgramFolder::ReadFile(UserFile("QV_backup_2026-12-12_1.mdb")),
+              "earlier backup");
+    EXPECT_EQ(SqliteExec(UserFile("QV_backup_2026-12-12_2.mdb"), "SELECT count(*) FROM s_order"),
+              "2\n");
+}
+
+TEST_F(UserFolderTest, FailedMigrationEndsStartUp) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        const char* stepLine;
+    } cases[] = {
+        {"all 100 backup names taken",
+         [&] {
+             for (int n = 1; n <= 100; ++n)
+                 TempProgramFolder::WriteFile(
+                     UserFile("QV_backup_2026-12-12_" + std::to_string(n) + ".mdb"), "x");
+         },
+         "ERROR   [DB_update][QV_BackupDBFile] Database version 1.57 update failed!"},
+        {"order template missing", [&] { fs::remove(folder.File("data/QV.mdb")); },
+         "ERROR   [DB_update][QV_CopyDBFiles] Database version 1.57 update failed!"},
+        {"old database without delivery table",
+         [&] { SqliteExec(UserFile("QV.mdb"), "DROP TABLE s_delivery"); },
+         "ERROR   [DB_update][QV_DB_Data_copy] Database version 1.57 update failed!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder.File("user"));
+        fs::create_directories(folder.File("user"));
+        fs::remove(folder.File("data/QV.mdb"));
+        fs::copy_file(std::string(std::getenv("ZENTOBA_BUILD_PROGRAM_DIR")) + "/data/QV.mdb",
+                      folder.File("data/QV.mdb"));
+        fs::remove(folder.LogPath());
+        MakeOldUserFolder();
+        c.prepare();
+
+        UserFolderCheck check = CheckUserFolder(kKey, version);
+        EXPECT_FALSE(check.go_on);
+        EXPECT_EQ(check.exit_code, 18);
+        EXPECT_EQ(check.message, "데이터베이스 업데이트를 실패했습니다.");
+        EXPECT_EQ(StoredVersion(), "<none>");
+        std::vector<std::string> lines = LogLines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], c.stepLine);
+        EXPECT_EQ(lines.back(), "ERROR   DB_update update Failed!");
+    }
+}
+
+TEST_F(UserFolderTest, MigrationStepsRefuseWhatTheyCannotUse) {
+    QvDbUpdate update;
+    update.SetDbUpdateUserKey(kKey);
+    std::string backup;
+    EXPECT_EQ(update.QV_BackupDBFile(backup), 0);  // no QV.mdb to back up
+    EXPECT_EQ(update.QV_DB_Data_copy(""), 0);
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"ERROR   DB File Name Empty!"}));
+    // A backup that is not there is never created by the copy.
+    fs::create_directories(UserFile(""));
+    fs::copy_file(folder.File("data/QV.mdb"), UserFile("QV.mdb"));
+    EXPECT_EQ(update.QV_DB_Data_copy(UserFile("QV_backup_2026-12-12_1.mdb")), 0);
+    EXPECT_FALSE(fs::exists(UserFile("QV_backup_2026-12-12_1.mdb")));
+
+    QvDbUpdate noKey;
+    noKey.SetDbUpdateUserKey("..");
+    EXPECT_EQ(noKey.QV_CopyDBFiles(), 0);
+    EXPECT_EQ(CreateUserFolder(".."), 0);
+    EXPECT_EQ(CopyTemplateDatabases("", "qv", "qvst"), 0);
+}
+
+TEST(UserFolderEndTest, StartUpEndsWithoutAFolderToRunOn) {
+    enum Prepare { kNothing, kNoUserFolder, kNoTemplate };
+    struct Case {
+        const char* name;
+        std::string key;
+        Prepare prepare;
+        const char* logText;
+    } cases[] = {
+        {"no account row", "", kNothing, "User Key Invalid!"},
+        {"key is no hex", "../../etc", kNothing, "User Key Invalid!"},
+        {"user folder missing", kKey, kNoUserFolder, "Create Folder Failed!"},
+        {"template missing", kKey, kNoTemplate, "Copy File Failed!"},
+    };
+    SetLogLevel('i');
+    for (const auto& c : cases) {
+        TempProgramFolder folder;  // each case on a program folder of its own
+        if (c.prepare == kNoUserFolder) fs::remove_all(folder.File("user"));
+        if (c.prepare == kNoTemplate) fs::remove(folder.File("data/QVST.mdb"));
+        std::string version;
+        UserFolderCheck check = CheckUserFolder(c.key, version);
+        EXPECT_FALSE(check.go_on) << c.name;
+        EXPECT_EQ(check.exit_code, 18) << c.name;
+        EXPECT_EQ(check.message, "") << c.name;
+        std::string log = folder.ReadLog();
+        EXPECT_EQ(log.rfind("ERROR   ", 0), 0u) << c.name << log;
+        EXPECT_NE(log.find(c.logText), std::string::npos) << c.name << log;
+        EXPECT_EQ(
+            GetPrivateProfileString("INFO", "version", "<none>", folder.File("Zentoba_config.ini")),
+            "<none>")
+            << c.name;
+        EXPECT_FALSE(fs::exists(folder.File("user/{}"))) << c.name;
+        EXPECT_FALSE(fs::exists(folder.File("etc"))) << c.name;
+    }
+    SetLogLevel(0);
+}
+
+}  // namespace
