@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <unordered_map>
 
 #include "core/settings.h"
@@ -398,4 +399,43 @@ size_t Database::Query(std::string_view sql, const DbParams& params,
         onRow(row);
     }
     return rows;
+}
+
+// ---- Database::Transaction ----
+
+Database::Transaction::Transaction(Database& db) : m_db(db) {
+    if (!db.IsOpen()) throw DbError(0, kOpenFailed);
+    SQLHDBC dbc = db.m_handles->dbc.Get();
+    if (!SQL_SUCCEEDED(SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT,
+                                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                                          SQL_IS_UINTEGER)))
+        throw Diagnose(SQL_HANDLE_DBC, dbc, kQueryFailed);
+    m_open = true;
+}
+
+Database::Transaction::~Transaction() {
+    if (!m_open) return;
+    try {
+        End(false);
+    } catch (const DbError&) {
+        // Nothing left to undo it with; the driver rolls back on disconnect.
+    }
+}
+
+void Database::Transaction::Commit() {
+    if (!m_open) throw DbError(0, kQueryFailed);
+    End(true);
+}
+
+void Database::Transaction::End(bool commit) {
+    m_open = false;
+    if (!m_db.IsOpen()) return;
+    SQLHDBC dbc = m_db.m_handles->dbc.Get();
+    SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc, commit ? SQL_COMMIT : SQL_ROLLBACK);
+    std::optional<DbError> failure;
+    if (!SQL_SUCCEEDED(rc)) failure = Diagnose(SQL_HANDLE_DBC, dbc, kQueryFailed);
+    // Back to statements that stand alone, whatever the end of the unit gave.
+    SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                       SQL_IS_UINTEGER);
+    if (failure) throw *failure;
 }

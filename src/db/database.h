@@ -22,7 +22,7 @@
 //
 // Failures throw DbError, whose Text() is the "[%d] %s" of the data-access convention (the
 // driver's native error number and its message). A statement on a closed connection fails
-// the same way. Nothing is ever begun or committed: each statement stands alone.
+// the same way. Each statement stands alone unless a Database::Transaction holds them together.
 
 class DbError : public std::exception {
   public:
@@ -118,6 +118,28 @@ class Database {
 
     // The connection text for a database file, from the template in the settings.
     static std::string ConnectionText(const std::string& path);
+
+    // Makes the statements run on db while it lives one unit: Commit() keeps them all, and
+    // ending without Commit() (an exception on the way included) undoes them all. One at a
+    // time per connection. Both throw DbError.
+    //
+    //   Database::Transaction tx(db);
+    //   db.Execute("DELETE FROM account");
+    //   db.Execute("INSERT INTO account (ID) VALUES (?)", {id});
+    //   tx.Commit();
+    class Transaction {
+      public:
+        explicit Transaction(Database& db);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        void Commit();
+
+      private:
+        void End(bool commit);
+        Database& m_db;
+        bool m_open = false;
+    };
 
   private:
     struct Handles;
