@@ -16,18 +16,18 @@ endfunction()
 function(zentoba_test_folder name folder)
   cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
-  add_executable(${name} ${sources})
+  add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/main/lsan_suppressions.cpp)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock)
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support_qt/qt_test_main.cpp)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/main/qt_test_main.cpp)
     target_link_libraries(${name} PRIVATE Qt6::Widgets Qt6::Test)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZENTOBA_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZENTOBA_BUILD_PROGRAM_DIR=${ZENTOBA_PROGRAM_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
-    TEST_PREFIX "${name}.")
+  # Test programs find the source and program folders through compile definitions of
+  # test_support, and LSan its suppressions through tests/main/lsan_suppressions.cpp, so
+  # they run the same from ctest, a debugger or the shell.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}.")
 endfunction()

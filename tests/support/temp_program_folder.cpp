@@ -30,7 +30,9 @@ TempProgramFolder::TempProgramFolder() {
     fs::create_directories(m_path + "/logs");
 
     // What the build laid out, when the test runs from the build tree.
-    if (const char* built = std::getenv("ZENTOBA_BUILD_PROGRAM_DIR"); built && fs::exists(built)) {
+    const char* built = std::getenv("ZENTOBA_BUILD_PROGRAM_DIR");
+    if (!built || !*built) built = ZENTOBA_BUILD_PROGRAM_DIR;
+    if (fs::exists(built)) {
         for (const char* name : {"data", "res", "config.mdb", "account.mdb"}) {
             fs::path from = fs::path(built) / name;
             if (fs::exists(from))
