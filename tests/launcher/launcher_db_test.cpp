@@ -1,0 +1,235 @@
+#include "launcher/launcher_db.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "db/database.h"
+#include "support/temp_program_folder.h"
+#include "support/test_prompter.h"
+
+namespace launcher {
+namespace {
+
+// The program folder as installed: account.mdb and config.mdb from the schema.
+class LauncherDbTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(std::filesystem::exists(folder.File("account.mdb")));
+        ASSERT_TRUE(std::filesystem::exists(folder.File("config.mdb")));
+    }
+
+    // Runs statements on a database of the folder, apart from the functions under test.
+    void Exec(const char* file, const std::string& sql, const DbParams& params = {}) {
+        Database db;
+        ASSERT_EQ(db.Open(folder.File(file)), 0);
+        db.Execute(sql, params);
+    }
+    std::vector<std::string> Rows(const char* file, const std::string& sql) {
+        Database db;
+        EXPECT_EQ(db.Open(folder.File(file)), 0);
+        std::vector<std::string> rows;
+        db.Query(sql, {}, [&](const Row& row) {
+            std::string line;
+            for (size_t i = 0; i < row.Size(); ++i) line += (i ? "|" : "") + row.At(i);
+            rows.push_back(line);
+        });
+        return rows;
+    }
+    void AddAccount(const std::string& id, const std::string& values) {
+        Exec("account.mdb",
+             "INSERT INTO account (ID, PW, AccessID, AccessToken, mb_idx, cert_key, auto_login,"
+             " login_datetime) VALUES ('" +
+                 id + "', " + values + ")");
+    }
+
+    static AccountRecord Sample(const std::string& id) {
+        AccountRecord r;
+        r.ID = id;
+        r.PW = "a1b2c3d4a1b2c3d4a1b2c3d4a1b2c3d4";
+        r.AccessID = "12345";
+        r.AccessToken = "tok'en";  // a quote is stored as it is
+        r.cert_key = "CERT-1";
+        r.login_datetime = "2026-12-12 10:30:00";
+        r.auto_login = 1;
+        r.mb_idx = 77;
+        return r;
+    }
+
+    TempProgramFolder folder;
+    TestPrompter prompter;
+    std::string err;
+};
+
+TEST_F(LauncherDbTest, AMissingFileGivesMinusOneWithItsPathAndNoBox) {
+    std::filesystem::remove(folder.File("account.mdb"));
+    std::filesystem::remove(folder.File("config.mdb"));
+    const std::string account = folder.File("account.mdb") + " 파일을 찾을 수 없습니다.";
+    const std::string config = folder.File("config.mdb") + " 파일을 찾을 수 없습니다.";
+
+    AccountRecord record = Sample("kept");
+    const AccountRecord before = record;
+    VersionList list{{"a", "1"}};
+    struct Case {
+        const char* name;
+        std::function<int()> call;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"LoadAccount", [&] { return LoadAccount(record, &err); }, account},
+        {"SaveAccount", [&] { return SaveAccount(record, &err); }, account},
+        {"LoadVersionList", [&] { return LoadVersionList(list, &err); }, config},
+        {"SaveDownVersion",
+         [&] {
+             return SaveDownVersion({"f", "1"}, &err);
+         },
+         config},
+        {"ResetUpdateCheckState", [] { return ResetUpdateCheckState(); }, ""},
+        {"GetUpdateCheckState", [] { return GetUpdateCheckState(); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        err.clear();
+        EXPECT_EQ(c.call(), -1);
+        EXPECT_EQ(err, c.text);
+    }
+    EXPECT_TRUE(prompter.Boxes().empty());
+    EXPECT_EQ(record.ID, before.ID);
+    EXPECT_EQ(record.AccessToken, before.AccessToken);
+    EXPECT_EQ(list.size(), 1u);
+    // The launcher never makes the files itself.
+    EXPECT_FALSE(std::filesystem::exists(folder.File("account.mdb")));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("config.mdb")));
+}
+
+TEST_F(LauncherDbTest, LoadAccountTakesTheLastRowAndLeavesLoginTimeAlone) {
+    AccountRecord record;
+    record.login_datetime = "mine";
+    record.cert_key = "old";
+    EXPECT_EQ(LoadAccount(record, &err), -3);  // the installed table is empty
+    EXPECT_EQ(record.cert_key, "old");
+    EXPECT_TRUE(err.empty());
+
+    AddAccount("aa11", "'bb22', '1', 'T1', '5', 'C1', '0', '2026-01-01 00:00:00'");
+    AddAccount("cc33", "'dd44', '2', 'T2', 'x9', 'C2', 'yes', '2026-01-02 00:00:00'");
+    EXPECT_EQ(LoadAccount(record, &err), 0);
+    EXPECT_EQ(record.ID, "cc33");  // stored form, not decrypted
+    EXPECT_EQ(record.PW, "dd44");
+    EXPECT_EQ(record.AccessID, "2");
+    EXPECT_EQ(record.AccessToken, "T2");
+    EXPECT_EQ(record.cert_key, "C2");
+    EXPECT_EQ(record.mb_idx, 0);      // not a number
+    EXPECT_EQ(record.auto_login, 0);  // likewise
+    EXPECT_EQ(record.login_datetime, "mine");
+    EXPECT_TRUE(prompter.Boxes().empty());
+}
+
+TEST_F(LauncherDbTest, SaveAccountUpdatesAKnownIdAndReplacesTheRowForANewOne) {
+    AddAccount("known", "'p', '1', 'T', '1', 'C', '0', '2020-01-01 00:00:00'");
+    AddAccount("other", "'p', '1', 'T', '1', 'C', '0', '2020-01-01 00:00:00'");
+
+    // Known ID: its row is updated, login time included, and no row goes.
+    EXPECT_EQ(SaveAccount(Sample("known"), &err), -3);
+    EXPECT_EQ(
+        Rows("account.mdb",
+             "SELECT ID, PW, AccessID, AccessToken, mb_idx, cert_key, auto_login,"
+             " login_datetime FROM account ORDER BY ID"),
+        (std::vector<std::string>{"known|a1b2c3d4a1b2c3d4a1b2c3d4a1b2c3d4|12345|tok'en|77|CERT-1|1|"
+                                  "2026-12-12 10:30:00",
+                                  "other|p|1|T|1|C|0|2020-01-01 00:00:00"}));
+
+    // New ID: the table holds that account alone, its login time the table's own.
+    AccountRecord fresh = Sample("new'one");
+    fresh.login_datetime = "not written";
+    EXPECT_EQ(SaveAccount(fresh, &err), 0);
+    auto rows = Rows("account.mdb",
+                     "SELECT ID, AccessToken, mb_idx, auto_login, login_datetime FROM account");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].substr(0, rows[0].rfind('|')), "new'one|tok'en|77|1");
+    EXPECT_NE(rows[0].substr(rows[0].rfind('|') + 1), "not written");
+    EXPECT_EQ(rows[0].size() - rows[0].rfind('|') - 1, 19u);  // yyyy-mm-dd hh:mm:ss
+    EXPECT_TRUE(prompter.Boxes().empty());
+}
+
+TEST_F(LauncherDbTest, ARefusedInsertKeepsTheSavedAccount) {
+    AddAccount("known", "'p', '1', 'T', '1', 'C', '1', '2020-01-01 00:00:00'");
+    Exec("account.mdb",
+         "CREATE TRIGGER refuse BEFORE INSERT ON account BEGIN SELECT RAISE(ABORT, 'disk full'); "
+         "END");
+
+    EXPECT_EQ(SaveAccount(Sample("new"), &err), -2);
+    EXPECT_NE(err.find("disk full"), std::string::npos) << err;
+    EXPECT_EQ(Rows("account.mdb", "SELECT ID FROM account"), std::vector<std::string>{"known"});
+    ASSERT_EQ(prompter.Texts().size(), 1u);
+    EXPECT_NE(prompter.Texts()[0].find("disk full"), std::string::npos);
+}
+
+TEST_F(LauncherDbTest, RefusedQueriesAndOpensShowTheirBoxes) {
+    Exec("account.mdb", "DROP TABLE account");
+    AccountRecord record;
+    EXPECT_EQ(LoadAccount(record, &err), -2);
+    EXPECT_EQ(SaveAccount(Sample("x"), &err), -2);
+    EXPECT_NE(err.find("account"), std::string::npos) << err;
+
+    Exec("config.mdb", "DROP TABLE update_check");
+    EXPECT_EQ(GetUpdateCheckState(), -2);
+    EXPECT_EQ(ResetUpdateCheckState(), -2);  // a failed write says nothing here
+    EXPECT_EQ(prompter.Texts(),
+              (std::vector<std::string>{"쿼리전송 실패!", "쿼리전송 실패!", "쿼리전송 실패!"}));
+
+    // A file that is there but cannot be opened as a database.
+    std::filesystem::remove(folder.File("config.mdb"));
+    std::filesystem::create_directory(folder.File("config.mdb"));
+    VersionList list;
+    EXPECT_EQ(LoadVersionList(list, &err), -1);
+    EXPECT_EQ(prompter.Texts().back(), "데이터베이스 접속실패!");
+    EXPECT_FALSE(err.empty());
+}
+
+TEST_F(LauncherDbTest, VersionRowsAreListedAndDownloadVersionsRecorded) {
+    VersionList list;
+    EXPECT_EQ(LoadVersionList(list, &err), -3);
+    EXPECT_TRUE(list.empty());
+
+    EXPECT_EQ(SaveDownVersion({"zentoba-plus", "1.58.0"}, &err), 0);
+    EXPECT_EQ(Rows("config.mdb", "SELECT file_nm, cur_ver, down_ver, runnable FROM versions"),
+              std::vector<std::string>{"zentoba-plus||1.58.0|0"});
+
+    Exec("config.mdb", "UPDATE versions SET cur_ver = '1.57.0'");
+    EXPECT_EQ(SaveDownVersion({"zentoba-plus", "1.59.0"}, &err), -3);
+    EXPECT_EQ(SaveDownVersion({"res/logo.png", "1.58.0"}, &err), 0);
+    EXPECT_EQ(Rows("config.mdb", "SELECT file_nm, cur_ver, down_ver FROM versions ORDER BY 1"),
+              (std::vector<std::string>{"res/logo.png||1.58.0", "zentoba-plus|1.57.0|1.59.0"}));
+
+    // The list grows with every call: what it held stays.
+    EXPECT_EQ(LoadVersionList(list, &err), 0);
+    EXPECT_EQ(LoadVersionList(list, &err), 0);
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[0].file_name, list[2].file_name);
+    for (const VersionEntry& e : list)
+        EXPECT_EQ(e.version, e.file_name == "zentoba-plus" ? "1.57.0" : "");
+    EXPECT_TRUE(prompter.Boxes().empty());
+}
+
+TEST_F(LauncherDbTest, UpdateCheckStateIsReadAndReset) {
+    EXPECT_EQ(GetUpdateCheckState(), 0);  // as installed
+    Exec("config.mdb", "UPDATE update_check SET state = 1");
+    EXPECT_EQ(GetUpdateCheckState(), 1);
+    EXPECT_EQ(ResetUpdateCheckState(), 0);
+    EXPECT_EQ(GetUpdateCheckState(), 0);
+
+    Exec("config.mdb", "INSERT INTO update_check (state) VALUES (3)");
+    EXPECT_EQ(GetUpdateCheckState(), 3);  // the last row's number as it stands
+    EXPECT_EQ(ResetUpdateCheckState(), 0);
+    EXPECT_EQ(Rows("config.mdb", "SELECT state FROM update_check"),
+              (std::vector<std::string>{"0", "0"}));
+    Exec("config.mdb", "DELETE FROM update_check");
+    EXPECT_EQ(GetUpdateCheckState(), 0);
+    EXPECT_TRUE(prompter.Boxes().empty());
+}
+
+}  // namespace
+}  // namespace launcher
