@@ -1,0 +1,234 @@
+#include "platform/update_check.h"
+
+#include <cctype>
+#include <climits>
+#include <filesystem>
+#include <mutex>
+
+#include "core/endpoints.h"
+#include "core/http.h"
+#include "core/json.h"
+#include "core/log.h"
+#include "core/prompter.h"
+#include "db/dao.h"
+#include "db/database.h"
+#include "platform/platform_server.h"
+
+namespace {
+
+constexpr char kConfigDb[] = "config.mdb";
+constexpr char kOpenFailedBox[] = "데이터베이스 접속실패!";
+constexpr char kQueryFailedBox[] = "쿼리전송 실패!";
+
+std::string OwnVersionText() {
+    return std::string(kProgramVersion) + ".0";
+}
+
+bool ConfigDbExists() {
+    std::error_code ec;
+    return std::filesystem::exists(ProgramDatabasePath(kConfigDb), ec);
+}
+
+// The boxes are shown once the configuration lock is released, so a box waiting for the user
+// never holds up another user of config.mdb.
+void ShowBox(const char* box) {
+    if (box) ShowMessage(box, MB_OK);
+}
+
+}  // namespace
+
+std::string OwnRowVersion() {
+    return std::string(kProgramVersion).substr(1) + ".0";
+}
+
+int OwnVersionNumber() {
+    std::string digits;
+    for (char c : OwnVersionText())
+        if (c != 'v' && c != '.') digits += c;
+    return static_cast<int>(VersionNumber(digits.substr(0, 4)));
+}
+
+long long VersionNumber(const std::string& version) {
+    long long number = 0;
+    for (char c : version) {
+        if (c == '.') continue;
+        if (!std::isdigit(static_cast<unsigned char>(c))) break;
+        if (number > (LLONG_MAX - 9) / 10) return LLONG_MAX;  // absurdly long: still newer
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+bool IsNewerVersion(const std::string& fileVersion) {
+    return VersionNumber(fileVersion) > OwnVersionNumber();
+}
+
+int LoadVersions(UpdateInfo& info) {
+    info.versions.clear();
+    if (!ConfigDbExists()) return DaoNotOpened;
+    const char* box = nullptr;
+    int result = DaoOk;
+    {
+        std::lock_guard lock(g_csConfigDb);
+        Database db;
+        if (OpenProgramDatabase(db, kConfigDb, nullptr) != DaoOk) {
+            box = kOpenFailedBox;
+            result = DaoNotOpened;
+        } else {
+            try {
+                std::size_t rows = db.Query("select * from versions", {}, [&](const Row& row) {
+                    info.versions.push_back({row["file_nm"], row["cur_ver"]});
+                });
+                if (rows == 0) result = DaoEmpty;
+            } catch (const DbError& e) {
+                LogPrint('e', "[LoadVersions] %s", e.Text().c_str());
+                box = kQueryFailedBox;
+                result = DaoFailed;
+            }
+        }
+    }
+    ShowBox(box);
+    return result;
+}
+
+int SaveVersionRow(const VersionEntry& entry, std::string* err) {
+    if (!ConfigDbExists()) {
+        SetDaoError(err, ProgramDatabasePath(kConfigDb) + " 파일을 찾을 수 없습니다.");
+        return DaoNotOpened;
+    }
+    const char* box = nullptr;
+    int result = DaoOk;
+    {
+        std::lock_guard lock(g_csConfigDb);
+        Database db;
+        if (OpenProgramDatabase(db, kConfigDb, err) != DaoOk) {
+            box = kOpenFailedBox;
+            result = DaoNotOpened;
+        } else {
+            bool exists = false;
+            try {
+                exists = db.Query("select * from versions where file_nm = ?", {entry.file_name},
+                                  [](const Row&) {}) > 0;
+            } catch (const DbError& e) {
+                SetDaoError(err, e.Text());
+                box = kQueryFailedBox;
+                result = DaoFailed;
+            }
+            if (result == DaoOk) {
+                try {
+                    if (exists) {
+                        db.Execute("update versions set cur_ver = ? where file_nm = ?",
+                                   {entry.version, entry.file_name});
+                        result = DaoEmpty;
+                    } else {
+                        db.Execute(
+                            "insert into versions(file_nm, cur_ver, down_ver, runnable) "
+                            "values (?, ?, '', 0)",
+                            {entry.file_name, entry.version});
+                    }
+                } catch (const DbError& e) {
+                    SetDaoError(err, e.Text());
+                    result = DaoFailed;
+                }
+            }
+        }
+    }
+    ShowBox(box);
+    return result;
+}
+
+void UpdateOwnVersionRows(UpdateInfo& info) {
+    const std::string rowVersion = OwnRowVersion();
+    LoadVersions(info);
+    for (VersionEntry& entry : info.versions) {
+        if (entry.version == rowVersion) continue;
+        entry.version = rowVersion;
+        std::string err;
+        SaveVersionRow(entry, &err);
+    }
+}
+
+int CheckUpdateInfo(UpdateInfo& info) {
+    // Development builds never ask for updates.
+    if (OwnVersionText().find("DEV") != std::string::npos) return 0;
+    info.updates.clear();
+    info.error.clear();
+
+    std::vector<EnvelopeMembers> files;
+    files.reserve(info.versions.size());
+    for (const VersionEntry& entry : info.versions)
+        files.push_back({{"FILE_NAME", entry.file_name}, {"FILE_VERSION", entry.version}});
+    const std::string traceNo = MakeTraceNo();
+    const std::string text =
+        ComposeEnvelope(GetAppKey(AppKeyRow::PlatformServer), traceNo, kServiceUpdateCheckV2,
+                        {{"CERT_KEY", info.CERT_KEY}}, "FILE_LIST", files);
+
+    HttpRequest req;
+    SetPlatformServerUpdateEndpoint(req, "", text);
+    std::string reply, code, message;
+    // A failed exchange leaves no reply, which the first check turns into "0014".
+    req.SendHttpRequest(kPlatformServerTarget.https, kPlatformServerTarget.port, reply, code,
+                        message);
+
+    EnvelopeReply envelope(reply);
+    // The header texts read so far are kept, also when a later member fails.
+    bool headerKept = false;
+    auto keepHeader = [&] {
+        headerKept = true;
+        info.SERVICE_CODE = envelope.SERVICE_CODE;
+        info.RES_CODE = envelope.RES_CODE;
+        info.RES_MSG = envelope.RES_MSG;
+    };
+    try {
+        int checked = envelope.Check(traceNo, true);
+        keepHeader();
+        if (checked != 0) return checked;
+
+        // RES_CODE is not consulted: a FILE_LIST counts whatever the code says.
+        const Json::Value& body = envelope.Body();
+        info.CERT_KEY = RequireString(body, "CERT_KEY");
+        RequireString(body, "UPDATE_CNT");
+        const Json::Value& list = body.isObject() && body.isMember("FILE_LIST")
+                                      ? body["FILE_LIST"]
+                                      : Json::Value::nullSingleton();
+        if (list.isObject() && !list.empty())
+            throw JsonDecodeError("FILE_LIST", "is an object with members");
+        if (list.isArray()) {
+            for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+                const Json::Value& file = list[i];
+                if (!file.isObject()) throw JsonDecodeError("FILE_LIST", "element is no object");
+                std::string version = RequireString(file, "FILE_VERSION");
+                if (IsNewerVersion(version))
+                    info.updates.push_back({RequireString(file, "FILE_NAME"), version});
+            }
+        }
+    } catch (const JsonDecodeError&) {
+        if (!headerKept) keepHeader();
+        LogPrint('e', "%s", kCheckUpdateInfoParseFail);
+        info.error = kCheckUpdateInfoParseFail;
+    }
+    return 0;
+}
+
+int SetUpdateCheckState() {
+    if (!ConfigDbExists()) return DaoNotOpened;
+    const char* box = nullptr;
+    int result = DaoOk;
+    {
+        std::lock_guard lock(g_csConfigDb);
+        Database db;
+        if (OpenProgramDatabase(db, kConfigDb, nullptr) != DaoOk) {
+            box = kOpenFailedBox;
+            result = DaoNotOpened;
+        } else {
+            try {
+                db.Execute("update update_check set state = ?", {1});
+            } catch (const DbError& e) {
+                LogPrint('e', "[SetUpdateCheckState] %s", e.Text().c_str());
+                result = DaoFailed;
+            }
+        }
+    }
+    ShowBox(box);
+    return result;
+}
