@@ -25,6 +25,8 @@ constexpr unsigned WM_ALARM_STOP = WM_APP + 136;
 constexpr unsigned WM_SETTLED_ORDER_SYNC = WM_APP + 137;
 constexpr unsigned WM_SHOP_STATUS = WM_APP + 140;
 constexpr unsigned WM_CLOCK_TICK = WM_APP + 143;
+// A print found no system printer of the configured name; the main window shows its box.
+constexpr unsigned WM_DEVICE_ERROR = WM_APP + 144;
 constexpr unsigned WM_NEW_ORDER_ALERT = WM_APP + 150;
 constexpr unsigned WM_LAUNCHER_EXIT = WM_APP + 200;
 constexpr unsigned WM_SUSPEND_STATE_THREAD = WM_APP + 201;

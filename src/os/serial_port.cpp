@@ -1,0 +1,224 @@
+#include "os/serial_port.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+struct Speed {
+    int rate;
+    speed_t code;
+};
+
+constexpr Speed kSpeeds[] = {
+    {50, B50},       {75, B75},         {110, B110},       {134, B134},       {150, B150},
+    {200, B200},     {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+    {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
+};
+
+int PendingOutput(int fd) {
+    int queued = 0;
+    return ::ioctl(fd, TIOCOUTQ, &queued) == 0 ? queued : 0;
+}
+
+}  // namespace
+
+bool MakeSerialTermios(const SerialSettings& settings, termios& t) {
+    const Speed* speed = std::find_if(std::begin(kSpeeds), std::end(kSpeeds),
+                                      [&](const Speed& s) { return s.rate == settings.baud_rate; });
+    if (speed == std::end(kSpeeds)) return false;
+    tcflag_t size;
+    switch (settings.data_bits) {
+        case 5:
+            size = CS5;
+            break;
+        case 6:
+            size = CS6;
+            break;
+        case 7:
+            size = CS7;
+            break;
+        case 8:
+            size = CS8;
+            break;
+        default:
+            return false;
+    }
+    if (settings.stop_bits != 1 && settings.stop_bits != 2) return false;
+
+    // Printer bytes go out untouched: no line-end translation, no echo, no signals.
+    t.c_iflag &=
+        ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+    t.c_oflag &= ~OPOST;
+    t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    t.c_cflag |= size | CREAD | CLOCAL;
+    switch (settings.parity) {
+        case SerialParity::None:
+            break;
+        case SerialParity::Odd:
+            t.c_cflag |= PARENB | PARODD;
+            break;
+        case SerialParity::Even:
+            t.c_cflag |= PARENB;
+            break;
+        case SerialParity::Mark:
+            t.c_cflag |= PARENB | CMSPAR | PARODD;
+            break;
+        case SerialParity::Space:
+            t.c_cflag |= PARENB | CMSPAR;
+            break;
+    }
+    if (settings.stop_bits == 2) t.c_cflag |= CSTOPB;
+    // DTR and RTS stay raised while the port is open. Hardware handshaking is RTS/CTS; the
+    // DSR output flow and DTR handshaking of the Windows driver have no termios form.
+    switch (settings.flow) {
+        case SerialFlow::None:
+            break;
+        case SerialFlow::XonXoff:
+            t.c_iflag |= IXON | IXOFF;
+            t.c_cc[VSTART] = 0x11;
+            t.c_cc[VSTOP] = 0x13;
+            break;
+        case SerialFlow::Hardware:
+            t.c_cflag |= CRTSCTS;
+            break;
+    }
+    // A read returns at once with what is there (nothing reads a printer port).
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    cfsetispeed(&t, speed->code);
+    cfsetospeed(&t, speed->code);
+    return true;
+}
+
+int SerialPort::Open(const std::string& device) {
+    Close();
+    int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    // One holder at a time, as a Windows COM port is: the lock keeps out every process
+    // that asks (root included), TIOCEXCL every other open of the device.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int error = errno == EWOULDBLOCK ? EBUSY : errno;
+        ::close(fd);
+        return error;
+    }
+    ::ioctl(fd, TIOCEXCL);
+    m_fd = fd;
+    return 0;
+}
+
+int SerialPort::Configure(const SerialSettings& settings) {
+    if (m_fd < 0) return EBADF;
+    termios t{};
+    if (::tcgetattr(m_fd, &t) != 0) return errno;
+    if (!MakeSerialTermios(settings, t)) return EINVAL;
+    if (::tcsetattr(m_fd, TCSANOW, &t) != 0) return errno;
+    return 0;
+}
+
+void SerialPort::Purge() {
+    if (m_fd >= 0) ::tcflush(m_fd, TCIOFLUSH);
+}
+
+SerialWriteResult SerialPort::Write(const void* data, std::size_t length,
+                                    std::chrono::milliseconds bound) {
+    SerialWriteResult result;
+    if (m_fd < 0) {
+        result.error = EBADF;
+        return result;
+    }
+    const auto deadline = SteadyClock::now() + bound;
+    auto remainingMs = [&] {
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+        return std::max<long long>(0, left.count());
+    };
+    const char* bytes = static_cast<const char*>(data);
+
+    while (result.written < length) {
+        ssize_t n = ::write(m_fd, bytes + result.written, length - result.written);
+        if (n > 0) {
+            result.written += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) {
+            result.error = errno;
+            return result;
+        }
+        // The driver's queue is full (or output is held by flow control): wait for room.
+        result.waited = true;
+        long long left = remainingMs();
+        if (left == 0) {
+            result.status = SerialWriteStatus::TimedOut;
+            return result;
+        }
+        pollfd p{m_fd, POLLOUT, 0};
+        int ready = ::poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno != EINTR) {
+            result.error = errno;
+            return result;
+        }
+        if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+            result.error = EIO;
+            return result;
+        }
+    }
+
+    // The job is done only when the bytes have left: Close drops what is still queued.
+    while (PendingOutput(m_fd) > 0) {
+        result.waited = true;
+        long long left = remainingMs();
+        if (left == 0) {
+            result.status = SerialWriteStatus::TimedOut;
+            return result;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 2)));
+    }
+    result.status = SerialWriteStatus::Done;
+    return result;
+}
+
+void SerialPort::Close() {
+    if (m_fd < 0) return;
+    ::tcflush(m_fd, TCIFLUSH);
+    // Output is dropped only when some is still queued (a write that timed out): a close
+    // would otherwise wait for it as long as the driver's closing wait. After a finished
+    // write there is nothing to drop, and on a pseudo-terminal an output flush would
+    // discard what the other end has not read yet.
+    if (PendingOutput(m_fd) > 0) ::tcflush(m_fd, TCOFLUSH);
+    ::ioctl(m_fd, TIOCNXCL);
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+std::vector<int> ListSerialUarts(const std::string& sysClassTty) {
+    std::vector<int> numbers;
+    DIR* dir = ::opendir(sysClassTty.c_str());
+    if (!dir) return numbers;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name.size() < 5 || name.size() > 8 || name.compare(0, 4, "ttyS") != 0) continue;
+        if (!std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        std::ifstream type(sysClassTty + "/" + name + "/type");
+        int value = 0;
+        if (type >> value && value != 0) numbers.push_back(std::stoi(name.substr(4)));
+    }
+    ::closedir(dir);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
