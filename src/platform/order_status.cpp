@@ -1,0 +1,119 @@
+#include "core/endpoints.h"
+#include "core/json.h"
+#include "core/log.h"
+#include "core/messages.h"
+#include "platform/order_change.h"
+#include "platform/order_export.h"
+#include "platform/shared_state.h"
+#include "platform/zentoba_reply.h"
+
+namespace {
+
+bool IsPolled(const OrderRecord& order) {
+    return order.order_status.find_first_of("EC") == std::string::npos && order.app_nm == "Zentoba";
+}
+
+void MarkChanged(OrderRecord& order) {
+    order.list_refresh_pending = 1;
+    order.db_update_pending = 1;
+}
+
+// Applies the platform's status code to an open order; "1" and unknown codes change nothing.
+void ApplyPlatformStatus(OrderRecord& order, const std::string& status) {
+    std::string now = OrderTimeNow();
+    if (status == "2") {
+        if (order.order_status == "O") return;
+        order.order_status = "O";
+        order.order_get_datetime = now;
+        MarkChanged(order);
+    } else if (status == "3") {
+        // The platform is never told that an order went out for delivery, so it keeps
+        // reporting "accepted"; taking that back to "M" would print the order again and
+        // write it into the delivery program a second time.
+        if (order.order_status == "M" || order.order_status == "D") return;
+        order.order_status = "M";
+        order.order_submit_datetime = now;
+        order.order_check = 1;
+        if (order.print_state == 0) {
+            order.print_state = 1;
+            order.print_type = 0;
+        }
+        MarkChanged(order);
+        LogPrint('i', "[CZentoba::GetZentobaOrdersStatus] PRINT");
+        OrderExport& exports = GetOrderExport();
+        exports.ExportOrderToPos(order);
+        exports.ExportOrderToDeliveryProgram(order);
+        PostToMainWindow(WM_PRINT_ORDER, OrderRecord(order));
+    } else if (status == "4") {
+        if (order.order_status == "E") return;
+        MaskFinishedOrder(order);
+        order.order_status = "E";
+        order.order_cplt_datetime = now;
+        order.order_check = 1;
+        if (order.print_state == 0) {
+            order.print_state = 1;
+            order.print_type = 0;
+        }
+        MarkChanged(order);
+    } else if (status == "5") {
+        if (order.order_status == "C") return;
+        MaskFinishedOrder(order);
+        order.order_status = "C";
+        order.order_cancel_datetime = now;
+        order.order_check = 1;
+        MarkChanged(order);
+    }
+}
+
+}  // namespace
+
+void MaskFinishedOrder(OrderRecord& order) {
+    OrderDeliveryPart& d = order.delivery;
+    order.cust_phone = d.cust_phone = "***-****-****";
+    d.gps_lan = d.gps_lat = "***.*****";
+    for (std::string* part : {&d.jibun_addr4, &d.jibun_addr_num, &d.road_addr, &d.road_addr_num,
+                              &d.addr_detail, &d.get_zentoba_addr, &d.get_zentoba_road})
+        *part = "***";
+}
+
+int CZentoba::GetZentobaOrdersStatus() {
+    if (!g_pOrderMap) return -1;
+    std::lock_guard lock(g_csOrderMap);
+    int result = 0;
+    for (auto& [key, order] : *g_pOrderMap) {
+        if (!order || !IsPolled(*order)) continue;
+        if (order->app_link_code.empty() || order->app_order_id.empty()) continue;
+
+        std::string suffix = ZentobaQuery(
+            *this, {{"sp_idx", order->app_link_code}, {"od_idx", order->app_order_id}});
+        HttpRequest req;
+        SetPlatformOrderCheckEndpoint(req, suffix, "");
+        std::string response, code, message;
+        result = req.SendHttpRequest(kPlatformWebTarget.https, kPlatformWebTarget.port, response,
+                                     code, message);
+        Json::Value root;
+        ParseZentobaReply(response, root);
+        LogPrint('i', "[GetZentobaOrdersStatus][SEND]%s", MaskForLog(suffix, *this).c_str());
+        LogPrint('i', "[GetZentobaOrdersStatus][RECV]%s", MaskForLog(response, *this).c_str());
+        if (response.empty()) {
+            LogPrint('e', "[GetZentobaOrdersStatus] RECV Data EMPTY!!");
+            return -1;
+        }
+        if (result != 0) {
+            LogPrint('e', "[GetZentobaOrdersStatus] %s %s", code.c_str(), message.c_str());
+            return -1;
+        }
+
+        try {
+            std::string resultText;
+            if (JudgeZentobaReply(root, resultText) != 0) continue;  // refused: left as it is
+            if (!root.isMember("od_status") || root["od_status"].isNull()) continue;
+            ApplyPlatformStatus(*order, RequireString(root, "od_status"));
+            LogOrderLine("CZentoba::GetZentobaOrdersStatus", *order, 0);
+        } catch (const JsonDecodeError&) {
+            LogPrint('e', "Parsing GetZentobaOrdersStatus Result fail.");
+            result = -1;
+        }
+    }
+    return result;
+}

@@ -1,0 +1,59 @@
+#include "platform/zentoba_reply.h"
+
+#include <strings.h>
+
+#include <cstdio>
+
+#include "core/clock.h"
+#include "core/json.h"
+#include "core/settings.h"
+#include "core/text.h"
+
+void ParseZentobaReply(std::string& response, Json::Value& root) {
+    std::string unescaped;
+    UnescapeJsonUnicode(response, unescaped);
+    response = std::move(unescaped);
+    ParseJson(response, root);
+}
+
+int JudgeZentobaReply(const Json::Value& root, std::string& resultText, bool missingResultRefuses) {
+    int code = 0;
+    if (missingResultRefuses) {
+        std::string result = OptionalString(root, "result");
+        if (strcasecmp(result.c_str(), "ok") != 0) code = kZentobaRefused;
+    } else {
+        std::string result = RequireString(root, "result");
+        if (strcasecmp(result.c_str(), "ok") != 0) code = kZentobaRefused;
+    }
+    resultText = RequireString(root, "result_text");
+    if (root.isObject()) {
+        const Json::Value* accessError = root.find("access_error", "access_error" + 12);
+        if (accessError && !accessError->isNull()) code = kZentobaAccessError;
+    }
+    return code;
+}
+
+std::string ZentobaQuery(const CZentoba& account,
+                         std::initializer_list<std::pair<const char*, std::string>> more) {
+    std::string query = "?AccessID=" + UrlEncode(account.AccessID) +
+                        "&AccessToken=" + UrlEncode(account.AccessToken) + "&return_type=json";
+    for (const auto& [name, value] : more) {
+        query += '&';
+        query += name;
+        query += '=';
+        query += UrlEncode(value);
+    }
+    return query;
+}
+
+std::string MaskForLog(const std::string& text, const CZentoba& account) {
+    return MaskSecrets(text, {account.AccessToken, UrlEncode(account.AccessToken)});
+}
+
+std::string OrderTimeNow() {
+    LocalTime t = GetClock().Now();
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+    return text;
+}

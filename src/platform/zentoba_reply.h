@@ -1,0 +1,43 @@
+#pragma once
+#include <json/value.h>
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "core/session_records.h"
+
+// Every call of the ordering platform's web API is a GET whose query carries the account's
+// AccessID and AccessToken, answered with one JSON object:
+//   "result"       "ok" in any letter case when the call succeeded
+//   "result_text"  the platform's message
+//   "access_error" present and not null: AccessID and AccessToken were not accepted
+// plus the operation's own data.
+
+// Results of the platform client's calls besides 0 and the runner's own codes.
+constexpr int kZentobaRefused = 9999;     // "result" was not "ok"
+constexpr int kZentobaAccessError = -99;  // "access_error" was present
+constexpr int kZentobaUnreadable = -1;    // empty, not JSON, or a member of the wrong type
+
+// Replaces the response by its unescaped form (\uXXXX decoded) and parses it into root. A
+// text that is not JSON leaves root null, which then reads as an object without members.
+void ParseZentobaReply(std::string& response, Json::Value& root);
+
+// Judges a parsed reply: 0, kZentobaRefused or kZentobaAccessError; resultText gets
+// "result_text". "result" and "result_text" must be strings; a missing "result" throws
+// JsonDecodeError unless missingResultRefuses, when it counts as a refusal. A "result_text"
+// that is missing or not a string throws JsonDecodeError.
+int JudgeZentobaReply(const Json::Value& root, std::string& resultText,
+                      bool missingResultRefuses = false);
+
+// "?AccessID=..&AccessToken=..&return_type=json" followed by "&name=value" for each pair, in
+// the order given; every value URL-encoded (identifiers and digits come out unchanged).
+std::string ZentobaQuery(const CZentoba& account,
+                         std::initializer_list<std::pair<const char*, std::string>> more);
+
+// The text with the account's AccessToken, plain or URL-encoded, replaced by "***": what a
+// request or reply may show in the log.
+std::string MaskForLog(const std::string& text, const CZentoba& account);
+
+// The clock's local time as "yyyy-mm-dd hh:mm:ss", the form of every time an order carries.
+std::string OrderTimeNow();

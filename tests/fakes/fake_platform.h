@@ -1,0 +1,72 @@
+#pragma once
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_peer.h"
+
+// The ordering platform's web API on loopback: the order list, the order check and the three
+// order changes (ok, delivery complete, cancel), answered from scripted orders and their
+// states the way the platform answers them. Point the client at it with
+//     folder.SetSetting("network", "connect_to", platform.ConnectTo());
+// (after the TempProgramFolder exists: the host comes from its settings).
+//
+// Every answer is {"result":"ok","result_text":..., data} unless the request's AccessID and
+// AccessToken differ from the account set with SetAccount ({"result":"fail", ...,
+// "access_error":"Y"}) or a reply was scripted for the path with SetReply.
+class FakePlatform {
+  public:
+    static constexpr char kOrderListPath[] = "/app/czt041_order_list_all_v2.php";
+    static constexpr char kOrderCheckPath[] = "/app/czt059_order_check.php";
+    static constexpr char kOrderOkPath[] = "/app/czt043_order_ok.php";
+    static constexpr char kOrderCompletePath[] = "/app/czt044_order_delevery_complete.php";
+    static constexpr char kOrderCancelPath[] = "/app/czt045_order_cancel.php";
+
+    FakePlatform();
+
+    FakePeer& Peer() { return m_peer; }
+    // The connect_to entry that sends the platform's web host ([hosts] platform_web) here.
+    std::string ConnectTo() const;
+
+    // The only credentials accepted; none set: any.
+    void SetAccount(const std::string& accessId, const std::string& accessToken);
+
+    // An order of store spIdx in platform state status ("1"/"2" new, "3" accepted,
+    // "4" completed, "5" cancelled). members: further members as JSON text without braces,
+    // e.g. R"("od_hp":"010-1234-5678","goods":[...])". The list shows it with its current
+    // state until it is unlisted.
+    void AddOrder(const std::string& odIdx, const std::string& spIdx, const std::string& status,
+                  const std::string& members = "");
+    // An element of "orders" exactly as given (any JSON value), listed after the others.
+    void AddRawOrder(const std::string& elementText);
+    void Unlist(const std::string& odIdx);
+    void SetStatus(const std::string& odIdx, const std::string& status);
+    std::string Status(const std::string& odIdx) const;
+
+    // Answers every request to path with reply instead, until cleared.
+    void SetReply(const std::string& path, FakeReply reply);
+    void ClearReply(const std::string& path);
+    // The platform refusing the requests to path: {"result":"fail","result_text":text}.
+    void Refuse(const std::string& path, const std::string& resultText);
+
+    // The requests received, all or those to one path, in order.
+    std::vector<RecordedRequest> Requests(const std::string& path = "") const;
+
+  private:
+    struct Order {
+        std::string spIdx, status, members;
+        bool listed = true;
+    };
+    FakeReply Handle(const RecordedRequest& request);
+    FakeReply OrderList();
+    FakeReply ChangeOrder(const RecordedRequest& request, const char* newStatus);
+
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_sequence;  // od_idx in the order added
+    std::map<std::string, Order> m_orders;
+    std::vector<std::string> m_raw;
+    std::map<std::string, FakeReply> m_scripted;
+    std::string m_accessId, m_accessToken;
+    FakePeer m_peer;
+};

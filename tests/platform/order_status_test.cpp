@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include "core/messages.h"
+#include "platform/order_change.h"
+#include "platform/zentoba_reply.h"
+#include "platform_fixture.h"
+
+namespace {
+
+using OrderStatusTest = PlatformFixture;
+
+constexpr char kNow[] = "2026-12-12 10:30:00";
+
+void ExpectMasked(const OrderRecord& o) {
+    EXPECT_EQ(o.cust_phone, "***-****-****");
+    EXPECT_EQ(o.delivery.cust_phone, "***-****-****");
+    EXPECT_EQ(o.delivery.gps_lat, "***.*****");
+    EXPECT_EQ(o.delivery.gps_lan, "***.*****");
+    for (const std::string* part :
+         {&o.delivery.jibun_addr4, &o.delivery.jibun_addr_num, &o.delivery.road_addr,
+          &o.delivery.road_addr_num, &o.delivery.addr_detail, &o.delivery.get_zentoba_addr,
+          &o.delivery.get_zentoba_road})
+        EXPECT_EQ(*part, "***");
+}
+
+TEST_F(OrderStatusTest, AsksForEachOpenPlatformOrderByStoreAndOrderIndex) {
+    AddOpenOrder(12, "1001", "O");
+    platform.AddOrder("1001", "77", "1");
+    EXPECT_EQ(account.GetZentobaOrdersStatus(), 0);
+    auto requests = platform.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target,
+              "/app/czt059_order_check.php?AccessID=acc01&AccessToken=tok%2ben%2fSecret%3d1"
+              "&return_type=json&sp_idx=77&od_idx=1001");
+    std::string log = Log();
+    EXPECT_NE(log.find("INFO    2026-12-12 10:30:00 [GetZentobaOrdersStatus][SEND]?AccessID=acc01"
+                       "&AccessToken=***&return_type=json&sp_idx=77&od_idx=1001"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[GetZentobaOrdersStatus][RECV]{\"result\":\"ok\""), std::string::npos);
+    EXPECT_NE(log.find("[CZentoba::GetZentobaOrdersStatus] OLD ORDER 1001"), std::string::npos);
+    EXPECT_EQ(log.find("tok%2ben"), std::string::npos);
+}
+
+TEST_F(OrderStatusTest, OnlyUnfinishedPlatformOrdersWithStoreAndIndexArePolled) {
+    EXPECT_EQ(account.GetZentobaOrdersStatus(), 0);  // empty map
+    AddOpenOrder(1, "1001", "E");
+    AddOpenOrder(2, "1002", "C");
+    AddOpenOrder(3, "1003", "O").app_nm = "Other";
+    AddOpenOrder(4, "1004", "O", "");
+    AddOpenOrder(5, "", "O");
+    AddOpenOrder(6, "1006", "M");
+    AddOpenOrder(7, "1007", "O", "");  // after one that was polled
+    platform.AddOrder("1006", "77", "3");
+    EXPECT_EQ(account.GetZentobaOrdersStatus(), 0);
+    auto requests = platform.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Query("od_idx"), "1006");
+
+    g_pOrderMap = nullptr;
+    EXPECT_EQ(account.GetZentobaOrdersStatus(), -1);
+}
+
+TEST_F(OrderStatusTest, ThePlatformsStateIsAppliedToTheLocalOrder) {
+    struct Case {
+        const char* local;
+        const char* platformState;
+        const char* letter;
+        std::string OrderRecord::*stamped;
+        bool masked, printed;
+    } cases[] = {
+        {"O", "1", "O", nullptr, false, false},
+        {"O", "2", "O", nullptr, false, false},
+        {"M", "2", "O", &OrderRecord::order_get_datetime, false, false},
+        {"O", "3", "M", &OrderRecord::order_submit_datetime, false, true},
+        {"M", "3", "M", nullptr, false, false},
+        // Out for delivery is never reported, so the platform still says "accepted".
+        {"D", "3", "D", nullptr, false, false},
+        {"O", "4", "E", &OrderRecord::order_cplt_datetime, true, false},
+        {"D", "4", "E", &OrderRecord::order_cplt_datetime, true, false},
+        {"M", "5", "C", &OrderRecord::order_cancel_datetime, true, false},
+        {"O", "7", "O", nullptr, false, false},
+    };
+    int key = 0;
+    for (const auto& c : cases) {
+        std::string odIdx = std::to_string(1000 + key);
+        OrderRecord& o = AddOpenOrder(key++, odIdx, c.local);
+        o.order_check = c.local[0] == 'O' ? 0 : 1;
+        platform.AddOrder(odIdx, "77", c.platformState);
+    }
+    EXPECT_EQ(account.GetZentobaOrdersStatus(), 0);
+
+    std::vector<std::string> printed;
+    for (const auto& m : window.Messages()) {
+        ASSERT_EQ(m.id, WM_PRINT_ORDER);
+        printed.push_back(std::any_cast<OrderRecord>(m.payload).app_order_id);
+    }
+    key = 0;
+    for (const auto& c : cases) {
+        std::string odIdx = std::to_string(1000 + key++);
+        SCOPED_TRACE(std::string(c.local) + " + " + c.platformState);
+        const OrderRecord& o = *Order(odIdx);
+        EXPECT_EQ(o.order_status, c.letter);
+        bool changed = std::string(c.local) != c.letter;
+        EXPECT_EQ(o.db_update_pending, changed ? 1 : 0);
+        EXPECT_EQ(o.list_refresh_pending, changed ? 1 : 0);
+        if (c.stamped) EXPECT_EQ(o.*c.stamped, kNow);
+        if (!changed) EXPECT_EQ(o.order_submit_datetime, "");
+        if (c.masked)
+            ExpectMasked(o);
+        else
+            EXPECT_EQ(o.cust_phone, "010-1111-2222");
+        if (std::string(c.letter) == "O") EXPECT_EQ(o.order_check, c.local[0] == 'O' ? 0 : 1);
+        if (std::string(c.letter) == "M" && changed) {
+            EXPECT_EQ(o.order_check, 1);
+            EXPECT_EQ(o.print_state, 1);
+        }
+        bool wasPrinted = std::find(printed.begin(), printed.end(), odIdx) != printed.end();
+        EXPECT_EQ(wasPrinted, c.printed);
+    }
+    EXPECT_EQ(printed.size(), 1u);
+    EXPECT_EQ(exports.pos, printed);
+    EXPECT_EQ(exports.deliveryProgram, printed);
+}
+
+TEST_F(OrderStatusTest, AReprintStateIsKeptWhenThePlatformAccepts) {
+    OrderRecord& o = AddOpenOrder(1, "1001", "O");
+    o.print_state = 3;
+    o.print_type = 2;
+    platform.AddOrder("1001", "77", "3");
+    EXPECT_EQ(account.GetZentobaOrdersStatus(), 0);
+    EXPECT_EQ(o.order_status, "M");
+    EXPECT_EQ(o.print_state, 3);
+    EXPECT_EQ(o.print_type, 2);
+}
+
+TEST_F(OrderStatusTest, AnEmptyAnswerEndsThePassKeepingWhatWasApplied) {
+    OrderRecord& first = AddOpenOrder(1, "1001", "O");
+    OrderRecord& second = AddOpenOrder(2, "1002", "O");
+    OrderRecord& third = AddOpenOrder(3, "1003", "O");
+    platform.AddOrder("1001", "77", "4");
+    platform.AddOrder("1002", "77", "4");
+    platform.AddOrder("1003", "77", "4");
+    platform.Peer().Route("GET", FakePlatform::kOrderCheckPath, [&](const RecordedRequest& r) {
+        if (r.Query("od_idx") == "1002") return FakeReply::Json("");
+        return FakeReply::Json(R"({"result":"ok","result_text":"","od_status":"4"})");
+    });
+    EXPECT_EQ(account.GetZentobaOrdersStatus(), -1);
+    EXPECT_EQ(first.order_status, "E");
+    EXPECT_EQ(second.order_status, "O");
+    EXPECT_EQ(third.order_status, "O");
+    EXPECT_EQ(platform.Requests().size(), 2u);
+    EXPECT_NE(Log().find("ERROR   2026-12-12 10:30:00 [GetZentobaOrdersStatus] RECV Data EMPTY!!"),
+              std::string::npos);
+}
+
+TEST_F(OrderStatusTest, AFailedExchangeEndsThePass) {
+    AddOpenOrder(1, "1001", "O");
+    AddOpenOrder(2, "1002", "O");
+    platform.SetReply(FakePlatform::kOrderCheckPath, FakeReply::Json("{}", 500));
+    EXPECT_EQ(account.GetZentobaOrdersStatus(), -1);
+    EXPECT_EQ(platform.Requests().size(), 1u);
+    EXPECT_NE(Log().find("[GetZentobaOrdersStatus] 500 Internal Server Error"), std::string::npos);
+}
+
+TEST_F(OrderStatusTest, RefusedAndUnreadableAnswersLeaveTheOrderAsItIs) {
+    OrderRecord& refused = AddOpenOrder(1, "1001", "O");
+    OrderRecord& denied = AddOpenOrder(2, "1002", "O");
+    OrderRecord& unreadable = AddOpenOrder(3, "1003", "O");
+    OrderRecord& last = AddOpenOrder(4, "1004", "O");
+    platform.Peer().Route("GET", FakePlatform::kOrderCheckPath, [](const RecordedRequest& r) {
+        std::string od = r.Query("od_idx");
+        if (od == "1001")
+            return FakeReply::Json(R"({"result":"no","result_text":"","od_status":"4"})");
+        if (od == "1002")
+            return FakeReply::Json(
+                R"({"result":"ok","result_text":"","od_status":"4","access_error":1})");
+        if (od == "1003")
+            return FakeReply::Json(R"({"result":"ok","result_text":"","od_status":4})");
+        return FakeReply::Json(R"({"result":"ok","result_text":""})");
+    });
+    // An unreadable answer fails the pass only when it is the last one.
+    EXPECT_EQ(account.GetZentobaOrdersStatus(), 0);
+    for (const OrderRecord* o : {&refused, &denied, &unreadable, &last}) {
+        EXPECT_EQ(o->order_status, "O");
+        EXPECT_EQ(o->db_update_pending, 0);
+    }
+    EXPECT_NE(Log().find("Parsing GetZentobaOrdersStatus Result fail."), std::string::npos);
+
+    map.erase(4);
+    EXPECT_EQ(account.GetZentobaOrdersStatus(), -1);
+}
+
+}  // namespace
