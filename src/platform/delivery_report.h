@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+
+#include "core/order_record.h"
+#include "core/session_records.h"
+
+// Small services of the delivery side shared by the dispatchers and the main window: the
+// linked-agency lookup, the canonical brand name of an agency, the known test stores and the
+// report of a finished or cancelled delivery to the maker's report server.
+
+// The first entry of the agency map under that agency code (exact comparison), or end().
+AgencyMap::iterator FindAgency(AgencyMap& agencies, const std::string& agencyCode);
+AgencyMap::const_iterator FindAgency(const AgencyMap& agencies, const std::string& agencyCode);
+
+// The canonical brand name an agency name or code begins with ("바로고(강남)" -> "바로고",
+// "행복콜…" -> "빠른배송"), the first of the known prefixes that matches; the name itself when
+// none does.
+std::string NormalizeAgencyName(const std::string& name);
+
+// Whether the store's link code at that brand is one of the maker's test stores.
+bool IsTestStore(const std::string& brandName, const std::string& linkCode);
+
+// Reports a completed (status 4) or cancelled (5) delivery of `charge` won to the report
+// server and logs the outcome at INFO; the reply is not read and nothing is returned: the
+// callers carry on whatever the server answers.
+void ReportDeliveryInfo(int status, int charge, const std::string& brandName,
+                        const std::string& linkCode);
+// The text ReportDeliveryInfo sends, with the given trace number.
+std::string ComposeDeliveryReport(const std::string& traceNo, int status, int charge,
+                                  const std::string& brandName, const std::string& linkCode);
