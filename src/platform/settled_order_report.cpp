@@ -1,0 +1,261 @@
+#include "platform/settled_order_report.h"
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "core/clock.h"
+#include "core/endpoints.h"
+#include "core/http.h"
+#include "core/json.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "db/auth_dao.h"
+#include "os/program_dir.h"
+#include "platform/platform_server.h"
+#include "platform/shared_state.h"
+
+namespace {
+
+constexpr char kNoDateTime[] = "0000-00-00 00:00:00";
+// "yyyy-mm-dd hh:mm:ss" as UTF-16 is 38 bytes; anything shorter is no date-time.
+constexpr std::uintmax_t kMinSyncStartBytes = 38;
+
+std::string InfoPath() {
+    return GetProgramDirectory() + "/info";
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// UTF-16LE bytes as UTF-8 text; a lone surrogate becomes U+FFFD, an odd last byte is dropped.
+std::string Utf16LeToUtf8(const std::string& bytes) {
+    std::string out;
+    const std::size_t units = bytes.size() / 2;
+    auto unit = [&](std::size_t i) {
+        return static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                     (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    };
+    for (std::size_t i = 0; i < units; ++i) {
+        char32_t c = unit(i);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 &&
+            unit(i + 1) <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        AppendUtf8(out, c);
+    }
+    return out;
+}
+
+// UTF-8 text as UTF-16LE bytes; an invalid byte becomes U+FFFD.
+std::string Utf8ToUtf16Le(const std::string& text) {
+    std::string out;
+    auto put = [&](char16_t u) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>(u >> 8);
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        int length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        char32_t c = length == 1 ? b : length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
+        bool valid = length > 0 && i + length <= text.size();
+        for (int k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) valid = false;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (!valid) {
+            put(0xFFFD);
+            ++i;
+            continue;
+        }
+        i += length;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            put(static_cast<char16_t>(0xD800 + (c >> 10)));
+            put(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            put(static_cast<char16_t>(c));
+        }
+    }
+    return out;
+}
+
+// RES_CODE as the number the server means: its leading decimal digits, 0 without any.
+int LeadingNumber(const std::string& text) {
+    long long number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        number = number * 10 + (c - '0');
+        if (number > INT_MAX) return INT_MAX;
+    }
+    return static_cast<int>(number);
+}
+
+}  // namespace
+
+std::string DefaultSyncStart(int year, int month) {
+    if (month == 1) {
+        --year;
+        month = 12;
+    } else {
+        --month;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d 00:00:00", year, month, 1);
+    return text;
+}
+
+int ReadSyncStart(std::string& start) {
+    const std::string path = InfoPath();
+    const LocalTime now = GetClock().Now();
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string text = Utf16LeToUtf8(bytes);
+        if (!text.empty() && bytes.size() >= kMinSyncStartBytes) {
+            start = text;
+            return 1;
+        }
+    } else {
+        std::ofstream create(path, std::ios::binary);
+    }
+    start = DefaultSyncStart(now.year, now.month);
+    return 0;
+}
+
+int WriteSyncStart(const std::string& start) {
+    const std::string path = InfoPath();
+    const std::string bytes = Utf8ToUtf16Le(start);
+    // Written over from the first byte without truncating, as the file has always been kept.
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    if (!out.is_open()) out.open(path, std::ios::binary | std::ios::out);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return 1;
+}
+
+int CZentoba::SetVorlanOrderChange(OrderMap* reportMap) {
+    if (!reportMap) return 0;
+    // One trace number for the whole run.
+    const LocalTime now = GetClock().Now();
+    char dateTime[32];
+    std::snprintf(dateTime, sizeof dateTime, "%04d%02d%02d%02d%02d%02d", now.year, now.month,
+                  now.day, now.hour, now.minute, now.second);
+    const std::string traceNo = MakeTraceNo(dateTime);
+    const std::string appKey = GetAppKey(AppKeyRow::PlatformServer);
+
+    for (auto& [orderId, order] : *reportMap) {
+        if (!order) continue;
+        std::string cpltDateTime, cancelDateTime;
+        if (order->order_status == "E") {
+            cpltDateTime = order->order_cplt_datetime;
+            cancelDateTime = kNoDateTime;
+        } else if (order->order_status == "C") {
+            cpltDateTime = kNoDateTime;
+            cancelDateTime = order->order_cancel_datetime;
+        } else {
+            continue;  // reported once it is finished
+        }
+
+        const std::string sentCertKey = cert_key;
+        const std::string text =
+            ComposeEnvelope(appKey, traceNo, kServiceOrderMod,
+                            {{"CERT_KEY", sentCertKey},
+                             {"ORDER_NO", order->app_order_id},
+                             {"ORDER_PRICE", order->delivery.order_total_price},
+                             {"ORDER_STATE", order->order_status},
+                             {"ORDER_DATETIME", order->order_datetime},
+                             {"CPLT_DATETIME", cpltDateTime},
+                             {"CANCEL_DATETIME", cancelDateTime}});
+        HttpRequest req;
+        SetPlatformServerEndpoint(req, "", text);
+        std::string reply, code, message;
+        int result = req.SendHttpRequest(kPlatformServerTarget.https, kPlatformServerTarget.port,
+                                         reply, code, message);
+
+        EnvelopeReply envelope(reply);
+        bool readFailed = false;
+        try {
+            if (!envelope.HasHeader()) {
+                // Nothing was echoed, so nothing is confirmed, whatever the HTTP status.
+                if (result == 0) {
+                    envelope.SetLocalResult(kResHeaderNull, kResHeaderNullMsg);
+                    result = LeadingNumber(kResHeaderNull);
+                } else {
+                    envelope.RES_CODE = code;
+                    envelope.RES_MSG = message;
+                }
+            } else {
+                envelope.ReadHeader(true);
+                result = LeadingNumber(envelope.RES_CODE);
+                if (!envelope.HasBody()) {
+                    envelope.SetLocalResult(kResBodyNull, kResBodyNullMsg);
+                    result = LeadingNumber(kResBodyNull);
+                } else {
+                    const Json::Value& body = envelope.Body();
+                    const std::string newCertKey = RequireString(body, "CERT_KEY");
+                    if (newCertKey != cert_key) {
+                        // The account is shared with the workers, which copy it under the
+                        // open-order lock.
+                        std::lock_guard lock(g_csOrderMap);
+                        cert_key = newCertKey;
+                        auth_dirty = 1;
+                        std::string err;
+                        if (int saved = ModifyAuthDao(*this, &err); saved != 0) {
+                            LogPrint('e', "ModifyAuthDao fail.");
+                            result = saved;
+                        }
+                    }
+                    if (RequireString(body, "ORDER_NO") != order->app_order_id) {
+                        LogPrint('e', "SetVorlanOrderChange fail.[DIFF_ORDER_NO]");
+                        result = -1;
+                    }
+                    if (RequireString(body, "ORDER_STATE") != order->order_status) {
+                        LogPrint('e', "SetVorlanOrderChange fail.[DIFF_ORDER_STATE]");
+                        result = -1;
+                    }
+                }
+            }
+        } catch (const JsonDecodeError&) {
+            LogPrint('e', "Parsing SetVorlanOrderChange Result fail.");
+            readFailed = true;
+        }
+
+        if (result == 0 && !readFailed) {
+            order->set_data = 1;
+            order->db_update_pending = 1;
+            continue;
+        }
+        LogPrint('e', "[SetVorlanOrderChange][%d]%s", LeadingNumber(envelope.RES_CODE),
+                 envelope.RES_MSG.c_str());
+        auto mask = [&](const std::string& logged) {
+            return MaskSecrets(logged, {appKey, JsonQuote(appKey), sentCertKey,
+                                        JsonQuote(sentCertKey), cert_key, JsonQuote(cert_key)});
+        };
+        LogPrintW('e', "[SEND]" + mask(text));
+        LogPrintW('e', "[RECV]" + mask(reply));
+    }
+    return 0;
+}
