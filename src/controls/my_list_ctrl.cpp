@@ -1,0 +1,427 @@
+#include "controls/my_list_ctrl.h"
+
+#include <QAbstractTableModel>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <algorithm>
+
+#include "controls/font.h"
+
+namespace {
+
+// Room beside a cell's text, and the grid's colour, as the desktop's report lists draw them.
+constexpr int kTextMargin = 6;
+constexpr COLORREF kGridColor = RGB(240, 240, 240);
+
+Qt::Alignment AlignmentOf(int format) {
+    switch (format & 0x3) {
+        case LVCFMT_RIGHT:
+            return Qt::AlignRight;
+        case LVCFMT_CENTER:
+            return Qt::AlignHCenter;
+        default:
+            return Qt::AlignLeft;
+    }
+}
+
+}  // namespace
+
+// Rows of texts with one pointer each, under columns with a caption and a format.
+class ListModel : public QAbstractTableModel {
+  public:
+    struct Column {
+        QString heading;
+        int format;
+    };
+    struct Row {
+        std::vector<QString> texts;
+        void* data = nullptr;
+    };
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid()) return {};
+        return m_rows[index.row()].texts[index.column()];
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+        if (role == Qt::DisplayRole) return m_columns[section].heading;
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+    const Column& ColumnAt(int column) const { return m_columns[column]; }
+    Row& RowAt(int row) { return m_rows[row]; }
+    const Row& RowAt(int row) const { return m_rows[row]; }
+
+    void InsertColumn(int column, Column value) {
+        beginInsertColumns({}, column, column);
+        m_columns.insert(m_columns.begin() + column, std::move(value));
+        for (Row& row : m_rows) row.texts.insert(row.texts.begin() + column, QString());
+        endInsertColumns();
+    }
+    void RemoveColumn(int column) {
+        beginRemoveColumns({}, column, column);
+        m_columns.erase(m_columns.begin() + column);
+        for (Row& row : m_rows) row.texts.erase(row.texts.begin() + column);
+        endRemoveColumns();
+    }
+    void InsertRow(int row, const QString& text) {
+        beginInsertRows({}, row, row);
+        Row value;
+        value.texts.resize(m_columns.size());
+        if (!value.texts.empty()) value.texts[0] = text;
+        m_rows.insert(m_rows.begin() + row, std::move(value));
+        endInsertRows();
+    }
+    void RemoveRow(int row) {
+        beginRemoveRows({}, row, row);
+        m_rows.erase(m_rows.begin() + row);
+        endRemoveRows();
+    }
+    void RemoveAllRows() {
+        beginResetModel();
+        m_rows.clear();
+        endResetModel();
+    }
+    void SetText(int row, int column, const QString& text) {
+        m_rows[row].texts[column] = text;
+        const QModelIndex cell = index(row, column);
+        emit dataChanged(cell, cell, {Qt::DisplayRole});
+    }
+
+  private:
+    std::vector<Column> m_columns;
+    std::vector<Row> m_rows;
+};
+
+class CMyListCtrl::CellDelegate : public QStyledItemDelegate {
+  public:
+    explicit CellDelegate(const CMyListCtrl& list) : m_list(list) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        m_list.PaintCell(*painter, option, index);
+    }
+
+  private:
+    const CMyListCtrl& m_list;
+};
+
+CMyListCtrl::CMyListCtrl(QWidget* parent)
+    : QTableView(parent),
+      m_model(std::make_unique<ListModel>()),
+      m_HeaderCtrl(this),
+      m_delegate(std::make_unique<CellDelegate>(*this)),
+      m_listFont(MakeFont("맑은 고딕", 17, 400)),
+      m_layoutFont(m_listFont) {
+    setModel(m_model.get());
+    setHorizontalHeader(&m_HeaderCtrl);
+    setItemDelegate(m_delegate.get());
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    SetFont(m_layoutFont);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { emit selectedItemChanged(GetSelectedIndex()); });
+}
+
+CMyListCtrl::~CMyListCtrl() = default;
+
+void CMyListCtrl::SetCellColor(int row, int column, COLORREF text, COLORREF bk) {
+    auto entry = std::find_if(m_cellColors.begin(), m_cellColors.end(),
+                              [row](const RowColors& colors) { return colors.row == row; });
+    if (entry == m_cellColors.end()) entry = m_cellColors.insert(m_cellColors.end(), {row, {}});
+    entry->columns[column] = {text, bk};
+}
+
+void CMyListCtrl::ClearRowColors(int row, int shift) {
+    if (row == -1) {
+        m_cellColors.clear();
+        return;
+    }
+    auto entry = std::find_if(m_cellColors.begin(), m_cellColors.end(),
+                              [row](const RowColors& colors) { return colors.row == row; });
+    if (entry == m_cellColors.end()) return;
+    m_cellColors.erase(entry);
+    if (shift != 1) return;
+    for (RowColors& colors : m_cellColors)
+        if (colors.row > row) --colors.row;
+}
+
+CMyListCtrl::CellColors CMyListCtrl::GetCellColors(int row, int column) const {
+    for (const RowColors& colors : m_cellColors) {
+        if (colors.row != row) continue;
+        const auto cell = colors.columns.find(column);
+        if (cell != colors.columns.end()) return cell->second;
+    }
+    return {m_clrDefaultText, m_clrDefaultBk};
+}
+
+int CMyListCtrl::GetSelectedIndex() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    if (rows.isEmpty()) return -1;
+    return std::min_element(
+               rows.begin(), rows.end(),
+               [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); })
+        ->row();
+}
+
+QString CMyListCtrl::GetSelectedText() const {
+    const int row = GetSelectedIndex();
+    return row < 0 ? QString() : GetItemText(row, 1);
+}
+
+void CMyListCtrl::SetFont(const QFont& font) {
+    m_layoutFont = font;
+    verticalHeader()->setDefaultSectionSize(FontLineHeight(font));
+    m_HeaderCtrl.SetLayoutFont(font);
+    updateGeometries();
+    viewport()->update();
+}
+
+int CMyListCtrl::GetRowHeight() const {
+    return verticalHeader()->defaultSectionSize();
+}
+
+void CMyListCtrl::SetExtendedStyle(std::uint32_t style) {
+    m_extendedStyle = style;
+    viewport()->update();
+}
+
+int CMyListCtrl::InsertColumn(int column, const QString& heading, int format, int width) {
+    if (column < 0) return -1;
+    column = std::min(column, GetColumnCount());
+    m_model->InsertColumn(column, {heading, format});
+    m_HeaderCtrl.resizeSection(column, std::max(0, width));
+    return column;
+}
+
+bool CMyListCtrl::DeleteColumn(int column) {
+    if (column < 0 || column >= GetColumnCount()) return false;
+    m_model->RemoveColumn(column);
+    return true;
+}
+
+int CMyListCtrl::GetColumnCount() const {
+    return m_model->columnCount();
+}
+
+int CMyListCtrl::TextWidth(const QString& text) const {
+    const QFontMetrics metrics(m_listFont);
+    int widest = 0;
+    for (const QString& line : text.split(u'\n'))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+void CMyListCtrl::SetColumnWidth(int column, int width) {
+    if (column < 0 || column >= GetColumnCount()) return;
+    if (width >= 0) {
+        m_HeaderCtrl.resizeSection(column, width);
+        return;
+    }
+    int fit = 0;
+    for (int row = 0; row < GetItemCount(); ++row)
+        fit = std::max(fit, TextWidth(m_model->RowAt(row).texts[column]) + 2 * kTextMargin);
+    if (width == LVSCW_AUTOSIZE_USEHEADER) {
+        const QFontMetrics metrics(m_HeaderCtrl.GetCaptionFont());
+        for (const QString& line : m_model->ColumnAt(column).heading.split(u'\n'))
+            fit = std::max(fit, metrics.horizontalAdvance(line) + 2 * kTextMargin);
+        if (column == GetColumnCount() - 1) {
+            int others = 0;
+            for (int i = 0; i < column; ++i) others += m_HeaderCtrl.sectionSize(i);
+            fit = std::max(fit, viewport()->width() - others);
+        }
+    }
+    m_HeaderCtrl.resizeSection(column, fit);
+}
+
+int CMyListCtrl::GetColumnWidth(int column) const {
+    if (column < 0 || column >= GetColumnCount()) return 0;
+    return m_HeaderCtrl.sectionSize(column);
+}
+
+int CMyListCtrl::InsertItem(int row, const QString& text) {
+    if (row < 0) return -1;
+    row = std::min(row, GetItemCount());
+    m_model->InsertRow(row, text);
+    emit itemInserted(row);
+    return row;
+}
+
+bool CMyListCtrl::DeleteItem(int row) {
+    if (row < 0 || row >= GetItemCount()) return false;
+    m_model->RemoveRow(row);
+    return true;
+}
+
+void CMyListCtrl::DeleteAllItems() {
+    m_model->RemoveAllRows();
+}
+
+int CMyListCtrl::GetItemCount() const {
+    return m_model->rowCount();
+}
+
+bool CMyListCtrl::SetItemText(int row, int column, const QString& text) {
+    if (row < 0 || row >= GetItemCount() || column < 0 || column >= GetColumnCount()) return false;
+    m_model->SetText(row, column, text);
+    return true;
+}
+
+QString CMyListCtrl::GetItemText(int row, int column) const {
+    if (row < 0 || row >= GetItemCount() || column < 0 || column >= GetColumnCount()) return {};
+    return m_model->RowAt(row).texts[column];
+}
+
+bool CMyListCtrl::SetItemData(int row, void* data) {
+    if (row < 0 || row >= GetItemCount()) return false;
+    m_model->RowAt(row).data = data;
+    return true;
+}
+
+void* CMyListCtrl::GetItemData(int row) const {
+    if (row < 0 || row >= GetItemCount()) return nullptr;
+    return m_model->RowAt(row).data;
+}
+
+bool CMyListCtrl::SetItemState(int row, unsigned state, unsigned mask) {
+    if (row < -1 || row >= GetItemCount()) return false;
+    QItemSelectionModel& selection = *selectionModel();
+    if (mask & LVIS_SELECTED) {
+        if (row == -1) {
+            if ((state & LVIS_SELECTED) && GetItemCount() > 0)
+                selection.select(
+                    QItemSelection(m_model->index(0, 0), m_model->index(GetItemCount() - 1, 0)),
+                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            else
+                selection.clearSelection();
+        } else {
+            const auto select = selectionMode() == QAbstractItemView::SingleSelection
+                                    ? QItemSelectionModel::ClearAndSelect
+                                    : QItemSelectionModel::Select;
+            selection.select(m_model->index(row, 0),
+                             ((state & LVIS_SELECTED) ? select : QItemSelectionModel::Deselect) |
+                                 QItemSelectionModel::Rows);
+        }
+    }
+    if (mask & LVIS_FOCUSED) {
+        const int current = selection.currentIndex().row();
+        if (state & LVIS_FOCUSED) {
+            if (row >= 0)
+                selection.setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::NoUpdate);
+        } else if (row == -1 || row == current) {
+            selection.setCurrentIndex({}, QItemSelectionModel::NoUpdate);
+        }
+    }
+    return true;
+}
+
+unsigned CMyListCtrl::GetItemState(int row, unsigned mask) const {
+    if (row < 0 || row >= GetItemCount()) return 0;
+    unsigned state = 0;
+    if (selectionModel()->isRowSelected(row, {})) state |= LVIS_SELECTED;
+    if (selectionModel()->currentIndex().row() == row) state |= LVIS_FOCUSED;
+    return state & mask;
+}
+
+int CMyListCtrl::GetSelectionMark() const {
+    const QModelIndex current = selectionModel()->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void CMyListCtrl::SetSelectionMark(int row) {
+    if (row < 0 || row >= GetItemCount())
+        selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
+    else
+        selectionModel()->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::NoUpdate);
+}
+
+void CMyListCtrl::EnsureVisible(int row) {
+    if (row >= 0 && row < GetItemCount()) scrollTo(m_model->index(row, 0));
+}
+
+void CMyListCtrl::SetRedraw(bool redraw) {
+    setUpdatesEnabled(redraw);
+}
+
+void CMyListCtrl::mousePressEvent(QMouseEvent* event) {
+    QTableView::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton || m_inDoubleClick) return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    emit itemClicked(index.isValid() ? index.row() : -1, index.isValid() ? index.column() : -1);
+}
+
+void CMyListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The view answers a double click off the rows as a press; that press is not a new click.
+    m_inDoubleClick = true;
+    QTableView::mouseDoubleClickEvent(event);
+    m_inDoubleClick = false;
+    if (event->button() != Qt::LeftButton) return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    emit itemDoubleClicked(index.isValid() ? index.row() : -1,
+                           index.isValid() ? index.column() : -1);
+}
+
+void CMyListCtrl::PaintCell(QPainter& painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
+    QRect cell = option.rect;
+    const bool grid = m_extendedStyle & LVS_EX_GRIDLINES;
+    if (grid) cell.adjust(0, 0, -1, -1);
+
+    const bool selected = (option.state & QStyle::State_Selected) &&
+                          ((m_extendedStyle & LVS_EX_FULLROWSELECT) || index.column() == 0);
+    QColor text;
+    QColor background;
+    if (selected) {
+        const auto group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+        background = option.palette.color(group, QPalette::Highlight);
+        text = option.palette.color(group, QPalette::HighlightedText);
+    } else {
+        const CellColors colors = GetCellColors(index.row(), index.column());
+        background = FromColorRef(colors.bk);
+        text = FromColorRef(colors.text);
+    }
+
+    painter.save();
+    painter.fillRect(cell, background);
+    if (grid) {
+        painter.setPen(FromColorRef(kGridColor));
+        painter.drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter.drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    }
+
+    // Lines of a cell are centred as a block; a line too long for the column ends in "...".
+    const QStringList lines = m_model->RowAt(index.row()).texts[index.column()].split(u'\n');
+    const QFontMetrics metrics(m_listFont);
+    const QRect textRect = cell.adjusted(kTextMargin, 0, -kTextMargin, 0);
+    const int lineHeight = metrics.height();
+    int y = cell.top() + (cell.height() - static_cast<int>(lines.size()) * lineHeight) / 2;
+    const Qt::Alignment alignment = AlignmentOf(m_model->ColumnAt(index.column()).format);
+    painter.setClipRect(cell);
+    painter.setFont(m_listFont);
+    painter.setPen(text);
+    for (const QString& line : lines) {
+        painter.drawText(QRect(textRect.left(), y, textRect.width(), lineHeight),
+                         alignment | Qt::AlignTop,
+                         metrics.elidedText(line, Qt::ElideRight, textRect.width()));
+        y += lineHeight;
+    }
+    painter.restore();
+}

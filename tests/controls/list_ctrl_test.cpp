@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "controls/font.h"
+#include "controls/my_list_ctrl.h"
+#include "pixels.h"
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kYellow = RGB(255, 255, 0);
+constexpr COLORREF kGreen = RGB(186, 255, 113);
+constexpr COLORREF kRed = RGB(255, 100, 100);
+constexpr COLORREF kGreyText = RGB(45, 45, 45);
+
+// Four rows "r0".."r3" of four columns, each cell "r<row>c<column>" after the first.
+class ListCtrlTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_list.resize(460, 260);
+        for (int column = 0; column < 4; ++column)
+            m_list.InsertColumn(column, QString("C%1").arg(column), LVCFMT_LEFT, 100);
+        for (int row = 0; row < 4; ++row) {
+            m_list.InsertItem(row, QString("r%1").arg(row));
+            for (int column = 1; column < 4; ++column)
+                m_list.SetItemText(row, column, QString("r%1c%2").arg(row).arg(column));
+        }
+        m_list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_list));
+    }
+
+    QRect CellRect(int row, int column) {
+        return m_list.visualRect(m_list.model()->index(row, column));
+    }
+    // The cell's background (a corner, where no text reaches) and its text colour, as painted.
+    QColor PaintedBackground(int row, int column) {
+        const QRect cell = CellRect(row, column);
+        return m_list.viewport()->grab().toImage().pixelColor(cell.left() + 1, cell.top() + 1);
+    }
+    QColor PaintedText(int row, int column) {
+        const QImage image = m_list.viewport()->grab().toImage();
+        const QRect cell = CellRect(row, column);
+        return InkOf(image, cell, image.pixelColor(cell.left() + 1, cell.top() + 1));
+    }
+    QPoint CellCentre(int row, int column) { return CellRect(row, column).center(); }
+    // The second press of a double click and its release (QTest's double click alone leaves
+    // the button down for every later test).
+    void DoubleClick(QPoint position) {
+        QTest::mouseDClick(m_list.viewport(), Qt::LeftButton, {}, position);
+        QTest::mouseRelease(m_list.viewport(), Qt::LeftButton, {}, position);
+    }
+
+    CMyListCtrl m_list;
+};
+
+TEST_F(ListCtrlTest, CellsWithoutColoursAreBlackOnWhite) {
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column) {
+            SCOPED_TRACE(testing::Message() << "cell " << row << "," << column);
+            EXPECT_EQ(PaintedBackground(row, column), FromColorRef(kWhite));
+            EXPECT_TRUE(NearColor(PaintedText(row, column), kBlack));
+        }
+}
+
+TEST_F(ListCtrlTest, SetCellColorRecoloursThatCellAloneAndAgainReplaces) {
+    m_list.SetCellColor(2, 3, kWhite, kRed);
+    EXPECT_EQ(PaintedBackground(2, 3), FromColorRef(kRed));
+    EXPECT_TRUE(NearColor(PaintedText(2, 3), kWhite));
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            if (row != 2 || column != 3) {
+                EXPECT_EQ(PaintedBackground(row, column), FromColorRef(kWhite))
+                    << "cell " << row << "," << column;
+            }
+
+    m_list.SetCellColor(2, 3, kGreyText, kYellow);
+    EXPECT_EQ(PaintedBackground(2, 3), FromColorRef(kYellow));
+    EXPECT_TRUE(NearColor(PaintedText(2, 3), kGreyText));
+}
+
+TEST_F(ListCtrlTest, DefaultColoursApplyToCellsWithoutTheirOwn) {
+    m_list.SetCellColor(0, 0, kBlack, kYellow);
+    m_list.SetDefaultTextColor(kWhite);
+    m_list.SetDefaultBkColor(kBlack);
+    EXPECT_EQ(PaintedBackground(1, 1), FromColorRef(kBlack));
+    EXPECT_TRUE(NearColor(PaintedText(1, 1), kWhite));
+    EXPECT_EQ(PaintedBackground(0, 0), FromColorRef(kYellow));
+}
+
+struct ClearCase {
+    const char* name;
+    int row;
+    int shift;
+    std::vector<int> rowsColoured;  // rows coloured before, each with its own background
+    std::vector<int> shownFrom;     // per row 0..3 afterwards: whose colours it shows, -1 none
+};
+
+class ClearRowColorsTest : public ListCtrlTest, public ::testing::WithParamInterface<ClearCase> {};
+
+// Row r is coloured with background RGB(10 * (r + 1), 0, 0) in columns 0 and 2.
+TEST_P(ClearRowColorsTest, MovesOrKeepsTheColoursOfTheRowsAfter) {
+    const ClearCase& c = GetParam();
+    for (int row : c.rowsColoured)
+        for (int column : {0, 2})
+            m_list.SetCellColor(row, column, kBlack, RGB(10 * (row + 1), 0, 0));
+    m_list.ClearRowColors(c.row, c.shift);
+    for (int row = 0; row < 4; ++row)
+        for (int column : {0, 2}) {
+            const COLORREF expected =
+                c.shownFrom[row] < 0 ? kWhite : RGB(10 * (c.shownFrom[row] + 1), 0, 0);
+            EXPECT_EQ(m_list.GetCellColors(row, column).bk, expected) << "row " << row;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClearRowColorsTest,
+    ::testing::Values(ClearCase{"ShiftMovesNextRowsUp", 1, 1, {0, 1, 2, 3}, {0, 2, 3, -1}},
+                      ClearCase{"NoShiftKeepsNextRows", 1, 0, {0, 1, 2, 3}, {0, -1, 2, 3}},
+                      ClearCase{"RowWithoutColoursChangesNothing", 1, 1, {0, 2, 3}, {0, -1, 2, 3}},
+                      ClearCase{"LastRow", 3, 1, {0, 1, 2, 3}, {0, 1, 2, -1}},
+                      ClearCase{"MinusOneClearsEveryRow", -1, 1, {0, 1, 2, 3}, {-1, -1, -1, -1}},
+                      ClearCase{"MinusOneWithoutShift", -1, 0, {1, 3}, {-1, -1, -1, -1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ListCtrlTest, ColoursFollowTheRowsWhenDeletedRowIsClearedWithShift) {
+    for (int row = 0; row < 4; ++row)
+        m_list.SetCellColor(row, 1, kBlack, RGB(10 * (row + 1), 0, 0));
+    // The colours stay with the row numbers until the screen moves them.
+    ASSERT_TRUE(m_list.DeleteItem(1));
+    EXPECT_EQ(m_list.GetItemText(1, 0), "r2");
+    EXPECT_EQ(m_list.GetCellColors(1, 1).bk, RGB(20, 0, 0));
+
+    m_list.ClearRowColors(1, 1);
+    EXPECT_EQ(PaintedBackground(1, 1), FromColorRef(RGB(30, 0, 0)));
+    EXPECT_EQ(PaintedBackground(2, 1), FromColorRef(RGB(40, 0, 0)));
+    EXPECT_EQ(PaintedBackground(0, 1), FromColorRef(RGB(10, 0, 0)));
+}
+
+TEST(ListCtrlSelection, EmptyListHasNoSelection) {
+    CMyListCtrl list;
+    EXPECT_EQ(list.GetSelectedIndex(), -1);
+    EXPECT_EQ(list.GetSelectedText(), "");
+    EXPECT_EQ(list.GetSelectionMark(), -1);
+    list.InsertColumn(0, "A", LVCFMT_LEFT, 50);
+    EXPECT_EQ(list.GetSelectedIndex(), -1);
+    EXPECT_EQ(list.GetSelectedText(), "");
+}
+
+TEST_F(ListCtrlTest, SelectedTextIsTheSecondColumnOfTheFirstSelectedRow) {
+    EXPECT_EQ(m_list.GetSelectedIndex(), -1);
+    EXPECT_EQ(m_list.GetSelectedText(), "");
+
+    m_list.SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    EXPECT_EQ(m_list.GetSelectedIndex(), 2);
+    EXPECT_EQ(m_list.GetSelectedText(), "r2c1");
+    EXPECT_EQ(m_list.GetItemState(2, LVIS_SELECTED | LVIS_FOCUSED), LVIS_SELECTED | LVIS_FOCUSED);
+
+    // Single selection: selecting another row leaves one selected.
+    m_list.SetItemState(3, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_EQ(m_list.GetItemState(2, LVIS_SELECTED), 0u);
+    EXPECT_EQ(m_list.GetSelectedIndex(), 3);
+
+    m_list.setSelectionMode(QAbstractItemView::MultiSelection);
+    m_list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_EQ(m_list.GetSelectedIndex(), 1);
+    EXPECT_EQ(m_list.GetSelectedText(), "r1c1");
+
+    m_list.SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    EXPECT_EQ(m_list.GetSelectedIndex(), -1);
+    EXPECT_EQ(m_list.GetSelectedText(), "");
+    EXPECT_EQ(m_list.GetItemState(2, LVIS_FOCUSED), 0u);
+}
+
+TEST_F(ListCtrlTest, ClicksSelectAndReportTheRowOrNone) {
+    QSignalSpy clicked(&m_list, &CMyListCtrl::itemClicked);
+    QSignalSpy doubleClicked(&m_list, &CMyListCtrl::itemDoubleClicked);
+    QSignalSpy selection(&m_list, &CMyListCtrl::selectedItemChanged);
+
+    QTest::mouseClick(m_list.viewport(), Qt::LeftButton, {}, CellCentre(1, 2));
+    EXPECT_EQ(m_list.GetSelectedIndex(), 1);
+    EXPECT_EQ(m_list.GetSelectedText(), "r1c1");
+    EXPECT_EQ(m_list.GetSelectionMark(), 1);
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked.at(0), (QVariantList{1, 2}));
+    ASSERT_FALSE(selection.isEmpty());
+    EXPECT_EQ(selection.last().at(0).toInt(), 1);
+
+    DoubleClick(CellCentre(3, 0));
+    ASSERT_EQ(doubleClicked.count(), 1);
+    EXPECT_EQ(doubleClicked.at(0), (QVariantList{3, 0}));
+
+    // Below the last row: no item, and the selection goes. (A double click is a click
+    // followed by the double click proper.)
+    const QPoint below(10, CellRect(3, 0).bottom() + 20);
+    QTest::mouseClick(m_list.viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(clicked.last(), (QVariantList{-1, -1}));
+    EXPECT_EQ(m_list.GetSelectedIndex(), -1);
+    EXPECT_EQ(selection.last().at(0).toInt(), -1);
+    const int clicks = clicked.count();
+    DoubleClick(below);
+    ASSERT_EQ(doubleClicked.count(), 2);
+    EXPECT_EQ(doubleClicked.at(1), (QVariantList{-1, -1}));
+    EXPECT_EQ(clicked.count(), clicks);
+}
+
+TEST_F(ListCtrlTest, RowsAndHeaderAreOneLineOfTheListFontHigh) {
+    const QFont cellFont = m_list.GetCellFont();
+    EXPECT_EQ(FontLineHeight(cellFont), 17);
+    EXPECT_EQ(m_list.GetRowHeight(), 17);
+
+    for (int height : {30, 36, 50}) {
+        SCOPED_TRACE(height);
+        const QFont font = MakeFont("맑은 고딕", height, 400);
+        m_list.SetFont(font);
+        EXPECT_NEAR(m_list.GetRowHeight(), height, 1);
+        EXPECT_EQ(m_list.GetRowHeight(), FontLineHeight(font));
+        EXPECT_EQ(CellRect(2, 1).height(), m_list.GetRowHeight());
+        EXPECT_EQ(m_list.horizontalHeader()->height(), m_list.GetRowHeight());
+        // The cells keep their own font.
+        EXPECT_EQ(m_list.GetCellFont(), cellFont);
+    }
+}
+
+TEST_F(ListCtrlTest, RowsHoldTextsAndDataByIndex) {
+    int records[3] = {};
+    EXPECT_EQ(m_list.GetItemCount(), 4);
+    EXPECT_EQ(m_list.InsertItem(99, "end"), 4);
+    EXPECT_EQ(m_list.InsertItem(-1, "none"), -1);
+    EXPECT_EQ(m_list.GetItemText(4, 0), "end");
+    EXPECT_EQ(m_list.GetItemText(4, 1), "");
+
+    ASSERT_TRUE(m_list.SetItemData(1, &records[0]));
+    ASSERT_TRUE(m_list.SetItemData(2, &records[1]));
+    EXPECT_EQ(m_list.InsertItem(0, "top"), 0);
+    EXPECT_EQ(m_list.GetItemData(2), &records[0]);
+    EXPECT_EQ(m_list.GetItemData(3), &records[1]);
+    EXPECT_EQ(m_list.GetItemData(0), nullptr);
+    EXPECT_EQ(m_list.GetItemData(42), nullptr);
+
+    EXPECT_FALSE(m_list.SetItemText(9, 0, "x"));
+    EXPECT_FALSE(m_list.SetItemText(0, 4, "x"));
+    EXPECT_EQ(m_list.GetItemText(0, 7), "");
+    EXPECT_FALSE(m_list.DeleteItem(6));
+
+    // A column inserted between others moves their texts right.
+    EXPECT_EQ(m_list.InsertColumn(1, "New", LVCFMT_CENTER, 40), 1);
+    EXPECT_EQ(m_list.GetColumnCount(), 5);
+    EXPECT_EQ(m_list.GetItemText(1, 1), "");
+    EXPECT_EQ(m_list.GetItemText(1, 2), "r0c1");
+    EXPECT_EQ(m_list.GetColumnWidth(1), 40);
+    EXPECT_EQ(m_list.model()->headerData(1, Qt::Horizontal).toString(), "New");
+
+    m_list.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    m_list.DeleteAllItems();
+    EXPECT_EQ(m_list.GetItemCount(), 0);
+    EXPECT_EQ(m_list.GetSelectedIndex(), -1);
+    EXPECT_EQ(m_list.GetSelectionMark(), -1);
+}
+
+TEST_F(ListCtrlTest, AutoSizeFitsTextsAndWithHeaderTheCaptionToo) {
+    m_list.SetItemText(1, 1, QString::fromUtf8("서울특별시 강남구 테헤란로 123"));
+    m_list.SetColumnWidth(1, LVSCW_AUTOSIZE);
+    const int textWidth =
+        QFontMetrics(m_list.GetCellFont())
+            .horizontalAdvance(QString::fromUtf8("서울특별시 강남구 테헤란로 123"));
+    EXPECT_GT(m_list.GetColumnWidth(1), textWidth);
+    EXPECT_LT(m_list.GetColumnWidth(1), textWidth + 20);
+
+    // Column 0's texts are narrower than its caption.
+    m_list.InsertColumn(0, QString::fromUtf8("아주 긴 제목의 열"), LVCFMT_LEFT, 10);
+    m_list.SetColumnWidth(0, LVSCW_AUTOSIZE);
+    const int byTexts = m_list.GetColumnWidth(0);
+    m_list.SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
+    EXPECT_GT(m_list.GetColumnWidth(0), byTexts);
+
+    // The last column also takes what is left at the right.
+    m_list.SetColumnWidth(4, LVSCW_AUTOSIZE_USEHEADER);
+    int sum = 0;
+    for (int column = 0; column < 5; ++column) sum += m_list.GetColumnWidth(column);
+    EXPECT_GE(sum, m_list.viewport()->width());
+}
+
+TEST_F(ListCtrlTest, SelectedRowIsHighlightedOverItsCellColours) {
+    m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    m_list.SetCellColor(1, 2, kBlack, kYellow);
+    m_list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    m_list.setFocus();
+    const QColor highlight = m_list.palette().color(QPalette::Active, QPalette::Highlight);
+    EXPECT_EQ(PaintedBackground(1, 2), highlight);
+    EXPECT_EQ(PaintedBackground(1, 3), highlight);
+    m_list.SetItemState(1, 0, LVIS_SELECTED);
+    EXPECT_EQ(PaintedBackground(1, 2), FromColorRef(kYellow));
+}
+
+}  // namespace
