@@ -6,6 +6,7 @@
 
 #include "db/agency_link_dao.h"
 #include "db/app_dao.h"
+#include "db/print_dao.h"
 #include "db/qvst_dao.h"
 #include "db/store_dao.h"
 #include "settings_db_fixture.h"
@@ -23,7 +24,11 @@ TEST_F(SettingsDaoTest, WithoutTheSettingsConnectionEveryFunctionFails) {
     DeliveryAgencyList links;
     links.push_back(std::make_unique<DeliveryAgencyRecord>());
     links.back()->is_modified = 1;
+    PrinterMap printers;
+    printers.emplace(1, std::make_unique<PrinterRecord>());
+    printers.begin()->second->is_modified = 1;
     int value = 5;
+    std::string port = "COM1";
     const std::pair<const char*, std::function<int()>> calls[] = {
         {"SelectStoreCompDao", [&] { return SelectStoreCompDao(session, stores, &err); }},
         {"ModifyStoreCompDaoById", [&] { return ModifyStoreCompDaoById(session, stores, &err); }},
@@ -34,6 +39,9 @@ TEST_F(SettingsDaoTest, WithoutTheSettingsConnectionEveryFunctionFails) {
         {"SelectAppDao", [&] { return SelectAppDao(session, apps, &err); }},
         {"ModifyAppDaoById", [&] { return ModifyAppDaoById(session, apps, &err); }},
         {"ModifyAppDaoByLinkCode", [&] { return ModifyAppDaoByLinkCode(session, apps, &err); }},
+        {"SelectPrintInfoDao", [&] { return SelectPrintInfoDao(session, printers, &err); }},
+        {"ModifyPrintDao", [&] { return ModifyPrintDao(session, printers, &err); }},
+        {"SelectPrintComNoDao", [&] { return SelectPrintComNoDao(session, "L-1", port, &err); }},
         {"SelectQvstDao", [&] { return SelectQvstDao(session, value, &err); }},
         {"ModifyQvstDao", [&] { return ModifyQvstDao(session, 1, &err); }},
     };
@@ -45,7 +53,9 @@ TEST_F(SettingsDaoTest, WithoutTheSettingsConnectionEveryFunctionFails) {
     EXPECT_EQ(stores.size(), 1u);
     EXPECT_EQ(apps.size(), 1u);
     EXPECT_EQ(links.size(), 1u);
+    EXPECT_EQ(printers.size(), 1u);
     EXPECT_EQ(value, 5);
+    EXPECT_EQ(port, "COM1");
 }
 
 // A statement the database refuses ends the walk: the records before it keep what was
