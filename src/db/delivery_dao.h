@@ -1,0 +1,37 @@
+#pragma once
+#include <string>
+
+#include "core/order_record.h"
+#include "core/session_records.h"
+
+// The store's linked delivery agencies (QVST.mdb, comp_dlvy_view) and the delivery rows of
+// orders (QV.mdb, s_delivery), in the data-access convention: DaoOk, or DaoFailed with
+// "[%d] %s" in *err (when err is given). The session copy is carried, not consulted.
+// Stored encrypted, as the order functions do: jibun_addr4, jibun_addr_num, road_addr,
+// road_addr_num, addr_detail, gps_lat, gps_lan and cust_phone.
+
+// Appends every linked agency (link state "L") to the map under its agency_code, newest
+// link (highest dlvy_id) first among the entries of one code; the caller empties the map
+// first under g_csAgencyMap. DaoOk also when nothing is linked; DaoRowFailed when a row
+// could not be read (the others are loaded); DaoFailed with the map as it was.
+// Lock: g_csSettingsDb for the whole call.
+int SelectCompDlvyDao(CZentoba session, AgencyMap& map, std::string* err);
+
+// Stores a new delivery row for the order's delivery part under order_id (a new request, or
+// one after a cancelled request): agency, codes, status, address, phone, amounts, rider and
+// submit time. Afterwards the delivery part's dlvy_id is the new row's and dlvy_resubmit 0.
+// Lock: g_csOrderDb for the whole call.
+int InsertDlvyDao(int order_id, OrderRecord& order, CZentoba session, std::string* err);
+
+// Writes the order's delivery part (with the order's dlvy_memo as the rider's message) into
+// its delivery row: by dlvy_id, or, when dlvy_id is -1, the row of its agc_link_code and
+// dlvy_code. Only non-empty fields are written, except jibun_addr4, which goes with a
+// non-empty jibun_addr3 whatever it holds. Nothing is sent when no field is set.
+// Lock: g_csOrderDb for the whole call.
+int ModifyDlvyDao(CZentoba session, const OrderRecord& order, std::string* err);
+
+// The same for a delivery row edited on the delivery-call screen, from a DeliveryRecord; it
+// also writes distance, reserve_time and prepare_time when set, and always addr_detail, so
+// an emptied detail address is stored empty.
+// Lock: g_csOrderDb for the whole call.
+int ModifyDlvyAddrDao(CZentoba session, DeliveryRecord record, std::string* err);

@@ -1,0 +1,90 @@
+#pragma once
+#include <string>
+
+#include "core/clock.h"
+#include "core/order_record.h"
+#include "core/session_records.h"
+#include "db/database.h"
+
+// The orders of the user's order database (QV.mdb): s_order, one row per order, its delivery
+// rows in s_delivery, and s_order_dlvy_view, one row per order and delivery row (one with
+// empty delivery columns for an order without a delivery row).
+//
+// Locks: every function holds g_csOrderDb from its first statement to its return and takes
+// no other lock. A caller that also needs the open-order map takes g_csOrderMap first.
+//
+// Results follow the data-access convention: DaoOk, or DaoFailed with "[%d] %s" in *err (when
+// err is given) at the first failing statement; what was written before it stays written and
+// the records after it keep their pending flags for the next pass. "changed", when given, is
+// set to 1 when the call read, inserted or updated at least one row, and never cleared.
+// The session copy is carried, not consulted.
+//
+// Stored encrypted (lower-case hex of the stored-text cipher): cust_phone and menu_detail of
+// s_order; jibun_addr4, jibun_addr_num, road_addr, road_addr_num, addr_detail, gps_lat,
+// gps_lan and cust_phone of s_delivery. Everything else is stored as the record holds it.
+//
+// Loaded records: one per row of the view, appended to the map under their order_id after
+// any record the map already held for it, in the order of the rows, so an order with two
+// delivery rows gives two records, the newer delivery row first (open and today's orders).
+// Their list_index is -1, db_insert_pending and db_update_pending 0, list_refresh_pending and
+// list_row_pending 1, the order's cust_phone that of the delivery part (not in the history).
+// A failed reader leaves the map as it was.
+class COrderDao {
+  public:
+    // The open orders ("O" and "M") with an order_id above lowestOrderId, newest first. An
+    // empty order_delivery_type reads as "1"; the delivery part's pay_class follows paytype,
+    // and a paytype that is no known code is logged as "payType error : %s" and gives "0".
+    static int SelectOrders(CZentoba session, int lowestOrderId, OrderMap& map, int* changed,
+                            std::string* err);
+
+    // Every order of the current local day (from 00:00:00 on, any status) with an order_id
+    // above lowestOrderId, newest first; order_delivery_type and pay_class as stored/unset.
+    static int SelectTodayOrders(CZentoba session, int lowestOrderId, OrderMap& map, int* changed,
+                                 std::string* err);
+
+    // Completed and cancelled orders whose order_datetime lies in [from, to], both ends
+    // included. An empty order_delivery_type reads as "1"; the order's cust_phone stays empty.
+    static int SelectHistoryOrders(CZentoba session, const LocalTime& from, const LocalTime& to,
+                                   OrderMap& map, std::string* err);
+
+    // Stores every record with db_insert_pending, in key order. An order already stored
+    // (same app_nm and app_order_id) is not inserted again. A new row's order_id is the id
+    // SQLite gave it; an existing one's is read back by its app name and order id. Delivery
+    // ("1") and delivery-reservation ("4") orders get one s_delivery row (status as the
+    // record holds it) unless they have one, whose id becomes the delivery part's dlvy_id.
+    // An order stored already finished ("E" or "C") is masked first, in the record too. The
+    // insert flag is cleared once both rows are in place. A null record in the map is erased
+    // and ends the pass (DaoOk).
+    static int InsertOrders(CZentoba session, OrderMap& map, int* changed, std::string* err);
+
+    // Writes back every record with db_update_pending and clears the flag; UpdateOrder does
+    // the same for one record by the order_id given, when its flag is set. Only non-empty
+    // texts and non-zero numbers are written (a stored value is never cleared nor set back
+    // to 0), s_order's state times, paytype, flags, kinds, amounts and phone, and the phone
+    // and address parts of every delivery row of the order. A statement with nothing to
+    // assign is not sent.
+    static int UpdateOrders(CZentoba session, OrderMap& map, int* changed, std::string* err);
+    static int UpdateOrder(CZentoba session, int order_id, OrderRecord& order, int* changed,
+                           std::string* err);
+
+    // Rewrites the geocoded address of every delivery row of the order (jibun_addr1 to
+    // jibun_addr4, jibun_addr_num, road_addr, road_addr_num, gps_lat, gps_lan), empty values
+    // included; addr_detail stays.
+    static int UpdateDeliveryAddress(CZentoba session, const OrderRecord& order, std::string* err);
+
+    // The report of completed orders: appends (a) the "E" orders whose order_datetime lies
+    // between windowStart and now, and (b) the orders of any status before windowStart that
+    // were never marked reported, each with order_id, app_order_id, app_nm, order_status,
+    // order_datetime, order_cplt_datetime, order_cancel_datetime and the delivery part's
+    // order_total_price; then sets windowStart to now (the clock's local time). A failed
+    // query returns DaoFailed at once, with the orders already appended kept and windowStart
+    // unchanged; there is no error text. Runs on the connection given.
+    static int SelectUnsyncedOrders(OrderMap& map, Database& orderDb, std::string& windowStart);
+
+    // Marks reported (set_data) the stored order of every record whose db_update_pending is
+    // set, by its app_order_id. DaoFailed at the first failing statement, without a text.
+    static int UpdateSyncedOrders(OrderMap& map);
+
+    // Replaces a stored ciphertext (either case of hex) by its text.
+    static void DecryptField(std::string& text);
+};

@@ -1,0 +1,69 @@
+#pragma once
+#include <string>
+
+#include "core/clock.h"
+#include "db/database.h"
+
+// What the order and delivery data-access functions share. Nothing here takes a lock: the
+// callers hold g_csOrderDb (or g_csSettingsDb) around every use.
+
+// The order connection the main window published; until it did, a closed one, whose
+// statements fail like those of a connection that never opened.
+Database& OrderConnection();
+// The same for the settings connection.
+Database& SettingsConnection();
+
+// The id SQLite gave the row that the last INSERT on db added. Throws DbError.
+int LastInsertRowId(Database& db);
+
+// "%04d-%02d-%02d %02d:%02d:%02d".
+std::string FormatDateTime(const LocalTime& t);
+
+// The stored-text cipher (AES-128-CBC over the CP949 bytes, lower-case hex) with its key and
+// IV read from the settings once, so a call that encrypts or decrypts a hundred columns reads
+// the settings file once instead of a hundred times. Same results as EncryptText and
+// DecryptText.
+class StoredTextCipher {
+  public:
+    StoredTextCipher();
+    // As EncryptText: an empty text gives one padded block; a refusal gives "".
+    std::string Encrypt(const std::string& text) const;
+    // Lower- or upper-case hex to text. What does not decrypt gives what was decrypted before
+    // the failure, so an empty column reads back as "".
+    std::string Decrypt(const std::string& hex) const;
+
+  private:
+    std::string m_key;
+    std::string m_iv;
+};
+
+// The assignments of one UPDATE, composed as "column=?" pieces with the values bound. Only
+// column names of the calling code enter the statement text; every value is a parameter.
+// The set-never-clear updates add a field only when it holds something, so a value that the
+// record lacks never overwrites a stored one.
+class AssignmentList {
+  public:
+    explicit AssignmentList(const StoredTextCipher& cipher) : m_cipher(cipher) {}
+
+    // Always assigned.
+    void Set(const char* column, DbValue value);
+    void SetEncrypted(const char* column, const std::string& value);
+    // Assigned only when the text is not empty (the number not 0).
+    void SetIfAny(const char* column, const std::string& value);
+    void SetIfAny(const char* column, int value);
+    void SetEncryptedIfAny(const char* column, const std::string& value);
+
+    bool Empty() const { return m_params.empty(); }
+
+    // Runs "UPDATE <table> SET ... WHERE <condition>" with the condition's own parameters after
+    // the assigned values. A list without assignments sends nothing (such a statement would
+    // not even parse) and gives false. Throws DbError.
+    bool Execute(Database& db, const char* table, const char* condition,
+                 const DbParams& conditionParams);
+
+  private:
+    void Add(const char* column, DbValue value);
+    const StoredTextCipher& m_cipher;
+    std::string m_columns;
+    DbParams m_params;
+};

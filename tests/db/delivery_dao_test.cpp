@@ -1,0 +1,174 @@
+#include "db/delivery_dao.h"
+
+#include <vector>
+
+#include "db/order_dao.h"
+#include "order_db_fixture.h"
+
+namespace {
+
+class DeliveryDaoTest : public OrderDbFixture {
+  protected:
+    void SetUp() override {
+        OrderDbFixture::SetUp();
+        std::filesystem::copy_file(folder.File("data/QVST.mdb"), qvstPath);
+        ASSERT_EQ(settingsDb.Open(qvstPath, &err), 0) << err;
+        g_pSettingsDb = &settingsDb;
+    }
+    void TearDown() override {
+        g_pSettingsDb = nullptr;
+        OrderDbFixture::TearDown();
+    }
+
+    // A stored delivery order; the returned record is owned by the fixture's map.
+    OrderRecord& StoredOrder(const std::string& appOrderId) {
+        auto it = orders.emplace(-1, NewOrder(appOrderId));
+        EXPECT_EQ(COrderDao::InsertOrders(CZentoba(), orders, nullptr, &err), DaoOk) << err;
+        return *it->second;
+    }
+
+    std::string Row(int dlvyId, const std::string& columns) {
+        return Sql("SELECT " + columns +
+                   " FROM s_delivery WHERE dlvy_id = " + std::to_string(dlvyId));
+    }
+
+    std::string qvstPath = folder.File("QVST.mdb");
+    Database settingsDb;
+    OrderMap orders;
+};
+
+TEST_F(DeliveryDaoTest, AgencyMapTakesOnlyLinkedRowsNewestFirst) {
+    AgencyMap agencies;
+    EXPECT_EQ(SelectCompDlvyDao(CZentoba(), agencies, &err), DaoOk);
+    EXPECT_TRUE(agencies.empty());
+
+    SqliteExec(
+        qvstPath,
+        "INSERT INTO s_comp (comp_id, comp_nm, shop_phone, jibun_addr1, jibun_addr3, "
+        "road_addr, addr_detail, gps_lat, gps_lan) VALUES "
+        "(1, '역삼점', '02-555-0101', '서울', '역삼동', '테헤란로', '1층', '37.5', '127.03'),"
+        "(2, '논현점', '02-555-0202', '서울', '논현동', '학동로', '2층', '37.51', '127.02');"
+        "INSERT INTO s_dlvy (dlvy_id, comp_id, agency_code, agency_name, agency_nick, "
+        "link_code, deposit, link_state) VALUES "
+        "(1, 1, 'BAROGO', '바로고', '바로고 역삼', 'B-1', 5000, 'L'),"
+        "(2, 1, 'VROONG', '부릉', '부릉', 'V-1', 0, 'R'),"
+        "(3, 2, 'BAROGO', '바로고', '바로고 논현', 'B-2', 7000, 'L'),"
+        "(4, 2, 'SAENG', '생각대로', '생각', 'S-1', 0, 'P2P'),"
+        "(5, 1, 'MOACALL', '모아콜', 'mo''a', 'M-1', 0, 'L');");
+    ASSERT_EQ(SelectCompDlvyDao(CZentoba(), agencies, &err), DaoOk) << err;
+    std::vector<std::string> seen;
+    for (const auto& [code, a] : agencies)
+        seen.push_back(code + " " + a->link_code + " " + a->agency_nick + " " + a->deposit);
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"BAROGO B-2 바로고 논현 7000",
+                                        "BAROGO B-1 바로고 역삼 5000", "MOACALL M-1 mo'a 0"}));
+    const AgencyInfo& newest = *agencies.find("BAROGO")->second;
+    EXPECT_EQ(newest.agency_name, "바로고");
+    EXPECT_EQ(newest.shop_phone, "02-555-0202");
+    EXPECT_EQ(newest.jibun_addr3, "논현동");
+    EXPECT_EQ(newest.road_addr, "학동로");
+    EXPECT_EQ(newest.addr_detail, "2층");
+    EXPECT_EQ(newest.gps_lat, "37.51");
+    EXPECT_EQ(newest.gps_lan, "127.02");
+    EXPECT_EQ(newest.reception_status, "");
+
+    g_pSettingsDb = nullptr;
+    EXPECT_EQ(SelectCompDlvyDao(CZentoba(), agencies, &err), DaoFailed);
+    EXPECT_EQ(err, "[0] 데이터베이스 접속실패!");
+    EXPECT_EQ(agencies.size(), 3u);
+}
+
+TEST_F(DeliveryDaoTest, NewRequestGetsItsOwnRow) {
+    OrderRecord& order = StoredOrder("D1");
+    int firstRow = order.delivery.dlvy_id;
+    OrderDeliveryPart& d = order.delivery;
+    d.agc_nm = "바로고";
+    d.agc_nick = "바로고 역삼";
+    d.agc_code = "BAROGO";
+    d.agc_link_code = "B-1";
+    d.dlvy_code = "X-77";
+    d.dlvy_status = "1";
+    d.rider_nm = "O'Neil";
+    d.prepaid_total_price = "21000";
+    d.dlvy_submit_datetime = "2026-12-12 10:35:00";
+    d.dlvy_resubmit = 1;
+    ASSERT_EQ(InsertDlvyDao(order.order_id, order, CZentoba(), &err), DaoOk) << err;
+    EXPECT_EQ(d.dlvy_resubmit, 0);
+    EXPECT_GT(d.dlvy_id, firstRow);
+    EXPECT_EQ(Sql("SELECT MAX(dlvy_id) FROM s_delivery"), std::to_string(d.dlvy_id) + "\n");
+    EXPECT_EQ(Row(d.dlvy_id,
+                  "order_id, agc_nm, agc_link_code, dlvy_code, dlvy_status, "
+                  "jibun_addr3, road_addr, cust_phone, rider_nm, prepaid_total_price, "
+                  "dlvy_submit_datetime, get_zentoba_addr"),
+              std::to_string(order.order_id) + "|바로고|B-1|X-77|1|역삼동|" + Enc("테헤란로") +
+                  "|" + Enc("010-1234-5678") + "|O'Neil|21000|2026-12-12 10:35:00|\n");
+
+    g_pOrderDb = nullptr;
+    d.dlvy_resubmit = 1;
+    EXPECT_EQ(InsertDlvyDao(order.order_id, order, CZentoba(), &err), DaoFailed);
+    EXPECT_EQ(err, "[0] 데이터베이스 접속실패!");
+    EXPECT_EQ(d.dlvy_resubmit, 1);
+}
+
+TEST_F(DeliveryDaoTest, AgencyReplyIsWrittenIntoItsRow) {
+    OrderRecord& order = StoredOrder("D2");
+    OrderRecord reply;  // what a dispatcher holds after the agency answered
+    reply.dlvy_memo = "문 앞에 두세요";
+    reply.delivery.dlvy_id = order.delivery.dlvy_id;
+    reply.delivery.agc_link_code = "B-1";
+    reply.delivery.dlvy_code = "X-1";
+    reply.delivery.dlvy_status = "2";
+    reply.delivery.jibun_addr3 = "삼성동";  // jibun_addr4 goes with it, empty or not
+    reply.delivery.rider_nm = "김기사";
+    reply.delivery.distance = "1200";  // not the dispatcher's to write
+    ASSERT_EQ(ModifyDlvyDao(CZentoba(), reply, &err), DaoOk) << err;
+    int row = order.delivery.dlvy_id;
+    EXPECT_EQ(Row(row,
+                  "agc_link_code, dlvy_code, dlvy_req_msg, dlvy_status, jibun_addr3, "
+                  "jibun_addr4, road_addr, addr_detail, cust_phone, distance, rider_nm"),
+              "B-1|X-1|문 앞에 두세요|2|삼성동|" + Enc("") + "|" + Enc("테헤란로") + "|" +
+                  Enc("3층 301호") + "|" + Enc("010-1234-5678") + "||김기사\n");
+
+    // Before the row's id is known it is found by link and delivery code.
+    OrderRecord status;
+    status.delivery.dlvy_id = -1;
+    status.delivery.agc_link_code = "B-1";
+    status.delivery.dlvy_code = "X-1";
+    status.delivery.dlvy_status = "4";
+    status.delivery.dlvy_cplt_datetime = "2026-12-12 11:00:00";
+    ASSERT_EQ(ModifyDlvyDao(CZentoba(), status, &err), DaoOk) << err;
+    EXPECT_EQ(Row(row, "dlvy_status, dlvy_cplt_datetime, rider_nm, jibun_addr3"),
+              "4|2026-12-12 11:00:00|김기사|삼성동\n");
+
+    // Nothing to write: nothing is sent, and that is no failure.
+    OrderRecord nothing;
+    EXPECT_EQ(ModifyDlvyDao(CZentoba(), nothing, &err), DaoOk);
+    EXPECT_EQ(Row(row, "dlvy_status"), "4\n");
+}
+
+TEST_F(DeliveryDaoTest, EditedAddressAlwaysWritesTheDetail) {
+    OrderRecord& order = StoredOrder("D3");
+    DeliveryRecord edit;
+    edit.dlvy_id = order.delivery.dlvy_id;
+    edit.jibun_addr1 = "서울";
+    edit.jibun_addr2 = "강남구";
+    edit.jibun_addr3 = "삼성동";
+    edit.jibun_addr_num = "9-1";
+    edit.gps_lat = "37.51";
+    edit.distance = "850";
+    edit.prepare_time = "20";
+    ASSERT_EQ(ModifyDlvyAddrDao(CZentoba(), edit, &err), DaoOk) << err;
+    EXPECT_EQ(Row(edit.dlvy_id,
+                  "jibun_addr3, jibun_addr4, jibun_addr_num, road_addr, addr_detail, "
+                  "gps_lat, gps_lan, distance, prepare_time, reserve_time, "
+                  "cust_phone, dlvy_status"),
+              "삼성동|" + Enc("") + "|" + Enc("9-1") + "|" + Enc("테헤란로") + "|" + Enc("") + "|" +
+                  Enc("37.51") + "|" + Enc("127.0364") + "|850|20||" + Enc("010-1234-5678") +
+                  "|0\n");
+
+    g_pOrderDb = nullptr;
+    EXPECT_EQ(ModifyDlvyAddrDao(CZentoba(), edit, &err), DaoFailed);
+    EXPECT_EQ(err, "[0] 데이터베이스 접속실패!");
+}
+
+}  // namespace

@@ -1,0 +1,581 @@
+#include "db/order_dao.h"
+
+#include <cctype>
+#include <regex>
+#include <set>
+#include <vector>
+
+#include "db/delivery_dao.h"
+#include "order_db_fixture.h"
+
+namespace {
+
+class OrderDaoTest : public OrderDbFixture {
+  protected:
+    // Stores the orders as the polling thread does and returns the map's records in order.
+    std::vector<OrderRecord*> Insert(std::vector<std::unique_ptr<OrderRecord>> orders) {
+        std::vector<OrderRecord*> records;
+        for (auto& r : orders) {
+            records.push_back(r.get());
+            pending.emplace(-1, std::move(r));
+        }
+        EXPECT_EQ(COrderDao::InsertOrders(CZentoba(), pending, &changed, &err), DaoOk) << err;
+        return records;
+    }
+
+    static std::vector<const OrderRecord*> Records(const OrderMap& map) {
+        std::vector<const OrderRecord*> out;
+        for (const auto& [key, r] : map) out.push_back(r.get());
+        return out;
+    }
+
+    static LocalTime At(int day, int hour, int minute, int second) {
+        return LocalTime{2026, 12, day, hour, minute, second};
+    }
+
+    OrderMap pending;  // the open-order map of the polling thread
+    OrderMap loaded;
+    int changed = 0;
+};
+
+TEST_F(OrderDaoTest, NewDeliveryOrderIsStoredEncryptedWithItsIds) {
+    OrderRecord* r = Insert([] {
+        std::vector<std::unique_ptr<OrderRecord>> v;
+        v.push_back(NewOrder("A100"));
+        return v;
+    }())[0];
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(r->db_insert_pending, 0);
+    EXPECT_EQ(Sql("SELECT order_id FROM s_order"), std::to_string(r->order_id) + "\n");
+    EXPECT_EQ(Sql("SELECT dlvy_id FROM s_delivery"), std::to_string(r->delivery.dlvy_id) + "\n");
+    EXPECT_EQ(r->cust_phone, "010-1234-5678");  // only what is stored is encrypted
+
+    EXPECT_EQ(Sql("SELECT app_nm, app_order_id, order_status, order_check, store_memo, cust_phone, "
+                  "menu_detail, set_data FROM s_order"),
+              "Zentoba|A100|O|0|don't ring|" + Enc("010-1234-5678") + "|" +
+                  Enc("라면 1 x 4000|김밥 2 x 3000") + "|0\n");
+    std::string phone = Sql("SELECT cust_phone FROM s_order");
+    EXPECT_TRUE(std::regex_match(phone, std::regex("[0-9a-f]{32}\n"))) << phone;
+    EXPECT_EQ(Sql("SELECT order_id, dlvy_status, jibun_addr3, jibun_addr4, road_addr, gps_lat, "
+                  "cust_phone, get_zentoba_road FROM s_delivery"),
+              std::to_string(r->order_id) + "|0|역삼동|" + Enc("") + "|" + Enc("테헤란로") + "|" +
+                  Enc("37.5006") + "|" + Enc("010-1234-5678") + "|서울 강남구 테헤란로 12\n");
+    EXPECT_NE(folder.ReadLog().find("INFO    2026-12-12 10:30:00 [COrderDao::InsertOrders] New "
+                                    "Order Insert A100\n"),
+              std::string::npos);
+
+    // Read back: every text as it was given, Hangul and quotes included.
+    changed = 0;
+    ASSERT_EQ(COrderDao::SelectOrders(CZentoba(), 0, loaded, &changed, &err), DaoOk) << err;
+    EXPECT_EQ(changed, 1);
+    ASSERT_EQ(loaded.size(), 1u);
+    const OrderRecord& back = *loaded.begin()->second;
+    EXPECT_EQ(loaded.begin()->first, r->order_id);
+    EXPECT_EQ(back.order_id, r->order_id);
+    EXPECT_EQ(back.list_index, -1);
+    EXPECT_EQ(back.app_comp_nm, "김밥천국 역삼점");
+    EXPECT_EQ(back.app_link_code, "LINK1");
+    EXPECT_EQ(back.store_memo, "don't ring");
+    EXPECT_EQ(back.dlvy_memo, "문 앞에 두세요");
+    EXPECT_EQ(back.menu_detail, "라면 1 x 4000|김밥 2 x 3000");
+    EXPECT_EQ(back.cust_phone, "010-1234-5678");
+    EXPECT_EQ(back.delivery.cust_phone, "010-1234-5678");
+    EXPECT_EQ(back.delivery.dlvy_id, r->delivery.dlvy_id);
+    EXPECT_EQ(back.delivery.jibun_addr4, "");
+    EXPECT_EQ(back.delivery.jibun_addr_num, "123-4");
+    EXPECT_EQ(back.delivery.addr_detail, "3층 301호");
+    EXPECT_EQ(back.delivery.gps_lan, "127.0364");
+    EXPECT_EQ(back.delivery.get_zentoba_addr, "서울 강남구 역삼동 123-4");
+    EXPECT_EQ(back.delivery.order_total_price, "21000");
+    EXPECT_EQ(back.delivery.pay_class, "0");
+    EXPECT_EQ(back.order_delivery_type, "1");
+    EXPECT_EQ(back.db_insert_pending, 0);
+    EXPECT_EQ(back.db_update_pending, 0);
+    EXPECT_EQ(back.list_refresh_pending, 1);
+    EXPECT_EQ(back.list_row_pending, 1);
+}
+
+TEST_F(OrderDaoTest, SameAppOrderAgainIsNotStoredTwice) {
+    std::vector<std::unique_ptr<OrderRecord>> first;
+    first.push_back(NewOrder("A100"));
+    OrderRecord* stored = Insert(std::move(first))[0];
+
+    // The same order fetched again, and another app's order with the same number.
+    changed = 0;
+    std::vector<std::unique_ptr<OrderRecord>> again;
+    again.push_back(NewOrder("A100"));
+    again.push_back(NewOrder("A100"));
+    again.back()->app_nm = "요기요";
+    std::vector<OrderRecord*> r = Insert(std::move(again));
+    EXPECT_EQ(r[0]->order_id, stored->order_id);
+    EXPECT_EQ(r[0]->db_insert_pending, 0);
+    EXPECT_EQ(r[0]->delivery.dlvy_id, stored->delivery.dlvy_id);
+    EXPECT_NE(r[1]->order_id, stored->order_id);
+    EXPECT_EQ(changed, 1);  // the other app's order only
+    EXPECT_EQ(Sql("SELECT app_nm, COUNT(*) FROM s_order GROUP BY app_nm ORDER BY app_nm"),
+              "Zentoba|1\n요기요|1\n");
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM s_delivery"), "2\n");
+    EXPECT_EQ(
+        Sql("SELECT COUNT(*) FROM s_order WHERE order_id = " + std::to_string(r[0]->order_id)),
+        "1\n");
+}
+
+TEST_F(OrderDaoTest, OrderFirstStoredFinishedIsMasked) {
+    for (const char* status : {"E", "C"}) {
+        SCOPED_TRACE(status);
+        Sql("DELETE FROM s_order; DELETE FROM s_delivery;");
+        auto order = NewOrder(std::string("F") + status, status);
+        if (*status == 'E')
+            order->order_cplt_datetime = "2026-12-12 10:20:00";
+        else
+            order->order_cancel_datetime = "2026-12-12 10:20:00";
+        std::vector<std::unique_ptr<OrderRecord>> v;
+        v.push_back(std::move(order));
+        OrderRecord* r = Insert(std::move(v))[0];
+
+        EXPECT_EQ(r->cust_phone, "***-****-****");
+        EXPECT_EQ(r->delivery.road_addr, "***");
+        EXPECT_EQ(Sql("SELECT cust_phone, order_cplt_datetime || order_cancel_datetime FROM "
+                      "s_order"),
+                  Enc("***-****-****") + "|2026-12-12 10:20:00\n");
+        EXPECT_EQ(
+            Sql("SELECT cust_phone, gps_lat, gps_lan, jibun_addr4, jibun_addr_num, road_addr, "
+                "road_addr_num, addr_detail FROM s_delivery"),
+            Enc("***-****-****") + "|" + Enc("***.*****") + "|" + Enc("***.*****") + "|" +
+                Enc("***") + "|" + Enc("***") + "|" + Enc("***") + "|" + Enc("***") + "|" +
+                Enc("***") + "\n");
+        // What the platform sent and the region names stay: the history shows the area.
+        EXPECT_EQ(Sql("SELECT jibun_addr3, get_zentoba_addr FROM s_delivery"),
+                  "역삼동|서울 강남구 역삼동 123-4\n");
+    }
+}
+
+TEST_F(OrderDaoTest, OnlyDeliveryKindsGetADeliveryRow) {
+    struct Case {
+        const char* kind;
+        int rows;
+    } cases[] = {{"1", 1}, {"2", 0}, {"3", 0}, {"4", 1}, {"5", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::vector<std::unique_ptr<OrderRecord>> v;
+        v.push_back(NewOrder(std::string("K") + c.kind, "O", c.kind));
+        OrderRecord* r = Insert(std::move(v))[0];
+        EXPECT_EQ(r->db_insert_pending, 0);
+        EXPECT_EQ(
+            Sql("SELECT COUNT(*) FROM s_delivery WHERE order_id = " + std::to_string(r->order_id)),
+            std::to_string(c.rows) + "\n");
+        EXPECT_EQ(r->delivery.dlvy_id != -1, c.rows == 1);
+    }
+}
+
+TEST_F(OrderDaoTest, TwoDeliveryRowsGiveTwoRecordsNewestFirst) {
+    std::vector<std::unique_ptr<OrderRecord>> v;
+    v.push_back(NewOrder("A1"));
+    v.push_back(NewOrder("A2"));
+    std::vector<OrderRecord*> r = Insert(std::move(v));
+    int firstRow = r[1]->delivery.dlvy_id;
+    // A second request after a cancelled one.
+    r[1]->delivery.agc_nm = "바로고";
+    r[1]->delivery.dlvy_status = "1";
+    r[1]->delivery.dlvy_resubmit = 1;
+    ASSERT_EQ(InsertDlvyDao(r[1]->order_id, *r[1], CZentoba(), &err), DaoOk) << err;
+    int secondRow = r[1]->delivery.dlvy_id;
+    ASSERT_GT(secondRow, firstRow);
+
+    // A record the map already holds under that key stays in front of the loaded ones.
+    loaded.emplace(r[1]->order_id, NewOrder("already"));
+    ASSERT_EQ(COrderDao::SelectOrders(CZentoba(), 0, loaded, &changed, &err), DaoOk) << err;
+    auto [begin, end] = loaded.equal_range(r[1]->order_id);
+    std::vector<std::string> seen;
+    for (auto it = begin; it != end; ++it)
+        seen.push_back(it->second->app_order_id + " " +
+                       std::to_string(it->second->delivery.dlvy_id) + " " +
+                       it->second->delivery.agc_nm);
+    EXPECT_EQ(seen, (std::vector<std::string>{"already -1 ",
+                                              "A2 " + std::to_string(secondRow) + " 바로고",
+                                              "A2 " + std::to_string(firstRow) + " "}));
+    EXPECT_EQ(loaded.count(r[0]->order_id), 1u);
+
+    // Today's orders: the same rows in the same order; the lowest id is left out.
+    OrderMap today;
+    ASSERT_EQ(COrderDao::SelectTodayOrders(CZentoba(), r[0]->order_id, today, &changed, &err),
+              DaoOk);
+    ASSERT_EQ(today.size(), 2u);
+    EXPECT_EQ(today.begin()->second->delivery.dlvy_id, secondRow);
+    EXPECT_EQ(std::next(today.begin())->second->delivery.dlvy_id, firstRow);
+}
+
+TEST_F(OrderDaoTest, PayClassFollowsThePayType) {
+    struct Case {
+        const char* paytype;
+        const char* payClass;
+        bool error;
+    } cases[] = {{"1", "0", false}, {"2", "0", false}, {"3", "2", false},  {"4", "1", false},
+                 {"8", "0", false}, {"9", "0", true},  {"10", "0", false}, {"49", "0", false},
+                 {"50", "0", true}, {"", "0", true},   {"03", "0", true}};
+    std::vector<std::unique_ptr<OrderRecord>> v;
+    for (const Case& c : cases) {
+        v.push_back(NewOrder(std::string("P") + c.paytype));
+        v.back()->paytype = c.paytype;
+    }
+    Insert(std::move(v));
+    ASSERT_EQ(COrderDao::SelectOrders(CZentoba(), 0, loaded, &changed, &err), DaoOk);
+    std::string log = folder.ReadLog();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("paytype ") + c.paytype);
+        const OrderRecord* found = nullptr;
+        for (const OrderRecord* r : Records(loaded))
+            if (r->app_order_id == std::string("P") + c.paytype) found = r;
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->delivery.pay_class, c.payClass);
+        std::string line =
+            "ERROR   2026-12-12 10:30:00 payType error : " + std::string(c.paytype) + "\n";
+        EXPECT_EQ(log.find(line) != std::string::npos, c.error) << log;
+    }
+
+    // Today's and the history's readers leave the pay class alone.
+    OrderMap today;
+    ASSERT_EQ(COrderDao::SelectTodayOrders(CZentoba(), 0, today, &changed, &err), DaoOk);
+    for (const OrderRecord* r : Records(today)) EXPECT_EQ(r->delivery.pay_class, "");
+}
+
+TEST_F(OrderDaoTest, UpdateSetsWhatTheRecordHoldsAndClearsNothing) {
+    auto order = NewOrder("U1", "M");
+    order->print_state = 1;
+    order->order_submit_datetime = "2026-12-12 10:01:00";
+    std::vector<std::unique_ptr<OrderRecord>> v;
+    v.push_back(std::move(order));
+    OrderRecord* r = Insert(std::move(v))[0];
+    ASSERT_EQ(Sql("SELECT order_check, print_state FROM s_order"), "1|1\n");
+
+    // A copy of the order that lost what the screens do not carry.
+    OrderRecord copy = *r;
+    copy.order_check = 0;
+    copy.print_state = 0;
+    copy.paytype = "";
+    copy.cust_phone = "";
+    copy.delivery = OrderDeliveryPart();
+    copy.order_status = "D";
+    copy.order_dlvy_datetime = "2026-12-12 10:40:00";
+    copy.print_type = 3;
+    copy.db_update_pending = 0;
+    changed = 0;
+    // Nothing pending: nothing written.
+    EXPECT_EQ(COrderDao::UpdateOrder(CZentoba(), copy.order_id, copy, &changed, &err), DaoOk);
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(Sql("SELECT order_status FROM s_order"), "M\n");
+
+    copy.db_update_pending = 1;
+    EXPECT_EQ(COrderDao::UpdateOrder(CZentoba(), copy.order_id, copy, &changed, &err), DaoOk)
+        << err;
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(copy.db_update_pending, 0);
+    EXPECT_EQ(Sql("SELECT order_check, print_state, print_type, paytype, order_status, "
+                  "order_submit_datetime, order_dlvy_datetime, cust_phone FROM s_order"),
+              "1|1|3|1|D|2026-12-12 10:01:00|2026-12-12 10:40:00|" + Enc("010-1234-5678") + "\n");
+    EXPECT_EQ(Sql("SELECT cust_phone, road_addr FROM s_delivery"),
+              Enc("010-1234-5678") + "|" + Enc("테헤란로") + "\n");
+
+    // A new phone reaches both rows.
+    copy.cust_phone = "010-9999-0000";
+    copy.delivery.cust_phone = "010-9999-0000";
+    copy.db_update_pending = 1;
+    EXPECT_EQ(COrderDao::UpdateOrder(CZentoba(), copy.order_id, copy, &changed, &err), DaoOk);
+    EXPECT_EQ(Sql("SELECT o.cust_phone = d.cust_phone, d.cust_phone FROM s_order o JOIN "
+                  "s_delivery d USING (order_id)"),
+              "1|" + Enc("010-9999-0000") + "\n");
+}
+
+TEST_F(OrderDaoTest, UpdatePassGoesOnPastAnOrderWithoutDeliveryTexts) {
+    // A take-out order without a phone has nothing for its delivery rows; the orders after it
+    // are written all the same.
+    std::vector<std::unique_ptr<OrderRecord>> v;
+    v.push_back(NewOrder("T1", "O", "2"));
+    v.back()->cust_phone = "";
+    v.back()->delivery = OrderDeliveryPart();
+    v.push_back(NewOrder("D1"));
+    std::vector<OrderRecord*> r = Insert(std::move(v));
+    for (OrderRecord* record : r) {
+        record->order_status = "M";
+        record->order_submit_datetime = "2026-12-12 10:05:00";
+        record->db_update_pending = 1;
+    }
+    changed = 0;
+    EXPECT_EQ(COrderDao::UpdateOrders(CZentoba(), pending, &changed, &err), DaoOk) << err;
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(r[0]->db_update_pending, 0);
+    EXPECT_EQ(r[1]->db_update_pending, 0);
+    EXPECT_EQ(Sql("SELECT app_order_id, order_status, order_submit_datetime FROM s_order ORDER BY "
+                  "order_id"),
+              "T1|M|2026-12-12 10:05:00\nD1|M|2026-12-12 10:05:00\n");
+}
+
+TEST_F(OrderDaoTest, TakeOutOrderReloadedAndAccepted) {
+    std::vector<std::unique_ptr<OrderRecord>> v;
+    v.push_back(NewOrder("T7", "O", "2"));
+    v.back()->cust_phone = "";
+    v.back()->delivery = OrderDeliveryPart();
+    Insert(std::move(v));
+
+    // The program starts again: the open orders come from the database.
+    ASSERT_EQ(COrderDao::SelectOrders(CZentoba(), 0, loaded, &changed, &err), DaoOk);
+    ASSERT_EQ(loaded.size(), 1u);
+    OrderRecord& r = *loaded.begin()->second;
+    EXPECT_EQ(r.order_delivery_type, "2");
+    EXPECT_EQ(r.delivery.dlvy_id, 0);  // no delivery row
+    EXPECT_EQ(r.cust_phone, "");
+    EXPECT_EQ(r.order_check, 0);
+
+    // Staff accept it.
+    r.order_status = "M";
+    r.order_check = 1;
+    r.order_check_datetime = "2026-12-12 10:31:00";
+    r.order_submit_datetime = "2026-12-12 10:31:05";
+    r.print_state = 1;
+    r.db_update_pending = 1;
+    ASSERT_EQ(COrderDao::UpdateOrder(CZentoba(), r.order_id, r, &changed, &err), DaoOk) << err;
+    EXPECT_EQ(Sql("SELECT order_status, order_check, order_check_datetime, order_submit_datetime, "
+                  "print_state FROM s_order"),
+              "M|1|2026-12-12 10:31:00|2026-12-12 10:31:05|1\n");
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM s_delivery"), "0\n");
+
+    OrderMap again;
+    ASSERT_EQ(COrderDao::SelectOrders(CZentoba(), 0, again, &changed, &err), DaoOk);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again.begin()->second->order_status, "M");
+
+    // Completed: no longer open, in the history.
+    r.order_status = "E";
+    r.order_cplt_datetime = "2026-12-12 10:50:00";
+    r.db_update_pending = 1;
+    ASSERT_EQ(COrderDao::UpdateOrder(CZentoba(), r.order_id, r, &changed, &err), DaoOk);
+    OrderMap open, history;
+    ASSERT_EQ(COrderDao::SelectOrders(CZentoba(), 0, open, &changed, &err), DaoOk);
+    EXPECT_TRUE(open.empty());
+    ASSERT_EQ(COrderDao::SelectHistoryOrders(CZentoba(), At(12, 0, 0, 0), At(12, 23, 59, 59),
+                                             history, &err),
+              DaoOk);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history.begin()->second->order_submit_datetime, "2026-12-12 10:31:05");
+    EXPECT_EQ(history.begin()->second->order_cplt_datetime, "2026-12-12 10:50:00");
+}
+
+TEST_F(OrderDaoTest, HistoryTakesFinishedOrdersWithinBothBounds) {
+    struct Case {
+        const char* id;
+        const char* datetime;
+        const char* status;
+    } cases[] = {{"before", "2026-12-10 08:59:59", "E"}, {"from", "2026-12-10 09:00:00", "E"},
+                 {"inside", "2026-12-11 12:00:00", "C"}, {"open", "2026-12-11 12:00:00", "M"},
+                 {"to", "2026-12-11 18:00:00", "E"},     {"after", "2026-12-11 18:00:01", "E"}};
+    std::vector<std::unique_ptr<OrderRecord>> v;
+    for (const Case& c : cases) {
+        v.push_back(NewOrder(c.id, c.status));
+        v.back()->order_datetime = c.datetime;
+        v.back()->order_cancel_datetime = *c.status == 'C' ? "2026-12-11 12:10:00" : "";
+    }
+    Insert(std::move(v));
+    Sql("UPDATE s_order SET order_delivery_type = '' WHERE app_order_id = 'inside'");
+
+    ASSERT_EQ(
+        COrderDao::SelectHistoryOrders(CZentoba(), At(10, 9, 0, 0), At(11, 18, 0, 0), loaded, &err),
+        DaoOk)
+        << err;
+    std::set<std::string> ids;
+    for (const OrderRecord* r : Records(loaded)) {
+        ids.insert(r->app_order_id);
+        EXPECT_EQ(r->cust_phone, "");                        // the order's own stays empty
+        EXPECT_EQ(r->delivery.cust_phone, "***-****-****");  // stored finished: masked
+        EXPECT_EQ(r->order_delivery_type, "1");
+        EXPECT_EQ(r->delivery.get_zentoba_addr, "");
+        EXPECT_EQ(r->app_link_code, "");
+        if (r->app_order_id == "inside") EXPECT_EQ(r->order_cancel_datetime, "2026-12-11 12:10:00");
+    }
+    EXPECT_EQ(ids, (std::set<std::string>{"from", "inside", "to"}));
+}
+
+TEST_F(OrderDaoTest, TodayStartsAtMidnightWhateverTheStatus) {
+    struct Case {
+        const char* id;
+        const char* datetime;
+        const char* status;
+    } cases[] = {{"yesterday", "2026-12-11 23:59:59", "O"},
+                 {"midnight", "2026-12-12 00:00:00", "E"},
+                 {"morning", "2026-12-12 09:00:00", "C"}};
+    std::vector<std::unique_ptr<OrderRecord>> v;
+    for (const Case& c : cases) {
+        v.push_back(NewOrder(c.id, c.status));
+        v.back()->order_datetime = c.datetime;
+    }
+    Insert(std::move(v));
+    Sql("UPDATE s_order SET order_delivery_type = ''");
+
+    ASSERT_EQ(COrderDao::SelectTodayOrders(CZentoba(), 0, loaded, &changed, &err), DaoOk);
+    std::vector<std::string> ids;
+    for (const OrderRecord* r : Records(loaded)) {
+        ids.push_back(r->app_order_id);
+        EXPECT_EQ(r->order_delivery_type, "");  // today's list shows the kind as stored
+        EXPECT_EQ(r->cust_phone, r->delivery.cust_phone);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"midnight", "morning"}));  // by key, ascending
+}
+
+TEST_F(OrderDaoTest, UnreportedOrdersAreSelectedThenMarked) {
+    struct Case {
+        const char* id;
+        const char* datetime;
+        const char* status;
+        int reported;
+    } cases[] = {{"window-E", "2026-12-12 09:00:00", "E", 0},
+                 {"window-M", "2026-12-12 09:00:00", "M", 0},
+                 {"window-C", "2026-12-12 09:00:00", "C", 0},
+                 {"earlier-E", "2026-12-11 20:00:00", "E", 0},
+                 {"earlier-C", "2026-12-11 20:00:00", "C", 0},
+                 {"earlier-done", "2026-12-11 20:00:00", "E", 1}};
+    std::vector<std::unique_ptr<OrderRecord>> v;
+    for (const Case& c : cases) {
+        v.push_back(NewOrder(c.id, c.status));
+        v.back()->order_datetime = c.datetime;
+        v.back()->order_cplt_datetime = *c.status == 'E' ? "2026-12-12 09:30:00" : "";
+    }
+    Insert(std::move(v));
+    Sql("UPDATE s_order SET set_data = 1 WHERE app_order_id = 'earlier-done'");
+
+    std::string windowStart = "2026-12-12 00:00:00";
+    OrderMap report;
+    ASSERT_EQ(COrderDao::SelectUnsyncedOrders(report, orderDb, windowStart), DaoOk);
+    EXPECT_EQ(windowStart, "2026-12-12 10:30:00");
+    std::set<std::string> ids;
+    for (const auto& [key, r] : report) {
+        ids.insert(r->app_order_id);
+        EXPECT_EQ(key, r->order_id);
+        EXPECT_EQ(r->app_nm, "Zentoba");
+        EXPECT_EQ(r->delivery.order_total_price, "21000");
+        EXPECT_EQ(r->list_index, -1);
+        EXPECT_EQ(r->cust_phone, "");  // nothing else is read
+        if (r->order_status == "E") EXPECT_EQ(r->order_cplt_datetime, "2026-12-12 09:30:00");
+    }
+    EXPECT_EQ(ids, (std::set<std::string>{"window-E", "earlier-E", "earlier-C"}));
+
+    // The platform server accepted all but one.
+    for (auto& [key, r] : report) r->db_update_pending = r->app_order_id != "earlier-C";
+    ASSERT_EQ(COrderDao::UpdateSyncedOrders(report), DaoOk);
+    EXPECT_EQ(Sql("SELECT app_order_id FROM s_order WHERE set_data = 1 ORDER BY app_order_id"),
+              "earlier-done\nearlier-E\nwindow-E\n");
+
+    // The next window starts where this one ended; the unaccepted order comes again.
+    clock.Advance(std::chrono::hours(1));
+    std::vector<std::unique_ptr<OrderRecord>> later;
+    later.push_back(NewOrder("next-E", "E"));
+    later.back()->order_datetime = "2026-12-12 10:45:00";
+    Insert(std::move(later));
+    OrderMap next;
+    ASSERT_EQ(COrderDao::SelectUnsyncedOrders(next, orderDb, windowStart), DaoOk);
+    EXPECT_EQ(windowStart, "2026-12-12 11:30:00");
+    ids.clear();
+    for (const auto& [key, r] : next) ids.insert(r->app_order_id);
+    EXPECT_EQ(ids, (std::set<std::string>{"next-E", "earlier-C", "window-M", "window-C"}));
+
+    // A failed query keeps the window.
+    Database closed;
+    EXPECT_EQ(COrderDao::SelectUnsyncedOrders(next, closed, windowStart), DaoFailed);
+    EXPECT_EQ(windowStart, "2026-12-12 11:30:00");
+}
+
+TEST_F(OrderDaoTest, FailureEndsThePassAndTheNextPassCompletesIt) {
+    std::vector<std::unique_ptr<OrderRecord>> v;
+    v.push_back(NewOrder("S1", "O", "2"));
+    v.push_back(NewOrder("S2"));
+    v.push_back(NewOrder("S3"));
+    std::vector<OrderRecord*> r;
+    for (auto& order : v) {
+        r.push_back(order.get());
+        pending.emplace(-1, std::move(order));
+    }
+    Sql("ALTER TABLE s_delivery RENAME TO s_delivery_away");
+    EXPECT_EQ(COrderDao::InsertOrders(CZentoba(), pending, &changed, &err), DaoFailed);
+    EXPECT_TRUE(std::regex_search(err, std::regex(R"(^\[\d+\] .*s_delivery)"))) << err;
+    EXPECT_EQ(r[0]->db_insert_pending, 0);
+    EXPECT_EQ(r[1]->db_insert_pending, 1);  // its order row is stored, its delivery row not
+    EXPECT_NE(r[1]->order_id, -1);
+    EXPECT_EQ(r[2]->db_insert_pending, 1);
+    EXPECT_EQ(r[2]->order_id, -1);
+
+    Sql("ALTER TABLE s_delivery_away RENAME TO s_delivery");
+    err.clear();
+    EXPECT_EQ(COrderDao::InsertOrders(CZentoba(), pending, &changed, &err), DaoOk) << err;
+    for (OrderRecord* record : r) EXPECT_EQ(record->db_insert_pending, 0);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM s_order"), "3\n");
+    EXPECT_EQ(Sql("SELECT o.app_order_id, d.dlvy_id FROM s_order o JOIN s_delivery d USING "
+                  "(order_id) ORDER BY o.order_id"),
+              "S2|" + std::to_string(r[1]->delivery.dlvy_id) + "\nS3|" +
+                  std::to_string(r[2]->delivery.dlvy_id) + "\n");
+}
+
+TEST_F(OrderDaoTest, NullRecordIsDroppedAndEndsThePass) {
+    pending.emplace(-1, nullptr);
+    pending.emplace(-1, NewOrder("after"));
+    EXPECT_EQ(COrderDao::InsertOrders(CZentoba(), pending, &changed, &err), DaoOk);
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending.begin()->second->db_insert_pending, 1);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM s_order"), "0\n");
+}
+
+TEST_F(OrderDaoTest, ReadersOnNothingOrOnAClosedConnection) {
+    loaded.emplace(5, NewOrder("kept"));
+    EXPECT_EQ(COrderDao::SelectOrders(CZentoba(), 0, loaded, &changed, &err), DaoOk);
+    EXPECT_EQ(COrderDao::SelectTodayOrders(CZentoba(), 0, loaded, &changed, &err), DaoOk);
+    EXPECT_EQ(
+        COrderDao::SelectHistoryOrders(CZentoba(), At(1, 0, 0, 0), At(31, 0, 0, 0), loaded, &err),
+        DaoOk);
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(err, "");
+
+    g_pOrderDb = nullptr;
+    EXPECT_EQ(COrderDao::SelectOrders(CZentoba(), 0, loaded, &changed, &err), DaoFailed);
+    EXPECT_EQ(err, "[0] 데이터베이스 접속실패!");
+    EXPECT_EQ(loaded.size(), 1u);
+    pending.emplace(-1, NewOrder("N1"));
+    err.clear();
+    EXPECT_EQ(COrderDao::InsertOrders(CZentoba(), pending, &changed, &err), DaoFailed);
+    EXPECT_EQ(err, "[0] 데이터베이스 접속실패!");
+    EXPECT_EQ(pending.begin()->second->db_insert_pending, 1);
+}
+
+TEST_F(OrderDaoTest, DeliveryAddressIsRewrittenWholeButTheDetail) {
+    std::vector<std::unique_ptr<OrderRecord>> v;
+    v.push_back(NewOrder("G1"));
+    OrderRecord* r = Insert(std::move(v))[0];
+    OrderDeliveryPart& d = r->delivery;
+    d.jibun_addr1 = "부산";
+    d.jibun_addr2 = "해운대구";
+    d.jibun_addr3 = "";
+    d.jibun_addr4 = "";
+    d.jibun_addr_num = "";
+    d.road_addr = "해운대로";
+    d.road_addr_num = "7";
+    d.addr_detail = "ignored";
+    d.gps_lat = "35.16";
+    d.gps_lan = "129.16";
+    ASSERT_EQ(COrderDao::UpdateDeliveryAddress(CZentoba(), *r, &err), DaoOk) << err;
+    EXPECT_EQ(Sql("SELECT jibun_addr1, jibun_addr2, jibun_addr3, jibun_addr4, jibun_addr_num, "
+                  "road_addr, road_addr_num, addr_detail, gps_lat, gps_lan FROM s_delivery"),
+              "부산|해운대구||" + Enc("") + "|" + Enc("") + "|" + Enc("해운대로") + "|" + Enc("7") +
+                  "|" + Enc("3층 301호") + "|" + Enc("35.16") + "|" + Enc("129.16") + "\n");
+}
+
+TEST_F(OrderDaoTest, DecryptFieldTakesEitherCaseOfHex) {
+    std::string hex = Enc("서울 강남구");
+    std::string text = hex;
+    COrderDao::DecryptField(text);
+    EXPECT_EQ(text, "서울 강남구");
+    for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    COrderDao::DecryptField(hex);
+    EXPECT_EQ(hex, "서울 강남구");
+    std::string empty;
+    COrderDao::DecryptField(empty);
+    EXPECT_EQ(empty, "");
+}
+
+}  // namespace
