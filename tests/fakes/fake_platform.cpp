@@ -76,6 +76,11 @@ void FakePlatform::Refuse(const std::string& path, const std::string& resultText
     SetReply(path, Failure(resultText));
 }
 
+void FakePlatform::SetObserver(std::function<void(const RecordedRequest&)> observer) {
+    std::lock_guard lock(m_mutex);
+    m_observer = std::move(observer);
+}
+
 std::vector<RecordedRequest> FakePlatform::Requests(const std::string& path) const {
     std::vector<RecordedRequest> all = m_peer.Requests();
     if (path.empty()) return all;
@@ -86,6 +91,12 @@ std::vector<RecordedRequest> FakePlatform::Requests(const std::string& path) con
 }
 
 FakeReply FakePlatform::Handle(const RecordedRequest& request) {
+    std::function<void(const RecordedRequest&)> observer;
+    {
+        std::lock_guard lock(m_mutex);
+        observer = m_observer;
+    }
+    if (observer) observer(request);
     {
         std::lock_guard lock(m_mutex);
         if (auto it = m_scripted.find(request.path); it != m_scripted.end()) return it->second;

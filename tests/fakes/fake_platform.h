@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -50,6 +51,9 @@ class FakePlatform {
     // The platform refusing the requests to path: {"result":"fail","result_text":text}.
     void Refuse(const std::string& path, const std::string& resultText);
 
+    // Called with every request as it arrives, before it is answered (on the peer's thread).
+    void SetObserver(std::function<void(const RecordedRequest&)> observer);
+
     // The requests received, all or those to one path, in order.
     std::vector<RecordedRequest> Requests(const std::string& path = "") const;
 
@@ -68,5 +72,6 @@ class FakePlatform {
     std::vector<std::string> m_raw;
     std::map<std::string, FakeReply> m_scripted;
     std::string m_accessId, m_accessToken;
+    std::function<void(const RecordedRequest&)> m_observer;
     FakePeer m_peer;
 };

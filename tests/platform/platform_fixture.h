@@ -9,6 +9,8 @@
 
 #include "core/log.h"
 #include "core/message_target.h"
+#include "db/dao.h"
+#include "db/database.h"
 #include "fakes/fake_platform.h"
 #include "platform/order_export.h"
 #include "platform/shared_state.h"
@@ -100,11 +102,24 @@ class PlatformFixture : public ::testing::Test {
         g_hMainWnd = &window;
         SetOrderExport(&exports);
     }
+    // The template order database of the folder as the user's order connection.
+    void OpenOrderDatabase() {
+        ASSERT_EQ(orderDb.Open(folder.File("data/QV.mdb")), 0);
+        g_pOrderDb = &orderDb;
+    }
+    // One column of the stored order with that platform index ("" when there is none).
+    std::string Stored(const std::string& odIdx, const std::string& column) {
+        std::string value;
+        orderDb.Query("SELECT * FROM s_order WHERE app_order_id = ?", {odIdx},
+                      [&](const Row& row) { value = row[column]; });
+        return value;
+    }
     void TearDown() override {
         g_pOrderMap = nullptr;
         g_pAppList = nullptr;
         g_pZentoba = nullptr;
         g_hMainWnd = nullptr;
+        g_pOrderDb = nullptr;
         SetOrderExport(nullptr);
         SetLogLevel(0);
     }
@@ -145,4 +160,5 @@ class PlatformFixture : public ::testing::Test {
     OrderMap map;
     AppList apps;
     CZentoba account;
+    Database orderDb;
 };

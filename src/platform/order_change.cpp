@@ -1,0 +1,128 @@
+#include "platform/order_change.h"
+
+#include <strings.h>
+
+#include "core/endpoints.h"
+#include "core/json.h"
+#include "core/log.h"
+#include "core/tagged_text.h"
+#include "db/order_dao.h"
+#include "platform/shared_state.h"
+#include "platform/zentoba_reply.h"
+
+namespace {
+
+using EndpointFunction = int (*)(HttpRequest&, std::string, std::string);
+
+std::string ReplyText(const std::string& resultCode, const std::string& message,
+                      const std::string& orderCode) {
+    std::string reply;
+    AppendTag(reply, "RESULT_CODE", resultCode);
+    AppendTag(reply, "MESSAGE", message);
+    AppendTag(reply, "ORDER_CODE", orderCode);
+    return reply;
+}
+
+}  // namespace
+
+int CZentoba::SetZentobaOrderChange(OrderChangeRequest& request, std::string& reply) {
+    request.done = 0;
+    EndpointFunction fill = nullptr;
+    std::string suffix;
+    const char* status = request.status.c_str();
+    if (strcasecmp(status, "M") == 0) {
+        fill = SetPlatformOrderOkEndpoint;
+        suffix = ZentobaQuery(*this, {{"sp_idx", request.sp_idx},
+                                      {"od_idx", request.od_idx},
+                                      {"od_delivery_time", request.od_delivery_time}});
+    } else if (strcasecmp(status, "E") == 0) {
+        fill = SetPlatformDeliveryCompleteEndpoint;
+        suffix = ZentobaQuery(*this, {{"sp_idx", request.sp_idx}, {"od_idx", request.od_idx}});
+    } else if (strcasecmp(status, "C") == 0) {
+        fill = SetPlatformOrderCancelEndpoint;
+        suffix = ZentobaQuery(*this, {{"sp_idx", request.sp_idx},
+                                      {"od_idx", request.od_idx},
+                                      {"od_cancel_type", request.od_cancel_type}});
+    } else {
+        return 0;  // out for delivery: the platform is not told
+    }
+
+    HttpRequest req;
+    fill(req, suffix, "");
+    std::string response, code, message;
+    int rc = req.SendHttpRequest(kPlatformWebTarget.https, kPlatformWebTarget.port, response, code,
+                                 message);
+    if (response.empty()) {
+        LogPrint('e', "[SetZentobaOrderChange] RECV Data EMPTY %s %s order_id : %s", code.c_str(),
+                 message.c_str(), request.od_idx.c_str());
+        return kZentobaUnreadable;
+    }
+    if (rc != 0) {
+        LogPrint('e', "[SetZentobaOrderChange] %s %s order_id : %s", code.c_str(), message.c_str(),
+                 request.od_idx.c_str());
+        return kZentobaUnreadable;
+    }
+
+    Json::Value root;
+    ParseZentobaReply(response, root);
+    LogPrint('i', "[SetZentobaOrderChange][SEND]%s", MaskForLog(suffix, *this).c_str());
+    LogPrint('i', "[SetZentobaOrderChange][RECV]%s", MaskForLog(response, *this).c_str());
+
+    std::string resultText;
+    int result;
+    try {
+        result = JudgeZentobaReply(root, resultText, /*missingResultRefuses=*/true);
+    } catch (const JsonDecodeError&) {
+        LogPrint('e', "Parsing SetZentobaOrderChange Result fail.");
+        result = kZentobaUnreadable;
+        resultText.clear();
+    }
+    if (result == 0) {
+        request.done = 1;
+        reply = ReplyText("0000", "SUCCESS", request.od_idx);
+    } else {
+        reply = ReplyText(std::to_string(result), resultText, request.od_idx);
+    }
+    return result;
+}
+
+int ZentobaOrderChange(std::string text, OrderRecord& order, std::string& reply) {
+    OrderChangeRequest request;
+    request.sp_idx = TaggedValue(text, "LINK_CODE");
+    request.od_idx = TaggedValue(text, "ORDER_CODE");
+    request.status = TaggedValue(text, "STATUS_CODE");
+    request.od_delivery_time = TaggedValue(text, "WAIT_TIME");
+    request.od_cancel_type = TaggedValue(text, "CANCEL_CODE");
+
+    if (!g_pZentoba) {
+        LogPrint('e', "Zentoba order change fail.");
+        return kZentobaUnreadable;
+    }
+    int result = g_pZentoba->SetZentobaOrderChange(request, reply);
+    if (result != 0) {
+        // The record stays as it was: a refused cancel must not leave a live order masked.
+        LogPrint('e', "Zentoba order change fail.");
+        return result;
+    }
+
+    std::string now = OrderTimeNow();
+    order.db_update_pending = 1;
+    order.list_refresh_pending = 1;
+    if (request.status == "M") {
+        order.order_submit_datetime = now;
+    } else if (request.status == "D") {
+        order.order_dlvy_datetime = now;
+    } else if (request.status == "E") {
+        MaskFinishedOrder(order);
+        order.order_cplt_datetime = now;
+    } else if (request.status == "C") {
+        MaskFinishedOrder(order);
+        order.order_cancel_datetime = now;
+    }
+    order.order_status = request.status;
+
+    std::string err;
+    result = COrderDao::UpdateOrder(*g_pZentoba, order.order_id, order, nullptr, &err);
+    if (result != 0) LogPrint('e', "Zentoba order change update fail.");
+    return result;
+}

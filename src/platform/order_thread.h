@@ -1,0 +1,40 @@
+#pragma once
+#include <stop_token>
+#include <thread>
+
+#include "core/session_records.h"
+
+// The order polling worker of the main window: new orders every 25 s, the status of the open
+// platform orders every 60 s, both at once on its first pass. After each step it posts
+// WM_ORDER_REDRAW to the main window, and WM_ALARM_STOP when no new ("O") order is left.
+//
+// It sleeps through the clock in use (core/clock.h) in 1 s steps, so periods follow the
+// clock, and it stops cooperatively: a stop ends its sleep at once and aborts an exchange in
+// flight, so OrderThreadStop returns within one exchange. The caller must not hold a lock the
+// worker takes (g_csOrderMap, g_csAppList, the database locks) while it stops it.
+class OrderThread {
+  public:
+    OrderThread() = default;
+    ~OrderThread();
+    OrderThread(const OrderThread&) = delete;
+    OrderThread& operator=(const OrderThread&) = delete;
+
+    // 0; -1 after the message box "Error" when the thread could not be created. A second
+    // start while running changes nothing.
+    int OrderThreadStart();
+    // 0 once the worker has ended; -1 with the ERROR line "Order OrderThread is not started"
+    // when none runs.
+    int OrderThreadStop();
+
+    int State() const { return state; }
+
+  private:
+    static int OrderThreadProc(std::stop_token stop);
+
+    int state = 0;  // 0 none, 1 running
+    std::jthread thread;
+};
+
+// Makes the account the platform client (g_pZentoba) and fills it from the account database;
+// the result of that read is not examined (a session without a row simply has no access).
+void InitZentobaClient(CZentoba& session);
