@@ -499,7 +499,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
             if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                m_perOrder[run.benchmark_name()] = run.GetAdjustedRealTime() / kOrders;
+                m_perOrder[run.run_name.function_name + "/" + run.run_name.args] =
+                    run.GetAdjustedRealTime() / kOrders;
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
