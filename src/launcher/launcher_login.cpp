@@ -1,0 +1,386 @@
+#include "launcher/launcher_login.h"
+
+#include <json/value.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <initializer_list>
+#include <random>
+
+#include "core/cipher.h"
+#include "core/clock.h"
+#include "core/endpoints.h"
+#include "core/hardware_id.h"
+#include "core/http.h"
+#include "core/json.h"
+#include "core/log.h"
+#include "core/prompter.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "db/database.h"
+#include "launcher/launcher_db.h"
+#include "launcher/launcher_endpoints.h"
+#include "launcher/launcher_helpers.h"
+
+namespace launcher {
+
+namespace {
+
+constexpr char kServerDownStep1[] = "Zentoba 서버와 연결이 실패했습니다. [S1]";
+constexpr char kServerDownStep2[] = "Zentoba 서버와 연결이 실패했습니다. [S2]";
+constexpr char kLoginParsingError[] = "로그인 실패했습니다. [Parsing Error]";
+constexpr char kStep1ParseFail[] = "Parsing InternalCheckZentobaLoginInfo Setp 1 fail.";
+constexpr char kStep2ParseFail[] = "Parsing InternalCheckZentobaLoginInfo Setp 2 fail";
+constexpr char kStoreStateFail[] = "매장정보를 불러올수 없습니다. 고객센터로 연락주시기바랍니다.";
+constexpr char kStoreStateParseFail[] = "Parsing GetZentobaStoreState Body fail.";
+constexpr char kLoginParseFail[] = "Parsing Login Body fail.";
+constexpr char kServiceLoginV2[] = "ZENTOBA_LOGIN_V2";
+constexpr char kMasked[] = "***";
+
+// Digits of a hash that the platform server compares.
+constexpr std::size_t kHashDigits = 20;
+
+std::string Trim(const std::string& text) {
+    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && blank(text[begin])) ++begin;
+    while (end > begin && blank(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+    std::size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return i == a.size() && !b[i];
+}
+
+// Whether the reply holds the member with a value (null counts as absent, as with the strict
+// readers); a reply that is no object cannot be read.
+bool Has(const Json::Value& v, const char* name) {
+    if (v.isNull()) return false;
+    if (!v.isObject())
+        throw JsonDecodeError("", std::string("holder of \"") + name + "\" is no object");
+    return !v.get(name, Json::Value()).isNull();
+}
+
+// A reply of the platform's web API as its readers see it: \u escapes turned into their
+// characters first, a text that is not JSON read as an object without members.
+Json::Value ReadWebReply(const std::string& reply) {
+    std::string text;
+    UnescapeJsonUnicode(reply, text);
+    Json::Value root;
+    ParseJson(text, root);
+    return root;
+}
+
+// The text with the value of every member of those names replaced by "***", for log lines.
+std::string MaskMembers(std::string text, std::initializer_list<const char*> names) {
+    auto skipBlanks = [&](std::size_t i) {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        return i;
+    };
+    for (const char* name : names) {
+        const std::string key = std::string("\"") + name + "\"";
+        for (std::size_t pos = text.find(key); pos != std::string::npos;
+             pos = text.find(key, pos)) {
+            std::size_t i = skipBlanks(pos + key.size());
+            if (i >= text.size() || text[i] != ':') {
+                pos = i;
+                continue;
+            }
+            i = skipBlanks(i + 1);
+            std::size_t start = i, end = i;
+            if (i < text.size() && text[i] == '"') {
+                start = end = i + 1;
+                while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+                end = std::min(end, text.size());
+            } else {
+                while (end < text.size() && text[end] != ',' && text[end] != '}' &&
+                       text[end] != ']' && !std::isspace(static_cast<unsigned char>(text[end])))
+                    ++end;
+            }
+            text.replace(start, end - start, kMasked);
+            pos = start + 3;
+        }
+    }
+    return text;
+}
+
+std::string PlatformLoginForm(const std::string& id, const std::string& password,
+                              const std::string& deviceUuid) {
+    return "mb_id=" + UrlEncode(id) + "&mb_pass=" + UrlEncode(password) +
+           "&return_type=json&os_type=P&device_uuid=" + UrlEncode(deviceUuid);
+}
+
+std::string AccessQuery(const AccountRecord& account) {
+    return "?AccessID=" + UrlEncode(account.AccessID) +
+           "&AccessToken=" + UrlEncode(account.AccessToken) + "&return_type=json";
+}
+
+std::string WithoutHyphens(std::string text) {
+    std::erase(text, '-');
+    return text;
+}
+
+// "yyyymmddhhmmss" and a number below 1000 drawn from a generator seeded with that second:
+// two logins of the same second send the same TRACE_NO, as the server has always seen it.
+std::string TraceNo(const LocalTime& t) {
+    std::tm tm{};
+    tm.tm_year = t.year - 1900;
+    tm.tm_mon = t.month - 1;
+    tm.tm_mday = t.day;
+    tm.tm_hour = t.hour;
+    tm.tm_min = t.minute;
+    tm.tm_sec = t.second;
+    std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(timegm(&tm)));
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d%03d", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second, static_cast<int>(generator() % 1000));
+    return text;
+}
+
+std::string DateTimeText(const LocalTime& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+    return text;
+}
+
+void AppendMember(std::string& out, const char* name, const std::string& value) {
+    out += '"';
+    out += name;
+    out += "\": \"";
+    out += JsonQuote(value);
+    out += '"';
+}
+
+// {"header": {"APP_KEY": "…","TRACE_NO": "…","SERVICE_CODE": "ZENTOBA_LOGIN_V2"},"body":
+// {"ID": "…","VERSION": "…","PW": "…","HW_KEY": "…"}} on one line: the server compares the
+// text as it stands, spacing included.
+std::string LoginRequest(const std::string& appKey, const std::string& traceNo,
+                         const std::string& id, const std::string& pwHash,
+                         const std::string& hwKey) {
+    std::string out = "{\"header\": {";
+    AppendMember(out, "APP_KEY", appKey);
+    out += ',';
+    AppendMember(out, "TRACE_NO", traceNo);
+    out += ',';
+    AppendMember(out, "SERVICE_CODE", kServiceLoginV2);
+    out += "},\"body\": {";
+    AppendMember(out, "ID", id);
+    out += ',';
+    AppendMember(out, "VERSION", kLauncherVersion);
+    out += ',';
+    AppendMember(out, "PW", pwHash);
+    out += ',';
+    AppendMember(out, "HW_KEY", hwKey);
+    out += "}}";
+    return out;
+}
+
+}  // namespace
+
+LauncherLogin::LauncherLogin(AccountRecord& account, UpdateInfo& info)
+    : m_account(account),
+      m_info(info),
+      m_ownHardware(std::make_unique<SystemHardwareSources>()),
+      m_hardware(*m_ownHardware) {}
+
+LauncherLogin::LauncherLogin(AccountRecord& account, UpdateInfo& info,
+                             const HardwareSources& hardware)
+    : m_account(account), m_info(info), m_hardware(hardware) {}
+
+LauncherLogin::~LauncherLogin() = default;
+
+int LauncherLogin::InternalCheckZentobaLoginInfo(const LoginInput& input) {
+    m_account.ID = Trim(input.id);
+    m_account.PW = input.password;
+    HardwareId hardware;
+    GetHardwareId(hardware, m_hardware);
+    if (LoginStep1(WithoutHyphens(hardware.mac_address)) == 0) return 0;
+    if (LoginStep2() == 0) return 0;
+    return 1;
+}
+
+int LauncherLogin::LoginStep1(const std::string& deviceUuid) {
+    HttpRequest req;
+    SetPlatformLoginEndpoint(req, "", PlatformLoginForm(m_account.ID, m_account.PW, deviceUuid));
+    std::string reply, code, message;
+    EndpointTarget target = WebLoginTarget();
+    int rc = req.SendHttpRequest(target.https, target.port, reply, code, message);
+
+    char level = rc == 0 ? 'i' : 'e';
+    LogPrint(level, "[InternalCheckZentobaLoginInfo][STEP1][SEND]%s",
+             PlatformLoginForm(m_account.ID, kMasked, deviceUuid).c_str());
+    LogPrint(level, "[InternalCheckZentobaLoginInfo][STEP1][RECV]%s",
+             MaskMembers(reply, {"AccessToken"}).c_str());
+    if (rc != 0) {
+        ShowMessage(kServerDownStep1);
+        return 0;
+    }
+
+    try {
+        Json::Value root = ReadWebReply(reply);
+        if (Has(root, "result") && !EqualsNoCase(RequireString(root, "result"), "ok")) {
+            ShowMessage(OptionalString(root, "result_text"));
+            return 0;
+        }
+        // A member the platform leaves out keeps what the account held.
+        if (Has(root, "AccessID")) {
+            std::string accessId = std::to_string(RequireInt(root, "AccessID"));
+            m_account.AccessID = accessId;
+            m_info.access_id = accessId;
+        }
+        if (Has(root, "AccessToken")) {
+            std::string token = RequireString(root, "AccessToken");
+            m_account.AccessToken = token;
+            m_info.access_token = token;
+        }
+    } catch (const std::exception&) {
+        LogPrint('e', "%s", kStep1ParseFail);
+        m_info.last_error = kStep1ParseFail;
+        ShowMessage(kLoginParsingError);
+        return 0;
+    }
+    return 1;
+}
+
+int LauncherLogin::LoginStep2() {
+    HttpRequest req;
+    SetPlatformLoginCheckEndpoint(req, AccessQuery(m_account), "");
+    std::string reply, code, message;
+    EndpointTarget target = WebLoginTarget();
+    int rc = req.SendHttpRequest(target.https, target.port, reply, code, message);
+
+    char level = rc == 0 ? 'i' : 'e';
+    LogPrint(level, "[InternalCheckZentobaLoginInfo][STEP2][SEND]%s", req.body.c_str());
+    LogPrint(level, "[InternalCheckZentobaLoginInfo][STEP2][RECV]%s",
+             MaskMembers(reply, {"AccessToken"}).c_str());
+    if (rc != 0) {
+        ShowMessage(kServerDownStep2);
+        return 0;
+    }
+
+    try {
+        Json::Value root = ReadWebReply(reply);
+        // The platform's no to the check ends the sign-in without a word.
+        if (Has(root, "result") && !EqualsNoCase(RequireString(root, "result"), "ok")) return 0;
+        if (Has(root, "mb_idx")) m_account.mb_idx = TextToInt(RequireString(root, "mb_idx"));
+    } catch (const std::exception&) {
+        LogPrint('e', "%s", kStep2ParseFail);
+        m_info.last_error = kStep2ParseFail;
+        ShowMessage(kLoginParsingError);
+        return 0;
+    }
+    return 1;
+}
+
+int LauncherLogin::GetZentobaStoreState() {
+    HttpRequest req;
+    SetPlatformSaleStatusEndpoint(req, AccessQuery(m_account), "");
+    std::string reply, code, message;
+    EndpointTarget target = WebLoginTarget();
+    // A failed exchange leaves no reply, which reads as a no below.
+    req.SendHttpRequest(target.https, target.port, reply, code, message);
+
+    bool ok = false;
+    int resultCode = 0;
+    std::string resultText;
+    try {
+        Json::Value root = ReadWebReply(reply);
+        ok = EqualsNoCase(OptionalString(root, "result"), "ok");
+        resultCode = ok ? 0 : 9999;
+        resultText = OptionalString(root, "result_text");
+        if (Has(root, "access_error")) resultCode = -99;
+    } catch (const std::exception&) {
+        LogPrint('e', "%s", kStoreStateParseFail);
+        return 0;
+    }
+    if (ok) return 1;
+
+    LogPrint('e', "[%d] %s", resultCode, resultText.c_str());
+    ShowMessage(std::string(kStoreStateFail) + "[" + GetSetting("launcher", "support_phone") + "]" +
+                "[" + resultText + "]");
+    return 0;
+}
+
+int LauncherLogin::CheckLoginInfo(const LoginInput& input) {
+    const LocalTime now = GetClock().Now();
+    if (InternalCheckZentobaLoginInfo(input) == 0) return -1;
+    if (GetZentobaStoreState() == 0) return -2;
+
+    // From here the id is the one typed, blanks and all: the server and the stored row know
+    // the owner by it.
+    m_info.pw_hash = Sha256Hex(input.password).substr(0, kHashDigits);
+    HardwareId hardware;
+    GetHardwareId(hardware, m_hardware);
+    m_info.hw_key =
+        Sha256Hex(hardware.board_product + hardware.cpu_identifier + hardware.mac_address)
+            .substr(0, kHashDigits);
+
+    m_account.ID = input.id;
+    EncryptText(m_account.ID);
+    m_account.PW = input.password;
+    EncryptText(m_account.PW);
+    m_account.auto_login = input.auto_login;
+    m_account.login_datetime = DateTimeText(now);
+    // Saved before the platform server is asked, so Zentoba Plus finds the account even when
+    // that server cannot be reached; the CERT_KEY it hands out below stays in memory.
+    std::string err;
+    SaveAccount(m_account, &err);
+
+    const std::string appKey = GetSetting("app_keys", "platform_server");
+    const std::string traceNo = TraceNo(now);
+    HttpRequest req;
+    SetPlatformServerEndpoint(
+        req, "", LoginRequest(appKey, traceNo, input.id, m_info.pw_hash, m_info.hw_key));
+    std::string reply, code, message;
+    if (req.SendHttpRequest(kPlatformServerTarget.https, kPlatformServerTarget.port, reply, code,
+                            message) != 0)
+        return 0;
+
+    LogPrint('i', "[CheckLoginInfo][SEND]%s",
+             LoginRequest(kMasked, traceNo, input.id, kMasked, kMasked).c_str());
+    LogPrint('i', "[CheckLoginInfo][RECV]%s", MaskMembers(reply, {"CERT_KEY"}).c_str());
+
+    try {
+        Json::Value root;
+        ParseJson(reply, root);
+        if (!Has(root, "header")) {
+            m_info.res_code = "0014";
+            m_info.res_msg = "RES_HEADER_NULL";
+            return 4;
+        }
+        const Json::Value& header = RequireObject(root, "header");
+        const std::string replyTraceNo = OptionalString(header, "TRACE_NO");
+        m_info.service_code = OptionalString(header, "SERVICE_CODE");
+        m_info.res_msg = OptionalString(header, "RES_MSG");
+        m_info.res_code = OptionalString(header, "RES_CODE");
+        if (int result = TextToInt(m_info.res_code); result != 0) return result;
+        if (replyTraceNo != traceNo) {
+            m_info.res_code = "0015";
+            m_info.res_msg = "DIFFERENT_TRACE_NO";
+            return 5;
+        }
+        if (!Has(root, "body")) {
+            m_info.res_code = "0016";
+            m_info.res_msg = "RES_BODY_NULL";
+            return 6;
+        }
+        std::string certKey = OptionalString(RequireObject(root, "body"), "CERT_KEY");
+        m_account.cert_key = certKey;
+        m_info.cert_key = certKey;
+    } catch (const std::exception&) {
+        LogPrint('e', "%s", kLoginParseFail);
+        m_info.last_error = kLoginParseFail;
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace launcher

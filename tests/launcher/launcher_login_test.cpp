@@ -1,0 +1,399 @@
+#include "launcher/launcher_login.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/cipher.h"
+#include "core/log.h"
+#include "db/database.h"
+#include "fakes/fake_login_server.h"
+#include "fakes/fake_platform_login.h"
+#include "launcher/launcher_endpoints.h"
+#include "support/fake_clock.h"
+#include "support/temp_program_folder.h"
+#include "support/test_ca.h"
+#include "support/test_prompter.h"
+
+namespace launcher {
+namespace {
+
+constexpr char kServerDownS1[] = "Zentoba 서버와 연결이 실패했습니다. [S1]";
+constexpr char kServerDownS2[] = "Zentoba 서버와 연결이 실패했습니다. [S2]";
+constexpr char kParsingError[] = "로그인 실패했습니다. [Parsing Error]";
+constexpr char kStoreFail[] = "매장정보를 불러올수 없습니다. 고객센터로 연락주시기바랍니다.";
+
+// A machine whose first adapter has no gateway and whose second one has.
+class TestHardware : public HardwareSources {
+  public:
+    std::string BoardProduct() const override { return "B450M-PRO"; }
+    std::string CpuIdentifier() const override { return "AMD64 Family 23 Model 113 Stepping 0"; }
+    bool Adapters(std::vector<NetworkAdapter>& adapters) const override {
+        adapters = {{"eth1", {0x02, 0, 0, 0, 0, 1}, "0.0.0.0"},
+                    {"eth0", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}, "192.168.0.1"}};
+        return true;
+    }
+};
+
+// The owner as typed into the window: an id with blanks around it and a password with what a
+// form must encode.
+const LoginInput kTyped{" owner01 ", "p&ss w=rd가", 1};
+// SHA-256 of the password's CP949 bytes and of board, processor and MAC, first 20 digits.
+constexpr char kPwHash[] = "3F62D1996EE9B3A406F4";
+constexpr char kHwKey[] = "7D241E179DF3BEB4D32C";
+// A key of the tests' own: it must come from the settings.
+constexpr char kAppKey[] = "0123456789ABCDEF0123456789ABCDEF";
+
+// A port on which nothing listens.
+int DeadPort() {
+    FakePeer peer;
+    int port = peer.Port();
+    peer.Stop();
+    return port;
+}
+
+class LauncherLoginTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetLogFilePrefix("Launcher_");
+        SetLogLevel('i');
+        folder.SetSetting("launcher", "support_phone", "1600-0000");
+        folder.SetSetting("app_keys", "platform_server", kAppKey);
+        platform.SetMember("owner01", "p&ss w=rd가", 12345, "tok", "77");
+        Route(platform.ConnectTo(), server.ConnectTo());
+    }
+    void TearDown() override {
+        SetLogFilePrefix("ZENTOBA_");
+        SetLogLevel(0);
+    }
+
+    void Route(const std::string& web, const std::string& platformServer) {
+        folder.SetSetting("network", "connect_to", web + "," + platformServer);
+    }
+    std::string DeadWeb() const {
+        return "web.zentoba.example:80:127.0.0.1:" + std::to_string(DeadPort());
+    }
+    std::string DeadServer() const {
+        return "platform.maker.example:48031:127.0.0.1:" + std::to_string(DeadPort());
+    }
+
+    std::vector<std::string> AccountRows() {
+        Database db;
+        EXPECT_EQ(db.Open(folder.File("account.mdb")), 0);
+        std::vector<std::string> rows;
+        // login_datetime is left out: a new row takes the table's own.
+        db.Query("SELECT ID, PW, AccessID, AccessToken, mb_idx, cert_key, auto_login FROM account",
+                 {}, [&](const Row& row) {
+                     std::string id, pw;
+                     EXPECT_EQ(DecryptText(row["ID"], id), 0);
+                     EXPECT_EQ(DecryptText(row["PW"], pw), 0);
+                     rows.push_back(id + "|" + pw + "|" + row["AccessID"] + "|" +
+                                    row["AccessToken"] + "|" + row["mb_idx"] + "|" +
+                                    row["cert_key"] + "|" + row["auto_login"]);
+                 });
+        return rows;
+    }
+
+    TempProgramFolder folder;
+    FakeClock clock;  // 2026-12-12 10:30:00
+    TestPrompter prompter;
+    TestHardware hardware;
+    FakePlatformLogin platform;
+    FakeLoginServer server;
+    AccountRecord account;
+    UpdateInfo info;
+    LauncherLogin login{account, info, hardware};
+};
+
+TEST_F(LauncherLoginTest, WebLoginPostsTheTrimmedIdAndChecksTheSession) {
+    EXPECT_EQ(login.InternalCheckZentobaLoginInfo(kTyped), 1);
+    EXPECT_TRUE(prompter.Boxes().empty());
+
+    auto step1 = platform.Requests(FakePlatformLogin::kLoginPath);
+    ASSERT_EQ(step1.size(), 1u);
+    EXPECT_EQ(step1[0].method, "POST");
+    EXPECT_EQ(step1[0].body,
+              "mb_id=owner01&mb_pass=p%26ss+w%3drd%ea%b0%80&return_type=json&os_type=P"
+              "&device_uuid=001A2B3C4D5E");
+    EXPECT_EQ(step1[0].Header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(step1[0].Header("Host"), "web.zentoba.example");
+
+    auto step2 = platform.Requests(FakePlatformLogin::kLoginCheckPath);
+    ASSERT_EQ(step2.size(), 1u);
+    EXPECT_EQ(step2[0].method, "GET");
+    EXPECT_EQ(step2[0].target,
+              "/app/czt006_login_check.php?AccessID=12345&AccessToken=tok&return_type=json");
+    EXPECT_EQ(step2[0].Header("Content-length"), "0");
+    EXPECT_EQ(step2[0].body, "");
+
+    EXPECT_EQ(account.ID, "owner01");
+    EXPECT_EQ(account.PW, "p&ss w=rd가");
+    EXPECT_EQ(account.AccessID, "12345");
+    EXPECT_EQ(account.AccessToken, "tok");
+    EXPECT_EQ(account.mb_idx, 77);
+    EXPECT_EQ(info.access_id, "12345");
+    EXPECT_EQ(info.access_token, "tok");
+}
+
+TEST_F(LauncherLoginTest, Step2CarriesWhatStep1HandedOutInAnyCaseOfOk) {
+    platform.SetReply(FakePlatformLogin::kLoginPath,
+                      FakeReply::Json(R"({"result":"OK","AccessID":12345,"AccessToken":"t&k=+"})"));
+    platform.SetReply(FakePlatformLogin::kLoginCheckPath, FakeReply::Json(R"({"result":"ok"})"));
+    account.mb_idx = 5;
+    EXPECT_EQ(login.InternalCheckZentobaLoginInfo(kTyped), 1);
+    auto step2 = platform.Requests(FakePlatformLogin::kLoginCheckPath);
+    ASSERT_EQ(step2.size(), 1u);
+    EXPECT_EQ(step2[0].query, "AccessID=12345&AccessToken=t%26k%3d%2b&return_type=json");
+    EXPECT_EQ(account.AccessToken, "t&k=+");
+    EXPECT_EQ(account.mb_idx, 5);  // the check named none
+
+    // A login reply without the session keeps what the account held.
+    platform.SetReply(FakePlatformLogin::kLoginPath, FakeReply::Json("{}"));
+    account.AccessID = "777";
+    account.AccessToken = "saved";
+    platform.Peer().ClearRequests();
+    EXPECT_EQ(login.InternalCheckZentobaLoginInfo(kTyped), 1);
+    EXPECT_EQ(platform.Requests(FakePlatformLogin::kLoginCheckPath).at(0).query,
+              "AccessID=777&AccessToken=saved&return_type=json");
+    EXPECT_TRUE(prompter.Boxes().empty());
+}
+
+TEST_F(LauncherLoginTest, Step1FailuresShowTheirBoxesAndStopBeforeStep2) {
+    struct Case {
+        const char* name;
+        FakeReply reply;
+        bool serverDown;
+        std::string box, lastError;
+    };
+    const Case cases[] = {
+        {"platform says no", {}, false, FakePlatformLogin::kWrongPassword, ""},
+        {"AccessID as a string",
+         FakeReply::Json(R"({"result":"ok","AccessID":"12345","AccessToken":"tok"})"), false,
+         kParsingError, "Parsing InternalCheckZentobaLoginInfo Setp 1 fail."},
+        {"AccessToken as a number", FakeReply::Json(R"({"AccessID":1,"AccessToken":5})"), false,
+         kParsingError, "Parsing InternalCheckZentobaLoginInfo Setp 1 fail."},
+        {"server down", {}, true, kServerDownS1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPrompter boxes;
+        info.last_error.clear();
+        platform.Peer().ClearRequests();
+        if (c.reply.body.empty())
+            platform.ClearReply(FakePlatformLogin::kLoginPath);
+        else
+            platform.SetReply(FakePlatformLogin::kLoginPath, c.reply);
+        Route(c.serverDown ? DeadWeb() : platform.ConnectTo(), server.ConnectTo());
+        LoginInput typed = kTyped;
+        typed.password = "wrong";
+
+        EXPECT_EQ(login.InternalCheckZentobaLoginInfo(typed), 0);
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.box});
+        EXPECT_EQ(info.last_error, c.lastError);
+        EXPECT_TRUE(platform.Requests(FakePlatformLogin::kLoginCheckPath).empty());
+    }
+    EXPECT_TRUE(account.AccessToken.empty());
+}
+
+TEST_F(LauncherLoginTest, Step2FailuresEndTheLoginKeepingStep1sSession) {
+    struct Case {
+        const char* name;
+        FakeReply reply;
+        std::vector<std::string> boxes;
+    };
+    FakeReply down;
+    down.closeWithoutReply = true;
+    const Case cases[] = {
+        {"platform says no", FakeReply::Json(R"({"result":"fail","result_text":"x"})"), {}},
+        {"mb_idx as a number", FakeReply::Json(R"({"result":"ok","mb_idx":77})"), {kParsingError}},
+        {"connection lost", down, {kServerDownS2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPrompter boxes;
+        platform.SetReply(FakePlatformLogin::kLoginCheckPath, c.reply);
+        account = {};
+        EXPECT_EQ(login.InternalCheckZentobaLoginInfo(kTyped), 0);
+        EXPECT_EQ(boxes.Texts(), c.boxes);
+        EXPECT_EQ(account.AccessToken, "tok");
+        EXPECT_EQ(account.mb_idx, 0);
+    }
+}
+
+TEST_F(LauncherLoginTest, StoreStateFailureNamesTheSupportNumberAndThePlatformsText) {
+    account.AccessID = "12345";
+    account.AccessToken = "tok";
+    EXPECT_EQ(login.GetZentobaStoreState(), 1);
+    auto asked = platform.Requests(FakePlatformLogin::kSaleStatusPath);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].target,
+              "/app/czt056_sale_status.php?AccessID=12345&AccessToken=tok&return_type=json");
+
+    account.AccessToken = "expired";  // the platform answers with "access_error"
+    EXPECT_EQ(login.GetZentobaStoreState(), 0);
+    platform.SetReply(FakePlatformLogin::kSaleStatusPath,
+                      FakeReply::Json(R"({"result":"fail","result_text":"판매중지 매장"})"));
+    EXPECT_EQ(login.GetZentobaStoreState(), 0);
+    Route(DeadWeb(), server.ConnectTo());
+    EXPECT_EQ(login.GetZentobaStoreState(), 0);
+    EXPECT_EQ(
+        prompter.Texts(),
+        (std::vector<std::string>{std::string(kStoreFail) + "[1600-0000][로그인 정보가 없습니다.]",
+                                  std::string(kStoreFail) + "[1600-0000][판매중지 매장]",
+                                  std::string(kStoreFail) + "[1600-0000][]"}));
+    std::string log = folder.ReadLog("Launcher_");
+    EXPECT_NE(log.find("[-99] 로그인 정보가 없습니다."), std::string::npos) << log;
+    EXPECT_NE(log.find("[9999] 판매중지 매장"), std::string::npos);
+
+    // An answer that cannot be read fails without a box.
+    Route(platform.ConnectTo(), server.ConnectTo());
+    platform.SetReply(FakePlatformLogin::kSaleStatusPath, FakeReply::Json(R"({"result":1})"));
+    EXPECT_EQ(login.GetZentobaStoreState(), 0);
+    EXPECT_EQ(prompter.Texts().size(), 3u);
+    EXPECT_NE(folder.ReadLog("Launcher_").find("Parsing GetZentobaStoreState Body fail."),
+              std::string::npos);
+}
+
+TEST_F(LauncherLoginTest, CheckLoginInfoSavesTheAccountAndSignsInAtThePlatformServer) {
+    account.cert_key = "CERT-OF-LAST-LOGIN";
+    server.SetCertKey("CERT-NEW");
+    EXPECT_EQ(login.CheckLoginInfo(kTyped), 0);
+    EXPECT_TRUE(prompter.Boxes().empty());
+
+    auto sent = server.Requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method, "POST");
+    EXPECT_EQ(sent[0].path, "/zentoba");
+    EXPECT_EQ(sent[0].Header("Host"), "platform.maker.example:48031");
+    EXPECT_EQ(sent[0].Header("Content-Type"), "application/json");
+    const std::string traceNo =
+        FakeLoginServer::Parse(sent[0].body)["header"]["TRACE_NO"].asString();
+    EXPECT_EQ(traceNo.size(), 17u);
+    EXPECT_EQ(traceNo.rfind("20261212103000", 0), 0u) << traceNo;  // the clock's second
+    EXPECT_EQ(sent[0].body,
+              "{\"header\": {\"APP_KEY\": \"0123456789ABCDEF0123456789ABCDEF\",\"TRACE_NO\": \"" +
+                  traceNo +
+                  "\",\"SERVICE_CODE\": \"ZENTOBA_LOGIN_V2\"},\"body\": {\"ID\": \" owner01 \","
+                  "\"VERSION\": \"v1.57\",\"PW\": \"3F62D1996EE9B3A406F4\","
+                  "\"HW_KEY\": \"7D241E179DF3BEB4D32C\"}}");
+    EXPECT_EQ(info.pw_hash, kPwHash);
+    EXPECT_EQ(info.hw_key, kHwKey);
+    EXPECT_EQ(info.res_code, "0000");
+    EXPECT_EQ(info.res_msg, "SUCCESS");
+    EXPECT_EQ(info.service_code, "ZENTOBA_LOGIN_V2");
+    EXPECT_EQ(info.cert_key, "CERT-NEW");
+    EXPECT_EQ(account.cert_key, "CERT-NEW");
+
+    // The row holds the id as typed, encrypted, and the certificate key it had before.
+    EXPECT_EQ(AccountRows(), std::vector<std::string>{" owner01 |p&ss w=rd가|12345|tok|77|"
+                                                      "CERT-OF-LAST-LOGIN|1"});
+    EXPECT_EQ(account.login_datetime, "2026-12-12 10:30:00");
+    EXPECT_EQ(account.ID.size() % 32, 0u);
+    EXPECT_EQ(account.ID.find_first_not_of("0123456789abcdef"), std::string::npos);
+
+    // No credential reaches the log; the exchanges are there with them masked.
+    std::string log = folder.ReadLog("Launcher_");
+    EXPECT_NE(log.find("[CheckLoginInfo][SEND]"), std::string::npos) << log;
+    EXPECT_NE(log.find("[CheckLoginInfo][RECV]"), std::string::npos);
+    EXPECT_NE(log.find("mb_pass=***"), std::string::npos);
+    for (const char* secret :
+         {"p%26ss", "p&ss", kPwHash, kHwKey, "CERT-NEW", "\"tok\"", "AccessToken=tok", kAppKey})
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret << "\n" << log;
+}
+
+TEST_F(LauncherLoginTest, PlatformServerRepliesThatEndTheLoginLeaveTheirReason) {
+    using Body = std::function<FakeReply(const Json::Value&)>;
+    auto traceOf = [](const Json::Value& r) { return r["header"]["TRACE_NO"].asString(); };
+    struct Case {
+        const char* name;
+        Body reply;
+        int result;
+        std::string resCode, resMsg, lastError;
+    };
+    const Case cases[] = {
+        {"RES_CODE 9001",
+         [&](const Json::Value& r) {
+             return FakeLoginServer::Reply(traceOf(r), "9001", "NOT_REGISTERED", "");
+         },
+         9001, "9001", "NOT_REGISTERED", ""},
+        {"no header", [](const Json::Value&) { return FakeReply::Json("<html>busy</html>"); }, 4,
+         "0014", "RES_HEADER_NULL", ""},
+        {"another TRACE_NO",
+         [](const Json::Value&) {
+             return FakeLoginServer::Reply("20261212103000999x", "0000", "SUCCESS", "");
+         },
+         5, "0015", "DIFFERENT_TRACE_NO", ""},
+        {"no TRACE_NO",
+         [](const Json::Value&) {
+             return FakeReply::Json(R"({"header": {"RES_CODE": "0000"},"body": {}})");
+         },
+         5, "0015", "DIFFERENT_TRACE_NO", ""},
+        {"no body",
+         [&](const Json::Value& r) {
+             return FakeLoginServer::Reply(traceOf(r), "0000", "SUCCESS", "", false);
+         },
+         6, "0016", "RES_BODY_NULL", ""},
+        {"RES_CODE as a number",
+         [&](const Json::Value& r) {
+             return FakeReply::Json(R"({"header": {"TRACE_NO": ")" + traceOf(r) +
+                                    R"(","RES_CODE": 0},"body": {}})");
+         },
+         -1, "", "", "Parsing Login Body fail."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.OnLogin(c.reply);
+        info = {};
+        account.cert_key = "KEPT";
+        EXPECT_EQ(login.CheckLoginInfo(kTyped), c.result);
+        EXPECT_EQ(info.res_code, c.resCode);
+        EXPECT_EQ(info.res_msg, c.resMsg);
+        EXPECT_EQ(info.last_error, c.lastError);
+        EXPECT_EQ(account.cert_key, "KEPT");
+        EXPECT_EQ(AccountRows().size(), 1u);  // saved before the server was asked
+    }
+    EXPECT_TRUE(prompter.Boxes().empty());
+}
+
+TEST_F(LauncherLoginTest, CheckLoginInfoResultsBeforeAndAfterThePlatformServer) {
+    // The server cannot be reached: signed in, with the account saved encrypted.
+    Route(platform.ConnectTo(), DeadServer());
+    account.cert_key = "OLD";
+    EXPECT_EQ(login.CheckLoginInfo(kTyped), 0);
+    EXPECT_EQ(account.cert_key, "OLD");
+    EXPECT_EQ(AccountRows(), std::vector<std::string>{" owner01 |p&ss w=rd가|12345|tok|77|OLD|1"});
+    EXPECT_TRUE(prompter.Boxes().empty());
+
+    // The web login or the store state failing comes first, and nothing is saved then.
+    Route(platform.ConnectTo(), server.ConnectTo());
+    platform.SetReply(FakePlatformLogin::kSaleStatusPath,
+                      FakeReply::Json(R"({"result":"fail","result_text":"정지"})"));
+    LoginInput other = kTyped;
+    other.id = "someone";
+    EXPECT_EQ(login.CheckLoginInfo(other), -1);  // the platform does not know the member
+    platform.SetMember("someone", kTyped.password, 1, "t", "1");
+    EXPECT_EQ(login.CheckLoginInfo(other), -2);
+    EXPECT_EQ(AccountRows().size(), 1u);
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(LauncherLoginTest, TheWebLoginMovesToHttpsWithOneSetting) {
+    EXPECT_FALSE(WebLoginTarget().https);
+    EXPECT_EQ(WebLoginTarget().port, 0);
+
+    TestCa ca(folder.Path());
+    TestCa::Issued cert = ca.IssueServer("web", {"web.zentoba.example"});
+    FakePlatformLogin secure(FakePeer::Options{true, cert.certFile, cert.keyFile});
+    secure.SetMember("owner01", "p&ss w=rd가", 12345, "tok", "77");
+    folder.SetSetting("network", "ca_file", ca.CaFile());
+    folder.SetSetting("launcher", "web_login_https", "1");
+    Route(secure.ConnectTo(), server.ConnectTo());
+    EXPECT_EQ(login.InternalCheckZentobaLoginInfo(kTyped), 1);
+    EXPECT_EQ(login.GetZentobaStoreState(), 1);
+    EXPECT_EQ(secure.Requests().size(), 3u);
+    EXPECT_TRUE(platform.Requests().empty());
+}
+
+}  // namespace
+}  // namespace launcher
