@@ -137,16 +137,27 @@ TEST_F(LauncherLoginTest, WebLoginPostsTheTrimmedIdAndChecksTheSession) {
 }
 
 TEST_F(LauncherLoginTest, Step2CarriesWhatStep1HandedOutInAnyCaseOfOk) {
-    platform.SetReply(FakePlatformLogin::kLoginPath,
-                      FakeReply::Json(R"({"result":"OK","AccessID":12345,"AccessToken":"t&k=+"})"));
     platform.SetReply(FakePlatformLogin::kLoginCheckPath, FakeReply::Json(R"({"result":"ok"})"));
     account.mb_idx = 5;
-    EXPECT_EQ(login.InternalCheckZentobaLoginInfo(kTyped), 1);
-    auto step2 = platform.Requests(FakePlatformLogin::kLoginCheckPath);
-    ASSERT_EQ(step2.size(), 1u);
-    EXPECT_EQ(step2[0].query, "AccessID=12345&AccessToken=t%26k%3d%2b&return_type=json");
-    EXPECT_EQ(account.AccessToken, "t&k=+");
-    EXPECT_EQ(account.mb_idx, 5);  // the check named none
+    struct Case {
+        std::string reply, query, token;
+    };
+    for (const Case& c : {
+             Case{R"({"result":"OK","AccessID":12345,"AccessToken":"tok"})",
+                  "AccessID=12345&AccessToken=tok&return_type=json", "tok"},
+             Case{R"({"result":"Ok","AccessID":12345,"AccessToken":"t&k=+"})",
+                  "AccessID=12345&AccessToken=t%26k%3d%2b&return_type=json", "t&k=+"},
+         }) {
+        SCOPED_TRACE(c.reply);
+        platform.Peer().ClearRequests();
+        platform.SetReply(FakePlatformLogin::kLoginPath, FakeReply::Json(c.reply));
+        EXPECT_EQ(login.InternalCheckZentobaLoginInfo(kTyped), 1);
+        auto step2 = platform.Requests(FakePlatformLogin::kLoginCheckPath);
+        ASSERT_EQ(step2.size(), 1u);
+        EXPECT_EQ(step2[0].query, c.query);
+        EXPECT_EQ(account.AccessToken, c.token);
+        EXPECT_EQ(account.mb_idx, 5);  // the check named none
+    }
 
     // A login reply without the session keeps what the account held.
     platform.SetReply(FakePlatformLogin::kLoginPath, FakeReply::Json("{}"));
