@@ -1,0 +1,78 @@
+#pragma once
+#include <QWidget>
+#include <string>
+
+#include "core/agency_link_record.h"
+#include "core/order_record.h"
+#include "core/printer_record.h"
+#include "core/session_records.h"
+#include "core/settings_records.h"
+
+// What the main window asks of the parts of Zentoba Plus that are built beside it: receipt
+// printing, delivery dispatch and the management screens. Each part installs its
+// implementation before the main window starts (SetMainWindowServices). A part that is not
+// installed answers every request with a failure and a WARNING line that names it, so nothing
+// the window asks for is dropped unseen.
+
+// The main window's settings containers, which the settings pages show and edit. The main
+// window loads and reloads them itself (store, app, agency-link and printer readers, under
+// g_csCompanyList, g_csAppList, g_csDeliveryList and g_csPrinterMap in that order).
+struct SettingsLists {
+    CZentoba* session = nullptr;
+    CompanyList* companies = nullptr;
+    AppList* apps = nullptr;
+    DeliveryAgencyList* deliveries = nullptr;
+    PrinterMap* printers = nullptr;
+};
+
+class MainWindowServices {
+  public:
+    virtual ~MainWindowServices() = default;
+
+    // ---- Receipt printing ----
+    // Prints the kitchen tickets and receipts that the printer record and the order's
+    // print_state and print_type ask for on one printer. 0 printed; 1 the record has no port;
+    // 2 the serial port did not open; 3 no system printer of that name; 4 no printer device.
+    virtual int PrintOrderSerial(OrderRecord& order, CompanyRecord store,
+                                 const PrinterRecord& printer);
+
+    // ---- Delivery dispatch ----
+    // Carry a "REQDL0001" submit, "REQDL0002" modify or "REQDL0003" cancel to the agency the
+    // request names. reply receives the dispatcher's DeliveryReplyText, which begins with
+    // <RESULT_CODE> and <MESSAGE> in every case; 0 is success.
+    virtual int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request);
+    virtual int DeliveryModify(OrderRecord& order, std::string& reply, std::string request);
+    virtual int DeliveryCancel(OrderRecord& order, std::string& reply, std::string request);
+    // A "REQDL0004" fee check; no database row is written.
+    virtual int DeliveryFeeCheck(std::string& reply, std::string request);
+    // The delivery status thread: start gives 0 or -1; stop returns once the thread has
+    // ended (-1 when none ran).
+    virtual int StatusThreadStart();
+    virtual int StatusThreadStop();
+
+    // ---- Management screens ----
+    // The settings container (its four pages), a child of the main window; null while there
+    // is none, and the window shows an empty area in its place.
+    virtual QWidget* CreateSettingsContainer(QWidget* parent);
+    // The signed-in account, for the pages' writers.
+    virtual void SetSettingsSession(CZentoba& session);
+    // The containers the pages show; set once, before the first refresh.
+    virtual void SetSettingsLists(const SettingsLists& lists);
+    // Redraws the four pages after the main window (re)loaded the containers; the records the
+    // pages showed before are gone by then.
+    virtual void RefreshSettingsPages();
+    // Shows a page by the units digit of navigation codes 30-34: 0 or 1 store information,
+    // 2 order apps, 3 delivery agencies, 4 printouts.
+    virtual void ChangeSettingsTab(int unit);
+    // One default printer row for every enabled store that has none.
+    virtual void CreateDefaultPrinterSettings(CompanyList& companies);
+    // Copies changed store names into the matching printer rows and saves them.
+    virtual void SyncStoreNames(CompanyList& companies);
+};
+
+MainWindowServices& GetMainWindowServices();
+void SetMainWindowServices(MainWindowServices* services);  // nullptr: nothing installed
+
+// The WARNING line for a part of the program that is not in this build:
+// "[Zentoba Plus] not part of this build: <what>".
+void LogMissingPart(const std::string& what);

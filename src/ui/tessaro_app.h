@@ -1,0 +1,22 @@
+#pragma once
+#include <QStringList>
+
+#include "ui/qt_prompter.h"
+
+// The application object of Zentoba Plus: installs the message boxes, reads the command line
+// and runs the main window.
+//
+// The command line carries only the desktop's automation switches. Zentoba Plus offers no
+// automation object here, so /Regserver and /Unregserver (there is nothing to register) end at
+// once, and /Embedding and /Automation start the program as usual.
+class CTessaroApp {
+  public:
+    // The program's exit code.
+    int InitInstance(const QStringList& arguments);
+
+    // Whether the command line asks only to register or unregister.
+    static bool IsRegistrationRun(const QStringList& arguments);
+
+  private:
+    QtPrompter m_prompter;
+};

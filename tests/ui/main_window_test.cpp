@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "core/messages.h"
+#include "platform/shared_state.h"
+#include "support/fake_clock.h"
+#include "ui/main_window_services.h"
+#include "ui/tessaro_dlg.h"
+#include "ui_fixture.h"
+
+namespace {
+
+// Printing and dispatch as the tests want them: every call recorded, results given.
+class StubServices : public MainWindowServices {
+  public:
+    struct Print {
+        std::string com_no, store_phone;
+        int print_state;
+    };
+    int PrintOrderSerial(OrderRecord& order, CompanyRecord store,
+                         const PrinterRecord& printer) override {
+        prints.push_back({printer.com_no, store.shop_phone, order.print_state});
+        return printer.com_no == "NoSuchPrinter" ? 3 : 0;
+    }
+    int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request) override {
+        requests.push_back(request);
+        order.delivery.dlvy_status = "1";
+        reply =
+            "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><DLVY_CODE>D1</DLVY_CODE>";
+        return 0;
+    }
+    int DeliveryCancel(OrderRecord&, std::string& reply, std::string request) override {
+        requests.push_back(request);
+        reply = "<RESULT_CODE>AGENCY|-2</RESULT_CODE><MESSAGE>refused</MESSAGE>";
+        return -2;
+    }
+    int DeliveryFeeCheck(std::string& reply, std::string request) override {
+        requests.push_back(request);
+        reply += "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><FEE>3500</FEE>";
+        return 0;
+    }
+    std::vector<Print> prints;
+    std::vector<std::string> requests;
+};
+
+class MainWindowTest : public UiFixture {
+  protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        SetMainWindowServices(&services);
+    }
+    void TearDown() override {
+        SetMainWindowServices(nullptr);
+        UiFixture::TearDown();
+    }
+    void AddPrinter(int compId, const std::string& compNm, const std::string& comNo) {
+        auto printer = std::make_unique<PrinterRecord>();
+        printer->comp_id = compId;
+        printer->comp_nm = compNm;
+        printer->com_no = comNo;
+        dlg.Printers().emplace(compId, std::move(printer));
+    }
+    void AddCompany(const std::string& compNm, const std::string& phone) {
+        auto company = std::make_unique<CompanyRecord>();
+        company->comp_nm = compNm;
+        company->shop_phone = phone;
+        dlg.Companies().push_back(std::move(company));
+    }
+
+    StubServices services;
+    FakeClock clock;
+    CTessaroDlg dlg;
+};
+
+TEST_F(MainWindowTest, ClockLabelReadsDateWeekdayAndTime) {
+    EXPECT_EQ(FormatClockLabel({2025, 1, 5, 9, 7, 59, 0, 0}), "2025년 01월 05일 (일) 09:07");
+    EXPECT_EQ(FormatClockLabel({2026, 12, 12, 23, 0, 0, 0, 6}), "2026년 12월 12일 (토) 23:00");
+
+    clock.SetNow({2025, 3, 3, 18, 45, 1, 0, 1});
+    dlg.Post(WM_CLOCK_TICK);
+    ASSERT_TRUE(PumpUntil([&] { return !dlg.ClockLabelText().isEmpty(); }));
+    EXPECT_EQ(dlg.ClockLabelText().toStdString(), "2025년 03월 03일 (월) 18:45");
+}
+
+TEST_F(MainWindowTest, SectionTitleAndViewFollowTheNavigationCode) {
+    struct Case {
+        int code;
+        const char* title;
+        QWidget* shown;
+    } cases[] = {
+        {10, "  진행 중", &dlg.OrderViews()},     {11, "  진행 중", &dlg.OrderViews()},
+        {12, "  완료       ", &dlg.OrderViews()}, {20, "  지난 주문", &dlg.SalesHistory()},
+        {30, "  가맹점 정보", nullptr},           {31, "  가맹점 정보", nullptr},
+        {32, "  배달앱 설정", nullptr},           {33, "  배달 대행", nullptr},
+        {34, "  출력물 설정", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        dlg.NavigationCode() = static_cast<unsigned char>(c.code);
+        EXPECT_EQ(dlg.Send(WM_TAB_CHANGE, reinterpret_cast<std::uintptr_t>(&dlg.NavigationCode())),
+                  0);
+        EXPECT_EQ(dlg.SectionTitleText().toStdString(), c.title);
+        EXPECT_EQ(!dlg.OrderViews().isHidden(), c.shown == &dlg.OrderViews());
+        EXPECT_EQ(!dlg.SalesHistory().isHidden(), c.shown == &dlg.SalesHistory());
+    }
+    // The completed view comes in front of the in-progress one.
+    EXPECT_FALSE(dlg.OrderViews().CpltContainer().isHidden());
+    EXPECT_TRUE(dlg.OrderViews().ProcContainer().isHidden());
+
+    // A code without a title leaves the title as it is.
+    dlg.NavigationCode() = 40;
+    dlg.Send(WM_TAB_CHANGE, reinterpret_cast<std::uintptr_t>(&dlg.NavigationCode()));
+    EXPECT_EQ(dlg.SectionTitleText().toStdString(), "  출력물 설정");
+
+    // Queued tab changes read the code when they run: all apply the one stored last.
+    dlg.NavigationCode() = 11;
+    dlg.Post(WM_TAB_CHANGE, reinterpret_cast<std::uintptr_t>(&dlg.NavigationCode()));
+    dlg.Post(WM_TAB_CHANGE, reinterpret_cast<std::uintptr_t>(&dlg.NavigationCode()));
+    dlg.NavigationCode() = 20;
+    ASSERT_TRUE(PumpUntil([&] { return dlg.SectionTitleText() == "  지난 주문"; }));
+}
+
+TEST_F(MainWindowTest, DeliveryRequestsReachTheDispatcherAndRepliesComeBack) {
+    OrderRecord order;
+    std::string submit = "<AGENCY_CODE>바로고강남</AGENCY_CODE><DLVY_CODE>1</DLVY_CODE>";
+    std::string cancel = "<AGENCY_CODE>바로고강남</AGENCY_CODE>";
+    std::string fee = "<AGENCY_CODE>바로고강남</AGENCY_CODE>";
+    std::string feeReply;
+    std::atomic<int> sent{0};
+    std::intptr_t submitResult = -9, cancelResult = -9, feeResult = -9;
+    // The delivery-call dialog waits for each answer; here a worker plays it.
+    std::thread caller([&] {
+        submitResult = dlg.Send(WM_DELIVERY_SUBMIT, reinterpret_cast<std::uintptr_t>(&order),
+                                reinterpret_cast<std::intptr_t>(&submit));
+        cancelResult = dlg.Send(WM_DELIVERY_CANCEL, reinterpret_cast<std::uintptr_t>(&order),
+                                reinterpret_cast<std::intptr_t>(&cancel));
+        feeResult = dlg.Send(WM_DELIVERY_FEE_CHECK, reinterpret_cast<std::uintptr_t>(&fee),
+                             reinterpret_cast<std::intptr_t>(&feeReply));
+        sent = 1;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return sent.load() == 1; }));
+    caller.join();
+
+    EXPECT_EQ(submitResult, 0);
+    EXPECT_EQ(submit,
+              "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><DLVY_CODE>D1</DLVY_CODE>");
+    EXPECT_EQ(order.delivery.dlvy_status, "1");
+    // A failing dispatcher's result and reply come back unchanged.
+    EXPECT_EQ(cancelResult, -2);
+    EXPECT_EQ(cancel, "<RESULT_CODE>AGENCY|-2</RESULT_CODE><MESSAGE>refused</MESSAGE>");
+    EXPECT_EQ(feeResult, 0);
+    EXPECT_EQ(feeReply, "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><FEE>3500</FEE>");
+    ASSERT_EQ(services.requests.size(), 3u);
+    EXPECT_EQ(services.requests[0],
+              "<AGENCY_CODE>바로고강남</AGENCY_CODE><DLVY_CODE>1</DLVY_CODE>");
+    EXPECT_EQ(services.requests[2], "<AGENCY_CODE>바로고강남</AGENCY_CODE>");
+}
+
+TEST_F(MainWindowTest, WithoutADispatcherRequestsFailWithAReplyAndALogLine) {
+    SetMainWindowServices(nullptr);
+    OrderRecord order;
+    std::string text = "<AGENCY_CODE>x</AGENCY_CODE>";
+    EXPECT_EQ(dlg.Send(WM_DELIVERY_SUBMIT, reinterpret_cast<std::uintptr_t>(&order),
+                       reinterpret_cast<std::intptr_t>(&text)),
+              -1);
+    EXPECT_EQ(text.rfind("<RESULT_CODE>", 0), 0u) << text;
+    EXPECT_TRUE(
+        LogHas("WARNING [Zentoba Plus] not part of this build: delivery dispatch (submit)"));
+}
+
+TEST_F(MainWindowTest, OrderPrintsOncePerMatchingPrinterInStoreOrder) {
+    AddCompany("본점", "02-111");
+    AddCompany("본점", "02-222");  // the first store of the name is the one printed for
+    AddCompany("지점", "02-333");
+    AddPrinter(2, "본점", "COM4");
+    AddPrinter(1, "본점", "COM3");
+    AddPrinter(1, "본점", "");  // no port: skipped
+    AddPrinter(3, "지점", "COM5");
+    AddPrinter(4, "없는점", "COM6");  // no such store: nothing
+
+    OrderRecord order;
+    order.comp_nm = "본점";
+    order.app_order_id = "9001";
+    order.app_order_code = "A-17";
+    for (int state : {0, 2, -1}) {
+        order.print_state = state;
+        dlg.Send(WM_PRINT_ORDER, reinterpret_cast<std::uintptr_t>(&order));
+    }
+    EXPECT_TRUE(services.prints.empty());
+
+    order.print_state = 1;
+    order.print_type = 0;
+    EXPECT_EQ(dlg.Send(WM_PRINT_ORDER, reinterpret_cast<std::uintptr_t>(&order)), 0);
+    ASSERT_EQ(services.prints.size(), 2u);
+    EXPECT_EQ(services.prints[0].com_no, "COM3");
+    EXPECT_EQ(services.prints[1].com_no, "COM4");
+    EXPECT_EQ(services.prints[0].store_phone, "02-111");
+    EXPECT_TRUE(LogHas("INFO    Print [COM3][9001/A-17] ret[0], print_state[1], print_type[0]"));
+    EXPECT_TRUE(LogHas("INFO    Print [COM4][9001/A-17] ret[0], print_state[1], print_type[0]"));
+
+    // The platform client posts a copy of the order.
+    services.prints.clear();
+    order.comp_nm = "지점";
+    order.print_state = 3;
+    order.print_type = 2;
+    dlg.Post(WM_PRINT_ORDER, 0, 0, OrderRecord(order));
+    ASSERT_TRUE(PumpUntil([&] { return services.prints.size() == 1; }));
+    EXPECT_EQ(services.prints[0].com_no, "COM5");
+    EXPECT_EQ(services.prints[0].print_state, 3);
+}
+
+TEST_F(MainWindowTest, MissingSystemPrinterShowsTheDeviceBoxAfterThePrint) {
+    AddCompany("본점", "02-111");
+    AddPrinter(1, "본점", "NoSuchPrinter");
+    OrderRecord order;
+    order.comp_nm = "본점";
+    order.print_state = 1;
+    dlg.Send(WM_PRINT_ORDER, reinterpret_cast<std::uintptr_t>(&order));
+    EXPECT_TRUE(prompter.Texts().empty()) << "the box waits until the print handler returned";
+    ASSERT_TRUE(PumpUntil([&] { return !prompter.Texts().empty(); }));
+    EXPECT_EQ(prompter.Texts()[0], "장치를 연결할 수 없습니다.\n");
+    EXPECT_TRUE(dlg.ClockLabelText().isEmpty());
+}
+
+TEST_F(MainWindowTest, OrderAcceptReportsTheChangeTextToThePlatform) {
+    dlg.Session().AccessID = "acc-id";
+    dlg.Session().AccessToken = "acc-token";
+    g_pZentoba = &dlg.Session();
+    OrderRecord order;
+    order.app_nm = "Zentoba";
+    order.app_comp_nm = "A&B";
+    order.app_link_code = "L1";
+    order.app_order_id = "123";
+    order.wait_time = "40";
+    std::string reply;
+    std::intptr_t result = dlg.Send(WM_ORDER_ACCEPT, reinterpret_cast<std::uintptr_t>(&order),
+                                    reinterpret_cast<std::intptr_t>(&reply));
+    g_pZentoba = nullptr;
+    ASSERT_EQ(platform.RequestCount(), 1u);
+    RecordedRequest request = platform.LastRequest();
+    EXPECT_EQ(request.Query("sp_idx"), "L1");
+    EXPECT_EQ(request.Query("od_idx"), "123");
+    EXPECT_EQ(request.Query("od_delivery_time"), "40");
+    // The platform refused: its code and reply come back to the dialog.
+    EXPECT_NE(result, 0);
+    EXPECT_NE(reply.find("<MESSAGE>test platform</MESSAGE>"), std::string::npos) << reply;
+}
+
+TEST_F(MainWindowTest, StoreStateMessageSetsTheButtonWithoutAPlatformCall) {
+    dlg.Send(WM_SHOP_STATUS, 1);
+    EXPECT_TRUE(dlg.ShopButtonOpen());
+    dlg.Send(WM_SHOP_STATUS, 0);
+    EXPECT_FALSE(dlg.ShopButtonOpen());
+    EXPECT_EQ(platform.RequestCount(), 0u);
+}
+
+}  // namespace

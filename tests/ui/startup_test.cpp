@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "core/messages.h"
+#include "db/dao.h"
+#include "os/presence.h"
+#include "os/profile.h"
+#include "os/single_instance.h"
+#include "platform/shared_state.h"
+#include "ui/tessaro_app.h"
+#include "ui/tessaro_dlg.h"
+#include "ui_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class StartupTest : public UiFixture {
+  protected:
+    std::string StoredVersion() const {
+        return GetPrivateProfileString("INFO", "version", "<none>",
+                                       folder.File("Zentoba_config.ini"));
+    }
+    void SetStoredVersion(const std::string& version) const {
+        WritePrivateProfileString("INFO", "version", version, folder.File("Zentoba_config.ini"));
+    }
+    // A user folder whose order database has the 1.55 layout.
+    void MakeOldUserFolder() const {
+        fs::create_directories(UserFile(""));
+        ASSERT_EQ(SqliteScript(UserFile("QV.mdb"),
+                               std::string(ZENTOBA_SOURCE_DIR) + "/tests/db/fixtures/qv_155.sql"),
+                  0);
+        fs::copy_file(folder.File("data/QVST.mdb"), UserFile("QVST.mdb"));
+    }
+    // Runs the program's window; once start-up is done, a close request comes by the desktop's
+    // way (the presence layer), as the tray menu's exit or a session end sends it.
+    int RunAndClose(CTessaroDlg& dlg) {
+        std::atomic<bool> stop{false};
+        std::thread closer([&] {
+            while (!stop && !(FindPresenceWindow(kMainWindowTitle) && Started()))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!stop) {
+                std::int64_t result = -1;
+                SendPresenceMessage(kMainWindowTitle, {WM_CLOSE, 0, 0}, &result);
+            }
+        });
+        int exitCode = dlg.DoModal();
+        stop = true;
+        closer.join();
+        return exitCode;
+    }
+    bool Started() const {
+        return folder.ReadLog().find("Zentoba Plus initializing complete...") != std::string::npos;
+    }
+};
+
+TEST_F(StartupTest, FirstRunMakesTheUserFolderStartsAndEndsOnACloseRequest) {
+    SignIn();
+    // The launcher waits for its answer.
+    std::mutex launcherMutex;
+    std::vector<PresenceMessage> toLauncher;
+    PresenceServer launcher(kLauncherWindowTitle, [&](const PresenceMessage& m) -> std::int64_t {
+        std::lock_guard lock(launcherMutex);
+        toLauncher.push_back(m);
+        return 0;
+    });
+    ASSERT_TRUE(launcher.Listening());
+
+    int exitCode;
+    {
+        CTessaroDlg dlg;
+        exitCode = RunAndClose(dlg);
+
+        // Every worker was stopped and joined, the containers freed and unpublished, both
+        // databases closed.
+        EXPECT_EQ(dlg.OrderWorker().State(), 0);
+        EXPECT_EQ(dlg.CheckWorker().State(), 0);
+        EXPECT_EQ(dlg.StateThreadState(), 0);
+        EXPECT_FALSE(dlg.OrderDb().IsOpen());
+        EXPECT_FALSE(dlg.SettingsDb().IsOpen());
+        EXPECT_EQ(g_pOrderMap, nullptr);
+        EXPECT_EQ(g_pOrderDb, nullptr);
+        EXPECT_EQ(g_pSettingsDb, nullptr);
+        EXPECT_EQ(g_hMainWnd, nullptr);
+        EXPECT_EQ(dlg.Session().ID, kMemberId);
+        // A first run without printers opens the printer page.
+        EXPECT_EQ(dlg.SectionTitleText().toStdString(), "  출력물 설정");
+    }
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(FindPresenceWindow(kMainWindowTitle));
+
+    // The user's folder was made from the templates and the version written.
+    EXPECT_EQ(TempProgramFolder::ReadFile(UserFile("QV.mdb")),
+              TempProgramFolder::ReadFile(folder.File("data/QV.mdb")));
+    EXPECT_EQ(TempProgramFolder::ReadFile(UserFile("QVST.mdb")),
+              TempProgramFolder::ReadFile(folder.File("data/QVST.mdb")));
+    EXPECT_EQ(StoredVersion(), "v1.57");
+
+    std::vector<std::string> lines = LogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "INFO    Zentoba Plus initializing start... \nVERSION : v1.57");
+    EXPECT_TRUE(LogHas("INFO    Zentoba Plus initializing complete..."));
+    EXPECT_EQ(lines.back(), "INFO    Stop all process.");
+
+    // Start-up told the waiting launcher to go quietly before anything else.
+    std::lock_guard lock(launcherMutex);
+    ASSERT_FALSE(toLauncher.empty());
+    EXPECT_EQ(toLauncher.front().message, WM_LAUNCHER_EXIT);
+    EXPECT_EQ(toLauncher.front().wParam, 1u);
+}
+
+TEST_F(StartupTest, SecondInstanceShowsTheBoxAndEndsWith18) {
+    SignIn();
+    SingleInstanceLock running(kInstanceLockName);
+    ASSERT_TRUE(running.Acquire());
+    int exitCode;
+    {
+        CTessaroDlg dlg;
+        exitCode = dlg.DoModal();
+    }
+    EXPECT_EQ(exitCode, 18);
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"이미 프로그램이 실행중입니다."});
+    EXPECT_TRUE(LogHas("INFO    Program already running."));
+    EXPECT_FALSE(LogHas("INFO    Zentoba Plus initializing complete..."));
+    // Nothing of the user was touched.
+    EXPECT_FALSE(fs::exists(UserFile("")));
+}
+
+TEST_F(StartupTest, OrderDatabaseOfVersion155IsMigrated) {
+    SignIn();
+    MakeOldUserFolder();
+    SetStoredVersion("v1.55");
+    int exitCode;
+    {
+        CTessaroDlg dlg;
+        exitCode = RunAndClose(dlg);
+        EXPECT_EQ(dlg.ConfigVersion(), "v1.55");
+    }
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(StoredVersion(), "v1.57");
+    std::vector<std::string> lines = LogLines();
+    std::vector<std::string> migration;
+    for (const auto& line : lines)
+        if (line.find("[DB_update]") != std::string::npos && line.rfind("INFO", 0) == 0)
+            migration.push_back(line);
+    EXPECT_EQ(migration, (std::vector<std::string>{
+                             "INFO    [DB_update] now_version v1.57",
+                             "INFO    [DB_update] previous_version v1.55",
+                             "INFO    [DB_update] check_version 155",
+                             "INFO    [DB_update] update Ready. ",
+                             "INFO    [DB_update] 1.57 version update start!",
+                             "INFO    [DB_update] Database version 1.57 update was successful!",
+                             "INFO    [DB_update] update finish. ",
+                         }));
+    bool backup = false;
+    for (const auto& entry : fs::directory_iterator(UserFile("")))
+        backup |= entry.path().filename().string().rfind("QV_backup_", 0) == 0;
+    EXPECT_TRUE(backup);
+}
+
+TEST_F(StartupTest, FailedMigrationShowsTheBoxAndEndsWith18) {
+    SignIn();
+    MakeOldUserFolder();
+    SetStoredVersion("v1.55");
+    fs::remove(folder.File("data/QV.mdb"));
+    int exitCode;
+    {
+        CTessaroDlg dlg;
+        exitCode = dlg.DoModal();
+        EXPECT_FALSE(dlg.OrderDb().IsOpen());
+    }
+    EXPECT_EQ(exitCode, 18);
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"데이터베이스 업데이트를 실패했습니다."});
+    EXPECT_TRUE(LogHas("ERROR   DB_update update Failed!"));
+    EXPECT_FALSE(LogHas("INFO    Zentoba Plus initializing complete..."));
+    EXPECT_EQ(StoredVersion(), "v1.55");
+    EXPECT_EQ(LogLines().back(), "INFO    Stop all process.");
+}
+
+TEST_F(StartupTest, PendingInstallerIsHandedOverWithExitCode18) {
+    SignIn();
+    std::string setup = folder.File("setup.exe");
+    std::string marker = folder.File("installer-ran");
+    TempProgramFolder::WriteFile(setup, "#!/bin/sh\ntouch '" + marker + "'\n");
+    fs::permissions(setup, fs::perms::owner_all);
+    int exitCode;
+    {
+        CTessaroDlg dlg;
+        exitCode = dlg.DoModal();
+    }
+    EXPECT_EQ(exitCode, 18);
+    EXPECT_TRUE(LogHas("INFO    CheckUpdate 2..."));
+    EXPECT_TRUE(LogHas("INFO    Zentoba Plus Update Start..."));
+    EXPECT_TRUE(LogHas("INFO    Zentoba Plus initializing end..."));
+    EXPECT_TRUE(PumpUntil([&] { return fs::exists(marker); }));
+    // The installer is left for the next start to find again.
+    EXPECT_TRUE(fs::exists(setup));
+}
+
+TEST_F(StartupTest, RegistrationSwitchesEndWithoutAWindow) {
+    CTessaroApp app;
+    EXPECT_TRUE(CTessaroApp::IsRegistrationRun({"zentoba-plus", "/Regserver"}));
+    EXPECT_TRUE(CTessaroApp::IsRegistrationRun({"zentoba-plus", "-unregserver"}));
+    EXPECT_FALSE(CTessaroApp::IsRegistrationRun({"zentoba-plus", "/Embedding"}));
+    EXPECT_FALSE(CTessaroApp::IsRegistrationRun({"zentoba-plus", "/Automation"}));
+    EXPECT_EQ(app.InitInstance({"zentoba-plus", "/Regserver"}), 0);
+    EXPECT_EQ(folder.ReadLog(), "");
+}
+
+}  // namespace
