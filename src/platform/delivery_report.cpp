@@ -3,10 +3,13 @@
 #include <array>
 #include <utility>
 
+#include "core/clock.h"
 #include "core/endpoints.h"
 #include "core/http.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "db/delivery_dao.h"
+#include "db/order_db.h"
 #include "platform/platform_server.h"
 
 AgencyMap::iterator FindAgency(AgencyMap& agencies, const std::string& agencyCode) {
@@ -162,4 +165,16 @@ void ReportDeliveryInfo(int status, int charge, const std::string& brandName,
              "[CDeliveryDlg][ReportDeliveryInfo] Report %s - AgencyName : %s Delivery Status : %d "
              "Delivery Charge : %d",
              result == 0 ? "Success" : "FAIL", brandName.c_str(), status, charge);
+}
+
+int MarkDeliveryExCancel(OrderRecord& order, const CZentoba& session) {
+    order.delivery.dlvy_cancel_datetime = FormatDateTime(GetClock().Now());
+    order.delivery.dlvy_status = "5";
+    std::string err;
+    int result = ModifyDlvyDao(session, order, &err);
+    if (!err.empty()) {
+        LogPrint('e', "Delivery excancel update fail: %s", err.c_str());
+        return -3;
+    }
+    return result;
 }

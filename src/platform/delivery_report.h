@@ -20,6 +20,11 @@ std::string NormalizeAgencyName(const std::string& name);
 // Whether the store's link code at that brand is one of the maker's test stores.
 bool IsTestStore(const std::string& brandName, const std::string& linkCode);
 
+// Marks the order's delivery as cancelled outside the program: dlvy_status "5" and the
+// cancel time now, written to its delivery row with ModifyDlvyDao. The write's result, or -3
+// when it failed (logged); the record keeps the new status either way.
+int MarkDeliveryExCancel(OrderRecord& order, const CZentoba& session);
+
 // Reports a completed (status 4) or cancelled (5) delivery of `charge` won to the report
 // server and logs the outcome at INFO; the reply is not read and nothing is returned: the
 // callers carry on whatever the server answers.

@@ -14,6 +14,8 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "db/auth_dao.h"
+#include "db/order_dao.h"
+#include "db/order_db.h"
 #include "os/program_dir.h"
 #include "platform/platform_server.h"
 #include "platform/shared_state.h"
@@ -257,5 +259,19 @@ int CZentoba::SetVorlanOrderChange(OrderMap* reportMap) {
         LogPrintW('e', "[SEND]" + mask(text));
         LogPrintW('e', "[RECV]" + mask(reply));
     }
+    return 0;
+}
+
+int SettledOrderSync(CZentoba& session) {
+    std::string windowStart;
+    ReadSyncStart(windowStart);
+    OrderMap reportMap;
+    // A failed query keeps the window start; the orders already selected are still reported.
+    COrderDao::SelectUnsyncedOrders(reportMap, OrderConnection(), windowStart);
+    if (reportMap.empty()) return 0;
+    session.SetVorlanOrderChange(&reportMap);
+    COrderDao::UpdateSyncedOrders(reportMap);
+    reportMap.clear();
+    WriteSyncStart(windowStart);
     return 0;
 }

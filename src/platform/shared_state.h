@@ -17,9 +17,12 @@
 // Lock order. A thread that needs several of these takes them in this order and never the
 // other way round; every one is recursive (one thread re-enters them):
 //
-//   g_csOrderMap -> g_csAgencyMap -> g_csCompanyList -> g_csAppList -> g_csDeliveryList
+//   g_csOrderMap -> g_csDeliveryList -> g_csAgencyMap -> g_csCompanyList -> g_csAppList
 //                -> g_csPrinterMap -> one database lock (g_csOrderDb, g_csSettingsDb or
 //                   g_csConfigDb, db/dao.h), always last and released first
+//
+// (The delivery status thread reloads the agency map holding the agency-link list, so that
+// list comes before the map.)
 //
 // The order status pass holds g_csOrderMap for its whole pass, HTTP exchanges included, so a
 // screen can wait on it for up to one exchange per open platform order. Nobody may wait for a
