@@ -130,7 +130,13 @@ int SerialPort::Configure(const SerialSettings& settings) {
 }
 
 void SerialPort::Purge() {
-    if (m_fd >= 0) ::tcflush(m_fd, TCIOFLUSH);
+    if (m_fd < 0) return;
+    ::tcflush(m_fd, TCIFLUSH);
+    // Output is dropped only while the driver still holds some (a write that ran out of
+    // time): after a finished write there is nothing left to drop, and on a pseudo-terminal
+    // (a port forwarded by another program) an output flush would throw away what the other
+    // end has not read yet.
+    if (PendingOutput(m_fd) > 0) ::tcflush(m_fd, TCOFLUSH);
 }
 
 SerialWriteResult SerialPort::Write(const void* data, std::size_t length,
@@ -194,12 +200,9 @@ SerialWriteResult SerialPort::Write(const void* data, std::size_t length,
 
 void SerialPort::Close() {
     if (m_fd < 0) return;
-    ::tcflush(m_fd, TCIFLUSH);
-    // Output is dropped only when some is still queued (a write that timed out): a close
-    // would otherwise wait for it as long as the driver's closing wait. After a finished
-    // write there is nothing to drop, and on a pseudo-terminal an output flush would
-    // discard what the other end has not read yet.
-    if (PendingOutput(m_fd) > 0) ::tcflush(m_fd, TCOFLUSH);
+    // Purged first: a close would otherwise wait for held output as long as the driver's
+    // closing wait.
+    Purge();
     ::ioctl(m_fd, TIOCNXCL);
     ::close(m_fd);
     m_fd = -1;

@@ -44,7 +44,7 @@ class SerialPort {
     int Open(const std::string& device);
     // 0, or the errno of the failure; EINVAL for settings without a termios form.
     int Configure(const SerialSettings& settings);
-    // Drops whatever waits in either direction.
+    // Drops unread input and output that the driver still holds.
     void Purge();
     // Writes all bytes and waits until the port has sent them, at most `bound` in all.
     SerialWriteResult Write(const void* data, std::size_t length, std::chrono::milliseconds bound);

@@ -23,9 +23,16 @@ class Pty {
         ::unlockpt(m_master);
         m_slave = ::ptsname(m_master);
     }
-    ~Pty() { ::close(m_master); }
+    ~Pty() {
+        if (m_flow >= 0) ::close(m_flow);
+        ::close(m_master);
+    }
     const std::string& Device() const { return m_slave; }
-    void Send(char c) { ASSERT_EQ(::write(m_master, &c, 1), 1); }
+    // Output flow control as a printer exerts it; opened before the port under test keeps
+    // other openers out.
+    void OpenFlowControl() { m_flow = ::open(m_slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK); }
+    void HoldOutput() { EXPECT_EQ(::tcflow(m_flow, TCOOFF), 0); }
+    void ReleaseOutput() { EXPECT_EQ(::tcflow(m_flow, TCOON), 0); }
     std::string Read() {
         std::string bytes;
         char buffer[4096];
@@ -41,6 +48,7 @@ class Pty {
 
   private:
     int m_master = -1;
+    int m_flow = -1;
     std::string m_slave;
 };
 
@@ -159,15 +167,15 @@ TEST(SerialPort, MissingDeviceAndNonTerminal) {
 
 TEST(SerialPort, HeldOutputTimesOutAndReleasedOutputCompletes) {
     Pty pty;
+    pty.OpenFlowControl();
     SerialPort port;
     ASSERT_EQ(port.Open(pty.Device()), 0);
     SerialSettings s;
     s.flow = SerialFlow::XonXoff;
     ASSERT_EQ(port.Configure(s), 0);
 
-    // The printer says XOFF and never XON: the write gives up at its bound.
-    pty.Send(0x13);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The printer holds the line and never lets go: the write gives up at its bound.
+    pty.HoldOutput();
     SerialWriteResult held = port.Write("ticket", 6, std::chrono::milliseconds(150));
     EXPECT_EQ(held.status, SerialWriteStatus::TimedOut);
     EXPECT_TRUE(held.waited);
@@ -175,7 +183,7 @@ TEST(SerialPort, HeldOutputTimesOutAndReleasedOutputCompletes) {
     // Released while the writer waits, the same write completes.
     std::thread release([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        pty.Send(0x11);
+        pty.ReleaseOutput();
     });
     SerialWriteResult later = port.Write("ticket", 6, std::chrono::milliseconds(5000));
     release.join();

@@ -1,0 +1,101 @@
+#include "printing/esc_pos.h"
+
+#include "os/cp949.h"
+#include "printing/menu_lines.h"
+
+namespace {
+
+std::string PadRight(std::string text, size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+std::string PadLeft(const std::string& text, size_t width) {
+    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+void AppendNormal(std::string& out) {
+    AppendEscPosTextStyle(0, 0, out);
+}
+
+}  // namespace
+
+unsigned char EscPosModeByte(int size, int bold) {
+    unsigned char n = 0x00;
+    switch (size) {
+        case 1:
+            n = 0x20;
+            break;
+        case 2:
+            n = 0x10;
+            break;
+        case 3:
+            n = 0x30;
+            break;
+        default:
+            break;
+    }
+    if (bold != 0) n |= 0x08;
+    return n;
+}
+
+void AppendEscPosAlign(int alignment, std::string& out) {
+    out +=
+        "\x1b"
+        "a";
+    out += static_cast<char>(alignment);
+}
+
+void AppendEscPosTextStyle(int size, int bold, std::string& out) {
+    out += "\x1b!";
+    out += static_cast<char>(EscPosModeByte(size, bold));
+}
+
+void AppendEscPosText(const std::string& text, std::string& out) {
+    out += Utf8ToCp949(text);
+}
+
+void AppendEscPosLabeledLine(int size, int bold, const std::string& label, const std::string& value,
+                             std::string& out) {
+    AppendEscPosTextStyle(size, bold, out);
+    AppendEscPosText(label + value, out);
+    AppendNormal(out);
+    out += kEscPosCrLf;
+}
+
+void AppendEscPosMenuLine(int size, int bold, const std::string& name, long long count,
+                          long long price, std::string& out) {
+    const std::string bytes = Utf8ToCp949(name);
+    // Double width is the size's lowest bit.
+    const bool wide = (size & 1) != 0;
+    const size_t nameWidth = wide ? 9 : 22;
+    const size_t countWidth = 4;
+    const size_t splitCountWidth = wide ? 13 : 26;
+    const size_t priceWidth = wide ? 8 : 16;
+    const size_t longName = wide ? 8 : 22;  // a longer name takes a line of its own
+
+    AppendEscPosTextStyle(size, bold, out);
+    if (bytes.size() > longName) {
+        out += bytes;
+        AppendNormal(out);
+        out += kEscPosCrLf;
+        AppendEscPosTextStyle(size, bold, out);
+        out += PadLeft(std::to_string(count), splitCountWidth);
+    } else {
+        out += PadRight(bytes, nameWidth);
+        out += PadLeft(std::to_string(count), countWidth);
+    }
+    if (price != 0) out += PadLeft(FormatAmount(price), priceWidth);
+    AppendNormal(out);
+    out += kEscPosCrLf;
+}
+
+void AppendEscPosMenuDetail(int mainSize, int mainBold, int optionSize, int optionBold,
+                            const OrderRecord& order, std::string& out) {
+    for (const MenuPrintLine& line : ReadMenuPrintLines(order)) {
+        if (line.option)
+            AppendEscPosMenuLine(optionSize, optionBold, line.name, line.count, line.price, out);
+        else
+            AppendEscPosMenuLine(mainSize, mainBold, line.name, line.count, line.price, out);
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+#include <string>
+
+#include "core/order_record.h"
+
+// The ESC/POS vocabulary of the printed documents and their line operations. Texts are
+// passed as UTF-8 and appended in code page 949; widths count CP949 bytes, so a Hangul
+// syllable takes two columns, as it does on the printer. A line holds 42 columns in normal
+// width, 21 in double width.
+
+inline const std::string kEscPosInit = "\x1b@";  // printer reset, first bytes of a document
+inline const std::string kEscPosCut = "\x1bi";   // cut, last bytes of a document
+inline const std::string kEscPosCrLf = "\r\n";
+
+// ESC ! n for a section's size (0 normal, 1 double width, 2 double height, 3 both; any other
+// value normal) and bold flag (not 0: emphasised).
+unsigned char EscPosModeByte(int size, int bold);
+
+// ESC a n: 0 left, 1 centre.
+void AppendEscPosAlign(int alignment, std::string& out);
+void AppendEscPosTextStyle(int size, int bold, std::string& out);
+// The UTF-8 text in CP949.
+void AppendEscPosText(const std::string& text, std::string& out);
+// ESC ! n, label and value, ESC ! 0, CR LF.
+void AppendEscPosLabeledLine(int size, int bold, const std::string& label, const std::string& value,
+                             std::string& out);
+// Name, count and price (the line's total) in 22 + 4 + 16 columns (9 + 4 + 8 in double
+// width); a longer name gets a line of its own and the numbers follow in 26 + 16 (13 + 8).
+// A price of 0 leaves its column out.
+void AppendEscPosMenuLine(int size, int bold, const std::string& name, long long count,
+                          long long price, std::string& out);
+// Every menu, option, discount and tip line of the order.
+void AppendEscPosMenuDetail(int mainSize, int mainBold, int optionSize, int optionBold,
+                            const OrderRecord& order, std::string& out);

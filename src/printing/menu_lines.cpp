@@ -1,0 +1,125 @@
+#include "printing/menu_lines.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The text between `open`, searched from `pos`, and the following `close`; `pos` moves
+// past `close`. A missing tag gives "" and leaves `pos` where it was.
+std::string Between(const std::string& text, const char* open, const char* close, size_t& pos) {
+    size_t begin = text.find(open, pos);
+    if (begin == std::string::npos) return "";
+    begin += std::strlen(open);
+    size_t end = text.find(close, begin);
+    if (end == std::string::npos) return "";
+    pos = end + std::strlen(close);
+    return text.substr(begin, end - begin);
+}
+
+// A unit price: a text with a "-" anywhere is its digits with every "-" and blank taken
+// out, negated ("- 2000" is -2000).
+long long ReadPrice(const std::string& text) {
+    if (text.find('-') == std::string::npos) return ReadAmount(text);
+    std::string digits;
+    for (char c : text)
+        if (c != '-' && c != ' ') digits += c;
+    return -ReadAmount(digits);
+}
+
+}  // namespace
+
+long long ReadAmount(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() &&
+           (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    long long value = 0;
+    // Amounts are whole won far below this; more digits would only overflow.
+    for (int digits = 0; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 15;
+         ++i, ++digits)
+        value = value * 10 + (text[i] - '0');
+    return negative ? -value : value;
+}
+
+std::string FormatAmount(long long amount) {
+    std::string digits = std::to_string(amount < 0 ? -amount : amount);
+    std::string out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return amount < 0 ? "-" + out : out;
+}
+
+std::vector<MenuPrintLine> ReadMenuPrintLines(const OrderRecord& order) {
+    std::vector<MenuPrintLine> lines;
+    const std::string& menu = order.menu_detail;
+    size_t pos = 0;
+    for (;;) {
+        size_t row = menu.find("<tr>", pos);
+        if (row == std::string::npos) break;
+        size_t rowEnd = menu.find("</tr>", row);
+        if (rowEnd == std::string::npos) break;
+        size_t name = menu.find("<menu>", pos);
+        if (name != std::string::npos && name < rowEnd) {
+            size_t at = name;
+            MenuPrintLine line;
+            line.name = Between(menu, "<menu>", "</menu>", at);
+            line.count = ReadAmount(Between(menu, "<menucount>", "</menucount>", at));
+            line.price = line.count * ReadPrice(Between(menu, "<menuprice>", "</menuprice>", at));
+            const long long menuCount = line.count;
+            lines.push_back(std::move(line));
+
+            for (size_t option = menu.find("<option>", row);
+                 option != std::string::npos && option < rowEnd;) {
+                size_t at = option;
+                MenuPrintLine optionLine;
+                optionLine.option = true;
+                std::string group = Between(menu, "<option>", "</option>", at);
+                std::string item = Between(menu, "<item>", "</item>", at);
+                optionLine.name = group + " + " + item;
+                optionLine.count =
+                    ReadAmount(Between(menu, "<itemamount>", "</itemamount>", at)) * menuCount;
+                optionLine.price =
+                    optionLine.count * ReadPrice(Between(menu, "<itemprice>", "</itemprice>", at));
+                lines.push_back(std::move(optionLine));
+                option = menu.find("<option>", std::max(at, option + 1));
+            }
+        }
+        pos = rowEnd + std::strlen("</tr>");
+    }
+
+    struct Discount {
+        const char* label;
+        const std::string& amount;
+    };
+    const Discount discounts[] = {
+        {"스템프 할인", order.stemp_amount},
+        {"포인트 할인", order.point_amount},
+        {"타임 할인", order.time_sale_amount},
+        {"캐시백 할인", order.okcash_amount},
+        {"제로페이 할인", order.zeropay_amount},
+        {"쿠폰 할인", order.coupon_price},
+        {"관리자 쿠폰 할인", order.adm_coupon_amount},
+        {"관리자 쿠폰 할인2", order.adm_coupon_amount2},
+    };
+    bool discounted = false;
+    for (const Discount& d : discounts) {
+        long long amount = -ReadAmount(d.amount);
+        if (amount == 0) continue;
+        lines.push_back({d.label, 1, amount, false});
+        discounted = true;
+    }
+    // The platform sends the whole discount as well; it is printed only when no single
+    // discount explains it.
+    if (!discounted) {
+        long long amount = -ReadAmount(order.dc_price);
+        if (amount != 0) lines.push_back({"전체할인", 1, amount, false});
+    }
+    long long tip = ReadAmount(order.dlvy_price);
+    if (tip != 0) lines.push_back({"배달팁", 1, tip, false});
+    return lines;
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/order_record.h"
+
+// One printed line of an order's menu: a menu, one of its options, a discount or the
+// delivery tip. Both renderings (ESC/POS and the system printer) print the same lines.
+struct MenuPrintLine {
+    std::string name;  // UTF-8
+    long long count = 0;
+    long long price = 0;  // the line's total
+    bool option = false;  // printed in the option lines' size
+};
+
+// The lines of `order.menu_detail` (rows "<tr>"..."</tr>" with "<menu>", "<menucount>",
+// "<menuprice>" and option groups "<option>", "<item>", "<itemamount>", "<itemprice>"),
+// then the discounts ("전체할인" only when no other discount was printed), then "배달팁".
+// Missing tags read as empty names and zeros; a "<tr>" without "</tr>" ends the menu.
+std::vector<MenuPrintLine> ReadMenuPrintLines(const OrderRecord& order);
+
+// Whole won grouped by three: 13900 -> "13,900", -3000 -> "-3,000".
+std::string FormatAmount(long long amount);
+
+// The leading decimal integer of a text (blanks skipped, optional sign), 0 when there is none.
+long long ReadAmount(const std::string& text);

@@ -1,0 +1,38 @@
+#pragma once
+#include <mutex>
+
+#include "core/message_target.h"
+#include "core/order_record.h"
+#include "core/printer_record.h"
+#include "core/settings_records.h"
+
+// Printing an order on the store's printers: kitchen tickets and receipts on an ESC/POS
+// printer at a COM port (through g_serialPrinter) or on a system printer.
+
+enum PrintJobResult : int {
+    kPrintJobDone = 0,           // also when there was nothing to print
+    kPrintJobNoPort = 1,         // the printer has no port; the order was marked
+    kPrintJobPortNotOpened = 2,  // the serial port did not open
+    kPrintJobNoPrinter = 3,      // the print system knows no printer of that name
+    kPrintJobNoDevice = 4,       // no device context on that printer
+};
+
+// Prints one order on one printer: for print_state 1 (a new order, not completed or
+// cancelled) default_ch_cnt kitchen tickets and default_rc_cnt receipts; for print_state 3
+// one copy of what print_type asks (1 ticket, 2 receipt, 3 both) of each document whose count
+// is above 0. An empty port sets the order's print_state to -1 and db_update_pending to 1.
+//
+// In the Windows programs this was the static CManagePrinterDlg::PrintOrderSerial of the
+// printer page, which used nothing of the page; here it is a free function of the printing
+// library, and the printer page forwards to it.
+int PrintOrderSerial(OrderRecord& order, const CompanyRecord& store, const PrinterRecord& printer);
+
+// The main window's WM_PRINT_ORDER: when print_state is 1 or 3, prints `order` (the window's
+// own copy) on every printer with a port whose store name is the order's, with the first store
+// of that name (a printer without one prints nothing), in the map's order. Holds
+// printerMapLock for the walk and companyListLock around each print (in that order). Posts
+// WM_DEVICE_ERROR to `window` when a system printer is unknown, and logs every print. The
+// caller copies print_state and db_update_pending back into the open-order map's record.
+void PrintOrderOnStorePrinters(OrderRecord& order, const PrinterMap& printers,
+                               std::recursive_mutex& printerMapLock, const CompanyList& stores,
+                               std::recursive_mutex& companyListLock, MessageTarget& window);

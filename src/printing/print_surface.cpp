@@ -1,0 +1,51 @@
+#include "printing/print_surface.h"
+
+
+#include "printing/menu_lines.h"
+
+namespace {
+
+std::string RightAligned(const std::string& text, size_t width) {
+    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+}  // namespace
+
+void DrawLabeledTextGdi(const std::string& label, const std::string& value, PrintRect& rect,
+                        PrintSurface& dc) {
+    const std::string text = label + value;
+    const PrintTextSize size = dc.MeasureText(text);
+    dc.DrawText(text, rect, kPrintLeft | kPrintWordBreak);
+    if (size.width > kPrintPageWidth)
+        rect.top += size.height * (size.width / kPrintPageWidth + 1) + 10;
+    else
+        rect.top += size.height + 10;
+}
+
+void DrawMenuLineGdi(const std::string& name, long long count, long long price, PrintRect& rect,
+                     PrintSurface& dc) {
+    rect.left = 0;
+    rect.right = 300;
+    const PrintTextSize size = dc.MeasureText(name);
+    const bool wide = size.width > 300;
+    int lines = 1;
+    if (wide) {
+        rect.right = kPrintPageWidth;
+        lines = size.width / kPrintPageWidth + 1;
+    }
+    dc.DrawText(name, rect, kPrintLeft | kPrintWordBreak);
+    if (wide) rect.top += size.height * lines + 10;
+
+    rect.left = 300;
+    rect.right = 350;
+    dc.DrawText(RightAligned(std::to_string(count), 5), rect, kPrintRight);
+    rect.left = 450;
+    rect.right = kPrintPageWidth;
+    dc.DrawText(RightAligned(FormatAmount(price), 13), rect, kPrintRight);
+    rect.top += size.height * lines + 10;
+}
+
+void DrawMenuDetailGdi(const OrderRecord& order, PrintRect& rect, PrintSurface& dc) {
+    for (const MenuPrintLine& line : ReadMenuPrintLines(order))
+        DrawMenuLineGdi(line.name, line.count, line.price, rect, dc);
+}

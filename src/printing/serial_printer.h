@@ -1,0 +1,47 @@
+#pragma once
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "os/serial_port.h"
+
+// The ESC/POS printer on a COM port. Every user opens the port for one job and closes it at
+// the end of that job; order printing and the printer page's sample print share
+// g_serialPrinter, the hand-off to an agency's own program uses an instance of its own.
+class CSerialPrinter {
+  public:
+    CSerialPrinter() = default;
+    CSerialPrinter(const CSerialPrinter&) = delete;
+    CSerialPrinter& operator=(const CSerialPrinter&) = delete;
+
+    // Opens path ("\\.\COM3", or "COM3") and sets it up: speed, data bits, flow control "NO",
+    // "XON/XOFF" or "HARDWARE", parity by the length of its text ("NO", "ODD", "EVEN"),
+    // stop bits 1 or 2. On failure errorText is "장치를 찾을수 없습니다." for a port that does
+    // not exist, else "장치에 연결할 수 없습니다.\r\n프린트 설정을 확인해 주세요.[errno]".
+    bool Open(const std::string& path, int baudRate, int dataBits, const std::string& flow,
+              const std::string& parity, int stopBits, std::string& errorText);
+    // The byte count when all was sent; 0 when the write failed at once; -1 (logged "Serial
+    // print write time out.") when it failed or ran out of time after waiting.
+    int Write(const char* data, int length);
+    void Close();
+
+    int IsConnected() const { return m_bConnected; }
+
+    // How long one write may take; 5 s, as the printers were always given.
+    void SetWriteTimeout(std::chrono::milliseconds timeout) { m_writeTimeout = timeout; }
+
+  private:
+    SerialPort m_port;
+    int m_bConnected = 0;
+    std::chrono::milliseconds m_writeTimeout{5000};
+};
+
+extern CSerialPrinter g_serialPrinter;
+
+// The device of a port name: [serial] COMn=/dev/... of Zentoba_settings.ini, else
+// /dev/ttyS{n-1}; "" for a name that is not COM<n> (n from 1 to 256).
+std::string GetSerialDevicePath(const std::string& portName);
+
+// The COM names the printer page offers: the [serial] names whose device exists, in the
+// file's order, then COM<n+1> for every /dev/ttyS<n> with a UART behind it.
+std::vector<std::string> GetSerialPortList();

@@ -1,0 +1,209 @@
+#include "printing/esc_pos.h"
+
+#include <gtest/gtest.h>
+
+#include "printing/menu_lines.h"
+#include "printing_test_support.h"
+
+namespace {
+
+using namespace escpos;
+
+std::string MenuLine(int size, int bold, const std::string& name, long long count,
+                     long long price) {
+    std::string out;
+    AppendEscPosMenuLine(size, bold, name, count, price, out);
+    return out;
+}
+
+TEST(EscPosModeByte, SizeAndBold) {
+    struct Case {
+        int size, bold;
+        unsigned char mode;
+    } cases[] = {{0, 0, 0x00}, {1, 0, 0x20}, {2, 0, 0x10},  {3, 0, 0x30}, {3, 1, 0x38},
+                 {0, 1, 0x08}, {4, 0, 0x00}, {-1, 7, 0x08}, {2, 1, 0x18}};
+    for (const Case& c : cases)
+        EXPECT_EQ(EscPosModeByte(c.size, c.bold), c.mode) << c.size << "/" << c.bold;
+}
+
+TEST(EscPosMenuLine, NormalWidthColumns) {
+    // Three syllables are six bytes: 22 columns of name, 4 of count, 16 of price.
+    EXPECT_EQ(MenuLine(0, 0, "불고기", 2, 12000), Mode(0) + K("불고기") + Spaces(16) + "   2" +
+                                                      Spaces(10) + "12,000" + kNormal + kCrLf);
+    // 22 bytes still fit the name column.
+    EXPECT_EQ(MenuLine(0, 0, "왕갈비탕 곱빼기 세트", 1, 9000), Mode(0) + K("왕갈비탕 곱빼기 세트") +
+                                                                   Spaces(2) + "   1" + Spaces(11) +
+                                                                   "9,000" + kNormal + kCrLf);
+    // Double height keeps the normal columns.
+    EXPECT_EQ(MenuLine(2, 1, "콜라", 1, 2000), Mode(0x18) + K("콜라") + Spaces(18) + "   1" +
+                                                   Spaces(11) + "2,000" + kNormal + kCrLf);
+}
+
+TEST(EscPosMenuLine, LongNameTakesALineOfItsOwn) {
+    const std::string name = "왕갈비탕 곱빼기 특세트A";  // 23 bytes
+    ASSERT_EQ(K(name).size(), 23u);
+    EXPECT_EQ(MenuLine(0, 0, name, 1, 15000), Mode(0) + K(name) + kNormal + kCrLf + Mode(0) +
+                                                  Spaces(25) + "1" + Spaces(10) + "15,000" +
+                                                  kNormal + kCrLf);
+}
+
+TEST(EscPosMenuLine, PriceZeroEndsAfterTheCount) {
+    EXPECT_EQ(MenuLine(0, 0, "단무지", 1, 0),
+              Mode(0) + K("단무지") + Spaces(16) + "   1" + kNormal + kCrLf);
+    EXPECT_EQ(MenuLine(0, 0, "왕갈비탕 곱빼기 특세트A", 3, 0),
+              Mode(0) + K("왕갈비탕 곱빼기 특세트A") + kNormal + kCrLf + Mode(0) + Spaces(25) +
+                  "3" + kNormal + kCrLf);
+}
+
+TEST(EscPosMenuLine, DoubleWidthColumns) {
+    // 9 + 4 + 8 columns of double width.
+    EXPECT_EQ(MenuLine(1, 1, "라면", 1, 4500),
+              Mode(0x28) + K("라면") + Spaces(5) + "   1" + Spaces(3) + "4,500" + kNormal + kCrLf);
+    EXPECT_EQ(MenuLine(3, 0, "김치찌개정식", 2, -16000), Mode(0x30) + K("김치찌개정식") + kNormal +
+                                                             kCrLf + Mode(0x30) + Spaces(12) + "2" +
+                                                             " -16,000" + kNormal + kCrLf);
+}
+
+TEST(EscPosLabeledLine, StyleLabelValueNormal) {
+    std::string out;
+    AppendEscPosLabeledLine(1, 1, "요청 사항: ", "덜 맵게", out);
+    EXPECT_EQ(out, Mode(0x28) + K("요청 사항: 덜 맵게") + kNormal + kCrLf);
+}
+
+TEST(Amounts, GroupedByThree) {
+    struct Case {
+        long long amount;
+        const char* text;
+    } cases[] = {{0, "0"},          {999, "999"},   {1000, "1,000"},       {13900, "13,900"},
+                 {-3000, "-3,000"}, {-999, "-999"}, {1234567, "1,234,567"}};
+    for (const Case& c : cases) EXPECT_EQ(FormatAmount(c.amount), c.text);
+}
+
+struct Line {
+    std::string name;
+    long long count, price;
+    bool option;
+    bool operator==(const Line&) const = default;
+};
+
+std::vector<Line> Lines(const OrderRecord& order) {
+    std::vector<Line> lines;
+    for (const MenuPrintLine& l : ReadMenuPrintLines(order))
+        lines.push_back({l.name, l.count, l.price, l.option});
+    return lines;
+}
+
+std::ostream& operator<<(std::ostream& os, const Line& l) {
+    return os << "{" << l.name << "," << l.count << "," << l.price << "," << l.option << "}";
+}
+
+TEST(MenuDetail, MenusOptionsAndNegativePrices) {
+    OrderRecord order;
+    order.menu_detail =
+        "<table><tr><menu>후라이드</menu><menucount>3</menucount><menuprice>18000</menuprice>"
+        "<option>추가</option><item>치즈볼</item><itemamount>1</itemamount><itemprice>500</"
+        "itemprice>"
+        "<option>소스</option><item>양념</item><itemamount>2</itemamount><itemprice>- "
+        "300</itemprice>"
+        "<package>1</package></tr>"
+        "<tr><menu>쿠폰 메뉴</menu><menucount>1</menucount><menuprice>- 2000</menuprice></tr>"
+        "<tr><td>no menu here</td></tr>"
+        "<tr><menu>콜라</menu><menucount>2</menucount><menuprice>2000</menuprice></tr></table>";
+    EXPECT_EQ(Lines(order), (std::vector<Line>{
+                                {"후라이드", 3, 54000, false},
+                                {"추가 + 치즈볼", 3, 1500, true},
+                                {"소스 + 양념", 6, -1800, true},
+                                {"쿠폰 메뉴", 1, -2000, false},
+                                {"콜라", 2, 4000, false},
+                            }));
+}
+
+TEST(MenuDetail, BrokenRowsAndMissingTags) {
+    OrderRecord order;
+    // A row without its end stops the walk; its menu is not printed.
+    order.menu_detail =
+        "<tr><menu>A</menu><menucount>1</menucount><menuprice>100</menuprice></tr>"
+        "<tr><menu>B</menu><menucount>1</menucount><menuprice>100</menuprice>";
+    EXPECT_EQ(Lines(order), (std::vector<Line>{{"A", 1, 100, false}}));
+
+    // Missing count and price tags read as zeros.
+    order.menu_detail = "<tr><menu>C</menu></tr>";
+    EXPECT_EQ(Lines(order), (std::vector<Line>{{"C", 0, 0, false}}));
+
+    // An option group without its item price must not loop.
+    order.menu_detail =
+        "<tr><menu>D</menu><menucount>2</menucount><menuprice>10</menuprice>"
+        "<option>X</option><item>Y</item><itemamount>1</itemamount></tr>";
+    EXPECT_EQ(Lines(order), (std::vector<Line>{{"D", 2, 20, false}, {"X + Y", 2, 0, true}}));
+}
+
+TEST(MenuDetail, DiscountsAndTip) {
+    struct Case {
+        const char* what;
+        void (*fill)(OrderRecord&);
+        std::vector<Line> expected;
+    } cases[] = {
+        {"stamp",
+         [](OrderRecord& o) { o.stemp_amount = "1000"; },
+         {{"스템프 할인", 1, -1000, false}}},
+        {"whole discount alone",
+         [](OrderRecord& o) { o.dc_price = "-3000"; },
+         {{"전체할인", 1, 3000, false}}},
+        {"second admin coupon hides the whole discount",
+         [](OrderRecord& o) {
+             o.adm_coupon_amount2 = "500";
+             o.dc_price = "-500";
+         },
+         {{"관리자 쿠폰 할인2", 1, -500, false}}},
+        {"all in order, tip last",
+         [](OrderRecord& o) {
+             o.dlvy_price = "3000";
+             o.adm_coupon_amount = "8";
+             o.coupon_price = "7";
+             o.zeropay_amount = "6";
+             o.okcash_amount = "5";
+             o.time_sale_amount = "4";
+             o.point_amount = "3";
+             o.stemp_amount = "2";
+             o.pickup_sale_amount = "99";
+             o.packing_amount = "98";
+         },
+         {{"스템프 할인", 1, -2, false},
+          {"포인트 할인", 1, -3, false},
+          {"타임 할인", 1, -4, false},
+          {"캐시백 할인", 1, -5, false},
+          {"제로페이 할인", 1, -6, false},
+          {"쿠폰 할인", 1, -7, false},
+          {"관리자 쿠폰 할인", 1, -8, false},
+          {"배달팁", 1, 3000, false}}},
+        {"zeros and texts print nothing",
+         [](OrderRecord& o) {
+             o.stemp_amount = "0";
+             o.dc_price = "abc";
+             o.dlvy_price = "";
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        OrderRecord order;
+        c.fill(order);
+        EXPECT_EQ(Lines(order), c.expected) << c.what;
+    }
+}
+
+TEST(MenuDetail, EscPosUsesTheOptionSizeForOptions) {
+    OrderRecord order;
+    order.menu_detail =
+        "<tr><menu>짜장</menu><menucount>1</menucount><menuprice>6000</menuprice>"
+        "<option>곱빼기</option><item>예</item><itemamount>1</itemamount><itemprice>1000</"
+        "itemprice></tr>";
+    order.dlvy_price = "2000";
+    std::string out;
+    AppendEscPosMenuDetail(1, 0, 0, 1, order, out);
+    EXPECT_EQ(out, Mode(0x20) + K("짜장") + Spaces(5) + "   1" + "   6,000" + kNormal + kCrLf +
+                       Mode(0x08) + K("곱빼기 + 예") + Spaces(11) + "   1" + Spaces(11) + "1,000" +
+                       kNormal + kCrLf + Mode(0x20) + K("배달팁") + Spaces(3) + "   1" +
+                       "   2,000" + kNormal + kCrLf);
+}
+
+}  // namespace
