@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -56,6 +58,37 @@ bool KeyValue(const std::string& line, std::string& key, std::string& value) {
     return true;
 }
 
+// Settings are read on every exchange and every stored cipher text: the lines of each file
+// are kept until its identity (device, inode, size, modification time) changes. Writers
+// replace the file by a rename, so a write always shows.
+struct CachedFile {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec mtime {};
+    std::vector<std::string> lines;
+};
+
+std::mutex g_cacheMutex;
+std::map<std::string, CachedFile> g_cache;
+
+bool CachedLines(const std::string& path, std::vector<std::string>& lines) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    std::lock_guard lock(g_cacheMutex);
+    auto it = g_cache.find(path);
+    if (it != g_cache.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
+        it->second.size == st.st_size && it->second.mtime.tv_sec == st.st_mtim.tv_sec &&
+        it->second.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+        lines = it->second.lines;
+        return true;
+    }
+    if (!ReadLines(path, lines)) return false;
+    if (g_cache.size() > 64) g_cache.clear();
+    g_cache[path] = CachedFile{st.st_dev, st.st_ino, st.st_size, st.st_mtim, lines};
+    return true;
+}
+
 }  // namespace
 
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
@@ -66,7 +99,7 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
         return v;
     };
     std::vector<std::string> lines;
-    if (!ReadLines(path, lines)) return limit(defaultValue);
+    if (!CachedLines(path, lines)) return limit(defaultValue);
     bool inSection = false;
     for (const auto& line : lines) {
         std::string name;
