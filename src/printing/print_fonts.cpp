@@ -1,4 +1,4 @@
 #include "printing/print_fonts.h"
 
-PrintFontSpec g_printTitleFont{55, 900, "굴림"};
-PrintFontSpec g_printBodyFont{24, 400, "굴림"};
+PrintFontStyle g_printTitleFont{55, 900, "굴림"};
+PrintFontStyle g_printBodyFont{24, 400, "굴림"};

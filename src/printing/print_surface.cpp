@@ -1,6 +1,5 @@
 #include "printing/print_surface.h"
 
-
 #include "printing/menu_lines.h"
 
 namespace {

@@ -28,15 +28,15 @@ int QtFlags(unsigned flags) {
 
 }  // namespace
 
-QFont MakePrintFont(const PrintFontSpec& spec, QPainter& painter) {
-    QFont font(ResolveFace(spec.face));
-    font.setWeight(static_cast<QFont::Weight>(std::clamp(spec.weight, 100, 900)));
-    font.setPixelSize(std::max(1, spec.height));
+QFont MakePrintFont(const PrintFontStyle& style, QPainter& painter) {
+    QFont font(ResolveFace(style.face));
+    font.setWeight(static_cast<QFont::Weight>(std::clamp(style.weight, 100, 900)));
+    font.setPixelSize(std::max(1, style.height));
     // A pixel size is the em; the cell is taller by the face's ascent and descent.
     int cell = QFontMetrics(font, painter.device()).height();
-    if (cell > 0 && spec.height > 0)
+    if (cell > 0 && style.height > 0)
         font.setPixelSize(
-            std::max(1, static_cast<int>(std::lround(double(spec.height) * spec.height / cell))));
+            std::max(1, static_cast<int>(std::lround(double(style.height) * style.height / cell))));
     return font;
 }
 

@@ -28,7 +28,7 @@ class QtPrintSurface : public PrintSurface {
     int m_pages = 0;
 };
 
-// The font of a print font spec on the painter's device: "굴림" and the other faces of the
+// The font of a print font style on the painter's device: "굴림" and the other faces of the
 // Windows programs become Noto Sans CJK KR, and the height is the character cell (ascent
 // plus descent) in device pixels, as a positive font height always meant to those programs.
-QFont MakePrintFont(const PrintFontSpec& spec, QPainter& painter);
+QFont MakePrintFont(const PrintFontStyle& style, QPainter& painter);
