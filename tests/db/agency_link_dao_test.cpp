@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "db/delivery_dao.h"
 #include "settings_db_fixture.h"
 
 namespace {
@@ -64,6 +65,18 @@ TEST_F(AgencyLinkDaoTest, LinksOfEveryStateAreStoredAndLoaded) {
     EXPECT_EQ(l.link_state, "R");
     EXPECT_EQ(loaded.front()->comp_nm, "2호점");
     EXPECT_EQ(loaded.front()->agency_nick, "주방's");
+
+    // Only the confirmed link reaches the dispatch, until the requested one is confirmed.
+    AgencyMap agencies;
+    ASSERT_EQ(SelectCompDlvyDao(session, agencies, &err), DaoOk) << err;
+    ASSERT_EQ(agencies.size(), 1u);
+    EXPECT_EQ(agencies.begin()->first, "생각대로주방's");
+    list.back()->link_state = "L";
+    list.back()->is_modified = 1;
+    ASSERT_EQ(ModifyDeliveryDao(session, list, &err), DaoOk);
+    agencies.clear();
+    ASSERT_EQ(SelectCompDlvyDao(session, agencies, &err), DaoOk);
+    EXPECT_EQ(agencies.count("바로고"), 1u);
 }
 
 // Two links of one agency and alias share their code; each keeps its own row.
