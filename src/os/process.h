@@ -1,0 +1,23 @@
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// Starting and ending programs of the program folder, in place of the shell's "open" verb and
+// of ending a process found by its window.
+
+// Starts the program at `path` with the arguments and the working folder, detached: in a
+// session of its own, with the default signal handling, no descriptor but the standard three,
+// and nobody waiting for it (it never becomes this process's zombie). False when the file is
+// no executable or the program could not be started.
+bool StartProgramDetached(const std::string& path, const std::vector<std::string>& args,
+                          const std::string& workDir);
+
+// The processes of this user, other than this one, whose executable is the file at `path`
+// (the same file, found by device and inode, whatever path it was started by).
+std::vector<pid_t> FindProcessesByExecutable(const std::string& path);
+
+// Ends a process at once (SIGKILL), as ending a process by its handle does; true when the
+// signal was delivered.
+bool TerminateProcess(pid_t pid);
