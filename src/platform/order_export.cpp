@@ -2,24 +2,19 @@
 
 #include <atomic>
 
+#include "platform/maker_programs.h"
+
 namespace {
 
-class NoOrderExport : public OrderExport {
-  public:
-    void ExportOrderToPos(const OrderRecord&) override {}
-    int IsDeliveryProgramConnected() override { return 0; }
-    int InsertDeliveryProgramOrder(const OrderRecord&) override { return -1; }
-};
-
-NoOrderExport g_noExport;
-std::atomic<OrderExport*> g_export{&g_noExport};
+std::atomic<OrderExport*> g_export{nullptr};
 
 }  // namespace
 
 OrderExport& GetOrderExport() {
-    return *g_export.load();
+    OrderExport* exporter = g_export.load();
+    return exporter ? *exporter : MakerProgramExport();
 }
 
 void SetOrderExport(OrderExport* exporter) {
-    g_export.store(exporter ? exporter : &g_noExport);
+    g_export.store(exporter);
 }

@@ -5,9 +5,9 @@
 // platform client calls it for every order that becomes accepted ("M"); it is fire-and-forget:
 // no caller reads a result, and a failure never holds up the order itself.
 //
-// The export layer installs its implementation with SetOrderExport at start-up; until then
-// (and in tests that install none) the default does nothing and reports the delivery program
-// as not connected.
+// The default is the export to the maker's programs (platform/maker_programs.h), which does
+// nothing where [maker_programs] of the settings names no program. Tests install their own
+// with SetOrderExport.
 class OrderExport {
   public:
     virtual ~OrderExport() = default;

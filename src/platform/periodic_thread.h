@@ -17,8 +17,9 @@
 // progress at once instead of waiting out its time-out.
 class CheckThread {
   public:
-    // Reads the store state for WM_SHOP_STATUS (1 open, 0 paused or unknown); the owner sets
-    // it to the signed-in account's store-state read. Without one, 0 is posted.
+    // Reads the store state for WM_SHOP_STATUS: 1 selling, 0 paused, any other value a failed
+    // read (posted as the int's bits; the window keeps its button as it is). The owner sets it
+    // to the signed-in account's CZentoba::GetZentobaStoreState. Without one, 0 is posted.
     using StoreStateReader = std::function<int()>;
 
     static constexpr std::uint32_t kStoreStatePeriodMs = 300000;

@@ -105,6 +105,7 @@ FakeReply FakePlatform::Handle(const RecordedRequest& request) {
             return Failure("인증 정보가 올바르지 않습니다.", ",\"access_error\":\"Y\"");
     }
     if (request.method != "GET") return FakeReply::Json("", 405);
+    if (FakeReply reply; HandleStores(request, reply)) return reply;
     if (request.path == kOrderListPath) return OrderList();
     if (request.path == kOrderOkPath) return ChangeOrder(request, "3");
     if (request.path == kOrderCompletePath) return ChangeOrder(request, "4");

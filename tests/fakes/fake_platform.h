@@ -23,6 +23,10 @@ class FakePlatform {
     static constexpr char kOrderOkPath[] = "/app/czt043_order_ok.php";
     static constexpr char kOrderCompletePath[] = "/app/czt044_order_delevery_complete.php";
     static constexpr char kOrderCancelPath[] = "/app/czt045_order_cancel.php";
+    static constexpr char kMemberInfoPath[] = "/app/czt008_get_member_info.php";
+    static constexpr char kShopListPath[] = "/app/czt023_shop_list.php";
+    static constexpr char kSaleStatusPath[] = "/app/czt056_sale_status.php";
+    static constexpr char kSaleStatusChangePath[] = "/app/czt056_sale_status_change.php";
 
     FakePlatform();
 
@@ -45,6 +49,17 @@ class FakePlatform {
     void SetStatus(const std::string& odIdx, const std::string& status);
     std::string Status(const std::string& odIdx) const;
 
+    // The account's member record ("mb_saupja", "mb_name").
+    void SetMember(const std::string& bizNo, const std::string& name);
+    // A store of the account, listed by the store list with its "sp_idx", "sp_name_category"
+    // and further members (JSON text without braces), and by the sale status with "sp_name",
+    // "sp_idx" and its state ("PAUSE" until changed). A state change sets every store it
+    // names to the requested state.
+    void AddShop(const std::string& spIdx, const std::string& name,
+                 const std::string& members = "");
+    void SetShopState(const std::string& spIdx, const std::string& state);
+    std::string ShopState(const std::string& spIdx) const;
+
     // Answers every request to path with reply instead, until cleared.
     void SetReply(const std::string& path, FakeReply reply);
     void ClearReply(const std::string& path);
@@ -65,11 +80,18 @@ class FakePlatform {
     FakeReply Handle(const RecordedRequest& request);
     FakeReply OrderList();
     FakeReply ChangeOrder(const RecordedRequest& request, const char* newStatus);
+    // The member record, store list, sale status and its change; false for other paths.
+    bool HandleStores(const RecordedRequest& request, FakeReply& reply);
 
     mutable std::mutex m_mutex;
     std::vector<std::string> m_sequence;  // od_idx in the order added
     std::map<std::string, Order> m_orders;
     std::vector<std::string> m_raw;
+    struct Shop {
+        std::string spIdx, name, members, state = "PAUSE";
+    };
+    std::vector<Shop> m_shops;
+    std::string m_bizNo, m_memberName;
     std::map<std::string, FakeReply> m_scripted;
     std::string m_accessId, m_accessToken;
     std::function<void(const RecordedRequest&)> m_observer;
