@@ -156,7 +156,8 @@ TEST_F(PosExportTest, OnlyTheSwitchValueTwoExports) {
     // Present but empty: off, and the failed link is logged.
     SetSwitch("UseVorlan020=");
     EXPECT_EQ(IsPosLinkEnabled(), 0);
-    EXPECT_NE(folder.ReadLog().find("ZQP과 연동 실패!"), std::string::npos);
+    EXPECT_NE(folder.ReadLog().find("ERROR   2026-12-12 10:30:00 ZQP과 연동 실패!\n"),
+              std::string::npos);
 
     // Not installed: nothing is read.
     SetSwitch("UseVorlan020=2");
