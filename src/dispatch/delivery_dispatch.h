@@ -1,0 +1,45 @@
+#pragma once
+#include <string>
+
+#include "core/order_record.h"
+
+// The five delivery dispatchers. Each reads a tagged request ("<NAME>value</NAME>" elements
+// after a head word, core/tagged_text.h), picks the family that serves the agency code
+// (dispatch/agency_routing.h), calls its client (dispatch/agency_clients.h) and answers with
+// a tagged reply: RESULT_CODE, MESSAGE, AGENCY_CODE and the operation's elements, "0000" and
+// "SUCCESS" on success.
+//
+// Results: 0 success; the client's non-zero code when the agency refused or could not be
+// reached; -3 for an agency code that no family serves or that has no linked agency, and for
+// a failed database step after the agency accepted; -99 for a modify at Modoocall, which
+// offers none.
+//
+// Shared state: every lookup in the linked agencies (g_pAgencyMap) holds g_csAgencyMap; every
+// change to the order is made under g_csOrderMap (taken first when both are held). The
+// database steps take a copy of the signed-in account (g_pZentoba).
+
+// "REQDL0001": calls a rider. On success the order's delivery part holds the agency's code,
+// status "1", charges, pay amounts and the submit time, and its s_delivery row is written
+// (a new row for an order without a row id or after a cancelled delivery). When the agency
+// accepted but the row could not be written the result is -3 and the reply says so, with the
+// agency's AGENCY_CODE and DLVY_CODE, so nobody calls a second rider.
+int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request);
+
+// "REQDL0002": changes a called delivery; on success the delivery is back in status "1"
+// with a new submit time and its row is updated.
+int DeliveryModify(OrderRecord& order, std::string& reply, std::string request);
+
+// "REQDL0003": withdraws the delivery of the request's DLVY_CODE at the order's agency; on
+// success the delivery is cancelled ("5"), its row updated and the cancel reported.
+int DeliveryCancel(OrderRecord& order, std::string& reply, std::string request);
+
+// "REQDL0004": the fee, pickup times, reception status and distance of a delivery to the
+// request's address. Writes nothing but the reply; every failure reply carries a
+// RESULT_CODE that does not read as zero.
+int DeliveryFeeCheck(std::string& reply, std::string request);
+
+// The state of the order's delivery at its agency, stored when it changed (completed and
+// cancelled deliveries are reported). When the agency cannot be asked, a delivery submitted
+// more than three hours ago is closed as completed. The delivery status thread calls it
+// holding g_csOrderMap for its whole pass.
+int DeliveryStatusSearch(OrderRecord& order, std::string& reply, std::string request);

@@ -1,0 +1,250 @@
+#include <mutex>
+
+#include "core/cipher.h"
+#include "core/log.h"
+#include "core/tagged_text.h"
+#include "db/delivery_dao.h"
+#include "dispatch/agency_clients.h"
+#include "dispatch/delivery_dispatch.h"
+#include "dispatch/delivery_request.h"
+#include "dispatch/dispatch_frame.h"
+#include "platform/shared_state.h"
+
+namespace {
+
+using namespace dispatch;
+
+constexpr auto kOp = DispatchOperation::Modify;
+
+// Up to three changes, each its own call; the first the agency refuses ends the modify, so
+// a success reply always means every change was taken.
+int ModifyAtVroong(VroongClient& client, const std::string& link, const DeliveryRequest& r,
+                   AgencyErrorRecord& error) {
+    VroongModifyRequest v;
+    v.test_flag = 0;
+    v.delivery_id = r.dlvy_code;
+    v.branch_code = link;
+    auto change = [&](int VroongModifyRequest::*flag) {
+        v.recipient_phone_flag = v.dest_address_flag = v.payment_flag = 0;
+        v.*flag = 1;
+        return client.DeliveryModify(v, error);
+    };
+    if (!r.jibun_addr.empty() || !r.road_addr.empty()) {
+        v.dest_address = r.jibun_addr;
+        v.dest_address_detail = JoinBlank(r.jibun_addr_detail1, r.jibun_addr_detail2);
+        v.dest_address_road = r.road_addr;
+        v.dest_address_detail_road = JoinBlank(r.road_addr_detail1, r.road_addr_detail2);
+        v.dest_lat = r.gps_y;
+        v.dest_lng = r.gps_x;
+        if (int rc = change(&VroongModifyRequest::dest_address_flag); rc != 0) return rc;
+    }
+    if (!r.cust_phone.empty()) {
+        v.recipient_phone = r.cust_phone;
+        if (int rc = change(&VroongModifyRequest::recipient_phone_flag); rc != 0) return rc;
+    }
+    if (r.pay_type >= 0 || r.order_price != 0) {
+        v.payment_method = VroongPaymentMethod(r.pay_type);
+        v.delivery_value = r.order_price;
+        if (int rc = change(&VroongModifyRequest::payment_flag); rc != 0) return rc;
+    }
+    return 0;
+}
+
+int ModifyAtFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryRequest& r,
+                   std::string& reply) {
+    const std::string& link = agency.link_code;
+    const std::string sameCode = DlvyCodeTag(r.dlvy_code);
+    switch (family) {
+        case AgencyFamily::Moacall: {
+            auto client = FindAgencyClient<MoacallClient>(family);
+            if (!client) return MissingClient(kOp, family, r.agency_code, reply);
+            MoacallDeliveryRequest m;
+            m.link_code = link;
+            m.dlvy_code = r.dlvy_code;
+            m.jibun_addr = r.jibun_addr;
+            m.jibun_addr_detail1 = r.jibun_addr_detail1;
+            m.jibun_addr_detail2 = r.jibun_addr_detail2;
+            m.road_addr = r.road_addr;
+            m.road_addr_detail1 = r.road_addr_detail1;
+            m.road_addr_detail2 = r.road_addr_detail2;
+            m.gps_lat = r.gps_y;
+            m.gps_lng = r.gps_x;
+            m.cust_phone = r.cust_phone;
+            m.memo = r.memo;
+            m.order_amount = Decimal(r.order_price);
+            m.pay_method = Decimal(r.pay_type == 0 ? 3 : r.pay_type);
+            m.pickup_time = Decimal(r.prepare_time);
+            AgencyResultText result;
+            int rc = client->DeliveryModify(m, r.request_text, result);
+            FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply, sameCode);
+            return rc;
+        }
+        case AgencyFamily::Vroong: {
+            auto client = FindAgencyClient<VroongClient>(family);
+            if (!client) return MissingClient(kOp, family, r.agency_code, reply);
+            AgencyErrorRecord error;
+            int rc = ModifyAtVroong(*client, link, r, error);
+            FinishRecordCall(kOp, Outcome(rc, error), r.agency_code, reply, sameCode);
+            return rc;
+        }
+        case AgencyFamily::Daligo: {
+            auto client = FindAgencyClient<DaligoClient>(family);
+            if (!client) return MissingClient(kOp, family, r.agency_code, reply);
+            DaligoModifyRequest d;
+            d.store_id = link;
+            d.order_id = ToInt(r.dlvy_code);
+            if (!r.jibun_addr.empty()) {
+                d.dest_info = JoinBlank(r.jibun_addr, r.jibun_addr_detail1);
+                d.dest_memo = r.jibun_addr_detail2;
+            } else if (!r.road_addr.empty()) {
+                d.dest_info = JoinBlank(r.road_addr, r.road_addr_detail1);
+                d.dest_memo = r.road_addr_detail2;
+            } else {
+                d.dest_memo = r.jibun_addr_detail2;
+            }
+            d.pay_type = PayTypeMinusOne(r.pay_type);
+            d.pay_amt = r.order_price;
+            d.cust_tel = r.cust_phone;
+            d.pick_min = r.prepare_time;
+            d.order_memo = r.memo;
+            AgencyResult result;
+            int rc = client->DeliveryModify(DaligoBrandIndex(r.agency_code), d, result);
+            // The agency may have given the delivery a new id.
+            FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply,
+                             DlvyCodeTag(Decimal(d.order_id)));
+            return rc;
+        }
+        case AgencyFamily::Roadvoy: {
+            auto client = FindAgencyClient<RoadvoyClient>(family);
+            if (!client) return MissingClient(kOp, family, r.agency_code, reply);
+            RoadvoyDeliveryRequest v;
+            v.shop_id = link;
+            v.order_code = r.dlvy_code;
+            RoadvoyTargetAddress(r.jibun_addr, r.jibun_addr_detail1, r.jibun_addr_detail2,
+                                 r.road_addr, r.road_addr_detail1, r.road_addr_detail2,
+                                 v.target_addr_old, v.target_addr_new, v.target_addr_desc);
+            v.gps_x = r.gps_x;
+            v.gps_y = r.gps_y;
+            v.order_amt = r.order_price;
+            v.pay_method = PayTypeMinusOne(r.pay_type);
+            v.wait_time = r.prepare_time;
+            v.order_memo = r.memo;
+            v.cust_tel = r.cust_phone;
+            AgencyResult result;
+            int rc = client->DeliveryModify(v, result);
+            FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply, sameCode);
+            return rc;
+        }
+        case AgencyFamily::Barogo: {
+            auto client = FindAgencyClient<BarogoClient>(family);
+            if (!client) return MissingClient(kOp, family, r.agency_code, reply);
+            BarogoModifyRequest b;
+            b.trace_no = BarogoTraceNo();
+            b.in_order_code = r.dlvy_code;
+            b.in_shop_code = link;
+            BarogoTargetAddress(
+                ChooseAddress(r.jibun_addr, r.jibun_addr_detail1, r.jibun_addr_detail2, r.road_addr,
+                              r.road_addr_detail1, r.road_addr_detail2),
+                r.gps_x, b.in_target_addr1, b.in_target_addr2);
+            b.in_target_gps_x = r.gps_x;
+            b.in_target_gps_y = r.gps_y;
+            BarogoPayAmounts(r.pay_type, r.order_price, b.in_pay_bank, b.in_pay_cash,
+                             b.in_pay_card);
+            b.in_order_amt = Decimal(r.order_price);
+            b.in_cook_time = Decimal(r.prepare_time);
+            b.in_dvry_mkfc = r.memo;
+            AgencyResultText result;
+            int rc = client->DeliveryModify(b, result);
+            FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply, sameCode);
+            return rc;
+        }
+        case AgencyFamily::CPlusNSoft: {
+            auto client = FindAgencyClient<CPlusNSoftClient>(family);
+            if (!client) return MissingClient(kOp, family, r.agency_code, reply);
+            CPlusNSoftModifyRequest c;
+            c.user_id = link;
+            c.order_no = r.dlvy_code;
+            c.cust_tel = r.cust_phone;
+            c.cust_addr = r.jibun_addr;
+            c.addr_road = r.road_addr;
+            c.addr_memo = r.jibun_addr_detail1 + r.jibun_addr_detail2;
+            c.gps_x = r.gps_x;
+            c.gps_y = r.gps_y;
+            c.order_price = Decimal(r.order_price);
+            // The change service counts pay methods from 1, the order service from 0.
+            c.pay_method = Decimal(r.pay_type == 0 ? 3 : r.pay_type);
+            c.wait_time = Decimal(r.prepare_time);
+            c.order_memo = r.memo;
+            AgencyResultText result;
+            int rc = client->DeliveryModify(CPlusNSoftAppType(r.agency_code), c, result);
+            FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply, sameCode);
+            return rc;
+        }
+        case AgencyFamily::Saenggakdaero: {
+            auto client = FindAgencyClient<SaenggakdaeroClient>(family);
+            if (!client) return MissingClient(kOp, family, r.agency_code, reply);
+            r.link_code = link;
+            return client->DeliveryModify(r, agency, reply);
+        }
+        case AgencyFamily::Modoocall:  // answered before any agency is looked up
+        case AgencyFamily::CombineNet:
+        case AgencyFamily::Beyond:
+        case AgencyFamily::Delion:
+        case AgencyFamily::VorlanDlvy:
+        case AgencyFamily::MannaPlanet: {
+            auto client = FindAgencyClient<TextAgencyClient>(family);
+            if (!client) return MissingClient(kOp, family, r.agency_code, reply);
+            r.link_code = link;
+            return client->DeliveryModify(r, reply);
+        }
+    }
+    return NotServed(kOp, r.agency_code);
+}
+
+}  // namespace
+
+int DeliveryModify(OrderRecord& order, std::string& reply, std::string request) {
+    DeliveryRequest r;
+    CutTag(request, "AGENCY_CODE", r.agency_code);
+    CutTag(request, "DLVY_CODE", r.dlvy_code);
+    bool stored;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        stored = order.order_id != -1;
+        if (stored) FillFromOrder(r, order);
+    }
+    if (!stored) FillFromTags(r, request, true);
+
+    const AgencyRoute route = RouteAgencyCode(r.agency_code, kOp);
+    if (route.kind == AgencyRoute::Kind::NotServed) return NotServed(kOp, r.agency_code);
+    if (route.kind == AgencyRoute::Kind::Family) {
+        if (route.family == AgencyFamily::Modoocall) {
+            reply.clear();
+            AppendTag(reply, "RESULT_CODE", "0099");
+            AppendTag(reply, "MESSAGE", "지원하지 않는 기능입니다.");
+            return -99;
+        }
+        auto agency = FindLinkedAgency(r.agency_code);
+        if (!agency) return NotServed(kOp, r.agency_code);
+        if (int rc = ModifyAtFamily(route.family, *agency, r, reply); rc != 0) return rc;
+    }
+
+    std::string cipherHex;
+    Aes256CbcEncryptHex(cipherHex, GetAes256KeyHex(), GetAes256IvHex(), r.request_text);
+    LogPrint('i', "DLVY_MOD_MSG %s", cipherHex.c_str());
+
+    std::lock_guard lock(g_csOrderMap);
+    OrderDeliveryPart& d = order.delivery;
+    d.agc_link_code = r.link_code;
+    d.agc_code = r.agency_code;
+    // The status search counts its three hours from the change, whatever state it was in.
+    d.dlvy_status = "1";
+    ApplyAcceptedRequest(d, r);
+    std::string err;
+    int result = ModifyDlvyDao(SessionCopy(), order, &err);
+    if (!err.empty()) {
+        LogPrint('e', "Delivery modify update fail: %s", err.c_str());
+        result = -3;
+    }
+    return result;
+}

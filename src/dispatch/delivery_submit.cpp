@@ -1,0 +1,274 @@
+#include <mutex>
+
+#include "core/cipher.h"
+#include "core/log.h"
+#include "core/tagged_text.h"
+#include "db/delivery_dao.h"
+#include "dispatch/agency_clients.h"
+#include "dispatch/delivery_dispatch.h"
+#include "dispatch/delivery_request.h"
+#include "dispatch/dispatch_frame.h"
+#include "platform/platform_server.h"
+#include "platform/shared_state.h"
+
+namespace {
+
+using namespace dispatch;
+
+constexpr auto kOp = DispatchOperation::Submit;
+
+// Each family's submit. The record families' reply is written here, the text families'
+// by their client; on success request.answered_dlvy_code holds the agency's code of the
+// delivery when the agency gave one.
+int SubmitToFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryRequest& r,
+                   std::string& reply) {
+    const std::string& link = agency.link_code;
+    switch (family) {
+        case AgencyFamily::Moacall: {
+            auto client = FindAgencyClient<MoacallClient>(family);
+            if (!client) return MissingClient(kOp, family, r.agency_code, reply);
+            MoacallDeliveryRequest m;
+            m.link_code = link;
+            m.dlvy_code = r.dlvy_code;
+            m.jibun_addr = r.jibun_addr;
+            m.jibun_addr_detail1 = r.jibun_addr_detail1;
+            m.jibun_addr_detail2 = r.jibun_addr_detail2;
+            m.road_addr = r.road_addr;
+            m.road_addr_detail1 = r.road_addr_detail1;
+            m.road_addr_detail2 = r.road_addr_detail2;
+            m.gps_lat = r.gps_y;
+            m.gps_lng = r.gps_x;
+            m.cust_phone = r.cust_phone;
+            m.memo = r.memo;
+            m.order_amount = Decimal(r.order_price);
+            m.pay_method = Decimal(r.pay_type == 0 ? 3 : r.pay_type);
+            m.pickup_time = Decimal(r.prepare_time);
+            AgencyResultText result;
+            int rc = client->DeliverySubmit(m, r.request_text, result);
+            if (rc == 0) {
+                // The status store follows the delivery from now on; whether it took the
+                // registration does not change the agency's acceptance.
+                client->StatusSubmit(m, result);
+                r.answered_dlvy_code = r.dlvy_code;
+            }
+            FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply,
+                             DlvyCodeTag(r.answered_dlvy_code));
+            return rc;
+        }
+        case AgencyFamily::Vroong: {
+            auto client = FindAgencyClient<VroongClient>(family);
+            if (!client) return MissingClient(kOp, family, r.agency_code, reply);
+            VroongSubmitRequest v;
+            v.test_flag = 0;
+            v.request_id = NowDigits14();
+            v.branch_code = link;
+            v.dest_address = r.jibun_addr;
+            v.dest_address_detail = JoinBlank(r.jibun_addr_detail1, r.jibun_addr_detail2);
+            v.dest_address_road = r.road_addr;
+            v.dest_address_detail_road = JoinBlank(r.road_addr_detail1, r.road_addr_detail2);
+            v.dest_lat = r.gps_y;
+            v.dest_lng = r.gps_x;
+            v.payment_method = VroongPaymentMethod(r.pay_type);
+            v.delivery_value = r.order_price;
+            v.pickup_in = r.prepare_time * 60;
+            v.recipient_phone = r.cust_phone;
+            v.order_notes = r.memo;
+            AgencyErrorRecord error;
+            int rc = client->DeliverySubmit(v, r.request_text, error);
+            if (rc == 0) r.answered_dlvy_code = v.delivery_id;
+            FinishRecordCall(kOp, Outcome(rc, error), r.agency_code, reply,
+                             DlvyCodeTag(r.answered_dlvy_code));
+            return rc;
+        }
+        case AgencyFamily::Daligo: {
+            auto client = FindAgencyClient<DaligoClient>(family);
+            if (!client) return MissingClient(kOp, family, r.agency_code, reply);
+            DaligoSubmitRequest d;
+            d.store_id = link;
+            if (!r.jibun_addr.empty()) {
+                d.dest_info = JoinBlank(r.jibun_addr, r.jibun_addr_detail1);
+                d.dest_memo = r.jibun_addr_detail2;
+            } else if (!r.road_addr.empty()) {
+                d.dest_info_2 = JoinBlank(r.road_addr, r.road_addr_detail1);
+                d.dest_memo = r.road_addr_detail2;
+            } else {
+                d.dest_memo = r.jibun_addr_detail2;
+            }
+            d.pay_type = PayTypeMinusOne(r.pay_type);
+            d.pay_amt = r.order_price;
+            d.cust_tel = r.cust_phone;
+            d.pick_min = r.prepare_time;
+            d.order_memo = r.memo;
+            AgencyResult result;
+            int rc =
+                client->DeliverySubmit(DaligoBrandIndex(r.agency_code), d, r.request_text, result);
+            if (rc == 0) r.answered_dlvy_code = Decimal(d.order_id);
+            FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply,
+                             DlvyCodeTag(r.answered_dlvy_code));
+            return rc;
+        }
+        case AgencyFamily::Roadvoy: {
+            auto client = FindAgencyClient<RoadvoyClient>(family);
+            if (!client) return MissingClient(kOp, family, r.agency_code, reply);
+            RoadvoyDeliveryRequest v;
+            v.shop_id = link;
+            v.order_code = NowDigits14();
+            RoadvoyTargetAddress(r.jibun_addr, r.jibun_addr_detail1, r.jibun_addr_detail2,
+                                 r.road_addr, r.road_addr_detail1, r.road_addr_detail2,
+                                 v.target_addr_old, v.target_addr_new, v.target_addr_desc);
+            v.gps_x = r.gps_x;
+            v.gps_y = r.gps_y;
+            v.order_amt = r.order_price;
+            v.pay_method = PayTypeMinusOne(r.pay_type);
+            v.wait_time = r.prepare_time;
+            v.order_memo = r.memo;
+            v.cust_tel = r.cust_phone;
+            AgencyResult result;
+            int rc = client->DeliverySubmit(v, r.request_text, result);
+            if (rc == 0) r.answered_dlvy_code = v.order_code;
+            FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply,
+                             DlvyCodeTag(r.answered_dlvy_code));
+            return rc;
+        }
+        case AgencyFamily::Barogo: {
+            auto client = FindAgencyClient<BarogoClient>(family);
+            if (!client) return MissingClient(kOp, family, r.agency_code, reply);
+            BarogoDeliveryRequest b;
+            b.trace_no = BarogoTraceNo();
+            // Time stamp and three digits drawn for that second, as the platform server's
+            // trace numbers are made.
+            b.in_order_code = MakeTraceNo();
+            b.in_shop_code = link;
+            b.in_shop_tel = WithoutChar(agency.shop_phone, '-');
+            b.in_order_cu_tel = WithoutChar(r.cust_phone, '-');
+            b.in_order_rcv_tel = b.in_order_cu_tel;
+            BarogoTargetAddress(
+                ChooseAddress(r.jibun_addr, r.jibun_addr_detail1, r.jibun_addr_detail2, r.road_addr,
+                              r.road_addr_detail1, r.road_addr_detail2),
+                r.gps_x, b.in_target_addr1, b.in_target_addr2);
+            b.in_target_gps_x = r.gps_x;
+            b.in_target_gps_y = r.gps_y;
+            BarogoPayAmounts(r.pay_type, r.order_price, b.in_pay_bank, b.in_pay_cash,
+                             b.in_pay_card);
+            b.in_order_amt = Decimal(r.order_price);
+            b.in_cook_time = Decimal(r.prepare_time);
+            b.in_dvry_mkfc = r.memo;
+            b.in_dvry_req_time = NowDigits14();
+            AgencyResultText result;
+            int rc = client->DeliverySubmit(b, r.request_text, result);
+            if (rc == 0) r.answered_dlvy_code = b.in_order_code;
+            FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply,
+                             DlvyCodeTag(r.answered_dlvy_code));
+            return rc;
+        }
+        case AgencyFamily::CPlusNSoft: {
+            auto client = FindAgencyClient<CPlusNSoftClient>(family);
+            if (!client) return MissingClient(kOp, family, r.agency_code, reply);
+            CPlusNSoftSubmitRequest c;
+            c.user_id = link;
+            c.cust_tel = r.cust_phone;
+            c.cust_addr = r.jibun_addr;
+            c.addr_road = r.road_addr;
+            c.addr_memo = r.jibun_addr_detail1 + r.jibun_addr_detail2;
+            c.gps_x = r.gps_x;
+            c.gps_y = r.gps_y;
+            c.order_price = Decimal(r.order_price);
+            c.pay_method = Decimal(PayTypeMinusOne(r.pay_type));
+            c.wait_time = Decimal(r.prepare_time);
+            c.order_memo = r.memo;
+            AgencyResultText result;
+            int rc =
+                client->DeliverySubmit(CPlusNSoftAppType(r.agency_code), c, r.request_text, result);
+            if (rc == 0) r.answered_dlvy_code = c.order_no;
+            FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply,
+                             DlvyCodeTag(r.answered_dlvy_code));
+            return rc;
+        }
+        case AgencyFamily::Saenggakdaero: {
+            auto client = FindAgencyClient<SaenggakdaeroClient>(family);
+            if (!client) return MissingClient(kOp, family, r.agency_code, reply);
+            r.link_code = link;
+            r.shop_phone = agency.shop_phone;
+            return client->DeliverySubmit(r, agency, reply);
+        }
+        case AgencyFamily::Modoocall:
+        case AgencyFamily::CombineNet:
+        case AgencyFamily::Beyond:
+        case AgencyFamily::Delion:
+        case AgencyFamily::VorlanDlvy:
+        case AgencyFamily::MannaPlanet: {
+            auto client = FindAgencyClient<TextAgencyClient>(family);
+            if (!client) return MissingClient(kOp, family, r.agency_code, reply);
+            r.link_code = link;
+            return client->DeliverySubmit(r, reply);
+        }
+    }
+    return NotServed(kOp, r.agency_code);
+}
+
+// The accepted delivery into the order and its s_delivery row.
+int StoreSubmitted(OrderRecord& order, const DeliveryRequest& r, std::string& reply) {
+    std::string cipherHex;
+    Aes256CbcEncryptHex(cipherHex, GetAes256KeyHex(), GetAes256IvHex(), r.request_text);
+    LogPrint('i', "DLVY_REQ_MSG %s", cipherHex.c_str());
+
+    std::lock_guard lock(g_csOrderMap);
+    OrderDeliveryPart& d = order.delivery;
+    d.agc_link_code = r.link_code;
+    d.agc_code = r.agency_code;
+    d.dlvy_code = r.answered_dlvy_code.empty() ? r.dlvy_code : r.answered_dlvy_code;
+    // A cancelled delivery keeps its row; the new request gets one of its own.
+    d.dlvy_resubmit = d.dlvy_status == "5" ? 1 : 0;
+    d.dlvy_status = "1";
+    ApplyAcceptedRequest(d, r);
+
+    std::string err;
+    if (order.order_id != -1 && d.dlvy_resubmit == 0) {
+        ModifyDlvyDao(SessionCopy(), order, &err);
+        if (!err.empty()) LogPrint('e', "Delivery submit update fail: %s", err.c_str());
+    } else {
+        InsertDlvyDao(order.order_id, order, SessionCopy(), &err);
+        if (!err.empty()) LogPrint('e', "Delivery submit insert fail: %s", err.c_str());
+    }
+    if (err.empty()) return 0;
+
+    // The rider is on the way although the order does not show it: say so, with the
+    // agency's codes, so that nobody calls a second one.
+    std::string agencyCode = d.agc_code, dlvyCode = d.dlvy_code;
+    CutTag(reply, "AGENCY_CODE", agencyCode);
+    CutTag(reply, "DLVY_CODE", dlvyCode);
+    reply.clear();
+    AppendTag(reply, "RESULT_CODE", Code04(-3));
+    AppendTag(reply, "MESSAGE", "배달 접수는 완료되었으나 주문 저장에 실패했습니다.");
+    AppendTag(reply, "AGENCY_CODE", agencyCode);
+    AppendTag(reply, "DLVY_CODE", dlvyCode);
+    return -3;
+}
+
+}  // namespace
+
+int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request) {
+    DeliveryRequest r;
+    CutTag(request, "AGENCY_CODE", r.agency_code);
+    CutTag(request, "DLVY_CODE", r.dlvy_code);
+    bool stored;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        stored = order.order_id != -1;
+        if (stored) FillFromOrder(r, order);
+    }
+    if (!stored) {
+        FillFromTags(r, request, false);
+        if (r.link_code.empty())
+            if (auto agency = FindLinkedAgency(r.agency_code)) r.link_code = agency->link_code;
+    }
+
+    const AgencyRoute route = RouteAgencyCode(r.agency_code, kOp);
+    if (route.kind == AgencyRoute::Kind::NotServed) return NotServed(kOp, r.agency_code);
+    if (route.kind == AgencyRoute::Kind::Family) {
+        auto agency = FindLinkedAgency(r.agency_code);
+        if (!agency) return NotServed(kOp, r.agency_code);
+        if (int rc = SubmitToFamily(route.family, *agency, r, reply); rc != 0) return rc;
+    }
+    return StoreSubmitted(order, r, reply);
+}

@@ -1,0 +1,208 @@
+#include "dispatch/dispatch_frame.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/tagged_text.h"
+#include "db/database.h"
+#include "db/order_db.h"
+#include "platform/delivery_report.h"
+#include "platform/shared_state.h"
+
+namespace dispatch {
+
+bool CutTag(const std::string& request, const char* name, std::string& field) {
+    if (request.find(std::string("<") + name + ">") == std::string::npos) return false;
+    field = TaggedValue(request, name);
+    return true;
+}
+
+int CutNumber(const std::string& request, const char* name) {
+    std::string text;
+    return CutTag(request, name, text) ? ToInt(text) : -1;
+}
+
+int ToInt(std::string_view text) {
+    return TextToInt(text);
+}
+
+double ToDouble(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    if (i < text.size() && text[i] == '+') ++i;
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data() + i, text.data() + text.size(), value);
+    return error == std::errc() ? value : 0;
+}
+
+std::string Decimal(int value) {
+    return std::to_string(value);
+}
+
+std::string Code04(int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d", value);
+    return text;
+}
+
+std::string WithoutChar(std::string text, char removed) {
+    std::erase(text, removed);
+    return text;
+}
+
+std::string JoinBlank(const std::string& a, const std::string& b) {
+    return a + " " + b;
+}
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+    std::size_t i = 0;
+    for (; i < a.size() && b[i] != '\0'; ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return i == a.size() && b[i] == '\0';
+}
+
+namespace {
+
+std::string Digits14(const LocalTime& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
+    return text;
+}
+
+}  // namespace
+
+std::string NowDateTime() {
+    return FormatDateTime(GetClock().Now());
+}
+
+std::string NowDigits14() {
+    return Digits14(GetClock().Now());
+}
+
+std::string BarogoTraceNo() {
+    // The last three digits have always been three times the second (000 to 177), not
+    // milliseconds; Barogo knows its trace numbers in that form.
+    const LocalTime now = GetClock().Now();
+    char last[8];
+    std::snprintf(last, sizeof last, "%03d", now.second * 3);
+    return Digits14(now) + last;
+}
+
+std::string DateTimeSecondsAgo(int seconds) {
+    using namespace std::chrono;
+    const LocalTime now = GetClock().Now();
+    const local_seconds at = local_days{year{now.year} / now.month / now.day} + hours{now.hour} +
+                             minutes{now.minute} + std::chrono::seconds{now.second} -
+                             std::chrono::seconds{seconds};
+    const local_days day = floor<days>(at);
+    const year_month_day ymd{day};
+    const hh_mm_ss hms{at - day};
+    LocalTime t;
+    t.year = static_cast<int>(ymd.year());
+    t.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+    t.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+    t.hour = static_cast<int>(hms.hours().count());
+    t.minute = static_cast<int>(hms.minutes().count());
+    t.second = static_cast<int>(hms.seconds().count());
+    return FormatDateTime(t);
+}
+
+std::optional<AgencyInfo> FindLinkedAgency(const std::string& agencyCode) {
+    std::lock_guard lock(g_csAgencyMap);
+    if (!g_pAgencyMap) return std::nullopt;
+    auto it = FindAgency(*g_pAgencyMap, agencyCode);
+    if (it == g_pAgencyMap->end() || !it->second) return std::nullopt;
+    return *it->second;
+}
+
+CZentoba SessionCopy() {
+    return g_pZentoba ? *g_pZentoba : CZentoba();
+}
+
+const char* OperationName(DispatchOperation operation) {
+    switch (operation) {
+        case DispatchOperation::FeeCheck:
+            return "DeliveryFeeCheck";
+        case DispatchOperation::Submit:
+            return "DeliverySubmit";
+        case DispatchOperation::Modify:
+            return "DeliveryModify";
+        case DispatchOperation::Cancel:
+            return "DeliveryCancel";
+        case DispatchOperation::StatusSearch:
+            return "DeliveryStatusSearch";
+    }
+    return "Delivery";
+}
+
+ClientOutcome Outcome(int result, const AgencyResult& holder) {
+    return {result, Decimal(holder.code), holder.message};
+}
+
+ClientOutcome Outcome(int result, const AgencyResultText& holder) {
+    return {result, holder.code, holder.message};
+}
+
+ClientOutcome Outcome(int result, const AgencyErrorRecord& holder) {
+    return {result, holder.error_code, holder.error_message};
+}
+
+void WriteSuccessHead(std::string& reply, const std::string& agencyCode) {
+    reply.clear();
+    AppendTag(reply, "RESULT_CODE", "0000");
+    AppendTag(reply, "MESSAGE", "SUCCESS");
+    AppendTag(reply, "AGENCY_CODE", agencyCode);
+}
+
+void WriteFailureReply(std::string& reply, const std::string& code, const std::string& message,
+                       const std::string& agencyCode) {
+    reply.clear();
+    AppendTag(reply, "RESULT_CODE", code);
+    AppendTag(reply, "MESSAGE", message);
+    AppendTag(reply, "AGENCY_CODE", agencyCode);
+}
+
+void LogOutcome(DispatchOperation operation, const ClientOutcome& outcome) {
+    if (outcome.result == 0)
+        LogPrint('d', "%s[%d]: %s", OperationName(operation), 0, "");
+    else
+        LogPrint('e', "%s fail.[%04d]: %s", OperationName(operation), outcome.result,
+                 outcome.message.c_str());
+}
+
+void FinishRecordCall(DispatchOperation operation, const ClientOutcome& outcome,
+                      const std::string& agencyCode, std::string& reply,
+                      const std::string& successTags) {
+    LogOutcome(operation, outcome);
+    if (outcome.result == 0) {
+        WriteSuccessHead(reply, agencyCode);
+        reply += successTags;
+    } else {
+        WriteFailureReply(reply, outcome.code, outcome.message, agencyCode);
+    }
+}
+
+int NotServed(DispatchOperation operation, const std::string& agencyCode) {
+    LogPrint('e', "%s fail.[%04d]: %s'%s'", OperationName(operation), -3, "Invalid Agency Code.",
+             agencyCode.c_str());
+    return -3;
+}
+
+int MissingClient(DispatchOperation operation, AgencyFamily family, const std::string& agencyCode,
+                  std::string& reply) {
+    LogPrint('e', "%s fail.[%04d]: No %s client installed.'%s'", OperationName(operation), -3,
+             AgencyFamilyName(family), agencyCode.c_str());
+    WriteFailureReply(reply, Code04(-3), "배달대행사 연동 모듈이 설치되지 않았습니다.", agencyCode);
+    return -3;
+}
+
+}  // namespace dispatch

@@ -1,0 +1,91 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/session_records.h"
+#include "dispatch/agency_routing.h"
+#include "dispatch/delivery_records.h"
+
+// What the five dispatchers share: reading the request's tags, the linked-agency lookup,
+// the reply and the log lines. Used inside src/dispatch only.
+namespace dispatch {
+
+// ---- Request -------------------------------------------------------------------------------
+
+// The first "<name>" element's value into field, when the element is there (an element
+// without its closing tag gives ""); a missing element leaves field as it was. True when
+// the element is there.
+bool CutTag(const std::string& request, const char* name, std::string& field);
+// The leading number of the element (0 when it has none), -1 when the element is missing.
+int CutNumber(const std::string& request, const char* name);
+
+// ---- Numbers and texts -----------------------------------------------------------------------
+
+// Leading blanks, a sign, digits: the number a text begins with; 0 without digits.
+int ToInt(std::string_view text);
+// The same for a decimal number with a fraction ("1.2345"); 0 when none.
+double ToDouble(std::string_view text);
+std::string Decimal(int value);
+// "%04d": "0000", "0007", "-003".
+std::string Code04(int value);
+std::string WithoutChar(std::string text, char removed);
+// "a b", the blank also when either side is empty.
+std::string JoinBlank(const std::string& a, const std::string& b);
+bool EqualsNoCase(const std::string& a, const char* b);
+
+// ---- Time (the clock in use) ------------------------------------------------------------------
+
+std::string NowDateTime();    // "yyyy-mm-dd hh:mm:ss"
+std::string NowDigits14();    // "yyyymmddhhmmss"
+std::string BarogoTraceNo();  // "yyyymmddhhmmss" and three times the second as "%03d"
+// The local time that many seconds before now, "yyyy-mm-dd hh:mm:ss".
+std::string DateTimeSecondsAgo(int seconds);
+
+// ---- Shared state
+// --------------------------------------------------------------------------------
+
+// A copy of the newest linked agency of that code, taken under g_csAgencyMap; none when
+// the map has no entry of the code (or is not published).
+std::optional<AgencyInfo> FindLinkedAgency(const std::string& agencyCode);
+// A copy of the signed-in account, empty when none is published.
+CZentoba SessionCopy();
+
+// ---- Replies and log lines ------------------------------------------------------------------
+
+const char* OperationName(DispatchOperation operation);
+
+// What a record family's client answered, in the form the reply and the log take it.
+struct ClientOutcome {
+    int result = 0;
+    std::string code;  // as text: the agency's code, decimal for the int holders
+    std::string message;
+};
+ClientOutcome Outcome(int result, const AgencyResult& holder);
+ClientOutcome Outcome(int result, const AgencyResultText& holder);
+ClientOutcome Outcome(int result, const AgencyErrorRecord& holder);
+
+// "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><AGENCY_CODE>..</AGENCY_CODE>",
+// replacing the reply.
+void WriteSuccessHead(std::string& reply, const std::string& agencyCode);
+// RESULT_CODE, MESSAGE and AGENCY_CODE, replacing the reply.
+void WriteFailureReply(std::string& reply, const std::string& code, const std::string& message,
+                       const std::string& agencyCode);
+
+// "<op>[0]: " at DEBUG or "<op> fail.[%04d]: <message>" at ERROR.
+void LogOutcome(DispatchOperation operation, const ClientOutcome& outcome);
+// The common ending of a record family's call: the log line, then the success head followed
+// by successTags, or the failure reply with the family's code and message.
+void FinishRecordCall(DispatchOperation operation, const ClientOutcome& outcome,
+                      const std::string& agencyCode, std::string& reply,
+                      const std::string& successTags);
+
+// An agency code that no family serves, or whose agency is not linked: the ERROR line
+// "<op> fail.[-003]: Invalid Agency Code.'<code>'"; returns -3.
+int NotServed(DispatchOperation operation, const std::string& agencyCode);
+// The family's client is not installed: an ERROR line naming the family and a failure
+// reply "-003"; returns -3.
+int MissingClient(DispatchOperation operation, AgencyFamily family, const std::string& agencyCode,
+                  std::string& reply);
+
+}  // namespace dispatch
