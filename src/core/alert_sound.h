@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+
+// The new-order sound: one sound at a time for the whole process, played in a loop until it
+// is stopped. The GUI plays it through Qt; tests record what was asked; without either the
+// program stays silent.
+class AlertSound {
+  public:
+    virtual ~AlertSound() = default;
+    // Plays the WAV file over and over, replacing whatever was playing. A file that is missing
+    // or cannot be played gives silence, never a substitute beep.
+    virtual void PlayLoop(const std::string& path) = 0;
+    // Stops whatever the process is playing; nothing when it is silent.
+    virtual void Stop() = 0;
+};
+
+AlertSound& GetAlertSound();
+void SetAlertSound(AlertSound* sound);  // nullptr restores silence

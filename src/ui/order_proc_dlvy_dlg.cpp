@@ -1,0 +1,554 @@
+#include "ui/order_proc_dlvy_dlg.h"
+
+#include <QDialog>
+#include <QKeyEvent>
+#include <QPainter>
+#include <chrono>
+#include <cstdlib>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <unordered_set>
+
+#include "controls/colorref.h"
+#include "controls/font.h"
+#include "core/alert_sound.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/messages.h"
+#include "core/pay_type.h"
+#include "core/prompter.h"
+#include "db/database.h"
+#include "os/program_dir.h"
+#include "platform/shared_state.h"
+#include "ui/order_list_format.h"
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kCellText = RGB(45, 45, 45);
+constexpr COLORREF kNewOrder = RGB(255, 100, 100);
+constexpr COLORREF kBackground = RGB(250, 250, 250);
+constexpr COLORREF kLabelText = RGB(68, 68, 68);
+
+constexpr char kAlertSound[] = "/res/sound/order_push_sound1.wav";
+constexpr char kOrderMissing[] = "주문 정보가 없습니다. 다시 확인해주세요.";
+constexpr char kAlertOrderMissing[] = "주문 정보가 없습니다. 이미 처리된 주문일 수 있습니다.";
+// How long the screen rests after a popup was closed without accepting, before the next
+// order may be alerted.
+constexpr std::chrono::milliseconds kPauseAfterClose{3000};
+
+struct ColumnSpec {
+    const char* heading;
+    int format;
+    int width;
+};
+constexpr ColumnSpec kColumns[] = {
+    {"접수시간\n(경과시간)", LVCFMT_CENTER, 70},
+    {"주문종류", LVCFMT_CENTER, 60},
+    {"상호", LVCFMT_CENTER, 70},
+    {"접수상태", LVCFMT_CENTER, 60},
+    {"결제", LVCFMT_CENTER, 160},
+    {"배달상태\n(경과시간)", LVCFMT_CENTER, 70},
+    {"고객주소", LVCFMT_LEFT, 200},
+    {"고객연락처", LVCFMT_CENTER, 100},
+    {"주문금액", LVCFMT_RIGHT, 80},
+    {"대행료", LVCFMT_RIGHT, 80},
+};
+constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
+constexpr int kStoreColumn = 2;
+constexpr int kStoreColumnWidth = 120;
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+bool IsDeliveryKind(const std::string& kind) {
+    return kind == "1" || kind == "4";
+}
+
+std::string KindText(const OrderRecord& order) {
+    const std::string& kind = order.order_delivery_type;
+    if (kind == "1") return "배달";
+    if (kind == "2") return "포장";
+    if (kind == "5") return "테이블오더";
+    if (kind == "3")
+        return "방문예약/" + order.order_reservation_date + "/" + order.order_reservation_people;
+    if (kind == "4") return "배달예약/" + order.order_reservation_date;
+    return kind;
+}
+
+// Empty for a state the list does not name: the cell then keeps what it showed.
+std::string StateText(const std::string& status) {
+    if (status == "O") return "접수\n대기";
+    if (status == "M") return "접수";
+    if (status == "D") return "배달";
+    if (status == "E") return "완료";
+    if (status == "C") return "취소";
+    return "";
+}
+
+COLORREF StateColor(const std::string& status) {
+    if (status == "M") return RGB(255, 255, 0);
+    if (status == "D") return RGB(186, 255, 113);
+    if (status == "E") return RGB(225, 220, 220);
+    if (status == "C") return RGB(255, 122, 122);
+    return kWhite;
+}
+
+COLORREF DeliveryStateColor(const std::string& status) {
+    switch (TextToInt(status)) {
+        case 0:
+        case 5:
+            return RGB(255, 122, 122);
+        case 1:
+            return RGB(255, 255, 0);
+        case 2:
+            return RGB(186, 255, 113);
+        case 3:
+            return RGB(176, 217, 255);
+        case 4:
+            return RGB(225, 220, 220);
+        default:
+            return kWhite;
+    }
+}
+
+// The order app's colour of the store column after a search; none for other apps.
+std::optional<COLORREF> AppColor(const std::string& app) {
+    if (app == "배달의민족") return RGB(76, 196, 195);
+    if (app == "요기요") return RGB(246, 106, 107);
+    if (app == "배달통") return RGB(246, 149, 46);
+    if (app == "페이캐스트") return RGB(95, 188, 247);
+    if (app == "위메프오") return RGB(255, 221, 2);
+    return std::nullopt;
+}
+
+std::string AddressText(const OrderDeliveryPart& d) {
+    if (d.jibun_addr1.empty()) return d.get_zentoba_addr + " " + d.addr_detail;
+    std::string address = d.jibun_addr1;
+    for (const std::string* part :
+         {&d.jibun_addr2, &d.jibun_addr3, &d.jibun_addr4, &d.jibun_addr_num, &d.addr_detail})
+        if (!part->empty()) address += " " + *part;
+    return address;
+}
+
+std::string Spanned(const std::string& label, const ListDateTime& from, const ListDateTime& to) {
+    return label + "\n(" + FormatSpan(SpanSeconds(from, to)) + ")";
+}
+
+// Column 5. The span runs from the delivery request, or from the order when none was made.
+// An order that is not delivered is marked as needing no delivery.
+std::string DeliveryStateText(OrderRecord& order, const ListDateTime& now, bool inPlace) {
+    OrderDeliveryPart& d = order.delivery;
+    if (!IsDeliveryKind(order.order_delivery_type)) {
+        d.dlvy_status = "0";
+        return "포장";
+    }
+    const ListDateTime from = ParseListDateTime(
+        d.dlvy_submit_datetime.empty() ? order.order_datetime : d.dlvy_submit_datetime);
+    const std::string& status = d.dlvy_status;
+    if (status == "0") return "배달요청";
+    if (status == "1") return Spanned("접수", from, now);
+    if (status == "2") return Spanned("배차", from, now);
+    if (status == "3") return Spanned("픽업", from, now);
+    if (status == "4")
+        return d.dlvy_cplt_datetime.empty()
+                   ? "완료\n"
+                   : Spanned("완료", from, ParseListDateTime(d.dlvy_cplt_datetime));
+    if (status == "5")
+        return d.dlvy_cancel_datetime.empty()
+                   ? "취소\n"
+                   : Spanned("취소", from, ParseListDateTime(d.dlvy_cancel_datetime));
+    if (status == "9")
+        // The hand-off to the agency's own program stamps its time as the completion time.
+        return inPlace ? Spanned("P2P 요청", from, ParseListDateTime(d.dlvy_cplt_datetime))
+                       : "P2P 요청\n(" + FormatHourMinute(now) + ")";
+    return "에러";
+}
+
+// Until the order detail is part of the program: the order's number and a way out.
+int RunPlaceholderDetail(QWidget* parent, const OrderRecord& order) {
+    QDialog dialog(parent, Qt::Dialog | Qt::FramelessWindowHint);
+    dialog.setObjectName("COrderProcDlvyDetailDlg");
+    dialog.resize(750, 450);
+    QLabel title("주문 정보 ┃ ", &dialog);
+    title.setFont(MakeFont("Noto Sans", 24, 800));
+    title.setGeometry(20, 20, 90, 30);
+    QLabel number(Q("주문번호: " + order.app_order_code), &dialog);
+    number.setGeometry(440, 24, 290, 26);
+    CMyMfcButton close("닫기", &dialog);
+    close.SetFaceColorNormal(RGB(68, 68, 68)).SetTextColorNormal(RGB(250, 250, 250));
+    close.ApplyNormalColors();
+    close.setGeometry(566, 377, 174, 65);
+    QObject::connect(&close, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDOK); });
+    return dialog.exec();
+}
+
+}  // namespace
+
+COrderProcDlvyDlg::COrderProcDlvyDlg(QWidget* parent)
+    : QWidget(parent),
+      m_listOrder(this),
+      m_stcAddress("주 소", this),
+      m_stcOrderNo("주문 번호", this),
+      m_edtAddress(this),
+      m_edtOrderNo(this),
+      m_btnSearch("검 색", this),
+      m_dlgPopup(this) {
+    setObjectName("COrderProcDlvyDlg");
+    OnInitDialog();
+}
+
+COrderProcDlvyDlg::~COrderProcDlvyDlg() {
+    m_timer.stop();
+}
+
+void COrderProcDlvyDlg::OnInitDialog() {
+    m_btnSearch.SetFaceColorNormal(RGB(68, 68, 68))
+        .SetFaceColorHover(RGB(255, 229, 125))
+        .SetTextColorNormal(kWhite)
+        .SetTextColorHover(kWhite);
+    m_btnSearch.ApplyNormalColors();
+    m_btnSearch.SetAlign(CMyMfcButton::Align::Center);
+
+    const QFont font = MakeFont("맑은 고딕", 16, 400);
+    for (QWidget* control : std::initializer_list<QWidget*>{&m_stcAddress, &m_stcOrderNo,
+                                                            &m_edtAddress, &m_edtOrderNo})
+        control->setFont(font);
+    for (QLabel* label : {&m_stcAddress, &m_stcOrderNo}) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, FromColorRef(kLabelText));
+        palette.setColor(QPalette::Window, FromColorRef(kBackground));
+        label->setPalette(palette);
+        label->setAutoFillBackground(true);
+    }
+
+    m_listOrder.DeleteAllItems();
+    m_listOrder.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    for (int column = 0; column < kColumnCount; ++column)
+        m_listOrder.InsertColumn(column, Q(kColumns[column].heading), kColumns[column].format,
+                                 kColumns[column].width);
+    // Rows follow one line of this font: 50 pixels; the cells keep the list's own font.
+    m_listOrder.SetFont(MakeFont("맑은 고딕", 50, 400));
+    m_listOrder.SetDefaultTextColor(kBlack);
+    m_listOrder.SetDefaultBkColor(kWhite);
+    m_listOrder.GetHeader().setSectionResizeMode(QHeaderView::Fixed);
+
+    connect(&m_listOrder, &CMyListCtrl::itemDoubleClicked, this,
+            [this](int row, int) { OnDblclkList(row); });
+    connect(&m_listOrder.GetHeader(), &QHeaderView::sectionClicked, this,
+            [this](int item) { OnHeaderItemClick(item); });
+    connect(&m_btnSearch, &QPushButton::clicked, this, [this] { OnBnClickedSearch(); });
+
+    m_nRowCount = 0;
+    m_bSearching = 0;
+    m_bTimerBusy = 0;
+    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(1); });
+    m_timer.start(kTimerPeriodMs);
+}
+
+// ---- Rows ----
+
+void COrderProcDlvyDlg::FillProcDlvyRow(bool redraw, const std::string& filter) {
+    std::lock_guard lock(g_csOrderMap);
+    if (redraw) m_listOrder.SetRedraw(false);
+    if (m_pOrderMap) {
+        const ListDateTime now = ListNow();
+        // Visited from the newest order back; the records of one order in the reverse of
+        // their insertion, which for stored orders is their delivery rows in ascending id.
+        int prevOrderId = -1;
+        int prevDlvyId = -1;
+        int prevRow = 0;
+        for (auto it = m_pOrderMap->rbegin(); it != m_pOrderMap->rend(); ++it) {
+            OrderRecord& order = *it->second;
+            // Several delivery rows of one order share one list row: the newest request wins.
+            if (order.order_id == prevOrderId && prevOrderId != -1) {
+                if (prevDlvyId < order.delivery.dlvy_id) {
+                    order.list_row_pending = 0;
+                    order.list_index = prevRow;
+                } else {
+                    order.list_refresh_pending = 0;
+                }
+            }
+            if (order.list_refresh_pending != 0) {
+                const ListDateTime ordered = ParseListDateTime(order.order_datetime);
+                if (SpanDays(SpanSeconds(ordered, now)) > 0) continue;
+                if (order.order_status.find_first_of(filter) == std::string::npos) continue;
+                if (order.list_row_pending == 1) {
+                    order.list_index = m_listOrder.InsertItem(m_nRowCount, m_strEmpty);
+                    order.list_row_pending = 0;
+                    ++m_nRowCount;
+                }
+                m_listOrder.SetItemData(order.list_index, &order);
+                DrawRow(order, order.list_index, false);
+                order.list_refresh_pending = 0;
+            }
+            prevOrderId = order.order_id;
+            prevDlvyId = order.delivery.dlvy_id;
+            prevRow = order.list_index;
+        }
+    }
+    m_listOrder.SetColumnWidth(kStoreColumn, kStoreColumnWidth);
+    if (redraw) m_listOrder.SetRedraw(true);
+}
+
+void COrderProcDlvyDlg::DrawRow(OrderRecord& order, int row, bool inPlace) {
+    const ListDateTime now = ListNow();
+    const ListDateTime ordered = ParseListDateTime(order.order_datetime);
+    const OrderDeliveryPart& d = order.delivery;
+    auto set = [&](int column, const std::string& text) {
+        m_listOrder.SetItemText(row, column, Q(text));
+    };
+
+    set(0, FormatHourMinute(ordered) + "\n(" + FormatSpan(SpanSeconds(ordered, now)) + ")");
+    set(1, KindText(order));
+    set(2, order.comp_nm);
+    if (const std::string state = StateText(order.order_status); !state.empty()) set(3, state);
+    set(4, GetPayTypeName(order.paytype));
+    set(5, DeliveryStateText(order, now, inPlace));
+    set(6, inPlace || IsDeliveryKind(order.order_delivery_type) ? AddressText(d) : "");
+    set(7, d.cust_phone);
+    const long long price = TextToInt(order.order_price);
+    const long long dlvyPrice = TextToInt(order.dlvy_price);
+    const long long agencyFee =
+        static_cast<long long>(TextToInt(d.dlvy_base_charge)) + TextToInt(d.dlvy_surcharge);
+    if (inPlace) {
+        set(8, std::to_string(price + dlvyPrice));
+        set(9, std::to_string(agencyFee));
+    } else {
+        set(8, FormatAmount(price - std::llabs(TextToInt(order.dc_price)) + dlvyPrice));
+        set(9, FormatAmount(agencyFee));
+    }
+
+    m_listOrder.SetCellColor(row, 0, kCellText, order.order_check == 0 ? kNewOrder : kWhite);
+    m_listOrder.SetCellColor(row, 3, kCellText, StateColor(order.order_status));
+    m_listOrder.SetCellColor(row, 5, kCellText, DeliveryStateColor(d.dlvy_status));
+    if (inPlace)
+        if (const auto app = AppColor(order.app_nm)) m_listOrder.SetCellColor(row, 2, kBlack, *app);
+    if (order.order_status == "O")
+        for (int column = 0; column < kColumnCount; ++column)
+            m_listOrder.SetCellColor(row, column, kWhite, kNewOrder);
+}
+
+void COrderProcDlvyDlg::RebuildRows() {
+    m_listOrder.DeleteAllItems();
+    m_listOrder.ClearRowColors(-1, 1);
+    if (m_pOrderMap)
+        for (auto& [key, order] : *m_pOrderMap) {
+            order->list_refresh_pending = 1;
+            order->list_row_pending = 1;
+        }
+    m_nRowCount = 0;
+    FillProcDlvyRow(false, kStateFilter);
+}
+
+OrderRecord* COrderProcDlvyDlg::RowRecord(int row) const {
+    const auto* shown = static_cast<const OrderRecord*>(m_listOrder.GetItemData(row));
+    if (!shown || !m_pOrderMap) return nullptr;
+    for (auto& [key, order] : *m_pOrderMap)
+        if (order.get() == shown) return order->list_index == row ? order.get() : nullptr;
+    return nullptr;
+}
+
+std::intptr_t COrderProcDlvyDlg::RedrawProcDlvyListCtl(std::uintptr_t, std::intptr_t) {
+    std::lock_guard lock(g_csOrderMap);
+    LogPrint('d', "RedrawProcDlvyListCtl start.");
+    m_listOrder.SetRedraw(false);
+    if (m_bSearching == 0) {
+        RebuildRows();
+        m_listOrder.SetRedraw(true);
+        return 0;
+    }
+    // A search is shown: its rows stay as they are and show what their orders are now. A row
+    // whose order has left the map keeps its last texts until the search is cleared.
+    std::unordered_set<const OrderRecord*> present;
+    if (m_pOrderMap)
+        for (const auto& [key, order] : *m_pOrderMap) present.insert(order.get());
+    for (int row = 0; row < m_listOrder.GetItemCount(); ++row) {
+        auto* order = static_cast<OrderRecord*>(m_listOrder.GetItemData(row));
+        if (!order || !present.contains(order) || order->list_index != row) continue;
+        DrawRow(*order, row, true);
+    }
+    m_listOrder.SetColumnWidth(kStoreColumn, kStoreColumnWidth);
+    m_listOrder.SetRedraw(true);
+    LogPrint('d', "RedrawProcDlvyListCtl end.");
+    return 0;
+}
+
+std::intptr_t COrderProcDlvyDlg::SendMessage(unsigned message, std::uintptr_t wParam,
+                                             std::intptr_t lParam) {
+    switch (message) {
+        case WM_ORDER_REDRAW:
+            return RedrawProcDlvyListCtl(wParam, lParam);
+        case WM_NEW_ORDER_ALERT:
+            return OnNewOrderAlert(wParam, lParam);
+        default:
+            return 0;
+    }
+}
+
+// ---- Search ----
+
+void COrderProcDlvyDlg::OnBnClickedSearch() {
+    std::lock_guard lock(g_csOrderMap);
+    const std::string address = m_edtAddress.text().toStdString();
+    const std::string orderNo = m_edtOrderNo.text().toStdString();
+    m_listOrder.SetRedraw(false);
+    RebuildRows();
+    if (address.empty() && orderNo.empty()) {
+        m_bSearching = 0;
+    } else {
+        for (int row = 0; row < m_listOrder.GetItemCount();) {
+            // The rows were just drawn from the map, so every row's record is there.
+            auto* order = static_cast<OrderRecord*>(m_listOrder.GetItemData(row));
+            const bool keep =
+                order &&
+                (address.empty() || m_listOrder.GetItemText(row, 6).toStdString().find(address) !=
+                                        std::string::npos) &&
+                (orderNo.empty() || order->app_order_code.find(orderNo) != std::string::npos);
+            if (keep) {
+                order->list_index = row++;
+                continue;
+            }
+            m_listOrder.DeleteItem(row);
+            m_listOrder.ClearRowColors(row, 1);
+            if (order) order->list_index = -1;
+        }
+        m_bSearching = 1;
+    }
+    m_listOrder.SetRedraw(true);
+}
+
+void COrderProcDlvyDlg::OnHeaderItemClick(int item) {
+    if (item != 1 && item != 2) return;
+    std::lock_guard lock(g_csOrderMap);
+    m_listOrder.SetRedraw(false);
+    RebuildRows();
+    m_listOrder.SetRedraw(true);
+    m_bSearching = 0;
+}
+
+// ---- Order detail ----
+
+int COrderProcDlvyDlg::RunDetail(OrderRecord& copy) {
+    const int dlvyPrice = TextToInt(copy.dlvy_price);
+    if (m_runDetail) return m_runDetail(&copy, dlvyPrice, m_pSession, m_pOrderMap);
+    return RunPlaceholderDetail(this, copy);
+}
+
+void COrderProcDlvyDlg::WriteBack(const OrderRecord& copy) {
+    std::lock_guard lock(g_csOrderMap);
+    if (!m_pOrderMap) return;
+    for (auto& [key, order] : *m_pOrderMap)
+        if (order->app_order_id == copy.app_order_id) {
+            *order = copy;
+            return;
+        }
+}
+
+void COrderProcDlvyDlg::OnDblclkList(int row) {
+    m_bTimerBusy = 1;
+    if (m_listOrder.GetItemCount() == 0 || m_listOrder.GetSelectedIndex() < 0) {
+        m_bTimerBusy = 0;
+        return;
+    }
+    OrderRecord copy;
+    bool found = false;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        if (OrderRecord* order = RowRecord(row)) {
+            order->order_check = 1;
+            order->db_update_pending = 1;
+            copy = *order;
+            found = true;
+        } else {
+            // Still under the lock: the order thread waits until staff have read this.
+            ShowMessage(kOrderMissing);
+            RedrawProcDlvyListCtl();
+        }
+    }
+    if (found) {
+        RunDetail(copy);
+        WriteBack(copy);
+    }
+    RedrawProcDlvyListCtl();
+    m_bTimerBusy = 0;
+}
+
+// ---- New-order alert ----
+
+void COrderProcDlvyDlg::OnTimer(int id) {
+    if (id != 1) return;
+    // An alert or a double click is still open; their dialogs let the ticks through.
+    if (m_bTimerBusy == 1) return;
+    m_bTimerBusy = 1;
+    OrderRecord copy;
+    bool found = false;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        if (m_pOrderMap)
+            for (auto& [key, order] : *m_pOrderMap)
+                if (order->order_status == "O" && order->order_check == 0) {
+                    order->order_check = 1;
+                    order->db_update_pending = 1;
+                    copy = *order;
+                    found = true;
+                    break;
+                }
+    }
+    if (found) SendMessage(WM_NEW_ORDER_ALERT, reinterpret_cast<std::uintptr_t>(&copy), 0);
+    m_bTimerBusy = 0;
+}
+
+std::intptr_t COrderProcDlvyDlg::OnNewOrderAlert(std::uintptr_t wParam, std::intptr_t) {
+    RedrawProcDlvyListCtl();
+    GetAlertSound().PlayLoop(GetProgramDirectory() + kAlertSound);
+    if (m_dlgPopup.DoModal() != IDOK) {
+        // The popup has stopped the sound already.
+        GetClock().SleepFor(kPauseAfterClose, std::stop_token());
+        return 0;
+    }
+    auto* copy = reinterpret_cast<OrderRecord*>(wParam);
+    if (!copy) {
+        ShowMessage(kAlertOrderMissing);
+        return 0;
+    }
+    if (RunDetail(*copy) == IDOK) WriteBack(*copy);
+    RedrawProcDlvyListCtl();
+    return 0;
+}
+
+// ---- Window ----
+
+void COrderProcDlvyDlg::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int w = width();
+    const int h = height();
+    m_stcAddress.setGeometry(20, 20, 80, 20);
+    m_edtAddress.setGeometry(100, 20, 200, 20);
+    m_stcOrderNo.setGeometry(320, 20, 80, 20);
+    m_edtOrderNo.setGeometry(400, 20, 200, 20);
+    m_btnSearch.setGeometry(620, 20, 60, 20);
+    m_listOrder.setGeometry(20, 60, w - 40, h - 80);
+}
+
+void COrderProcDlvyDlg::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), FromColorRef(kBackground));
+}
+
+void COrderProcDlvyDlg::keyPressEvent(QKeyEvent* event) {
+    // A view inside the main window never closes on Enter or Escape.
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            event->accept();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+#include <QSoundEffect>
+#include <memory>
+#include <string>
+
+#include "core/alert_sound.h"
+
+// The new-order sound through Qt Multimedia. Made and used on the GUI thread. Without an audio
+// device, or with a file that cannot be played, it stays silent.
+class QtAlertSound : public AlertSound {
+  public:
+    QtAlertSound();
+    ~QtAlertSound() override;
+
+    void PlayLoop(const std::string& path) override;
+    void Stop() override;
+
+    // What it plays now: the file, and whether it was asked to play it.
+    const std::string& Source() const { return m_source; }
+    bool IsLooping() const { return m_looping; }
+
+  private:
+    // Made on first use, when the application object exists.
+    std::unique_ptr<QSoundEffect> m_effect;
+    std::string m_source;
+    bool m_looping = false;
+};

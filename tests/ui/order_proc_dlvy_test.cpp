@@ -1,0 +1,765 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "core/alert_sound.h"
+#include "core/messages.h"
+#include "platform/shared_state.h"
+#include "support/fake_clock.h"
+#include "support/temp_program_folder.h"
+#include "support/test_prompter.h"
+#include "ui/delivery_popup_dlg.h"
+#include "ui/order_list_format.h"
+#include "ui/order_proc_dlvy_dlg.h"
+#include "ui/qt_alert_sound.h"
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kCellText = RGB(45, 45, 45);
+constexpr COLORREF kNewRed = RGB(255, 100, 100);
+constexpr COLORREF kYellow = RGB(255, 255, 0);
+constexpr COLORREF kGreen = RGB(186, 255, 113);
+constexpr COLORREF kBlue = RGB(176, 217, 255);
+constexpr COLORREF kGrey = RGB(225, 220, 220);
+constexpr COLORREF kCancelRed = RGB(255, 122, 122);
+
+constexpr char kMissingRow[] = "주문 정보가 없습니다. 다시 확인해주세요.";
+
+// Remembers what the list asked of the sound.
+class RecordingSound : public AlertSound {
+  public:
+    RecordingSound() { SetAlertSound(this); }
+    ~RecordingSound() override { SetAlertSound(nullptr); }
+    void PlayLoop(const std::string& path) override {
+        plays.push_back(path);
+        looping = true;
+    }
+    void Stop() override {
+        ++stops;
+        looping = false;
+    }
+    std::vector<std::string> plays;
+    int stops = 0;
+    bool looping = false;
+};
+
+// The detail as the list opens it: every call recorded, an answer and a change of the copy
+// given by the test.
+struct DetailCall {
+    std::string app_order_id;
+    int order_check;
+    int dlvyPrice;
+    CZentoba* session;
+    OrderMap* orderMap;
+};
+
+// A list over a map the test fills, at 2026-12-12 10:30:00 on the fake clock, in a program
+// folder of its own. The list's own one-second timer is stopped: the tests tick it.
+class ProcDlvyTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        clock.SetNow({2026, 12, 12, 10, 30, 0, 0, 6});
+        view.NewOrderTimer().stop();
+        view.SetOrderMap(&map);
+        view.SetSession(&session);
+        view.SetDetailRunner([this](OrderRecord* order, int dlvyPrice, CZentoba* s, OrderMap* m) {
+            details.push_back({order->app_order_id, order->order_check, dlvyPrice, s, m});
+            if (onDetail) onDetail(*order);
+            return detailAnswer;
+        });
+        view.resize(1000, 520);
+    }
+    void TearDown() override { QCursor::setPos(QPoint(900, 700)); }
+
+    // A seen delivery order of the store "분식나라" placed at 10:00, accepted, with nothing
+    // asked of an agency yet.
+    OrderRecord& Add(int orderId, const std::string& appOrderId, const std::string& status = "M",
+                     const std::string& kind = "1",
+                     const std::string& when = "2026-12-12 10:00:00") {
+        auto order = std::make_unique<OrderRecord>();
+        order->order_id = orderId;
+        order->app_nm = "Zentoba";
+        order->app_order_id = appOrderId;
+        order->app_order_code = "B" + appOrderId;
+        order->order_status = status;
+        order->order_delivery_type = kind;
+        order->order_datetime = when;
+        order->order_check = 1;
+        order->comp_nm = "분식나라";
+        order->paytype = "1";
+        order->list_refresh_pending = 1;
+        order->list_row_pending = 1;
+        order->delivery.dlvy_status = "0";
+        OrderRecord& added = *order;
+        map.emplace(orderId, std::move(order));
+        return added;
+    }
+    void Fill() { view.FillProcDlvyRow(true, "OMD"); }
+
+    CMyListCtrl& List() { return view.List(); }
+    int Rows() { return List().GetItemCount(); }
+    // The row that shows the order, -1 when none does.
+    int RowOf(const OrderRecord& order) {
+        for (int row = 0; row < Rows(); ++row)
+            if (List().GetItemData(row) == &order) return row;
+        return -1;
+    }
+    std::string Text(int row, int column) { return List().GetItemText(row, column).toStdString(); }
+    std::string Text(const OrderRecord& order, int column) { return Text(RowOf(order), column); }
+    CMyListCtrl::CellColors Colors(const OrderRecord& order, int column) {
+        return List().GetCellColors(RowOf(order), column);
+    }
+    std::vector<std::string> ShownOrderCodes() {
+        std::vector<std::string> codes;
+        for (int row = 0; row < Rows(); ++row)
+            codes.push_back(static_cast<OrderRecord*>(List().GetItemData(row))->app_order_code);
+        return codes;
+    }
+    // Runs the action once the popup is on screen (inside its modal run).
+    void WhenPopupShown(std::function<void(CDeliveryPopupDlg&)> action) {
+        auto* poll = new QTimer(&view);  // owned by the view; deleted after it ran
+        QObject::connect(poll, &QTimer::timeout, &view, [this, poll, action] {
+            if (!view.Popup().isVisible()) return;
+            poll->stop();
+            action(view.Popup());
+            poll->deleteLater();
+        });
+        poll->start(5);
+    }
+    void Show() {
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+    void DoubleClick(int row) {
+        const QPoint at = List().visualRect(List().model()->index(row, 3)).center();
+        QTest::mouseDClick(List().viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(List().viewport(), Qt::LeftButton, {}, at);
+    }
+
+    TempProgramFolder folder;
+    FakeClock clock;
+    TestPrompter prompter;
+    RecordingSound sound;
+    CZentoba session;
+    OrderMap map;
+    COrderProcDlvyDlg view;
+    std::vector<DetailCall> details;
+    std::function<void(OrderRecord&)> onDetail;
+    int detailAnswer = IDOK;
+};
+
+// ---- Columns and rows ----
+
+TEST_F(ProcDlvyTest, TenColumnsWithTheirHeadersAndWidthsAndAnEmptyMapGivesNoRows) {
+    const std::vector<std::pair<std::string, int>> columns = {{"접수시간\n(경과시간)", 70},
+                                                              {"주문종류", 60},
+                                                              {"상호", 70},
+                                                              {"접수상태", 60},
+                                                              {"결제", 160},
+                                                              {"배달상태\n(경과시간)", 70},
+                                                              {"고객주소", 200},
+                                                              {"고객연락처", 100},
+                                                              {"주문금액", 80},
+                                                              {"대행료", 80}};
+    ASSERT_EQ(List().GetColumnCount(), 10);
+    for (int column = 0; column < 10; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(List().model()->headerData(column, Qt::Horizontal).toString().toStdString(),
+                  columns[column].first);
+        EXPECT_EQ(List().GetColumnWidth(column), columns[column].second);
+    }
+    EXPECT_EQ(view.NewOrderTimer().interval(), 1000);
+
+    Fill();
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(List().GetColumnWidth(2), 120);
+}
+
+TEST_F(ProcDlvyTest, StateTextsAndColoursOfNewAcceptedOutAndTakeOutOrders) {
+    OrderRecord& fresh = Add(1, "1", "O");
+    fresh.order_check = 0;
+    OrderRecord& accepted = Add(2, "2", "M");
+    OrderRecord& out = Add(3, "3", "D");
+    out.delivery.dlvy_status = "3";
+    OrderRecord& takeOut = Add(4, "4", "M", "2");
+    takeOut.delivery.dlvy_status = "1";
+    takeOut.delivery.jibun_addr1 = "서울특별시";
+    OrderRecord& unseen = Add(5, "5", "M");
+    unseen.order_check = 0;
+    Fill();
+    ASSERT_EQ(Rows(), 5);
+
+    // A new order is white on red across the whole row.
+    EXPECT_EQ(Text(fresh, 3), "접수\n대기");
+    for (int column = 0; column < 10; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(Colors(fresh, column).text, kWhite);
+        EXPECT_EQ(Colors(fresh, column).bk, kNewRed);
+    }
+
+    EXPECT_EQ(Text(accepted, 3), "접수");
+    EXPECT_EQ(Colors(accepted, 3).bk, kYellow);
+    EXPECT_EQ(Colors(accepted, 3).text, kCellText);
+    EXPECT_EQ(Colors(accepted, 0).bk, kWhite);
+    EXPECT_EQ(Colors(accepted, 0).text, kCellText);
+    EXPECT_EQ(Colors(accepted, 2).bk, kWhite) << "cells without a rule keep the defaults";
+    EXPECT_EQ(Colors(accepted, 2).text, kBlack);
+
+    EXPECT_EQ(Text(out, 3), "배달");
+    EXPECT_EQ(Colors(out, 3).bk, kGreen);
+
+    EXPECT_EQ(Text(takeOut, 1), "포장");
+    EXPECT_EQ(Text(takeOut, 5), "포장");
+    EXPECT_EQ(Colors(takeOut, 5).bk, kCancelRed);
+    EXPECT_EQ(Text(takeOut, 6), "") << "no address for an order that is not delivered";
+    EXPECT_EQ(takeOut.delivery.dlvy_status, "0");
+
+    // Not yet seen by staff: the first cell says so.
+    EXPECT_EQ(Colors(unseen, 0).bk, kNewRed);
+    EXPECT_EQ(Colors(unseen, 0).text, kCellText);
+    EXPECT_EQ(Colors(unseen, 3).bk, kYellow);
+}
+
+TEST_F(ProcDlvyTest, OrderKindTimesAndPayment) {
+    OrderRecord& delivery = Add(1, "1", "M", "1", "2026-12-12 08:05:00");
+    OrderRecord& visit = Add(2, "2", "M", "3");
+    visit.order_reservation_date = "2026-12-24";
+    visit.order_reservation_people = "4";
+    OrderRecord& booked = Add(3, "3", "M", "4");
+    booked.order_reservation_date = "2026-12-24";
+    OrderRecord& table = Add(4, "4", "M", "5");
+    table.paytype = "9";
+    OrderRecord& odd = Add(5, "5", "M", "7");
+    Fill();
+
+    EXPECT_EQ(Text(delivery, 0), "08:05\n(02:25)");
+    EXPECT_EQ(Text(delivery, 1), "배달");
+    EXPECT_EQ(Text(delivery, 2), "분식나라");
+    EXPECT_EQ(Text(delivery, 4), "결제완료/카드");
+    EXPECT_EQ(Text(visit, 1), "방문예약/2026-12-24/4");
+    EXPECT_EQ(Text(booked, 1), "배달예약/2026-12-24");
+    EXPECT_EQ(Text(table, 1), "테이블오더");
+    EXPECT_EQ(Text(table, 4), "선결제");
+    EXPECT_EQ(Text(odd, 1), "7");
+}
+
+TEST_F(ProcDlvyTest, DeliveryStatesShowTheirTimesAndColours) {
+    struct Case {
+        std::string status, submitted, finished, text;
+        COLORREF bk;
+    };
+    // Now is 10:30; the order came at 10:00.
+    const std::vector<Case> cases = {
+        {"0", "", "", "배달요청", kCancelRed},
+        {"1", "2026-12-12 10:10:00", "", "접수\n(00:20)", kYellow},
+        {"1", "", "", "접수\n(00:30)", kYellow},  // no request time: from the order
+        {"2", "2026-12-12 10:10:00", "", "배차\n(00:20)", kGreen},
+        {"3", "2026-12-12 10:10:00", "", "픽업\n(00:20)", kBlue},
+        {"4", "2026-12-12 10:10:00", "2026-12-12 10:45:00", "완료\n(00:35)", kGrey},
+        {"4", "2026-12-12 10:10:00", "", "완료\n", kGrey},
+        {"5", "2026-12-12 10:10:00", "2026-12-12 10:12:00", "취소\n(00:02)", kCancelRed},
+        {"5", "", "", "취소\n", kCancelRed},
+        {"9", "2026-12-12 10:10:00", "2026-12-12 10:11:00", "P2P 요청\n(10:30)", kWhite},
+        {"7", "", "", "에러", kWhite},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        OrderRecord& order = Add(static_cast<int>(i) + 1, std::to_string(i + 1));
+        order.delivery.dlvy_status = cases[i].status;
+        order.delivery.dlvy_submit_datetime = cases[i].submitted;
+        if (cases[i].status == "5")
+            order.delivery.dlvy_cancel_datetime = cases[i].finished;
+        else
+            order.delivery.dlvy_cplt_datetime = cases[i].finished;
+    }
+    Fill();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].text);
+        const OrderRecord& order = *map.find(static_cast<int>(i) + 1)->second;
+        EXPECT_EQ(Text(order, 5), cases[i].text);
+        EXPECT_EQ(Colors(order, 5).bk, cases[i].bk);
+        EXPECT_EQ(Colors(order, 5).text, kCellText);
+    }
+}
+
+TEST_F(ProcDlvyTest, AmountsAddressAndPhone) {
+    OrderRecord& order = Add(1, "1");
+    order.order_price = "15000";
+    order.dc_price = "-2500";  // a discount counts whatever its sign
+    order.dlvy_price = "1500";
+    order.delivery.dlvy_base_charge = "3000";
+    order.delivery.dlvy_surcharge = "500";
+    order.delivery.cust_phone = "050-1234-5678";
+    order.delivery.jibun_addr1 = "서울특별시";
+    order.delivery.jibun_addr2 = "마포구";
+    order.delivery.jibun_addr3 = "";
+    order.delivery.jibun_addr4 = "서교동";
+    order.delivery.jibun_addr_num = "12-3";
+    order.delivery.addr_detail = "2층";
+    OrderRecord& platform = Add(2, "2");
+    platform.order_price = "1234567";
+    platform.delivery.get_zentoba_addr = "서울 마포구 서교동 1";
+    platform.delivery.addr_detail = "101호";
+    Fill();
+
+    EXPECT_EQ(Text(order, 8), "14,000");
+    EXPECT_EQ(Text(order, 9), "3,500");
+    EXPECT_EQ(Text(order, 6), "서울특별시 마포구 서교동 12-3 2층");
+    EXPECT_EQ(Text(order, 7), "050-1234-5678");
+    EXPECT_EQ(Text(platform, 8), "1,234,567");
+    EXPECT_EQ(Text(platform, 9), "0");
+    EXPECT_EQ(Text(platform, 6), "서울 마포구 서교동 1 101호");
+}
+
+TEST_F(ProcDlvyTest, OnlyOrdersOfTheLastDayInStatesNewAcceptedOrOutAreListed) {
+    OrderRecord& almostDay = Add(1, "1", "M", "1", "2026-12-11 10:31:00");  // 23:59 old
+    Add(2, "2", "M", "1", "2026-12-11 10:30:00");                           // 24:00 old
+    Add(3, "3", "E");
+    Add(4, "4", "C");
+    OrderRecord& fresh = Add(5, "5", "O");
+    OrderRecord& out = Add(6, "6", "D");
+    Fill();
+    EXPECT_EQ(ShownOrderCodes(), (std::vector<std::string>{"B6", "B5", "B1"}));
+    EXPECT_EQ(Text(almostDay, 0), "10:31\n(23:59)");
+    EXPECT_NE(RowOf(fresh), -1);
+    EXPECT_NE(RowOf(out), -1);
+
+    // A minute later the first one has aged out too.
+    clock.Advance(std::chrono::minutes(1));
+    view.RedrawProcDlvyListCtl();
+    EXPECT_EQ(ShownOrderCodes(), (std::vector<std::string>{"B6", "B5"}));
+}
+
+TEST_F(ProcDlvyTest, AnOrderWithTwoDeliveryRowsIsShownOnceWithTheNewerRequest) {
+    // As the database gives them: the newer delivery row first.
+    OrderRecord& newer = Add(7, "7");
+    newer.delivery.dlvy_id = 12;
+    newer.delivery.agc_nm = "부릉";
+    newer.delivery.dlvy_status = "2";
+    OrderRecord& older = Add(7, "7");
+    older.delivery.dlvy_id = 11;
+    older.delivery.agc_nm = "바로고";
+    older.delivery.dlvy_status = "5";
+    Add(8, "8");
+    Fill();
+
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(RowOf(older), -1);
+    EXPECT_EQ(Text(newer, 5), "배차\n(00:30)");
+    EXPECT_EQ(newer.list_index, older.list_index);
+
+    // The same after a refill.
+    view.RedrawProcDlvyListCtl();
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(Text(newer, 5), "배차\n(00:30)");
+}
+
+TEST_F(ProcDlvyTest, ARefillDropsFinishedOrdersAndListsNewOnes) {
+    OrderRecord& first = Add(1, "1");
+    Add(2, "2");
+    Fill();
+    ASSERT_EQ(Rows(), 2);
+    first.order_status = "E";
+    Add(-1, "900", "O");
+    view.SendMessage(WM_ORDER_REDRAW);
+    EXPECT_EQ(ShownOrderCodes(), (std::vector<std::string>{"B2", "B900"}));
+}
+
+// ---- Search ----
+
+TEST_F(ProcDlvyTest, SearchByOrderNumberKeepsItsRowsUntilTheHeaderClearsIt) {
+    Add(1, "1001");
+    OrderRecord& second = Add(2, "1002");
+    second.app_nm = "배달의민족";
+    second.order_price = "15000";
+    second.dc_price = "2500";
+    second.dlvy_price = "1500";
+    second.delivery.dlvy_base_charge = "3000";
+    second.delivery.dlvy_surcharge = "500";
+    Add(3, "2001");
+    Show();
+    view.OrderNumberEdit().setText("100");
+    QTest::mouseClick(&view.SearchButton(), Qt::LeftButton);
+    EXPECT_EQ(view.IsSearching(), 1);
+    EXPECT_EQ(ShownOrderCodes(), (std::vector<std::string>{"B1002", "B1001"}));
+    EXPECT_EQ(second.list_index, 0);
+    EXPECT_EQ(map.find(3)->second->list_index, -1);
+    EXPECT_EQ(Text(second, 8), "14,000") << "the search's own fill";
+
+    // While the search is shown a new order stays out and the rows show what their orders
+    // are now, in the refresh's own way.
+    Add(4, "1003", "O");
+    second.order_status = "D";
+    view.RedrawProcDlvyListCtl();
+    EXPECT_EQ(ShownOrderCodes(), (std::vector<std::string>{"B1002", "B1001"}));
+    EXPECT_EQ(Text(second, 3), "배달");
+    EXPECT_EQ(Text(second, 8), "16500");
+    EXPECT_EQ(Text(second, 9), "3500");
+    EXPECT_EQ(Colors(second, 2).bk, RGB(76, 196, 195));
+    EXPECT_EQ(Colors(second, 2).text, kBlack);
+
+    // Header items other than 1 and 2 leave the search; item 1 clears it.
+    QTest::mouseClick(List().GetHeader().viewport(), Qt::LeftButton, {},
+                      QPoint(List().GetHeader().sectionViewportPosition(0) + 10, 10));
+    EXPECT_EQ(view.IsSearching(), 1);
+    QTest::mouseClick(List().GetHeader().viewport(), Qt::LeftButton, {},
+                      QPoint(List().GetHeader().sectionViewportPosition(1) + 10, 10));
+    EXPECT_EQ(view.IsSearching(), 0);
+    EXPECT_EQ(ShownOrderCodes(), (std::vector<std::string>{"B1003", "B2001", "B1002", "B1001"}));
+}
+
+TEST_F(ProcDlvyTest, SearchByAddressAndAnEmptySearchListsEverything) {
+    OrderRecord& mapo = Add(1, "1");
+    mapo.delivery.get_zentoba_addr = "서울 마포구 서교동 1";
+    OrderRecord& gangnam = Add(2, "2");
+    gangnam.delivery.get_zentoba_addr = "서울 강남구 역삼동 2";
+    Add(3, "3", "M", "2");  // take-out: no address to match
+    view.AddressEdit().setText("마포구");
+    view.OnBnClickedSearch();
+    EXPECT_EQ(ShownOrderCodes(), (std::vector<std::string>{"B1"}));
+    view.OrderNumberEdit().setText("2");
+    view.OnBnClickedSearch();
+    EXPECT_EQ(Rows(), 0) << "both texts must match";
+    EXPECT_EQ(view.IsSearching(), 1);
+
+    view.AddressEdit().clear();
+    view.OrderNumberEdit().clear();
+    view.OnBnClickedSearch();
+    EXPECT_EQ(view.IsSearching(), 0);
+    EXPECT_EQ(Rows(), 3);
+}
+
+TEST_F(ProcDlvyTest, ARefillDuringASearchLeavesARowWhoseOrderLeftTheMapUnread) {
+    Add(1, "1001");
+    Add(2, "1002");
+    view.OrderNumberEdit().setText("100");
+    view.OnBnClickedSearch();
+    ASSERT_EQ(Rows(), 2);
+    const std::string before = Text(0, 3);
+    map.erase(2);  // the order thread frees a finished order
+    view.RedrawProcDlvyListCtl();
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_EQ(Text(0, 3), before);
+}
+
+// ---- Double click ----
+
+TEST_F(ProcDlvyTest, DoubleClickOpensTheDetailOnACopyAndWritesItBackByAppOrderId) {
+    OrderRecord& order = Add(4, "4", "O");
+    order.order_check = 0;
+    order.dlvy_price = "2500";
+    Add(5, "5");
+    Fill();
+    Show();
+    onDetail = [](OrderRecord& copy) {
+        copy.order_status = "M";
+        copy.wait_time = "30";
+    };
+    DoubleClick(RowOf(order));
+
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_EQ(details[0].app_order_id, "4");
+    EXPECT_EQ(details[0].order_check, 1);
+    EXPECT_EQ(details[0].dlvyPrice, 2500);
+    EXPECT_EQ(details[0].session, &session);
+    EXPECT_EQ(details[0].orderMap, &map);
+    EXPECT_EQ(order.order_check, 1);
+    EXPECT_EQ(order.db_update_pending, 1);
+    EXPECT_EQ(order.order_status, "M");
+    EXPECT_EQ(order.wait_time, "30");
+    EXPECT_EQ(Text(order, 3), "접수") << "refilled";
+    EXPECT_EQ(view.IsTimerBusy(), 0);
+
+    // The order was seen: the next tick raises no alert for it.
+    view.OnTimer(1);
+    EXPECT_TRUE(sound.plays.empty());
+}
+
+TEST_F(ProcDlvyTest, DoubleClickOnARowWhoseOrderLeftTheMapSaysSoUnderTheLockAndRefills) {
+    // Whether a worker could take the order lock while the box is shown.
+    class LockProbe : public Prompter {
+      public:
+        LockProbe() { SetPrompter(this); }
+        ~LockProbe() override { SetPrompter(nullptr); }
+        int MessageBox(const std::string& text, const std::string&, unsigned) override {
+            texts.push_back(text);
+            std::thread worker([this] {
+                workerGotLock = g_csOrderMap.try_lock();
+                if (workerGotLock) g_csOrderMap.unlock();
+            });
+            worker.join();
+            return IDOK;
+        }
+        std::vector<std::string> texts;
+        bool workerGotLock = true;
+    } probe;
+
+    Add(1, "1");
+    Add(2, "2");
+    Fill();
+    ASSERT_EQ(Rows(), 2);
+    const int row = RowOf(*map.find(1)->second);
+    map.erase(1);  // the order thread frees a finished order before its redraw arrives
+    List().SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+    view.OnDblclkList(row);
+
+    EXPECT_EQ(probe.texts, (std::vector<std::string>{kMissingRow}));
+    EXPECT_FALSE(probe.workerGotLock);
+    EXPECT_TRUE(details.empty());
+    EXPECT_EQ(ShownOrderCodes(), (std::vector<std::string>{"B2"}));
+    EXPECT_EQ(view.IsTimerBusy(), 0);
+}
+
+TEST_F(ProcDlvyTest, DetailOfADoubleClickLeavesTheAlertWaitingAndAGoneOrderUnwritten) {
+    OrderRecord& order = Add(1, "1");
+    OrderRecord& fresh = Add(2, "2", "O");
+    fresh.order_check = 0;
+    Fill();
+    List().SetItemState(RowOf(order), LVIS_SELECTED, LVIS_SELECTED);
+    onDetail = [this](OrderRecord& copy) {
+        view.OnTimer(1);  // a tick while the detail is open
+        copy.order_status = "D";
+        map.erase(1);  // accepted elsewhere and dropped meanwhile
+    };
+    view.OnDblclkList(RowOf(order));
+    EXPECT_TRUE(sound.plays.empty());
+    EXPECT_EQ(fresh.order_check, 0);
+    for (const auto& [key, left] : map) EXPECT_NE(left->order_status, "D");
+}
+
+// ---- New-order alert ----
+
+TEST_F(ProcDlvyTest, TwoNewOrdersAreAlertedOldestFirstAndAClosedPopupPausesAndNeverAgain) {
+    OrderRecord& later = Add(5, "5", "O");
+    later.order_check = 0;
+    OrderRecord& older = Add(3, "3", "O");
+    older.order_check = 0;
+    Fill();
+    const std::string soundFile = folder.Path() + "/res/sound/order_push_sound1.wav";
+
+    bool sawPopup = false;
+    WhenPopupShown([&](CDeliveryPopupDlg& popup) {
+        sawPopup = true;
+        EXPECT_EQ(sound.plays, (std::vector<std::string>{soundFile}));
+        EXPECT_TRUE(sound.looping);
+        EXPECT_EQ(older.order_check, 1);
+        EXPECT_EQ(older.db_update_pending, 1);
+        EXPECT_EQ(later.order_check, 0);
+        EXPECT_EQ(view.IsTimerBusy(), 1);
+        view.OnTimer(1);  // ticks during the popup do nothing
+        QTest::mouseClick(&popup.CloseButton(), Qt::LeftButton);
+    });
+    const std::uint64_t before = clock.TickMs();
+    view.OnTimer(1);
+    EXPECT_TRUE(sawPopup);
+    EXPECT_FALSE(sound.looping);
+    EXPECT_EQ(clock.TickMs() - before, 3000u) << "the screen rests 3 s after a closed popup";
+    EXPECT_TRUE(details.empty());
+    EXPECT_EQ(older.order_status, "O") << "closing does not accept";
+
+    // The next tick alerts the other one; accepting opens its detail.
+    onDetail = [](OrderRecord& copy) { copy.order_status = "M"; };
+    WhenPopupShown([&](CDeliveryPopupDlg& popup) {
+        EXPECT_EQ(later.order_check, 1);
+        QTest::mouseClick(&popup.AcceptButton(), Qt::LeftButton);
+    });
+    view.OnTimer(1);
+    EXPECT_EQ(sound.plays.size(), 2u);
+    EXPECT_FALSE(sound.looping);
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_EQ(details[0].app_order_id, "5");
+    EXPECT_EQ(later.order_status, "M");
+    EXPECT_EQ(Text(later, 3), "접수");
+
+    // Neither is alerted again.
+    view.OnTimer(1);
+    EXPECT_EQ(sound.plays.size(), 2u);
+    EXPECT_EQ(view.IsTimerBusy(), 0);
+}
+
+TEST_F(ProcDlvyTest, AlarmStopSilencesAtOnceAndThePopupClosesAtItsNextTick) {
+    OrderRecord& fresh = Add(1, "1", "O");
+    fresh.order_check = 0;
+    bool shownAfterStop = false;
+    WhenPopupShown([&](CDeliveryPopupDlg& popup) {
+        EXPECT_TRUE(popup.Timer().isActive());
+        EXPECT_EQ(popup.Timer().interval(), 1000);
+        popup.StopAlarm();  // the main window's WM_ALARM_STOP
+        EXPECT_FALSE(sound.looping);
+        shownAfterStop = popup.isVisible();
+        // The popup's own one-second tick.
+        QTimer::singleShot(0, &popup, [&popup] { popup.OnTimer(1); });
+    });
+    const std::uint64_t before = clock.TickMs();
+    view.OnTimer(1);
+    EXPECT_TRUE(shownAfterStop) << "it closes itself at its tick, not at the request";
+    EXPECT_FALSE(view.Popup().isVisible());
+    EXPECT_FALSE(view.Popup().IsStopRequested());
+    EXPECT_EQ(clock.TickMs() - before, 3000u) << "a stop request ends the popup as a close";
+    EXPECT_TRUE(details.empty());
+}
+
+TEST_F(ProcDlvyTest, AStopRequestWithoutAPopupDoesNotCloseTheNextOne) {
+    OrderRecord& fresh = Add(1, "1", "O");
+    fresh.order_check = 0;
+    view.Popup().StopAlarm();
+    EXPECT_EQ(sound.stops, 1);
+    WhenPopupShown([&](CDeliveryPopupDlg& popup) {
+        popup.OnTimer(1);
+        EXPECT_TRUE(popup.isVisible());
+        QTest::keyClick(&popup, Qt::Key_Escape);
+    });
+    view.OnTimer(1);
+    EXPECT_FALSE(view.Popup().isVisible());
+    EXPECT_TRUE(details.empty());
+}
+
+TEST_F(ProcDlvyTest, EnterAcceptsAndADetailThatEndsOtherwiseWritesNothingBack) {
+    OrderRecord& fresh = Add(1, "1", "O");
+    fresh.order_check = 0;
+    detailAnswer = IDCANCEL;
+    onDetail = [](OrderRecord& copy) { copy.order_status = "M"; };
+    WhenPopupShown([](CDeliveryPopupDlg& popup) { QTest::keyClick(&popup, Qt::Key_Return); });
+    view.OnTimer(1);
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_EQ(fresh.order_status, "O");
+    EXPECT_FALSE(sound.looping);
+}
+
+TEST_F(ProcDlvyTest, AnAlertWithoutItsOrderSaysSoAfterAccept) {
+    WhenPopupShown([](CDeliveryPopupDlg& popup) { popup.OnBnClickedAccept(); });
+    EXPECT_EQ(view.SendMessage(WM_NEW_ORDER_ALERT, 0, 0), 0);
+    EXPECT_EQ(prompter.Texts(),
+              (std::vector<std::string>{"주문 정보가 없습니다. 이미 처리된 주문일 수 있습니다."}));
+    EXPECT_TRUE(details.empty());
+}
+
+TEST_F(ProcDlvyTest, PopupIsATopmostBorderlessWindowInTheMiddleOfTheScreenWithItsColours) {
+    OrderRecord& fresh = Add(1, "1", "O");
+    fresh.order_check = 0;
+    QImage painted;
+    WhenPopupShown([&](CDeliveryPopupDlg& popup) {
+        EXPECT_EQ(popup.size(), QSize(400, 380));
+        EXPECT_TRUE(popup.windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_TRUE(popup.windowFlags() & Qt::FramelessWindowHint);
+        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        EXPECT_EQ(popup.pos(), QPoint(screen.width() / 2 - 200, screen.height() / 2 - 190));
+        EXPECT_EQ(popup.AcceptButton().geometry(), QRect(55, 308, 285, 55));
+        EXPECT_EQ(popup.CloseButton().geometry(), QRect(364, 6, 35, 42));
+        EXPECT_TRUE(popup.AcceptButton().text().isEmpty());
+        EXPECT_FALSE(popup.AcceptButton().GetImage().isNull()) << "picture of the program folder";
+        EXPECT_FALSE(popup.CloseButton().GetImage().isNull());
+        EXPECT_FALSE(popup.Logo().isNull());
+        painted = popup.grab().toImage();
+        painted.save("/tmp/h-dlvylist-popup.png");
+        popup.OnBnClickedClose();
+    });
+    view.OnTimer(1);
+    ASSERT_FALSE(painted.isNull());
+    EXPECT_EQ(painted.pixelColor(0, 0), FromColorRef(kBlack));
+    EXPECT_EQ(painted.pixelColor(399, 379), FromColorRef(kBlack));
+    EXPECT_EQ(painted.pixelColor(200, 3), FromColorRef(RGB(249, 176, 35)));
+    EXPECT_EQ(painted.pixelColor(3, 375), FromColorRef(kWhite));
+}
+
+TEST_F(ProcDlvyTest, ScreenshotOfEveryState) {
+    OrderRecord& fresh = Add(1, "101", "O", "1", "2026-12-12 10:25:00");
+    fresh.order_check = 0;
+    fresh.order_price = "23000";
+    fresh.delivery.get_zentoba_addr = "서울 마포구 서교동 11";
+    fresh.delivery.cust_phone = "050-1111-2222";
+    OrderRecord& accepted = Add(2, "102", "M", "1", "2026-12-12 10:05:00");
+    accepted.order_price = "15000";
+    accepted.dc_price = "1000";
+    accepted.delivery.dlvy_status = "1";
+    accepted.delivery.dlvy_submit_datetime = "2026-12-12 10:12:00";
+    accepted.delivery.dlvy_base_charge = "3500";
+    accepted.delivery.get_zentoba_addr = "서울 마포구 합정동 3";
+    OrderRecord& out = Add(3, "103", "D", "1", "2026-12-12 09:40:00");
+    out.order_price = "31000";
+    out.delivery.dlvy_status = "3";
+    out.delivery.dlvy_submit_datetime = "2026-12-12 09:50:00";
+    out.delivery.dlvy_base_charge = "3000";
+    out.delivery.dlvy_surcharge = "500";
+    out.delivery.get_zentoba_addr = "서울 마포구 망원동 7";
+    OrderRecord& takeOut = Add(4, "104", "M", "2", "2026-12-12 10:15:00");
+    takeOut.order_price = "9000";
+    takeOut.paytype = "4";
+    Show();
+    Fill();
+    QApplication::processEvents();
+    const QImage shot = view.grab().toImage();
+    ASSERT_TRUE(shot.save("/tmp/h-dlvylist-list.png"));
+
+    // What was painted: a cell away from its text.
+    auto background = [&](const OrderRecord& order, int column) {
+        const QRect cell = List().visualRect(List().model()->index(RowOf(order), column));
+        const QPoint at = List().viewport()->mapTo(&view, cell.topLeft() + QPoint(2, 2));
+        return shot.pixelColor(at);
+    };
+    EXPECT_EQ(background(fresh, 4), FromColorRef(kNewRed));
+    EXPECT_EQ(background(accepted, 3), FromColorRef(kYellow));
+    EXPECT_EQ(background(out, 3), FromColorRef(kGreen));
+    EXPECT_EQ(background(takeOut, 5), FromColorRef(kCancelRed));
+    EXPECT_EQ(shot.pixelColor(5, 5), FromColorRef(RGB(250, 250, 250)));
+}
+
+// ---- Times, amounts and the sound ----
+
+TEST(OrderListFormat, SpansAmountsAndDateTimes) {
+    const ListDateTime t = ParseListDateTime("2026-12-12 09:05:07");
+    EXPECT_EQ(t.year, 2026);
+    EXPECT_EQ(t.day, 12);
+    EXPECT_EQ(t.hour, 9);
+    EXPECT_EQ(t.second, 7);
+    EXPECT_EQ(FormatHourMinute(t), "09:05");
+    EXPECT_EQ(FormatHourMinute(ParseListDateTime("")), "00:00");
+
+    // Across a month's and a leap year's end.
+    EXPECT_EQ(SpanSeconds(ParseListDateTime("2028-02-28 23:00:00"),
+                          ParseListDateTime("2028-03-01 01:00:00")),
+              26 * 3600);
+    EXPECT_EQ(SpanDays(86399), 0);
+    EXPECT_EQ(SpanDays(86400), 1);
+    EXPECT_EQ(FormatSpan(90061), "01:01") << "whole days dropped";
+    EXPECT_EQ(FormatSpan(59), "00:00");
+    EXPECT_EQ(FormatSpan(-300), "-00:05");
+    EXPECT_GT(SpanDays(SpanSeconds(ParseListDateTime(""), ParseListDateTime("2026-12-12"))), 0);
+
+    const std::vector<std::pair<long long, std::string>> amounts = {
+        {0, "0"},          {999, "999"},   {1000, "1,000"},        {14000, "14,000"},
+        {-1500, "-1,500"}, {-999, "-999"}, {1234567, "1,234,567"}, {100000, "100,000"}};
+    for (const auto& [amount, text] : amounts) EXPECT_EQ(FormatAmount(amount), text) << amount;
+}
+
+TEST(QtAlertSoundTest, LoopsTheShippedWaveAndAMissingFileStaysSilent) {
+    TempProgramFolder folder;
+    const std::string wav = folder.Path() + "/res/sound/order_push_sound1.wav";
+    std::ifstream file(wav, std::ios::binary);
+    char header[12] = {};
+    file.read(header, sizeof header);
+    ASSERT_TRUE(file) << "the build lays the sound out in the program folder";
+    EXPECT_EQ(std::string(header, 4), "RIFF");
+    EXPECT_EQ(std::string(header + 8, 4), "WAVE");
+
+    QtAlertSound sound;
+    sound.PlayLoop(wav);
+    EXPECT_TRUE(sound.IsLooping());
+    EXPECT_EQ(sound.Source(), wav);
+    sound.Stop();
+    EXPECT_FALSE(sound.IsLooping());
+    sound.PlayLoop(folder.Path() + "/res/sound/none.wav");
+    EXPECT_FALSE(sound.IsLooping());
+}
+
+}  // namespace
