@@ -1,0 +1,77 @@
+#include "ui/modal_dialog.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+
+
+ModalDialog::ModalDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {
+    setModal(true);
+}
+
+int ModalDialog::DoModal() {
+    OnInitDialog();
+    return exec();
+}
+
+void ModalDialog::EndDialog(int result) {
+    done(result);
+}
+
+void ModalDialog::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            OnEnterKey();
+            return;
+        case Qt::Key_Escape:
+            OnEscapeKey();
+            return;
+        default:
+            QDialog::keyPressEvent(event);
+    }
+}
+
+void ModalDialog::reject() {
+    EndDialog(IDCANCEL);
+}
+
+void ModalDialog::CentreWindow(bool ownerCentred) {
+    QRect area;
+    if (ownerCentred && parentWidget())
+        area = parentWidget()->window()->geometry();
+    else if (QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid()) move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+void PaintAccentSkin(QPainter& painter, const QRect& client, int bandHeight) {
+    painter.fillRect(client, Qt::black);
+    const QRect inside = client.adjusted(1, 1, -1, -1);
+    painter.fillRect(inside, FromColorRef(kDialogBackground));
+    painter.fillRect(QRect(inside.left(), inside.top(), inside.width(), bandHeight),
+                     FromColorRef(kAccent));
+    painter.fillRect(QRect(inside.left(), 56, inside.width(), 6), FromColorRef(RGB(236, 236, 236)));
+}
+
+void SkinButton(CMyMfcButton& button, COLORREF face, COLORREF text, COLORREF hoverFace,
+                COLORREF hoverText) {
+    button.SetFaceColorNormal(face)
+        .SetFaceColorHover(hoverFace)
+        .SetTextColorNormal(text)
+        .SetTextColorHover(hoverText);
+    button.ApplyNormalColors();
+    button.setAutoDefault(false);
+    button.setDefault(false);
+    button.setFocusPolicy(Qt::NoFocus);
+}
+
+void SkinLabel(QLabel& label, const QFont& font, COLORREF text, COLORREF bk) {
+    label.setFont(font);
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, FromColorRef(text));
+    if (bk != kTransparent) palette.setColor(QPalette::Window, FromColorRef(bk));
+    label.setPalette(palette);
+    label.setAutoFillBackground(bk != kTransparent);
+}

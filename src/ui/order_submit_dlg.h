@@ -1,0 +1,42 @@
+#pragma once
+#include <QLabel>
+#include <array>
+#include <string>
+
+#include "controls/my_mfc_button.h"
+#include "ui/modal_dialog.h"
+
+// The accept time: 30, 40, 50, 60 or 90 minutes or a custom value (CDeliveryTimeSelectDlg),
+// each confirmed with a question, handed back as decimal text in m_strWaitTime (never empty
+// after IDOK). Both texts keep their values between openings; the delivery detail clears the
+// time and sets the order kind before each one.
+class COrderSubmitDlg : public ModalDialog {
+    Q_OBJECT
+  public:
+    explicit COrderSubmitDlg(QWidget* parent = nullptr);
+
+    void OnInitDialog() override;
+    // One of the five fixed choices, by its minutes text ("30" ... "90").
+    void OnBnClickedTime(const std::string& minutes);
+    void OnBnClickedCustomTime();
+    void OnBnClickedSubmit();
+    void ClearSelection();
+
+    std::string m_strWaitTime;
+    std::string m_strOrderKind;  // "1" or "4" the delivery wording, else the take-out one
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    bool IsDelivery() const { return m_strOrderKind == "1" || m_strOrderKind == "4"; }
+    // The question for m_strWaitTime; OK ends the dialog, Cancel forgets the time.
+    void ConfirmTime();
+
+    QLabel m_title;
+    QLabel m_subtitle;
+    // 30분, 40분, 50분, 60분, 90분, 직접선택.
+    std::array<CMyMfcButton, 6> m_btnChoice;
+    CMyMfcButton m_btnSubmit;
+    CMyMfcButton m_btnClose;
+};

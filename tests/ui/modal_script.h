@@ -1,0 +1,77 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+#include <chrono>
+#include <deque>
+#include <functional>
+
+#include "core/prompter.h"
+
+// Plays staff at the modal dialogs a test opens: one step per dialog as it comes up, in order.
+// A step waits until the top modal window is a dialog of its type (and not the one the step
+// before acted on), then runs once the dialog's loop is going, so a step may open the next
+// dialog. Steps still waiting after ten seconds fail the test and the open dialogs are closed,
+// so a broken test ends instead of hanging.
+class ModalScript {
+  public:
+    ModalScript() {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+        m_timer.start();
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    }
+    ~ModalScript() {
+        m_timer.stop();
+        EXPECT_TRUE(m_steps.empty()) << m_steps.size() << " dialog step(s) never ran";
+    }
+
+    template <class Dialog>
+    ModalScript& Then(std::function<void(Dialog&)> action) {
+        m_steps.push_back([action](QWidget* widget) {
+            auto* dialog = qobject_cast<Dialog*>(widget);
+            if (!dialog) return false;
+            QPointer<Dialog> guard(dialog);
+            QTimer::singleShot(0, dialog, [guard, action] {
+                if (guard) action(*guard);
+            });
+            return true;
+        });
+        return *this;
+    }
+
+    bool Finished() const { return m_steps.empty(); }
+
+  private:
+    void Poll() {
+        QWidget* top = QApplication::activeModalWidget();
+        if (!m_steps.empty() && top && top != m_last && top->isVisible() && m_steps.front()(top)) {
+            m_steps.pop_front();
+            m_last = top;
+            return;
+        }
+        if (!m_steps.empty() && std::chrono::steady_clock::now() > m_deadline) {
+            ADD_FAILURE() << "a dialog step timed out";
+            m_steps.clear();
+            while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->done(IDCANCEL);
+        }
+    }
+
+    QTimer m_timer;
+    std::deque<std::function<bool(QWidget*)>> m_steps;
+    QPointer<QWidget> m_last;
+    std::chrono::steady_clock::time_point m_deadline;
+};
+
+// Clicks a child button found by its object name.
+template <class Button = QAbstractButton>
+void Click(QWidget& dialog, const char* name) {
+    auto* button = dialog.findChild<Button*>(name);
+    ASSERT_NE(button, nullptr) << name;
+    button->click();
+}
