@@ -156,6 +156,22 @@ int SaveDownVersion(const VersionEntry& entry, std::string* err) {
     return DaoOk;
 }
 
+int LoadDownVersion(const std::string& fileName, std::string* downVer, std::string* err) {
+    Database db;
+    if (int rc = Open(db, kConfigDb, err); rc != DaoOk) return rc;
+    std::string stored;
+    std::size_t rows = 0;
+    try {
+        rows = db.Query("select down_ver from versions where file_nm = ?", {fileName},
+                        [&](const Row& row) { stored = row["down_ver"]; });
+    } catch (const DbError& e) {
+        return QueryFailed(e, err);
+    }
+    if (rows == 0) return DaoEmpty;
+    *downVer = stored;
+    return DaoOk;
+}
+
 int ResetUpdateCheckState() {
     Database db;
     if (int rc = Open(db, kConfigDb, nullptr); rc != DaoOk) return rc;

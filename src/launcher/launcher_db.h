@@ -31,6 +31,10 @@ int LoadVersionList(VersionList& list, std::string* err);
 // updated, -3, or a row (file, cur_ver '', down_ver, runnable 0) inserted, 0.
 int SaveDownVersion(const VersionEntry& entry, std::string* err);
 
+// The down_ver of the file's row: the version a download of it was last fetching. 0 read;
+// -3 the file has no row (*downVer untouched, no text).
+int LoadDownVersion(const std::string& fileName, std::string* downVer, std::string* err);
+
 // Sets `state` of every update_check row to 0. 0, -1, -2 (nothing shown for a failed write).
 int ResetUpdateCheckState();
 

@@ -42,6 +42,8 @@ struct UpdateInfo {
     std::string service_code;  // SERVICE_CODE of the last reply
     std::string access_id;     // of the web login, decimal text
     std::string page_data;     // decoded bytes of the last downloaded page
+    int page = 0;              // PAGE of the last download reply
+    int max_page = 0;          // MAX_PAGE of the last download reply: the index of the last page
 };
 
 }  // namespace launcher

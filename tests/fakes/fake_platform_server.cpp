@@ -1,5 +1,7 @@
 #include "fakes/fake_platform_server.h"
 
+#include <cryptopp/base64.h>
+#include <cryptopp/filters.h>
 #include <json/reader.h>
 #include <json/writer.h>
 
@@ -66,6 +68,11 @@ void FakePlatformServer::SetCertKey(const std::string& certKey) {
     std::lock_guard lock(m_mutex);
     m_certKey = certKey;
     m_certKeySet = true;
+}
+
+void FakePlatformServer::SetUpdateFileContent(const std::string& fileName, std::string bytes) {
+    std::lock_guard lock(m_mutex);
+    m_fileContents[fileName] = std::move(bytes);
 }
 
 void FakePlatformServer::SetUpdateFiles(std::vector<std::pair<std::string, std::string>> files) {
@@ -143,5 +150,30 @@ FakeReply FakePlatformServer::DefaultAnswer(const Envelope& envelope) {
         }
         return Reply(envelope, "0000", "SUCCESS", body);
     }
+    if (envelope.serviceCode == "ZENTOBA_UPDATE_DOWN_V2") return DownloadAnswer(envelope, certKey);
     return Reply(envelope, "9999", "UNKNOWN_SERVICE", body);
+}
+
+// Called with m_mutex held.
+FakeReply FakePlatformServer::DownloadAnswer(const Envelope& envelope, const std::string& certKey) {
+    constexpr std::size_t kPage = 4096;
+    Json::Value body(Json::objectValue);
+    body["CERT_KEY"] = certKey;
+    auto file = m_fileContents.find(envelope.Member("FILE_NAME"));
+    const std::string pageText = envelope.Member("PAGE");
+    if (file == m_fileContents.end() || pageText.empty() ||
+        pageText.find_first_not_of("0123456789") != std::string::npos)
+        return Reply(envelope, "9999", "NO_FILE", body);
+    const std::string& bytes = file->second;
+    const std::size_t page = std::stoul(pageText);
+    const std::size_t maxPage = bytes.empty() ? 0 : (bytes.size() - 1) / kPage;
+    if (page > maxPage) return Reply(envelope, "9999", "NO_PAGE", body);
+    std::string encoded;
+    CryptoPP::StringSource(bytes.substr(page * kPage, kPage), true,
+                           new CryptoPP::Base64Encoder(new CryptoPP::StringSink(encoded), false));
+    body["FILE_NAME"] = file->first;
+    body["PAGE"] = std::to_string(page);
+    body["MAX_PAGE"] = std::to_string(maxPage);
+    body["FILE"] = encoded;
+    return Reply(envelope, "0000", "SUCCESS", body);
 }

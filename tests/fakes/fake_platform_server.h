@@ -23,6 +23,10 @@
 //   the CERT_KEY of SetCertKey (the request's own until one is set);
 // - ZENTOBA_UPDATE_CHECK_V2: RES_CODE "0000", the CERT_KEY as above, UPDATE_CNT and the
 //   FILE_LIST of SetUpdateFiles (empty until set);
+// - ZENTOBA_UPDATE_DOWN_V2: page PAGE of the file of SetUpdateFileContent named FILE_NAME,
+//   4096 bytes in Base64 as FILE, with the CERT_KEY as above, FILE_NAME, PAGE and MAX_PAGE
+//   (the last page's index) as quoted decimals; RES_CODE "9999" without FILE for an unknown
+//   file or a page past the last one;
 // - any other service: RES_CODE "9999" with an empty body.
 // OnService replaces the answer of one service; Enqueue on Peer() answers the next requests
 // whatever they are (hangs, errors, HTML pages).
@@ -54,6 +58,8 @@ class FakePlatformServer {
     void OnService(const std::string& serviceCode, ServiceHandler handler);
     void SetCertKey(const std::string& certKey);
     void SetUpdateFiles(std::vector<std::pair<std::string, std::string>> files);
+    // The bytes a download of the file fetches.
+    void SetUpdateFileContent(const std::string& fileName, std::string bytes);
 
     // Every envelope received, or those of one service, in the order received.
     std::vector<Envelope> Envelopes(const std::string& serviceCode = "") const;
@@ -69,6 +75,7 @@ class FakePlatformServer {
   private:
     FakeReply Answer(const RecordedRequest& request);
     FakeReply DefaultAnswer(const Envelope& envelope);
+    FakeReply DownloadAnswer(const Envelope& envelope, const std::string& certKey);
 
     FakePeer m_peer;
     mutable std::mutex m_mutex;
@@ -76,4 +83,5 @@ class FakePlatformServer {
     std::string m_certKey;
     bool m_certKeySet = false;
     std::vector<std::pair<std::string, std::string>> m_updateFiles;
+    std::map<std::string, std::string> m_fileContents;
 };

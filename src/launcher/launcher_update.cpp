@@ -1,0 +1,399 @@
+#include "launcher/launcher_update.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+
+#include "core/clock.h"
+#include "core/endpoints.h"
+#include "core/http.h"
+#include "core/json.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "db/database.h"
+#include "launcher/launcher_db.h"
+#include "launcher/launcher_helpers.h"
+#include "launcher/launcher_login.h"
+#include "os/program_dir.h"
+#include "platform/platform_server.h"
+#include "platform/update_check.h"
+
+namespace launcher {
+
+namespace {
+
+constexpr char kCheckParseFail[] = "Parsing CheckUpdateInfo Body fail.";
+constexpr char kDownParseFail[] = "Parsing Update File Download Body fail.";
+constexpr auto kRetryWait = std::chrono::milliseconds(2000);
+// The run bit for everyone who may read the file, as an installed program file has it.
+constexpr mode_t kInstalledMode = 0755;
+
+// Whether the reply holds the member with a value (null counts as absent); a holder that is
+// no object cannot be read.
+bool Has(const Json::Value& v, const char* name) {
+    if (v.isNull()) return false;
+    if (!v.isObject())
+        throw JsonDecodeError("", std::string("holder of \"") + name + "\" is no object");
+    return !v.get(name, Json::Value()).isNull();
+}
+
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// Writes all of the bytes at the offset.
+bool WriteAt(int fd, const std::string& bytes, long long offset) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                             static_cast<off_t>(offset + static_cast<long long>(done)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string ErrnoText() {
+    return GetSystemErrorText(errno);
+}
+
+}  // namespace
+
+bool IsPlainFileName(const std::string& name) {
+    if (name.empty() || name.front() == '.') return false;
+    if (name.find("..") != std::string::npos) return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return c == '/' || c == '\\' || std::iscntrl(static_cast<unsigned char>(c));
+    });
+}
+
+int UpdateVersionNumber(const std::string& fileVersion) {
+    std::string text;
+    for (char c : fileVersion)
+        if (c != '.') text += c;
+    text.resize(std::min<std::size_t>(text.size(), 4));
+    int number = 0;
+    for (char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) break;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+int OwnUpdateVersionNumber() {
+    std::string text = std::string(kLauncherVersion) + ".0";
+    std::erase(text, 'v');
+    return UpdateVersionNumber(text);
+}
+
+LauncherUpdate::LauncherUpdate(UpdateInfo& info, VersionList& versions, VersionList& updates)
+    : m_info(info), m_versions(versions), m_updates(updates) {}
+
+int LauncherUpdate::CheckUpdateInfo() {
+    std::vector<EnvelopeMembers> files;
+    files.reserve(m_versions.size());
+    for (const VersionEntry& entry : m_versions)
+        files.push_back({{"FILE_NAME", entry.file_name}, {"FILE_VERSION", entry.version}});
+    const std::string traceNo = MakeTraceNo();
+    HttpRequest req;
+    SetPlatformServerEndpoint(
+        req, "",
+        ComposeEnvelope(GetAppKey(AppKeyRow::PlatformServer), traceNo, kServiceUpdateCheckV2,
+                        {{"CERT_KEY", m_info.cert_key}}, "FILE_LIST", files));
+    std::string reply, code, message;
+    // Only the reply counts: a failed exchange leaves none, which is an answer without updates.
+    req.SendHttpRequest(kPlatformServerTarget.https, kPlatformServerTarget.port, reply, code,
+                        message);
+    if (reply.empty()) return 0;
+
+    try {
+        Json::Value root;
+        ParseJson(reply, root);
+        if (!Has(root, "header")) {
+            m_info.res_code = kResHeaderNull;
+            m_info.res_msg = kResHeaderNullMsg;
+            return kEnvelopeHeaderNull;
+        }
+        const Json::Value& header = RequireObject(root, "header");
+        const std::string replyTraceNo = OptionalString(header, "TRACE_NO");
+        m_info.service_code = OptionalString(header, "SERVICE_CODE");
+        m_info.res_code = OptionalString(header, "RES_CODE");
+        m_info.res_msg = OptionalString(header, "RES_MSG");
+        if (replyTraceNo != traceNo) {
+            m_info.res_code = kResDifferentTraceNo;
+            m_info.res_msg = kResDifferentTraceNoMsg;
+            return kEnvelopeDifferentTraceNo;
+        }
+        if (!Has(root, "body")) {
+            m_info.res_code = kResBodyNull;
+            m_info.res_msg = kResBodyNullMsg;
+            return kEnvelopeBodyNull;
+        }
+        // RES_CODE is not consulted: a FILE_LIST counts whatever the code says.
+        const Json::Value& body = RequireObject(root, "body");
+        m_info.cert_key = OptionalString(body, "CERT_KEY");
+        const int own = OwnUpdateVersionNumber();
+        for (const Json::Value& file : Elements(body, "FILE_LIST")) {
+            const std::string version = RequireString(file, "FILE_VERSION");
+            const std::string name = RequireString(file, "FILE_NAME");
+            if (UpdateVersionNumber(version) <= own) continue;
+            // The name becomes a path in the program folder: it must stay a name there.
+            if (!IsPlainFileName(name)) {
+                LogPrint('e', "[CheckUpdateInfo] file name refused: %s", name.c_str());
+                continue;
+            }
+            m_updates.push_back({name, version});
+        }
+    } catch (const std::exception&) {
+        LogPrint('e', "%s", kCheckParseFail);
+        m_info.last_error = kCheckParseFail;
+        return -1;
+    }
+    return 0;
+}
+
+int LauncherUpdate::UpdateFileDown(const DownloadRequest& request) {
+    const std::string appKey = GetAppKey(AppKeyRow::PlatformServer);
+    const std::string certKey = m_info.cert_key;
+    const std::string traceNo = MakeTraceNo();
+    const std::string text = ComposeEnvelope(appKey, traceNo, kServiceUpdateDownV2,
+                                             {{"CERT_KEY", certKey},
+                                              {"FILE_NAME", request.file_name},
+                                              {"VERSION", request.version},
+                                              {"PAGE", std::to_string(request.page)}});
+    HttpRequest req;
+    SetPlatformServerUpdateEndpoint(req, "", text);
+    std::string reply, code, message;
+    req.SendHttpRequest(kPlatformServerTarget.https, kPlatformServerTarget.port, reply, code,
+                        message);
+
+    // The exchange as the failure lines show it, without the keys it carries.
+    auto logExchange = [&](const char* step) {
+        LogPrint('e', "[%s][SEND]%s", step, MaskSecrets(text, {appKey, certKey}).c_str());
+        LogPrint('e', "[%s][RECV]%s", step,
+                 MaskSecrets(reply, {appKey, certKey, m_info.cert_key}).c_str());
+    };
+
+    int result = 0;
+    try {
+        Json::Value root;
+        ParseJson(reply, root);
+        if (Has(root, "header")) {
+            const Json::Value& header = RequireObject(root, "header");
+            const std::string replyTraceNo = OptionalString(header, "TRACE_NO");
+            m_info.service_code = OptionalString(header, "SERVICE_CODE");
+            m_info.res_code = OptionalString(header, "RES_CODE");
+            m_info.res_msg = OptionalString(header, "RES_MSG");
+            result = TextToInt(m_info.res_code);
+            if (result == 0 && replyTraceNo != traceNo) {
+                m_info.res_code = kResDifferentTraceNo;
+                m_info.res_msg = kResDifferentTraceNoMsg;
+                result = 6;
+            }
+        } else {
+            m_info.res_code = kResHeaderNull;
+            m_info.res_msg = kResHeaderNullMsg;
+            result = 5;
+        }
+        if (!Has(root, "body")) {
+            m_info.res_code = kResBodyNull;
+            m_info.res_msg = kResBodyNullMsg;
+            return 7;
+        }
+        const Json::Value& body = RequireObject(root, "body");
+        m_info.cert_key = OptionalString(body, "CERT_KEY");
+        m_info.file_name = OptionalString(body, "FILE_NAME");
+        m_info.page = TextToInt(OptionalString(body, "PAGE"));
+        const std::string maxPage = OptionalString(body, "MAX_PAGE");
+        if (maxPage.empty()) {
+            logExchange("4-1");
+            return 1;
+        }
+        m_info.max_page = TextToInt(maxPage);
+        if (request.expected_last_page != 0) {
+            const bool none = m_info.max_page == 0;
+            if (none || m_info.max_page != request.expected_last_page) {
+                const char* step = none ? "4-2" : "4-3";
+                LogPrint('e', "[%s][%d/%d]", step, request.expected_last_page, m_info.max_page);
+                logExchange(step);
+                return none ? 1 : 2;
+            }
+        }
+        const std::string file = OptionalString(body, "FILE");
+        if (file.empty()) {
+            logExchange("5");
+            return 3;
+        }
+        m_info.page_data = Base64Decode(file);
+    } catch (const std::exception&) {
+        LogPrint('e', "%s", kDownParseFail);
+        m_info.last_error = kDownParseFail;
+        return 4;
+    }
+    return result;
+}
+
+int LauncherUpdate::DownloadUpdateFiles(DownloadObserver& observer, std::stop_token stop) {
+    observer.SetStatusText(std::string(36, ' '));
+    int failedRequests = 0;
+    int fileNumber = 1;
+    for (const VersionEntry& entry : m_updates) {
+        switch (DownloadFile(entry, fileNumber, failedRequests, observer, stop)) {
+            case FileResult::Done:
+                break;
+            case FileResult::Failed:
+                observer.SetFailure();
+                return -1;
+            case FileResult::Stopped:
+                return -1;
+        }
+        ++fileNumber;
+    }
+    LogPrint('i', "[Debug][Launcher] UpdateFile Finish. Thread Exit");
+    observer.SetSuccess();
+    return 0;
+}
+
+LauncherUpdate::FileResult LauncherUpdate::DownloadFile(const VersionEntry& entry, int fileNumber,
+                                                        int& failedRequests,
+                                                        DownloadObserver& observer,
+                                                        std::stop_token stop) {
+    const std::string& name = entry.file_name;
+    if (!IsPlainFileName(name)) {
+        LogPrint('e', "[Debug][Launcher] update file name refused: %s", name.c_str());
+        return FileResult::Failed;
+    }
+    // A partial file goes on only where the download that left it fetched this very version;
+    // pages of two versions must never make one file.
+    std::string err, leftBy;
+    const bool sameVersion = LoadDownVersion(name, &leftBy, &err) == 0 && leftBy == entry.version;
+    SaveDownVersion(entry, &err);
+
+    const std::string pending = GetProgramDirectory() + "/" + name + "_";
+    long long size = 0;
+    struct stat st {};
+    if (::lstat(pending.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            LogPrint('e', "[Debug][%s] UpdateFile %s is no plain file", name.c_str(),
+                     pending.c_str());
+            return FileResult::Failed;
+        }
+        size = st.st_size;
+    }
+    const bool resume = size > 0 && sameVersion;
+    const int fd =
+        ::open(pending.c_str(),
+               O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (resume ? 0 : O_TRUNC), 0644);
+    if (fd < 0) {
+        LogPrint('e', "[Debug][%s] UpdateFile open failed: %s", name.c_str(), ErrnoText().c_str());
+        return FileResult::Failed;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+
+    int page = resume ? static_cast<int>(size / kPageSize) : 0;
+    int knownLastPage = 0;
+    m_info.page = page;
+    m_info.max_page = 0;
+    long long end = 0;
+    int failsInRow = 0;
+    LogPrint('i', "[Debug][%s] UpdateFile Download Start", name.c_str());
+    for (;;) {
+        int rc;
+        {
+            HttpAbortScope abort(stop);
+            rc = UpdateFileDown({name, entry.version, page, knownLastPage});
+        }
+        if (stop.stop_requested()) return FileResult::Stopped;
+        if (rc == 0 && m_info.page != page) {
+            // The pages are written where they belong: an answer for another page is none.
+            LogPrint('e', "[Debug][Launcher][%s] page %d asked, page %d answered", name.c_str(),
+                     page, m_info.page);
+            rc = -1;
+        }
+        if (rc != 0) {
+            ++failedRequests;
+            LogPrint('e', "[Debug][Launcher][%s] Current Page / Max Page [%d/%d] Retry Count [%d].",
+                     name.c_str(), page, m_info.max_page, failedRequests);
+            if (++failsInRow >= kPageRetryLimit) {
+                LogPrint('e', "[Debug][Launcher][%s] UpdateFile Download given up", name.c_str());
+                // A leftover the server will not continue would fail every later start too.
+                if (resume) ::unlink(pending.c_str());
+                return FileResult::Failed;
+            }
+            if (!GetClock().SleepFor(kRetryWait, stop)) return FileResult::Stopped;
+            continue;
+        }
+        failsInRow = 0;
+        if (knownLastPage == 0) knownLastPage = m_info.max_page;
+        const long long offset = page * kPageSize;
+        if (!WriteAt(fd, m_info.page_data, offset)) {
+            LogPrint('e', "[Debug][%s] UpdateFile write failed: %s", name.c_str(),
+                     ErrnoText().c_str());
+            return FileResult::Failed;
+        }
+        end = offset + static_cast<long long>(m_info.page_data.size());
+        const double ratio =
+            static_cast<double>(page + 1) / static_cast<double>(m_info.max_page + 1);
+        const int percent = ratio > 0 ? static_cast<int>(std::min(ratio, 1.0) * 100) : 0;
+        char text[96];
+        std::snprintf(text, sizeof text, "          %d/%d (%d%%)", fileNumber,
+                      static_cast<int>(m_updates.size()), percent);
+        observer.SetProgress(percent, text);
+        ++page;
+        if (knownLastPage < page) break;
+    }
+    // The file ends where its last page ends, whatever a leftover held beyond it, and is on
+    // the disk before anything puts it in place.
+    if (::ftruncate(fd, static_cast<off_t>(end)) != 0 || ::fsync(fd) != 0) {
+        LogPrint('e', "[Debug][%s] UpdateFile write failed: %s", name.c_str(), ErrnoText().c_str());
+        return FileResult::Failed;
+    }
+    m_versions.push_back(entry);
+    LogPrint('i', "[Debug][%s] UpdateFile Download Finish", name.c_str());
+    return FileResult::Done;
+}
+
+void LauncherUpdate::ApplyUpdateFiles() {
+    const std::string folder = GetProgramDirectory();
+    for (const VersionEntry& entry : m_updates) {
+        const std::string& name = entry.file_name;
+        if (!IsPlainFileName(name)) {
+            LogPrint('e', "[ApplyUpdateFiles] file name refused: %s", name.c_str());
+            continue;
+        }
+        // Zentoba Plus swaps the launcher in at its next start; the running one stays.
+        if (EqualsNoCase(name, kLauncherFileName)) continue;
+        const std::string target = folder + "/" + name;
+        const std::string pending = target + "_";
+        struct stat st {};
+        if (::lstat(pending.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            LogPrint('e', "[ApplyUpdateFiles] %s_ missing; %s kept", name.c_str(), name.c_str());
+            continue;
+        }
+        // One rename puts the new file in place whole; until it happens the installed one
+        // stays as it was.
+        if (::chmod(pending.c_str(), kInstalledMode) != 0 ||
+            ::rename(pending.c_str(), target.c_str()) != 0) {
+            LogPrint('e', "[ApplyUpdateFiles] %s not replaced: %s", name.c_str(),
+                     ErrnoText().c_str());
+            continue;
+        }
+        std::string err;
+        ::SaveVersionRow({name, entry.version}, &err);
+    }
+}
+
+}  // namespace launcher
