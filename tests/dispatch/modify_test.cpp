@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/tagged_text.h"
+#include "dispatch/delivery_dispatch.h"
+#include "dispatch_fixture.h"
+
+namespace {
+
+using ::testing::_;
+using ::testing::Return;
+
+class Modify : public DispatchFixture {};
+
+TEST_F(Modify, AChangedDeliveryStartsOverAtReceived) {
+    Link("달리고강남", "D-77");
+    OrderRecord& order = StoredOrder("601");
+    OrderDeliveryPart& d = order.delivery;
+    d.agc_code = "달리고강남";
+    d.dlvy_code = "4021";
+    d.dlvy_status = "3";  // picked up already
+    d.dlvy_submit_datetime = "2026-12-12 09:00:00";
+    d.rider_nm = "김기사";
+
+    auto& daligo = Install<MockDaligo>(AgencyFamily::Daligo);
+    DaligoModifyRequest sent;
+    EXPECT_CALL(daligo, DeliveryModify(1, _, _))
+        .WillOnce([&](int, DaligoModifyRequest& r, AgencyResult&) {
+            sent = r;
+            r.order_id = 4022;  // the agency renumbered it
+            return 0;
+        });
+    std::string reply;
+    ASSERT_EQ(DeliveryModify(order, reply, "REQDL0002 <AGENCY_CODE>달리고강남</AGENCY_CODE>"), 0);
+    EXPECT_EQ(sent.order_id, 4021);
+    EXPECT_EQ(sent.store_id, "D-77");
+    EXPECT_EQ(sent.dest_info, "서울 강남구 역삼동 123-4 3층 301호");
+    EXPECT_EQ(reply,
+              "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><AGENCY_CODE>달리고강남"
+              "</AGENCY_CODE><DLVY_CODE>4022</DLVY_CODE>");
+    EXPECT_EQ(d.dlvy_status, "1");
+    EXPECT_EQ(d.dlvy_submit_datetime, kNow);
+    EXPECT_EQ(d.dlvy_code, "4021");  // the order keeps the code it was called with
+    EXPECT_EQ(d.rider_nm, "");
+    EXPECT_EQ(DeliveryColumn(d.dlvy_id, "dlvy_status"), "1");
+    EXPECT_EQ(DeliveryColumn(d.dlvy_id, "dlvy_submit_datetime"), kNow);
+    EXPECT_EQ(DeliveryRows(order.order_id), 1);
+    EXPECT_TRUE(Logged("INFO    2026-12-12 10:30:00 DLVY_MOD_MSG "));
+    EXPECT_TRUE(Logged("DEBUG   2026-12-12 10:30:00 DeliveryModify[0]: \n"));
+}
+
+TEST_F(Modify, ModoocallOffersNoModify) {
+    Link("모두의콜", "MD-1");
+    OrderRecord& order = StoredOrder("602");
+    order.delivery.agc_code = "모두의콜";
+    order.delivery.dlvy_status = "2";
+    std::string reply;
+    EXPECT_EQ(DeliveryModify(order, reply, "REQDL0002 <AGENCY_CODE>모두의콜</AGENCY_CODE>"), -99);
+    EXPECT_EQ(reply, "<RESULT_CODE>0099</RESULT_CODE><MESSAGE>지원하지 않는 기능입니다.</MESSAGE>");
+    EXPECT_EQ(order.delivery.dlvy_status, "2");
+    EXPECT_FALSE(Logged("DeliveryModify"));
+}
+
+class VroongModify : public Modify {
+  protected:
+    void SetUp() override {
+        Modify::SetUp();
+        Link("부릉1", "V-1");
+    }
+    // The mode of each call, in order: "address", "phone", "payment".
+    std::vector<std::string> Run(const std::string& tags, int& result, std::string& reply,
+                                 std::vector<int> answers = {}) {
+        auto& vroong = Install<MockVroong>(AgencyFamily::Vroong);
+        std::vector<std::string> modes;
+        EXPECT_CALL(vroong, DeliveryModify(_, _))
+            .WillRepeatedly([&](VroongModifyRequest& r, AgencyErrorRecord& error) {
+                EXPECT_EQ(r.dest_address_flag + r.recipient_phone_flag + r.payment_flag, 1);
+                EXPECT_EQ(r.delivery_id, "VD-1");
+                modes.push_back(r.dest_address_flag      ? "address"
+                                : r.recipient_phone_flag ? "phone"
+                                                         : "payment");
+                const int answer = modes.size() <= answers.size() ? answers[modes.size() - 1] : 0;
+                if (answer != 0) {
+                    error.error_code = "E" + std::to_string(answer);
+                    error.error_message = "refused";
+                }
+                return answer;
+            });
+        record.delivery.agc_code = "부릉1";
+        result = DeliveryModify(record, reply,
+                                "REQDL0002 <AGENCY_CODE>부릉1</AGENCY_CODE><DLVY_CODE>VD-1"
+                                "</DLVY_CODE>" +
+                                    tags);
+        return modes;
+    }
+    OrderRecord record;  // without row id: the request's tags are read
+};
+
+TEST_F(VroongModify, OnlyTheGivenChangesAreSent) {
+    int result;
+    std::string reply;
+    EXPECT_EQ(
+        Run("<CUSTOMER_PHONE>010-5</CUSTOMER_PHONE><ORDER_PRICE>0</ORDER_PRICE>", result, reply),
+        (std::vector<std::string>{"phone"}));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(reply,
+              "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><AGENCY_CODE>부릉1"
+              "</AGENCY_CODE><DLVY_CODE>VD-1</DLVY_CODE>");
+}
+
+TEST_F(VroongModify, NothingToChangeIsASuccessWithoutCall) {
+    int result;
+    std::string reply;
+    EXPECT_TRUE(Run("<ORDER_PRICE>0</ORDER_PRICE>", result, reply).empty());
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(TaggedValue(reply, "RESULT_CODE"), "0000");
+    EXPECT_EQ(record.delivery.dlvy_status, "1");
+}
+
+TEST_F(VroongModify, TheFirstRefusedChangeEndsTheModify) {
+    int result;
+    std::string reply;
+    EXPECT_EQ(Run("<JIBUN_ADDR>서울 역삼동 1</JIBUN_ADDR><CUSTOMER_PHONE>010-5</CUSTOMER_PHONE>"
+                  "<PAY_TYPE>1</PAY_TYPE>",
+                  result, reply, {0, 7}),
+              (std::vector<std::string>{"address", "phone"}));
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(reply,
+              "<RESULT_CODE>E7</RESULT_CODE><MESSAGE>refused</MESSAGE><AGENCY_CODE>부릉1"
+              "</AGENCY_CODE>");
+    EXPECT_EQ(record.delivery.dlvy_status, "");
+    EXPECT_TRUE(Logged("DeliveryModify fail.[0007]: refused"));
+}
+
+TEST_F(Modify, CPlusNSoftModifyCountsPayMethodsFromOne) {
+    Link("해드림A", "H-1");
+    auto& cplus = Install<MockCPlusNSoft>(AgencyFamily::CPlusNSoft);
+    std::string submitted, modified;
+    EXPECT_CALL(cplus, DeliverySubmit(2, _, _, _))
+        .WillOnce([&](int, CPlusNSoftSubmitRequest& r, std::string&, AgencyResultText&) {
+            submitted = r.pay_method;
+            r.order_no = "C-9";
+            return 0;
+        });
+    EXPECT_CALL(cplus, DeliveryModify(2, _, _))
+        .WillOnce([&](int, CPlusNSoftModifyRequest& r, AgencyResultText&) {
+            modified = r.pay_method;
+            EXPECT_EQ(r.order_no, "C-9");
+            return 0;
+        });
+    OrderRecord order;
+    std::string reply;
+    const std::string tags = "<AGENCY_CODE>해드림A</AGENCY_CODE><PAY_TYPE>1</PAY_TYPE>";
+    ASSERT_EQ(DeliverySubmit(order, reply, "REQDL0001 " + tags), 0);
+    ASSERT_EQ(DeliveryModify(order, reply, "REQDL0002 <DLVY_CODE>C-9</DLVY_CODE>" + tags), 0);
+    EXPECT_EQ(submitted, "0");
+    EXPECT_EQ(modified, "1");
+}
+
+}  // namespace

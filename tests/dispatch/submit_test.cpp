@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+
+#include "core/cipher.h"
+#include "core/tagged_text.h"
+#include "dispatch/delivery_dispatch.h"
+#include "dispatch/delivery_handlers.h"
+#include "dispatch_fixture.h"
+
+namespace {
+
+using ::testing::_;
+using ::testing::Return;
+
+class Submit : public DispatchFixture {
+  protected:
+    // What the delivery-call dialog sends; the stored order's own values win over it.
+    static constexpr const char* kRequest =
+        "REQDL0001 <AGENCY_CODE>달리고강남</AGENCY_CODE><DLVY_CODE>261212103000123</DLVY_CODE>"
+        "<CUSTOMER_PHONE>010-9999-0000</CUSTOMER_PHONE><JIBUN_ADDR>부산 어딘가</JIBUN_ADDR>"
+        "<PAY_TYPE>2</PAY_TYPE><ORDER_PRICE>1</ORDER_PRICE>";
+};
+
+TEST_F(Submit, StoredOrderGoesOutFromTheOrderAndTheAgencysCodeIsKept) {
+    Link("달리고강남", "D-77");
+    OrderRecord& order = StoredOrder("501");
+    order.delivery.agc_code = "달리고강남";
+    order.delivery.agc_link_code = "D-77";
+    order.delivery.dlvy_code = "261212103000123";
+    order.delivery.rider_nm = "이전 기사";
+
+    auto& daligo = Install<MockDaligo>(AgencyFamily::Daligo);
+    DaligoSubmitRequest sent;
+    EXPECT_CALL(daligo, DeliverySubmit(1, _, _, _))
+        .WillOnce([&](int, DaligoSubmitRequest& r, std::string& text, AgencyResult&) {
+            sent = r;
+            r.order_id = 4021;
+            text = "{\"store_id\":\"D-77\"}";
+            return 0;
+        });
+
+    std::string reply;
+    ASSERT_EQ(DeliverySubmit(order, reply, kRequest), 0);
+    EXPECT_EQ(reply,
+              "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><AGENCY_CODE>달리고강남"
+              "</AGENCY_CODE><DLVY_CODE>4021</DLVY_CODE>");
+
+    EXPECT_EQ(sent.store_id, "D-77");
+    EXPECT_EQ(sent.dest_info, "서울 강남구 역삼동 123-4 3층 301호");
+    EXPECT_EQ(sent.dest_info_2, "");
+    EXPECT_EQ(sent.pay_type, 0);  // the order's cash, not the request's card
+    EXPECT_EQ(sent.pay_amt, 21000);
+    EXPECT_EQ(sent.cust_tel, "010-1234-5678");
+    EXPECT_EQ(sent.pick_min, 20);
+    EXPECT_EQ(sent.order_memo, "문 앞에 두세요");
+
+    const OrderDeliveryPart& d = order.delivery;
+    EXPECT_EQ(d.dlvy_code, "4021");
+    EXPECT_EQ(d.dlvy_status, "1");
+    EXPECT_EQ(d.dlvy_submit_datetime, kNow);
+    EXPECT_EQ(d.dlvy_base_charge, "3000");
+    EXPECT_EQ(d.dlvy_surcharge, "500");
+    EXPECT_EQ(d.rider_nm, "");
+    EXPECT_EQ(d.pay_class, "1");
+    EXPECT_EQ(d.cash_total_price, "21000");
+    EXPECT_EQ(d.card_total_price, "0");
+    EXPECT_EQ(d.prepaid_total_price, "0");
+    EXPECT_EQ(d.dlvy_resubmit, 0);
+
+    // The order's row was updated, not doubled.
+    EXPECT_EQ(DeliveryRows(order.order_id), 1);
+    EXPECT_EQ(DeliveryColumn(d.dlvy_id, "dlvy_code"), "4021");
+    EXPECT_EQ(DeliveryColumn(d.dlvy_id, "dlvy_status"), "1");
+    EXPECT_EQ(DeliveryColumn(d.dlvy_id, "agc_code"), "달리고강남");
+    EXPECT_EQ(DeliveryColumn(d.dlvy_id, "cash_total_price"), "21000");
+    EXPECT_EQ(DeliveryColumn(d.dlvy_id, "dlvy_submit_datetime"), kNow);
+
+    std::string cipherHex;
+    Aes256CbcEncryptHex(cipherHex, GetAes256KeyHex(), GetAes256IvHex(), "{\"store_id\":\"D-77\"}");
+    ASSERT_FALSE(cipherHex.empty());
+    EXPECT_TRUE(Logged("INFO    2026-12-12 10:30:00 DLVY_REQ_MSG " + cipherHex + "\n")) << Log();
+    EXPECT_TRUE(Logged("DEBUG   2026-12-12 10:30:00 DeliverySubmit[0]: \n"));
+}
+
+TEST_F(Submit, AddressesOfAStoredOrder) {
+    struct Case {
+        const char* jibun2;
+        const char* jibun4;
+        const char* road;
+        const char* roadNum;
+        const char* detail;
+        const char* jibunAddr;
+        const char* roadAddr;
+    };
+    const Case cases[] = {
+        {"강남구", "", "테헤란로", "12", "3층", "서울 강남구 역삼동 123-4",
+         "서울 강남구 테헤란로 12"},
+        {"", "1리", "테헤란로", "12", "", "서울 역삼동 1리 123-4", "서울 테헤란로 12"},
+        // Without a road name the building number means nothing and is left out.
+        {"강남구", "", "", "12", "3층", "서울 강남구 역삼동 123-4", "서울 강남구"},
+    };
+    Link("자바라", "J-1");
+    auto& combineNet = Install<MockTextAgency>(AgencyFamily::CombineNet);
+    for (const Case& c : cases) {
+        auto order = NewOrder("x");
+        order->order_id = 9;  // a row id: the order's values are used
+        order->delivery.jibun_addr2 = c.jibun2;
+        order->delivery.jibun_addr4 = c.jibun4;
+        order->delivery.road_addr = c.road;
+        order->delivery.road_addr_num = c.roadNum;
+        order->delivery.addr_detail = c.detail;
+        DeliveryRequest seen;
+        EXPECT_CALL(combineNet, DeliverySubmit(_, _))
+            .WillOnce([&](DeliveryRequest& r, std::string&) {
+                seen = r;
+                return 0;
+            });
+        std::string reply;
+        DeliverySubmit(*order, reply, "REQDL0001 <AGENCY_CODE>자바라</AGENCY_CODE>");
+        EXPECT_EQ(seen.jibun_addr, c.jibunAddr);
+        EXPECT_EQ(seen.road_addr, c.roadAddr);
+        EXPECT_EQ(seen.jibun_addr_detail1, c.detail);
+        EXPECT_EQ(seen.road_addr_detail1, c.detail);
+        EXPECT_EQ(seen.jibun_addr_detail2, "");
+        EXPECT_EQ(seen.gps_x, "127.0364");
+        EXPECT_EQ(seen.gps_y, "37.5006");
+        EXPECT_EQ(seen.link_code, "J-1");
+    }
+}
+
+TEST_F(Submit, AnOrderWithoutRowIdIsReadFromTheTags) {
+    Link("생각대로1", "S-1", "02-111-2222");
+    auto& saeng = Install<MockSaenggakdaero>(AgencyFamily::Saenggakdaero);
+    DeliveryRequest seen;
+    AgencyInfo agency;
+    EXPECT_CALL(saeng, DeliverySubmit(_, _, _))
+        .WillOnce([&](DeliveryRequest& r, AgencyInfo a, std::string& reply) {
+            seen = r;
+            agency = a;
+            r.answered_dlvy_code = "SG-1";
+            r.request_text = "in_SHOP_CODE=S-1";
+            reply = "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE>";
+            return 0;
+        });
+    OrderRecord order;
+    std::string reply;
+    ASSERT_EQ(DeliverySubmit(
+                  order, reply,
+                  "REQDL0001 <AGENCY_CODE>생각대로1</AGENCY_CODE><DLVY_CODE>D1</DLVY_CODE>"
+                  "<CUSTOMER_PHONE>010-1</CUSTOMER_PHONE><JIBUN_ADDR>서울 역삼동 1</JIBUN_ADDR>"
+                  "<MEMO>\"벨\" 누르지 [마세요] \\ 'ok'</MEMO><ORDER_PRICE>15000"
+                  "</ORDER_PRICE><DLVY_CHARGE>3500</DLVY_CHARGE>"),
+              0);
+    EXPECT_EQ(seen.memo, "벨 누르지 마세요  ok");
+    EXPECT_EQ(seen.cust_phone, "010-1");
+    EXPECT_EQ(seen.jibun_addr, "서울 역삼동 1");
+    EXPECT_EQ(seen.order_price, 15000);
+    EXPECT_EQ(seen.pay_type, -1);
+    EXPECT_EQ(seen.prepare_time, -1);
+    EXPECT_EQ(seen.link_code, "S-1");
+    EXPECT_EQ(seen.shop_phone, "02-111-2222");
+    EXPECT_EQ(agency.link_code, "S-1");
+    EXPECT_EQ(reply, "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE>");
+
+    // Without a pay type the amounts stay as they were; missing numbers are stored as -1.
+    EXPECT_EQ(order.delivery.dlvy_code, "SG-1");
+    EXPECT_EQ(order.delivery.pay_class, "");
+    EXPECT_EQ(order.delivery.cash_total_price, "");
+    EXPECT_EQ(order.delivery.dlvy_base_charge, "3500");
+    EXPECT_EQ(order.delivery.dlvy_surcharge, "-1");
+    // No row id: a row of its own (order_id -1).
+    EXPECT_EQ(DeliveryRows(-1), 1);
+    EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_code"), "SG-1");
+}
+
+TEST_F(Submit, PayAmountsFollowThePayType) {
+    struct Case {
+        const char* payType;
+        const char *payClass, *prepaid, *cash, *card;
+    };
+    const Case cases[] = {
+        {"<PAY_TYPE>0</PAY_TYPE>", "0", "15000", "0", "0"},
+        {"<PAY_TYPE>1</PAY_TYPE>", "1", "0", "15000", "0"},
+        {"<PAY_TYPE>2</PAY_TYPE>", "2", "0", "0", "15000"},
+        {"", "9", "p", "c", "k"},  // no pay type: as they were
+    };
+    for (const Case& c : cases) {
+        OrderRecord order;
+        order.delivery.pay_class = "9";
+        order.delivery.prepaid_total_price = "p";
+        order.delivery.cash_total_price = "c";
+        order.delivery.card_total_price = "k";
+        std::string reply;
+        // A "ZCALL" code asks no agency and stores the request as it came.
+        ASSERT_EQ(DeliverySubmit(order, reply,
+                                 std::string("REQDL0001 <AGENCY_CODE>ZCALL01</AGENCY_CODE>"
+                                             "<ORDER_PRICE>15000</ORDER_PRICE>") +
+                                     c.payType),
+                  0);
+        EXPECT_EQ(reply, "");
+        EXPECT_EQ(order.delivery.pay_class, c.payClass) << c.payType;
+        EXPECT_EQ(order.delivery.prepaid_total_price, c.prepaid) << c.payType;
+        EXPECT_EQ(order.delivery.cash_total_price, c.cash) << c.payType;
+        EXPECT_EQ(order.delivery.card_total_price, c.card) << c.payType;
+    }
+}
+
+TEST_F(Submit, ZcallStoresTheRequestAsReceived) {
+    OrderRecord& order = StoredOrder("502");
+    order.delivery.agc_code = "ZCALL0001";
+    order.delivery.dlvy_code = "Z-1";
+    std::string reply;
+    ASSERT_EQ(DeliverySubmit(order, reply, "REQDL0001 <AGENCY_CODE>ZCALL0001</AGENCY_CODE>"), 0);
+    EXPECT_EQ(reply, "");
+    EXPECT_EQ(order.delivery.dlvy_status, "1");
+    EXPECT_EQ(order.delivery.dlvy_code, "Z-1");
+    EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_status"), "1");
+    EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "agc_code"), "ZCALL0001");
+}
+
+TEST_F(Submit, ACancelledDeliveryGetsASecondRow) {
+    OrderRecord& order = StoredOrder("503");
+    const int firstRow = order.delivery.dlvy_id;
+    order.delivery.agc_code = "ZCALL1";
+    order.delivery.dlvy_code = "Z-2";
+    order.delivery.dlvy_status = "5";
+    std::string reply;
+    ASSERT_EQ(DeliverySubmit(order, reply, "REQDL0001 <AGENCY_CODE>ZCALL1</AGENCY_CODE>"), 0);
+    EXPECT_EQ(DeliveryRows(order.order_id), 2);
+    EXPECT_NE(order.delivery.dlvy_id, firstRow);
+    EXPECT_EQ(order.delivery.dlvy_resubmit, 0);
+    EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_status"), "1");
+    EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "order_id"), std::to_string(order.order_id));
+}
+
+TEST_F(Submit, ARefusalAnswersWithTheAgencysCodeAndStoresNothing) {
+    Link("바로고강남", "B-1");
+    OrderRecord& order = StoredOrder("504");
+    order.delivery.agc_code = "바로고강남";
+    const OrderDeliveryPart before = order.delivery;
+    auto& barogo = Install<MockBarogo>(AgencyFamily::Barogo);
+    EXPECT_CALL(barogo, DeliverySubmit(_, _, _))
+        .WillOnce([](BarogoDeliveryRequest&, std::string&, AgencyResultText& result) {
+            result.code = "E100";
+            result.message = "가맹점 코드 <오류>";
+            return -2;
+        });
+    std::string reply;
+    EXPECT_EQ(DeliverySubmit(order, reply, "REQDL0001 <AGENCY_CODE>바로고강남</AGENCY_CODE>"), -2);
+    EXPECT_EQ(reply,
+              "<RESULT_CODE>E100</RESULT_CODE><MESSAGE>가맹점 코드 &lt;오류&gt;</MESSAGE>"
+              "<AGENCY_CODE>바로고강남</AGENCY_CODE>");
+    EXPECT_TRUE(
+        Logged("ERROR   2026-12-12 10:30:00 DeliverySubmit fail.[-002]: 가맹점 코드 <오류>\n"));
+    EXPECT_FALSE(Logged("DLVY_REQ_MSG"));
+    EXPECT_EQ(order.delivery.dlvy_status, before.dlvy_status);
+    EXPECT_EQ(order.delivery.dlvy_submit_datetime, before.dlvy_submit_datetime);
+    EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_status"), "0");
+}
+
+TEST_F(Submit, BarogoRecordCarriesTheWholeAddressWithGps) {
+    Link("바로고강남", "B-1", "02-555-0101");
+    auto& barogo = Install<MockBarogo>(AgencyFamily::Barogo);
+    BarogoDeliveryRequest sent;
+    EXPECT_CALL(barogo, DeliverySubmit(_, _, _))
+        .WillOnce([&](BarogoDeliveryRequest& r, std::string&, AgencyResultText&) {
+            sent = r;
+            return 0;
+        });
+    OrderRecord order;
+    std::string reply;
+    ASSERT_EQ(DeliverySubmit(order, reply,
+                             "REQDL0001 <AGENCY_CODE>바로고강남</AGENCY_CODE><CUSTOMER_PHONE>010-12"
+                             "-34</CUSTOMER_PHONE><JIBUN_ADDR>서울 역삼동 1</JIBUN_ADDR>"
+                             "<JIBUN_ADDR_DETAIL1>2층</JIBUN_ADDR_DETAIL1><JIBUN_ADDR_DETAIL2>"
+                             "</JIBUN_ADDR_DETAIL2><GPS_X>127.03</GPS_X><GPS_Y>37.5</GPS_Y>"
+                             "<ORDER_PRICE>15000</ORDER_PRICE><PAY_TYPE>1</PAY_TYPE>"
+                             "<PREPARE_TIME>15</PREPARE_TIME><MEMO>빨리</MEMO>"),
+              0);
+    EXPECT_EQ(sent.trace_no, "20261212103000000");
+    ASSERT_EQ(sent.in_order_code.size(), 17u);
+    EXPECT_EQ(sent.in_order_code.substr(0, 14), "20261212103000");
+    EXPECT_EQ(sent.in_shop_code, "B-1");
+    EXPECT_EQ(sent.in_shop_tel, "025550101");
+    EXPECT_EQ(sent.in_order_cu_tel, "0101234");
+    EXPECT_EQ(sent.in_order_rcv_tel, "0101234");
+    EXPECT_EQ(sent.in_target_addr1, "");
+    EXPECT_EQ(sent.in_target_addr2, "서울 역삼동 1 2층 ");
+    EXPECT_EQ(sent.in_target_gps_x, "127.03");
+    EXPECT_EQ(sent.in_pay_bank, "0");
+    EXPECT_EQ(sent.in_pay_cash, "15000");
+    EXPECT_EQ(sent.in_pay_card, "0");
+    EXPECT_EQ(sent.in_cook_time, "15");
+    EXPECT_EQ(sent.in_dvry_mkfc, "빨리");
+    EXPECT_EQ(sent.in_dvry_req_time, "20261212103000");
+    EXPECT_EQ(reply,
+              "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><AGENCY_CODE>바로고강남"
+              "</AGENCY_CODE><DLVY_CODE>" +
+                  sent.in_order_code + "</DLVY_CODE>");
+    EXPECT_EQ(order.delivery.dlvy_code, sent.in_order_code);
+}
+
+TEST_F(Submit, MoacallRegistersTheDeliveryAtTheStatusStore) {
+    Link("모아콜역삼", "M-1");
+    auto& moacall = Install<MockMoacall>(AgencyFamily::Moacall);
+    ::testing::InSequence order;
+    EXPECT_CALL(moacall, DeliverySubmit(_, _, _)).WillOnce(Return(0));
+    EXPECT_CALL(moacall, StatusSubmit(_, _))
+        .WillOnce([](MoacallDeliveryRequest& r, AgencyResultText& result) {
+            EXPECT_EQ(r.link_code, "M-1");
+            EXPECT_EQ(r.dlvy_code, "MC-1");
+            EXPECT_EQ(r.pay_method, "3");  // paid online
+            result.code = "9";
+            return 9;  // not registered: the delivery stands all the same
+        });
+    OrderRecord record;
+    std::string reply;
+    EXPECT_EQ(DeliverySubmit(record, reply,
+                             "REQDL0001 <AGENCY_CODE>모아콜역삼</AGENCY_CODE><DLVY_CODE>MC-1"
+                             "</DLVY_CODE><PAY_TYPE>0</PAY_TYPE>"),
+              0);
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), "MC-1");
+    EXPECT_EQ(record.delivery.dlvy_status, "1");
+}
+
+TEST_F(Submit, AcceptedButNotStoredSaysSoWithTheAgencysCodes) {
+    Link("부릉강남", "V-1");
+    OrderRecord& order = StoredOrder("505");
+    order.delivery.agc_code = "부릉강남";
+    auto& vroong = Install<MockVroong>(AgencyFamily::Vroong);
+    EXPECT_CALL(vroong, DeliverySubmit(_, _, _))
+        .WillOnce([](VroongSubmitRequest& r, std::string&, AgencyErrorRecord&) {
+            r.delivery_id = "VR-88";
+            return 0;
+        });
+    g_pOrderDb = nullptr;  // the order database went away
+    std::string reply;
+    EXPECT_EQ(DeliverySubmit(order, reply, "REQDL0001 <AGENCY_CODE>부릉강남</AGENCY_CODE>"), -3);
+    EXPECT_EQ(reply,
+              "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>배달 접수는 완료되었으나 주문 저장에 "
+              "실패했습니다.</MESSAGE><AGENCY_CODE>부릉강남</AGENCY_CODE><DLVY_CODE>VR-88"
+              "</DLVY_CODE>");
+    EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 Delivery submit update fail: "));
+    EXPECT_EQ(order.delivery.dlvy_code, "VR-88");
+    EXPECT_EQ(order.delivery.dlvy_status, "1");
+}
+
+TEST_F(Submit, TheMessageHandlerHandsTheReplyBackInTheRequestText) {
+    OrderRecord order;
+    std::string text = "REQDL0001 <AGENCY_CODE>없는대행</AGENCY_CODE>";
+    EXPECT_EQ(HandleDeliverySubmit(&order, &text), -3);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(HandleDeliverySubmit(nullptr, &text), -1);
+
+    std::string fee = "REQDL0004 <AGENCY_CODE>ZCALL1</AGENCY_CODE>", feeReply = "untouched";
+    EXPECT_EQ(HandleDeliveryFeeCheck(&fee, &feeReply), 0);
+    EXPECT_EQ(feeReply, "untouched");
+}
+
+}  // namespace
