@@ -3,20 +3,14 @@
 #include <atomic>
 
 #include "core/log.h"
-#include "core/tagged_text.h"
+#include "dispatch/delivery_dispatch.h"
 
 namespace {
 
+constexpr int kNoPrinterDevice = 4;
+
 MainWindowServices g_noServices;
 std::atomic<MainWindowServices*> g_services{&g_noServices};
-
-int MissingDispatcher(const char* operation, std::string& reply) {
-    LogMissingPart(std::string("delivery dispatch (") + operation + ")");
-    reply.clear();
-    AppendTag(reply, "RESULT_CODE", "NOT_BUILT|-1");
-    AppendTag(reply, "MESSAGE", "delivery dispatch is not part of this build");
-    return -1;
-}
 
 }  // namespace
 
@@ -33,24 +27,29 @@ void SetMainWindowServices(MainWindowServices* services) {
 }
 
 int MainWindowServices::PrintOrderSerial(OrderRecord& order, CompanyRecord, const PrinterRecord&) {
+    // The printing library is linked in once its names no longer clash with the order
+    // screens' and the platform's (FormatAmount, StoreMemoWithCutlery).
     LogMissingPart("receipt printing (order " + order.app_order_id + ")");
-    return 4;
+    return kNoPrinterDevice;
 }
 
-int MainWindowServices::DeliverySubmit(OrderRecord&, std::string& reply, std::string) {
-    return MissingDispatcher("submit", reply);
+int MainWindowServices::DeliverySubmit(OrderRecord& order, std::string& reply,
+                                       std::string request) {
+    return ::DeliverySubmit(order, reply, std::move(request));
 }
 
-int MainWindowServices::DeliveryModify(OrderRecord&, std::string& reply, std::string) {
-    return MissingDispatcher("modify", reply);
+int MainWindowServices::DeliveryModify(OrderRecord& order, std::string& reply,
+                                       std::string request) {
+    return ::DeliveryModify(order, reply, std::move(request));
 }
 
-int MainWindowServices::DeliveryCancel(OrderRecord&, std::string& reply, std::string) {
-    return MissingDispatcher("cancel", reply);
+int MainWindowServices::DeliveryCancel(OrderRecord& order, std::string& reply,
+                                       std::string request) {
+    return ::DeliveryCancel(order, reply, std::move(request));
 }
 
-int MainWindowServices::DeliveryFeeCheck(std::string& reply, std::string) {
-    return MissingDispatcher("fee check", reply);
+int MainWindowServices::DeliveryFeeCheck(std::string& reply, std::string request) {
+    return ::DeliveryFeeCheck(reply, std::move(request));
 }
 
 int MainWindowServices::StatusThreadStart() {

@@ -9,10 +9,11 @@
 #include "core/settings_records.h"
 
 // What the main window asks of the parts of Zentoba Plus that are built beside it: receipt
-// printing, delivery dispatch and the management screens. Each part installs its
-// implementation before the main window starts (SetMainWindowServices). A part that is not
-// installed answers every request with a failure and a WARNING line that names it, so nothing
-// the window asks for is dropped unseen.
+// printing, delivery dispatch, the delivery status thread and the management screens. The
+// default forwards dispatch to its library; a part that is not in the build
+// yet answers with a failure and a WARNING line that names it, so nothing the window asks for
+// is dropped unseen. A part with a richer implementation (and the tests) installs its own with
+// SetMainWindowServices before the main window starts.
 
 // The main window's settings containers, which the settings pages show and edit. The main
 // window loads and reloads them itself (store, app, agency-link and printer readers, under

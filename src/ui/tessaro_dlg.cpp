@@ -29,6 +29,7 @@
 #include "db/store_dao.h"
 #include "db/user_db.h"
 #include "db/user_folder.h"
+#include "dispatch/delivery_handlers.h"
 #include "os/presence.h"
 #include "os/program_dir.h"
 #include "os/single_instance.h"
@@ -38,7 +39,6 @@
 #include "ui/gui_thread_call.h"
 #include "ui/main_window_services.h"
 #include "ui/order_change_text.h"
-#include "ui/platform_store_calls.h"
 
 namespace fs = std::filesystem;
 
@@ -178,6 +178,11 @@ std::intptr_t CTessaroDlg::Dispatch(unsigned message, std::uintptr_t wParam, std
             return OnDeliveryModify(order(), text());
         case WM_DELIVERY_CANCEL:
             return OnDeliveryCancel(order(), text());
+        // No screen sends these two; the dispatch layer answers them all the same.
+        case WM_DELIVERY_STATUS_SEARCH:
+            return HandleDeliveryStatusSearch(order(), text());
+        case WM_DELIVERY_EXCANCEL:
+            return HandleDeliveryExCancel(order());
         case WM_DELIVERY_FEE_CHECK:
             return OnDeliveryFeeCheck(reinterpret_cast<const std::string*>(wParam), text());
         case WM_ORDER_REDRAW:
@@ -364,7 +369,7 @@ bool CTessaroDlg::OnInitDialog() {
     GetMainWindowServices().StatusThreadStart();
     m_orderThread.OrderThreadStart();
     m_checkThread.SetTarget(this);
-    m_checkThread.SetStoreStateReader([this] { return ReadZentobaStoreState(m_session); });
+    m_checkThread.SetStoreStateReader([this] { return m_session.GetZentobaStoreState(); });
     m_checkThread.CheckThreadStart();
     StartStateThread();
 
@@ -412,7 +417,7 @@ void CTessaroDlg::LoadSettingsLists() {
 void CTessaroDlg::RefreshStoresAndPrinters() {
     MainWindowServices& services = GetMainWindowServices();
     auto createDefaults = [&] {
-        RefreshZentobaStores(m_session);
+        m_session.GetZentobaStores();
         services.CreateDefaultPrinterSettings(m_listCompany);
         OnSettingsChanged();
         // The printer page opens once the loop runs.
@@ -425,7 +430,7 @@ void CTessaroDlg::RefreshStoresAndPrinters() {
         noStores = m_listCompany.empty();
     }
     if (!noStores) {
-        RefreshZentobaStores(m_session);
+        m_session.GetZentobaStores();
         services.SyncStoreNames(m_listCompany);
         OnSettingsChanged();
     } else {
@@ -676,7 +681,7 @@ std::intptr_t CTessaroDlg::OnTrayNotify() {
 // Store state
 
 int CTessaroDlg::LoadShopState() {
-    int open = ReadZentobaStoreState(m_session);
+    int open = m_session.GetZentobaStoreState();
     SetShopButton(open != 0);
     return open;
 }
@@ -684,7 +689,7 @@ int CTessaroDlg::LoadShopState() {
 void CTessaroDlg::ToggleShopState() {
     int wanted = LoadShopState() == 0 ? 1 : 0;
     std::string reply;
-    ChangeZentobaStoreState(m_session, wanted, reply);
+    m_session.ChangeZentobaStoreState(wanted, reply);
     SetShopButton(wanted != 0);
 }
 

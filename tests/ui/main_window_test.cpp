@@ -158,16 +158,16 @@ TEST_F(MainWindowTest, DeliveryRequestsReachTheDispatcherAndRepliesComeBack) {
     EXPECT_EQ(services.requests[2], "<AGENCY_CODE>바로고강남</AGENCY_CODE>");
 }
 
-TEST_F(MainWindowTest, WithoutADispatcherRequestsFailWithAReplyAndALogLine) {
+// Without an installed part the requests reach the dispatch library itself: an agency that is
+// not linked is refused, and the request text is replaced by the dispatcher's reply.
+TEST_F(MainWindowTest, DefaultDispatchAnswersAnUnlinkedAgencyWithAReply) {
     SetMainWindowServices(nullptr);
     OrderRecord order;
-    std::string text = "<AGENCY_CODE>x</AGENCY_CODE>";
-    EXPECT_EQ(dlg.Send(WM_DELIVERY_SUBMIT, reinterpret_cast<std::uintptr_t>(&order),
+    std::string text = "REQDL0003 <AGENCY_CODE>x</AGENCY_CODE><DLVY_CODE>1</DLVY_CODE>";
+    EXPECT_NE(dlg.Send(WM_DELIVERY_CANCEL, reinterpret_cast<std::uintptr_t>(&order),
                        reinterpret_cast<std::intptr_t>(&text)),
-              -1);
-    EXPECT_EQ(text.rfind("<RESULT_CODE>", 0), 0u) << text;
-    EXPECT_TRUE(
-        LogHas("WARNING [Zentoba Plus] not part of this build: delivery dispatch (submit)"));
+              0);
+    EXPECT_EQ(text.find("REQDL0003"), std::string::npos) << text;
 }
 
 TEST_F(MainWindowTest, OrderPrintsOncePerMatchingPrinterInStoreOrder) {

@@ -15,6 +15,7 @@
 #include "fakes/fake_peer.h"
 #include "support/temp_program_folder.h"
 #include "support/test_prompter.h"
+#include "ui/gui_thread_call.h"
 
 // What every test of the main window needs: a program folder of its own whose platform and
 // platform-server hosts lead to a loopback peer that refuses every call, a presence folder of
@@ -43,6 +44,8 @@ class UiFixture : public ::testing::Test {
         }
         folder.SetSetting("network", "connect_to", routes);
         SetLogLevel('i');
+        // A window of an earlier test may have ended the GUI's answering of other threads.
+        ResumeGuiThreadCalls();
     }
     void TearDown() override {
         SetLogLevel(0);
