@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include "core/tagged_text.h"
+#include "dispatch/delivery_dispatch.h"
+#include "dispatch/delivery_handlers.h"
+#include "dispatch_fixture.h"
+
+namespace {
+
+using ::testing::_;
+using ::testing::Return;
+
+class StatusSearch : public DispatchFixture {
+  protected:
+    // An open delivery as the status thread finds it.
+    OrderRecord& OpenDelivery(const std::string& agencyCode, const std::string& status,
+                              const std::string& submitted = "2026-12-12 10:00:00") {
+        OrderRecord& order = StoredOrder("8" + std::to_string(++m_orders));
+        OrderDeliveryPart& d = order.delivery;
+        d.agc_code = agencyCode;
+        d.agc_link_code = "ORDER-LINK";
+        d.dlvy_code = "VD-1";
+        d.dlvy_status = status;
+        d.dlvy_submit_datetime = submitted;
+        d.rider_nm = "김기사";
+        d.rider_phone = "010-7";
+        d.prepaid_total_price = "0";
+        d.cash_total_price = "21000";
+        d.card_total_price = "0";
+        return order;
+    }
+    int Poll(OrderRecord& order, std::string& reply) {
+        return DeliveryStatusSearch(order, reply,
+                                    "<AGENCY_CODE>" + order.delivery.agc_code +
+                                        "</AGENCY_CODE><DLVY_CODE>" + order.delivery.dlvy_code +
+                                        "</DLVY_CODE>");
+    }
+    MockVroong& VroongAnswers(VroongStatusRequest answer) {
+        Link("부릉강남", "V-1");
+        auto& vroong = Install<MockVroong>(AgencyFamily::Vroong);
+        EXPECT_CALL(vroong, DeliveryStatusSearch(_, _))
+            .WillRepeatedly([answer](VroongStatusRequest& r, AgencyErrorRecord&) {
+                EXPECT_EQ(r.delivery_id, "VD-1");
+                r = answer;
+                return 0;
+            });
+        return vroong;
+    }
+
+  private:
+    int m_orders = 0;
+};
+
+TEST_F(StatusSearch, ACompletedDeliveryIsStoredAndReported) {
+    VroongStatusRequest answer;
+    answer.delivery_id = "VD-1";
+    answer.status = "completed";
+    answer.base_fee = 3000;
+    answer.extra_fee = 500;
+    answer.agent_name = "박기사";
+    answer.agent_phone = "010-9";
+    answer.delivery_value = 21000;
+    answer.payment_method = "CREDIT_CARD";
+    VroongAnswers(answer);
+    OrderRecord& order = OpenDelivery("부릉강남", "3");
+
+    std::string reply;
+    ASSERT_EQ(Poll(order, reply), 0);
+    EXPECT_EQ(reply,
+              "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><AGENCY_CODE>부릉강남"
+              "</AGENCY_CODE><DLVY_CODE>VD-1</DLVY_CODE><DLVY_STATUS>4</DLVY_STATUS><DLVY_CHARGE>"
+              "3000</DLVY_CHARGE><DLVY_SURCHARGE>500</DLVY_SURCHARGE><RIDER_NAME>박기사"
+              "</RIDER_NAME><RIDER_PHONE>010-9</RIDER_PHONE><PAY_TYPE>2</PAY_TYPE>"
+              "<ORDER_TOTAL_PRICE>21000</ORDER_TOTAL_PRICE><CASH_TOTAL_PRICE>0</CASH_TOTAL_PRICE>"
+              "<CARD_TOTAL_PRICE>21000</CARD_TOTAL_PRICE>");
+    const OrderDeliveryPart& d = order.delivery;
+    EXPECT_EQ(d.dlvy_status, "4");
+    EXPECT_EQ(d.dlvy_cplt_datetime, kNow);
+    EXPECT_EQ(d.dlvy_base_charge, "3000");
+    EXPECT_EQ(d.rider_nm, "박기사");
+    EXPECT_EQ(d.pay_class, "2");
+    EXPECT_EQ(d.card_total_price, "21000");
+    EXPECT_EQ(d.cash_total_price, "0");
+    EXPECT_EQ(d.prepaid_total_price, "0");
+    EXPECT_EQ(DeliveryColumn(d.dlvy_id, "dlvy_status"), "4");
+    EXPECT_EQ(DeliveryColumn(d.dlvy_id, "dlvy_cplt_datetime"), kNow);
+    EXPECT_EQ(DeliveryColumn(d.dlvy_id, "card_total_price"), "21000");
+
+    auto sent = reports.Reports();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Body("STATUS"), "1");
+    EXPECT_EQ(sent[0].Body("PRICE"), "3500");
+    EXPECT_EQ(sent[0].Body("NAME"), "부릉");
+}
+
+TEST_F(StatusSearch, AnUnchangedStateChangesNothing) {
+    VroongStatusRequest answer;
+    answer.delivery_id = "VD-1";
+    answer.status = "PICKING_UP";
+    answer.agent_name = "박기사";
+    VroongAnswers(answer);
+    OrderRecord& order = OpenDelivery("부릉강남", "2");
+    std::string reply;
+    EXPECT_EQ(Poll(order, reply), 0);
+    EXPECT_EQ(reply, "");
+    EXPECT_EQ(order.delivery.rider_nm, "김기사");
+    EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_status"), "0");
+    EXPECT_TRUE(reports.Reports().empty());
+}
+
+TEST_F(StatusSearch, AnAnswerOfNoKnownStateIsNoNews) {
+    Link("로드보이1", "R-1");
+    auto& roadvoy = Install<MockRoadvoy>(AgencyFamily::Roadvoy);
+    EXPECT_CALL(roadvoy, DeliveryStatusSearch(_, _))
+        .WillOnce([](RoadvoyStatusRequest& r, AgencyResult&) {
+            EXPECT_EQ(r.shop_id, "R-1");
+            r.ret_delivery_status = 6;  // no state of ours
+            r.ret_order_amt = 9999;
+            return 0;
+        });
+    OrderRecord& order = OpenDelivery("로드보이1", "2");
+    std::string reply;
+    EXPECT_EQ(Poll(order, reply), 0);
+    EXPECT_EQ(reply, "");
+    EXPECT_EQ(order.delivery.dlvy_status, "2");  // still polled
+    EXPECT_EQ(order.delivery.rider_nm, "김기사");
+    EXPECT_EQ(order.delivery.cash_total_price, "21000");
+    EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_status"), "0");
+}
+
+TEST_F(StatusSearch, FailureWithinThreeHoursLeavesTheDelivery) {
+    Link("달리고1", "D-1");
+    auto& daligo = Install<MockDaligo>(AgencyFamily::Daligo);
+    EXPECT_CALL(daligo, DeliveryStatusSearch(1, _, _))
+        .WillRepeatedly([](int, DaligoStatusRequest&, AgencyResult& result) {
+            result.message = "timeout";
+            return 12002;
+        });
+    // Exactly three hours ago is not more than three hours ago.
+    for (const char* submitted : {"2026-12-12 10:00:00", "2026-12-12 07:30:00"}) {
+        OrderRecord& order = OpenDelivery("달리고1", "1", submitted);
+        std::string reply;
+        EXPECT_EQ(Poll(order, reply), 12002);
+        EXPECT_EQ(reply,
+                  "<RESULT_CODE>12002</RESULT_CODE><MESSAGE>DeliveryStatusSearch fail</MESSAGE>");
+        EXPECT_EQ(order.delivery.dlvy_status, "1") << submitted;
+    }
+    EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 DeliveryStatusSearch fail.[12002]: timeout"));
+}
+
+TEST_F(StatusSearch, FailureAfterThreeHoursClosesTheDeliveryAsCompleted) {
+    Link("달리고1", "D-1");
+    auto& daligo = Install<MockDaligo>(AgencyFamily::Daligo);
+    EXPECT_CALL(daligo, DeliveryStatusSearch(_, _, _)).WillRepeatedly(Return(-1));
+    for (const char* submitted : {"2026-12-12 07:29:59", ""}) {
+        OrderRecord& order = OpenDelivery("달리고1", "2", submitted);
+        std::string reply;
+        EXPECT_EQ(Poll(order, reply), 0);
+        EXPECT_EQ(reply,
+                  "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>DeliveryStatusSearch fail</MESSAGE>");
+        const OrderDeliveryPart& d = order.delivery;
+        EXPECT_EQ(d.dlvy_status, "4") << submitted;
+        EXPECT_EQ(d.dlvy_cplt_datetime, "");
+        // Nothing came from the agency: the rider and the amounts stay as recorded.
+        EXPECT_EQ(d.rider_nm, "김기사");
+        EXPECT_EQ(d.cash_total_price, "21000");
+        EXPECT_EQ(DeliveryColumn(d.dlvy_id, "dlvy_status"), "4");
+        EXPECT_EQ(DeliveryColumn(d.dlvy_id, "cash_total_price"), "21000");
+    }
+    EXPECT_TRUE(reports.Reports().empty());
+}
+
+TEST_F(StatusSearch, ZcallWithoutAgencyDropsToNoState) {
+    OrderRecord& order = OpenDelivery("ZCALL0001", "2");
+    std::string reply;
+    ASSERT_EQ(Poll(order, reply), 0);
+    EXPECT_EQ(TaggedValue(reply, "DLVY_STATUS"), "0");
+    EXPECT_EQ(TaggedValue(reply, "PAY_TYPE"), "-1");
+    EXPECT_EQ(order.delivery.dlvy_status, "0");
+    EXPECT_EQ(order.delivery.rider_nm, "");
+    EXPECT_EQ(order.delivery.cash_total_price, "0");
+    EXPECT_EQ(order.delivery.prepaid_total_price, "0");
+    EXPECT_EQ(order.delivery.pay_class, "1");            // no pay class: unchanged
+    EXPECT_EQ(order.delivery.dlvy_base_charge, "3000");  // no fee: unchanged
+    EXPECT_TRUE(reports.Reports().empty());
+}
+
+TEST_F(StatusSearch, BarogoStatesFromStatusAndActionKind) {
+    struct Case {
+        const char* status;
+        const char* action;
+        const char* state;  // "" none: no news
+    };
+    const Case cases[] = {{"0", "0", "1"}, {"0", "2", "2"}, {"0", "3", ""},  {"1", "0", ""},
+                          {"3", "0", "3"}, {"5", "0", "5"}, {"7", "0", "5"}, {"-1", "0", ""}};
+    Link("바로고1", "B-1");
+    auto& barogo = Install<MockBarogo>(AgencyFamily::Barogo);
+    for (const Case& c : cases) {
+        EXPECT_CALL(barogo, DeliveryStatusSearch(_, _))
+            .WillOnce([&](BarogoStatusRequest& r, AgencyResultText&) {
+                EXPECT_EQ(r.shop_code, "B-1");
+                EXPECT_EQ(r.order_code, "VD-1");
+                r.dvry_status_code = c.status;
+                r.action_kind = c.action;
+                r.pay_card = "1000";
+                r.pay_cash = "2000";
+                r.dvry_amt = "3300";
+                return 0;
+            });
+        OrderRecord& order = OpenDelivery("바로고1", "9");
+        std::string reply;
+        EXPECT_EQ(Poll(order, reply), 0);
+        EXPECT_EQ(order.delivery.dlvy_status, *c.state ? c.state : "9")
+            << c.status << "/" << c.action;
+        if (*c.state) {
+            EXPECT_EQ(TaggedValue(reply, "PAY_TYPE"), "3");
+            EXPECT_EQ(TaggedValue(reply, "ORDER_TOTAL_PRICE"), "3000");
+            EXPECT_EQ(order.delivery.prepaid_total_price, "0");
+        }
+    }
+}
+
+TEST_F(StatusSearch, TextFamiliesFillTheRecordThemselves) {
+    Link("행복배달역삼", "J-MAP");
+    auto& combineNet = Install<MockTextAgency>(AgencyFamily::CombineNet);
+    EXPECT_CALL(combineNet, DeliveryStatusSearch(_, _))
+        .WillOnce([](DeliveryStatusRecord& r, std::string& reply) {
+            EXPECT_EQ(r.link_code, "J-MAP");
+            r.state = 5;
+            r.base_fee = 1000;
+            r.pay_class = 0;
+            r.order_total = 21000;
+            reply = "<RESULT_CODE>0000</RESULT_CODE>";
+            return 0;
+        });
+    OrderRecord& order = OpenDelivery("행복배달역삼", "1");
+    std::string reply;
+    ASSERT_EQ(Poll(order, reply), 0);
+    EXPECT_EQ(order.delivery.dlvy_status, "5");
+    EXPECT_EQ(order.delivery.dlvy_cancel_datetime, kNow);
+    EXPECT_EQ(order.delivery.prepaid_total_price, "21000");
+    EXPECT_EQ(TaggedValue(reply, "DLVY_STATUS"), "5");
+    auto sent = reports.Reports();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Body("STATUS"), "0");
+    EXPECT_EQ(sent[0].Body("PRICE"), "1000");
+    EXPECT_EQ(sent[0].Body("NAME"), "행복배달");
+}
+
+TEST_F(StatusSearch, AnAgencyNoFamilyServesTakesTheFailureTail) {
+    OrderRecord& order = OpenDelivery("강남바로고", "1");
+    std::string text = "<AGENCY_CODE>x</AGENCY_CODE><DLVY_CODE>y</DLVY_CODE>";
+    EXPECT_EQ(HandleDeliveryStatusSearch(&order, &text), -3);
+    EXPECT_EQ(text, "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>DeliveryStatusSearch fail</MESSAGE>");
+    EXPECT_TRUE(Logged("DeliveryStatusSearch fail.[-003]: Invalid Agency Code.'강남바로고'"));
+    EXPECT_EQ(order.delivery.dlvy_status, "1");
+
+    // Not linked (any more): the same, and after three hours the delivery is closed.
+    OrderRecord& old = OpenDelivery("부릉강남", "1", "2026-12-12 01:00:00");
+    std::string reply;
+    EXPECT_EQ(Poll(old, reply), 0);
+    EXPECT_EQ(old.delivery.dlvy_status, "4");
+}
+
+}  // namespace
