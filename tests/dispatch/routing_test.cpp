@@ -51,7 +51,9 @@ TEST(AgencyRouting, FirstFamilyWhoseNameBeginsTheCodeWins) {
                         DispatchOperation::Cancel, DispatchOperation::StatusSearch}) {
             AgencyRoute route = RouteAgencyCode(c.code, op);
             EXPECT_EQ(route.kind, c.kind) << c.code;
-            if (c.kind == Kind::Family) EXPECT_EQ(route.family, c.family) << c.code;
+            if (c.kind == Kind::Family) {
+                EXPECT_EQ(route.family, c.family) << c.code;
+            }
         }
     }
     // Only the modify serves "BYROADPILOT" (at Beyond); everything else routes the same.
