@@ -160,7 +160,8 @@ class CTessaroDlg : public QWidget, public MessageTarget {
     // The navigation code the tab changes read (the navigation panel's).
     unsigned char& NavigationCode() { return m_navCode; }
 
-    int m_bHiddenToTray = 0;
+    // Written by the state thread too.
+    std::atomic<int> m_bHiddenToTray{0};
     int m_bTrayIconAdded = 0;
 
   protected:
