@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QScreen>
 
-
 ModalDialog::ModalDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {
     setModal(true);
 }

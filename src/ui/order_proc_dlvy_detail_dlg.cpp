@@ -1,0 +1,377 @@
+#include "ui/order_proc_dlvy_detail_dlg.h"
+
+#include <QPainter>
+#include <mutex>
+
+#include "controls/font.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/messages.h"
+#include "core/pay_type.h"
+#include "core/prompter.h"
+#include "core/tagged_text.h"
+#include "db/delivery_dao.h"
+#include "db/order_dao.h"
+#include "db/order_db.h"
+#include "platform/order_export.h"
+#include "platform/shared_state.h"
+#include "ui/main_window_services.h"
+#include "ui/menu_detail_parse.h"
+#include "ui/print_button_dlg.h"
+
+namespace {
+
+constexpr COLORREF kStoreMemoCaption = RGB(235, 94, 128);
+constexpr COLORREF kDlvyMemoCaption = RGB(70, 136, 212);
+
+SerialHandOff& SerialHandOffSlot() {
+    static SerialHandOff handOff;
+    return handOff;
+}
+
+bool IsDeliveryKind(const std::string& kind) {
+    return kind == "1" || kind == "4";
+}
+
+bool IsFinished(const std::string& status) {
+    return status.find_first_of("EC") != std::string::npos;
+}
+
+}  // namespace
+
+void SetSaenggakdaeroSerialHandOff(SerialHandOff handOff) {
+    SerialHandOffSlot() = std::move(handOff);
+}
+
+std::string DetailOrderKindText(const OrderRecord& order) {
+    const std::string& kind = order.order_delivery_type;
+    if (kind == "1") return "배달";
+    if (kind == "2") return "포장";
+    if (kind == "5") return "테이블오더";
+    if (kind == "3")
+        return "방문예약 / " + order.order_reservation_date + " / " +
+               order.order_reservation_people + "인";
+    if (kind == "4") return "배달예약 / " + order.order_reservation_date;
+    return "";
+}
+
+std::string DetailAddressText(const OrderRecord& order) {
+    if (!IsDeliveryKind(order.order_delivery_type)) return "";
+    const OrderDeliveryPart& d = order.delivery;
+    std::string text;
+    if (!d.jibun_addr1.empty()) {
+        text = d.jibun_addr1;
+        for (const std::string* part :
+             {&d.jibun_addr2, &d.jibun_addr3, &d.jibun_addr4, &d.jibun_addr_num})
+            if (!part->empty()) text += " " + *part;
+    } else {
+        text = d.get_zentoba_addr;
+    }
+    if (!d.addr_detail.empty()) text += " " + d.addr_detail;
+    if (!d.road_addr.empty())
+        text += "\n(" + d.road_addr + " " + d.road_addr_num + ")";
+    else if (!d.get_zentoba_road.empty())
+        text += "\n(" + d.get_zentoba_road + ")";
+    return text;
+}
+
+COrderProcDlvyDetailDlg::COrderProcDlvyDetailDlg(OrderRecord* order, MessageTarget* mainWindow,
+                                                 QWidget* parent)
+    : ModalDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      m_pOrder(order),
+      m_pMainWnd(mainWindow),
+      m_submitDlg(this),
+      m_cancelDlg(this),
+      m_title(QString::fromUtf8("주문 정보 ┃ "), this),
+      m_kind(this),
+      m_orderNumber(this),
+      m_storeMemoCaption(QString::fromUtf8("요청메모"), this),
+      m_storeMemo(this),
+      m_dlvyMemoCaption(QString::fromUtf8("배달메모"), this),
+      m_dlvyMemo(this),
+      m_payment(this),
+      m_addressCaption(QString::fromUtf8("배달할 주소"), this),
+      m_address(this),
+      m_phoneCaption(QString::fromUtf8("고객 연락처"), this),
+      m_phone(this),
+      m_menuList(this),
+      m_btnSubmit(QString::fromUtf8("주문접수"), this),
+      m_btnDlvy(QString::fromUtf8("주문배달"), this),
+      m_btnCancel(QString::fromUtf8("주문취소"), this),
+      m_btnReprint(QString::fromUtf8("재출력"), this),
+      m_btnClose(QString::fromUtf8("닫기"), this) {
+    setFixedSize(750, 450);
+    const int W = width();
+    const int H = height();
+
+    m_title.setObjectName("title");
+    m_kind.setObjectName("kind");
+    m_orderNumber.setObjectName("orderNumber");
+    m_storeMemoCaption.setObjectName("storeMemoCaption");
+    m_storeMemo.setObjectName("storeMemo");
+    m_dlvyMemoCaption.setObjectName("dlvyMemoCaption");
+    m_dlvyMemo.setObjectName("dlvyMemo");
+    m_payment.setObjectName("payment");
+    m_addressCaption.setObjectName("addressCaption");
+    m_address.setObjectName("address");
+    m_phoneCaption.setObjectName("phoneCaption");
+    m_phone.setObjectName("phone");
+    m_menuList.setObjectName("menuList");
+    m_btnSubmit.setObjectName("accept");
+    m_btnDlvy.setObjectName("deliver");
+    m_btnCancel.setObjectName("cancel");
+    m_btnReprint.setObjectName("reprint");
+    m_btnClose.setObjectName("close");
+
+    const QFont heading = MakeFont("Noto Sans", 24, kWeightHeavy);
+    const QFont small = MakeFont("맑은 고딕", 15, kWeightNormal);
+    SkinLabel(m_title, heading, kValueText, kDialogBackground);
+    SkinLabel(m_kind, heading, RGB(0, 0, 0), kTransparent);
+    SkinLabel(m_orderNumber, small, kValueText, kDialogBackground);
+    SkinLabel(m_storeMemoCaption, small, RGB(255, 255, 255), kStoreMemoCaption);
+    SkinLabel(m_storeMemo, small, kValueText, kDialogBackground);
+    SkinLabel(m_dlvyMemoCaption, small, RGB(255, 255, 255), kDlvyMemoCaption);
+    SkinLabel(m_dlvyMemo, small, kValueText, kDialogBackground);
+    SkinLabel(m_payment, MakeFont("맑은 고딕", 15, kWeightHeavy), kValueText, kDialogBackground);
+    SkinLabel(m_addressCaption, MakeFont("맑은 고딕", 17, kWeightBold), kCaptionText,
+              kDialogBackground);
+    SkinLabel(m_address, MakeFont("맑은 고딕", 17, kWeightNormal), kValueText, kDialogBackground);
+    SkinLabel(m_phoneCaption, MakeFont("맑은 고딕", 17, kWeightBold), kCaptionText,
+              kDialogBackground);
+    SkinLabel(m_phone, MakeFont("맑은 고딕", 17, kWeightNormal), kValueText, kDialogBackground);
+    m_storeMemoCaption.setAlignment(Qt::AlignCenter);
+    m_dlvyMemoCaption.setAlignment(Qt::AlignCenter);
+    for (QLabel* text : {&m_storeMemo, &m_dlvyMemo, &m_address}) {
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    m_storeMemo.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_dlvyMemo.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_storeMemo.setIndent(8);
+    m_dlvyMemo.setIndent(8);
+
+    const int half = W / 2 - 35;
+    m_title.setGeometry(20, 20, 90, 30);
+    m_kind.setGeometry(115, 24, 320, 26);
+    m_orderNumber.setGeometry(440, 24, W - 20 - 440, 26);
+    m_storeMemoCaption.setGeometry(30, 70, 80, 40);
+    m_storeMemo.setGeometry(110, 70, 380, 40);
+    m_dlvyMemoCaption.setGeometry(30, 130, 80, 40);
+    m_dlvyMemo.setGeometry(110, 130, W - 20 - 110, 40);
+    m_payment.setGeometry(30, 185, half, 20);
+    m_addressCaption.setGeometry(30, 225, half, 30);
+    m_address.setGeometry(30, 255, half, 80);
+    m_phoneCaption.setGeometry(30, 340, half, 20);
+    m_phone.setGeometry(30, 360, half, 20);
+    m_menuList.setGeometry(W / 2 + 5, 180, W - 10 - (W / 2 + 5), H - 80 - 180);
+    SetUpMenuList(m_menuList, MenuListKind::Delivery);
+
+    // Faces of our own in the screens' button colours; cancelling an order warns in red.
+    const QFont buttonFont = MakeFont("맑은 고딕", 16, kWeightBold);
+    for (CMyMfcButton* button :
+         {&m_btnSubmit, &m_btnDlvy, &m_btnCancel, &m_btnReprint, &m_btnClose}) {
+        SkinButton(*button, kDarkFace, kLightText, kHoverFace, kDarkFace);
+        button->setFont(buttonFont);
+    }
+    SkinButton(m_btnCancel, kDarkFace, kLightText, kCancelHoverFace, kLightText);
+    const int buttonY = H - 73;
+    m_btnSubmit.setGeometry(10, buttonY, 174, 65);
+    m_btnDlvy.setGeometry(10, buttonY, 174, 65);
+    m_btnCancel.setGeometry(195, buttonY, 174, 65);
+    m_btnReprint.setGeometry(381, buttonY, 174, 65);
+    m_btnClose.setGeometry(566, buttonY, 174, 65);
+
+    connect(&m_btnSubmit, &QPushButton::clicked, this, [this] { OnBnClickedBtnOrdersubmit(); });
+    connect(&m_btnDlvy, &QPushButton::clicked, this, [this] { OnBnClickedBtnOrderdlvy(); });
+    connect(&m_btnCancel, &QPushButton::clicked, this, [this] { OnBnClickedBtnOrdercancel(); });
+    connect(&m_btnReprint, &QPushButton::clicked, this, [this] { OnBnClickedBtnReprint(); });
+    connect(&m_btnClose, &QPushButton::clicked, this, [this] { OnBnClickedClose(); });
+}
+
+void COrderProcDlvyDetailDlg::OnInitDialog() {
+    CentreWindow(false);
+    if (!m_pOrder) return;
+    const OrderRecord& order = *m_pOrder;
+    ShowButtons();
+
+    m_kind.setText(Q(DetailOrderKindText(order)));
+    m_orderNumber.setText(Q("주문번호: " + order.app_order_code));
+    m_payment.setText(Q("결제정보 - " + GetPayTypeName(order.paytype)));
+    const bool delivery = IsDeliveryKind(order.order_delivery_type);
+    m_dlvyMemoCaption.setVisible(delivery);
+    m_addressCaption.setText(QString::fromUtf8(delivery ? "배달할 주소" : "포장 주문"));
+    m_address.setText(Q(DetailAddressText(order)));
+    m_phone.setText(Q(order.cust_phone));
+    m_storeMemo.setText(Q(order.store_memo));
+    m_dlvyMemo.setText(Q(order.dlvy_memo));
+
+    m_nDlvyTip = ParseMenuDetail(m_menuList, order);
+    FirstLook();
+}
+
+void COrderProcDlvyDetailDlg::ShowButtons() {
+    const OrderRecord& order = *m_pOrder;
+    m_btnSubmit.setVisible(order.order_status == "O");
+    m_btnDlvy.setVisible(order.order_status == "M" && IsDeliveryKind(order.order_delivery_type));
+    m_btnCancel.setVisible(!IsFinished(order.order_status));
+    m_btnReprint.setVisible(!m_bHideReprint);
+    m_btnClose.setVisible(true);
+}
+
+void COrderProcDlvyDetailDlg::FirstLook() {
+    OrderRecord& order = *m_pOrder;
+    if (order.order_check != 0) return;
+    if (order.app_nm == "Zentoba") {
+        if (IsFinished(order.order_status)) return;
+        order.order_check_datetime = FormatDateTime(GetClock().Now());
+    } else {
+        order.order_check_datetime = FormatDateTime(GetClock().Now());
+        if (order.print_state == 0) order.print_state = 1;
+        order.print_type = 0;
+    }
+    order.order_check = 1;
+    order.db_update_pending = 1;
+    std::string err;
+    if (COrderDao::UpdateOrder(SessionCopy(), order.order_id, order, nullptr, &err) != 0)
+        LogPrint('e', "Dlvy detail order check update fail.");
+}
+
+CZentoba COrderProcDlvyDetailDlg::SessionCopy() const {
+    if (m_pSession) return *m_pSession;
+    if (g_pZentoba) return *g_pZentoba;
+    return {};
+}
+
+std::intptr_t COrderProcDlvyDetailDlg::SendToMainWindow(unsigned message, std::string* reply) {
+    MessageTarget* window = m_pMainWnd ? m_pMainWnd : g_hMainWnd;
+    if (!window) return -1;
+    return window->Send(message, reinterpret_cast<std::uintptr_t>(m_pOrder),
+                        reinterpret_cast<std::intptr_t>(reply));
+}
+
+void COrderProcDlvyDetailDlg::CopyIntoOrderMap() {
+    OrderMap* map = m_pOrderMap ? m_pOrderMap : g_pOrderMap;
+    if (!map) return;
+    std::lock_guard lock(g_csOrderMap);
+    for (auto& [key, record] : *map) {
+        if (record && record->app_order_id == m_pOrder->app_order_id) {
+            *record = *m_pOrder;
+            return;
+        }
+    }
+}
+
+void COrderProcDlvyDetailDlg::OnBnClickedBtnOrdersubmit() {
+    if (!m_pOrder) return;
+    m_submitDlg.m_strWaitTime.clear();
+    m_submitDlg.m_strOrderKind = m_pOrder->order_delivery_type;
+    if (m_submitDlg.DoModal() != IDOK) return;
+
+    m_pOrder->wait_time = m_submitDlg.m_strWaitTime;
+    std::string reply;
+    if (SendToMainWindow(WM_ORDER_ACCEPT, &reply) != 0) {
+        ShowMessage("주문접수에 실패했습니다.\n[" + TaggedValue(reply, "MESSAGE") + "]");
+        return;
+    }
+
+    m_btnDlvy.setVisible(IsDeliveryKind(m_pOrder->order_delivery_type));
+    m_btnSubmit.setVisible(false);
+    // The first print: as many copies as the store's printer layout says.
+    m_pOrder->print_state = 1;
+    m_pOrder->print_type = 0;
+    CopyIntoOrderMap();
+    LogPrint('i', "[COrderProcDlvyDetailDlg::OnBnClickedBtnOrdersubmit] PRINT %s",
+             m_pOrder->app_order_id.c_str());
+    SendToMainWindow(WM_PRINT_ORDER, nullptr);
+    OrderExport& exports = GetOrderExport();
+    exports.ExportOrderToPos(*m_pOrder);
+    if (m_pOrder->order_status == "M" && exports.IsDeliveryProgramConnected() == 1)
+        exports.InsertDeliveryProgramOrder(*m_pOrder);
+    ShowMessage("주문 접수되었습니다.");
+}
+
+void COrderProcDlvyDetailDlg::OnBnClickedBtnOrderdlvy() {
+    if (!m_pOrder) return;
+    AgencyInfo agency;
+    if (RunAgencyPicker(agency) != IDOK) return;
+
+    if (agency.link_code == "P2P") {
+        HandOverP2P(agency.agency_name, *m_pOrder);
+        CopyIntoOrderMap();
+        ShowMessage("P2P 요청을 보냈습니다.");
+        return;
+    }
+    if (agency.agency_name == "== 직접배달 ==" || agency.agency_name == "직접배달") {
+        // The store's own rider: nothing goes out.
+        CopyIntoOrderMap();
+        return;
+    }
+    if (RunDeliveryCall(agency) == IDOK) {
+        CopyIntoOrderMap();
+        ShowMessage("정상처리 되었습니다.");
+    } else {
+        ShowMessage("배달대행 요청을 취소하였습니다.");
+    }
+    // The call may have corrected the address.
+    m_address.setText(Q(DetailAddressText(*m_pOrder)));
+}
+
+int COrderProcDlvyDetailDlg::RunAgencyPicker(AgencyInfo&) {
+    LogMissingPart("the delivery agency picker");
+    ShowMessage("배달대행 선택 화면은 아직 준비 중입니다.");
+    return IDCANCEL;
+}
+
+int COrderProcDlvyDetailDlg::RunDeliveryCall(const AgencyInfo&) {
+    LogMissingPart("the delivery call dialog");
+    return IDCANCEL;
+}
+
+void COrderProcDlvyDetailDlg::HandOverP2P(const std::string& agencyName, OrderRecord& order) {
+    const std::string now = FormatDateTime(GetClock().Now());
+    order.delivery.dlvy_status = "9";
+    order.delivery.dlvy_cplt_datetime = now;
+    order.db_update_pending = 1;
+    order.list_refresh_pending = 1;
+    const CZentoba session = SessionCopy();
+    if (agencyName == "생각대로") {
+        if (SerialHandOffSlot())
+            SerialHandOffSlot()(session, order);
+        else
+            LogMissingPart("the 생각대로 serial hand-off");
+    }
+    std::string err;
+    ModifyDlvyDao(session, order, &err);
+}
+
+void COrderProcDlvyDetailDlg::OnBnClickedBtnOrdercancel() {
+    if (!m_pOrder) return;
+    if (m_cancelDlg.DoModal() != IDOK || m_cancelDlg.m_strCancelCode.empty()) return;
+
+    m_pOrder->cancel_code = m_cancelDlg.m_strCancelCode;
+    std::string reply;
+    if (SendToMainWindow(WM_ORDER_CANCEL, &reply) != 0) {
+        ShowMessage("주문취소에 실패했습니다.\n[" + TaggedValue(reply, "MESSAGE") + "]");
+        return;
+    }
+    CopyIntoOrderMap();
+    ShowMessage("주문취소가 완료되었습니다.");
+    EndDialog(IDOK);
+}
+
+void COrderProcDlvyDetailDlg::OnBnClickedBtnReprint() {
+    if (!m_pOrder) return;
+    CPrintButtonDlg choice(m_pOrder, this);
+    if (choice.DoModal() == IDCANCEL) return;
+    SendToMainWindow(WM_PRINT_ORDER, nullptr);
+    EndDialog(IDOK);
+}
+
+void COrderProcDlvyDetailDlg::OnBnClickedClose() {
+    EndDialog(IDOK);
+}
+
+void COrderProcDlvyDetailDlg::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    PaintAccentSkin(painter, rect(), 14);
+}

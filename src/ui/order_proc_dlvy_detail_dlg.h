@@ -1,0 +1,107 @@
+#pragma once
+#include <QLabel>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "controls/my_list_ctrl.h"
+#include "controls/my_mfc_button.h"
+#include "core/message_target.h"
+#include "core/order_record.h"
+#include "core/session_records.h"
+#include "ui/modal_dialog.h"
+#include "ui/order_cancel_dlg.h"
+#include "ui/order_submit_dlg.h"
+
+// The detail of one order of the delivery screens: kind, number, payment, memos, address,
+// phone and menu, and the actions that fit the order's state: accept with a time, hand the
+// order to a delivery agency, cancel with a reason, reprint.
+//
+// The opener gives it the order to show (the in-progress list a working copy of the open-order
+// map's record) and the main window, and runs it with DoModal. Every state change is asked of
+// the main window with Send (WM_ORDER_ACCEPT, WM_ORDER_CANCEL with the order and a reply text;
+// WM_PRINT_ORDER with the order), whose handler reports it to the platform and changes the
+// order; after a change that went through the dialog copies the order over the open-order
+// map's record of the same app order id. DoModal gives IDOK after 닫기, a cancel or a reprint.
+class COrderProcDlvyDetailDlg : public ModalDialog {
+    Q_OBJECT
+  public:
+    COrderProcDlvyDetailDlg(OrderRecord* order, MessageTarget* mainWindow,
+                            QWidget* parent = nullptr);
+
+    // What the opener sets before DoModal.
+    OrderRecord* m_pOrder;
+    MessageTarget* m_pMainWnd;
+    // The signed-in account and the open-order map; null: those the main window published
+    // (g_pZentoba, g_pOrderMap).
+    CZentoba* m_pSession = nullptr;
+    OrderMap* m_pOrderMap = nullptr;
+    int m_bHideReprint = 0;  // the sales history shows no reprint
+
+    void OnInitDialog() override;
+    void OnBnClickedBtnOrdersubmit();
+    void OnBnClickedBtnOrderdlvy();
+    void OnBnClickedBtnOrdercancel();
+    void OnBnClickedBtnReprint();
+    void OnBnClickedClose();
+    // The hand-off to an agency's own program: delivery status "9" from now, the delivery row
+    // written, and for 생각대로 the order sent over the store printer's serial port.
+    void HandOverP2P(const std::string& agencyName, OrderRecord& order);
+
+    // The integer of the order's dlvy_price, as the menu list read it.
+    int m_nDlvyTip = 0;
+
+    COrderSubmitDlg m_submitDlg;
+    COrderCancelDlg m_cancelDlg;
+
+  protected:
+    // The agency picker: IDOK with the chosen linked agency in `chosen`. Until the picker is
+    // part of this build, a box that says so and IDCANCEL.
+    virtual int RunAgencyPicker(AgencyInfo& chosen);
+    // The delivery call with the chosen agency: IDOK once the request went out. Until the
+    // dialog is part of this build, IDCANCEL.
+    virtual int RunDeliveryCall(const AgencyInfo& agency);
+
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    std::intptr_t SendToMainWindow(unsigned message, std::string* reply);
+    void CopyIntoOrderMap();
+    void FirstLook();
+    void ShowButtons();
+    CZentoba SessionCopy() const;
+
+    QLabel m_title;
+    QLabel m_kind;
+    QLabel m_orderNumber;
+    QLabel m_storeMemoCaption;
+    QLabel m_storeMemo;
+    QLabel m_dlvyMemoCaption;
+    QLabel m_dlvyMemo;
+    QLabel m_payment;
+    QLabel m_addressCaption;
+    QLabel m_address;
+    QLabel m_phoneCaption;
+    QLabel m_phone;
+    CMyListCtrl m_menuList;
+    CMyMfcButton m_btnSubmit;
+    CMyMfcButton m_btnDlvy;
+    CMyMfcButton m_btnCancel;
+    CMyMfcButton m_btnReprint;
+    CMyMfcButton m_btnClose;
+};
+
+// The order-kind text of the title band: "배달", "포장", "테이블오더",
+// "방문예약 / <date> / <people>인", "배달예약 / <date>"; empty for any other kind.
+std::string DetailOrderKindText(const OrderRecord& order);
+
+// The address of a delivery or delivery-reservation order: the parcel address from its parts
+// (or as the platform sent it), the detail, and the road address on a second line in
+// brackets; empty for the other kinds.
+std::string DetailAddressText(const OrderRecord& order);
+
+// The hand-off to the 생각대로 agency's program over the serial port of the order's store
+// printer, from the agency clients; until one is installed a hand-off only logs that it is
+// missing. An empty function restores that.
+using SerialHandOff = std::function<void(const CZentoba& session, const OrderRecord& order)>;
+void SetSaenggakdaeroSerialHandOff(SerialHandOff handOff);

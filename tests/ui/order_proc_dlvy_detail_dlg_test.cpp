@@ -1,0 +1,746 @@
+#include "ui/order_proc_dlvy_detail_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+#include <cstdio>
+#include <filesystem>
+
+#include "controls/my_list_ctrl.h"
+#include "core/log.h"
+#include "core/messages.h"
+#include "db/dao.h"
+#include "db/database.h"
+#include "db/order_dao.h"
+#include "modal_script.h"
+#include "platform/order_export.h"
+#include "platform/shared_state.h"
+#include "support/fake_clock.h"
+#include "support/temp_program_folder.h"
+#include "support/test_prompter.h"
+#include "ui/order_cancel_dlg.h"
+#include "ui/order_change_text.h"
+#include "ui/order_submit_dlg.h"
+#include "ui/print_button_dlg.h"
+
+namespace {
+
+// The main window as the dialog sees it: records every request with a copy of the order as it
+// arrived and the order change text the window would build from it, and answers like the
+// window: a change that goes through sets the order's status letter, a failed one writes the
+// platform client's reply.
+class RecordingWindow : public MessageTarget {
+  public:
+    struct Sent {
+        unsigned message;
+        OrderRecord order;
+        bool withReply;
+        std::string changeText;
+    };
+
+    void Post(unsigned message, std::uintptr_t, std::intptr_t, std::any) override {
+        posted.push_back(message);
+    }
+    std::intptr_t Send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
+                       std::any) override {
+        auto* order = reinterpret_cast<OrderRecord*>(wParam);
+        auto* reply = reinterpret_cast<std::string*>(lParam);
+        Sent sent{message, order ? *order : OrderRecord{}, reply != nullptr, ""};
+        const char* letter = message == WM_ORDER_ACCEPT ? "M" : "C";
+        if (order && message != WM_PRINT_ORDER) sent.changeText = OrderChangeText(*order, letter);
+        this->sent.push_back(sent);
+        if (message == WM_PRINT_ORDER || !order) return 0;
+        if (result != 0) {
+            if (reply) *reply = failureReply;
+            return result;
+        }
+        order->order_status = letter;
+        return 0;
+    }
+
+    std::vector<unsigned> Messages() const {
+        std::vector<unsigned> messages;
+        for (const Sent& s : sent) messages.push_back(s.message);
+        return messages;
+    }
+
+    std::vector<Sent> sent;
+    std::vector<unsigned> posted;
+    std::intptr_t result = 0;
+    std::string failureReply;
+};
+
+class RecordingExport : public OrderExport {
+  public:
+    void ExportOrderToPos(const OrderRecord& order) override { pos.push_back(order.order_status); }
+    int IsDeliveryProgramConnected() override { return connected; }
+    int InsertDeliveryProgramOrder(const OrderRecord& order) override {
+        deliveryProgram.push_back(order.order_status);
+        return 0;
+    }
+    std::vector<std::string> pos;
+    std::vector<std::string> deliveryProgram;
+    int connected = 1;
+};
+
+// A delivery order of 짜장면 and 탕수육 with a coupon and a delivery tip, already looked at.
+OrderRecord FixedOrder(const std::string& status = "O", const std::string& kind = "1") {
+    OrderRecord order;
+    order.order_id = 7;
+    order.app_nm = "Zentoba";
+    order.app_order_id = "7001";
+    order.app_order_code = "A7001";
+    order.app_comp_nm = "홍콩반점 역삼점";
+    order.app_link_code = "SP17";
+    order.comp_nm = "홍콩반점";
+    order.order_datetime = "2026-12-12 10:20:00";
+    order.paytype = "3";
+    order.order_check = 1;
+    order.order_delivery_type = kind;
+    order.order_status = status;
+    order.order_price = "31000";
+    order.store_memo = "단무지 많이 주세요";
+    order.dlvy_memo = "문 앞에 두고 벨 눌러주세요";
+    order.cust_phone = "050-1234-5678";
+    order.menu_detail =
+        "<orderlist>"
+        "<tr><menu>짜장면</menu><menucount>2</menucount><menuprice>6000</menuprice>"
+        "<package>0</package><option>추가</option><item>곱빼기</item>"
+        "<itemamount>1</itemamount><itemprice>1000</itemprice></tr>"
+        "<tr><menu>탕수육</menu><menucount>1</menucount><menuprice>15000</menuprice>"
+        "<package>0</package></tr>"
+        "</orderlist>";
+    order.coupon_price = "1000";
+    order.dlvy_price = "3000";
+    order.print_state = 0;
+    OrderDeliveryPart& d = order.delivery;
+    d.dlvy_id = 40;
+    d.dlvy_status = "0";
+    d.get_zentoba_addr = "서울 강남구 역삼동 123-4";
+    d.get_zentoba_road = "서울 강남구 테헤란로 12";
+    d.jibun_addr1 = "서울";
+    d.jibun_addr2 = "강남구";
+    d.jibun_addr3 = "역삼동";
+    d.jibun_addr_num = "123-4";
+    d.road_addr = "테헤란로";
+    d.road_addr_num = "12";
+    d.addr_detail = "3층 301호";
+    d.cust_phone = "050-1234-5678";
+    return order;
+}
+
+std::string Text(QWidget& dialog, const char* name) {
+    auto* label = dialog.findChild<QLabel*>(name);
+    return label ? label->text().toStdString() : "<no " + std::string(name) + ">";
+}
+
+bool Shown(QWidget& dialog, const char* name) {
+    auto* widget = dialog.findChild<QWidget*>(name);
+    return widget && widget->isVisibleTo(&dialog);
+}
+
+// The buttons the dialog offers now, in screen order.
+std::string Buttons(QWidget& dialog) {
+    std::string shown;
+    for (const char* name : {"accept", "deliver", "cancel", "reprint", "close"})
+        if (Shown(dialog, name)) shown += shown.empty() ? name : std::string(" ") + name;
+    return shown;
+}
+
+class DetailDlgTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetLogLevel('i');
+        SetClock(&clock);
+        SetOrderExport(&exports);
+        // The open-order map: another order, then this order with two delivery rows.
+        map.emplace(5, std::make_unique<OrderRecord>(FixedOrder()));
+        map.begin()->second->app_order_id = "6999";
+        for (int dlvyId : {41, 40}) {
+            auto record = std::make_unique<OrderRecord>(FixedOrder());
+            record->delivery.dlvy_id = dlvyId;
+            map.emplace(7, std::move(record));
+        }
+    }
+    void TearDown() override {
+        SetOrderExport(nullptr);
+        SetClock(nullptr);
+        SetLogLevel(0);
+    }
+
+    // The dialog as the in-progress list opens it: on a working copy of the order.
+    std::unique_ptr<COrderProcDlvyDetailDlg> Dialog() {
+        auto dlg = std::make_unique<COrderProcDlvyDetailDlg>(&order, &window);
+        dlg->m_pSession = &session;
+        dlg->m_pOrderMap = &map;
+        return dlg;
+    }
+    // The map's records of this order: (dlvy_id, status, print_state).
+    std::vector<std::tuple<int, std::string, int>> MapRecords() const {
+        std::vector<std::tuple<int, std::string, int>> records;
+        for (const auto& [key, record] : map)
+            if (record->app_order_id == "7001")
+                records.emplace_back(record->delivery.dlvy_id, record->order_status,
+                                     record->print_state);
+        return records;
+    }
+    bool LogHas(const std::string& text) const {
+        return folder.ReadLog().find(text) != std::string::npos;
+    }
+
+    TempProgramFolder folder;
+    FakeClock clock;
+    TestPrompter prompter;
+    RecordingWindow window;
+    RecordingExport exports;
+    CZentoba session;
+    OrderMap map;
+    OrderRecord order = FixedOrder();
+};
+
+// ---- Opening ----
+
+TEST_F(DetailDlgTest, ButtonsFollowTheStateAndKind) {
+    const struct {
+        const char* status;
+        const char* kind;
+        int hideReprint;
+        const char* buttons;
+    } cases[] = {
+        {"O", "1", 0, "accept cancel reprint close"},
+        {"O", "2", 0, "accept cancel reprint close"},
+        {"M", "1", 0, "deliver cancel reprint close"},
+        {"M", "4", 0, "deliver cancel reprint close"},
+        {"M", "2", 0, "cancel reprint close"},
+        {"M", "5", 0, "cancel reprint close"},
+        {"D", "1", 0, "cancel reprint close"},
+        {"E", "1", 0, "reprint close"},
+        {"C", "2", 0, "reprint close"},
+        {"E", "1", 1, "close"},
+        {"O", "1", 1, "accept cancel close"},
+    };
+    auto dlg = Dialog();  // one dialog object shows order after order
+    for (const auto& c : cases) {
+        order = FixedOrder(c.status, c.kind);
+        dlg->m_bHideReprint = c.hideReprint;
+        dlg->OnInitDialog();
+        EXPECT_EQ(Buttons(*dlg), c.buttons) << c.status << c.kind << c.hideReprint;
+    }
+}
+
+TEST_F(DetailDlgTest, ShowsTheOrdersTexts) {
+    auto dlg = Dialog();
+    dlg->OnInitDialog();
+    EXPECT_EQ(Text(*dlg, "title"), "주문 정보 ┃ ");
+    EXPECT_EQ(Text(*dlg, "kind"), "배달");
+    EXPECT_EQ(Text(*dlg, "orderNumber"), "주문번호: A7001");
+    EXPECT_EQ(Text(*dlg, "payment"), "결제정보 - 만나서결제/카드");
+    EXPECT_EQ(Text(*dlg, "storeMemo"), "단무지 많이 주세요");
+    EXPECT_EQ(Text(*dlg, "dlvyMemo"), "문 앞에 두고 벨 눌러주세요");
+    EXPECT_EQ(Text(*dlg, "addressCaption"), "배달할 주소");
+    EXPECT_EQ(Text(*dlg, "address"), "서울 강남구 역삼동 123-4 3층 301호\n(테헤란로 12)");
+    EXPECT_EQ(Text(*dlg, "phone"), "050-1234-5678");
+    EXPECT_TRUE(Shown(*dlg, "dlvyMemoCaption"));
+
+    order = FixedOrder("O", "2");
+    dlg->OnInitDialog();
+    EXPECT_EQ(Text(*dlg, "kind"), "포장");
+    EXPECT_EQ(Text(*dlg, "addressCaption"), "포장 주문");
+    EXPECT_EQ(Text(*dlg, "address"), "");
+    EXPECT_FALSE(Shown(*dlg, "dlvyMemoCaption"));
+}
+
+TEST_F(DetailDlgTest, OrderKindTexts) {
+    OrderRecord o = FixedOrder();
+    o.order_reservation_date = "2026-12-24 18:00";
+    o.order_reservation_people = "4";
+    const struct {
+        const char* kind;
+        const char* text;
+    } cases[] = {{"1", "배달"},
+                 {"2", "포장"},
+                 {"5", "테이블오더"},
+                 {"3", "방문예약 / 2026-12-24 18:00 / 4인"},
+                 {"4", "배달예약 / 2026-12-24 18:00"},
+                 {"9", ""},
+                 {"", ""}};
+    for (const auto& c : cases) {
+        o.order_delivery_type = c.kind;
+        EXPECT_EQ(DetailOrderKindText(o), c.text) << c.kind;
+    }
+}
+
+TEST_F(DetailDlgTest, AddressFromItsPartsOrAsThePlatformSentIt) {
+    OrderRecord o = FixedOrder("M", "4");
+    o.delivery.jibun_addr4 = "1통";
+    EXPECT_EQ(DetailAddressText(o), "서울 강남구 역삼동 1통 123-4 3층 301호\n(테헤란로 12)");
+    o.delivery.jibun_addr1.clear();
+    o.delivery.road_addr.clear();
+    EXPECT_EQ(DetailAddressText(o),
+              "서울 강남구 역삼동 123-4 3층 301호\n(서울 강남구 테헤란로 12)");
+    o.delivery.addr_detail.clear();
+    o.delivery.get_zentoba_road.clear();
+    EXPECT_EQ(DetailAddressText(o), "서울 강남구 역삼동 123-4");
+    o.order_delivery_type = "3";
+    EXPECT_EQ(DetailAddressText(o), "");
+}
+
+TEST_F(DetailDlgTest, MenuListOfTheOrderWithOptionDiscountAndTipRows) {
+    auto dlg = Dialog();
+    dlg->OnInitDialog();
+    auto* list = dlg->findChild<CMyListCtrl*>("menuList");
+    ASSERT_NE(list, nullptr);
+    const std::vector<std::vector<std::string>> expected = {
+        {"짜장면", "2", "12,000원"},    {" + 곱빼기", "2", "2,000원"},  {"탕수육", "1", "15,000원"},
+        {"쿠폰 할인", "1", "-1,000원"}, {"전체 할인", "1", "-1,000원"}, {"배달팁", "1", "3,000원"},
+        {"합계", "1", "31,000원"}};
+    ASSERT_EQ(list->GetItemCount(), static_cast<int>(expected.size()));
+    for (int row = 0; row < list->GetItemCount(); ++row)
+        for (int column = 0; column < 3; ++column)
+            EXPECT_EQ(list->GetItemText(row, column).toStdString(), expected[row][column])
+                << row << "," << column;
+    for (int row = 0; row < list->GetItemCount(); ++row) {
+        const bool red = row == 4;
+        EXPECT_EQ(list->GetCellColors(row, 2).text, red ? RGB(255, 0, 0) : RGB(0, 0, 0)) << row;
+        EXPECT_EQ(list->GetCellColors(row, 2).bk, RGB(255, 255, 255)) << row;
+        EXPECT_EQ(list->GetCellColors(row, 0).text, RGB(0, 0, 0)) << row;
+    }
+    EXPECT_EQ(dlg->m_nDlvyTip, 3000);
+}
+
+TEST_F(DetailDlgTest, EnterAndEscapeDoNotCloseIt) {
+    auto dlg = Dialog();
+    ModalScript script;
+    script.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) {
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QTest::keyClick(&d, Qt::Key_Return);
+        EXPECT_TRUE(d.isVisible());
+        Click(d, "close");
+    });
+    EXPECT_EQ(dlg->DoModal(), IDOK);
+    EXPECT_TRUE(window.sent.empty());
+}
+
+// ---- First look ----
+
+// The order database of a user, opened through the driver and published for the data-access
+// functions, holding the order being looked at.
+class FirstLookTest : public DetailDlgTest {
+  protected:
+    void SetUp() override {
+        DetailDlgTest::SetUp();
+        std::filesystem::copy_file(folder.File("data/QV.mdb"), folder.File("QV.mdb"));
+        ASSERT_EQ(db.Open(folder.File("QV.mdb")), 0);
+        g_pOrderDb = &db;
+    }
+    void TearDown() override {
+        g_pOrderDb = nullptr;
+        DetailDlgTest::TearDown();
+    }
+    // Stores the order as the platform fetch does and gives the row's id.
+    int Store(OrderRecord& o) {
+        OrderMap stored;
+        o.db_insert_pending = 1;
+        stored.emplace(-1, std::make_unique<OrderRecord>(o));
+        std::string err;
+        EXPECT_EQ(COrderDao::InsertOrders(session, stored, nullptr, &err), 0) << err;
+        o = *stored.begin()->second;
+        return o.order_id;
+    }
+    // "order_check|print_state|print_type|order_check_datetime" of the stored row.
+    std::string StoredRow(int orderId) const {
+        const std::string command = "sqlite3 '" + folder.File("QV.mdb") +
+                                    "' \"SELECT order_check, print_state, print_type, "
+                                    "order_check_datetime FROM s_order WHERE order_id=" +
+                                    std::to_string(orderId) + "\"";
+        std::string out;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+            pclose(pipe);
+        }
+        if (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
+
+    Database db;
+};
+
+TEST_F(FirstLookTest, AnotherAppsOrderIsMarkedSeenAndForItsFirstPrint) {
+    order.app_nm = "배달의민족";
+    order.order_check = 0;
+    order.print_state = 0;
+    order.print_type = 2;
+    const int id = Store(order);
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(StoredRow(id), "0|0|2|");
+
+    Dialog()->OnInitDialog();
+    EXPECT_EQ(order.order_check, 1);
+    EXPECT_EQ(order.order_check_datetime, "2026-12-12 10:30:00");
+    EXPECT_EQ(order.print_state, 1);
+    EXPECT_EQ(order.print_type, 0);
+    EXPECT_EQ(order.db_update_pending, 0);  // written
+    // A zero is never written over a stored value, so the stored print_type stays.
+    EXPECT_EQ(StoredRow(id), "1|1|2|2026-12-12 10:30:00");
+}
+
+TEST_F(FirstLookTest, AnotherAppsOrderKeepsAPrintStateItHas) {
+    order.app_nm = "요기요";
+    order.order_check = 0;
+    order.print_state = 3;
+    order.print_type = 1;
+    Store(order);
+    Dialog()->OnInitDialog();
+    EXPECT_EQ(order.print_state, 3);
+    EXPECT_EQ(order.print_type, 0);
+}
+
+TEST_F(FirstLookTest, ZentobaOrderKeepsItsPrintFields) {
+    order.order_check = 0;
+    order.print_state = 0;
+    order.print_type = 2;
+    const int id = Store(order);
+
+    Dialog()->OnInitDialog();
+    EXPECT_EQ(order.order_check, 1);
+    EXPECT_EQ(order.order_check_datetime, "2026-12-12 10:30:00");
+    EXPECT_EQ(order.print_state, 0);
+    EXPECT_EQ(order.print_type, 2);
+    EXPECT_EQ(StoredRow(id), "1|0|2|2026-12-12 10:30:00");
+}
+
+TEST_F(FirstLookTest, FinishedZentobaOrderIsLeftAlone) {
+    for (const char* status : {"E", "C"}) {
+        order = FixedOrder(status);
+        order.order_check = 0;
+        const int id = Store(order);
+        Dialog()->OnInitDialog();
+        EXPECT_EQ(order.order_check, 0) << status;
+        EXPECT_EQ(order.order_check_datetime, "") << status;
+        EXPECT_EQ(StoredRow(id), "0|0|0|") << status;
+    }
+}
+
+TEST_F(FirstLookTest, FailedWriteIsLoggedAndTheDialogOpens) {
+    order.order_check = 0;
+    g_pOrderDb = nullptr;
+    auto dlg = Dialog();
+    dlg->OnInitDialog();
+    EXPECT_EQ(order.order_check, 1);
+    EXPECT_TRUE(LogHas("Dlvy detail order check update fail."));
+    EXPECT_TRUE(prompter.Texts().empty());
+}
+
+// ---- Accept ----
+
+TEST_F(DetailDlgTest, AcceptedDeliveryOrderIsCopiedPrintedAndExported) {
+    auto dlg = Dialog();
+    ModalScript script;
+    script.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
+        .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) {
+            EXPECT_EQ(d.m_strOrderKind, "1");
+            Click(d, "time40");
+        })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) {
+            EXPECT_EQ(Buttons(d), "deliver cancel reprint close");
+            Click(d, "close");
+        });
+    EXPECT_EQ(dlg->DoModal(), IDOK);
+
+    EXPECT_EQ(prompter.Texts(), (std::vector<std::string>{"40분으로 배달 주문 접수 하시겠습니까?",
+                                                          "주문 접수되었습니다."}));
+    ASSERT_EQ(window.Messages(), (std::vector<unsigned>{WM_ORDER_ACCEPT, WM_PRINT_ORDER}));
+    EXPECT_TRUE(window.sent[0].withReply);
+    EXPECT_EQ(window.sent[0].changeText,
+              "<APP_NAME>Zentoba</APP_NAME><APP_COMP_NAME>홍콩반점 역삼점</APP_COMP_NAME>"
+              "<LINK_CODE>SP17</LINK_CODE><ORDER_CODE>7001</ORDER_CODE>"
+              "<STATUS_CODE>M</STATUS_CODE><WAIT_TIME>40</WAIT_TIME><CANCEL_CODE></CANCEL_CODE>");
+    const OrderRecord& printed = window.sent[1].order;
+    EXPECT_EQ(printed.order_status, "M");
+    EXPECT_EQ(printed.print_state, 1);
+    EXPECT_EQ(printed.print_type, 0);
+    // The accepted order replaced the first map record of its app order id only.
+    EXPECT_EQ(MapRecords(),
+              (std::vector<std::tuple<int, std::string, int>>{{40, "M", 1}, {40, "O", 0}}));
+    EXPECT_EQ(map.begin()->second->order_status, "O");
+    EXPECT_EQ(exports.pos, std::vector<std::string>{"M"});
+    EXPECT_EQ(exports.deliveryProgram, std::vector<std::string>{"M"});
+    EXPECT_TRUE(LogHas("[COrderProcDlvyDetailDlg::OnBnClickedBtnOrdersubmit] PRINT 7001"));
+}
+
+TEST_F(DetailDlgTest, AcceptedTakeOutOrderOffersNoDelivery) {
+    order = FixedOrder("O", "2");
+    exports.connected = 0;
+    auto dlg = Dialog();
+    ModalScript script;
+    script.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
+        .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time30"); })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) {
+            EXPECT_EQ(Buttons(d), "cancel reprint close");
+            Click(d, "close");
+        });
+    EXPECT_EQ(dlg->DoModal(), IDOK);
+    EXPECT_EQ(prompter.Texts(), (std::vector<std::string>{"30분으로 포장 주문 접수 하시겠습니까?",
+                                                          "주문 접수되었습니다."}));
+    EXPECT_EQ(order.wait_time, "30");
+    EXPECT_EQ(exports.pos, std::vector<std::string>{"M"});
+    EXPECT_TRUE(exports.deliveryProgram.empty());
+}
+
+TEST_F(DetailDlgTest, FailedAcceptShowsThePlatformsMessageAndChangesNothing) {
+    const struct {
+        const char* reply;
+        const char* box;
+    } cases[] = {
+        {"<RESULT_CODE>-1</RESULT_CODE><MESSAGE>거절</MESSAGE><ORDER_CODE>7001</ORDER_CODE>",
+         "주문접수에 실패했습니다.\n[거절]"},
+        {"<RESULT_CODE>9999</RESULT_CODE>", "주문접수에 실패했습니다.\n[]"}};
+    for (const auto& c : cases) {
+        TestPrompter boxes;
+        window.result = 9999;
+        window.failureReply = c.reply;
+        window.sent.clear();
+        auto dlg = Dialog();
+        ModalScript script;
+        script.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
+            .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time60"); })
+            .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) {
+                EXPECT_EQ(Buttons(d), "accept cancel reprint close");
+                Click(d, "close");
+            });
+        EXPECT_EQ(dlg->DoModal(), IDOK);
+        EXPECT_EQ(boxes.Texts(),
+                  (std::vector<std::string>{"60분으로 배달 주문 접수 하시겠습니까?", c.box}));
+        EXPECT_EQ(window.Messages(), std::vector<unsigned>{WM_ORDER_ACCEPT});
+        EXPECT_EQ(MapRecords(),
+                  (std::vector<std::tuple<int, std::string, int>>{{41, "O", 0}, {40, "O", 0}}));
+        EXPECT_TRUE(exports.pos.empty());
+    }
+}
+
+TEST_F(DetailDlgTest, AcceptWithoutATimeAsksForOneAndSendsNothing) {
+    auto dlg = Dialog();
+    ModalScript script;
+    script.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
+        .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) {
+            Click(d, "submit");
+            Click(d, "close");
+        })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    EXPECT_EQ(dlg->DoModal(), IDOK);
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"접수 시간을 선택해 주세요"});
+    EXPECT_TRUE(window.sent.empty());
+    EXPECT_EQ(order.wait_time, "");
+}
+
+// ---- Cancel ----
+
+TEST_F(DetailDlgTest, ReasonCodeReachesTheOrderChangeText) {
+    const char* codes[] = {"1", "2", "3", "5", "6", "4"};
+    for (int reason = 0; reason < COrderCancelDlg::kReasonCount; ++reason) {
+        TestPrompter boxes;
+        order = FixedOrder("M");
+        window.sent.clear();
+        auto dlg = Dialog();
+        const std::string button = "reason" + std::to_string(reason);
+        ModalScript script;
+        script.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "cancel"); })
+            .Then<COrderCancelDlg>([&](COrderCancelDlg& d) {
+                Click(d, button.c_str());
+                Click(d, "confirm");
+            });
+        EXPECT_EQ(dlg->DoModal(), IDOK) << reason;
+        ASSERT_EQ(window.Messages(), std::vector<unsigned>{WM_ORDER_CANCEL}) << reason;
+        const std::string& text = window.sent[0].changeText;
+        EXPECT_NE(text.find("<STATUS_CODE>C</STATUS_CODE><WAIT_TIME></WAIT_TIME><CANCEL_CODE>" +
+                            std::string(codes[reason]) + "</CANCEL_CODE>"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"주문취소가 완료되었습니다."});
+        EXPECT_EQ(std::get<1>(MapRecords()[0]), "C");
+    }
+}
+
+TEST_F(DetailDlgTest, FailedCancelStaysOpenAndTheNextAsksForAReasonAgain) {
+    window.result = -1;
+    window.failureReply = "<RESULT_CODE>-1</RESULT_CODE><MESSAGE>이미 배달중</MESSAGE>";
+    auto dlg = Dialog();
+    ModalScript script;
+    script.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "cancel"); })
+        .Then<COrderCancelDlg>([](COrderCancelDlg& d) {
+            Click(d, "reason3");
+            Click(d, "confirm");
+        })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "cancel"); })
+        .Then<COrderCancelDlg>([](COrderCancelDlg& d) {
+            EXPECT_EQ(d.m_strCancelCode, "");
+            Click(d, "confirm");  // no reason chosen in this opening
+            EXPECT_TRUE(d.isVisible());
+            Click(d, "close");
+        })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    EXPECT_EQ(dlg->DoModal(), IDOK);
+    EXPECT_EQ(prompter.Texts(), (std::vector<std::string>{"주문취소에 실패했습니다.\n[이미 배달중]",
+                                                          "주문 취소 사유를 선택해주세요."}));
+    ASSERT_EQ(window.Messages(), std::vector<unsigned>{WM_ORDER_CANCEL});
+    EXPECT_EQ(window.sent[0].order.cancel_code, "5");
+    EXPECT_EQ(std::get<1>(MapRecords()[0]), "O");
+}
+
+// ---- Reprint ----
+
+TEST_F(DetailDlgTest, ReprintChoiceMarksTheOrderAndAsksForThePrint) {
+    const struct {
+        const char* button;
+        int printType;
+    } cases[] = {{"ticket", 1}, {"bill", 2}, {"both", 3}};
+    for (const auto& c : cases) {
+        order = FixedOrder("M");
+        order.print_state = 1;
+        window.sent.clear();
+        auto dlg = Dialog();
+        ModalScript script;
+        script
+            .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "reprint"); })
+            .Then<CPrintButtonDlg>([&](CPrintButtonDlg& d) { Click(d, c.button); });
+        EXPECT_EQ(dlg->DoModal(), IDOK);
+        ASSERT_EQ(window.Messages(), std::vector<unsigned>{WM_PRINT_ORDER}) << c.button;
+        EXPECT_EQ(window.sent[0].order.print_state, 3) << c.button;
+        EXPECT_EQ(window.sent[0].order.print_type, c.printType) << c.button;
+    }
+}
+
+TEST_F(DetailDlgTest, CancelledReprintPrintsNothingAndStaysOpen) {
+    auto dlg = Dialog();
+    ModalScript script;
+    script.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "reprint"); })
+        .Then<CPrintButtonDlg>([](CPrintButtonDlg& d) { Click(d, "cancel"); })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    EXPECT_EQ(dlg->DoModal(), IDOK);
+    EXPECT_TRUE(window.sent.empty());
+    EXPECT_EQ(order.print_state, 0);
+}
+
+// ---- Deliver ----
+
+// The picker's choice given in advance, in place of the agency picker.
+class PickingDetailDlg : public COrderProcDlvyDetailDlg {
+  public:
+    using COrderProcDlvyDetailDlg::COrderProcDlvyDetailDlg;
+    AgencyInfo choice;
+    int pickerResult = IDOK;
+    int callResult = IDCANCEL;
+    int calls = 0;
+
+  protected:
+    int RunAgencyPicker(AgencyInfo& chosen) override {
+        chosen = choice;
+        return pickerResult;
+    }
+    int RunDeliveryCall(const AgencyInfo&) override {
+        ++calls;
+        return callResult;
+    }
+};
+
+TEST_F(DetailDlgTest, DeliverOpensAPlaceholderUntilThePickerComes) {
+    order = FixedOrder("M");
+    auto dlg = Dialog();
+    dlg->OnInitDialog();
+    dlg->OnBnClickedBtnOrderdlvy();
+    EXPECT_EQ(prompter.Texts(),
+              std::vector<std::string>{"배달대행 선택 화면은 아직 준비 중입니다."});
+    EXPECT_EQ(std::get<1>(MapRecords()[0]), "O");
+    EXPECT_EQ(order.delivery.dlvy_status, "0");
+}
+
+TEST_F(DetailDlgTest, OwnRiderChangesNothingVisible) {
+    for (const char* name : {"== 직접배달 ==", "직접배달"}) {
+        order = FixedOrder("M");
+        order.wait_time = "50";
+        PickingDetailDlg dlg(&order, &window);
+        dlg.m_pOrderMap = &map;
+        dlg.choice.agency_name = name;
+        dlg.OnInitDialog();
+        dlg.OnBnClickedBtnOrderdlvy();
+        EXPECT_TRUE(prompter.Texts().empty()) << name;
+        EXPECT_EQ(dlg.calls, 0);
+        EXPECT_EQ(std::get<1>(MapRecords()[0]), "M") << name;  // the order is copied back
+        EXPECT_EQ(order.delivery.dlvy_status, "0");
+    }
+}
+
+TEST_F(DetailDlgTest, DeliveryCallOutcomeIsReported) {
+    order = FixedOrder("M");
+    PickingDetailDlg dlg(&order, &window);
+    dlg.m_pOrderMap = &map;
+    dlg.choice.agency_name = "바로고";
+    dlg.choice.link_code = "B-17";
+    dlg.OnInitDialog();
+    dlg.OnBnClickedBtnOrderdlvy();
+    EXPECT_EQ(std::get<1>(MapRecords()[0]), "O");  // not sent: nothing copied
+    dlg.callResult = IDOK;
+    order.delivery.road_addr = "봉은사로";  // corrected on the call screen
+    dlg.OnBnClickedBtnOrderdlvy();
+    EXPECT_EQ(std::get<1>(MapRecords()[0]), "M");
+    EXPECT_EQ(prompter.Texts(), (std::vector<std::string>{"배달대행 요청을 취소하였습니다.",
+                                                          "정상처리 되었습니다."}));
+    EXPECT_EQ(Text(dlg, "address"), "서울 강남구 역삼동 123-4 3층 301호\n(봉은사로 12)");
+}
+
+TEST_F(FirstLookTest, P2PHandOffMarksTheDeliveryAndOnlySaenggakdaeroGoesToTheSerialPort) {
+    std::vector<std::string> handedOff;
+    SetSaenggakdaeroSerialHandOff([&](const CZentoba&, const OrderRecord& o) {
+        handedOff.push_back(o.app_order_id + ":" + o.delivery.dlvy_status);
+    });
+    for (const char* agency : {"생각대로", "모아콜"}) {
+        order = FixedOrder("M");
+        order.delivery.dlvy_id = -1;
+        Store(order);
+        PickingDetailDlg dlg(&order, &window);
+        dlg.m_pOrderMap = &map;
+        dlg.choice.agency_name = agency;
+        dlg.choice.link_code = "P2P";
+        dlg.OnInitDialog();
+        clock.Advance(std::chrono::minutes(1));
+        dlg.OnBnClickedBtnOrderdlvy();
+        EXPECT_EQ(order.delivery.dlvy_status, "9") << agency;
+        EXPECT_EQ(order.delivery.dlvy_cplt_datetime, "2026-12-12 10:31:00") << agency;
+        EXPECT_EQ(order.list_refresh_pending, 1);
+        const std::string command = "sqlite3 '" + folder.File("QV.mdb") +
+                                    "' \"SELECT dlvy_status, dlvy_cplt_datetime FROM s_delivery "
+                                    "WHERE dlvy_id=" +
+                                    std::to_string(order.delivery.dlvy_id) + "\"";
+        std::string out;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+            pclose(pipe);
+        }
+        EXPECT_EQ(out, "9|2026-12-12 10:31:00\n") << agency;
+        clock.Advance(-std::chrono::minutes(1));
+    }
+    SetSaenggakdaeroSerialHandOff(nullptr);
+    EXPECT_EQ(handedOff, std::vector<std::string>{"7001:9"});
+    EXPECT_EQ(prompter.Texts(),
+              (std::vector<std::string>{"P2P 요청을 보냈습니다.", "P2P 요청을 보냈습니다."}));
+}
+
+// ---- Picture ----
+
+// The dialog of the fixed order as staff see it, written to /tmp for a person to look at.
+TEST_F(DetailDlgTest, Screenshot) {
+    auto dlg = Dialog();
+    bool saved = false;
+    ModalScript script;
+    script.Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+        saved = d.grab().save("/tmp/zentoba-order-detail.png");
+        Click(d, "close");
+    });
+    EXPECT_EQ(dlg->DoModal(), IDOK);
+    EXPECT_TRUE(saved);
+}
+
+}  // namespace
