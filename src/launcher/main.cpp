@@ -1,10 +1,26 @@
-// Zentoba Launcher. The sign-in window and the update sequence are still to come; until
-// then the launcher only leaves its mark in the daily log.
-#include "core/log.h"
+// Zentoba Launcher: signs the owner in, brings the program folder up to date and starts
+// Zentoba Plus.
+#include <QApplication>
 
-int main() {
+#include "controls/font.h"
+#include "core/log.h"
+#include "core/prompter.h"
+#include "launcher/launcher_prompter.h"
+#include "launcher/tessaro_launcher_dlg.h"
+
+int main(int argc, char** argv) {
     SetLogFilePrefix("Launcher_");
-    SetLogLevel('i');
-    LogPrint('i', "[Launcher] Zentoba Launcher start (sign-in not built yet)");
+    QApplication app(argc, argv);
+    app.setApplicationName(QString::fromUtf8(launcher::kLauncherWindowTitle));
+    app.setFont(MakeFont("Noto Sans", 0, 400));
+    launcher::LauncherPrompter prompter;
+    SetPrompter(&prompter);
+    {
+        // Zentoba Plus ends the launcher through the window's presence (WM_LAUNCHER_EXIT);
+        // closing the window ends it too.
+        launcher::CTessaroLauncherDlg dlg;
+        dlg.DoModal();
+    }
+    SetPrompter(nullptr);
     return 0;
 }

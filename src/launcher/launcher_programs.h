@@ -1,0 +1,31 @@
+#pragma once
+#include <string>
+
+// Zentoba Launcher's dealings with the other programs of the program folder: Zentoba Plus
+// (started, watched for, asked to close) and the installer "setup.exe" (ended and removed).
+namespace launcher {
+
+inline constexpr char kPlusWindowTitle[] = "Zentoba Plus";
+inline constexpr char kPlusExecutable[] = "zentoba-plus";
+// The single-instance lock of Zentoba Plus, named after its executable.
+inline constexpr char kPlusInstanceName[] = "zentoba-plus";
+inline constexpr char kSetupFileName[] = "setup.exe";
+
+// Asks the window of that title to close and returns its answer; 0 when there is none.
+// Windows are found by title here; a class alone finds none, and neither given is -1.
+int CloseWindowByName(const std::string& className, const std::string& title);
+
+// Up to five close requests, a second apart, until the window is gone or agrees to close.
+void CloseProcess(const std::string& title);
+
+// Ends the installer started from "setup.exe" of the program folder (only processes whose
+// executable is that file) and deletes the file, trying five times half a second apart.
+void RemoveSetupFile();
+
+// Starts Zentoba Plus from the program folder; false when it could not be started.
+bool StartExternProcess();
+
+// Whether a window titled "Zentoba Plus" is there.
+bool FindPlusWindow();
+
+}  // namespace launcher
