@@ -277,7 +277,9 @@ void COrderProcDlvyDlg::FillProcDlvyRow(bool redraw, const std::string& filter) 
                 const ListDateTime ordered = ParseListDateTime(order.order_datetime);
                 if (SpanDays(SpanSeconds(ordered, now)) > 0) continue;
                 if (order.order_status.find_first_of(filter) == std::string::npos) continue;
-                if (order.list_row_pending == 1) {
+                // A record told to reuse a row that is not there gets a row of its own.
+                if (order.list_row_pending == 1 || order.list_index < 0 ||
+                    order.list_index >= m_listOrder.GetItemCount()) {
                     order.list_index = m_listOrder.InsertItem(m_nRowCount, m_strEmpty);
                     order.list_row_pending = 0;
                     ++m_nRowCount;

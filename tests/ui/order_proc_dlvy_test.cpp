@@ -18,6 +18,7 @@
 #include "support/temp_program_folder.h"
 #include "support/test_prompter.h"
 #include "ui/delivery_popup_dlg.h"
+#include "ui/order_dlg.h"
 #include "ui/order_list_format.h"
 #include "ui/order_proc_dlvy_dlg.h"
 #include "ui/qt_alert_sound.h"
@@ -712,6 +713,53 @@ TEST_F(ProcDlvyTest, ScreenshotOfEveryState) {
     EXPECT_EQ(background(out, 3), FromColorRef(kGreen));
     EXPECT_EQ(background(takeOut, 5), FromColorRef(kCancelRed));
     EXPECT_EQ(shot.pixelColor(5, 5), FromColorRef(RGB(250, 250, 250)));
+}
+
+// ---- In the order views ----
+
+// The main window reaches the list through its order views: the redraw of WM_ORDER_REDRAW and
+// the stop of WM_ALARM_STOP.
+TEST(ProcDlvyInOrderViews, FillsTheWholeContainerRedrawsAndStopsTheAlarm) {
+    TempProgramFolder folder;
+    FakeClock clock;
+    TestPrompter prompter;
+    RecordingSound sound;
+    OrderMap map;
+    COrderDlg views;
+    COrderProcDlvyDlg& list = views.ProcDlvyList();
+    list.NewOrderTimer().stop();
+    views.resize(795, 535);
+    views.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&views));
+    EXPECT_EQ(list.geometry(), QRect(0, 0, 795, 535));
+    views.SetOrderMap(&map);  // no account: nothing is loaded
+    auto order = std::make_unique<OrderRecord>();
+    order->order_id = 1;
+    order->app_order_id = "1";
+    order->order_status = "O";
+    order->order_datetime = "2026-12-12 10:00:00";
+    order->list_refresh_pending = order->list_row_pending = 1;
+    map.emplace(1, std::move(order));
+
+    views.RedrawProcDlvyList();
+    EXPECT_EQ(list.List().GetItemCount(), 1);
+
+    bool shownAfterStop = false;
+    auto* poll = new QTimer(&list);
+    QObject::connect(poll, &QTimer::timeout, &list, [&] {
+        if (!list.Popup().isVisible()) return;
+        poll->stop();
+        EXPECT_TRUE(sound.looping);
+        views.StopAlarm();
+        EXPECT_FALSE(sound.looping);
+        shownAfterStop = list.Popup().isVisible();
+        list.Popup().OnTimer(1);
+    });
+    poll->start(5);
+    list.OnTimer(1);
+    EXPECT_TRUE(shownAfterStop);
+    EXPECT_FALSE(list.Popup().isVisible());
+    g_pOrderMap = nullptr;
 }
 
 // ---- Times, amounts and the sound ----
