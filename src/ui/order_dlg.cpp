@@ -9,7 +9,8 @@
 #include "platform/shared_state.h"
 #include "ui/main_window_services.h"
 
-COrderDlg::COrderDlg(QWidget* parent) : QWidget(parent), m_proc(this), m_cplt(this) {
+COrderDlg::COrderDlg(QWidget* parent)
+    : QWidget(parent), m_proc(this), m_procDlvy(&m_proc), m_cplt(this) {
     m_proc.setObjectName("COrderProcDlg");
     m_cplt.setObjectName("COrderCpltDlg");
     m_proc.setGeometry(rect());
@@ -21,7 +22,8 @@ void COrderDlg::SetOrderMap(OrderMap* map) {
     m_mapOrder = map;
     FreeOrderMap();
     LoadProcDatabase();
-    RedrawProcDlvyList();
+    m_procDlvy.SetOrderMap(map);
+    m_procDlvy.FillProcDlvyRow(true, COrderProcDlvyDlg::kStateFilter);
     // The workers and the platform client find the open orders here.
     g_pOrderMap = map;
 }
@@ -84,7 +86,7 @@ void COrderDlg::LogMissingOnce(bool& logged, const char* what) {
 }
 
 void COrderDlg::RedrawProcDlvyList() {
-    LogMissingOnce(m_procListMissingLogged, "the in-progress delivery list");
+    m_procDlvy.RedrawProcDlvyListCtl();
 }
 
 void COrderDlg::RedrawCpltDlvyList() {
@@ -97,12 +99,13 @@ std::string COrderDlg::CompletedSummary() {
 }
 
 void COrderDlg::StopAlarm() {
-    LogMissingOnce(m_alarmMissingLogged, "the new-order popup");
+    m_procDlvy.Popup().StopAlarm();
 }
 
 void COrderDlg::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     m_proc.setGeometry(rect());
+    m_procDlvy.setGeometry(m_proc.rect());
     m_cplt.setGeometry(rect());
 }
 

@@ -5,6 +5,7 @@
 #include "core/order_record.h"
 #include "core/session_records.h"
 #include "core/settings_records.h"
+#include "ui/order_proc_dlvy_dlg.h"
 
 // The content view of today's orders (navigation codes 10, 11, 12): the in-progress container
 // and the completed container, one shown at a time, and the place where the main window's
@@ -15,7 +16,10 @@ class COrderDlg : public QWidget {
   public:
     explicit COrderDlg(QWidget* parent = nullptr);
 
-    void SetSession(CZentoba* session) { m_session = session; }
+    void SetSession(CZentoba* session) {
+        m_session = session;
+        m_procDlvy.SetSession(session);
+    }
     // Loads the open orders ("O", "M", one record per delivery row) into the map, hands it to
     // the in-progress lists and publishes it as g_pOrderMap. Once, at start-up.
     void SetOrderMap(OrderMap* map);
@@ -41,6 +45,7 @@ class COrderDlg : public QWidget {
     void StopAlarm();
 
     QWidget& ProcContainer() { return m_proc; }
+    COrderProcDlvyDlg& ProcDlvyList() { return m_procDlvy; }
     QWidget& CpltContainer() { return m_cplt; }
     OrderMap* OrderMapPtr() const { return m_mapOrder; }
     OrderMap* TodayOrderMapPtr() const { return m_mapTodayOrder; }
@@ -57,9 +62,8 @@ class COrderDlg : public QWidget {
     OrderMap* m_mapTodayOrder = nullptr;
     AgencyMap* m_mapAgency = nullptr;
     AppList* m_listApp = nullptr;
-    QWidget m_proc;  // in-progress container
-    QWidget m_cplt;  // completed container
-    bool m_procListMissingLogged = false;
+    QWidget m_proc;                // in-progress container
+    COrderProcDlvyDlg m_procDlvy;  // the in-progress list, over the whole container
+    QWidget m_cplt;                // completed container
     bool m_cpltListMissingLogged = false;
-    bool m_alarmMissingLogged = false;
 };

@@ -18,11 +18,13 @@ bool CTessaroApp::IsRegistrationRun(const QStringList& arguments) {
 int CTessaroApp::InitInstance(const QStringList& arguments) {
     if (IsRegistrationRun(arguments)) return 0;
     SetPrompter(&m_prompter);
+    SetAlertSound(&m_sound);
     int exitCode;
     {
         CTessaroDlg dlg;
         exitCode = dlg.DoModal();
     }
+    SetAlertSound(nullptr);
     SetPrompter(nullptr);
     return exitCode;
 }

@@ -1,10 +1,11 @@
 #pragma once
 #include <QStringList>
 
+#include "ui/qt_alert_sound.h"
 #include "ui/qt_prompter.h"
 
-// The application object of Zentoba Plus: installs the message boxes, reads the command line
-// and runs the main window.
+// The application object of Zentoba Plus: installs the message boxes and the new-order sound,
+// reads the command line and runs the main window.
 //
 // The command line carries only the desktop's automation switches. Zentoba Plus offers no
 // automation object here, so /Regserver and /Unregserver (there is nothing to register) end at
@@ -19,4 +20,5 @@ class CTessaroApp {
 
   private:
     QtPrompter m_prompter;
+    QtAlertSound m_sound;
 };
