@@ -231,3 +231,13 @@ int GetDistanceMeters(double lat1, double lon1, double lat2, double lon2) {
     if (c < -1) c = -1;  // antipodes: rounding must not turn the arc into NaN
     return static_cast<int>(std::acos(c) * 6378.137 * 1000);
 }
+
+std::string FormatAmount(long long amount) {
+    const std::string digits = std::to_string(amount < 0 ? -amount : amount);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+    }
+    return amount < 0 ? "-" + grouped : grouped;
+}

@@ -33,6 +33,10 @@ int UnescapeJsonUnicode(std::string text, std::string& out);
 // in characters.
 int GetHangulInitials(const std::string& text, std::string& out, int maxSyllables);
 
+// Whole won with "," between groups of three digits and a leading "-" when negative
+// (14000 -> "14,000", -1500 -> "-1,500"), as tickets and lists show amounts.
+std::string FormatAmount(long long amount);
+
 // The system's text of an error number (errno), "" when the system has none.
 std::string GetSystemErrorText(int code);
 

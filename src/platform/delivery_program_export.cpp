@@ -34,7 +34,7 @@ std::string DeliveryProgramOrderText(const OrderRecord& order) {
     AppendPlainElement(text, "price", order.order_price);
     AppendPlainElement(text, "tel", order.cust_phone);
     if (const char* pay = PayTypeText(d.pay_class)) AppendPlainElement(text, "type", pay);
-    AppendPlainElement(text, "addmemoshop", StoreMemoWithCutlery(order));
+    AppendPlainElement(text, "addmemoshop", ExportMemoWithCutlery(order));
     AppendPlainElement(text, "addmemoquick", order.dlvy_memo);
     text += order.menu_detail;
     AppendPlainElement(text, "cost", order.dlvy_price);

@@ -34,7 +34,7 @@ std::string OrderTimePart(const std::string& datetime) {
     return datetime.size() > 8 ? datetime.substr(datetime.size() - 8) : datetime;
 }
 
-std::string StoreMemoWithCutlery(const OrderRecord& order) {
+std::string ExportMemoWithCutlery(const OrderRecord& order) {
     return order.store_memo + (order.disposable_check ? " (수저포크 X)" : " (수저포크 O)");
 }
 

@@ -19,7 +19,7 @@ std::string OrderTimePart(const std::string& datetime);
 
 // The order's "수저포크" note after the store memo: X when the customer declined disposable
 // cutlery, O otherwise.
-std::string StoreMemoWithCutlery(const OrderRecord& order);
+std::string ExportMemoWithCutlery(const OrderRecord& order);
 
 // Appends "<name>value</name>" with the value as it is: both programs read their order texts
 // without any escaping.

@@ -76,7 +76,7 @@ std::string PosOrderText(const OrderRecord& order) {
         delivery && !d.get_zentoba_road.empty() ? d.get_zentoba_road + " " + d.addr_detail : "");
     AppendPlainElement(text, "oldaddress",
                        delivery ? d.get_zentoba_addr + " " + d.addr_detail : "");
-    AppendPlainElement(text, "memo", StoreMemoWithCutlery(order));
+    AppendPlainElement(text, "memo", ExportMemoWithCutlery(order));
     AppendPlainElement(
         text, "book",
         order.order_reservation_date == "0000-00-00 00:00:00" ? "" : order.order_reservation_date);

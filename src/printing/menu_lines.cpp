@@ -44,16 +44,6 @@ long long ReadAmount(const std::string& text) {
     return negative ? -value : value;
 }
 
-std::string FormatAmount(long long amount) {
-    std::string digits = std::to_string(amount < 0 ? -amount : amount);
-    std::string out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return amount < 0 ? "-" + out : out;
-}
-
 std::vector<MenuPrintLine> ReadMenuPrintLines(const OrderRecord& order) {
     std::vector<MenuPrintLine> lines;
     const std::string& menu = order.menu_detail;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/order_record.h"
+#include "core/text.h"
 
 // One printed line of an order's menu: a menu, one of its options, a discount or the
 // delivery tip. Both renderings (ESC/POS and the system printer) print the same lines.
@@ -19,8 +20,6 @@ struct MenuPrintLine {
 // Missing tags read as empty names and zeros; a "<tr>" without "</tr>" ends the menu.
 std::vector<MenuPrintLine> ReadMenuPrintLines(const OrderRecord& order);
 
-// Whole won grouped by three: 13900 -> "13,900", -3000 -> "-3,000".
-std::string FormatAmount(long long amount);
 
 // The leading decimal integer of a text (blanks skipped, optional sign), 0 when there is none.
 long long ReadAmount(const std::string& text);

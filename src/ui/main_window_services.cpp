@@ -4,10 +4,9 @@
 
 #include "core/log.h"
 #include "dispatch/delivery_dispatch.h"
+#include "printing/print_order.h"
 
 namespace {
-
-constexpr int kNoPrinterDevice = 4;
 
 MainWindowServices g_noServices;
 std::atomic<MainWindowServices*> g_services{&g_noServices};
@@ -26,11 +25,9 @@ void SetMainWindowServices(MainWindowServices* services) {
     g_services.store(services ? services : &g_noServices);
 }
 
-int MainWindowServices::PrintOrderSerial(OrderRecord& order, CompanyRecord, const PrinterRecord&) {
-    // The printing library is linked in once its names no longer clash with the order
-    // screens' and the platform's (FormatAmount, StoreMemoWithCutlery).
-    LogMissingPart("receipt printing (order " + order.app_order_id + ")");
-    return kNoPrinterDevice;
+int MainWindowServices::PrintOrderSerial(OrderRecord& order, CompanyRecord store,
+                                         const PrinterRecord& printer) {
+    return ::PrintOrderSerial(order, store, printer);
 }
 
 int MainWindowServices::DeliverySubmit(OrderRecord& order, std::string& reply,

@@ -86,12 +86,3 @@ std::string FormatHourMinute(const ListDateTime& t) {
     return text;
 }
 
-std::string FormatAmount(long long amount) {
-    const std::string digits = std::to_string(amount < 0 ? -amount : amount);
-    std::string grouped;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-        grouped += digits[i];
-    }
-    return amount < 0 ? "-" + grouped : grouped;
-}

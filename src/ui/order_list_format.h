@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "core/text.h"
+
 // Times and amounts as the order lists show them.
 //
 // A list reads a date-time text "yyyy-mm-dd hh:mm:ss" as six numbers split at blanks, hyphens
@@ -26,6 +28,3 @@ std::string FormatSpan(long long seconds);
 // "%H:%M" of a date-time.
 std::string FormatHourMinute(const ListDateTime& t);
 
-// Whole won with "," between groups of three digits and a leading "-" when negative
-// ("14,000", "-1,500").
-std::string FormatAmount(long long amount);
