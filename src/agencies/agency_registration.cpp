@@ -1,0 +1,55 @@
+#include "agencies/agency_registration.h"
+
+#include <memory>
+
+#include "agencies/combinenet.h"
+#include "agencies/vorlan_dlvy.h"
+#include "dispatch/agency_clients.h"
+
+namespace {
+
+// One relay object per call: its server and key belong to the call's agency.
+class VorlanDlvyDispatchClient : public TextAgencyClient {
+  public:
+    int DeliveryFeeCheck(FeeRequest& r, std::string& reply) override {
+        return CVorlanDlvy().DeliveryFeeCheck(r, reply);
+    }
+    int DeliverySubmit(DeliveryRequest& r, std::string& reply) override {
+        return CVorlanDlvy().DeliverySubmit(r, reply);
+    }
+    int DeliveryModify(DeliveryRequest& r, std::string& reply) override {
+        return CVorlanDlvy().DeliveryModify(r, reply);
+    }
+    int DeliveryCancel(DeliveryCancelRequest& r, std::string& reply) override {
+        return CVorlanDlvy().DeliveryCancel(r, reply);
+    }
+    int DeliveryStatusSearch(DeliveryStatusRecord& r, std::string& reply) override {
+        return CVorlanDlvy().DeliveryStatusSearch(r, reply);
+    }
+};
+
+class CombineNetDispatchClient : public TextAgencyClient {
+  public:
+    int DeliveryFeeCheck(FeeRequest& r, std::string& reply) override {
+        return CombineNetDeliveryFeeCheck(r, reply);
+    }
+    int DeliverySubmit(DeliveryRequest& r, std::string& reply) override {
+        return CombineNetDeliverySubmit(r, reply);
+    }
+    int DeliveryModify(DeliveryRequest& r, std::string& reply) override {
+        return CombineNetDeliveryModify(r, reply);
+    }
+    int DeliveryCancel(DeliveryCancelRequest& r, std::string& reply) override {
+        return CombineNetDeliveryCancel(r, reply);
+    }
+    int DeliveryStatusSearch(DeliveryStatusRecord& r, std::string& reply) override {
+        return CombineNetDeliveryStatusSearch(r, reply);
+    }
+};
+
+}  // namespace
+
+void RegisterBuiltAgencyClients() {
+    RegisterAgencyClient(AgencyFamily::VorlanDlvy, std::make_unique<VorlanDlvyDispatchClient>());
+    RegisterAgencyClient(AgencyFamily::CombineNet, std::make_unique<CombineNetDispatchClient>());
+}

@@ -1,0 +1,295 @@
+#include "agencies/vorlan_dlvy.h"
+
+#include <functional>
+#include <utility>
+
+#include "agencies/agency_call.h"
+#include "agencies/agency_text.h"
+#include "core/agency_endpoints.h"
+#include "core/json.h"
+#include "core/settings.h"
+#include "core/tagged_text.h"
+#include "dispatch/dispatch_frame.h"
+#include "platform/platform_server.h"
+
+using namespace agencies;
+
+namespace {
+
+constexpr int kNoRelayAgency = -3;
+
+// The agency names of the relay, tested in this order; the first the name begins with wins.
+struct RelayAgency {
+    const char* prefix;
+    int server;
+};
+constexpr RelayAgency kRelayAgencies[] = {
+    {"Vorlan테스트", 0}, {"배달요", 1}, {"배달히어로", 2}, {"배달대학교", 4}, {"팩트원", 5},
+    {"배달고수", 3},     {"딜버", 6},   {"행복통", 7},     {"해피콜", 7},     {"베스트콜", 7},
+    {"베스트서비스", 7}, {"리드콜", 8}, {"콜이오", 8},
+};
+
+// Servers 4 and 5 (one server) know the relay by the second key, all others by the main key.
+std::string AgencyKeyOf(int server) {
+    return GetSetting("relay_keys", server == 4 || server == 5 ? "second_key" : "main_key");
+}
+
+// ---- How each operation reports --------------------------------------------------------------
+
+// The fee check logs what it sent and received at INFO after every exchange; the others only
+// a failure, at ERROR.
+constexpr OperationPolicy kFeeCheck{
+    .name = "DeliveryFeeCheck",
+    .successLine = LineText::Transport,
+    .failureLine = LineText::Transport,
+    .parseTextHeld = false,
+    .failureCodeNonZero = true,
+    .pairLog = PairLog::EveryExchange,
+    .pairLevel = 'i',
+    .pairPrefix = "[CVorlanDlvy::DeliveryFeeCheck]",
+};
+constexpr OperationPolicy kSubmit{
+    .name = "DeliverySubmit", .successLine = LineText::Transport, .failureLine = LineText::Held};
+constexpr OperationPolicy kModify{.name = "DeliveryModify",
+                                  .successLine = LineText::Transport,
+                                  .failureLine = LineText::Transport};
+constexpr OperationPolicy kCancel{.name = "DeliveryCancel",
+                                  .successLine = LineText::Transport,
+                                  .failureLine = LineText::Transport};
+constexpr OperationPolicy kStatusSearch{.name = "DeliveryStatusSearch",
+                                        .successLine = LineText::Held,
+                                        .failureLine = LineText::Transport,
+                                        .writesSuccessReply = false};
+
+// The record keeps the relay's code and message, or the runner's after a failed exchange;
+// a successful exchange by itself changes neither.
+constexpr ExchangePolicy kFeeExchange{.parseFailureText = "Parsing DeliveryFeeCheck fail.",
+                                      .unescapeUnicode = true,
+                                      .holdExchangeTexts = false};
+constexpr ExchangePolicy kSubmitExchange{.parseFailureText = "Parsing DeliverySubmit fail.",
+                                         .unescapeUnicode = true,
+                                         .holdExchangeTexts = false};
+constexpr ExchangePolicy kModifyExchange{.parseFailureText = "Parsing DeliveryModify fail.",
+                                         .holdExchangeTexts = false};
+constexpr ExchangePolicy kCancelExchange{.parseFailureText = "Parsing DeliveryCancel fail.",
+                                         .holdExchangeTexts = false};
+constexpr ExchangePolicy kStatusExchange{.parseFailureText = "Parsing DeliveryStatusSearch fail.",
+                                         .holdExchangeTexts = false};
+
+// ---- The common course -------------------------------------------------------------------------
+
+using BodyReader = std::function<void(const Json::Value& body)>;
+
+// The header's verdict, then the body: 4 without header, the leading number of a non-zero
+// res_code, 5 for another trace number, 6 without body.
+int JudgeReply(const Json::Value& root, const std::string& traceNo, AgencyCall& call,
+               const BodyReader& read) {
+    const Json::Value* header = PresentMember(root, "header");
+    if (!header) {
+        call.Hold(kResHeaderNull, kResHeaderNullMsg);
+        return kEnvelopeHeaderNull;
+    }
+    const std::string replyTraceNo = RequireString(*header, "trace_no");
+    std::string code = RequireString(*header, "res_code");
+    std::string message = RequireString(*header, "res_msg");
+    const int result = LeadingNumber(code);
+    call.Hold(std::move(code), std::move(message));
+    if (result != 0) return result;
+    if (replyTraceNo != traceNo) {
+        call.Hold(kResDifferentTraceNo, kResDifferentTraceNoMsg);
+        return kEnvelopeDifferentTraceNo;
+    }
+    const Json::Value* body = PresentMember(root, "body");
+    if (!body) {
+        call.Hold(kResBodyNull, kResBodyNullMsg);
+        return kEnvelopeBodyNull;
+    }
+    read(*body);
+    return 0;
+}
+
+// One order service: the envelope of a fresh trace number, the exchange and the reply's
+// checks; the record's result_code and result_message follow the held code and message.
+bool RunService(const CVorlanDlvy& client, AgencyCall& call, const ExchangePolicy& policy,
+                const char* serviceCode, const JsonText& body, std::string& resultCode,
+                std::string& resultMessage, const BodyReader& read) {
+    call.MaskInLog(client.AgencyKey());
+    call.Hold(resultCode, resultMessage);
+    const std::string traceNo = RequestStamp();
+    const std::string text = JsonText()
+                                 .Object("header", JsonText()
+                                                       .Text("agency_key", client.AgencyKey())
+                                                       .Text("trace_no", traceNo)
+                                                       .Text("service_code", serviceCode))
+                                 .Object("body", body)
+                                 .Str();
+    const bool ok = call.Exchange(
+        policy, text,
+        [&](std::string& reply, std::string& status, std::string& message) {
+            return client.SendRequest("", text, reply, status, message);
+        },
+        [&](const Json::Value& root) { return JudgeReply(root, traceNo, call, read); });
+    resultCode = call.Code();
+    resultMessage = call.Message();
+    return ok;
+}
+
+// The submit and modify body; the modify names the delivery it changes.
+JsonText OrderBody(const DeliveryRequest& r, bool modify) {
+    JsonText body;
+    body.Text("pos_store_code", r.link_code);
+    if (modify) body.Text("dlvy_code", r.dlvy_code);
+    return body.Text("old_addr", r.jibun_addr)
+        .Text("new_addr", r.road_addr)
+        .Text("addr_detail", JoinedDetail(r.jibun_addr_detail1, r.jibun_addr_detail2))
+        .Text("gps_lat", r.gps_y)
+        .Text("gps_lon", r.gps_x)
+        .Text("cust_phone", r.cust_phone)
+        .Text("recv_phone", r.rcvr_phone)
+        .QuotedNumber("paytype", r.pay_type)
+        .QuotedNumber("order_price", r.order_price)
+        .Text("dlvy_memo", r.memo)
+        .QuotedNumber("pickup", r.prepare_time);
+}
+
+void ReadOrderAnswer(const Json::Value& body, DeliveryRequest& r) {
+    r.answered_store_code = RequireString(body, "pos_store_code");
+    r.answered_dlvy_code = RequireString(body, "dlvy_code");
+    r.answered_distance = RequireNumberText(body, "distance");
+    r.answered_charge = RequireNumberText(body, "base_charge");
+    r.answered_surcharge = RequireNumberText(body, "surcharge");
+}
+
+std::string OrderTags(const DeliveryRequest& r) {
+    std::string tags;
+    AppendTag(tags, "DLVY_CODE", r.answered_dlvy_code);
+    AppendTag(tags, "DISTANCE", dispatch::Decimal(r.answered_distance));
+    AppendTag(tags, "DLVY_CHARGE", dispatch::Decimal(r.answered_charge));
+    AppendTag(tags, "DLVY_SURCHARGE", dispatch::Decimal(r.answered_surcharge));
+    return tags;
+}
+
+JsonText DeliveryKey(const std::string& linkCode, const std::string& dlvyCode) {
+    return JsonText().Text("pos_store_code", linkCode).Text("dlvy_code", dlvyCode);
+}
+
+}  // namespace
+
+int CVorlanDlvy::SetAgency(const std::string& agencyName) {
+    for (const RelayAgency& agency : kRelayAgencies) {
+        if (!agencyName.starts_with(agency.prefix)) continue;
+        m_nServer = agency.server;
+        m_strAgencyKey = AgencyKeyOf(agency.server);
+        return 0;
+    }
+    return kNoRelayAgency;
+}
+
+int CVorlanDlvy::SetAgencyKeyByServer() {
+    if (m_nServer < 0 || m_nServer > 8) return kNoRelayAgency;
+    m_strAgencyKey = AgencyKeyOf(m_nServer);
+    return 0;
+}
+
+int CVorlanDlvy::SendRequest(const std::string& pathSuffix, const std::string& body,
+                             std::string& reply, std::string& status, std::string& message) const {
+    HttpRequest req;
+    SetVorlanDlvyEndpoint(req, m_nServer, pathSuffix, body);
+    const EndpointTarget target = VorlanDlvyTarget(m_nServer);
+    return req.SendHttpRequest(target.https, target.port, reply, status, message);
+}
+
+// A name of no relay agency still sends, with the fields as they were: the dispatchers route
+// only the relay's names here, and the exchange without a host fails like any other.
+
+int CVorlanDlvy::DeliveryFeeCheck(FeeRequest& f, std::string& reply) {
+    SetAgency(f.agency_code);
+    AgencyCall call(kFeeCheck, f.agency_code);
+    const JsonText body =
+        JsonText()
+            .Text("pos_store_code", f.link_code)
+            .Text("old_addr", f.jibun_addr)
+            .Text("new_addr", f.road_addr)
+            .Text("addr_detail", JoinedDetail(f.jibun_addr_detail1, f.jibun_addr_detail2))
+            .Text("gps_lat", f.gps_y)
+            .Text("gps_lon", f.gps_x)
+            .QuotedNumber("order_price", f.order_price);
+    std::string tags;
+    if (RunService(*this, call, kFeeExchange, "ORDER_CHARGE_INFO", body, f.result_code,
+                   f.result_message, [&](const Json::Value& b) {
+                       f.distance = RequireNumberText(b, "distance");
+                       f.dlvy_charge = RequireNumberText(b, "base_charge");
+                       f.dlvy_surcharge = RequireNumberText(b, "surcharge");
+                       f.reception_status = RequireNumberText(b, "dlvy_accept_state");
+                       f.pickup_times = Replaced(RequireString(b, "dlvy_accept_time"), '/', ',');
+                       f.delay = RequireNumberText(b, "delay");
+                       f.manage_fee = 0;
+                   })) {
+        AppendTag(tags, "DLVY_CHARGE", dispatch::Decimal(f.dlvy_charge));
+        AppendTag(tags, "DLVY_SURCHARGE", dispatch::Decimal(f.dlvy_surcharge));
+        AppendTag(tags, "MANAGE_FEE", dispatch::Decimal(f.manage_fee));
+        AppendTag(tags, "PICKUP_MIN_TIME", f.pickup_times);
+        AppendTag(tags, "RECEPTION_STATUS",
+                  f.reception_status == -1 ? "" : dispatch::Decimal(f.reception_status));
+        AppendTag(tags, "DISTANCE", dispatch::Decimal(f.distance));
+        AppendTag(tags, "DELAY", dispatch::Decimal(f.delay));
+    }
+    return call.Finish(reply, tags);
+}
+
+int CVorlanDlvy::DeliverySubmit(DeliveryRequest& r, std::string& reply) {
+    SetAgency(r.agency_code);
+    AgencyCall call(kSubmit, r.agency_code);
+    std::string tags;
+    if (RunService(*this, call, kSubmitExchange, "ORDER_SUBMIT", OrderBody(r, false), r.result_code,
+                   r.result_message, [&](const Json::Value& b) { ReadOrderAnswer(b, r); })) {
+        r.request_text = call.Sent();
+        tags = OrderTags(r);
+    }
+    return call.Finish(reply, tags);
+}
+
+int CVorlanDlvy::DeliveryModify(DeliveryRequest& r, std::string& reply) {
+    SetAgency(r.agency_code);
+    AgencyCall call(kModify, r.agency_code);
+    std::string tags;
+    if (RunService(*this, call, kModifyExchange, "ORDER_CHANGE", OrderBody(r, true), r.result_code,
+                   r.result_message, [&](const Json::Value& b) { ReadOrderAnswer(b, r); }))
+        tags = OrderTags(r);
+    return call.Finish(reply, tags);
+}
+
+int CVorlanDlvy::DeliveryCancel(DeliveryCancelRequest& r, std::string& reply) {
+    SetAgency(r.agency_code);
+    AgencyCall call(kCancel, r.agency_code);
+    std::string tags;
+    if (RunService(*this, call, kCancelExchange, "ORDER_CANCEL",
+                   DeliveryKey(r.link_code, r.dlvy_code), r.result_code, r.result_message,
+                   [&](const Json::Value& b) {
+                       r.answered_store_code = RequireString(b, "pos_store_code");
+                       r.answered_dlvy_code = RequireString(b, "dlvy_code");
+                   }))
+        AppendTag(tags, "DLVY_CODE", r.answered_dlvy_code);
+    return call.Finish(reply, tags);
+}
+
+int CVorlanDlvy::DeliveryStatusSearch(DeliveryStatusRecord& s, std::string& reply) {
+    SetAgency(s.agency_code);
+    AgencyCall call(kStatusSearch, s.agency_code);
+    // State and pay class come in this program's numbers and are taken as sent.
+    RunService(*this, call, kStatusExchange, "ORDER_STATE", DeliveryKey(s.link_code, s.dlvy_code),
+               s.result_code, s.result_message, [&](const Json::Value& b) {
+                   s.store_code = RequireString(b, "pos_store_code");
+                   s.answered_dlvy_code = RequireString(b, "dlvy_code");
+                   s.state = RequireNumberText(b, "dlvy_state");
+                   ReadIfPresent(b, "rider_name", s.rider_name);
+                   ReadIfPresent(b, "rider_phone", s.rider_phone);
+                   s.base_fee = RequireNumberText(b, "base_charge");
+                   s.surcharge = RequireNumberText(b, "surcharge");
+                   s.pay_class = RequireNumberText(b, "paytype");
+                   s.order_total = RequireNumberText(b, "order_price");
+                   if (s.pay_class == 1) s.cash_amount = s.order_total;
+                   if (s.pay_class == 2) s.card_amount = s.order_total;
+               });
+    return call.Finish(reply);
+}

@@ -1,0 +1,116 @@
+#include "agencies/agency_call.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "agencies/agency_text.h"
+#include "core/json.h"
+#include "core/log.h"
+#include "fakes/fake_peer.h"
+#include "support/fake_clock.h"
+#include "support/temp_program_folder.h"
+
+namespace {
+
+using namespace agencies;
+
+TEST(JsonTextTest, WritesMembersInOrderWithTheAgenciesSpacing) {
+    JsonText body;
+    body.Text("memo", "문 앞 \"벨\"\\\n")
+        .TextIfSet("address", "")
+        .TextIfSet("road", "테헤란로")
+        .Number("price", -1)
+        .QuotedNumber("paytype", 2);
+    EXPECT_EQ(JsonText().Object("header", JsonText().Text("id", "1")).Object("body", body).Str(),
+              "{\"header\": {\"id\": \"1\"},\"body\": {\"memo\": \"문 앞 \\\"벨\\\"\\\\\\n\","
+              "\"road\": \"테헤란로\",\"price\": -1,\"paytype\": \"2\"}}");
+    EXPECT_EQ(JsonText(":").Text("a", "b").Number("c", 3).Str(), "{\"a\":\"b\",\"c\":3}");
+    EXPECT_EQ(JsonText().Str(), "{}");
+}
+
+TEST(JsonTextTest, ReadsNumbersAndDetailsAsTheAgenciesWriteThem) {
+    EXPECT_EQ(LeadingNumber("0000"), 0);
+    EXPECT_EQ(LeadingNumber("1001 refused"), 1001);
+    EXPECT_EQ(LeadingNumber("E01"), 0);
+    EXPECT_EQ(LeadingNumber(" -5"), -5);
+    EXPECT_EQ(JoinedDetail("3층", ""), "3층");
+    EXPECT_EQ(JoinedDetail("", ""), "");
+    EXPECT_EQ(JoinedDetail(" 3층 ", "301호\t"), "3층  301호");
+    EXPECT_EQ(Replaced("10/20/30", '/', ','), "10,20,30");
+}
+
+// A family of another shape than the relay's and CombineNet's: it reads the reply of a failed
+// exchange too, and its requests carry a key.
+class AgencyCallTest : public ::testing::Test {
+  protected:
+    static constexpr OperationPolicy kOperation{.name = "DeliveryCancel"};
+    static constexpr ExchangePolicy kDecodeAnyway{.parseFailureText = "Parsing Cancel fail.",
+                                                  .decodeFailedExchange = true};
+    static constexpr ExchangePolicy kStop{.parseFailureText = "Parsing Cancel fail."};
+
+    AgencyCallTest() { SetLogLevel('d'); }
+    ~AgencyCallTest() override { SetLogLevel(0); }
+
+    int Run(const ExchangePolicy& policy, std::string& reply, int& judged) {
+        AgencyCall call(kOperation, "테스트");
+        call.MaskInLog("k\"ey");
+        HttpRequest req;
+        req.host = "127.0.0.1";
+        req.verb = "POST";
+        req.path = "/cancel";
+        req.body = JsonText().Text("key", "k\"ey").Str();
+        call.Exchange(policy, req, {false, peer.Port()}, [&](const Json::Value& root) {
+            ++judged;
+            std::string code = RequireString(root, "code");
+            const int result = LeadingNumber(code);
+            call.Hold(code, "agency says " + code);
+            return result;
+        });
+        return call.Finish(reply);
+    }
+
+    TempProgramFolder folder;
+    FakeClock clock;
+    FakePeer peer;
+};
+
+TEST_F(AgencyCallTest, AnExchangeCanBeJudgedByItsReplyAlone) {
+    std::string reply;
+    int judged = 0;
+    peer.Enqueue(FakeReply::Json(R"({"code":"0"})", 500));
+    EXPECT_EQ(Run(kDecodeAnyway, reply, judged), 0);
+    EXPECT_EQ(judged, 1);
+    EXPECT_EQ(reply,
+              "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><AGENCY_CODE>테스트"
+              "</AGENCY_CODE>");
+
+    peer.Enqueue(FakeReply::Json(R"({"code":"0007"})", 500));
+    EXPECT_EQ(Run(kDecodeAnyway, reply, judged), 7);
+    EXPECT_EQ(reply,
+              "<RESULT_CODE>0007</RESULT_CODE><MESSAGE>agency says 0007</MESSAGE>"
+              "<AGENCY_CODE>테스트</AGENCY_CODE>");
+
+    // Nothing readable: the parse failure, with the runner's status as the code held.
+    peer.Enqueue(FakeReply::Json("<html></html>", 500));
+    EXPECT_EQ(Run(kDecodeAnyway, reply, judged), -1);
+    EXPECT_EQ(reply,
+              "<RESULT_CODE>500</RESULT_CODE><MESSAGE>Parsing Cancel fail.</MESSAGE>"
+              "<AGENCY_CODE>테스트</AGENCY_CODE>");
+
+    // The usual course stops at the failed exchange.
+    judged = 0;
+    peer.Enqueue(FakeReply::Json(R"({"code":"0"})", 500));
+    EXPECT_EQ(Run(kStop, reply, judged), 500);
+    EXPECT_EQ(judged, 0);
+    EXPECT_EQ(reply,
+              "<RESULT_CODE>500</RESULT_CODE><MESSAGE>Internal Server Error</MESSAGE>"
+              "<AGENCY_CODE>테스트</AGENCY_CODE>");
+
+    const std::string log = folder.ReadLog();
+    EXPECT_NE(log.find("DeliveryCancel fail.[0500]: Internal Server Error"), std::string::npos);
+    EXPECT_NE(log.find("[SEND]{\"key\": \"***\"}"), std::string::npos) << log;
+    EXPECT_EQ(log.find("k\\\"ey"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/log.h"
+#include "core/settings.h"
+#include "fakes/fake_combinenet.h"
+#include "fakes/fake_delivery_status_server.h"
+#include "fakes/fake_relay.h"
+#include "platform/platform_server.h"
+#include "support/fake_clock.h"
+#include "support/temp_program_folder.h"
+#include "support/test_ca.h"
+
+// A program folder of its own whose settings send the relay servers, the CombineNet brands and
+// the maker's delivery-status server to their loopback peers (the HTTPS relays trusted through
+// a test CA), a clock standing at 2026-12-12 10:30:00 and every log line let through.
+class AgencyFixture : public ::testing::Test {
+  protected:
+    AgencyFixture() {
+        SetLogLevel('d');
+        folder.SetSetting("network", "ca_file", ca.CaFile());
+        folder.SetSetting(
+            "network", "connect_to",
+            relay.ConnectTo() + "," + combineNet.ConnectTo() + "," + statusServer.ConnectTo());
+    }
+    ~AgencyFixture() override { SetLogLevel(0); }
+
+    // The stamp every request of this second carries (trace_no, request_id).
+    static std::string Stamp() { return MakeTraceNo(); }
+    static std::string MainKey() { return GetSetting("relay_keys", "main_key"); }
+    static std::string SecondKey() { return GetSetting("relay_keys", "second_key"); }
+
+    std::string Log() const { return folder.ReadLog(); }
+    bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
+    // One whole line: the level word, the clock's time and the message.
+    bool LoggedLine(char level, const std::string& message) const {
+        const char* word = level == 'e' ? "ERROR   " : level == 'i' ? "INFO    " : "DEBUG   ";
+        return Logged(word + std::string("2026-12-12 10:30:00 ") + message + "\n");
+    }
+
+    TempProgramFolder folder;
+    FakeClock clock;
+    TestCa ca{folder.Path()};
+    FakeRelay relay{ca};
+    FakeCombineNet combineNet;
+    FakeDeliveryStatusServer statusServer;
+};

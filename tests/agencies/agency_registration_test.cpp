@@ -1,0 +1,71 @@
+#include "agencies/agency_registration.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "agencies/combinenet.h"
+#include "agency_fixture.h"
+#include "core/tagged_text.h"
+#include "dispatch/agency_clients.h"
+#include "dispatch/delivery_dispatch.h"
+#include "platform/shared_state.h"
+
+namespace {
+
+// The dispatchers reach the built families through the registry, as the main window sets it
+// up at start-up.
+class AgencyRegistrationTest : public AgencyFixture {
+  protected:
+    void SetUp() override {
+        Link("배달요 역삼점", "VL-100");
+        Link("스파이더", "CN-7");
+        g_pAgencyMap = &agencies;
+    }
+    void TearDown() override {
+        RegisterAgencyClient(AgencyFamily::VorlanDlvy, nullptr);
+        RegisterAgencyClient(AgencyFamily::CombineNet, nullptr);
+        g_pAgencyMap = nullptr;
+    }
+    void Link(const std::string& agencyCode, const std::string& linkCode) {
+        auto info = std::make_unique<AgencyInfo>();
+        info->agency_code = agencyCode;
+        info->agency_name = agencyCode;
+        info->link_code = linkCode;
+        agencies.emplace(agencyCode, std::move(info));
+    }
+    static std::string FeeRequestText(const std::string& agency) {
+        return "REQDL0004 <AGENCY_CODE>" + agency +
+               "</AGENCY_CODE><JIBUN_ADDR>서울 강남구 역삼동 123-4</JIBUN_ADDR>"
+               "<JIBUN_ADDR_DETAIL1>3층</JIBUN_ADDR_DETAIL1><JIBUN_ADDR_DETAIL2></"
+               "JIBUN_ADDR_DETAIL2><ROAD_ADDR>서울 강남구 테헤란로 12</ROAD_ADDR>"
+               "<GPS_X>127.0364</GPS_X><GPS_Y>37.5006</GPS_Y><ORDER_PRICE>18000</ORDER_PRICE>";
+    }
+
+    AgencyMap agencies;
+};
+
+TEST_F(AgencyRegistrationTest, TheDispatchersReachEveryBuiltFamily) {
+    EXPECT_FALSE(FindAgencyClient(AgencyFamily::VorlanDlvy));
+    RegisterBuiltAgencyClients();
+    EXPECT_TRUE(FindAgencyClient<TextAgencyClient>(AgencyFamily::VorlanDlvy));
+    EXPECT_TRUE(FindAgencyClient<TextAgencyClient>(AgencyFamily::CombineNet));
+
+    std::string reply;
+    ASSERT_EQ(DeliveryFeeCheck(reply, FeeRequestText("배달요 역삼점")), 0) << reply;
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CHARGE"), "3000");
+    EXPECT_EQ(relay.LastEnvelope().Member("pos_store_code"), "VL-100");
+
+    ASSERT_EQ(DeliveryFeeCheck(reply, FeeRequestText("스파이더")), 0) << reply;
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CHARGE"), "3500");
+    EXPECT_EQ(combineNet.Requests("order/info").back().Member("posStoreCode"), "CN-7");
+
+    // A failure reaches the screen with the client's reply.
+    relay.Enqueue(FakeReply::Json("{}", 500));
+    EXPECT_EQ(DeliveryFeeCheck(reply, FeeRequestText("배달요 역삼점")), 500);
+    EXPECT_EQ(TaggedValue(reply, "RESULT_CODE"), "500");
+    EXPECT_EQ(TaggedValue(reply, "MESSAGE"), "Internal Server Error");
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#pragma once
+#include <json/value.h>
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fakes/fake_peer.h"
+
+// The maker's delivery-status server on loopback: its host from the settings of the program
+// folder in use ([hosts] delivery_status), plain HTTP on the port of each calling family
+// (48086 CPlusNSoft, 48087 Barogo, 48088 Moacall, 48089 CombineNet, 48090 MannaPlanet). It keeps
+// what the clients register and answers the status reads from it:
+// - POST "/set_dvry_status": posStoreCode and posOrderCode name the delivery; a non-empty
+//   stateCode, realPaymentType, realPaymentAmount, riderName and riderTel are kept; the answer
+//   is the header {"result_code": "0000", "result_message": "SUCCESS"};
+// - POST "/get_dvry_status": that header and the body {stateCode, payType, price, riderName,
+//   riderTel} of the delivery; "1001" "NOT_FOUND" without body for one never registered.
+// Every other request is 404 until a test routes it (Peer().Route); Peer().Enqueue answers the
+// next requests whatever they are.
+//
+//   FakeDeliveryStatusServer statusServer;
+//   folder.SetSetting("network", "connect_to", statusServer.ConnectTo());
+class FakeDeliveryStatusServer {
+  public:
+    struct Request {
+        RecordedRequest request;
+        Json::Value root;  // null when the body was no JSON
+        int port = 0;      // of the Host header
+        const Json::Value& Body() const;
+        // A string member of the body, "" when absent.
+        std::string Member(const std::string& name) const;
+    };
+    // A delivery as the server holds it (what an agency reported, or a client registered).
+    struct Delivery {
+        std::string stateCode, paymentType, amount, riderName, riderTel;
+    };
+
+    FakeDeliveryStatusServer();
+    ~FakeDeliveryStatusServer();
+    FakeDeliveryStatusServer(const FakeDeliveryStatusServer&) = delete;
+    FakeDeliveryStatusServer& operator=(const FakeDeliveryStatusServer&) = delete;
+
+    // connect_to entries of every family port.
+    std::string ConnectTo() const;
+    FakePeer& Peer() { return m_peer; }
+
+    void SetDelivery(const std::string& storeCode, const std::string& orderCode, Delivery delivery);
+    std::optional<Delivery> FindDelivery(const std::string& storeCode,
+                                         const std::string& orderCode) const;
+
+    // Every request, or those of one path, in the order received.
+    std::vector<Request> Requests(const std::string& path = "") const;
+
+  private:
+    FakeReply Answer(const RecordedRequest& request);
+
+    FakePeer m_peer;
+    mutable std::mutex m_mutex;
+    std::map<std::pair<std::string, std::string>, Delivery> m_deliveries;
+};
