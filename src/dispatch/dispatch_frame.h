@@ -8,7 +8,8 @@
 #include "dispatch/delivery_records.h"
 
 // What the five dispatchers share: reading the request's tags, the linked-agency lookup,
-// the reply and the log lines. Used inside src/dispatch only.
+// the reply and the log lines. Used inside src/dispatch and by the agency clients
+// (src/agencies), which answer with the same reply writer.
 namespace dispatch {
 
 // ---- Request -------------------------------------------------------------------------------
