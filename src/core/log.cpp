@@ -119,6 +119,8 @@ void LogPrintW(char level, const std::string& text) {
 
 void SetLogLevel(char level) { g_logLevel.store(level); }
 
+bool LogLevelPasses(char level) { return Passes(level); }
+
 void SetLogFilePrefix(const std::string& prefix) {
     std::lock_guard lock(g_configMutex);
     g_prefix = prefix;

@@ -15,6 +15,9 @@ void LogPrint(char level, const char* format, ...) __attribute__((format(printf,
 // Finished UTF-8 text, logged verbatim ("%1" stays "%1").
 void LogPrintW(char level, const std::string& text);
 void SetLogLevel(char level);
+// Whether a line of this level is written at the current threshold; lets a caller skip
+// building a costly line that would be dropped.
+bool LogLevelPasses(char level);
 
 // "ZENTOBA_" for Zentoba Plus (the default), "Launcher_" for Zentoba Launcher.
 void SetLogFilePrefix(const std::string& prefix);

@@ -25,6 +25,8 @@ void AppendEncrypted(std::string& line, std::string value) {
 }  // namespace
 
 void LogOrderLine(const std::string& tag, const OrderRecord& order, int isNew) {
+    // The line encrypts seven fields: build none of it when the level drops it.
+    if (!LogLevelPasses('i')) return;
     std::string line = "[" + tag + "]";
     line += isNew ? " NEW ORDER " : " OLD ORDER ";
     line += order.app_order_id;

@@ -46,6 +46,22 @@ TEST_F(LogTest, LinesHaveTheLevelWordTimeAndMessage) {
     EXPECT_TRUE(std::filesystem::exists(folder.File("logs/2027/01/ZENTOBA_20270101.log")));
 }
 
+TEST_F(LogTest, LevelPassesFollowsTheThreshold) {
+    struct Case {
+        char threshold, level;
+        bool passes;
+    };
+    const Case cases[] = {
+        {0, 'e', false},   {'e', 'e', true},  {'e', 'w', false}, {'w', 'w', true},
+        {'i', 'i', true},  {'i', 'd', false}, {'d', 'd', true},  {'d', 'e', true},
+        {'i', 'x', false}, {'x', 'e', false},
+    };
+    for (const Case& c : cases) {
+        SetLogLevel(c.threshold);
+        EXPECT_EQ(LogLevelPasses(c.level), c.passes) << int(c.threshold) << " " << c.level;
+    }
+}
+
 TEST_F(LogTest, LauncherWritesItsOwnFile) {
     SetLogLevel('i');
     SetLogFilePrefix("Launcher_");
