@@ -63,7 +63,3 @@ void SkinButton(CMyMfcButton& button, COLORREF face, COLORREF text, COLORREF hov
 // A static text in its font and colours; bk 0xFFFFFFFF for a transparent background.
 void SkinLabel(QLabel& label, const QFont& font, COLORREF text, COLORREF bk);
 inline constexpr COLORREF kTransparent = 0xFFFFFFFF;
-
-inline QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}

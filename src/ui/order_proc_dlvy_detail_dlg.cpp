@@ -29,6 +29,10 @@ SerialHandOff& SerialHandOffSlot() {
     return handOff;
 }
 
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
 bool IsDeliveryKind(const std::string& kind) {
     return kind == "1" || kind == "4";
 }

@@ -23,6 +23,7 @@
 #include "os/program_dir.h"
 #include "platform/shared_state.h"
 #include "ui/order_list_format.h"
+#include "ui/order_proc_dlvy_detail_dlg.h"
 
 namespace {
 
@@ -169,22 +170,12 @@ std::string DeliveryStateText(OrderRecord& order, const ListDateTime& now, bool 
     return "에러";
 }
 
-// Until the order detail is part of the program: the order's number and a way out.
-int RunPlaceholderDetail(QWidget* parent, const OrderRecord& order) {
-    QDialog dialog(parent, Qt::Dialog | Qt::FramelessWindowHint);
-    dialog.setObjectName("COrderProcDlvyDetailDlg");
-    dialog.resize(750, 450);
-    QLabel title("주문 정보 ┃ ", &dialog);
-    title.setFont(MakeFont("Noto Sans", 24, 800));
-    title.setGeometry(20, 20, 90, 30);
-    QLabel number(Q("주문번호: " + order.app_order_code), &dialog);
-    number.setGeometry(440, 24, 290, 26);
-    CMyMfcButton close("닫기", &dialog);
-    close.SetFaceColorNormal(RGB(68, 68, 68)).SetTextColorNormal(RGB(250, 250, 250));
-    close.ApplyNormalColors();
-    close.setGeometry(566, 377, 174, 65);
-    QObject::connect(&close, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDOK); });
-    return dialog.exec();
+// The order detail on the working copy; its requests go to the main window.
+int RunOrderDetail(QWidget* parent, OrderRecord& order, CZentoba* session, OrderMap* orderMap) {
+    COrderProcDlvyDetailDlg detail(&order, g_hMainWnd, parent);
+    detail.m_pSession = session;
+    detail.m_pOrderMap = orderMap;
+    return detail.DoModal();
 }
 
 }  // namespace
@@ -438,7 +429,7 @@ void COrderProcDlvyDlg::OnHeaderItemClick(int item) {
 int COrderProcDlvyDlg::RunDetail(OrderRecord& copy) {
     const int dlvyPrice = TextToInt(copy.dlvy_price);
     if (m_runDetail) return m_runDetail(&copy, dlvyPrice, m_pSession, m_pOrderMap);
-    return RunPlaceholderDetail(this, copy);
+    return RunOrderDetail(this, copy, m_pSession, m_pOrderMap);
 }
 
 void COrderProcDlvyDlg::WriteBack(const OrderRecord& copy) {

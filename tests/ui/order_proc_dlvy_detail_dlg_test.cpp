@@ -21,6 +21,7 @@
 #include "support/test_prompter.h"
 #include "ui/order_cancel_dlg.h"
 #include "ui/order_change_text.h"
+#include "ui/order_proc_dlvy_dlg.h"
 #include "ui/order_submit_dlg.h"
 #include "ui/print_button_dlg.h"
 
@@ -156,6 +157,7 @@ class DetailDlgTest : public ::testing::Test {
         SetOrderExport(&exports);
         // The open-order map: another order, then this order with two delivery rows.
         map.emplace(5, std::make_unique<OrderRecord>(FixedOrder()));
+        map.begin()->second->order_id = 5;
         map.begin()->second->app_order_id = "6999";
         for (int dlvyId : {41, 40}) {
             auto record = std::make_unique<OrderRecord>(FixedOrder());
@@ -726,6 +728,35 @@ TEST_F(FirstLookTest, P2PHandOffMarksTheDeliveryAndOnlySaenggakdaeroGoesToTheSer
     EXPECT_EQ(handedOff, std::vector<std::string>{"7001:9"});
     EXPECT_EQ(prompter.Texts(),
               (std::vector<std::string>{"P2P 요청을 보냈습니다.", "P2P 요청을 보냈습니다."}));
+}
+
+// ---- Opened from the in-progress list ----
+
+TEST_F(DetailDlgTest, InProgressListOpensItOnADoubleClickAndKeepsWhatItChanged) {
+    g_hMainWnd = &window;
+    COrderProcDlvyDlg view;
+    view.NewOrderTimer().stop();
+    view.SetOrderMap(&map);
+    view.SetSession(&session);
+    view.RedrawProcDlvyListCtl();
+    ASSERT_EQ(view.List().GetItemCount(), 2);
+    view.List().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+
+    ModalScript script;
+    script
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) {
+            EXPECT_EQ(Text(d, "orderNumber"), "주문번호: A7001");
+            Click(d, "accept");
+        })
+        .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time50"); })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    view.OnDblclkList(0);
+    g_hMainWnd = nullptr;
+
+    EXPECT_EQ(window.Messages(), (std::vector<unsigned>{WM_ORDER_ACCEPT, WM_PRINT_ORDER}));
+    EXPECT_EQ(std::get<1>(MapRecords()[0]), "M");
+    EXPECT_EQ(prompter.Texts(), (std::vector<std::string>{"50분으로 배달 주문 접수 하시겠습니까?",
+                                                          "주문 접수되었습니다."}));
 }
 
 // ---- Picture ----
