@@ -40,6 +40,10 @@ class FakePlatformLogin {
     // The requests received, all or those to one path, in order.
     std::vector<RecordedRequest> Requests(const std::string& path = "") const;
 
+    // Its answer to one request: a peer that serves the platform's other paths too routes the
+    // sign-in paths here.
+    FakeReply Answer(const RecordedRequest& request) { return Handle(request); }
+
     // A form body's value of name, decoded ("+" a blank, %xx a byte); "" when absent.
     static std::string FormValue(const std::string& body, const std::string& name);
 

@@ -1,0 +1,231 @@
+#include "loopback_world.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+#include "core/cipher.h"
+#include "core/clock.h"
+#include "core/endpoints.h"
+#include "db/database.h"
+#include "db/user_folder.h"
+#include "os/profile.h"
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------------------------
+// Printer line
+
+PrinterLine::PrinterLine() {
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) return;
+    m_device = ::ptsname(m_master);
+    m_reader = std::jthread([this](std::stop_token stop) { Drain(stop); });
+}
+
+PrinterLine::~PrinterLine() {
+    if (m_reader.joinable()) {
+        m_reader.request_stop();
+        m_reader.join();
+    }
+    if (m_master >= 0) ::close(m_master);
+}
+
+void PrinterLine::Drain(std::stop_token stop) {
+    char buffer[4096];
+    while (!stop.stop_requested()) {
+        pollfd p{m_master, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        // Without a writer on the other end the terminal reports a hang-up until one opens it.
+        if (!(p.revents & POLLIN)) {
+            ::usleep(20000);
+            continue;
+        }
+        ssize_t n = ::read(m_master, buffer, sizeof buffer);
+        if (n <= 0) continue;
+        std::lock_guard lock(m_mutex);
+        m_bytes.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+std::string PrinterLine::Received() const {
+    std::lock_guard lock(m_mutex);
+    return m_bytes;
+}
+
+bool PrinterLine::WaitFor(const std::string& needle, std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (Received().find(needle) != std::string::npos) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The world
+
+namespace {
+
+// One Kakao document for every address asked: a parcel in Yeoksam-dong with its road address.
+constexpr char kKakaoAnswer[] =
+    R"({"documents":[{"address_name":"서울 강남구 역삼동 823",)"
+    R"("address":{"region_1depth_name":"서울","region_2depth_name":"강남구",)"
+    R"("region_3depth_name":"역삼동","region_3depth_h_name":"역삼1동","mountain_yn":"N",)"
+    R"("main_address_no":"823","sub_address_no":"","x":"127.0364","y":"37.5006"},)"
+    R"("road_address":{"road_name":"테헤란로","main_building_no":"152","sub_building_no":"",)"
+    R"("building_name":"강남파이낸스센터"}}],"meta":{"total_count":1}})";
+
+void Exec(const std::string& path, const std::string& sql, const DbParams& params = {}) {
+    Database db;
+    std::string err;
+    if (db.Open(path, &err) != 0) throw std::runtime_error("cannot open " + path + ": " + err);
+    db.Execute(sql, params);
+}
+
+std::string NowText() {
+    LocalTime t = GetClock().Now();
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+    return text;
+}
+
+}  // namespace
+
+LoopbackWorld::LoopbackWorld(TempProgramFolder& programFolder)
+    : folder(programFolder),
+      ca(programFolder.Path(), "Zentoba Loopback CA"),
+      kakaoCert(ca.IssueServer("kakao", {GetEndpointHost("kakao_local")})),
+      kakao(FakePeer::Options{true, kakaoCert.certFile, kakaoCert.keyFile}) {
+    // The platform's web host serves the launcher's sign-in and the program's calls alike;
+    // the session handed out at sign-in is the one the order calls must carry.
+    login.SetMember(kMemberId, kPassword, kAccessId, kAccessToken, kMbIdx);
+    platform.SetAccount(std::to_string(kAccessId), kAccessToken);
+    for (const char* path : {FakePlatformLogin::kLoginPath, FakePlatformLogin::kLoginCheckPath})
+        platform.Peer().Route("*", path,
+                              [this](const RecordedRequest& r) { return login.Answer(r); });
+    platform.SetMember("220-81-12345", "김분식");
+    platform.AddShop(kStoreIndex, kStoreName,
+                     std::string(R"("sp_tel":")") + kStorePhone +
+                         R"(","sp_addr1":"서울 강남구 역삼동 823","sp_addr2":"1층",)"
+                         R"("sp_x_pos":"127.0364","sp_y_pos":"37.5006","sp_delivery_type":"1")");
+    platform.SetShopState(kStoreIndex, "SALE");
+
+    server.SetCertKey(kCertKey);
+    server.OnService("ZENTOBA_LOGIN_V2", [](const FakePlatformServer::Envelope& e) {
+        Json::Value body(Json::objectValue);
+        body["CERT_KEY"] = kCertKey;
+        return FakePlatformServer::Reply(e, "0000", "SUCCESS", body);
+    });
+
+    kakao.SetDefault([](const RecordedRequest&) { return FakeReply::Json(kKakaoAnswer); });
+
+    folder.SetSetting("network", "ca_file", ca.CaFile());
+    folder.SetSetting("serial", kPrinterPort, printer.Device());
+    RouteHosts();
+}
+
+LoopbackWorld::~LoopbackWorld() = default;
+
+void LoopbackWorld::RouteHosts(const std::string& extra) {
+    std::string routes = platform.ConnectTo() + "," + server.ConnectTo() + "," +
+                         reports.ConnectTo() + "," +
+                         kakao.ConnectTo(GetEndpointHost("kakao_local"), 443);
+    if (!extra.empty()) routes += "," + extra;
+    folder.SetSetting("network", "connect_to", routes);
+}
+
+std::string LoopbackWorld::UserKey() {
+    std::string key = kMemberId;
+    EncryptText(key);
+    return key;
+}
+
+std::string LoopbackWorld::UserFile(const std::string& name) const {
+    return folder.File("user/{" + UserKey() + "}/" + name);
+}
+
+void LoopbackWorld::SaveAccount(int autoLogin) const {
+    std::string id = kMemberId, pw = kPassword;
+    EncryptText(id);
+    EncryptText(pw);
+    Exec(folder.File("account.mdb"),
+         "INSERT INTO account (ID, PW, AccessID, AccessToken, mb_idx, cert_key, auto_login) "
+         "VALUES (?, ?, ?, ?, ?, ?, ?)",
+         {id, pw, std::to_string(kAccessId), std::string(kAccessToken), std::stoi(kMbIdx),
+          std::string(kCertKey), autoLogin});
+}
+
+void LoopbackWorld::SeedUserFolder() const {
+    fs::create_directories(UserFile(""));
+    fs::copy_file(folder.File("data/QV.mdb"), UserFile("QV.mdb"));
+    fs::copy_file(folder.File("data/QVST.mdb"), UserFile("QVST.mdb"));
+    WritePrivateProfileString("INFO", "version", kDbVersion, folder.File("Zentoba_config.ini"));
+
+    const std::string qvst = UserFile("QVST.mdb");
+    Exec(qvst,
+         "INSERT INTO s_comp (comp_id, comp_nm, biz_no, owner_nm, shop_phone, jibun_addr1, "
+         "jibun_addr2, jibun_addr3, jibun_addr_num, road_addr, road_addr_num, addr_detail, "
+         "gps_lat, gps_lan, create_datetime, mb_link_code, delivery_type, comp_enable) VALUES "
+         "(1, ?, '220-81-12345', '김분식', ?, '서울', '강남구', '역삼동', '823', '테헤란로', "
+         "'152', '1층', '37.5006', '127.0364', '2026-01-02 09:00:00.000', ?, '1', 1)",
+         {std::string(kStoreName), std::string(kStorePhone), std::string(kStoreIndex)});
+    Exec(qvst,
+         "INSERT INTO s_app (comp_id, app_code, app_name, app_comp_nm, link_code, is_open, "
+         "comp_enable) VALUES (1, ?, 'Zentoba', ?, ?, 1, 1)",
+         {std::string("Zentoba") + kStoreName, std::string(kStoreName), std::string(kStoreIndex)});
+    Exec(qvst,
+         "INSERT INTO s_dlvy (comp_id, agency_code, agency_name, agency_nick, link_code, "
+         "deposit, deposit_use, link_state) VALUES (1, ?, ?, ?, ?, 0, 0, 'L')",
+         {std::string(kAgencyName) + kAgencyNick, std::string(kAgencyName),
+          std::string(kAgencyNick), std::string(kAgencyLinkCode)});
+    Exec(qvst,
+         "INSERT INTO s_prt (comp_id, default_ch_cnt, default_rc_cnt, com_no, baudrate, "
+         "is_storeinfo_use) VALUES (1, 1, 1, ?, '9600', 1)",
+         {std::string(kPrinterPort)});
+}
+
+void LoopbackWorld::InstallPlus(const std::string& binary, bool recordExit) const {
+    const std::string path = folder.File("zentoba-plus");
+    if (!recordExit) {
+        fs::create_symlink(binary, path);
+        return;
+    }
+    // The launcher starts the program detached, so nobody here could wait for it otherwise.
+    TempProgramFolder::WriteFile(path,
+                                 "#!/bin/sh\n"
+                                 "\"" +
+                                     binary +
+                                     "\" \"$@\" &\n"
+                                     "echo $! > \"$ZENTOBA_HOME/plus.pid\"\n"
+                                     "wait $!\n"
+                                     "echo $? > \"$ZENTOBA_HOME/plus.exit.tmp\"\n"
+                                     "mv \"$ZENTOBA_HOME/plus.exit.tmp\" "
+                                     "\"$ZENTOBA_HOME/plus.exit\"\n");
+    ::chmod(path.c_str(), 0755);
+}
+
+void LoopbackWorld::AddOrder(const std::string& odIdx, const std::string& orderNumber,
+                             const std::string& status) {
+    const std::string members =
+        R"("od_num":")" + orderNumber + R"(","od_title":")" + kStoreName + R"(","od_regdate":")" +
+        NowText() +
+        R"(","od_delivery_type":"1","od_hp":"010-1234-5678",)"
+        R"("od_addr1":"서울 강남구 역삼동 823","od_addr2":"101동 1203호",)"
+        R"("street_Address":"서울 강남구 테헤란로 152","od_lng":"127.0366","od_lat":"37.5012",)"
+        R"("sp_x_pos":"127.0364","sp_y_pos":"37.5006",)"
+        R"("od_msg":"덜 맵게 해주세요","od_rider_memo":"문 앞에 두고 벨 눌러주세요",)"
+        R"("od_pay_type":"2","od_amount":"18000","od_delivery_amount":"3000",)"
+        R"("od_total_amount":"21000","goods":[)"
+        R"({"sb_name":"떡볶이","sb_cnt":2,"option":[{"sbl_group_name":"기본",)"
+        R"("sbl_name":"보통맛","sbl_price":"6000"},{"sbl_group_name":"추가",)"
+        R"("sbl_name":"치즈","sbl_price":"1000"}]},)"
+        R"({"sb_name":"김밥","sb_cnt":1,"option":[{"sbl_group_name":"가격","sbl_price":"4000"}]}])";
+    platform.AddOrder(odIdx, kStoreIndex, status, members);
+}

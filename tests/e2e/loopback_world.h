@@ -1,0 +1,104 @@
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "fakes/fake_peer.h"
+#include "fakes/fake_platform.h"
+#include "fakes/fake_platform_login.h"
+#include "fakes/fake_platform_server.h"
+#include "fakes/fake_report_server.h"
+#include "support/temp_program_folder.h"
+#include "support/test_ca.h"
+
+// The far end of a receipt printer: the master side of a pseudo-terminal, read all the time
+// so that a printer that prints much never blocks the writer.
+class PrinterLine {
+  public:
+    PrinterLine();
+    ~PrinterLine();
+    PrinterLine(const PrinterLine&) = delete;
+    PrinterLine& operator=(const PrinterLine&) = delete;
+
+    // The device the COM name is mapped to ("/dev/pts/N"); empty when no terminal was had.
+    const std::string& Device() const { return m_device; }
+    std::string Received() const;
+    // Waits until the bytes received hold `needle` (about `timeout` at most).
+    bool WaitFor(const std::string& needle, std::chrono::milliseconds timeout) const;
+
+  private:
+    void Drain(std::stop_token stop);
+
+    int m_master = -1;
+    std::string m_device;
+    mutable std::mutex m_mutex;
+    std::string m_bytes;
+    std::jthread m_reader;
+};
+
+// Everything outside the two programs, on 127.0.0.1, with a program folder that leads to it:
+// the ordering platform's web API (orders, stores and the launcher's sign-in on one host), the
+// maker's platform server and report server, the Kakao address search over TLS with a CA of
+// the world's own, and a printer on COM9. The folder's settings send the real host names here
+// ([network] connect_to), trust the CA ([network] ca_file) and map COM9 to the printer line.
+//
+// The owner "e2e01" has one store, "분식나라" (platform index "77"), linked to the app and to
+// the relay agency "배달요강남", with one printer on COM9.
+class LoopbackWorld {
+  public:
+    static constexpr char kMemberId[] = "e2e01";
+    static constexpr char kPassword[] = "pw-e2e-1234";
+    static constexpr long long kAccessId = 12345;
+    static constexpr char kAccessToken[] = "tok-e2e";
+    static constexpr char kMbIdx[] = "501";
+    static constexpr char kCertKey[] = "CERT-E2E";
+    static constexpr char kStoreIndex[] = "77";
+    static constexpr char kStoreName[] = "분식나라";
+    static constexpr char kStorePhone[] = "02-555-0101";
+    static constexpr char kAgencyName[] = "배달요";
+    static constexpr char kAgencyNick[] = "강남";
+    static constexpr char kAgencyLinkCode[] = "POS-77";
+    static constexpr char kPrinterPort[] = "COM9";
+
+    // The folder must be the program folder in use (ZENTOBA_HOME): the peers read the host
+    // names from its settings.
+    explicit LoopbackWorld(TempProgramFolder& folder);
+    ~LoopbackWorld();
+    LoopbackWorld(const LoopbackWorld&) = delete;
+    LoopbackWorld& operator=(const LoopbackWorld&) = delete;
+
+    // The connect_to entries of every peer; extra entries (a peer added later) are appended.
+    void RouteHosts(const std::string& extra = "");
+
+    // The account a former sign-in left in account.mdb, as the launcher saves it.
+    void SaveAccount(int autoLogin) const;
+    // The user's folder as an earlier run left it: both databases at the current version with
+    // the store, its app link, its agency link and its printer.
+    void SeedUserFolder() const;
+    // "zentoba-plus" of the program folder: the program at `binary`, through a small script
+    // that leaves its process id in "plus.pid" and its exit code in "plus.exit" when
+    // `recordExit`, else a link to it.
+    void InstallPlus(const std::string& binary, bool recordExit) const;
+
+    // A delivery order of the store on the platform, placed now: new ("od_status" 1) unless
+    // the platform says otherwise ("3" accepted elsewhere).
+    void AddOrder(const std::string& odIdx, const std::string& orderNumber,
+                  const std::string& status = "1");
+
+    // The user-folder key (the encrypted member id) and a file of the user's folder.
+    static std::string UserKey();
+    std::string UserFile(const std::string& name) const;
+
+    TempProgramFolder& folder;
+    TestCa ca;
+    TestCa::Issued kakaoCert;
+    FakePlatform platform;
+    FakePlatformLogin login;
+    FakePlatformServer server;
+    FakeReportServer reports;
+    FakePeer kakao;
+    PrinterLine printer;
+};

@@ -1,0 +1,238 @@
+// Zentoba Launcher and Zentoba Plus as the owner runs them: the real programs, each in a
+// process of its own, against the loopback world.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/cipher.h"
+#include "db/database.h"
+#include "loopback_world.h"
+#include "os/cp949.h"
+#include "os/presence.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// The messages of a log (level and time stamp cut off), one entry per line written.
+std::vector<std::string> LogMessages(const std::string& log) {
+    auto lineStart = [&](std::size_t pos) {
+        for (const char* level : {"ERROR   ", "WARNING ", "INFO    ", "DEBUG   "})
+            if (log.compare(pos, 8, level) == 0) return true;
+        return false;
+    };
+    std::vector<std::string> messages;
+    std::size_t pos = 0;
+    while (pos < log.size()) {
+        std::size_t next = log.find('\n', pos);
+        while (next != std::string::npos && next + 1 < log.size() && !lineStart(next + 1))
+            next = log.find('\n', next + 1);
+        if (next == std::string::npos) next = log.size();
+        messages.push_back(next > pos + 28 ? log.substr(pos + 28, next - pos - 28) : "");
+        pos = next + 1;
+    }
+    return messages;
+}
+
+bool HasMessageStartingWith(const std::vector<std::string>& messages, const std::string& head) {
+    for (const auto& m : messages)
+        if (m.rfind(head, 0) == 0) return true;
+    return false;
+}
+
+// A child process of the test; killed at the end when it is still running.
+class Child {
+  public:
+    explicit Child(const std::string& path) {
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        if (posix_spawn(&m_pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) m_pid = -1;
+    }
+    ~Child() {
+        if (m_pid > 0 && !m_exited) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool Started() const { return m_pid > 0; }
+    // The exit code once it ended within the time; -1 while it runs, -2 after a signal.
+    int WaitExit(std::chrono::seconds timeout) {
+        WaitUntil(
+            [&] {
+                int status = 0;
+                if (::waitpid(m_pid, &status, WNOHANG) != m_pid) return false;
+                m_exited = true;
+                m_code = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+                return true;
+            },
+            timeout);
+        return m_exited ? m_code : -1;
+    }
+
+  private:
+    pid_t m_pid = -1;
+    bool m_exited = false;
+    int m_code = -1;
+};
+
+class ProgramsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zentoba-e2e-rt-XXXXXX";
+        ASSERT_TRUE(mkdtemp(pattern));
+        runtimeDir = pattern;
+        // The programs' presence and locks stay between them and this test.
+        setenv("ZENTOBA_RUNTIME_DIR", (runtimeDir + "/rt").c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    void TearDown() override {
+        // A Zentoba Plus that did not end on its close request does not outlive the test.
+        const std::string pid = TempProgramFolder::ReadFile(folder.File("plus.pid"));
+        if (!pid.empty() && !fs::exists(folder.File("plus.exit"))) ::kill(std::stoi(pid), SIGKILL);
+        unsetenv("ZENTOBA_RUNTIME_DIR");
+        std::error_code ec;
+        fs::remove_all(runtimeDir, ec);
+    }
+
+    std::string StoredOrderColumn(const std::string& odIdx, const std::string& column) const {
+        Database db;
+        if (db.Open(world.UserFile("QV.mdb")) != 0) return "<no database>";
+        std::string value = "<no row>";
+        db.Query("SELECT * FROM s_order WHERE app_order_id = ?", {odIdx},
+                 [&](const Row& row) { value = row[column]; });
+        return value;
+    }
+    std::vector<std::string> AccountRows() const {
+        Database db;
+        std::vector<std::string> rows;
+        if (db.Open(folder.File("account.mdb")) != 0) return rows;
+        db.Query(
+            "SELECT ID, AccessID, AccessToken, mb_idx, cert_key, auto_login FROM account "
+            "ORDER BY login_datetime",
+            {}, [&](const Row& row) {
+                std::string id;
+                DecryptText(row["ID"], id);
+                rows.push_back(id + "|" + row["AccessID"] + "|" + row["AccessToken"] + "|" +
+                               row["mb_idx"] + "|" + row["cert_key"] + "|" + row["auto_login"]);
+            });
+        return rows;
+    }
+
+    std::string runtimeDir;
+    TempProgramFolder folder;
+    LoopbackWorld world{folder};
+};
+
+// The owner's machine on an ordinary day: the launcher signs in by itself with the saved
+// account, finds nothing to update, starts Zentoba Plus and goes once Plus has answered; Plus
+// takes the order waiting on the platform, stores, logs and prints it, and ends on the tray
+// menu's close request.
+//
+// The order is one the owner accepted elsewhere ("3"), so no new-order popup comes up: the
+// popup is modal, and while it is shown a close request ends the program only once staff have
+// dismissed it, which nobody here can do. New orders and their popup are the road's test.
+TEST_F(ProgramsTest, LauncherSignsInAndStartsPlusWhichTakesTheWaitingOrderAndEndsOnClose) {
+    world.SaveAccount(1);
+    world.SeedUserFolder();
+    world.InstallPlus(ZENTOBA_PLUS_BINARY, true);
+    world.AddOrder("5001", "B5001", "3");
+
+    Child launcher(ZENTOBA_LAUNCHER_BINARY);
+    ASSERT_TRUE(launcher.Started());
+    ASSERT_EQ(launcher.WaitExit(std::chrono::seconds(90)), 0) << folder.ReadLog("Launcher_");
+
+    // Plus took the order from the platform into the user's order database and printed it.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return folder.ReadLog().find("[CZentoba::GetZentobaOrders] NEW ORDER 5001") !=
+                       std::string::npos &&
+                   StoredOrderColumn("5001", "order_status") == "M";
+        },
+        std::chrono::seconds(60)))
+        << folder.ReadLog();
+    EXPECT_EQ(StoredOrderColumn("5001", "app_order_code"), "B5001");
+    EXPECT_EQ(StoredOrderColumn("5001", "app_nm"), "Zentoba");
+    EXPECT_EQ(StoredOrderColumn("5001", "comp_nm"), LoopbackWorld::kStoreName);
+    EXPECT_EQ(StoredOrderColumn("5001", "order_price"), "18000");
+    EXPECT_TRUE(world.printer.WaitFor(Utf8ToCp949("배달계산서"), std::chrono::seconds(30)));
+    const std::string printed = world.printer.Received();
+    EXPECT_EQ(printed.rfind("\x1b@", 0), 0u) << "a document begins with the printer's reset";
+    EXPECT_NE(printed.find(Utf8ToCp949("배달전표")), std::string::npos);
+    EXPECT_NE(printed.find("B5001"), std::string::npos);
+    EXPECT_NE(printed.find(Utf8ToCp949("떡볶이")), std::string::npos);
+
+    // The tray menu's exit, as the presence layer carries it.
+    std::int64_t answer = -1;
+    ASSERT_TRUE(SendPresenceMessage("Zentoba Plus", {WM_CLOSE, 0, 0}, &answer));
+    ASSERT_TRUE(
+        WaitUntil([&] { return fs::exists(folder.File("plus.exit")); }, std::chrono::seconds(60)))
+        << folder.ReadLog();
+    EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("plus.exit")), "0\n");
+    EXPECT_FALSE(FindPresenceWindow("Zentoba Plus"));
+    EXPECT_FALSE(FindPresenceWindow("Zentoba Launcher"));
+
+    // The launcher's sign-in: the web login with the saved account, its check and the store
+    // state with the session handed out, then the platform server's login and update check.
+    const auto loginPosts = world.platform.Requests(FakePlatformLogin::kLoginPath);
+    ASSERT_EQ(loginPosts.size(), 1u);
+    EXPECT_EQ(loginPosts[0].method, "POST");
+    EXPECT_EQ(FakePlatformLogin::FormValue(loginPosts[0].body, "mb_id"), LoopbackWorld::kMemberId);
+    EXPECT_EQ(FakePlatformLogin::FormValue(loginPosts[0].body, "mb_pass"),
+              LoopbackWorld::kPassword);
+    const auto checks = world.platform.Requests(FakePlatformLogin::kLoginCheckPath);
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0].Query("AccessToken"), LoopbackWorld::kAccessToken);
+    const auto logins = world.server.Envelopes("ZENTOBA_LOGIN_V2");
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0].Member("ID"), LoopbackWorld::kMemberId);
+    EXPECT_GE(world.server.Envelopes("ZENTOBA_UPDATE_CHECK_V2").size(), 1u);
+
+    // Plus worked on the account the launcher handed over.
+    const auto lists = world.platform.Requests(FakePlatform::kOrderListPath);
+    ASSERT_GE(lists.size(), 1u);
+    EXPECT_EQ(lists[0].Query("AccessID"), std::to_string(LoopbackWorld::kAccessId));
+    EXPECT_EQ(lists[0].Query("AccessToken"), LoopbackWorld::kAccessToken);
+    EXPECT_EQ(lists[0].Query("mb_idx"), LoopbackWorld::kMbIdx);
+    EXPECT_GE(world.platform.Requests(FakePlatform::kShopListPath).size(), 1u);
+    const auto accounts = AccountRows();
+    ASSERT_FALSE(accounts.empty());
+    EXPECT_EQ(accounts.back(), std::string(LoopbackWorld::kMemberId) + "|12345|tok-e2e|501|" +
+                                   LoopbackWorld::kCertKey + "|1");
+
+    const auto launcherLog = LogMessages(folder.ReadLog("Launcher_"));
+    for (const char* step :
+         {"[Debug][Launcher] Login Start", "[Debug][Launcher] CheckLoginInfo OK",
+          "[Debug][Launcher] CheckUpdateInfo OK", "[Debug][Launcher] StartExternProcess"})
+        EXPECT_TRUE(HasMessageStartingWith(launcherLog, step)) << step;
+
+    const auto plusLog = LogMessages(folder.ReadLog());
+    ASSERT_FALSE(plusLog.empty());
+    EXPECT_EQ(plusLog.front(), "Zentoba Plus initializing start... \nVERSION : v1.57");
+    EXPECT_TRUE(HasMessageStartingWith(plusLog, "Zentoba Plus initializing complete..."));
+    EXPECT_TRUE(
+        HasMessageStartingWith(plusLog, "[CZentoba::GetZentobaOrders] NEW ORDER 5001,B5001,"));
+    EXPECT_TRUE(HasMessageStartingWith(plusLog, "Print [COM9][5001/B5001] ret[0]"));
+    EXPECT_EQ(plusLog.back(), "Stop all process.");
+}
+
+}  // namespace
