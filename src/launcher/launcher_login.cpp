@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <ctime>
 #include <initializer_list>
-#include <random>
 
 #include "core/cipher.h"
 #include "core/clock.h"
@@ -23,6 +21,7 @@
 #include "launcher/launcher_db.h"
 #include "launcher/launcher_endpoints.h"
 #include "launcher/launcher_helpers.h"
+#include "platform/platform_server.h"
 
 namespace launcher {
 
@@ -36,7 +35,6 @@ constexpr char kStep2ParseFail[] = "Parsing InternalCheckZentobaLoginInfo Setp 2
 constexpr char kStoreStateFail[] = "매장정보를 불러올수 없습니다. 고객센터로 연락주시기바랍니다.";
 constexpr char kStoreStateParseFail[] = "Parsing GetZentobaStoreState Body fail.";
 constexpr char kLoginParseFail[] = "Parsing Login Body fail.";
-constexpr char kServiceLoginV2[] = "ZENTOBA_LOGIN_V2";
 constexpr char kMasked[] = "***";
 
 // Digits of a hash that the platform server compares.
@@ -127,20 +125,11 @@ std::string WithoutHyphens(std::string text) {
     return text;
 }
 
-// "yyyymmddhhmmss" and a number below 1000 drawn from a generator seeded with that second:
-// two logins of the same second send the same TRACE_NO, as the server has always seen it.
-std::string TraceNo(const LocalTime& t) {
-    std::tm tm{};
-    tm.tm_year = t.year - 1900;
-    tm.tm_mon = t.month - 1;
-    tm.tm_mday = t.day;
-    tm.tm_hour = t.hour;
-    tm.tm_min = t.minute;
-    tm.tm_sec = t.second;
-    std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(timegm(&tm)));
+// "yyyymmddhhmmss" of the moment, the TRACE_NO's first 14 digits.
+std::string DateTime14(const LocalTime& t) {
     char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d%03d", t.year, t.month, t.day, t.hour,
-                  t.minute, t.second, static_cast<int>(generator() % 1000));
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
     return text;
 }
 
@@ -151,36 +140,14 @@ std::string DateTimeText(const LocalTime& t) {
     return text;
 }
 
-void AppendMember(std::string& out, const char* name, const std::string& value) {
-    out += '"';
-    out += name;
-    out += "\": \"";
-    out += JsonQuote(value);
-    out += '"';
-}
-
-// {"header": {"APP_KEY": "…","TRACE_NO": "…","SERVICE_CODE": "ZENTOBA_LOGIN_V2"},"body":
-// {"ID": "…","VERSION": "…","PW": "…","HW_KEY": "…"}} on one line: the server compares the
-// text as it stands, spacing included.
+// The ZENTOBA_LOGIN_V2 request: the owner as typed, this program's version, the password's and
+// the machine's hashes.
 std::string LoginRequest(const std::string& appKey, const std::string& traceNo,
                          const std::string& id, const std::string& pwHash,
                          const std::string& hwKey) {
-    std::string out = "{\"header\": {";
-    AppendMember(out, "APP_KEY", appKey);
-    out += ',';
-    AppendMember(out, "TRACE_NO", traceNo);
-    out += ',';
-    AppendMember(out, "SERVICE_CODE", kServiceLoginV2);
-    out += "},\"body\": {";
-    AppendMember(out, "ID", id);
-    out += ',';
-    AppendMember(out, "VERSION", kLauncherVersion);
-    out += ',';
-    AppendMember(out, "PW", pwHash);
-    out += ',';
-    AppendMember(out, "HW_KEY", hwKey);
-    out += "}}";
-    return out;
+    return ComposeEnvelope(
+        appKey, traceNo, kServiceLoginV2,
+        {{"ID", id}, {"VERSION", kLauncherVersion}, {"PW", pwHash}, {"HW_KEY", hwKey}});
 }
 
 }  // namespace
@@ -334,8 +301,9 @@ int LauncherLogin::CheckLoginInfo(const LoginInput& input) {
     std::string err;
     SaveAccount(m_account, &err);
 
-    const std::string appKey = GetSetting("app_keys", "platform_server");
-    const std::string traceNo = TraceNo(now);
+    const std::string appKey = GetAppKey(AppKeyRow::PlatformServer);
+    // Stamped with the second the login step began, like the row's login_datetime.
+    const std::string traceNo = MakeTraceNo(DateTime14(now));
     HttpRequest req;
     SetPlatformServerEndpoint(
         req, "", LoginRequest(appKey, traceNo, input.id, m_info.pw_hash, m_info.hw_key));
@@ -352,9 +320,9 @@ int LauncherLogin::CheckLoginInfo(const LoginInput& input) {
         Json::Value root;
         ParseJson(reply, root);
         if (!Has(root, "header")) {
-            m_info.res_code = "0014";
-            m_info.res_msg = "RES_HEADER_NULL";
-            return 4;
+            m_info.res_code = kResHeaderNull;
+            m_info.res_msg = kResHeaderNullMsg;
+            return kEnvelopeHeaderNull;
         }
         const Json::Value& header = RequireObject(root, "header");
         const std::string replyTraceNo = OptionalString(header, "TRACE_NO");
@@ -363,14 +331,14 @@ int LauncherLogin::CheckLoginInfo(const LoginInput& input) {
         m_info.res_code = OptionalString(header, "RES_CODE");
         if (int result = TextToInt(m_info.res_code); result != 0) return result;
         if (replyTraceNo != traceNo) {
-            m_info.res_code = "0015";
-            m_info.res_msg = "DIFFERENT_TRACE_NO";
-            return 5;
+            m_info.res_code = kResDifferentTraceNo;
+            m_info.res_msg = kResDifferentTraceNoMsg;
+            return kEnvelopeDifferentTraceNo;
         }
         if (!Has(root, "body")) {
-            m_info.res_code = "0016";
-            m_info.res_msg = "RES_BODY_NULL";
-            return 6;
+            m_info.res_code = kResBodyNull;
+            m_info.res_msg = kResBodyNullMsg;
+            return kEnvelopeBodyNull;
         }
         std::string certKey = OptionalString(RequireObject(root, "body"), "CERT_KEY");
         m_account.cert_key = certKey;

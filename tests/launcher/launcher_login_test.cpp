@@ -11,6 +11,7 @@
 #include "fakes/fake_login_server.h"
 #include "fakes/fake_platform_login.h"
 #include "launcher/launcher_endpoints.h"
+#include "platform/platform_server.h"
 #include "support/fake_clock.h"
 #include "support/temp_program_folder.h"
 #include "support/test_ca.h"
@@ -282,6 +283,7 @@ TEST_F(LauncherLoginTest, CheckLoginInfoSavesTheAccountAndSignsInAtThePlatformSe
         FakeLoginServer::Parse(sent[0].body)["header"]["TRACE_NO"].asString();
     EXPECT_EQ(traceNo.size(), 17u);
     EXPECT_EQ(traceNo.rfind("20261212103000", 0), 0u) << traceNo;  // the clock's second
+    EXPECT_EQ(traceNo, MakeTraceNo());  // drawn as every platform-server request draws it
     EXPECT_EQ(sent[0].body,
               "{\"header\": {\"APP_KEY\": \"0123456789ABCDEF0123456789ABCDEF\",\"TRACE_NO\": \"" +
                   traceNo +
