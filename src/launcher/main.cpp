@@ -3,9 +3,9 @@
 #include <QApplication>
 
 #include "controls/font.h"
+#include "controls/qt_prompter.h"
 #include "core/log.h"
 #include "core/prompter.h"
-#include "launcher/launcher_prompter.h"
 #include "launcher/tessaro_launcher_dlg.h"
 
 int main(int argc, char** argv) {
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setApplicationName(QString::fromUtf8(launcher::kLauncherWindowTitle));
     app.setFont(MakeFont("Noto Sans", 0, 400));
-    launcher::LauncherPrompter prompter;
+    QtPrompter prompter(launcher::kLauncherWindowTitle);
     SetPrompter(&prompter);
     {
         // Zentoba Plus ends the launcher through the window's presence (WM_LAUNCHER_EXIT);

@@ -1,8 +1,8 @@
 #pragma once
 #include <QStringList>
 
+#include "controls/qt_prompter.h"
 #include "ui/qt_alert_sound.h"
-#include "ui/qt_prompter.h"
 
 // The application object of Zentoba Plus: installs the message boxes and the new-order sound,
 // reads the command line and runs the main window.
@@ -19,6 +19,6 @@ class CTessaroApp {
     static bool IsRegistrationRun(const QStringList& arguments);
 
   private:
-    QtPrompter m_prompter;
+    QtPrompter m_prompter{"Zentoba Plus"};
     QtAlertSound m_sound;
 };

@@ -6,15 +6,20 @@
 #include <QDesktopServices>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../controls/pixels.h"
+#include "controls/qt_prompter.h"
 #include "core/messages.h"
 #include "launcher/launcher_programs.h"
 #include "launcher_fixture.h"
@@ -406,6 +411,34 @@ TEST_F(LauncherDlgTest, KeysTheTopBarAndTheWebPages) {
               (std::vector<std::string>{"http://web.zentoba.example/member/join.php",
                                         "http://web.zentoba.example/member/find_id.php",
                                         "http://web.zentoba.example/member/find_pw.php"}));
+}
+
+// A box a worker waits for is answered, with its cautious choice, once the window goes: the
+// window's join of its download never waits for a box that no one will answer.
+TEST_F(LauncherDlgTest, TheWindowGoingAnswersTheBoxAWorkerWaitsFor) {
+    QtPrompter boxes(kLauncherWindowTitle);
+    std::atomic<int> answer{0};
+    std::thread worker;
+    {
+        CTessaroLauncherDlg window;
+        std::atomic<bool> asking{false};
+        worker = std::thread([&] {
+            asking = true;
+            answer = boxes.MessageBox("데이터베이스 접속실패!", "", MB_OKCANCEL);
+        });
+        while (!asking) std::this_thread::yield();
+    }
+    // A box still waiting would show now, and be confirmed.
+    QTimer confirm;
+    QObject::connect(&confirm, &QTimer::timeout, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                box->button(QMessageBox::Ok)->click();
+    });
+    confirm.start(10);
+    ASSERT_TRUE(PumpUntil([&] { return answer.load() != 0; }));
+    worker.join();
+    EXPECT_EQ(answer.load(), IDCANCEL);
 }
 
 TEST(UpdatePopup, ShowsTheProgressAndEndsOnlyByTheDownload) {

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <thread>
 
+#include "controls/qt_prompter.h"
 #include "core/messages.h"
 #include "db/dao.h"
 #include "os/presence.h"
 #include "platform/shared_state.h"
 #include "support/fake_clock.h"
-#include "ui/qt_prompter.h"
 #include "ui/tessaro_dlg.h"
 #include "ui_fixture.h"
 
@@ -25,7 +25,7 @@ using WindowServicesTest = UiFixture;
 // A box asked for on a worker thread is shown on the GUI thread, and the worker gets the
 // answer given there.
 TEST_F(WindowServicesTest, BoxFromAWorkerIsShownOnTheGuiThread) {
-    QtPrompter qtPrompter;
+    QtPrompter qtPrompter("Zentoba Plus");
     std::atomic<int> answer{0};
     std::thread worker([&] {
         answer = qtPrompter.MessageBox("업데이트를 하시겠습니까?", "", MB_YESNO | MB_ICONQUESTION);

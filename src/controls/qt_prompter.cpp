@@ -1,19 +1,18 @@
-#include "launcher/launcher_prompter.h"
+#include "controls/qt_prompter.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QThread>
+#include <utility>
 
+#include "controls/gui_thread_call.h"
 #include "core/log.h"
-
-namespace launcher {
 
 namespace {
 
-int ShowBox(const QString& text, const QString& caption, unsigned type) {
+int ShowBox(const std::string& text, const std::string& caption, unsigned type) {
     QMessageBox box;
-    box.setWindowTitle(caption);
-    box.setText(text);
+    box.setWindowTitle(QString::fromStdString(caption));
+    box.setText(QString::fromStdString(text));
     switch (type & 0xF0) {
         case MB_ICONERROR:
             box.setIcon(QMessageBox::Critical);
@@ -33,6 +32,7 @@ int ShowBox(const QString& text, const QString& caption, unsigned type) {
     switch (type & 0xF) {
         case MB_YESNO:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::Yes);
             return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
         case MB_OKCANCEL:
             box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
@@ -44,23 +44,29 @@ int ShowBox(const QString& text, const QString& caption, unsigned type) {
     }
 }
 
+int CautiousAnswer(unsigned type) {
+    switch (type & 0xF) {
+        case MB_YESNO:
+            return IDNO;
+        case MB_OKCANCEL:
+            return IDCANCEL;
+        default:
+            return IDOK;
+    }
+}
+
 }  // namespace
 
-int LauncherPrompter::MessageBox(const std::string& text, const std::string& caption,
-                                 unsigned type) {
-    const std::string shownCaption = caption.empty() ? kAppCaption : caption;
+QtPrompter::QtPrompter(std::string appCaption) : m_appCaption(std::move(appCaption)) {}
+
+int QtPrompter::MessageBox(const std::string& text, const std::string& caption, unsigned type) {
+    const std::string& shownCaption = caption.empty() ? m_appCaption : caption;
     auto* app = QCoreApplication::instance();
     if (!app) {
         LogPrintW('i', "[MessageBox] " + shownCaption + ": " + text);
-        return (type & 0xF) == MB_YESNO ? IDNO : (type & 0xF) == MB_OKCANCEL ? IDCANCEL : IDOK;
+        return CautiousAnswer(type);
     }
-    const QString qText = QString::fromStdString(text);
-    const QString qCaption = QString::fromStdString(shownCaption);
-    if (QThread::currentThread() == app->thread()) return ShowBox(qText, qCaption, type);
-    int answer = IDOK;
-    QMetaObject::invokeMethod(
-        app, [&] { return ShowBox(qText, qCaption, type); }, Qt::BlockingQueuedConnection, &answer);
-    return answer;
+    return static_cast<int>(CallOnThreadOf(
+        app, [&] { return static_cast<std::intptr_t>(ShowBox(text, shownCaption, type)); },
+        CautiousAnswer(type)));
 }
-
-}  // namespace launcher

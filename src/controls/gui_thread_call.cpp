@@ -1,4 +1,4 @@
-#include "ui/gui_thread_call.h"
+#include "controls/gui_thread_call.h"
 
 #include <QThread>
 #include <condition_variable>

@@ -1,0 +1,20 @@
+#pragma once
+#include <QObject>
+#include <cstdint>
+#include <functional>
+
+// Runs work on the thread of a Qt object and waits for its result, the way a window answers
+// a message sent to it from another thread. On the object's own thread the work runs at once,
+// so a caller on the GUI thread never waits for itself.
+//
+// A waiting caller is never left behind: once the GUI is ending (CancelGuiThreadCalls) every
+// call that has not started is answered with its fallback and later calls get it at once, so
+// a worker blocked in a call cannot hold up the join that stops it. A call that has started
+// runs to its end: its work may use objects of the waiting caller.
+std::intptr_t CallOnThreadOf(QObject* context, std::function<std::intptr_t()> work,
+                             std::intptr_t fallback);
+
+// The GUI is ending: answer the waiting calls with their fallbacks and refuse new ones.
+void CancelGuiThreadCalls();
+// A GUI is (again) there to answer calls.
+void ResumeGuiThreadCalls();

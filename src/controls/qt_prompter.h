@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+
+#include "core/prompter.h"
+
+// The message boxes of every layer, shown with Qt, for both programs. A box asked for on
+// another thread is shown on the GUI thread while the asking thread waits for the answer; once
+// the GUI is ending (CancelGuiThreadCalls) such a box is only logged and answered with its
+// cautious choice (OK, No or Cancel).
+class QtPrompter : public Prompter {
+  public:
+    // appCaption: the caption of a box that names none, the program's name.
+    explicit QtPrompter(std::string appCaption);
+
+    int MessageBox(const std::string& text, const std::string& caption, unsigned type) override;
+
+  private:
+    std::string m_appCaption;
+};
