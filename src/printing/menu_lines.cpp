@@ -65,18 +65,23 @@ std::vector<MenuPrintLine> ReadMenuPrintLines(const OrderRecord& order) {
 
             for (size_t option = menu.find("<option>", row);
                  option != std::string::npos && option < rowEnd;) {
-                size_t at = option;
+                // An option's tags stand before the next option. The menu text leaves out the
+                // item of an option without a name and the amount and price of one without a
+                // price: those read as empty and 0, never as the next option's.
+                const size_t next = menu.find("<option>", option + 1);
+                const std::string part = menu.substr(option, std::min(next, rowEnd) - option);
+                size_t at = 0;
                 MenuPrintLine optionLine;
                 optionLine.option = true;
-                std::string group = Between(menu, "<option>", "</option>", at);
-                std::string item = Between(menu, "<item>", "</item>", at);
+                std::string group = Between(part, "<option>", "</option>", at);
+                std::string item = Between(part, "<item>", "</item>", at);
                 optionLine.name = group + " + " + item;
                 optionLine.count =
-                    ReadAmount(Between(menu, "<itemamount>", "</itemamount>", at)) * menuCount;
+                    ReadAmount(Between(part, "<itemamount>", "</itemamount>", at)) * menuCount;
                 optionLine.price =
-                    optionLine.count * ReadPrice(Between(menu, "<itemprice>", "</itemprice>", at));
+                    optionLine.count * ReadPrice(Between(part, "<itemprice>", "</itemprice>", at));
                 lines.push_back(std::move(optionLine));
-                option = menu.find("<option>", std::max(at, option + 1));
+                option = next;
             }
         }
         pos = rowEnd + std::strlen("</tr>");

@@ -137,6 +137,31 @@ TEST(MenuDetail, BrokenRowsAndMissingTags) {
     EXPECT_EQ(Lines(order), (std::vector<Line>{{"D", 2, 20, false}, {"X + Y", 2, 0, true}}));
 }
 
+TEST(MenuDetail, AnOptionWithoutNameOrPriceNeverTakesTheNextOnes) {
+    // As the platform's orders write them: "맵기" has no price, "추가" no item name.
+    OrderRecord order;
+    order.menu_detail =
+        "<orderlist><tr><menu>떡볶이</menu><menucount>2</menucount>"
+        "<option>맵기</option><item>보통</item>"
+        "<option>추가</option><itemamount>1</itemamount><itemprice>500</itemprice>"
+        "<option>토핑</option><item>치즈</item><itemamount>1</itemamount><itemprice>1000</"
+        "itemprice>"
+        "<option>포장</option><item>용기</item>"
+        "<menuprice>0</menuprice><package>N</package></tr>"
+        "<tr><menu>순대</menu><menucount>1</menucount><menuprice>4000</menuprice>"
+        "<option>소스</option><item>소금</item><itemamount>1</itemamount><itemprice>0</"
+        "itemprice><package>N</package></tr></orderlist>";
+    EXPECT_EQ(Lines(order), (std::vector<Line>{
+                                {"떡볶이", 2, 0, false},
+                                {"맵기 + 보통", 0, 0, true},
+                                {"추가 + ", 2, 1000, true},
+                                {"토핑 + 치즈", 2, 2000, true},
+                                {"포장 + 용기", 0, 0, true},
+                                {"순대", 1, 4000, false},
+                                {"소스 + 소금", 1, 0, true},
+                            }));
+}
+
 TEST(MenuDetail, DiscountsAndTip) {
     struct Case {
         const char* what;
