@@ -157,12 +157,24 @@ std::string UrlEncode(std::string bytes) {
 int UnescapeJsonUnicode(std::string text, std::string& out) {
     std::size_t p = 0;
     for (;;) {
-        std::size_t q = text.find("\\u", p);
+        std::size_t q = text.find('\\', p);
         if (q == std::string::npos) {
             out.append(text, p, std::string::npos);
             return 0;
         }
         out.append(text, p, q - p);
+        // An escaped backslash is one character of the text: a "u" after it is a letter, not
+        // the start of an escape (a memo that reads C:\users must not swallow its quote).
+        if (text.compare(q, 2, "\\\\") == 0) {
+            out.append("\\\\");
+            p = q + 2;
+            continue;
+        }
+        if (text.compare(q, 2, "\\u") != 0) {
+            out.push_back('\\');
+            p = q + 1;
+            continue;
+        }
         // A "\u" cut short by the end of the reply, or followed by multi-byte characters,
         // stays as it is: reading into a character would split it.
         if (!IsAsciiRun(text, q + 2, 4)) {

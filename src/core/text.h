@@ -25,7 +25,8 @@ std::string UrlEncode(std::string bytes);
 // Replaces every \uXXXX of a raw JSON reply by its UTF-8 character (a surrogate pair by one
 // character, a lone surrogate by U+FFFD) and appends the result to out; always 0. Escapes of
 // a quote, a backslash or a control character stay for the JSON reader (written out they
-// would break the reply), and so does a "\u" not followed by four ASCII characters.
+// would break the reply), and so does a "\u" not followed by four ASCII characters. An
+// escaped backslash stays as it is, so the "u" of a text such as C:\users is no escape.
 int UnescapeJsonUnicode(std::string text, std::string& out);
 
 // The initial consonants of Hangul syllables as Latin letters ("김밥" -> "GB"), other

@@ -47,6 +47,9 @@ TEST(UnescapeJsonUnicode, ReplacesEscapesByUtf8) {
         {R"(\ud83d\u0041)", "\uFFFDA"},       // high surrogate followed by no low one
         {R"(a\u00)", R"(a\u00)"},             // cut short at the end
         {R"(say \"hi\" \u0022 \u005c \u000a)", R"(say \"hi\" \u0022 \u005c \u000a)"},
+        // An escaped backslash is text: the "u" after it starts no escape.
+        {R"(C:\\users\\u0041)", R"(C:\\users\\u0041)"},
+        {R"(\\\uac00)", R"(\\가)"},  // an escaped backslash, then an escape
     };
     for (const auto& c : cases) {
         std::string out;
@@ -66,6 +69,15 @@ TEST(UnescapeJsonUnicode, ReplyStillParsesWithTheSameValues) {
     ParseJson(text, root);
     ASSERT_TRUE(root.isObject());
     EXPECT_EQ(root["memo"].asString(), "안녕 \"\"\\\n");
+
+    // A customer's backslash followed by a "u" leaves the reply readable, every member whole.
+    raw = R"({"memo":"C:\\users\\u0041 \uc548","n":2})";
+    text.clear();
+    UnescapeJsonUnicode(raw, text);
+    root = Json::Value();
+    ParseJson(text, root);
+    EXPECT_EQ(root["memo"].asString(), "C:\\users\\u0041 안");
+    EXPECT_EQ(root["n"].asInt(), 2);
 }
 
 TEST(GetHangulInitials, FirstLetterOfEachInitial) {
