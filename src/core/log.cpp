@@ -46,7 +46,8 @@ bool Passes(char level) {
     return threshold > 0 && rank > 0 && rank <= threshold;
 }
 
-void WriteLine(char level, const std::string& message) {
+// reportFailure: whether a line that could not be written reaches the error handler.
+void WriteLine(char level, const std::string& message, bool reportFailure) {
     LocalTime t = GetClock().Now();
     char prefix[100];
     std::snprintf(prefix, sizeof prefix, "%s%04d-%02d-%02d %02d:%02d:%02d ", LevelWord(level), t.year,
@@ -86,7 +87,7 @@ void WriteLine(char level, const std::string& message) {
     }
     // A handler that logs from its box must not be called again for its own failed line.
     thread_local bool inHandler = false;
-    if (failed && !inHandler) {
+    if (failed && reportFailure && !inHandler) {
         std::function<void(const std::string&)> handler;
         {
             std::lock_guard lock(g_configMutex);
@@ -109,12 +110,13 @@ void LogPrint(char level, const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(buffer.data(), buffer.size(), format, args);
     va_end(args);
-    WriteLine(level, buffer.data());
+    WriteLine(level, buffer.data(), true);
 }
 
 void LogPrintW(char level, const std::string& text) {
     if (!Passes(level)) return;
-    WriteLine(level, text);
+    // Its lines are dropped without a word when they cannot be written.
+    WriteLine(level, text, false);
 }
 
 void SetLogLevel(char level) { g_logLevel.store(level); }

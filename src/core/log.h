@@ -21,5 +21,6 @@ bool LogLevelPasses(char level);
 
 // "ZENTOBA_" for Zentoba Plus (the default), "Launcher_" for Zentoba Launcher.
 void SetLogFilePrefix(const std::string& prefix);
-// Called, outside the log lock, when a line could not be written; the GUI shows its box.
+// Called, outside the log lock, when a line of LogPrint could not be written; the GUI shows
+// its box. A line of LogPrintW that cannot be written is dropped silently.
 void SetLogErrorHandler(std::function<void(const std::string& path)> handler);

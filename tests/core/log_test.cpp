@@ -110,8 +110,13 @@ TEST_F(LogTest, FailedWriteCallsTheHandlerOutsideTheLock) {
         reported = path;
     });
     LogPrint('e', "lost");
-    SetLogErrorHandler(nullptr);
     EXPECT_NE(reported.find("ZENTOBA_20270101.log"), std::string::npos);
+
+    // The text variant drops its line without a word.
+    reported.clear();
+    LogPrintW('e', "lost too");
+    SetLogErrorHandler(nullptr);
+    EXPECT_EQ(reported, "");
 }
 
 }  // namespace
