@@ -5,6 +5,7 @@
 
 #include "core/json.h"
 #include "db/database.h"
+#include "platform/maker_programs.h"
 
 namespace {
 
@@ -37,16 +38,6 @@ bool IsBasicOption(const std::string& group) {
     return group == "기본" || group == "가격";
 }
 
-void AppendElement(std::string& out, const char* tag, const std::string& value) {
-    out += '<';
-    out += tag;
-    out += '>';
-    out += value;
-    out += "</";
-    out += tag;
-    out += '>';
-}
-
 }  // namespace
 
 int ReadWholeNumber(const Json::Value& holder, const char* name) {
@@ -66,8 +57,8 @@ std::string MenuDetailText(const Json::Value& order) {
     std::string text = "<orderlist>";
     for (const Json::Value& menu : Elements(order, "goods")) {
         text += "<tr>";
-        AppendElement(text, "menu", OptionalString(menu, "sb_name"));
-        AppendElement(text, "menucount", std::to_string(ReadWholeNumber(menu, "sb_cnt")));
+        AppendPlainElement(text, "menu", OptionalString(menu, "sb_name"));
+        AppendPlainElement(text, "menucount", std::to_string(ReadWholeNumber(menu, "sb_cnt")));
         bool hadBasic = false;
         for (const Json::Value& option : Elements(menu, "option")) {
             std::string group = OptionalString(option, "sbl_group_name");
@@ -77,19 +68,19 @@ std::string MenuDetailText(const Json::Value& order) {
             std::string price = PriceText(option, "sbl_price");
             if (IsBasicOption(group)) {
                 hadBasic = true;
-                AppendElement(text, "menuprice", priced ? price : "0");
+                AppendPlainElement(text, "menuprice", priced ? price : "0");
                 if (named) {
-                    AppendElement(text, "option", group);
-                    AppendElement(text, "item", item);
+                    AppendPlainElement(text, "option", group);
+                    AppendPlainElement(text, "item", item);
                     text += "<itemamount>1</itemamount><itemprice>0</itemprice>";
                 }
                 text += "<package>N</package>";
             } else {
-                AppendElement(text, "option", group);
-                if (named) AppendElement(text, "item", item);
+                AppendPlainElement(text, "option", group);
+                if (named) AppendPlainElement(text, "item", item);
                 if (priced) {
                     text += "<itemamount>1</itemamount>";
-                    AppendElement(text, "itemprice", price);
+                    AppendPlainElement(text, "itemprice", price);
                 }
             }
         }

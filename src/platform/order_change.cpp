@@ -12,8 +12,6 @@
 
 namespace {
 
-using EndpointFunction = int (*)(HttpRequest&, std::string, std::string);
-
 std::string ReplyText(const std::string& resultCode, const std::string& message,
                       const std::string& orderCode) {
     std::string reply;
@@ -27,19 +25,19 @@ std::string ReplyText(const std::string& resultCode, const std::string& message,
 
 int CZentoba::SetZentobaOrderChange(OrderChangeRequest& request, std::string& reply) {
     request.done = 0;
-    EndpointFunction fill = nullptr;
+    ZentobaEndpoint endpoint = nullptr;
     std::string suffix;
     const char* status = request.status.c_str();
     if (strcasecmp(status, "M") == 0) {
-        fill = SetPlatformOrderOkEndpoint;
+        endpoint = SetPlatformOrderOkEndpoint;
         suffix = ZentobaQuery(*this, {{"sp_idx", request.sp_idx},
                                       {"od_idx", request.od_idx},
                                       {"od_delivery_time", request.od_delivery_time}});
     } else if (strcasecmp(status, "E") == 0) {
-        fill = SetPlatformDeliveryCompleteEndpoint;
+        endpoint = SetPlatformDeliveryCompleteEndpoint;
         suffix = ZentobaQuery(*this, {{"sp_idx", request.sp_idx}, {"od_idx", request.od_idx}});
     } else if (strcasecmp(status, "C") == 0) {
-        fill = SetPlatformOrderCancelEndpoint;
+        endpoint = SetPlatformOrderCancelEndpoint;
         suffix = ZentobaQuery(*this, {{"sp_idx", request.sp_idx},
                                       {"od_idx", request.od_idx},
                                       {"od_cancel_type", request.od_cancel_type}});
@@ -47,11 +45,8 @@ int CZentoba::SetZentobaOrderChange(OrderChangeRequest& request, std::string& re
         return 0;  // out for delivery: the platform is not told
     }
 
-    HttpRequest req;
-    fill(req, suffix, "");
     std::string response, code, message;
-    int rc = req.SendHttpRequest(kPlatformWebTarget.https, kPlatformWebTarget.port, response, code,
-                                 message);
+    int rc = SendZentobaGet(endpoint, suffix, response, code, message);
     if (response.empty()) {
         LogPrint('e', "[SetZentobaOrderChange] RECV Data EMPTY %s %s order_id : %s", code.c_str(),
                  message.c_str(), request.od_idx.c_str());

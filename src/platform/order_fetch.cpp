@@ -20,13 +20,6 @@ namespace {
 
 constexpr char kTag[] = "CZentoba::GetZentobaOrders";
 
-// The escape of the won sign, which the platform puts before amounts in menu texts.
-void RemoveWonSigns(std::string& text) {
-    static const std::string kWon = "\\u20a9";
-    for (std::size_t pos = text.find(kWon); pos != std::string::npos; pos = text.find(kWon, pos))
-        text.erase(pos, kWon.size());
-}
-
 std::string LineFeedsToBlanks(std::string text) {
     for (char& c : text)
         if (c == '\n') c = ' ';
@@ -206,12 +199,9 @@ int TakeZentobaOrders(std::string& response) {
 int CZentoba::GetZentobaOrders() {
     std::string suffix =
         ZentobaQuery(*this, {{"mb_idx", mb_idx}, {"od_status", "1"}, {"page", "0"}});
-    HttpRequest req;
-    SetPlatformOrderListEndpoint(req, suffix, "");
     std::string response, code, message;
-    int result = req.SendHttpRequest(kPlatformWebTarget.https, kPlatformWebTarget.port, response,
-                                     code, message);
-    RemoveWonSigns(response);
+    int result = SendZentobaGet(SetPlatformOrderListEndpoint, suffix, response, code, message);
+    RemoveWonSignEscapes(response);
     if (result != 0)
         LogPrint('e', "Http error[%s]%s", code.c_str(), message.c_str());
     else

@@ -86,11 +86,8 @@ int CZentoba::GetZentobaOrdersStatus() {
 
         std::string suffix = ZentobaQuery(
             *this, {{"sp_idx", order->app_link_code}, {"od_idx", order->app_order_id}});
-        HttpRequest req;
-        SetPlatformOrderCheckEndpoint(req, suffix, "");
         std::string response, code, message;
-        result = req.SendHttpRequest(kPlatformWebTarget.https, kPlatformWebTarget.port, response,
-                                     code, message);
+        result = SendZentobaGet(SetPlatformOrderCheckEndpoint, suffix, response, code, message);
         Json::Value root;
         ParseZentobaReply(response, root);
         LogPrint('i', "[GetZentobaOrdersStatus][SEND]%s", MaskForLog(suffix, *this).c_str());

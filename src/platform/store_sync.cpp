@@ -28,25 +28,6 @@ int Geocode(const std::string& address, GeocodeAddress& out) {
     return geocoder ? geocoder->GetGeocode(address, out) : -1;
 }
 
-using Endpoint = int (*)(HttpRequest&, std::string, std::string);
-
-// One GET of the platform's web API; message gets the runner's text of a failed exchange.
-int PlatformGet(Endpoint endpoint, const std::string& suffix, std::string& response,
-                std::string& message) {
-    HttpRequest req;
-    endpoint(req, suffix, "");
-    std::string code;
-    return req.SendHttpRequest(kPlatformWebTarget.https, kPlatformWebTarget.port, response, code,
-                               message);
-}
-
-// The escape of the won sign, which the platform puts before amounts in store texts.
-void RemoveWonSigns(std::string& text) {
-    static const std::string kWon = "\\u20a9";
-    for (std::size_t pos = text.find(kWon); pos != std::string::npos; pos = text.find(kWon, pos))
-        text.erase(pos, kWon.size());
-}
-
 bool HasValue(const Json::Value& root, const char* name) {
     return root.isObject() && root.isMember(name) && !root[name].isNull();
 }
@@ -55,8 +36,8 @@ bool HasValue(const Json::Value& root, const char* name) {
 // that cannot be had leaves both empty and the sync goes on.
 void ReadMemberRecord(const CZentoba& account, std::string& bizNo, std::string& owner) {
     std::string suffix = ZentobaQuery(account, {});
-    std::string response, message;
-    PlatformGet(SetPlatformMemberInfoEndpoint, suffix, response, message);
+    std::string response, code, message;
+    SendZentobaGet(SetPlatformMemberInfoEndpoint, suffix, response, code, message);
     Json::Value root;
     ParseZentobaReply(response, root);
     LogPrint('i', "[GetZentobaStores][SEND]%s", MaskForLog(suffix, account).c_str());
@@ -148,9 +129,9 @@ int CZentoba::GetZentobaStores() {
     ReadMemberRecord(*this, bizNo, owner);
 
     std::string suffix = ZentobaQuery(*this, {});
-    std::string response, message;
-    int result = PlatformGet(SetPlatformShopListEndpoint, suffix, response, message);
-    RemoveWonSigns(response);
+    std::string response, code, message;
+    int result = SendZentobaGet(SetPlatformShopListEndpoint, suffix, response, code, message);
+    RemoveWonSignEscapes(response);
     Json::Value root;
     ParseZentobaReply(response, root);
 
@@ -200,8 +181,8 @@ int CZentoba::GetZentobaStores() {
 
 int CZentoba::GetZentobaStoreState() {
     std::string suffix = ZentobaQuery(*this, {});
-    std::string response, message;
-    int result = PlatformGet(SetPlatformSaleStatusEndpoint, suffix, response, message);
+    std::string response, code, message;
+    int result = SendZentobaGet(SetPlatformSaleStatusEndpoint, suffix, response, code, message);
     Json::Value root;
     ParseZentobaReply(response, root);
     LogPrint('i', "[GetZentobaStoreState][SEND]%s", MaskForLog(suffix, *this).c_str());
@@ -256,8 +237,9 @@ int CZentoba::ChangeZentobaStoreState(int selling, std::string& reply) {
 
     std::string suffix =
         ZentobaQuery(*this, {{"status", selling ? "SALE" : "PAUSE"}}) + "&sp_idx=" + storeList;
-    std::string response, message;
-    int result = PlatformGet(SetPlatformSaleStatusChangeEndpoint, suffix, response, message);
+    std::string response, code, message;
+    int result =
+        SendZentobaGet(SetPlatformSaleStatusChangeEndpoint, suffix, response, code, message);
     Json::Value root;
     ParseZentobaReply(response, root);
 

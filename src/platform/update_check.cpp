@@ -29,10 +29,25 @@ bool ConfigDbExists() {
     return std::filesystem::exists(ProgramDatabasePath(kConfigDb), ec);
 }
 
-// The boxes are shown once the configuration lock is released, so a box waiting for the user
-// never holds up another user of config.mdb.
-void ShowBox(const char* box) {
+// Runs work(db, box) on config.mdb under its lock: -1 with "데이터베이스 접속실패!" when it does
+// not open, else work's result. The box (work may name one) is shown once the lock is
+// released, so a box waiting for the user never holds up another user of config.mdb.
+template <typename Work>
+int WithConfigDb(std::string* err, Work work) {
+    const char* box = nullptr;
+    int result;
+    {
+        std::lock_guard lock(g_csConfigDb);
+        Database db;
+        if (OpenProgramDatabase(db, kConfigDb, err) != DaoOk) {
+            box = kOpenFailedBox;
+            result = DaoNotOpened;
+        } else {
+            result = work(db, box);
+        }
+    }
     if (box) ShowMessage(box, MB_OK);
+    return result;
 }
 
 }  // namespace
@@ -66,29 +81,18 @@ bool IsNewerVersion(const std::string& fileVersion) {
 int LoadVersions(UpdateInfo& info) {
     info.versions.clear();
     if (!ConfigDbExists()) return DaoNotOpened;
-    const char* box = nullptr;
-    int result = DaoOk;
-    {
-        std::lock_guard lock(g_csConfigDb);
-        Database db;
-        if (OpenProgramDatabase(db, kConfigDb, nullptr) != DaoOk) {
-            box = kOpenFailedBox;
-            result = DaoNotOpened;
-        } else {
-            try {
-                std::size_t rows = db.Query("select * from versions", {}, [&](const Row& row) {
-                    info.versions.push_back({row["file_nm"], row["cur_ver"]});
-                });
-                if (rows == 0) result = DaoEmpty;
-            } catch (const DbError& e) {
-                LogPrint('e', "[LoadVersions] %s", e.Text().c_str());
-                box = kQueryFailedBox;
-                result = DaoFailed;
-            }
+    return WithConfigDb(nullptr, [&](Database& db, const char*& box) {
+        try {
+            std::size_t rows = db.Query("select * from versions", {}, [&](const Row& row) {
+                info.versions.push_back({row["file_nm"], row["cur_ver"]});
+            });
+            return rows == 0 ? DaoEmpty : DaoOk;
+        } catch (const DbError& e) {
+            LogPrint('e', "[LoadVersions] %s", e.Text().c_str());
+            box = kQueryFailedBox;
+            return DaoFailed;
         }
-    }
-    ShowBox(box);
-    return result;
+    });
 }
 
 int SaveVersionRow(const VersionEntry& entry, std::string* err) {
@@ -96,45 +100,32 @@ int SaveVersionRow(const VersionEntry& entry, std::string* err) {
         SetDaoError(err, ProgramDatabasePath(kConfigDb) + " 파일을 찾을 수 없습니다.");
         return DaoNotOpened;
     }
-    const char* box = nullptr;
-    int result = DaoOk;
-    {
-        std::lock_guard lock(g_csConfigDb);
-        Database db;
-        if (OpenProgramDatabase(db, kConfigDb, err) != DaoOk) {
-            box = kOpenFailedBox;
-            result = DaoNotOpened;
-        } else {
-            bool exists = false;
-            try {
-                exists = db.Query("select * from versions where file_nm = ?", {entry.file_name},
-                                  [](const Row&) {}) > 0;
-            } catch (const DbError& e) {
-                SetDaoError(err, e.Text());
-                box = kQueryFailedBox;
-                result = DaoFailed;
-            }
-            if (result == DaoOk) {
-                try {
-                    if (exists) {
-                        db.Execute("update versions set cur_ver = ? where file_nm = ?",
-                                   {entry.version, entry.file_name});
-                        result = DaoEmpty;
-                    } else {
-                        db.Execute(
-                            "insert into versions(file_nm, cur_ver, down_ver, runnable) "
-                            "values (?, ?, '', 0)",
-                            {entry.file_name, entry.version});
-                    }
-                } catch (const DbError& e) {
-                    SetDaoError(err, e.Text());
-                    result = DaoFailed;
-                }
-            }
+    return WithConfigDb(err, [&](Database& db, const char*& box) {
+        bool exists = false;
+        try {
+            exists = db.Query("select * from versions where file_nm = ?", {entry.file_name},
+                              [](const Row&) {}) > 0;
+        } catch (const DbError& e) {
+            SetDaoError(err, e.Text());
+            box = kQueryFailedBox;
+            return DaoFailed;
         }
-    }
-    ShowBox(box);
-    return result;
+        try {
+            if (exists) {
+                db.Execute("update versions set cur_ver = ? where file_nm = ?",
+                           {entry.version, entry.file_name});
+                return DaoEmpty;
+            }
+            db.Execute(
+                "insert into versions(file_nm, cur_ver, down_ver, runnable) "
+                "values (?, ?, '', 0)",
+                {entry.file_name, entry.version});
+            return DaoOk;
+        } catch (const DbError& e) {
+            SetDaoError(err, e.Text());
+            return DaoFailed;
+        }
+    });
 }
 
 void UpdateOwnVersionRows(UpdateInfo& info) {
@@ -212,23 +203,13 @@ int CheckUpdateInfo(UpdateInfo& info) {
 
 int SetUpdateCheckState() {
     if (!ConfigDbExists()) return DaoNotOpened;
-    const char* box = nullptr;
-    int result = DaoOk;
-    {
-        std::lock_guard lock(g_csConfigDb);
-        Database db;
-        if (OpenProgramDatabase(db, kConfigDb, nullptr) != DaoOk) {
-            box = kOpenFailedBox;
-            result = DaoNotOpened;
-        } else {
-            try {
-                db.Execute("update update_check set state = ?", {1});
-            } catch (const DbError& e) {
-                LogPrint('e', "[SetUpdateCheckState] %s", e.Text().c_str());
-                result = DaoFailed;
-            }
+    return WithConfigDb(nullptr, [](Database& db, const char*&) {
+        try {
+            db.Execute("update update_check set state = ?", {1});
+            return DaoOk;
+        } catch (const DbError& e) {
+            LogPrint('e', "[SetUpdateCheckState] %s", e.Text().c_str());
+            return DaoFailed;
         }
-    }
-    ShowBox(box);
-    return result;
+    });
 }

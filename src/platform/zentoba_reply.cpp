@@ -2,12 +2,27 @@
 
 #include <strings.h>
 
-#include <cstdio>
-
 #include "core/clock.h"
+#include "core/endpoints.h"
 #include "core/json.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "db/order_db.h"
+
+int SendZentobaGet(ZentobaEndpoint endpoint, const std::string& suffix, std::string& response,
+                   std::string& code, std::string& message) {
+    HttpRequest req;
+    endpoint(req, suffix, "");
+    return req.SendHttpRequest(kPlatformWebTarget.https, kPlatformWebTarget.port, response, code,
+                               message);
+}
+
+void RemoveWonSignEscapes(std::string& response) {
+    static const std::string kWon = "\\u20a9";
+    for (std::size_t pos = response.find(kWon); pos != std::string::npos;
+         pos = response.find(kWon, pos))
+        response.erase(pos, kWon.size());
+}
 
 void ParseZentobaReply(std::string& response, Json::Value& root) {
     std::string unescaped;
@@ -51,9 +66,5 @@ std::string MaskForLog(const std::string& text, const CZentoba& account) {
 }
 
 std::string OrderTimeNow() {
-    LocalTime t = GetClock().Now();
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
-                  t.hour, t.minute, t.second);
-    return text;
+    return FormatDateTime(GetClock().Now());
 }

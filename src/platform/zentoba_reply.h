@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "core/http.h"
 #include "core/session_records.h"
 
 // Every call of the ordering platform's web API is a GET whose query carries the account's
@@ -18,6 +19,17 @@
 constexpr int kZentobaRefused = 9999;     // "result" was not "ok"
 constexpr int kZentobaAccessError = -99;  // "access_error" was present
 constexpr int kZentobaUnreadable = -1;    // empty, not JSON, or a member of the wrong type
+
+// One GET of the platform's web API: the endpoint with the path suffix and an empty body, run
+// on the platform's web target. The runner's result; response, code and message as it fills
+// them.
+using ZentobaEndpoint = int (*)(HttpRequest&, std::string, std::string);
+int SendZentobaGet(ZentobaEndpoint endpoint, const std::string& suffix, std::string& response,
+                   std::string& code, std::string& message);
+
+// Takes every "\u20a9" (the escape of the won sign, which the platform puts before amounts in
+// menu and store texts) out of a raw response.
+void RemoveWonSignEscapes(std::string& response);
 
 // Replaces the response by its unescaped form (\uXXXX decoded) and parses it into root. A
 // text that is not JSON leaves root null, which then reads as an object without members.

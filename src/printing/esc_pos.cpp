@@ -10,10 +10,6 @@ std::string PadRight(std::string text, size_t width) {
     return text;
 }
 
-std::string PadLeft(const std::string& text, size_t width) {
-    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
-}
-
 void AppendNormal(std::string& out) {
     AppendEscPosTextStyle(0, 0, out);
 }

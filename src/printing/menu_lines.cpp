@@ -29,6 +29,10 @@ long long ReadPrice(const std::string& text) {
 
 }  // namespace
 
+std::string PadLeft(const std::string& text, size_t width) {
+    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
 long long ReadAmount(const std::string& text) {
     size_t i = 0;
     while (i < text.size() &&

@@ -20,6 +20,8 @@ struct MenuPrintLine {
 // Missing tags read as empty names and zeros; a "<tr>" without "</tr>" ends the menu.
 std::vector<MenuPrintLine> ReadMenuPrintLines(const OrderRecord& order);
 
-
 // The leading decimal integer of a text (blanks skipped, optional sign), 0 when there is none.
 long long ReadAmount(const std::string& text);
+
+// The text right-aligned in a field of `width` characters (bytes); a longer text as it is.
+std::string PadLeft(const std::string& text, size_t width);

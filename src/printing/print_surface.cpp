@@ -2,14 +2,6 @@
 
 #include "printing/menu_lines.h"
 
-namespace {
-
-std::string RightAligned(const std::string& text, size_t width) {
-    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
-}
-
-}  // namespace
-
 void DrawLabeledTextGdi(const std::string& label, const std::string& value, PrintRect& rect,
                         PrintSurface& dc) {
     const std::string text = label + value;
@@ -37,10 +29,10 @@ void DrawMenuLineGdi(const std::string& name, long long count, long long price, 
 
     rect.left = 300;
     rect.right = 350;
-    dc.DrawText(RightAligned(std::to_string(count), 5), rect, kPrintRight);
+    dc.DrawText(PadLeft(std::to_string(count), 5), rect, kPrintRight);
     rect.left = 450;
     rect.right = kPrintPageWidth;
-    dc.DrawText(RightAligned(FormatAmount(price), 13), rect, kPrintRight);
+    dc.DrawText(PadLeft(FormatAmount(price), 13), rect, kPrintRight);
     rect.top += size.height * lines + 10;
 }
 

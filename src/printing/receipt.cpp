@@ -111,10 +111,6 @@ void StyledLine(const Style& s, const std::string& text, std::string& out) {
     out += kEscPosCrLf;
 }
 
-std::string RightAligned(const std::string& text, size_t width) {
-    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
-}
-
 }  // namespace
 
 std::string BuildReceiptEscPos(const OrderRecord& order, const CompanyRecord& store,
@@ -181,7 +177,7 @@ std::string BuildReceiptEscPos(const OrderRecord& order, const CompanyRecord& st
 
     // The total is always in normal print, whatever the sum-price settings say.
     AppendEscPosText("합계", out);
-    out += RightAligned(FormatAmount(ReadAmount(order.delivery.order_total_price)), 38);
+    out += PadLeft(FormatAmount(ReadAmount(order.delivery.order_total_price)), 38);
     AppendEscPosTextStyle(0, 0, out);
     out += kEscPosCrLf;
     out += std::string(42, '=') + kEscPosCrLf + kEscPosCrLf;
@@ -261,7 +257,7 @@ void DrawReceiptGdi(const PrintLayout* layout, const PrinterRecord* printer,
     line(equalsRule, kPrintLeft);
 
     const int totalHeight = dc.DrawText("합계", rect, kPrintLeft);
-    dc.DrawText(RightAligned(FormatAmount(ReadAmount(order.delivery.order_total_price)), 38), rect,
+    dc.DrawText(PadLeft(FormatAmount(ReadAmount(order.delivery.order_total_price)), 38), rect,
                 kPrintRight);
     rect.top += totalHeight + 10;
     line(equalsRule, kPrintLeft);
