@@ -167,7 +167,8 @@ TEST_F(SettledOrderReport, OnlyAnEchoingEnvelopeConfirmsAnOrder) {
         SCOPED_TRACE(c.name);
         platform.OnService("ZENTOBA_ORDER_MOD", c.handler);
         map.clear();
-        OrderRecord& order = Add(++id, "B-" + std::to_string(id), "E");
+        ++id;
+        OrderRecord& order = Add(id, "B-" + std::to_string(id), "E");
         session.SetVorlanOrderChange(&map);
         EXPECT_EQ(Marked(order), c.marked);
         if (c.logLine) EXPECT_NE(Log().find(c.logLine), std::string::npos) << Log();
