@@ -1,7 +1,7 @@
 # The two commands a fresh machine needs: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps run test bench build-release build-debug clean format
+.PHONY: deps run test bench demo build-release build-debug clean format
 
 deps:
 	@scripts/install-deps
@@ -19,6 +19,10 @@ run: build-release
 
 test: build-debug
 	cd build/debug && ctest --output-on-failure -j $(JOBS)
+
+# Both programs against loopback stand-ins for every server, in a program folder of their own.
+demo: build-release
+	build/release/tests/zentoba-demo-peers
 
 bench: build-release
 	@for b in build/release/bench/*; do [ -x "$$b" ] && "$$b"; done; true

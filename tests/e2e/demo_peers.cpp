@@ -1,0 +1,203 @@
+// zentoba-demo-peers: the sandbox behind `make demo`. It stands in for every server the two
+// programs talk to, on 127.0.0.1 only, lays out a program folder of its own that leads to them
+// and starts Zentoba Launcher there, which signs in by itself and starts Zentoba Plus. A new
+// delivery order reaches the platform every so often; what the programs send is printed here.
+//
+//   zentoba-demo-peers [--every SECONDS] [--keep]
+//
+// Ctrl+C (or the end of Zentoba Plus) ends the sandbox: Plus is asked to close, and the folder
+// is removed unless --keep was given.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "loopback_world.h"
+#include "os/presence.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int) {
+    g_stop = true;
+}
+
+// Prints the requests a peer received since the last call, one line each.
+class RequestWatch {
+  public:
+    RequestWatch(const char* name, FakePeer& peer) : m_name(name), m_peer(peer) {}
+    void PrintNew() {
+        const std::vector<RecordedRequest> requests = m_peer.Requests();
+        for (; m_seen < requests.size(); ++m_seen) {
+            const RecordedRequest& r = requests[m_seen];
+            std::string what = r.method + " " + r.path;
+            if (!r.Query("od_idx").empty()) what += "  od_idx=" + r.Query("od_idx");
+            // The maker's servers name the service in the envelope, not in the path.
+            for (const char* key : {"\"SERVICE_CODE\"", "\"service_code\""}) {
+                std::size_t at = r.body.find(key);
+                std::size_t open = at == std::string::npos ? at : r.body.find('"', at + 14);
+                std::size_t close = open == std::string::npos ? open : r.body.find('"', open + 1);
+                if (close != std::string::npos)
+                    what += "  " + r.body.substr(open + 1, close - open - 1);
+            }
+            std::printf("  %-16s %s\n", m_name, what.c_str());
+        }
+        std::fflush(stdout);
+    }
+
+  private:
+    const char* m_name;
+    FakePeer& m_peer;
+    std::size_t m_seen = 0;
+};
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int everySeconds = 45;
+    bool keep = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--every" && i + 1 < argc) {
+            everySeconds = std::max(5, std::atoi(argv[++i]));
+        } else if (arg == "--keep") {
+            keep = true;
+        } else {
+            std::fprintf(stderr, "usage: %s [--every SECONDS] [--keep]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (keep) setenv("ZENTOBA_KEEP_TEST_FOLDERS", "1", 1);
+    // Line by line, in step with what the programs print to the same terminal.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    TempProgramFolder folder;
+    // The programs' presence and locks stay inside the sandbox: an installed Zentoba Plus of
+    // this user is neither found nor disturbed.
+    setenv("ZENTOBA_RUNTIME_DIR", folder.File("rt").c_str(), 1);
+    LoopbackWorld world(folder);
+    world.SaveAccount(1);
+    world.SeedUserFolder();
+    world.InstallPlus(ZENTOBA_PLUS_BINARY, true);
+    int orderCount = 1;
+    world.AddOrder("9001", "D0001");
+
+    std::printf(
+        "Zentoba sandbox\n"
+        "  program folder   %s\n"
+        "  owner            %s (saved with automatic sign-in)\n"
+        "  store            %s, platform index %s, printer %s -> %s\n"
+        "  peers on 127.0.0.1: ordering platform :%d, platform server :%d, report server :%d,\n"
+        "                      Kakao address search (TLS, own CA) :%d\n"
+        "  a new delivery order every %d s; Ctrl+C ends the sandbox\n\n",
+        folder.Path().c_str(), LoopbackWorld::kMemberId, LoopbackWorld::kStoreName,
+        LoopbackWorld::kStoreIndex, LoopbackWorld::kPrinterPort, world.printer.Device().c_str(),
+        world.platform.Peer().Port(), world.server.Peer().Port(), world.reports.Peer().Port(),
+        world.kakao.Port(), everySeconds);
+    std::fflush(stdout);
+
+    char* launcherArgv[] = {const_cast<char*>(ZENTOBA_LAUNCHER_BINARY), nullptr};
+    pid_t launcher = -1;
+    if (posix_spawn(&launcher, ZENTOBA_LAUNCHER_BINARY, nullptr, nullptr, launcherArgv, environ) !=
+        0) {
+        std::fprintf(stderr, "Zentoba Launcher could not be started: %s\n",
+                     ZENTOBA_LAUNCHER_BINARY);
+        return 1;
+    }
+    std::printf("Zentoba Launcher started (pid %d)\n", static_cast<int>(launcher));
+
+    std::vector<RequestWatch> watches = {{"platform", world.platform.Peer()},
+                                         {"platform server", world.server.Peer()},
+                                         {"report server", world.reports.Peer()},
+                                         {"kakao", world.kakao}};
+    const std::string plusExit = folder.File("plus.exit");
+    bool launcherRunning = true;
+    bool plusSeen = false;
+    std::size_t printed = 0;
+    auto nextOrder = std::chrono::steady_clock::now() + std::chrono::seconds(everySeconds);
+    while (!g_stop) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        for (RequestWatch& watch : watches) watch.PrintNew();
+
+        const std::size_t bytes = world.printer.Received().size();
+        if (bytes != printed) {
+            std::printf("  printer %s      %zu bytes so far\n", LoopbackWorld::kPrinterPort, bytes);
+            printed = bytes;
+        }
+        if (launcherRunning) {
+            int status = 0;
+            if (::waitpid(launcher, &status, WNOHANG) == launcher) {
+                launcherRunning = false;
+                std::printf("Zentoba Launcher ended (exit code %d)\n",
+                            WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+            }
+        }
+        if (!plusSeen && FindPresenceWindow("Zentoba Plus")) {
+            plusSeen = true;
+            std::printf("Zentoba Plus is up\n");
+        }
+        if (FileExists(plusExit)) {
+            std::printf("Zentoba Plus ended (exit code %s)\n",
+                        TempProgramFolder::ReadFile(plusExit).c_str());
+            break;
+        }
+        if (!launcherRunning && !plusSeen && !FileExists(folder.File("plus.pid"))) {
+            std::printf("Zentoba Launcher ended without starting Zentoba Plus\n");
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= nextOrder) {
+            ++orderCount;
+            char odIdx[16], number[16];
+            std::snprintf(odIdx, sizeof odIdx, "%d", 9000 + orderCount);
+            std::snprintf(number, sizeof number, "D%04d", orderCount);
+            world.AddOrder(odIdx, number);
+            std::printf("new order %s (%s) waits on the platform\n", number, odIdx);
+            nextOrder = std::chrono::steady_clock::now() + std::chrono::seconds(everySeconds);
+        }
+    }
+
+    // The sandbox ends: Plus as the tray menu's exit ends it, the launcher as it is.
+    if (FindPresenceWindow("Zentoba Plus")) {
+        std::int64_t answer = 0;
+        SendPresenceMessage("Zentoba Plus", {WM_CLOSE, 0, 0}, &answer);
+        std::printf("asked Zentoba Plus to close\n");
+        for (int i = 0; i < 40 && !FileExists(plusExit); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    if (!FileExists(plusExit)) {
+        // A new-order popup still open keeps Plus up; this sandbox's own Plus goes all the same.
+        const std::string pid = TempProgramFolder::ReadFile(folder.File("plus.pid"));
+        if (!pid.empty()) ::kill(std::atoi(pid.c_str()), SIGTERM);
+    }
+    if (launcherRunning) {
+        ::kill(launcher, SIGTERM);
+        ::waitpid(launcher, nullptr, 0);
+    }
+    std::printf(keep ? "program folder kept: %s\n" : "program folder removed: %s\n",
+                folder.Path().c_str());
+    return 0;
+}
