@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,32 +37,34 @@ void OnSignal(int) {
     g_stop = true;
 }
 
-// Prints the requests a peer received since the last call, one line each.
+// One line per request a peer received: method, path, the order it is about and, for the
+// maker's servers, the service the envelope names.
+std::string Describe(const RecordedRequest& r) {
+    std::string what = r.method + " " + r.path;
+    if (!r.Query("od_idx").empty()) what += "  od_idx=" + r.Query("od_idx");
+    for (const char* key : {"\"SERVICE_CODE\"", "\"service_code\""}) {
+        std::size_t at = r.body.find(key);
+        std::size_t open = at == std::string::npos ? at : r.body.find('"', at + 14);
+        std::size_t close = open == std::string::npos ? open : r.body.find('"', open + 1);
+        if (close != std::string::npos) what += "  " + r.body.substr(open + 1, close - open - 1);
+    }
+    return what;
+}
+
+// Prints the requests of one peer received since the last call.
 class RequestWatch {
   public:
-    RequestWatch(const char* name, FakePeer& peer) : m_name(name), m_peer(peer) {}
+    using Source = std::function<std::vector<RecordedRequest>()>;
+    RequestWatch(const char* name, Source source) : m_name(name), m_source(std::move(source)) {}
     void PrintNew() {
-        const std::vector<RecordedRequest> requests = m_peer.Requests();
-        for (; m_seen < requests.size(); ++m_seen) {
-            const RecordedRequest& r = requests[m_seen];
-            std::string what = r.method + " " + r.path;
-            if (!r.Query("od_idx").empty()) what += "  od_idx=" + r.Query("od_idx");
-            // The maker's servers name the service in the envelope, not in the path.
-            for (const char* key : {"\"SERVICE_CODE\"", "\"service_code\""}) {
-                std::size_t at = r.body.find(key);
-                std::size_t open = at == std::string::npos ? at : r.body.find('"', at + 14);
-                std::size_t close = open == std::string::npos ? open : r.body.find('"', open + 1);
-                if (close != std::string::npos)
-                    what += "  " + r.body.substr(open + 1, close - open - 1);
-            }
-            std::printf("  %-16s %s\n", m_name, what.c_str());
-        }
-        std::fflush(stdout);
+        const std::vector<RecordedRequest> requests = m_source();
+        for (; m_seen < requests.size(); ++m_seen)
+            std::printf("  %-16s %s\n", m_name, Describe(requests[m_seen]).c_str());
     }
 
   private:
     const char* m_name;
-    FakePeer& m_peer;
+    Source m_source;
     std::size_t m_seen = 0;
 };
 
@@ -112,7 +115,8 @@ int main(int argc, char** argv) {
         "  owner            %s (saved with automatic sign-in)\n"
         "  store            %s, platform index %s, printer %s -> %s\n"
         "  peers on 127.0.0.1: ordering platform :%d, platform server :%d, report server :%d,\n"
-        "                      Kakao address search (TLS, own CA) :%d\n"
+        "                      agency relay (its eight servers), Kakao address search (TLS,\n"
+        "                      own CA) :%d\n"
         "  a new delivery order every %d s; Ctrl+C ends the sandbox\n\n",
         folder.Path().c_str(), LoopbackWorld::kMemberId, LoopbackWorld::kStoreName,
         LoopbackWorld::kStoreIndex, LoopbackWorld::kPrinterPort, world.printer.Device().c_str(),
@@ -130,10 +134,18 @@ int main(int argc, char** argv) {
     }
     std::printf("Zentoba Launcher started (pid %d)\n", static_cast<int>(launcher));
 
-    std::vector<RequestWatch> watches = {{"platform", world.platform.Peer()},
-                                         {"platform server", world.server.Peer()},
-                                         {"report server", world.reports.Peer()},
-                                         {"kakao", world.kakao}};
+    auto requestsOf = [](FakePeer& peer) { return [&peer] { return peer.Requests(); }; };
+    std::vector<RequestWatch> watches = {{"platform", requestsOf(world.platform.Peer())},
+                                         {"platform server", requestsOf(world.server.Peer())},
+                                         {"report server", requestsOf(world.reports.Peer())},
+                                         {"agency relay",
+                                          [&world] {
+                                              std::vector<RecordedRequest> requests;
+                                              for (const auto& envelope : world.relay.Envelopes())
+                                                  requests.push_back(envelope.request);
+                                              return requests;
+                                          }},
+                                         {"kakao", requestsOf(world.kakao)}};
     const std::string plusExit = folder.File("plus.exit");
     bool launcherRunning = true;
     bool plusSeen = false;

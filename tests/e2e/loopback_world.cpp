@@ -102,6 +102,7 @@ LoopbackWorld::LoopbackWorld(TempProgramFolder& programFolder)
     : folder(programFolder),
       ca(programFolder.Path(), "Zentoba Loopback CA"),
       kakaoCert(ca.IssueServer("kakao", {GetEndpointHost("kakao_local")})),
+      relay(ca),
       kakao(FakePeer::Options{true, kakaoCert.certFile, kakaoCert.keyFile}) {
     // The platform's web host serves the launcher's sign-in and the program's calls alike;
     // the session handed out at sign-in is the one the order calls must carry.
@@ -135,7 +136,7 @@ LoopbackWorld::~LoopbackWorld() = default;
 
 void LoopbackWorld::RouteHosts(const std::string& extra) {
     std::string routes = platform.ConnectTo() + "," + server.ConnectTo() + "," +
-                         reports.ConnectTo() + "," +
+                         reports.ConnectTo() + "," + relay.ConnectTo() + "," +
                          kakao.ConnectTo(GetEndpointHost("kakao_local"), 443);
     if (!extra.empty()) routes += "," + extra;
     folder.SetSetting("network", "connect_to", routes);

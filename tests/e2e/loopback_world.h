@@ -10,6 +10,7 @@
 #include "fakes/fake_platform.h"
 #include "fakes/fake_platform_login.h"
 #include "fakes/fake_platform_server.h"
+#include "fakes/fake_relay.h"
 #include "fakes/fake_report_server.h"
 #include "support/temp_program_folder.h"
 #include "support/test_ca.h"
@@ -99,6 +100,7 @@ class LoopbackWorld {
     FakePlatformLogin login;
     FakePlatformServer server;
     FakeReportServer reports;
+    FakeRelay relay;
     FakePeer kakao;
     PrinterLine printer;
 };
