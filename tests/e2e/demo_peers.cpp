@@ -3,8 +3,10 @@
 // and starts Zentoba Launcher there, which signs in by itself and starts Zentoba Plus. A new
 // delivery order reaches the platform every so often; what the programs send is printed here.
 //
-//   zentoba-demo-peers [--every SECONDS] [--keep]
+//   zentoba-demo-peers [--every SECONDS] [--by-hand] [--keep]
 //
+// --by-hand saves the account without automatic sign-in: the launcher then waits with the id
+// and password filled in until 로그인 is pressed.
 // Ctrl+C (or the end of Zentoba Plus) ends the sandbox: Plus is asked to close, and the folder
 // is removed unless --keep was given.
 #include <signal.h>
@@ -78,14 +80,17 @@ bool FileExists(const std::string& path) {
 int main(int argc, char** argv) {
     int everySeconds = 45;
     bool keep = false;
+    bool byHand = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--every" && i + 1 < argc) {
             everySeconds = std::max(5, std::atoi(argv[++i]));
         } else if (arg == "--keep") {
             keep = true;
+        } else if (arg == "--by-hand") {
+            byHand = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--every SECONDS] [--keep]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--every SECONDS] [--by-hand] [--keep]\n", argv[0]);
             return 2;
         }
     }
@@ -103,7 +108,7 @@ int main(int argc, char** argv) {
     // this user is neither found nor disturbed.
     setenv("ZENTOBA_RUNTIME_DIR", folder.File("rt").c_str(), 1);
     LoopbackWorld world(folder);
-    world.SaveAccount(1);
+    world.SaveAccount(byHand ? 0 : 1);
     world.SeedUserFolder();
     world.InstallPlus(ZENTOBA_PLUS_BINARY, true);
     int orderCount = 1;
@@ -112,13 +117,14 @@ int main(int argc, char** argv) {
     std::printf(
         "Zentoba sandbox\n"
         "  program folder   %s\n"
-        "  owner            %s (saved with automatic sign-in)\n"
+        "  owner            %s (saved %s)\n"
         "  store            %s, platform index %s, printer %s -> %s\n"
         "  peers on 127.0.0.1: ordering platform :%d, platform server :%d, report server :%d,\n"
         "                      agency relay (its eight servers), Kakao address search (TLS,\n"
         "                      own CA) :%d\n"
         "  a new delivery order every %d s; Ctrl+C ends the sandbox\n\n",
-        folder.Path().c_str(), LoopbackWorld::kMemberId, LoopbackWorld::kStoreName,
+        folder.Path().c_str(), LoopbackWorld::kMemberId,
+        byHand ? "for signing in by hand" : "with automatic sign-in", LoopbackWorld::kStoreName,
         LoopbackWorld::kStoreIndex, LoopbackWorld::kPrinterPort, world.printer.Device().c_str(),
         world.platform.Peer().Port(), world.server.Peer().Port(), world.reports.Peer().Port(),
         world.kakao.Port(), everySeconds);
