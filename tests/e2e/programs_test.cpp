@@ -21,6 +21,8 @@
 #include "os/presence.h"
 
 extern char** environ;
+// The allocations the libraries keep for the life of a process (tests/main/lsan_suppressions.cpp).
+extern "C" const char* __lsan_default_suppressions();
 
 namespace fs = std::filesystem;
 
@@ -104,12 +106,27 @@ class ProgramsTest : public ::testing::Test {
         // The programs' presence and locks stay between them and this test.
         setenv("ZENTOBA_RUNTIME_DIR", (runtimeDir + "/rt").c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // Under the sanitizers the programs judge their own leaks by the tests' list.
+        const std::string suppressions = runtimeDir + "/lsan.supp";
+        TempProgramFolder::WriteFile(suppressions, __lsan_default_suppressions());
+        const char* options = std::getenv("LSAN_OPTIONS");
+        m_hadLsanOptions = options != nullptr;
+        if (options) m_lsanOptions = options;
+        setenv("LSAN_OPTIONS",
+               ((options && *options ? std::string(options) + ":" : "") +
+                "suppressions=" + suppressions)
+                   .c_str(),
+               1);
     }
     void TearDown() override {
         // A Zentoba Plus that did not end on its close request does not outlive the test.
         const std::string pid = TempProgramFolder::ReadFile(folder.File("plus.pid"));
         if (!pid.empty() && !fs::exists(folder.File("plus.exit"))) ::kill(std::stoi(pid), SIGKILL);
         unsetenv("ZENTOBA_RUNTIME_DIR");
+        if (m_hadLsanOptions)
+            setenv("LSAN_OPTIONS", m_lsanOptions.c_str(), 1);
+        else
+            unsetenv("LSAN_OPTIONS");
         std::error_code ec;
         fs::remove_all(runtimeDir, ec);
     }
@@ -141,6 +158,10 @@ class ProgramsTest : public ::testing::Test {
     std::string runtimeDir;
     TempProgramFolder folder;
     LoopbackWorld world{folder};
+
+  private:
+    bool m_hadLsanOptions = false;
+    std::string m_lsanOptions;
 };
 
 // The owner's machine on an ordinary day: the launcher signs in by itself with the saved
