@@ -21,6 +21,7 @@
 #include "launcher/launcher_db.h"
 #include "launcher/launcher_endpoints.h"
 #include "launcher/launcher_helpers.h"
+#include "launcher/launcher_reply.h"
 #include "platform/platform_server.h"
 
 namespace launcher {
@@ -55,15 +56,6 @@ bool EqualsNoCase(const std::string& a, const char* b) {
             std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return i == a.size() && !b[i];
-}
-
-// Whether the reply holds the member with a value (null counts as absent, as with the strict
-// readers); a reply that is no object cannot be read.
-bool Has(const Json::Value& v, const char* name) {
-    if (v.isNull()) return false;
-    if (!v.isObject())
-        throw JsonDecodeError("", std::string("holder of \"") + name + "\" is no object");
-    return !v.get(name, Json::Value()).isNull();
 }
 
 // A reply of the platform's web API as its readers see it: \u escapes turned into their
@@ -319,27 +311,8 @@ int LauncherLogin::CheckLoginInfo(const LoginInput& input) {
     try {
         Json::Value root;
         ParseJson(reply, root);
-        if (!Has(root, "header")) {
-            m_info.res_code = kResHeaderNull;
-            m_info.res_msg = kResHeaderNullMsg;
-            return kEnvelopeHeaderNull;
-        }
-        const Json::Value& header = RequireObject(root, "header");
-        const std::string replyTraceNo = OptionalString(header, "TRACE_NO");
-        m_info.service_code = OptionalString(header, "SERVICE_CODE");
-        m_info.res_msg = OptionalString(header, "RES_MSG");
-        m_info.res_code = OptionalString(header, "RES_CODE");
-        if (int result = TextToInt(m_info.res_code); result != 0) return result;
-        if (replyTraceNo != traceNo) {
-            m_info.res_code = kResDifferentTraceNo;
-            m_info.res_msg = kResDifferentTraceNoMsg;
-            return kEnvelopeDifferentTraceNo;
-        }
-        if (!Has(root, "body")) {
-            m_info.res_code = kResBodyNull;
-            m_info.res_msg = kResBodyNullMsg;
-            return kEnvelopeBodyNull;
-        }
+        if (const int result = CheckServerReply(root, traceNo, m_info, true); result != 0)
+            return result;
         std::string certKey = OptionalString(RequireObject(root, "body"), "CERT_KEY");
         m_account.cert_key = certKey;
         m_info.cert_key = certKey;

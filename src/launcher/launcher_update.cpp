@@ -20,6 +20,7 @@
 #include "launcher/launcher_db.h"
 #include "launcher/launcher_helpers.h"
 #include "launcher/launcher_login.h"
+#include "launcher/launcher_reply.h"
 #include "os/program_dir.h"
 #include "platform/platform_server.h"
 #include "platform/update_check.h"
@@ -33,15 +34,6 @@ constexpr char kDownParseFail[] = "Parsing Update File Download Body fail.";
 constexpr auto kRetryWait = std::chrono::milliseconds(2000);
 // The run bit for everyone who may read the file, as an installed program file has it.
 constexpr mode_t kInstalledMode = 0755;
-
-// Whether the reply holds the member with a value (null counts as absent); a holder that is
-// no object cannot be read.
-bool Has(const Json::Value& v, const char* name) {
-    if (v.isNull()) return false;
-    if (!v.isObject())
-        throw JsonDecodeError("", std::string("holder of \"") + name + "\" is no object");
-    return !v.get(name, Json::Value()).isNull();
-}
 
 bool EqualsNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -119,26 +111,8 @@ int LauncherUpdate::CheckUpdateInfo() {
     try {
         Json::Value root;
         ParseJson(reply, root);
-        if (!Has(root, "header")) {
-            m_info.res_code = kResHeaderNull;
-            m_info.res_msg = kResHeaderNullMsg;
-            return kEnvelopeHeaderNull;
-        }
-        const Json::Value& header = RequireObject(root, "header");
-        const std::string replyTraceNo = OptionalString(header, "TRACE_NO");
-        m_info.service_code = OptionalString(header, "SERVICE_CODE");
-        m_info.res_code = OptionalString(header, "RES_CODE");
-        m_info.res_msg = OptionalString(header, "RES_MSG");
-        if (replyTraceNo != traceNo) {
-            m_info.res_code = kResDifferentTraceNo;
-            m_info.res_msg = kResDifferentTraceNoMsg;
-            return kEnvelopeDifferentTraceNo;
-        }
-        if (!Has(root, "body")) {
-            m_info.res_code = kResBodyNull;
-            m_info.res_msg = kResBodyNullMsg;
-            return kEnvelopeBodyNull;
-        }
+        if (const int result = CheckServerReply(root, traceNo, m_info, false); result != 0)
+            return result;
         // RES_CODE is not consulted: a FILE_LIST counts whatever the code says.
         const Json::Value& body = RequireObject(root, "body");
         m_info.cert_key = OptionalString(body, "CERT_KEY");
