@@ -1,13 +1,13 @@
 #include "db/agency_link_dao.h"
 
 #include "db/dao.h"
-#include "db/settings_db.h"
+#include "db/order_db.h"
 
 int SelectDeliveryDao(CZentoba /*session*/, DeliveryAgencyList& list, std::string* err) {
     std::lock_guard lock(g_csSettingsDb);
     int result = DaoOk;
     try {
-        SettingsDb().Query(
+        SettingsConnection().Query(
             "SELECT dlvy_id, comp_id, comp_nm, agency_code, agency_name, agency_nick, link_code, "
             "deposit, deposit_use, net_auth_key, shop_id, shop_pw, link_state FROM dlvy_view "
             "ORDER BY dlvy_id",
@@ -42,7 +42,7 @@ int SelectDeliveryDao(CZentoba /*session*/, DeliveryAgencyList& list, std::strin
 
 int ModifyDeliveryDao(CZentoba /*session*/, DeliveryAgencyList& list, std::string* err) {
     std::lock_guard lock(g_csSettingsDb);
-    Database& db = SettingsDb();
+    Database& db = SettingsConnection();
     try {
         for (auto& record : list) {
             DeliveryAgencyRecord& r = *record;
@@ -57,7 +57,7 @@ int ModifyDeliveryDao(CZentoba /*session*/, DeliveryAgencyList& list, std::strin
                     "link_state) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                     {r.comp_id, r.agency_code, r.agency_name, r.agency_nick, r.link_code, r.deposit,
                      r.deposit_use, r.net_auth_key, r.shop_id, r.shop_pw, r.link_state});
-                r.dlvy_id = LastInsertId(db);
+                r.dlvy_id = LastInsertRowId(db);
             } else if (r.is_deleted) {
                 db.Execute("delete from s_dlvy where dlvy_id = ?", {r.dlvy_id});
             } else {

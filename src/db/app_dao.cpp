@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "db/dao.h"
-#include "db/settings_db.h"
+#include "db/order_db.h"
 
 int SelectAppDao(CZentoba /*session*/, AppList& list, std::string* err) {
     std::lock_guard lock(g_csSettingsDb);
     int result = DaoOk;
     try {
-        SettingsDb().Query(
+        SettingsConnection().Query(
             "SELECT app_id, comp_id, comp_nm, app_code, app_name, app_comp_nm, link_code, "
             "net_auth_key, shop_id, shop_pw, is_open,comp_enable FROM app_view ORDER BY app_id",
             {}, [&](const Row& row) {
@@ -45,7 +45,7 @@ int SelectAppDao(CZentoba /*session*/, AppList& list, std::string* err) {
 
 int ModifyAppDaoById(CZentoba /*session*/, AppList& list, std::string* err) {
     std::lock_guard lock(g_csSettingsDb);
-    Database& db = SettingsDb();
+    Database& db = SettingsConnection();
     try {
         for (auto it = list.begin(); it != list.end();) {
             AppRecord& r = **it;
@@ -75,7 +75,7 @@ int ModifyAppDaoById(CZentoba /*session*/, AppList& list, std::string* err) {
                 it = list.erase(it);
                 continue;
             }
-            if (inserted) r.app_id = LastInsertId(db);
+            if (inserted) r.app_id = LastInsertRowId(db);
             ++it;
         }
     } catch (const DbError& e) {
@@ -87,7 +87,7 @@ int ModifyAppDaoById(CZentoba /*session*/, AppList& list, std::string* err) {
 
 int ModifyAppDaoByLinkCode(CZentoba /*session*/, AppList& list, std::string* err) {
     std::lock_guard lock(g_csSettingsDb);
-    Database& db = SettingsDb();
+    Database& db = SettingsConnection();
     int result = DaoOk;
     try {
         for (auto it = list.begin(); it != list.end();) {
@@ -122,7 +122,7 @@ int ModifyAppDaoByLinkCode(CZentoba /*session*/, AppList& list, std::string* err
                 continue;
             }
             if (inserted) {
-                r.app_id = LastInsertId(db);
+                r.app_id = LastInsertRowId(db);
             } else if (ids.empty()) {
                 SetDaoError(err, kModifyAppDaoByLinkCodeEmpty);
                 result = DaoEmpty;

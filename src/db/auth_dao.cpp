@@ -1,18 +1,7 @@
 #include "db/auth_dao.h"
 
-#include "core/cipher.h"
 #include "db/dao.h"
-
-namespace {
-
-// Whatever the decryption yields replaces the text, as the launcher's stored form demands.
-void DecryptInPlace(std::string& text) {
-    std::string plain;
-    DecryptText(text, plain);
-    text = plain;
-}
-
-}  // namespace
+#include "db/order_dao.h"
 
 int SelectAuthDao(CZentoba& session, std::string* err) {
     std::lock_guard lock(g_csConfigDb);
@@ -48,9 +37,10 @@ int SelectAuthDao(CZentoba& session, std::string* err) {
         return DaoFailed;
     }
     // Only what this call read is cipher text: a session that already holds the decrypted
-    // values keeps them when the table has no row.
-    if (idRead) DecryptInPlace(session.ID);
-    if (pwRead) DecryptInPlace(session.PW);
+    // values keeps them when the table has no row. The account row uses the cipher of the
+    // stored order texts.
+    if (idRead) COrderDao::DecryptField(session.ID);
+    if (pwRead) COrderDao::DecryptField(session.PW);
     return result;
 }
 

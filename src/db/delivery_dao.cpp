@@ -136,6 +136,12 @@ int InsertDlvyDao(int order_id, OrderRecord& order, CZentoba /*session*/, std::s
     Database& db = OrderConnection();
     StoredTextCipher cipher;
     OrderDeliveryPart& d = order.delivery;
+    DbParams params = {order_id,        d.agc_nm,    d.agc_nick,   d.agc_code,
+                       d.agc_link_code, d.dlvy_code, d.dlvy_status};
+    AppendDeliveryAddressValues(params, cipher, d);
+    params.insert(params.end(), {d.order_total_price, d.prepaid_total_price, d.cash_total_price,
+                                 d.card_total_price, d.dlvy_base_charge, d.dlvy_surcharge,
+                                 d.rider_nm, d.rider_phone, d.dlvy_submit_datetime});
     try {
         db.Execute(
             "INSERT INTO s_delivery (order_id, agc_nm, agc_nick, agc_code, agc_link_code, "
@@ -145,33 +151,7 @@ int InsertDlvyDao(int order_id, OrderRecord& order, CZentoba /*session*/, std::s
             "card_total_price, dlvy_base_charge, dlvy_surcharge, rider_nm, rider_phone, "
             "dlvy_submit_datetime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
             "?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {order_id,
-             d.agc_nm,
-             d.agc_nick,
-             d.agc_code,
-             d.agc_link_code,
-             d.dlvy_code,
-             d.dlvy_status,
-             d.jibun_addr1,
-             d.jibun_addr2,
-             d.jibun_addr3,
-             cipher.Encrypt(d.jibun_addr4),
-             cipher.Encrypt(d.jibun_addr_num),
-             cipher.Encrypt(d.road_addr),
-             cipher.Encrypt(d.road_addr_num),
-             cipher.Encrypt(d.addr_detail),
-             cipher.Encrypt(d.gps_lat),
-             cipher.Encrypt(d.gps_lan),
-             cipher.Encrypt(d.cust_phone),
-             d.order_total_price,
-             d.prepaid_total_price,
-             d.cash_total_price,
-             d.card_total_price,
-             d.dlvy_base_charge,
-             d.dlvy_surcharge,
-             d.rider_nm,
-             d.rider_phone,
-             d.dlvy_submit_datetime});
+            params);
         d.dlvy_id = LastInsertRowId(db);
     } catch (const DbError& e) {
         SetDaoError(err, e.Text());

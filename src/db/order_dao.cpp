@@ -222,22 +222,9 @@ void InsertOrderRow(Database& db, const StoredTextCipher& cipher, const OrderRec
 void InsertFirstDeliveryRow(Database& db, const StoredTextCipher& cipher, const OrderRecord& r) {
     const OrderDeliveryPart& d = r.delivery;
     LogPrint('d', "[OrderDao] Insert Dlvy create query start.");
-    DbParams params = {r.order_id,
-                       d.dlvy_status,
-                       d.jibun_addr1,
-                       d.jibun_addr2,
-                       d.jibun_addr3,
-                       cipher.Encrypt(d.jibun_addr4),
-                       cipher.Encrypt(d.jibun_addr_num),
-                       cipher.Encrypt(d.road_addr),
-                       cipher.Encrypt(d.road_addr_num),
-                       cipher.Encrypt(d.addr_detail),
-                       cipher.Encrypt(d.gps_lat),
-                       cipher.Encrypt(d.gps_lan),
-                       cipher.Encrypt(d.cust_phone),
-                       d.order_total_price,
-                       d.get_zentoba_addr,
-                       d.get_zentoba_road};
+    DbParams params = {r.order_id, d.dlvy_status};
+    AppendDeliveryAddressValues(params, cipher, d);
+    params.insert(params.end(), {d.order_total_price, d.get_zentoba_addr, d.get_zentoba_road});
     LogPrint('d', "[OrderDao] Insert Dlvy create query end.");
     db.Execute(
         "INSERT INTO s_delivery (order_id, dlvy_status, jibun_addr1, jibun_addr2, jibun_addr3, "

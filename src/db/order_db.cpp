@@ -37,6 +37,14 @@ std::string FormatDateTime(const LocalTime& t) {
     return text;
 }
 
+std::string CreateDateTimeText() {
+    LocalTime t = GetClock().Now();
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second, t.millisecond);
+    return text;
+}
+
 // ---- StoredTextCipher ----
 
 StoredTextCipher::StoredTextCipher() : m_key(GetAes128KeyHex()), m_iv(GetAes128IvHex()) {}
@@ -52,6 +60,15 @@ std::string StoredTextCipher::Decrypt(const std::string& hex) const {
     std::string bytes;
     Aes128CbcDecryptHex(bytes, m_key, m_iv, hex);
     return Cp949ToUtf8(bytes);
+}
+
+void AppendDeliveryAddressValues(DbParams& params, const StoredTextCipher& cipher,
+                                 const OrderDeliveryPart& d) {
+    params.insert(params.end(), {d.jibun_addr1, d.jibun_addr2, d.jibun_addr3});
+    for (const std::string* text :
+         {&d.jibun_addr4, &d.jibun_addr_num, &d.road_addr, &d.road_addr_num, &d.addr_detail,
+          &d.gps_lat, &d.gps_lan, &d.cust_phone})
+        params.emplace_back(cipher.Encrypt(*text));
 }
 
 // ---- AssignmentList ----

@@ -2,10 +2,11 @@
 #include <string>
 
 #include "core/clock.h"
+#include "core/order_record.h"
 #include "db/database.h"
 
-// What the order and delivery data-access functions share. Nothing here takes a lock: the
-// callers hold g_csOrderDb (or g_csSettingsDb) around every use.
+// What the data-access functions of the order and settings databases share. Nothing here
+// takes a lock: the callers hold g_csOrderDb or g_csSettingsDb around every use.
 
 // The order connection the main window published; until it did, a closed one, whose
 // statements fail like those of a connection that never opened.
@@ -13,11 +14,16 @@ Database& OrderConnection();
 // The same for the settings connection.
 Database& SettingsConnection();
 
-// The id SQLite gave the row that the last INSERT on db added. Throws DbError.
+// The id SQLite gave the row that the last INSERT on db added. A writer takes the id of the
+// row it has just inserted from here: no column identifies a row by itself (two stores may
+// share a name, two printers of a store a port). Throws DbError.
 int LastInsertRowId(Database& db);
 
 // "%04d-%02d-%02d %02d:%02d:%02d".
 std::string FormatDateTime(const LocalTime& t);
+// "YYYY-MM-DD HH:MM:SS.mmm" of the clock in use, the create_datetime of a new store: the
+// milliseconds keep rows inserted within one second in the order they were made.
+std::string CreateDateTimeText();
 
 // The stored-text cipher (AES-128-CBC over the CP949 bytes, lower-case hex) with its key and
 // IV read from the settings once, so a call that encrypts or decrypts a hundred columns reads
@@ -36,6 +42,12 @@ class StoredTextCipher {
     std::string m_key;
     std::string m_iv;
 };
+
+// Appends the values of s_delivery's address and phone columns, in their column order:
+// jibun_addr1 to jibun_addr3 as they are, then jibun_addr4, jibun_addr_num, road_addr,
+// road_addr_num, addr_detail, gps_lat, gps_lan and cust_phone encrypted.
+void AppendDeliveryAddressValues(DbParams& params, const StoredTextCipher& cipher,
+                                 const OrderDeliveryPart& d);
 
 // The assignments of one UPDATE, composed as "column=?" pieces with the values bound. Only
 // column names of the calling code enter the statement text; every value is a parameter.

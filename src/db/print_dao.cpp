@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "db/dao.h"
-#include "db/settings_db.h"
+#include "db/order_db.h"
 
 namespace {
 
@@ -110,25 +110,25 @@ int SelectPrintInfoDao(CZentoba /*session*/, PrinterMap& map, std::string* err) 
     std::lock_guard lock(g_csSettingsDb);
     int result = DaoOk;
     try {
-        size_t rows =
-            SettingsDb().Query("SELECT * FROM prt_view ORDER BY prt_id", {}, [&](const Row& row) {
-                try {
-                    auto r = std::make_unique<PrinterRecord>();
-                    r->prt_id = row.Int("prt_id");
-                    r->list_index = -1;
-                    r->comp_nm = row["comp_nm"];
-                    for (const Column& c : kColumns) {
-                        if (c.number)
-                            (*r).*c.number = row.Int(c.name);
-                        else
-                            (*r).*c.text = row[c.name];
-                    }
-                    int compId = r->comp_id;
-                    map.emplace(compId, std::move(r));
-                } catch (const DbError&) {
-                    result = DaoRowFailed;
-                }
-            });
+        size_t rows = SettingsConnection().Query("SELECT * FROM prt_view ORDER BY prt_id", {},
+                                                 [&](const Row& row) {
+                                                     try {
+                                                         auto r = std::make_unique<PrinterRecord>();
+                                                         r->prt_id = row.Int("prt_id");
+                                                         r->list_index = -1;
+                                                         r->comp_nm = row["comp_nm"];
+                                                         for (const Column& c : kColumns) {
+                                                             if (c.number)
+                                                                 (*r).*c.number = row.Int(c.name);
+                                                             else
+                                                                 (*r).*c.text = row[c.name];
+                                                         }
+                                                         int compId = r->comp_id;
+                                                         map.emplace(compId, std::move(r));
+                                                     } catch (const DbError&) {
+                                                         result = DaoRowFailed;
+                                                     }
+                                                 });
         if (rows == 0) {
             SetDaoError(err, kSelectPrintInfoDaoEmpty);
             return DaoEmpty;
@@ -142,7 +142,7 @@ int SelectPrintInfoDao(CZentoba /*session*/, PrinterMap& map, std::string* err) 
 
 int ModifyPrintDao(CZentoba /*session*/, PrinterMap& map, std::string* err) {
     std::lock_guard lock(g_csSettingsDb);
-    Database& db = SettingsDb();
+    Database& db = SettingsConnection();
     try {
         for (auto it = map.begin(); it != map.end();) {
             PrinterRecord& r = *it->second;
@@ -171,7 +171,7 @@ int ModifyPrintDao(CZentoba /*session*/, PrinterMap& map, std::string* err) {
                 it = map.erase(it);
                 continue;
             }
-            if (inserted) r.prt_id = LastInsertId(db);
+            if (inserted) r.prt_id = LastInsertRowId(db);
             ++it;
         }
     } catch (const DbError& e) {
@@ -184,7 +184,7 @@ int ModifyPrintDao(CZentoba /*session*/, PrinterMap& map, std::string* err) {
 int SelectPrintComNoDao(CZentoba /*session*/, std::string linkCode, std::string& comNo,
                         std::string* err) {
     std::lock_guard lock(g_csSettingsDb);
-    Database& db = SettingsDb();
+    Database& db = SettingsConnection();
     try {
         bool linked = false;
         int compId = 0;

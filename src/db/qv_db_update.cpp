@@ -7,7 +7,6 @@
 #include "core/log.h"
 #include "db/database.h"
 #include "db/user_folder.h"
-#include "os/program_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -76,14 +75,7 @@ int QvDbUpdate::QV_BackupDBFile(std::string& backupPath) {
 }
 
 int QvDbUpdate::QV_CopyDBFiles() {
-    std::string folder = UserFolderPath(m_userKey);
-    if (folder.empty()) return 0;
-    std::string templatePath = GetProgramDirectory() + "/data/QV.mdb";
-    std::string target = folder + "/QV.mdb";
-    std::error_code ec;
-    if (!fs::exists(templatePath, ec)) return 0;
-    fs::copy_file(templatePath, target, fs::copy_options::skip_existing, ec);
-    return fs::exists(target, ec) ? 1 : 0;
+    return CopyTemplateDatabases(m_userKey, "qv", "");
 }
 
 int QvDbUpdate::QV_DB_Data_copy(const std::string& backupPath) {

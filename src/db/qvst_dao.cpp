@@ -1,16 +1,17 @@
 #include "db/qvst_dao.h"
 
 #include "db/dao.h"
-#include "db/settings_db.h"
+#include "db/order_db.h"
 
 int SelectQvstDao(CZentoba /*session*/, int& value, std::string* err) {
     std::lock_guard lock(g_csSettingsDb);
     try {
         bool first = true;
-        size_t rows = SettingsDb().Query("SELECT b_delivery FROM qvst", {}, [&](const Row& row) {
-            if (first) value = row.Int("b_delivery");
-            first = false;
-        });
+        size_t rows =
+            SettingsConnection().Query("SELECT b_delivery FROM qvst", {}, [&](const Row& row) {
+                if (first) value = row.Int("b_delivery");
+                first = false;
+            });
         if (rows == 0) {
             SetDaoError(err, kQvstEmpty);
             return DaoEmpty;
@@ -25,7 +26,7 @@ int SelectQvstDao(CZentoba /*session*/, int& value, std::string* err) {
 int ModifyQvstDao(CZentoba /*session*/, int value, std::string* err) {
     std::lock_guard lock(g_csSettingsDb);
     try {
-        SettingsDb().Execute("update qvst set b_delivery=?", {value});
+        SettingsConnection().Execute("update qvst set b_delivery=?", {value});
     } catch (const DbError& e) {
         SetDaoError(err, e.Text());
         return DaoFailed;

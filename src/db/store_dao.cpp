@@ -5,7 +5,7 @@
 
 #include "core/log.h"
 #include "db/dao.h"
-#include "db/settings_db.h"
+#include "db/order_db.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ int SelectStoreCompDao(CZentoba /*session*/, CompanyList& list, std::string* err
     LogPrint('d', "SelectStoreCompDao start");
     CompanyList loaded;
     try {
-        SettingsDb().Query(
+        SettingsConnection().Query(
             "SELECT comp_id, comp_nm, biz_no, owner_nm, shop_phone, jibun_addr1, jibun_addr2, "
             "jibun_addr3, jibun_addr4, jibun_addr_num, road_addr, road_addr_num, addr_detail, "
             "gps_lat, gps_lan, delivery_type, packing_discount, reservation_people_cnt,comp_enable "
@@ -69,7 +69,7 @@ int SelectStoreCompDao(CZentoba /*session*/, CompanyList& list, std::string* err
 
 int ModifyStoreCompDaoById(CZentoba /*session*/, CompanyList& list, std::string* err) {
     std::lock_guard lock(g_csSettingsDb);
-    Database& db = SettingsDb();
+    Database& db = SettingsConnection();
     try {
         for (auto it = list.begin(); it != list.end();) {
             CompanyRecord& r = **it;
@@ -105,7 +105,7 @@ int ModifyStoreCompDaoById(CZentoba /*session*/, CompanyList& list, std::string*
                 it = list.erase(it);
                 continue;
             }
-            if (inserted) r.comp_id = LastInsertId(db);
+            if (inserted) r.comp_id = LastInsertRowId(db);
             ++it;
         }
     } catch (const DbError& e) {
@@ -117,7 +117,7 @@ int ModifyStoreCompDaoById(CZentoba /*session*/, CompanyList& list, std::string*
 
 int ModifyStoreCompDaoByMBLinkCode(CZentoba /*session*/, CompanyList& list, std::string* err) {
     std::lock_guard lock(g_csSettingsDb);
-    Database& db = SettingsDb();
+    Database& db = SettingsConnection();
     int result = DaoOk;
     try {
         for (auto& record : list) {
@@ -158,7 +158,7 @@ int ModifyStoreCompDaoByMBLinkCode(CZentoba /*session*/, CompanyList& list, std:
             }
             if (r.is_deleted) continue;
             if (inserted) {
-                r.comp_id = LastInsertId(db);
+                r.comp_id = LastInsertRowId(db);
             } else if (ids.empty()) {
                 SetDaoError(err, kModifyStoreCompDaoByMBLinkCodeEmpty);
                 result = DaoEmpty;
