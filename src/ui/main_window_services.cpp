@@ -50,12 +50,11 @@ int MainWindowServices::DeliveryFeeCheck(std::string& reply, std::string request
 }
 
 int MainWindowServices::StatusThreadStart() {
-    LogMissingPart("the delivery status thread");
-    return -1;
+    return m_statusThread.StatusThreadStart();
 }
 
 int MainWindowServices::StatusThreadStop() {
-    return -1;
+    return m_statusThread.StatusThreadStop();
 }
 
 QWidget* MainWindowServices::CreateSettingsContainer(QWidget*) {

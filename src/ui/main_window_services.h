@@ -7,13 +7,14 @@
 #include "core/printer_record.h"
 #include "core/session_records.h"
 #include "core/settings_records.h"
+#include "dispatch/status_thread.h"
 
 // What the main window asks of the parts of Zentoba Plus that are built beside it: receipt
 // printing, delivery dispatch, the delivery status thread and the management screens. The
-// default forwards dispatch to its library; a part that is not in the build
-// yet answers with a failure and a WARNING line that names it, so nothing the window asks for
-// is dropped unseen. A part with a richer implementation (and the tests) installs its own with
-// SetMainWindowServices before the main window starts.
+// default forwards printing, dispatch and the status thread to their libraries; a part that
+// is not in the build yet answers with a failure and a WARNING line that names it, so nothing the
+// window asks for is dropped unseen. A part with a richer implementation (and the tests) installs
+// its own with SetMainWindowServices before the main window starts.
 
 // The main window's settings containers, which the settings pages show and edit. The main
 // window loads and reloads them itself (store, app, agency-link and printer readers, under
@@ -47,7 +48,7 @@ class MainWindowServices {
     // A "REQDL0004" fee check; no database row is written.
     virtual int DeliveryFeeCheck(std::string& reply, std::string request);
     // The delivery status thread: start gives 0 or -1; stop returns once the thread has
-    // ended (-1 when none ran).
+    // ended (-1 when none ran). The default runs the one of dispatch/status_thread.h.
     virtual int StatusThreadStart();
     virtual int StatusThreadStop();
 
@@ -69,6 +70,9 @@ class MainWindowServices {
     virtual void CreateDefaultPrinterSettings(CompanyList& companies);
     // Copies changed store names into the matching printer rows and saves them.
     virtual void SyncStoreNames(CompanyList& companies);
+
+  private:
+    DeliveryStatusThread m_statusThread;
 };
 
 MainWindowServices& GetMainWindowServices();

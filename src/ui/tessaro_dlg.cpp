@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "agencies/agency_registration.h"
 #include "controls/colorref.h"
 #include "controls/font.h"
 #include "core/log.h"
@@ -30,6 +31,7 @@
 #include "db/user_db.h"
 #include "db/user_folder.h"
 #include "dispatch/delivery_handlers.h"
+#include "dispatch/store_mapping.h"
 #include "os/presence.h"
 #include "os/program_dir.h"
 #include "os/single_instance.h"
@@ -135,6 +137,7 @@ CTessaroDlg::~CTessaroDlg() {
     CancelGuiThreadCalls();
     FreeContainers();
     CloseDatabases();
+    SetGeocoder(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -347,8 +350,12 @@ bool CTessaroDlg::OnInitDialog() {
 
     // Everything the workers and the platform client use is in place: publish it.
     g_pCompanyList = &m_listCompany;
+    g_pDeliveryList = &m_listDelivery;
     g_hMainWnd = this;
     InitZentobaClient(m_session);
+    // The store sync below geocodes the stores' addresses; deliveries go to the agencies.
+    SetGeocoder(&m_geocoder);
+    RegisterBuiltAgencyClients();
 
     RefreshStoresAndPrinters();
 
@@ -366,7 +373,7 @@ bool CTessaroDlg::OnInitDialog() {
 
     m_updateInfo.CERT_KEY = m_session.cert_key;
 
-    GetMainWindowServices().StatusThreadStart();
+    m_statusThreadStarted = GetMainWindowServices().StatusThreadStart() == 0;
     m_orderThread.OrderThreadStart();
     m_checkThread.SetTarget(this);
     m_checkThread.SetStoreStateReader([this] { return m_session.GetZentobaStoreState(); });
@@ -641,7 +648,8 @@ std::intptr_t CTessaroDlg::OnSettledOrderSync() {
 }
 
 std::intptr_t CTessaroDlg::OnCheckShopStatus(std::uintptr_t open) {
-    SetShopButton(open != 0);
+    // The check thread posts the int's bits.
+    ShowShopState(static_cast<int>(static_cast<std::intptr_t>(open)));
     LogPrint('d', "CheckShopStatus end.");
     return 0;
 }
@@ -682,15 +690,23 @@ std::intptr_t CTessaroDlg::OnTrayNotify() {
 
 int CTessaroDlg::LoadShopState() {
     int open = m_session.GetZentobaStoreState();
-    SetShopButton(open != 0);
+    ShowShopState(open);
     return open;
 }
 
 void CTessaroDlg::ToggleShopState() {
-    int wanted = LoadShopState() == 0 ? 1 : 0;
+    const int open = LoadShopState();
+    // Without the state there is nothing to turn round: the store stays as it is.
+    if (open != 0 && open != 1) return;
+    const int wanted = open == 0 ? 1 : 0;
     std::string reply;
     m_session.ChangeZentobaStoreState(wanted, reply);
     SetShopButton(wanted != 0);
+}
+
+void CTessaroDlg::ShowShopState(int open) {
+    // A failed read (any other value) tells nothing about the store: the button keeps its look.
+    if (open == 0 || open == 1) SetShopButton(open == 1);
 }
 
 void CTessaroDlg::SetShopButton(bool open) {
@@ -781,7 +797,10 @@ void CTessaroDlg::StopWorkers() {
     // A worker waiting in Send or in a message box must not hold up its own join.
     CancelGuiThreadCalls();
     if (m_stateThread.joinable()) StopStateThread();
-    GetMainWindowServices().StatusThreadStop();
+    if (m_statusThreadStarted) {
+        GetMainWindowServices().StatusThreadStop();
+        m_statusThreadStarted = false;
+    }
     if (m_orderThread.State() != 0) m_orderThread.OrderThreadStop();
     if (m_checkThread.State() != 0) m_checkThread.CheckThreadStop();
 }
@@ -798,6 +817,7 @@ void CTessaroDlg::FreeContainers() {
     if (g_pAgencyMap == &m_mapAgency) g_pAgencyMap = nullptr;
     if (g_pAppList == &m_listApp) g_pAppList = nullptr;
     if (g_pCompanyList == &m_listCompany) g_pCompanyList = nullptr;
+    if (g_pDeliveryList == &m_listDelivery) g_pDeliveryList = nullptr;
     if (g_pZentoba == &m_session) g_pZentoba = nullptr;
     if (g_hMainWnd == this) g_hMainWnd = nullptr;
     m_mapOrder.clear();

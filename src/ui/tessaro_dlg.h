@@ -20,6 +20,7 @@
 #include "core/session_records.h"
 #include "core/settings_records.h"
 #include "db/database.h"
+#include "dispatch/store_geocoder.h"
 #include "platform/order_thread.h"
 #include "platform/periodic_thread.h"
 #include "platform/update_check.h"
@@ -120,7 +121,11 @@ class CTessaroDlg : public QWidget, public MessageTarget {
     std::intptr_t OnTrayNotify();
 
     // ---- Store state ----
+    // Reads the state from the platform and returns it: 1 selling, 0 paused (the store button
+    // follows), any other value a failed read (the button keeps its look).
     int LoadShopState();
+    // The store button: reads the state and asks the platform for the other one, which the
+    // button then shows whatever the platform answered; after a failed read nothing is asked.
     void ToggleShopState();
 
     // ---- State thread ----
@@ -180,6 +185,7 @@ class CTessaroDlg : public QWidget, public MessageTarget {
     void SetUpTitleBar();
     void RepositionControls();
     void SetShopButton(bool open);
+    void ShowShopState(int open);
     void ShowView(QWidget* view, bool show);
     void RestoreFromTray();
 
@@ -209,6 +215,7 @@ class CTessaroDlg : public QWidget, public MessageTarget {
     CheckThread m_checkThread;
     std::jthread m_stateThread;
     std::atomic<int> m_stateThreadState{0};  // 0 stopped, 1 running, 2 suspended
+    bool m_statusThreadStarted = false;      // the delivery status thread, until stopped
 
     // Shared state.
     AgencyMap m_mapAgency;
@@ -224,6 +231,8 @@ class CTessaroDlg : public QWidget, public MessageTarget {
     std::string m_strConfigVersion;
     UpdateInfo m_updateInfo;
     unsigned char m_navCode = 11;
+    // The store sync's address search, installed for the window's life.
+    StoreGeocoder m_geocoder;
 
     // The window's loop, the desktop presence and the single-instance lock.
     MessageHub m_hub;

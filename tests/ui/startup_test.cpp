@@ -8,10 +8,16 @@
 
 #include "core/messages.h"
 #include "db/dao.h"
+#include "db/database.h"
+#include "dispatch/agency_clients.h"
+#include "dispatch/store_mapping.h"
+#include "fakes/fake_platform.h"
 #include "os/presence.h"
 #include "os/profile.h"
 #include "os/single_instance.h"
 #include "platform/shared_state.h"
+#include "support/test_ca.h"
+#include "ui/main_window_services.h"
 #include "ui/tessaro_app.h"
 #include "ui/tessaro_dlg.h"
 #include "ui_fixture.h"
@@ -200,6 +206,105 @@ TEST_F(StartupTest, PendingInstallerIsHandedOverWithExitCode18) {
     EXPECT_TRUE(PumpUntil([&] { return fs::exists(marker); }));
     // The installer is left for the next start to find again.
     EXPECT_TRUE(fs::exists(setup));
+}
+
+// Start-up against the platform's store pages and the address search on loopback: the stores
+// are geocoded on the way in, the agency clients are installed and the delivery status thread
+// runs its first pass at once, which asks the platform server about a waiting agency link.
+class StartupWithStoresTest : public StartupTest {
+  protected:
+    void SetUp() override {
+        StartupTest::SetUp();
+        folder.SetSetting("network", "ca_file", ca.CaFile());
+        folder.SetSetting("network", "connect_to",
+                          stores.ConnectTo() + "," + kakao.ConnectTo("dapi.kakao.com", 443) + "," +
+                              platform.ConnectTo("platform.maker.example", 48031) + "," +
+                              platform.ConnectTo("platform.maker.example", 48041) + "," +
+                              platform.ConnectTo("report.maker.example", 80));
+    }
+    void TearDown() override {
+        RegisterAgencyClient(AgencyFamily::VorlanDlvy, nullptr);
+        RegisterAgencyClient(AgencyFamily::CombineNet, nullptr);
+        StartupTest::TearDown();
+    }
+    // The signed-in user's folder as an earlier run left it.
+    void MakeUserFolder() const {
+        fs::create_directories(UserFile(""));
+        fs::copy_file(folder.File("data/QV.mdb"), UserFile("QV.mdb"));
+        fs::copy_file(folder.File("data/QVST.mdb"), UserFile("QVST.mdb"));
+        SetStoredVersion("v1.57");
+    }
+    std::size_t MappingSearches() const {
+        std::size_t count = 0;
+        for (const auto& request : platform.Requests())
+            count += request.path == "/mapping" &&
+                     request.body.find("DLVY_STORE_MAPPING_SEARCH") != std::string::npos;
+        return count;
+    }
+
+    FakePlatform stores;
+    TestCa ca{folder.Path()};
+    TestCa::Issued cert = ca.IssueServer("kakao", {"dapi.kakao.com"});
+    FakePeer kakao{{true, cert.certFile, cert.keyFile}};
+};
+
+TEST_F(StartupWithStoresTest, StoresAreGeocodedAndDeliveryWorkersRun) {
+    SignIn();
+    MakeUserFolder();
+    ASSERT_EQ(
+        Sqlite(UserFile("QVST.mdb"),
+               "INSERT INTO s_dlvy (comp_id, agency_code, agency_name, link_code, link_state) "
+               "VALUES (1, '바로고', '바로고', 'B-77', 'R');"),
+        0);
+    stores.AddShop("77", "엄마김밥",
+                   R"("sp_addr1":"서울 강남구 테헤란로 12","sp_x_pos":"127.0","sp_y_pos":"37.0")");
+    kakao.SetDefault([](const RecordedRequest&) {
+        return FakeReply::Json(
+            R"({"documents":[{"address":{"region_1depth_name":"서울","region_2depth_name":)"
+            R"("강남구","region_3depth_name":"역삼동","main_address_no":"123","x":"127.0364",)"
+            R"("y":"37.5006"},"road_address":{"road_name":"테헤란로","main_building_no":"12"}}]})");
+    });
+
+    // A status thread of its own: one that ran in an earlier window waits out its period.
+    MainWindowServices services;
+    SetMainWindowServices(&services);
+    bool clientsInstalled = false;
+    int exitCode;
+    {
+        CTessaroDlg dlg;
+        std::thread closer([&] {
+            // The first pass of the status thread follows the start at once.
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!(Started() && MappingSearches() > 0) &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            clientsInstalled = FindAgencyClient(AgencyFamily::VorlanDlvy) &&
+                               FindAgencyClient(AgencyFamily::CombineNet);
+            while (!FindPresenceWindow(kMainWindowTitle) &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::int64_t result = -1;
+            SendPresenceMessage(kMainWindowTitle, {WM_CLOSE, 0, 0}, &result);
+        });
+        exitCode = dlg.DoModal();
+        closer.join();
+    }
+    SetMainWindowServices(nullptr);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(clientsInstalled);
+    EXPECT_GE(MappingSearches(), 1u);
+    EXPECT_EQ(g_pDeliveryList, nullptr);
+
+    ASSERT_GE(kakao.RequestCount(), 1u);
+    EXPECT_EQ(kakao.Requests()[0].Query("query"), "서울+강남구+테헤란로+12");
+    Database settings;
+    ASSERT_EQ(settings.Open(UserFile("QVST.mdb")), 0);
+    std::vector<std::string> rows;
+    settings.Query("SELECT * FROM s_comp WHERE mb_link_code = '77'", {}, [&](const Row& row) {
+        rows.push_back(row["jibun_addr1"] + "|" + row["jibun_addr3"] + "|" + row["road_addr"] +
+                       "|" + row["gps_lat"] + "|" + row["gps_lan"]);
+    });
+    EXPECT_EQ(rows, std::vector<std::string>{"서울|역삼동|테헤란로|37.5006|127.0364"});
 }
 
 TEST_F(StartupTest, RegistrationSwitchesEndWithoutAWindow) {

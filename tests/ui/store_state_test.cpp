@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/messages.h"
+#include "fakes/fake_platform.h"
+#include "platform/shared_state.h"
+#include "ui/tessaro_dlg.h"
+#include "ui_fixture.h"
+
+namespace {
+
+// The store button against the ordering platform's store pages on loopback: one store of the
+// account, linked to this app, in the state each test gives it.
+class StoreStateTest : public UiFixture {
+  protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        folder.SetSetting("network", "connect_to",
+                          stores.ConnectTo() + "," +
+                              platform.ConnectTo("platform.maker.example", 48031) + "," +
+                              platform.ConnectTo("report.maker.example", 80));
+        stores.AddShop("77", "엄마김밥");
+        dlg.Session().AccessID = "acc-id";
+        dlg.Session().AccessToken = "acc-token";
+        auto app = std::make_unique<AppRecord>();
+        app->app_comp_nm = "엄마김밥";
+        app->link_code = "77";
+        dlg.Apps().push_back(std::move(app));
+        g_pAppList = &dlg.Apps();
+    }
+    void TearDown() override {
+        g_pAppList = nullptr;
+        UiFixture::TearDown();
+    }
+
+    void ShowButton(bool open) {
+        dlg.Send(WM_SHOP_STATUS, open ? 1 : 0);
+        ASSERT_EQ(dlg.ShopButtonOpen(), open);
+    }
+    std::size_t Changes() const {
+        return stores.Requests(FakePlatform::kSaleStatusChangePath).size();
+    }
+
+    FakePlatform stores;
+    CTessaroDlg dlg;
+};
+
+TEST_F(StoreStateTest, ReadStateSetsTheButtonAndAFailedReadKeepsIt) {
+    struct Case {
+        const char* name;
+        std::function<void(FakePlatform&)> platformState;
+        int result;  // 1000: any failure
+    } cases[] = {
+        {"selling", [](FakePlatform& p) { p.SetShopState("77", "SALE"); }, 1},
+        {"paused", [](FakePlatform& p) { p.SetShopState("77", "PAUSE"); }, 0},
+        {"refused",
+         [](FakePlatform& p) { p.Refuse(FakePlatform::kSaleStatusPath, "세션이 만료되었습니다."); },
+         1000},
+        {"unreadable",
+         [](FakePlatform& p) {
+             p.SetReply(FakePlatform::kSaleStatusPath, FakeReply::Json("<html>502</html>", 502));
+         },
+         1000},
+    };
+    for (const auto& c : cases) {
+        for (bool shown : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (shown ? " shown open" : " shown paused"));
+            stores.ClearReply(FakePlatform::kSaleStatusPath);
+            c.platformState(stores);
+            ShowButton(shown);
+            const int result = dlg.LoadShopState();
+            if (c.result == 1000) {
+                EXPECT_NE(result, 0);
+                EXPECT_NE(result, 1);
+                EXPECT_EQ(dlg.ShopButtonOpen(), shown);
+            } else {
+                EXPECT_EQ(result, c.result);
+                EXPECT_EQ(dlg.ShopButtonOpen(), c.result == 1);
+            }
+        }
+    }
+    EXPECT_EQ(Changes(), 0u);
+}
+
+// The periodic check thread posts the read's int as the message's bits: only 0 and 1 say
+// something about the store.
+TEST_F(StoreStateTest, StoreStateMessageOfAFailedReadKeepsTheButton) {
+    for (int failed : {-1, -99, 9999, 12029, 2}) {
+        for (bool shown : {false, true}) {
+            SCOPED_TRACE(std::to_string(failed) + (shown ? " shown open" : " shown paused"));
+            ShowButton(shown);
+            dlg.Send(WM_SHOP_STATUS,
+                     static_cast<std::uintptr_t>(static_cast<std::intptr_t>(failed)));
+            EXPECT_EQ(dlg.ShopButtonOpen(), shown);
+        }
+    }
+    EXPECT_EQ(stores.Requests().size(), 0u);
+}
+
+TEST_F(StoreStateTest, PressReadsTheStateThenAsksForTheOtherOne) {
+    stores.SetShopState("77", "SALE");
+    ShowButton(true);
+    dlg.ToggleShopState();
+    EXPECT_EQ(stores.ShopState("77"), "PAUSE");
+    EXPECT_FALSE(dlg.ShopButtonOpen());
+    auto requests = stores.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].path, FakePlatform::kSaleStatusPath);
+    EXPECT_EQ(requests[1].path, FakePlatform::kSaleStatusChangePath);
+    EXPECT_EQ(requests[1].Query("sp_idx"), "77");
+
+    dlg.ToggleShopState();
+    EXPECT_EQ(stores.ShopState("77"), "SALE");
+    EXPECT_TRUE(dlg.ShopButtonOpen());
+
+    // The button shows what was asked for, whatever the platform answered.
+    stores.Refuse(FakePlatform::kSaleStatusChangePath, "잠시 후 다시 시도해주세요.");
+    dlg.ToggleShopState();
+    EXPECT_EQ(stores.ShopState("77"), "SALE");
+    EXPECT_FALSE(dlg.ShopButtonOpen());
+}
+
+// Without the store's state a press would guess: nothing is asked and nothing changes.
+TEST_F(StoreStateTest, PressAfterAFailedReadAsksForNothing) {
+    stores.SetShopState("77", "SALE");
+    stores.Refuse(FakePlatform::kSaleStatusPath, "세션이 만료되었습니다.");
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown open" : "shown paused");
+        ShowButton(shown);
+        dlg.ToggleShopState();
+        EXPECT_EQ(dlg.ShopButtonOpen(), shown);
+    }
+    EXPECT_EQ(Changes(), 0u);
+    EXPECT_EQ(stores.ShopState("77"), "SALE");
+}
+
+}  // namespace
