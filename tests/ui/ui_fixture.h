@@ -17,8 +17,9 @@
 #include "support/test_prompter.h"
 #include "ui/gui_thread_call.h"
 
-// What every test of the main window needs: a program folder of its own whose platform and
-// platform-server hosts lead to a loopback peer that refuses every call, a presence folder of
+// What every test of the main window needs: a program folder of its own whose platform,
+// platform-server, report and address-search hosts lead to a loopback peer that refuses every
+// call (the address search fails there: it is spoken over TLS), a presence folder of
 // its own (so no running program is ever touched), message boxes answered by the test, and the
 // log at INFO.
 class UiFixture : public ::testing::Test {
@@ -38,7 +39,9 @@ class UiFixture : public ::testing::Test {
              std::vector<std::pair<std::string, int>>{{"web.zentoba.example", 80},
                                                       {"platform.maker.example", 48031},
                                                       {"platform.maker.example", 48041},
-                                                      {"report.maker.example", 80}}) {
+                                                      {"report.maker.example", 80},
+                                                      // the store sync's address search
+                                                      {"dapi.kakao.com", 443}}) {
             if (!routes.empty()) routes += ",";
             routes += platform.ConnectTo(host, port);
         }
