@@ -142,6 +142,8 @@ void GlobalInit() {
 
 }  // namespace
 
+bool HttpAbortRequested() { return t_abort.stop_requested(); }
+
 HttpAbortScope::HttpAbortScope(std::stop_token stop) : m_previous(t_abort) { t_abort = std::move(stop); }
 
 HttpAbortScope::~HttpAbortScope() { t_abort = m_previous; }

@@ -26,6 +26,10 @@ std::string GetWinHttpErrorName(int code);
 
 // While alive, exchanges run on this thread end as soon as the stop is requested (a worker
 // being stopped does not wait out a time-out). The result is then 12017, the cancelled code.
+// True while an HttpAbortScope of this thread has its stop requested: what failed then was
+// cut off by our own stop, not refused by the peer.
+bool HttpAbortRequested();
+
 class HttpAbortScope {
 public:
     explicit HttpAbortScope(std::stop_token stop);

@@ -1,10 +1,13 @@
 #include <mutex>
 
+#include "core/http.h"
 #include "core/log.h"
 #include "core/tagged_text.h"
 #include "db/delivery_dao.h"
 #include "dispatch/agency_clients.h"
 #include "dispatch/delivery_dispatch.h"
+
+#include "core/http.h"
 #include "dispatch/delivery_request.h"
 #include "dispatch/dispatch_frame.h"
 #include "platform/delivery_report.h"
@@ -333,7 +336,9 @@ int SuccessTail(OrderRecord& order, const DeliveryStatusRecord& r, std::string& 
 int FailureTail(OrderRecord& order, const DeliveryStatusRecord& r, int result, std::string& reply) {
     OrderDeliveryPart& d = order.delivery;
     // Texts of one format compare as their times; an empty submit time is older than any.
-    if (d.dlvy_submit_datetime < DateTimeSecondsAgo(kForcedCompletionSeconds)) {
+    // An exchange cut off by our own stop says nothing of the delivery: it is never closed
+    // for that.
+    if (!HttpAbortRequested() && d.dlvy_submit_datetime < DateTimeSecondsAgo(kForcedCompletionSeconds)) {
         d.agc_code = r.agency_code;
         d.dlvy_code = r.dlvy_code;
         d.dlvy_status = "4";

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/http.h"
+
 #include "core/tagged_text.h"
 #include "dispatch/delivery_dispatch.h"
 #include "dispatch/delivery_handlers.h"
@@ -168,6 +170,20 @@ TEST_F(StatusSearch, FailureAfterThreeHoursClosesTheDeliveryAsCompleted) {
         EXPECT_EQ(DeliveryColumn(d.dlvy_id, "cash_total_price"), "21000");
     }
     EXPECT_TRUE(reports.Reports().empty());
+}
+
+TEST_F(StatusSearch, AnExchangeCutOffByOurStopNeverClosesTheDelivery) {
+    Link("달리고1", "D-1");
+    auto& daligo = Install<MockDaligo>(AgencyFamily::Daligo);
+    EXPECT_CALL(daligo, DeliveryStatusSearch(_, _, _)).WillRepeatedly(Return(12017));
+    std::stop_source stopping;
+    stopping.request_stop();
+    HttpAbortScope scope(stopping.get_token());  // as the status thread's, being stopped
+    OrderRecord& order = OpenDelivery("달리고1", "2", "2026-12-12 07:29:59");
+    std::string reply;
+    EXPECT_EQ(Poll(order, reply), 12017);
+    EXPECT_EQ(order.delivery.dlvy_status, "2");
+    EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_status"), "0");
 }
 
 TEST_F(StatusSearch, ZcallWithoutAgencyDropsToNoState) {
