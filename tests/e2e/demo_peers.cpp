@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     LoopbackWorld world(folder);
     world.SaveAccount(byHand ? 0 : 1);
     world.SeedUserFolder();
-    world.InstallPlus(ZENTOBA_PLUS_BINARY, true);
+    world.InstallPlus(ZENTOBA_PLUS_BINARY);
     int orderCount = 1;
     world.AddOrder("9001", "D0001");
 

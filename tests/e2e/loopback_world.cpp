@@ -129,18 +129,13 @@ LoopbackWorld::LoopbackWorld(TempProgramFolder& programFolder)
 
     folder.SetSetting("network", "ca_file", ca.CaFile());
     folder.SetSetting("serial", kPrinterPort, printer.Device());
-    RouteHosts();
+    folder.SetSetting("network", "connect_to",
+                      platform.ConnectTo() + "," + server.ConnectTo() + "," + reports.ConnectTo() +
+                          "," + relay.ConnectTo() + "," +
+                          kakao.ConnectTo(GetEndpointHost("kakao_local"), 443));
 }
 
 LoopbackWorld::~LoopbackWorld() = default;
-
-void LoopbackWorld::RouteHosts(const std::string& extra) {
-    std::string routes = platform.ConnectTo() + "," + server.ConnectTo() + "," +
-                         reports.ConnectTo() + "," + relay.ConnectTo() + "," +
-                         kakao.ConnectTo(GetEndpointHost("kakao_local"), 443);
-    if (!extra.empty()) routes += "," + extra;
-    folder.SetSetting("network", "connect_to", routes);
-}
 
 std::string LoopbackWorld::UserKey() {
     std::string key = kMemberId;
@@ -192,23 +187,15 @@ void LoopbackWorld::SeedUserFolder() const {
          {std::string(kPrinterPort)});
 }
 
-void LoopbackWorld::InstallPlus(const std::string& binary, bool recordExit) const {
+void LoopbackWorld::InstallPlus(const std::string& binary) const {
     const std::string path = folder.File("zentoba-plus");
-    if (!recordExit) {
-        fs::create_symlink(binary, path);
-        return;
-    }
-    // The launcher starts the program detached, so nobody here could wait for it otherwise.
-    TempProgramFolder::WriteFile(path,
-                                 "#!/bin/sh\n"
-                                 "\"" +
-                                     binary +
-                                     "\" \"$@\" &\n"
-                                     "echo $! > \"$ZENTOBA_HOME/plus.pid\"\n"
-                                     "wait $!\n"
-                                     "echo $? > \"$ZENTOBA_HOME/plus.exit.tmp\"\n"
-                                     "mv \"$ZENTOBA_HOME/plus.exit.tmp\" "
-                                     "\"$ZENTOBA_HOME/plus.exit\"\n");
+    TempProgramFolder::WriteFile(path, "#!/bin/sh\n\"" + binary +
+                                           "\" \"$@\" &\n"
+                                           "echo $! > \"$ZENTOBA_HOME/plus.pid\"\n"
+                                           "wait $!\n"
+                                           "echo $? > \"$ZENTOBA_HOME/plus.exit.tmp\"\n"
+                                           "mv \"$ZENTOBA_HOME/plus.exit.tmp\" "
+                                           "\"$ZENTOBA_HOME/plus.exit\"\n");
     ::chmod(path.c_str(), 0755);
 }
 

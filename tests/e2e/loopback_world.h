@@ -71,18 +71,15 @@ class LoopbackWorld {
     LoopbackWorld(const LoopbackWorld&) = delete;
     LoopbackWorld& operator=(const LoopbackWorld&) = delete;
 
-    // The connect_to entries of every peer; extra entries (a peer added later) are appended.
-    void RouteHosts(const std::string& extra = "");
-
     // The account a former sign-in left in account.mdb, as the launcher saves it.
     void SaveAccount(int autoLogin) const;
     // The user's folder as an earlier run left it: both databases at the current version with
     // the store, its app link, its agency link and its printer.
     void SeedUserFolder() const;
     // "zentoba-plus" of the program folder: the program at `binary`, through a small script
-    // that leaves its process id in "plus.pid" and its exit code in "plus.exit" when
-    // `recordExit`, else a link to it.
-    void InstallPlus(const std::string& binary, bool recordExit) const;
+    // that leaves its process id in "plus.pid" and, once it ended, its exit code in
+    // "plus.exit" (the launcher starts it detached, so nobody could wait for it otherwise).
+    void InstallPlus(const std::string& binary) const;
 
     // A delivery order of the store on the platform, placed now: new ("od_status" 1) unless
     // the platform says otherwise ("3" accepted elsewhere).

@@ -175,7 +175,7 @@ class ProgramsTest : public ::testing::Test {
 TEST_F(ProgramsTest, LauncherSignsInAndStartsPlusWhichTakesTheWaitingOrderAndEndsOnClose) {
     world.SaveAccount(1);
     world.SeedUserFolder();
-    world.InstallPlus(ZENTOBA_PLUS_BINARY, true);
+    world.InstallPlus(ZENTOBA_PLUS_BINARY);
     world.AddOrder("5001", "B5001", "3");
 
     Child launcher(ZENTOBA_LAUNCHER_BINARY);
