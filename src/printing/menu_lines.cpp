@@ -2,20 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace {
-
-// The text between `open`, searched from `pos`, and the following `close`; `pos` moves
-// past `close`. A missing tag gives "" and leaves `pos` where it was.
-std::string Between(const std::string& text, const char* open, const char* close, size_t& pos) {
-    size_t begin = text.find(open, pos);
-    if (begin == std::string::npos) return "";
-    begin += std::strlen(open);
-    size_t end = text.find(close, begin);
-    if (end == std::string::npos) return "";
-    pos = end + std::strlen(close);
-    return text.substr(begin, end - begin);
-}
 
 // A unit price: a text with a "-" anywhere is its digits with every "-" and blank taken
 // out, negated ("- 2000" is -2000).
@@ -28,6 +17,18 @@ long long ReadPrice(const std::string& text) {
 }
 
 }  // namespace
+
+std::string TagText(const std::string& text, const char* open, const char* close, size_t& pos,
+                    size_t end) {
+    const std::string_view bounded = std::string_view(text).substr(0, std::min(end, text.size()));
+    size_t begin = bounded.find(open, pos);
+    if (begin == std::string_view::npos) return "";
+    begin += std::strlen(open);
+    const size_t stop = bounded.find(close, begin);
+    if (stop == std::string_view::npos) return "";
+    pos = stop + std::strlen(close);
+    return std::string(bounded.substr(begin, stop - begin));
+}
 
 std::string PadLeft(const std::string& text, size_t width) {
     return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
@@ -61,9 +62,9 @@ std::vector<MenuPrintLine> ReadMenuPrintLines(const OrderRecord& order) {
         if (name != std::string::npos && name < rowEnd) {
             size_t at = name;
             MenuPrintLine line;
-            line.name = Between(menu, "<menu>", "</menu>", at);
-            line.count = ReadAmount(Between(menu, "<menucount>", "</menucount>", at));
-            line.price = line.count * ReadPrice(Between(menu, "<menuprice>", "</menuprice>", at));
+            line.name = TagText(menu, "<menu>", "</menu>", at);
+            line.count = ReadAmount(TagText(menu, "<menucount>", "</menucount>", at));
+            line.price = line.count * ReadPrice(TagText(menu, "<menuprice>", "</menuprice>", at));
             const long long menuCount = line.count;
             lines.push_back(std::move(line));
 
@@ -73,17 +74,17 @@ std::vector<MenuPrintLine> ReadMenuPrintLines(const OrderRecord& order) {
                 // item of an option without a name and the amount and price of one without a
                 // price: those read as empty and 0, never as the next option's.
                 const size_t next = menu.find("<option>", option + 1);
-                const std::string part = menu.substr(option, std::min(next, rowEnd) - option);
-                size_t at = 0;
+                const size_t end = std::min(next, rowEnd);
+                size_t at = option;
                 MenuPrintLine optionLine;
                 optionLine.option = true;
-                std::string group = Between(part, "<option>", "</option>", at);
-                std::string item = Between(part, "<item>", "</item>", at);
+                std::string group = TagText(menu, "<option>", "</option>", at, end);
+                std::string item = TagText(menu, "<item>", "</item>", at, end);
                 optionLine.name = group + " + " + item;
                 optionLine.count =
-                    ReadAmount(Between(part, "<itemamount>", "</itemamount>", at)) * menuCount;
-                optionLine.price =
-                    optionLine.count * ReadPrice(Between(part, "<itemprice>", "</itemprice>", at));
+                    ReadAmount(TagText(menu, "<itemamount>", "</itemamount>", at, end)) * menuCount;
+                optionLine.price = optionLine.count *
+                                   ReadPrice(TagText(menu, "<itemprice>", "</itemprice>", at, end));
                 lines.push_back(std::move(optionLine));
                 option = next;
             }

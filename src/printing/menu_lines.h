@@ -20,6 +20,13 @@ struct MenuPrintLine {
 // Missing tags read as empty names and zeros; a "<tr>" without "</tr>" ends the menu.
 std::vector<MenuPrintLine> ReadMenuPrintLines(const OrderRecord& order);
 
+// The text between `open`, searched from `pos`, and the following `close`, both ending at or
+// before `end`; `pos` moves past `close`. A missing tag gives "" and leaves `pos` where it was.
+// The menu text leaves out the tags an option has no value for, so an option's tags are read
+// with `end` at the next "<option>" or the row end, never from the options after it.
+std::string TagText(const std::string& text, const char* open, const char* close, size_t& pos,
+                    size_t end = std::string::npos);
+
 // The leading decimal integer of a text (blanks skipped, optional sign), 0 when there is none.
 long long ReadAmount(const std::string& text);
 

@@ -2,27 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 
 #include "controls/font.h"
 #include "controls/my_list_ctrl.h"
+#include "printing/menu_lines.h"
 
 namespace {
 
 constexpr size_t npos = std::string::npos;
-
-// The text between the first `open` at or after `from` and the first `close` after it; `next`
-// moves past the close tag. When either tag is missing the text is empty and `next` stays.
-std::string Element(const std::string& text, const char* open, const char* close, size_t from,
-                    size_t& next) {
-    size_t start = text.find(open, from);
-    if (start == npos) return "";
-    start += std::strlen(open);
-    size_t end = text.find(close, start);
-    if (end == npos) return "";
-    next = end + std::strlen(close);
-    return text.substr(start, end - start);
-}
 
 enum class Variant { Delivery, Hall };
 
@@ -37,11 +24,11 @@ struct Reader {
     size_t AddMenu(size_t menuAt, size_t rowStart, size_t rowEnd) {
         size_t at = menuAt;
         MenuListRow menuRow;
-        menuRow.menu = Element(text, "<menu>", "</menu>", at, at);
-        menuRow.count = Element(text, "<menucount>", "</menucount>", at, at);
+        menuRow.menu = TagText(text, "<menu>", "</menu>", at);
+        menuRow.count = TagText(text, "<menucount>", "</menucount>", at);
         const long long count = LeadingInteger(menuRow.count);
         const long long unitPrice =
-            LeadingInteger(Element(text, "<menuprice>", "</menuprice>", at, at));
+            LeadingInteger(TagText(text, "<menuprice>", "</menuprice>", at));
         const size_t menuRowIndex = content.rows.size();
         content.rows.push_back(std::move(menuRow));
 
@@ -50,23 +37,28 @@ struct Reader {
         size_t lastRead = at;
         size_t option = text.find("<option>", variant == Variant::Delivery ? rowStart : at);
         while (option != npos && option < rowEnd) {
+            // An option's tags are read only up to the next option: the menu text leaves out
+            // the item of an option without a name and the amount and price of one without a
+            // price, which then read as empty and 0 instead of as the next option's.
+            const size_t next = text.find("<option>", option + 1);
+            const size_t end = std::min(next, rowEnd);
             size_t p = option;
-            const std::string group = Element(text, "<option>", "</option>", p, p);
+            const std::string group = TagText(text, "<option>", "</option>", p, end);
             if (variant == Variant::Hall && group == "가격") {
                 lastRead = std::max(p, option + 1);
-                option = text.find("<option>", lastRead);
+                option = next;
                 continue;
             }
-            const std::string item = Element(text, "<item>", "</item>", p, p);
+            const std::string item = TagText(text, "<item>", "</item>", p, end);
             const long long optionCount =
-                LeadingInteger(Element(text, "<itemamount>", "</itemamount>", p, p)) * count;
+                LeadingInteger(TagText(text, "<itemamount>", "</itemamount>", p, end)) * count;
             const long long optionAmount =
-                LeadingInteger(Element(text, "<itemprice>", "</itemprice>", p, p)) * optionCount;
+                LeadingInteger(TagText(text, "<itemprice>", "</itemprice>", p, end)) * optionCount;
             content.rows.push_back(
                 {" + " + item, std::to_string(optionCount), FormatWon(optionAmount)});
             total += optionAmount;
             lastRead = std::max(p, option + 1);
-            option = text.find("<option>", lastRead);
+            option = next;
         }
 
         content.rows[menuRowIndex].amount = FormatWon(unitPrice * count);

@@ -76,6 +76,35 @@ TEST(MenuDetailParse, HallLeavesOutThePriceGroupAndTakesItsDiscount) {
     EXPECT_EQ(HallMenuRows(kTwoMenus, 0).redAmountRow, -1);
 }
 
+TEST(MenuDetailParse, AnOptionWithoutNameOrPriceNeverTakesTheNextOnes) {
+    // As the platform's orders write them: "맵기" and "포장" have no price, "추가" no item
+    // name; "포장" is the last option of its row.
+    const std::string text =
+        "<orderlist><tr><menu>떡볶이</menu><menucount>2</menucount><menuprice>4000</menuprice>"
+        "<package>N</package>"
+        "<option>맵기</option><item>보통</item>"
+        "<option>추가</option><itemamount>1</itemamount><itemprice>500</itemprice>"
+        "<option>토핑</option><item>치즈</item><itemamount>1</itemamount>"
+        "<itemprice>1000</itemprice>"
+        "<option>포장</option><item>용기</item></tr>"
+        "<tr><menu>순대</menu><menucount>1</menucount><menuprice>4000</menuprice>"
+        "<option>소스</option><item>소금</item><itemamount>1</itemamount>"
+        "<itemprice>300</itemprice></tr></orderlist>";
+    const Rows menuRows = {{"떡볶이", "2", "8,000원"}, {" + 보통", "0", "0원"},
+                           {" + ", "2", "1,000원"},    {" + 치즈", "2", "2,000원"},
+                           {" + 용기", "0", "0원"},    {"순대", "1", "4,000원"},
+                           {" + 소금", "1", "300원"}};
+    OrderRecord order;
+    order.menu_detail = text;
+    Rows delivery = menuRows;
+    delivery.push_back({"전체 할인", "1", "-0원"});
+    delivery.push_back({"합계", "1", "15,300원"});
+    EXPECT_EQ(Texts(DeliveryMenuRows(order)), delivery);
+    Rows hall = menuRows;
+    hall.push_back({"합계", "1", "15,300원"});
+    EXPECT_EQ(Texts(HallMenuRows(text, 0)), hall);
+}
+
 TEST(MenuDetailParse, EmptyMenuGivesOnlyTheClosingRows) {
     OrderRecord order;
     EXPECT_EQ(Texts(DeliveryMenuRows(order)),
