@@ -118,15 +118,16 @@ int PrintOrderSerial(OrderRecord& order, const CompanyRecord& store, const Print
 
 void PrintOrderOnStorePrinters(OrderRecord& order, const PrinterMap& printers,
                                std::recursive_mutex& printerMapLock, const CompanyList& stores,
-                               std::recursive_mutex& companyListLock, MessageTarget& window) {
+                               std::recursive_mutex& companyListLock, MessageTarget& window,
+                               const PrintOnPrinter& print) {
     if (order.print_state != 1 && order.print_state != 3) return;
     std::lock_guard printerLock(printerMapLock);
     for (const auto& [compId, printer] : printers) {
-        if (printer->com_no.empty() || printer->comp_nm != order.comp_nm) continue;
+        if (!printer || printer->com_no.empty() || printer->comp_nm != order.comp_nm) continue;
         std::lock_guard storeLock(companyListLock);
         for (const auto& store : stores) {
-            if (store->comp_nm != printer->comp_nm) continue;
-            int result = PrintOrderSerial(order, CompanyRecord(*store), *printer);
+            if (!store || store->comp_nm != printer->comp_nm) continue;
+            int result = print(order, CompanyRecord(*store), *printer);
             if (result == kPrintJobNoPrinter) window.Post(WM_DEVICE_ERROR);
             LogPrint('i', "Print [%s][%s/%s] ret[%d], print_state[%d], print_type[%d]",
                      printer->com_no.c_str(), order.app_order_id.c_str(),

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <mutex>
 
 #include "core/message_target.h"
@@ -27,12 +28,18 @@ enum PrintJobResult : int {
 // library, and the printer page forwards to it.
 int PrintOrderSerial(OrderRecord& order, const CompanyRecord& store, const PrinterRecord& printer);
 
-// The main window's WM_PRINT_ORDER: when print_state is 1 or 3, prints `order` (the window's
-// own copy) on every printer with a port whose store name is the order's, with the first store
-// of that name (a printer without one prints nothing), in the map's order. Holds
-// printerMapLock for the walk and companyListLock around each print (in that order). Posts
-// WM_DEVICE_ERROR to `window` when a system printer is unknown, and logs every print. The
-// caller copies print_state and db_update_pending back into the open-order map's record.
+// Prints one order on one printer; PrintOrderSerial, or what stands in for it.
+using PrintOnPrinter = std::function<int(OrderRecord& order, const CompanyRecord& store,
+                                         const PrinterRecord& printer)>;
+
+// The main window's WM_PRINT_ORDER: when print_state is 1 or 3, prints `order` with `print` on
+// every printer with a port whose store name is the order's, with a copy of the first store of
+// that name (a printer without one prints nothing), in the map's order. Holds printerMapLock
+// for the walk and companyListLock around each print (in that order). Posts WM_DEVICE_ERROR to
+// `window` when a system printer is unknown, and logs every print. Printers without a port are
+// skipped, so PrintOrderSerial never marks the order here: a copy of the order prints the same
+// as the open-order map's record and needs nothing copied back.
 void PrintOrderOnStorePrinters(OrderRecord& order, const PrinterMap& printers,
                                std::recursive_mutex& printerMapLock, const CompanyList& stores,
-                               std::recursive_mutex& companyListLock, MessageTarget& window);
+                               std::recursive_mutex& companyListLock, MessageTarget& window,
+                               const PrintOnPrinter& print = PrintOrderSerial);

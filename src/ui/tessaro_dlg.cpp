@@ -38,6 +38,7 @@
 #include "platform/order_change.h"
 #include "platform/settled_order_report.h"
 #include "platform/shared_state.h"
+#include "printing/print_order.h"
 #include "ui/gui_thread_call.h"
 #include "ui/main_window_services.h"
 #include "ui/order_change_text.h"
@@ -510,21 +511,11 @@ std::intptr_t CTessaroDlg::OnInitComplete() {
 }
 
 std::intptr_t CTessaroDlg::OnPrintOrder(OrderRecord& order) {
-    if (order.print_state != 1 && order.print_state != 3) return 0;
-    std::lock_guard printers(g_csPrinterMap);
-    for (auto& [compId, printer] : m_mapPrinter) {
-        if (!printer || printer->com_no.empty() || printer->comp_nm != order.comp_nm) continue;
-        std::lock_guard companies(g_csCompanyList);
-        for (auto& company : m_listCompany) {
-            if (!company || company->comp_nm != printer->comp_nm) continue;
-            int result = GetMainWindowServices().PrintOrderSerial(order, *company, *printer);
-            if (result == 3) Post(WM_DEVICE_ERROR);
-            LogPrint('i', "Print [%s][%s/%s] ret[%d], print_state[%d], print_type[%d]",
-                     printer->com_no.c_str(), order.app_order_id.c_str(),
-                     order.app_order_code.c_str(), result, order.print_state, order.print_type);
-            break;
-        }
-    }
+    PrintOrderOnStorePrinters(
+        order, m_mapPrinter, g_csPrinterMap, m_listCompany, g_csCompanyList, *this,
+        [](OrderRecord& o, const CompanyRecord& store, const PrinterRecord& printer) {
+            return GetMainWindowServices().PrintOrderSerial(o, store, printer);
+        });
     return 0;
 }
 

@@ -189,6 +189,7 @@ TEST_F(PrintOrderTest, StorePrintersInMapOrder) {
     PrinterRecord noPort = SerialPrinterRow(1, 1);
     noPort.com_no.clear();
     add(1, noPort);                  // skipped silently: its order is not marked
+    printers.emplace(1, nullptr);    // an empty entry is passed over
     add(1, SerialPrinterRow(1, 0));  // prints a ticket
     PrinterRecord unknown = SerialPrinterRow(1, 1);
     unknown.com_no = "com9";  // lower case: a system printer's name, which is unknown
@@ -199,6 +200,7 @@ TEST_F(PrintOrderTest, StorePrintersInMapOrder) {
     add(2, SerialPrinterRow(0, 1));  // prints a receipt
 
     CompanyList stores;
+    stores.push_back(nullptr);
     stores.push_back(std::make_unique<CompanyRecord>(Store()));
     std::recursive_mutex printerLock, storeLock;
     RecordingTarget window;
