@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +18,7 @@
 #include "agencies/agency_registration.h"
 #include "controls/colorref.h"
 #include "controls/font.h"
+#include "core/alert_sound.h"
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/prompter.h"
@@ -835,6 +837,17 @@ void CTessaroDlg::OnClose() {
     if (m_closed) return;
     m_closed = true;
     LogPrint('d', "OnClose start");
+    // Dialogs open over the window (the new-order popup, an order's detail, a box) run their
+    // own loops inside the window's: they are ended first, or the window could never return.
+    GetAlertSound().Stop();
+    for (int i = 0; i < 16; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == this) break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
     // Every worker ends before the locks are taken: a worker that has to finish a pass under
     // one of them could never be joined while this thread holds it.
     StopWorkers();

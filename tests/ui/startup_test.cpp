@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QTimer>
 #include <atomic>
 #include <filesystem>
@@ -118,6 +119,42 @@ TEST_F(StartupTest, FirstRunMakesTheUserFolderStartsAndEndsOnACloseRequest) {
     ASSERT_FALSE(toLauncher.empty());
     EXPECT_EQ(toLauncher.front().message, WM_LAUNCHER_EXIT);
     EXPECT_EQ(toLauncher.front().wParam, 1u);
+}
+
+TEST_F(StartupTest, ACloseRequestAlsoEndsADialogOpenOverTheWindow) {
+    SignIn();
+    // A dialog runs its own loop inside the window's (the new-order popup, an order's
+    // detail): the close request must end it too, or the window never returns.
+    std::atomic<bool> dialogOpen{false};
+    std::atomic<bool> dialogEnded{false};
+    QTimer opener;
+    opener.setInterval(10);
+    QObject::connect(&opener, &QTimer::timeout, [&] {
+        if (!Started()) return;
+        opener.stop();
+        QDialog dialog;
+        dialog.setModal(true);
+        QTimer::singleShot(0, [&] { dialogOpen = true; });
+        dialog.exec();
+        dialogEnded = true;
+    });
+    opener.start();
+    std::thread closer([&] {
+        for (int i = 0; i < 3000 && !dialogOpen; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::int64_t result = -1;
+        SendPresenceMessage(kMainWindowTitle, {WM_CLOSE, 0, 0}, &result);
+    });
+    int exitCode;
+    {
+        CTessaroDlg dlg;
+        exitCode = dlg.DoModal();
+    }
+    closer.join();
+    EXPECT_TRUE(dialogOpen);
+    EXPECT_TRUE(dialogEnded);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(FindPresenceWindow(kMainWindowTitle));
 }
 
 TEST_F(StartupTest, SecondInstanceShowsTheBoxAndEndsWith18) {
