@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/gui_thread_call.h"
+#include "controls/gui_thread_call.h"
 
 MessageHub::MessageHub(Handler handler, QObject* parent)
     : QObject(parent), m_handler(std::move(handler)) {}

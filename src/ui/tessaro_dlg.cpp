@@ -18,6 +18,7 @@
 #include "agencies/agency_registration.h"
 #include "controls/colorref.h"
 #include "controls/font.h"
+#include "controls/gui_thread_call.h"
 #include "core/alert_sound.h"
 #include "core/log.h"
 #include "core/messages.h"
@@ -41,7 +42,6 @@
 #include "platform/settled_order_report.h"
 #include "platform/shared_state.h"
 #include "printing/print_order.h"
-#include "ui/gui_thread_call.h"
 #include "ui/main_window_services.h"
 #include "ui/order_change_text.h"
 
@@ -69,10 +69,6 @@ std::atomic<std::uint32_t> g_launcherElapsed{0};
 bool IsOwnRegularFile(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid();
-}
-
-std::intptr_t ToResult(int value) {
-    return static_cast<std::intptr_t>(value);
 }
 
 }  // namespace

@@ -389,7 +389,9 @@ TEST_F(OrderDaoTest, HistoryTakesFinishedOrdersWithinBothBounds) {
         EXPECT_EQ(r->order_delivery_type, "1");
         EXPECT_EQ(r->delivery.get_zentoba_addr, "");
         EXPECT_EQ(r->app_link_code, "");
-        if (r->app_order_id == "inside") EXPECT_EQ(r->order_cancel_datetime, "2026-12-11 12:10:00");
+        if (r->app_order_id == "inside") {
+            EXPECT_EQ(r->order_cancel_datetime, "2026-12-11 12:10:00");
+        }
     }
     EXPECT_EQ(ids, (std::set<std::string>{"from", "inside", "to"}));
 }
@@ -453,7 +455,9 @@ TEST_F(OrderDaoTest, UnreportedOrdersAreSelectedThenMarked) {
         EXPECT_EQ(r->delivery.order_total_price, "21000");
         EXPECT_EQ(r->list_index, -1);
         EXPECT_EQ(r->cust_phone, "");  // nothing else is read
-        if (r->order_status == "E") EXPECT_EQ(r->order_cplt_datetime, "2026-12-12 09:30:00");
+        if (r->order_status == "E") {
+            EXPECT_EQ(r->order_cplt_datetime, "2026-12-12 09:30:00");
+        }
     }
     EXPECT_EQ(ids, (std::set<std::string>{"window-E", "earlier-E", "earlier-C"}));
 

@@ -319,8 +319,9 @@ TEST_F(LauncherUpdateTest, EachReplyOfAPageIsJudged) {
         info.page_data.clear();
         info.cert_key = "CERT-SECRET";
         EXPECT_EQ(update.UpdateFileDown({"zentoba-plus", "1.58.0", 1, c.expectedLast}), c.result);
-        if (!c.logged.empty())
+        if (!c.logged.empty()) {
             EXPECT_NE(folder.ReadLog("Launcher_").find(c.logged), std::string::npos);
+        }
         if (c.result == 0) {
             EXPECT_EQ(info.page_data, "ABC");
             EXPECT_EQ(info.max_page, 2);

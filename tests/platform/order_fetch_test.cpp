@@ -101,7 +101,9 @@ TEST_F(OrderFetchTest, EveryPlatformStateGivesItsLetterFlagsAndTime) {
         EXPECT_EQ(order->print_state, c.printState);
         EXPECT_EQ(order->order_check, c.orderCheck);
         EXPECT_EQ(order->order_submit_datetime, "");
-        if (c.stamped) EXPECT_EQ(order->*c.stamped, "2026-12-12 10:30:00");
+        if (c.stamped) {
+            EXPECT_EQ(order->*c.stamped, "2026-12-12 10:30:00");
+        }
         // Finished orders are masked when they are stored, not here.
         EXPECT_EQ(order->cust_phone, "010-2222-3333");
     }
@@ -247,7 +249,9 @@ TEST_F(OrderFetchTest, RepliesAreJudgedByResultAccessErrorAndReadability) {
         SCOPED_TRACE(c.name);
         platform.SetReply(FakePlatform::kOrderListPath, c.reply);
         EXPECT_EQ(account.GetZentobaOrders(), c.result);
-        if (c.logLine) EXPECT_NE(Log().find(c.logLine), std::string::npos);
+        if (c.logLine) {
+            EXPECT_NE(Log().find(c.logLine), std::string::npos);
+        }
     }
     EXPECT_TRUE(map.empty());
 }

@@ -104,13 +104,19 @@ TEST_F(OrderStatusTest, ThePlatformsStateIsAppliedToTheLocalOrder) {
         bool changed = std::string(c.local) != c.letter;
         EXPECT_EQ(o.db_update_pending, changed ? 1 : 0);
         EXPECT_EQ(o.list_refresh_pending, changed ? 1 : 0);
-        if (c.stamped) EXPECT_EQ(o.*c.stamped, kNow);
-        if (!changed) EXPECT_EQ(o.order_submit_datetime, "");
+        if (c.stamped) {
+            EXPECT_EQ(o.*c.stamped, kNow);
+        }
+        if (!changed) {
+            EXPECT_EQ(o.order_submit_datetime, "");
+        }
         if (c.masked)
             ExpectMasked(o);
         else
             EXPECT_EQ(o.cust_phone, "010-1111-2222");
-        if (std::string(c.letter) == "O") EXPECT_EQ(o.order_check, c.local[0] == 'O' ? 0 : 1);
+        if (std::string(c.letter) == "O") {
+            EXPECT_EQ(o.order_check, c.local[0] == 'O' ? 0 : 1);
+        }
         if (std::string(c.letter) == "M" && changed) {
             EXPECT_EQ(o.order_check, 1);
             EXPECT_EQ(o.print_state, 1);

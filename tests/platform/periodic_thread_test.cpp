@@ -117,7 +117,9 @@ TEST_F(PeriodicThread, JobsRepeatAfterTheirPeriods) {
     EXPECT_EQ(report[0], start);
     EXPECT_EQ(report[1] - report[0], 43201000u);
     for (const auto& p : window.Posts())
-        if (p.id == WM_SHOP_STATUS) EXPECT_EQ(p.wParam, 0u);
+        if (p.id == WM_SHOP_STATUS) {
+            EXPECT_EQ(p.wParam, 0u);
+        }
 }
 
 TEST_F(PeriodicThread, FirstPassRunsAllJobsWhateverTheTickCount) {

@@ -171,7 +171,9 @@ TEST_F(SettledOrderReport, OnlyAnEchoingEnvelopeConfirmsAnOrder) {
         OrderRecord& order = Add(id, "B-" + std::to_string(id), "E");
         session.SetVorlanOrderChange(&map);
         EXPECT_EQ(Marked(order), c.marked);
-        if (c.logLine) EXPECT_NE(Log().find(c.logLine), std::string::npos) << Log();
+        if (c.logLine) {
+            EXPECT_NE(Log().find(c.logLine), std::string::npos) << Log();
+        }
     }
 }
 

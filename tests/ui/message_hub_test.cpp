@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "ui/gui_thread_call.h"
+#include "controls/gui_thread_call.h"
 
 namespace {
 

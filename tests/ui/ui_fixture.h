@@ -15,7 +15,7 @@
 #include "fakes/fake_peer.h"
 #include "support/temp_program_folder.h"
 #include "support/test_prompter.h"
-#include "ui/gui_thread_call.h"
+#include "controls/gui_thread_call.h"
 
 // What every test of the main window needs: a program folder of its own whose platform,
 // platform-server, report and address-search hosts lead to a loopback peer that refuses every
