@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <vector>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -62,13 +63,19 @@ TEST_F(ProcessTest, StartsAProgramDetachedInItsFolderWithItsArguments) {
         "out=\"$(dirname \"$0\")/out\"\n"
         "pwd -P > \"$out.tmp\"; echo \"$1|$2\" >> \"$out.tmp\"\n"
         "ps -o sid= -p $$ | tr -d ' ' >> \"$out.tmp\"\n"
-        "ls /proc/$$/fd | sort -n | tr '\\n' ' ' >> \"$out.tmp\"; mv \"$out.tmp\" \"$out\"\n");
+        // A simple command, not a pipeline: while the shell sets up a pipeline it holds the
+        // pipe's descriptors itself for a moment, and ls would list them.
+        "ls /proc/$$/fd > \"$out.fds\"; mv \"$out.tmp\" \"$out\"\n");
+    // The shell keeps descriptors of its own from 10 up (its script, saved outputs).
+    constexpr int kShellOwn = 10;
     fs::path workDir = fs::path(dir) / "work";
     fs::create_directories(workDir);
 
     // A descriptor this program left inheritable must not reach the started one.
-    const int inheritable = ::open("/dev/null", O_RDONLY);
-    ASSERT_GT(inheritable, 2);
+    const int opened = ::open("/dev/null", O_RDONLY);
+    const int inheritable = ::dup2(opened, 7);
+    ::close(opened);
+    ASSERT_EQ(inheritable, 7);
     const bool startedOk = StartProgramDetached(dir + "/report", {"a b", "c"}, workDir.string());
     ::close(inheritable);
     ASSERT_TRUE(startedOk);
@@ -78,13 +85,17 @@ TEST_F(ProcessTest, StartsAProgramDetachedInItsFolderWithItsArguments) {
     std::getline(lines, folder);
     std::getline(lines, args);
     std::getline(lines, session);
-    std::getline(lines, fds);
+    std::vector<int> numbers;
+    std::istringstream listing(Read(dir + "/out.fds"));
+    for (int fd; listing >> fd;) numbers.push_back(fd);
+    std::sort(numbers.begin(), numbers.end());
+    for (int fd : numbers) fds += std::to_string(fd) + " ";
     EXPECT_EQ(folder, fs::canonical(workDir).string());
     EXPECT_EQ(args, "a b|c");
     EXPECT_NE(session, std::to_string(::getsid(0)));  // a session of its own
-    // The standard three, and the one ls itself opens to read the folder.
+    // The standard three, and none of this program's others.
     EXPECT_EQ(fds.rfind("0 1 2 ", 0), 0u) << fds;
-    EXPECT_LE(std::count(fds.begin(), fds.end(), ' '), 4) << fds;
+    for (int fd : numbers) EXPECT_TRUE(fd <= 2 || fd >= kShellOwn) << fds;
 }
 
 TEST_F(ProcessTest, RefusesWhatIsNoExecutable) {
