@@ -8,6 +8,7 @@
 #include "dispatch/delivery_dispatch.h"
 #include "dispatch/delivery_request.h"
 #include "dispatch/dispatch_frame.h"
+#include "dispatch/family_requests.h"
 #include "platform/shared_state.h"
 
 namespace {
@@ -30,12 +31,7 @@ int ModifyAtVroong(VroongClient& client, const std::string& link, const Delivery
         return client.DeliveryModify(v, error);
     };
     if (!r.jibun_addr.empty() || !r.road_addr.empty()) {
-        v.dest_address = r.jibun_addr;
-        v.dest_address_detail = JoinBlank(r.jibun_addr_detail1, r.jibun_addr_detail2);
-        v.dest_address_road = r.road_addr;
-        v.dest_address_detail_road = JoinBlank(r.road_addr_detail1, r.road_addr_detail2);
-        v.dest_lat = r.gps_y;
-        v.dest_lng = r.gps_x;
+        FillVroongDestination(r, v);
         if (int rc = change(&VroongModifyRequest::dest_address_flag); rc != 0) return rc;
     }
     if (!r.cust_phone.empty()) {
@@ -59,21 +55,7 @@ int ModifyAtFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
             auto client = FindAgencyClient<MoacallClient>(family);
             if (!client) return MissingClient(kOp, family, r.agency_code, reply);
             MoacallDeliveryRequest m;
-            m.link_code = link;
-            m.dlvy_code = r.dlvy_code;
-            m.jibun_addr = r.jibun_addr;
-            m.jibun_addr_detail1 = r.jibun_addr_detail1;
-            m.jibun_addr_detail2 = r.jibun_addr_detail2;
-            m.road_addr = r.road_addr;
-            m.road_addr_detail1 = r.road_addr_detail1;
-            m.road_addr_detail2 = r.road_addr_detail2;
-            m.gps_lat = r.gps_y;
-            m.gps_lng = r.gps_x;
-            m.cust_phone = r.cust_phone;
-            m.memo = r.memo;
-            m.order_amount = Decimal(r.order_price);
-            m.pay_method = Decimal(r.pay_type == 0 ? 3 : r.pay_type);
-            m.pickup_time = Decimal(r.prepare_time);
+            FillMoacallRequest(r, agency, m);
             AgencyResultText result;
             int rc = client->DeliveryModify(m, r.request_text, result);
             FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply, sameCode);
@@ -91,7 +73,7 @@ int ModifyAtFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
             auto client = FindAgencyClient<DaligoClient>(family);
             if (!client) return MissingClient(kOp, family, r.agency_code, reply);
             DaligoModifyRequest d;
-            d.store_id = link;
+            FillDaligoRequest(r, agency, d);
             d.order_id = ToInt(r.dlvy_code);
             if (!r.jibun_addr.empty()) {
                 d.dest_info = JoinBlank(r.jibun_addr, r.jibun_addr_detail1);
@@ -102,11 +84,6 @@ int ModifyAtFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
             } else {
                 d.dest_memo = r.jibun_addr_detail2;
             }
-            d.pay_type = PayTypeMinusOne(r.pay_type);
-            d.pay_amt = r.order_price;
-            d.cust_tel = r.cust_phone;
-            d.pick_min = r.prepare_time;
-            d.order_memo = r.memo;
             AgencyResult result;
             int rc = client->DeliveryModify(DaligoBrandIndex(r.agency_code), d, result);
             // The agency may have given the delivery a new id.
@@ -118,18 +95,8 @@ int ModifyAtFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
             auto client = FindAgencyClient<RoadvoyClient>(family);
             if (!client) return MissingClient(kOp, family, r.agency_code, reply);
             RoadvoyDeliveryRequest v;
-            v.shop_id = link;
+            FillRoadvoyRequest(r, agency, v);
             v.order_code = r.dlvy_code;
-            RoadvoyTargetAddress(r.jibun_addr, r.jibun_addr_detail1, r.jibun_addr_detail2,
-                                 r.road_addr, r.road_addr_detail1, r.road_addr_detail2,
-                                 v.target_addr_old, v.target_addr_new, v.target_addr_desc);
-            v.gps_x = r.gps_x;
-            v.gps_y = r.gps_y;
-            v.order_amt = r.order_price;
-            v.pay_method = PayTypeMinusOne(r.pay_type);
-            v.wait_time = r.prepare_time;
-            v.order_memo = r.memo;
-            v.cust_tel = r.cust_phone;
             AgencyResult result;
             int rc = client->DeliveryModify(v, result);
             FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply, sameCode);
@@ -139,20 +106,8 @@ int ModifyAtFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
             auto client = FindAgencyClient<BarogoClient>(family);
             if (!client) return MissingClient(kOp, family, r.agency_code, reply);
             BarogoModifyRequest b;
-            b.trace_no = BarogoTraceNo();
+            FillBarogoRequest(r, agency, b);
             b.in_order_code = r.dlvy_code;
-            b.in_shop_code = link;
-            BarogoTargetAddress(
-                ChooseAddress(r.jibun_addr, r.jibun_addr_detail1, r.jibun_addr_detail2, r.road_addr,
-                              r.road_addr_detail1, r.road_addr_detail2),
-                r.gps_x, b.in_target_addr1, b.in_target_addr2);
-            b.in_target_gps_x = r.gps_x;
-            b.in_target_gps_y = r.gps_y;
-            BarogoPayAmounts(r.pay_type, r.order_price, b.in_pay_bank, b.in_pay_cash,
-                             b.in_pay_card);
-            b.in_order_amt = Decimal(r.order_price);
-            b.in_cook_time = Decimal(r.prepare_time);
-            b.in_dvry_mkfc = r.memo;
             AgencyResultText result;
             int rc = client->DeliveryModify(b, result);
             FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply, sameCode);
@@ -162,19 +117,10 @@ int ModifyAtFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
             auto client = FindAgencyClient<CPlusNSoftClient>(family);
             if (!client) return MissingClient(kOp, family, r.agency_code, reply);
             CPlusNSoftModifyRequest c;
-            c.user_id = link;
+            FillCPlusNSoftRequest(r, agency, c);
             c.order_no = r.dlvy_code;
-            c.cust_tel = r.cust_phone;
-            c.cust_addr = r.jibun_addr;
-            c.addr_road = r.road_addr;
-            c.addr_memo = r.jibun_addr_detail1 + r.jibun_addr_detail2;
-            c.gps_x = r.gps_x;
-            c.gps_y = r.gps_y;
-            c.order_price = Decimal(r.order_price);
             // The change service counts pay methods from 1, the order service from 0.
             c.pay_method = Decimal(r.pay_type == 0 ? 3 : r.pay_type);
-            c.wait_time = Decimal(r.prepare_time);
-            c.order_memo = r.memo;
             AgencyResultText result;
             int rc = client->DeliveryModify(CPlusNSoftAppType(r.agency_code), c, result);
             FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply, sameCode);

@@ -8,6 +8,7 @@
 #include "dispatch/delivery_dispatch.h"
 #include "dispatch/delivery_request.h"
 #include "dispatch/dispatch_frame.h"
+#include "dispatch/family_requests.h"
 #include "platform/platform_server.h"
 #include "platform/shared_state.h"
 
@@ -28,21 +29,7 @@ int SubmitToFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
             auto client = FindAgencyClient<MoacallClient>(family);
             if (!client) return MissingClient(kOp, family, r.agency_code, reply);
             MoacallDeliveryRequest m;
-            m.link_code = link;
-            m.dlvy_code = r.dlvy_code;
-            m.jibun_addr = r.jibun_addr;
-            m.jibun_addr_detail1 = r.jibun_addr_detail1;
-            m.jibun_addr_detail2 = r.jibun_addr_detail2;
-            m.road_addr = r.road_addr;
-            m.road_addr_detail1 = r.road_addr_detail1;
-            m.road_addr_detail2 = r.road_addr_detail2;
-            m.gps_lat = r.gps_y;
-            m.gps_lng = r.gps_x;
-            m.cust_phone = r.cust_phone;
-            m.memo = r.memo;
-            m.order_amount = Decimal(r.order_price);
-            m.pay_method = Decimal(r.pay_type == 0 ? 3 : r.pay_type);
-            m.pickup_time = Decimal(r.prepare_time);
+            FillMoacallRequest(r, agency, m);
             AgencyResultText result;
             int rc = client->DeliverySubmit(m, r.request_text, result);
             if (rc == 0) {
@@ -62,12 +49,7 @@ int SubmitToFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
             v.test_flag = 0;
             v.request_id = NowDigits14();
             v.branch_code = link;
-            v.dest_address = r.jibun_addr;
-            v.dest_address_detail = JoinBlank(r.jibun_addr_detail1, r.jibun_addr_detail2);
-            v.dest_address_road = r.road_addr;
-            v.dest_address_detail_road = JoinBlank(r.road_addr_detail1, r.road_addr_detail2);
-            v.dest_lat = r.gps_y;
-            v.dest_lng = r.gps_x;
+            FillVroongDestination(r, v);
             v.payment_method = VroongPaymentMethod(r.pay_type);
             v.delivery_value = r.order_price;
             v.pickup_in = r.prepare_time * 60;
@@ -84,7 +66,7 @@ int SubmitToFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
             auto client = FindAgencyClient<DaligoClient>(family);
             if (!client) return MissingClient(kOp, family, r.agency_code, reply);
             DaligoSubmitRequest d;
-            d.store_id = link;
+            FillDaligoRequest(r, agency, d);
             if (!r.jibun_addr.empty()) {
                 d.dest_info = JoinBlank(r.jibun_addr, r.jibun_addr_detail1);
                 d.dest_memo = r.jibun_addr_detail2;
@@ -94,11 +76,6 @@ int SubmitToFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
             } else {
                 d.dest_memo = r.jibun_addr_detail2;
             }
-            d.pay_type = PayTypeMinusOne(r.pay_type);
-            d.pay_amt = r.order_price;
-            d.cust_tel = r.cust_phone;
-            d.pick_min = r.prepare_time;
-            d.order_memo = r.memo;
             AgencyResult result;
             int rc =
                 client->DeliverySubmit(DaligoBrandIndex(r.agency_code), d, r.request_text, result);
@@ -111,18 +88,8 @@ int SubmitToFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
             auto client = FindAgencyClient<RoadvoyClient>(family);
             if (!client) return MissingClient(kOp, family, r.agency_code, reply);
             RoadvoyDeliveryRequest v;
-            v.shop_id = link;
+            FillRoadvoyRequest(r, agency, v);
             v.order_code = NowDigits14();
-            RoadvoyTargetAddress(r.jibun_addr, r.jibun_addr_detail1, r.jibun_addr_detail2,
-                                 r.road_addr, r.road_addr_detail1, r.road_addr_detail2,
-                                 v.target_addr_old, v.target_addr_new, v.target_addr_desc);
-            v.gps_x = r.gps_x;
-            v.gps_y = r.gps_y;
-            v.order_amt = r.order_price;
-            v.pay_method = PayTypeMinusOne(r.pay_type);
-            v.wait_time = r.prepare_time;
-            v.order_memo = r.memo;
-            v.cust_tel = r.cust_phone;
             AgencyResult result;
             int rc = client->DeliverySubmit(v, r.request_text, result);
             if (rc == 0) r.answered_dlvy_code = v.order_code;
@@ -134,25 +101,13 @@ int SubmitToFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
             auto client = FindAgencyClient<BarogoClient>(family);
             if (!client) return MissingClient(kOp, family, r.agency_code, reply);
             BarogoDeliveryRequest b;
-            b.trace_no = BarogoTraceNo();
+            FillBarogoRequest(r, agency, b);
             // Time stamp and three digits drawn for that second, as the platform server's
             // trace numbers are made.
             b.in_order_code = MakeTraceNo();
-            b.in_shop_code = link;
             b.in_shop_tel = WithoutChar(agency.shop_phone, '-');
             b.in_order_cu_tel = WithoutChar(r.cust_phone, '-');
             b.in_order_rcv_tel = b.in_order_cu_tel;
-            BarogoTargetAddress(
-                ChooseAddress(r.jibun_addr, r.jibun_addr_detail1, r.jibun_addr_detail2, r.road_addr,
-                              r.road_addr_detail1, r.road_addr_detail2),
-                r.gps_x, b.in_target_addr1, b.in_target_addr2);
-            b.in_target_gps_x = r.gps_x;
-            b.in_target_gps_y = r.gps_y;
-            BarogoPayAmounts(r.pay_type, r.order_price, b.in_pay_bank, b.in_pay_cash,
-                             b.in_pay_card);
-            b.in_order_amt = Decimal(r.order_price);
-            b.in_cook_time = Decimal(r.prepare_time);
-            b.in_dvry_mkfc = r.memo;
             b.in_dvry_req_time = NowDigits14();
             AgencyResultText result;
             int rc = client->DeliverySubmit(b, r.request_text, result);
@@ -165,17 +120,8 @@ int SubmitToFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
             auto client = FindAgencyClient<CPlusNSoftClient>(family);
             if (!client) return MissingClient(kOp, family, r.agency_code, reply);
             CPlusNSoftSubmitRequest c;
-            c.user_id = link;
-            c.cust_tel = r.cust_phone;
-            c.cust_addr = r.jibun_addr;
-            c.addr_road = r.road_addr;
-            c.addr_memo = r.jibun_addr_detail1 + r.jibun_addr_detail2;
-            c.gps_x = r.gps_x;
-            c.gps_y = r.gps_y;
-            c.order_price = Decimal(r.order_price);
+            FillCPlusNSoftRequest(r, agency, c);
             c.pay_method = Decimal(PayTypeMinusOne(r.pay_type));
-            c.wait_time = Decimal(r.prepare_time);
-            c.order_memo = r.memo;
             AgencyResultText result;
             int rc =
                 client->DeliverySubmit(CPlusNSoftAppType(r.agency_code), c, r.request_text, result);
