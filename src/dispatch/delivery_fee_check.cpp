@@ -7,6 +7,7 @@
 #include "dispatch/delivery_dispatch.h"
 #include "dispatch/delivery_request.h"
 #include "dispatch/dispatch_frame.h"
+#include "dispatch/family_requests.h"
 
 namespace {
 
@@ -99,12 +100,7 @@ int CheckAtFamily(AgencyFamily family, const AgencyInfo& agency, FeeRequest& f,
             VroongFeeRequest v;
             v.test_flag = 0;
             v.branch_code = link;
-            v.dest_address = f.jibun_addr;
-            v.dest_address_detail = JoinBlank(f.jibun_addr_detail1, f.jibun_addr_detail2);
-            v.dest_address_road = f.road_addr;
-            v.dest_address_detail_road = JoinBlank(f.road_addr_detail1, f.road_addr_detail2);
-            v.dest_lat = f.gps_y;
-            v.dest_lng = f.gps_x;
+            FillVroongDestination(f, v);
             AgencyErrorRecord error;
             int rc = client->DeliveryFeeCheck(v, error);
             return FinishFee(Outcome(rc, error), f, reply, [&] {
@@ -141,12 +137,7 @@ int CheckAtFamily(AgencyFamily family, const AgencyInfo& agency, FeeRequest& f,
             auto client = FindAgencyClient<RoadvoyClient>(family);
             if (!client) return MissingClient(kOp, family, f.agency_code, reply);
             RoadvoyFeeRequest v;
-            v.shop_id = link;
-            RoadvoyTargetAddress(f.jibun_addr, f.jibun_addr_detail1, f.jibun_addr_detail2,
-                                 f.road_addr, f.road_addr_detail1, f.road_addr_detail2,
-                                 v.target_addr_old, v.target_addr_new, v.target_addr_desc);
-            v.gps_x = f.gps_x;
-            v.gps_y = f.gps_y;
+            FillRoadvoyTarget(f, agency, v);
             AgencyResult result;
             int rc = client->DeliveryFeeCheck(v, result);
             return FinishFee(Outcome(rc, result), f, reply, [&] {
@@ -161,14 +152,7 @@ int CheckAtFamily(AgencyFamily family, const AgencyInfo& agency, FeeRequest& f,
             auto client = FindAgencyClient<BarogoClient>(family);
             if (!client) return MissingClient(kOp, family, f.agency_code, reply);
             BarogoFeeRequest b;
-            b.trace_no = BarogoTraceNo();
-            b.in_shop_code = link;
-            BarogoTargetAddress(
-                ChooseAddress(f.jibun_addr, f.jibun_addr_detail1, f.jibun_addr_detail2, f.road_addr,
-                              f.road_addr_detail1, f.road_addr_detail2),
-                f.gps_x, b.in_target_addr1, b.in_target_addr2);
-            b.in_target_gps_x = f.gps_x;
-            b.in_target_gps_y = f.gps_y;
+            FillBarogoTarget(f, agency, b);
             BarogoFeeResult shop;
             shop.in_shop_code = link;
             AgencyResultText result;
@@ -187,12 +171,7 @@ int CheckAtFamily(AgencyFamily family, const AgencyInfo& agency, FeeRequest& f,
             auto client = FindAgencyClient<CPlusNSoftClient>(family);
             if (!client) return MissingClient(kOp, family, f.agency_code, reply);
             CPlusNSoftFeeRequest c;
-            c.user_id = link;
-            c.cust_addr = f.jibun_addr;
-            c.addr_road = f.road_addr;
-            c.addr_memo = f.jibun_addr_detail1 + f.jibun_addr_detail2;
-            c.gps_x = f.gps_x;
-            c.gps_y = f.gps_y;
+            FillCPlusNSoftDestination(f, agency, c);
             AgencyResultText result;
             int rc = client->DeliveryFeeCheck(CPlusNSoftAppType(f.agency_code), c, result);
             return FinishFee(Outcome(rc, result), f, reply, [&] {

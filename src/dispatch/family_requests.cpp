@@ -23,12 +23,7 @@ void FillMoacallRequest(const DeliveryRequest& r, const AgencyInfo& agency,
 
 void FillRoadvoyRequest(const DeliveryRequest& r, const AgencyInfo& agency,
                         RoadvoyDeliveryRequest& v) {
-    v.shop_id = agency.link_code;
-    RoadvoyTargetAddress(r.jibun_addr, r.jibun_addr_detail1, r.jibun_addr_detail2, r.road_addr,
-                         r.road_addr_detail1, r.road_addr_detail2, v.target_addr_old,
-                         v.target_addr_new, v.target_addr_desc);
-    v.gps_x = r.gps_x;
-    v.gps_y = r.gps_y;
+    FillRoadvoyTarget(r, agency, v);
     v.order_amt = r.order_price;
     v.pay_method = PayTypeMinusOne(r.pay_type);
     v.wait_time = r.prepare_time;

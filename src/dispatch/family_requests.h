@@ -4,20 +4,34 @@
 #include "dispatch/delivery_request.h"
 #include "dispatch/dispatch_frame.h"
 
-// What a submit and a modify send a family alike. Each fill leaves the delivery's code and the
-// fields only one of the two sends to the caller. Used inside src/dispatch only.
+// What the operations send a family alike: the destination parts for the fee check, the submit
+// and the modify, the rest of a record for the submit and the modify. Each fill leaves the
+// delivery's code and the fields only one operation sends to the caller. Source is a
+// DeliveryRequest or a FeeRequest. Used inside src/dispatch only.
 namespace dispatch {
 
 // The whole record; the submit and the modify send the same.
 void FillMoacallRequest(const DeliveryRequest& r, const AgencyInfo& agency,
                         MoacallDeliveryRequest& m);
+
+// The shop and the target of a Roadvoy fee or delivery record.
+template <class Source, class RoadvoyRecord>
+void FillRoadvoyTarget(const Source& r, const AgencyInfo& agency, RoadvoyRecord& v) {
+    v.shop_id = agency.link_code;
+    RoadvoyTargetAddress(r.jibun_addr, r.jibun_addr_detail1, r.jibun_addr_detail2, r.road_addr,
+                         r.road_addr_detail1, r.road_addr_detail2, v.target_addr_old,
+                         v.target_addr_new, v.target_addr_desc);
+    v.gps_x = r.gps_x;
+    v.gps_y = r.gps_y;
+}
+
 // All but the order code.
 void FillRoadvoyRequest(const DeliveryRequest& r, const AgencyInfo& agency,
                         RoadvoyDeliveryRequest& v);
 
-// The destination of a VroongSubmitRequest or VroongModifyRequest.
-template <class VroongRecord>
-void FillVroongDestination(const DeliveryRequest& r, VroongRecord& v) {
+// The destination of a Vroong fee, submit or modify record.
+template <class Source, class VroongRecord>
+void FillVroongDestination(const Source& r, VroongRecord& v) {
     v.dest_address = r.jibun_addr;
     v.dest_address_detail = JoinBlank(r.jibun_addr_detail1, r.jibun_addr_detail2);
     v.dest_address_road = r.road_addr;
@@ -38,10 +52,9 @@ void FillDaligoRequest(const DeliveryRequest& r, const AgencyInfo& agency, Dalig
     d.order_memo = r.memo;
 }
 
-// A BarogoDeliveryRequest or BarogoModifyRequest: a new trace number, the shop, the target
-// and the amounts; the order code and the phones are the caller's.
-template <class BarogoRecord>
-void FillBarogoRequest(const DeliveryRequest& r, const AgencyInfo& agency, BarogoRecord& b) {
+// A new trace number, the shop and the target of a Barogo fee, submit or modify record.
+template <class Source, class BarogoRecord>
+void FillBarogoTarget(const Source& r, const AgencyInfo& agency, BarogoRecord& b) {
     b.trace_no = BarogoTraceNo();
     b.in_shop_code = agency.link_code;
     BarogoTargetAddress(ChooseAddress(r.jibun_addr, r.jibun_addr_detail1, r.jibun_addr_detail2,
@@ -49,10 +62,28 @@ void FillBarogoRequest(const DeliveryRequest& r, const AgencyInfo& agency, Barog
                         r.gps_x, b.in_target_addr1, b.in_target_addr2);
     b.in_target_gps_x = r.gps_x;
     b.in_target_gps_y = r.gps_y;
+}
+
+// A BarogoDeliveryRequest or BarogoModifyRequest: the target and the amounts; the order code
+// and the phones are the caller's.
+template <class BarogoRecord>
+void FillBarogoRequest(const DeliveryRequest& r, const AgencyInfo& agency, BarogoRecord& b) {
+    FillBarogoTarget(r, agency, b);
     BarogoPayAmounts(r.pay_type, r.order_price, b.in_pay_bank, b.in_pay_cash, b.in_pay_card);
     b.in_order_amt = Decimal(r.order_price);
     b.in_cook_time = Decimal(r.prepare_time);
     b.in_dvry_mkfc = r.memo;
+}
+
+// The user and the destination of a CPlusNSoft fee, submit or modify record.
+template <class Source, class CPlusNSoftRecord>
+void FillCPlusNSoftDestination(const Source& r, const AgencyInfo& agency, CPlusNSoftRecord& c) {
+    c.user_id = agency.link_code;
+    c.cust_addr = r.jibun_addr;
+    c.addr_road = r.road_addr;
+    c.addr_memo = r.jibun_addr_detail1 + r.jibun_addr_detail2;
+    c.gps_x = r.gps_x;
+    c.gps_y = r.gps_y;
 }
 
 // A CPlusNSoftSubmitRequest or CPlusNSoftModifyRequest but for the pay method, which the two
@@ -60,13 +91,8 @@ void FillBarogoRequest(const DeliveryRequest& r, const AgencyInfo& agency, Barog
 template <class CPlusNSoftRecord>
 void FillCPlusNSoftRequest(const DeliveryRequest& r, const AgencyInfo& agency,
                            CPlusNSoftRecord& c) {
-    c.user_id = agency.link_code;
+    FillCPlusNSoftDestination(r, agency, c);
     c.cust_tel = r.cust_phone;
-    c.cust_addr = r.jibun_addr;
-    c.addr_road = r.road_addr;
-    c.addr_memo = r.jibun_addr_detail1 + r.jibun_addr_detail2;
-    c.gps_x = r.gps_x;
-    c.gps_y = r.gps_y;
     c.order_price = Decimal(r.order_price);
     c.wait_time = Decimal(r.prepare_time);
     c.order_memo = r.memo;
