@@ -6,8 +6,6 @@
 #include "db/delivery_dao.h"
 #include "dispatch/agency_clients.h"
 #include "dispatch/delivery_dispatch.h"
-
-#include "core/http.h"
 #include "dispatch/delivery_request.h"
 #include "dispatch/dispatch_frame.h"
 #include "platform/delivery_report.h"
