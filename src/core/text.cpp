@@ -245,7 +245,10 @@ int GetDistanceMeters(double lat1, double lon1, double lat2, double lon2) {
 }
 
 std::string FormatAmount(long long amount) {
-    const std::string digits = std::to_string(amount < 0 ? -amount : amount);
+    // The magnitude as unsigned: the most negative amount has no positive counterpart.
+    const unsigned long long magnitude =
+        amount < 0 ? 0ULL - static_cast<unsigned long long>(amount) : amount;
+    const std::string digits = std::to_string(magnitude);
     std::string grouped;
     for (size_t i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';

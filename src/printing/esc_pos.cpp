@@ -59,29 +59,46 @@ void AppendEscPosLabeledLine(int size, int bold, const std::string& label, const
     out += kEscPosCrLf;
 }
 
-void AppendEscPosMenuLine(int size, int bold, const std::string& name, long long count,
-                          long long price, std::string& out) {
+void AppendEscPosMenuLine(int size, int bold, const std::string& name, CheckedAmount count,
+                          CheckedAmount price, std::string& out) {
     const std::string bytes = Utf8ToCp949(name);
     // Double width is the size's lowest bit.
     const bool wide = (size & 1) != 0;
+    const size_t lineWidth = wide ? 21 : 42;
     const size_t nameWidth = wide ? 9 : 22;
     const size_t countWidth = 4;
     const size_t splitCountWidth = wide ? 13 : 26;
     const size_t priceWidth = wide ? 8 : 16;
     const size_t longName = wide ? 8 : 22;  // a longer name takes a line of its own
 
-    AppendEscPosTextStyle(size, bold, out);
-    if (bytes.size() > longName) {
-        out += bytes;
+    const std::string countText = Utf8ToCp949(FormatCheckedCount(count));
+    const std::string priceText = price == 0 ? "" : Utf8ToCp949(FormatCheckedAmount(price));
+    // Only the error text is ever moved for want of room: amounts keep their columns.
+    auto tooWide = [](CheckedAmount amount, const std::string& text, size_t width) {
+        return !amount.Ok() && text.size() > width;
+    };
+    auto newLine = [&] {
         AppendNormal(out);
         out += kEscPosCrLf;
         AppendEscPosTextStyle(size, bold, out);
-        out += PadLeft(std::to_string(count), splitCountWidth);
+    };
+
+    AppendEscPosTextStyle(size, bold, out);
+    if (bytes.size() > longName || tooWide(count, countText, countWidth) ||
+        tooWide(price, priceText, priceWidth)) {
+        out += bytes;
+        newLine();
+        out += PadLeft(countText, splitCountWidth);
     } else {
         out += PadRight(bytes, nameWidth);
-        out += PadLeft(std::to_string(count), countWidth);
+        out += PadLeft(countText, countWidth);
     }
-    if (price != 0) out += PadLeft(FormatAmount(price), priceWidth);
+    if (tooWide(price, priceText, priceWidth)) {
+        newLine();
+        out += PadLeft(priceText, lineWidth);
+    } else {
+        out += PadLeft(priceText, priceText.empty() ? 0 : priceWidth);
+    }
     AppendNormal(out);
     out += kEscPosCrLf;
 }

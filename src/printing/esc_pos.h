@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "core/checked_amount.h"
 #include "core/order_record.h"
 
 // The ESC/POS vocabulary of the printed documents and their line operations. Texts are
@@ -26,9 +27,12 @@ void AppendEscPosLabeledLine(int size, int bold, const std::string& label, const
                              std::string& out);
 // Name, count and price (the line's total) in 22 + 4 + 16 columns (9 + 4 + 8 in double
 // width); a longer name gets a line of its own and the numbers follow in 26 + 16 (13 + 8).
-// A price of 0 leaves its column out.
-void AppendEscPosMenuLine(int size, int bold, const std::string& name, long long count,
-                          long long price, std::string& out);
+// A price of 0 leaves its column out. A count or price that cannot be computed prints as
+// "금액 오류", which is wider than the count column and the double-width price column: a
+// count error moves the numbers below the name as a long name does, and a double-width price
+// error takes one more line of its own, right-aligned.
+void AppendEscPosMenuLine(int size, int bold, const std::string& name, CheckedAmount count,
+                          CheckedAmount price, std::string& out);
 // Every menu, option, discount and tip line of the order.
 void AppendEscPosMenuDetail(int mainSize, int mainBold, int optionSize, int optionBold,
                             const OrderRecord& order, std::string& out);

@@ -49,7 +49,8 @@ std::string PrinterTitle(const std::string& kind) {
 }
 
 int TicketDistance(const OrderRecord& order, bool sample) {
-    return sample ? SampleDistanceMeters() : static_cast<int>(ReadAmount(order.delivery.distance));
+    return sample ? SampleDistanceMeters()
+                  : static_cast<int>(ReadLeadingAmount(order.delivery.distance).Value());
 }
 
 void ApplyStyle(const Style& s, std::string& out) {

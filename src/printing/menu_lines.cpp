@@ -6,14 +6,21 @@
 
 namespace {
 
+constexpr const char* kWhere = "ReadMenuPrintLines";
+
 // A unit price: a text with a "-" anywhere is its digits with every "-" and blank taken
 // out, negated ("- 2000" is -2000).
-long long ReadPrice(const std::string& text) {
-    if (text.find('-') == std::string::npos) return ReadAmount(text);
+CheckedAmount ReadPrice(const std::string& text) {
+    if (text.find('-') == std::string::npos) return ReadLeadingAmount(text);
     std::string digits;
     for (char c : text)
         if (c != '-' && c != ' ') digits += c;
-    return -ReadAmount(digits);
+    return -ReadLeadingAmount(digits);
+}
+
+void Add(std::vector<MenuPrintLine>& lines, MenuPrintLine line) {
+    if (!line.count.Ok() || !line.price.Ok()) LogAmountError(kWhere, line.name);
+    lines.push_back(std::move(line));
 }
 
 }  // namespace
@@ -34,21 +41,6 @@ std::string PadLeft(const std::string& text, size_t width) {
     return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
 
-long long ReadAmount(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() &&
-           (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    long long value = 0;
-    // Amounts are whole won far below this; more digits would only overflow.
-    for (int digits = 0; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 15;
-         ++i, ++digits)
-        value = value * 10 + (text[i] - '0');
-    return negative ? -value : value;
-}
-
 std::vector<MenuPrintLine> ReadMenuPrintLines(const OrderRecord& order) {
     std::vector<MenuPrintLine> lines;
     const std::string& menu = order.menu_detail;
@@ -63,10 +55,10 @@ std::vector<MenuPrintLine> ReadMenuPrintLines(const OrderRecord& order) {
             size_t at = name;
             MenuPrintLine line;
             line.name = TagText(menu, "<menu>", "</menu>", at);
-            line.count = ReadAmount(TagText(menu, "<menucount>", "</menucount>", at));
+            line.count = ReadLeadingAmount(TagText(menu, "<menucount>", "</menucount>", at));
             line.price = line.count * ReadPrice(TagText(menu, "<menuprice>", "</menuprice>", at));
-            const long long menuCount = line.count;
-            lines.push_back(std::move(line));
+            const CheckedAmount menuCount = line.count;
+            Add(lines, std::move(line));
 
             for (size_t option = menu.find("<option>", row);
                  option != std::string::npos && option < rowEnd;) {
@@ -82,10 +74,11 @@ std::vector<MenuPrintLine> ReadMenuPrintLines(const OrderRecord& order) {
                 std::string item = TagText(menu, "<item>", "</item>", at, end);
                 optionLine.name = group + " + " + item;
                 optionLine.count =
-                    ReadAmount(TagText(menu, "<itemamount>", "</itemamount>", at, end)) * menuCount;
+                    ReadLeadingAmount(TagText(menu, "<itemamount>", "</itemamount>", at, end)) *
+                    menuCount;
                 optionLine.price = optionLine.count *
                                    ReadPrice(TagText(menu, "<itemprice>", "</itemprice>", at, end));
-                lines.push_back(std::move(optionLine));
+                Add(lines, std::move(optionLine));
                 option = next;
             }
         }
@@ -108,18 +101,18 @@ std::vector<MenuPrintLine> ReadMenuPrintLines(const OrderRecord& order) {
     };
     bool discounted = false;
     for (const Discount& d : discounts) {
-        long long amount = -ReadAmount(d.amount);
+        const CheckedAmount amount = -ReadLeadingAmount(d.amount);
         if (amount == 0) continue;
-        lines.push_back({d.label, 1, amount, false});
+        Add(lines, {d.label, 1, amount, false});
         discounted = true;
     }
     // The platform sends the whole discount as well; it is printed only when no single
     // discount explains it.
     if (!discounted) {
-        long long amount = -ReadAmount(order.dc_price);
-        if (amount != 0) lines.push_back({"전체할인", 1, amount, false});
+        const CheckedAmount amount = -ReadLeadingAmount(order.dc_price);
+        if (amount != 0) Add(lines, {"전체할인", 1, amount, false});
     }
-    long long tip = ReadAmount(order.dlvy_price);
-    if (tip != 0) lines.push_back({"배달팁", 1, tip, false});
+    const CheckedAmount tip = ReadLeadingAmount(order.dlvy_price);
+    if (tip != 0) Add(lines, {"배달팁", 1, tip, false});
     return lines;
 }

@@ -13,26 +13,27 @@ void DrawLabeledTextGdi(const std::string& label, const std::string& value, Prin
         rect.top += size.height + 10;
 }
 
-void DrawMenuLineGdi(const std::string& name, long long count, long long price, PrintRect& rect,
-                     PrintSurface& dc) {
+void DrawMenuLineGdi(const std::string& name, CheckedAmount count, CheckedAmount price,
+                     PrintRect& rect, PrintSurface& dc) {
     rect.left = 0;
     rect.right = 300;
     const PrintTextSize size = dc.MeasureText(name);
     const bool wide = size.width > 300;
+    const bool error = !count.Ok() || !price.Ok();
     int lines = 1;
     if (wide) {
         rect.right = kPrintPageWidth;
         lines = size.width / kPrintPageWidth + 1;
     }
     dc.DrawText(name, rect, kPrintLeft | kPrintWordBreak);
-    if (wide) rect.top += size.height * lines + 10;
+    if (wide || error) rect.top += size.height * lines + 10;
 
-    rect.left = 300;
+    rect.left = error ? 0 : 300;
     rect.right = 350;
-    dc.DrawText(PadLeft(std::to_string(count), 5), rect, kPrintRight);
-    rect.left = 450;
+    dc.DrawText(PadLeft(FormatCheckedCount(count), 5), rect, kPrintRight);
+    rect.left = error ? 350 : 450;
     rect.right = kPrintPageWidth;
-    dc.DrawText(PadLeft(FormatAmount(price), 13), rect, kPrintRight);
+    dc.DrawText(PadLeft(FormatCheckedAmount(price), 13), rect, kPrintRight);
     rect.top += size.height * lines + 10;
 }
 

@@ -2,6 +2,7 @@
 #include <climits>
 #include <string>
 
+#include "core/checked_amount.h"
 #include "core/order_record.h"
 
 // What the system-printer documents draw on: a page in device pixels with a selected font,
@@ -55,7 +56,10 @@ void DrawLabeledTextGdi(const std::string& label, const std::string& value, Prin
                         PrintSurface& dc);
 // One menu line: the name in 0-300 px (a wider name in 0-512 px, with the numbers below it),
 // the count right-aligned in 300-350 px, the price in 450-512 px; a price of 0 is drawn too.
-void DrawMenuLineGdi(const std::string& name, long long count, long long price, PrintRect& rect,
-                     PrintSurface& dc);
+// A count or price that cannot be computed is drawn as "금액 오류", wider than those columns:
+// the numbers then go below the name, the count right-aligned in 0-350 px and the price in
+// 350-512 px.
+void DrawMenuLineGdi(const std::string& name, CheckedAmount count, CheckedAmount price,
+                     PrintRect& rect, PrintSurface& dc);
 // Every menu, option, discount and tip line of the order.
 void DrawMenuDetailGdi(const OrderRecord& order, PrintRect& rect, PrintSurface& dc);

@@ -1,5 +1,6 @@
 #include "printing/receipt.h"
 
+#include "os/cp949.h"
 #include "printing/document_texts.h"
 #include "printing/esc_pos.h"
 #include "printing/menu_lines.h"
@@ -99,6 +100,14 @@ std::string PrinterTitle(const std::string& kind) {
 const std::string kCustomerRule = "----------------[고객정보]----------------";
 const std::string kBusinessRule = "----------------[사업자정보]--------------";
 
+// The order's total as the platform gave it, or "금액 오류" when its text holds more than an
+// amount can.
+std::string TotalText(const OrderRecord& order, const char* where) {
+    const CheckedAmount total = ReadLeadingAmount(order.delivery.order_total_price);
+    if (!total.Ok()) LogAmountError(where, "합계");
+    return FormatCheckedAmount(total);
+}
+
 void Labeled(const Style& s, const std::string& label, const std::string& value, std::string& out) {
     AppendEscPosLabeledLine(s.size, s.bold, label, value, out);
 }
@@ -177,7 +186,7 @@ std::string BuildReceiptEscPos(const OrderRecord& order, const CompanyRecord& st
 
     // The total is always in normal print, whatever the sum-price settings say.
     AppendEscPosText("합계", out);
-    out += PadLeft(FormatAmount(ReadAmount(order.delivery.order_total_price)), 38);
+    out += PadLeft(Utf8ToCp949(TotalText(order, "BuildReceiptEscPos")), 38);
     AppendEscPosTextStyle(0, 0, out);
     out += kEscPosCrLf;
     out += std::string(42, '=') + kEscPosCrLf + kEscPosCrLf;
@@ -257,8 +266,7 @@ void DrawReceiptGdi(const PrintLayout* layout, const PrinterRecord* printer,
     line(equalsRule, kPrintLeft);
 
     const int totalHeight = dc.DrawText("합계", rect, kPrintLeft);
-    dc.DrawText(PadLeft(FormatAmount(ReadAmount(order.delivery.order_total_price)), 38), rect,
-                kPrintRight);
+    dc.DrawText(PadLeft(TotalText(order, "DrawReceiptGdi"), 38), rect, kPrintRight);
     rect.top += totalHeight + 10;
     line(equalsRule, kPrintLeft);
 

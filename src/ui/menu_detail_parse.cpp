@@ -1,7 +1,6 @@
 #include "ui/menu_detail_parse.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "controls/font.h"
 #include "controls/my_list_ctrl.h"
@@ -13,11 +12,18 @@ constexpr size_t npos = std::string::npos;
 
 enum class Variant { Delivery, Hall };
 
+// The amount of one item, whose error is logged under the item's name; the sums that include
+// it are not logged again.
+CheckedAmount Logged(CheckedAmount amount, const std::string& item) {
+    if (!amount.Ok()) LogAmountError("ParseMenuDetail", item);
+    return amount;
+}
+
 struct Reader {
     const std::string& text;
     Variant variant;
     MenuListContent content;
-    long long total = 0;
+    CheckedAmount total = 0;
 
     // One menu from its "<menu>" at menuAt, with its options up to the row end; gives the
     // position after the last text read, past menuAt in any case.
@@ -26,9 +32,9 @@ struct Reader {
         MenuListRow menuRow;
         menuRow.menu = TagText(text, "<menu>", "</menu>", at);
         menuRow.count = TagText(text, "<menucount>", "</menucount>", at);
-        const long long count = LeadingInteger(menuRow.count);
-        const long long unitPrice =
-            LeadingInteger(TagText(text, "<menuprice>", "</menuprice>", at));
+        const CheckedAmount count = ReadLeadingAmount(menuRow.count);
+        const CheckedAmount unitPrice =
+            ReadLeadingAmount(TagText(text, "<menuprice>", "</menuprice>", at));
         const size_t menuRowIndex = content.rows.size();
         content.rows.push_back(std::move(menuRow));
 
@@ -50,19 +56,21 @@ struct Reader {
                 continue;
             }
             const std::string item = TagText(text, "<item>", "</item>", p, end);
-            const long long optionCount =
-                LeadingInteger(TagText(text, "<itemamount>", "</itemamount>", p, end)) * count;
-            const long long optionAmount =
-                LeadingInteger(TagText(text, "<itemprice>", "</itemprice>", p, end)) * optionCount;
-            content.rows.push_back(
-                {" + " + item, std::to_string(optionCount), FormatWon(optionAmount)});
+            const CheckedAmount optionCount =
+                ReadLeadingAmount(TagText(text, "<itemamount>", "</itemamount>", p, end)) * count;
+            const CheckedAmount optionAmount =
+                ReadLeadingAmount(TagText(text, "<itemprice>", "</itemprice>", p, end)) *
+                optionCount;
+            Add(" + " + item, FormatCheckedCount(optionCount),
+                FormatWon(Logged(optionAmount, " + " + item)));
             total += optionAmount;
             lastRead = std::max(p, option + 1);
             option = next;
         }
 
-        content.rows[menuRowIndex].amount = FormatWon(unitPrice * count);
-        total += unitPrice * count;
+        const CheckedAmount amount = Logged(unitPrice * count, content.rows[menuRowIndex].menu);
+        content.rows[menuRowIndex].amount = FormatWon(amount);
+        total += amount;
         return std::max(lastRead, menuAt + 1);
     }
 
@@ -90,10 +98,15 @@ struct Reader {
         }
     }
 
-    void Add(const char* name, const std::string& amount) {
-        content.rows.push_back({name, "1", amount});
+    void Add(const std::string& name, const std::string& count, const std::string& amount) {
+        content.rows.push_back({name, count, amount});
     }
 };
+
+// A discount: "-" and the amount, so that none shows as "-0원".
+std::string DiscountText(CheckedAmount amount) {
+    return amount.Ok() ? "-" + FormatWon(amount) : kAmountErrorText;
+}
 
 void ShowRows(CMyListCtrl& list, const MenuListContent& content) {
     list.SetRedraw(false);
@@ -114,28 +127,8 @@ void ShowRows(CMyListCtrl& list, const MenuListContent& content) {
 
 }  // namespace
 
-long long LeadingInteger(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    long long value = 0;
-    // Amounts beyond a dozen digits are no amounts of an order; stop before they overflow.
-    for (int digits = 0;
-         i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && digits < 15;
-         ++i, ++digits)
-        value = value * 10 + (text[i] - '0');
-    return negative ? -value : value;
-}
-
-std::string FormatWon(long long amount) {
-    const std::string digits = std::to_string(amount < 0 ? -amount : amount);
-    std::string out = amount < 0 ? "-" : "";
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out + "원";
+std::string FormatWon(CheckedAmount amount) {
+    return amount.Ok() ? FormatAmount(amount.Value()) + "원" : kAmountErrorText;
 }
 
 MenuListContent DeliveryMenuRows(const OrderRecord& order) {
@@ -156,23 +149,24 @@ MenuListContent DeliveryMenuRows(const OrderRecord& order) {
         {order.adm_coupon_amount2, "관리자 쿠폰 할인2"},
         {order.packing_amount, "포장할인"},
     };
-    long long discountSum = 0;
+    CheckedAmount discountSum = 0;
     for (const auto& discount : discounts) {
-        const long long value = LeadingInteger(discount.amount);
-        if (value < 1) continue;
-        reader.Add(discount.name, "-" + FormatWon(value));
+        const CheckedAmount value = ReadLeadingAmount(discount.amount);
+        // A text beyond what an amount holds is shown as the error it is, not dropped.
+        if (value.Ok() && value.Value() < 1) continue;
+        reader.Add(discount.name, "1", DiscountText(Logged(value, discount.name)));
         discountSum += value;
     }
     reader.content.redAmountRow = static_cast<int>(reader.content.rows.size());
-    reader.Add("전체 할인", "-" + FormatWon(discountSum));
+    reader.Add("전체 할인", "1", DiscountText(discountSum));
     reader.total -= discountSum;
 
-    const long long tip = LeadingInteger(order.dlvy_price);
-    if (tip > 0) {
-        reader.Add("배달팁", FormatWon(tip));
+    const CheckedAmount tip = ReadLeadingAmount(order.dlvy_price);
+    if (!tip.Ok() || tip.Value() > 0) {
+        reader.Add("배달팁", "1", FormatWon(Logged(tip, "배달팁")));
         reader.total += tip;
     }
-    reader.Add("합계", FormatWon(reader.total));
+    reader.Add("합계", "1", FormatWon(reader.total));
     return std::move(reader.content);
 }
 
@@ -180,10 +174,10 @@ MenuListContent HallMenuRows(const std::string& menuDetail, int discount) {
     Reader reader{menuDetail, Variant::Hall, {}};
     reader.ReadRows();
     if (discount > 0) {
-        reader.Add("할인", "-" + FormatWon(discount));
+        reader.Add("할인", "1", DiscountText(discount));
         reader.total -= discount;
     }
-    reader.Add("합계", FormatWon(reader.total));
+    reader.Add("합계", "1", FormatWon(reader.total));
     return std::move(reader.content);
 }
 
@@ -199,7 +193,7 @@ void SetUpMenuList(CMyListCtrl& list, MenuListKind kind) {
 
 int ParseMenuDetail(CMyListCtrl& list, const OrderRecord& order) {
     ShowRows(list, DeliveryMenuRows(order));
-    return static_cast<int>(LeadingInteger(order.dlvy_price));
+    return static_cast<int>(ReadLeadingAmount(order.dlvy_price).Value());
 }
 
 void ParseMenuDetailHall(CMyListCtrl& list, const std::string& menuDetail, int discount) {

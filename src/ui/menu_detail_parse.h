@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "core/checked_amount.h"
 #include "core/order_record.h"
 
 class CMyListCtrl;
@@ -26,7 +27,8 @@ struct MenuListContent {
 
 // Delivery variant: the order's menu_detail with at most one menu per "<tr>" and every option
 // of that row, then the discounts of the order that are 1 won or more, "전체 할인" (always),
-// "배달팁" when dlvy_price is above 0 and "합계".
+// "배달팁" when dlvy_price is above 0 and "합계". An amount or option count that cannot be
+// computed exactly shows as "금액 오류" (logged with its item), and so does every sum of it.
 MenuListContent DeliveryMenuRows(const OrderRecord& order);
 
 // Hall variant: every "<menu>" of a row, with the options that follow its "<menuprice>", but no
@@ -46,9 +48,5 @@ int ParseMenuDetail(CMyListCtrl& list, const OrderRecord& order);
 void ParseMenuDetailHall(CMyListCtrl& list, const std::string& menuDetail, int discount);
 
 // An amount as the order screens show it: grouped by three with "," and followed by "원"
-// (12000 -> "12,000원", -500 -> "-500원").
-std::string FormatWon(long long amount);
-
-// The decimal integer a text begins with (after blanks, with an optional sign); 0 when it
-// begins with no digit.
-long long LeadingInteger(const std::string& text);
+// (12000 -> "12,000원", -500 -> "-500원"); "금액 오류" for one that cannot be computed.
+std::string FormatWon(CheckedAmount amount);

@@ -264,6 +264,22 @@ TEST(Receipt, TakeOutWithoutBlocksStillShowsTheCutleryMark) {
     EXPECT_EQ(BuildReceiptEscPos(order, Store(), nullptr, &printer), expected);
 }
 
+TEST(Receipt, AmountsBeyondWhatCanBeComputedPrintAsErrors) {
+    OrderRecord order = ReceiptOrder();
+    order.menu_detail =
+        "<tr><menu>단체 도시락</menu><menucount>2000000</menucount><menuprice>6000</menuprice>"
+        "<option>추가</option><item>특대</item><itemamount>1</itemamount>"
+        "<itemprice>999999999999999</itemprice></tr>";
+    order.delivery.order_total_price = "99999999999999999999";
+    PrinterRecord printer;
+    const std::string receipt = BuildReceiptEscPos(order, Store(), nullptr, &printer);
+    EXPECT_NE(receipt.find(Mode(0) + K("추가 + 특대") + Spaces(11) + "2000000" + Spaces(7) +
+                           K("금액 오류") + kNormal + kCrLf),
+              std::string::npos);
+    EXPECT_NE(receipt.find(K("합계") + Spaces(29) + K("금액 오류") + kNormal + kCrLf),
+              std::string::npos);
+}
+
 TEST(Receipt, TableOrderAndEmptyHeadText) {
     OrderRecord order = ReceiptOrder();
     order.order_delivery_type = "5";

@@ -2,15 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "core/log.h"
 #include "printing/menu_lines.h"
 #include "printing_test_support.h"
+#include "support/temp_program_folder.h"
 
 namespace {
 
 using namespace escpos;
 
-std::string MenuLine(int size, int bold, const std::string& name, long long count,
-                     long long price) {
+std::string MenuLine(int size, int bold, const std::string& name, CheckedAmount count,
+                     CheckedAmount price) {
     std::string out;
     AppendEscPosMenuLine(size, bold, name, count, price, out);
     return out;
@@ -64,6 +66,27 @@ TEST(EscPosMenuLine, DoubleWidthColumns) {
                                                              " -16,000" + kNormal + kCrLf);
 }
 
+TEST(EscPosMenuLine, AnAmountErrorTakesALineOfItsOwnWhereItsColumnIsNarrower) {
+    const CheckedAmount error = CheckedAmount::Error();
+    const std::string text = K("금액 오류");  // 9 bytes
+    ASSERT_EQ(text.size(), 9u);
+    // Normal width: the price column has room for it.
+    EXPECT_EQ(
+        MenuLine(0, 0, "추가 + 특대", 2000000, error),
+        Mode(0) + K("추가 + 특대") + Spaces(11) + "2000000" + Spaces(7) + text + kNormal + kCrLf);
+    // A count error does not fit the count's 4 columns: the numbers follow the name.
+    EXPECT_EQ(MenuLine(0, 1, "맛 + 꿀", error, error), Mode(0x08) + K("맛 + 꿀") + kNormal + kCrLf +
+                                                           Mode(0x08) + Spaces(17) + text +
+                                                           Spaces(7) + text + kNormal + kCrLf);
+    // Double width: the price's 8 columns are too narrow, so it gets one more line.
+    EXPECT_EQ(MenuLine(1, 0, "라면", 1, error),
+              Mode(0x20) + K("라면") + kNormal + kCrLf + Mode(0x20) + Spaces(12) + "1" + kNormal +
+                  kCrLf + Mode(0x20) + Spaces(12) + text + kNormal + kCrLf);
+    EXPECT_EQ(MenuLine(3, 0, "라면", error, error),
+              Mode(0x30) + K("라면") + kNormal + kCrLf + Mode(0x30) + Spaces(4) + text + kNormal +
+                  kCrLf + Mode(0x30) + Spaces(12) + text + kNormal + kCrLf);
+}
+
 TEST(EscPosLabeledLine, StyleLabelValueNormal) {
     std::string out;
     AppendEscPosLabeledLine(1, 1, "요청 사항: ", "덜 맵게", out);
@@ -81,7 +104,7 @@ TEST(Amounts, GroupedByThree) {
 
 struct Line {
     std::string name;
-    long long count, price;
+    CheckedAmount count, price;
     bool option;
     bool operator==(const Line&) const = default;
 };
@@ -160,6 +183,53 @@ TEST(MenuDetail, AnOptionWithoutNameOrPriceNeverTakesTheNextOnes) {
                                 {"순대", 1, 4000, false},
                                 {"소스 + 소금", 1, 0, true},
                             }));
+}
+
+class MenuDetailErrors : public ::testing::Test {
+  protected:
+    void SetUp() override { SetLogLevel('i'); }
+    void TearDown() override { SetLogLevel(0); }
+    TempProgramFolder folder;
+};
+
+TEST_F(MenuDetailErrors, AmountsBeyondWhatCanBeComputedAreErrorsNeverWrappedNumbers) {
+    const CheckedAmount error = CheckedAmount::Error();
+    OrderRecord order;
+    // 2,000,000 × 999,999,999,999,999 won printed as 7,751,640,039,366,425,472.
+    order.menu_detail =
+        "<orderlist><tr><menu>단체 도시락</menu><menucount>2000000</menucount>"
+        "<menuprice>6000</menuprice>"
+        "<option>추가</option><item>특대</item><itemamount>1</itemamount>"
+        "<itemprice>999999999999999</itemprice>"
+        "<option>음료</option><item>콜라</item><itemamount>1</itemamount>"
+        "<itemprice>1500</itemprice></tr>"
+        "<tr><menu>떡</menu><menucount>10000000000</menucount><menuprice>1</menuprice>"
+        "<option>맛</option><item>꿀</item><itemamount>10000000000</itemamount>"
+        "<itemprice>0</itemprice></tr>"
+        "<tr><menu>쿠폰 메뉴</menu><menucount>1</menucount><menuprice>- 2000</menuprice></tr>"
+        "<tr><menu>A</menu><menucount>1</menucount>"
+        "<menuprice>-99999999999999999999</menuprice></tr>"
+        "</orderlist>";
+    order.stemp_amount = "99999999999999999999";
+    order.dc_price = "-3000";
+    order.dlvy_price = "3000";
+    EXPECT_EQ(Lines(order), (std::vector<Line>{
+                                {"단체 도시락", 2000000, 12000000000LL, false},
+                                {"추가 + 특대", 2000000, error, true},
+                                {"음료 + 콜라", 2000000, 3000000000LL, true},
+                                {"떡", 10000000000LL, 10000000000LL, false},
+                                {"맛 + 꿀", error, error, true},
+                                {"쿠폰 메뉴", 1, -2000, false},
+                                {"A", 1, error, false},
+                                {"스템프 할인", 1, error, false},
+                                {"배달팁", 1, 3000, false},
+                            }));
+    const std::string log = folder.ReadLog();
+    for (const char* item : {"추가 + 특대", "맛 + 꿀", "A", "스템프 할인"})
+        EXPECT_NE(log.find(std::string("[ReadMenuPrintLines] Amount out of range: ") + item + "\n"),
+                  std::string::npos)
+            << item;
+    EXPECT_EQ(log.find("콜라"), std::string::npos) << "only the lines in error are named";
 }
 
 TEST(MenuDetail, DiscountsAndTip) {

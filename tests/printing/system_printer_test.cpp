@@ -130,6 +130,31 @@ TEST(SystemPrinterDrawing, WideMenuNamesGetTheirOwnLines) {
     EXPECT_EQ(labelled.top, 24 * 2 + 10);
 }
 
+TEST(SystemPrinterDrawing, AnAmountErrorGoesBelowTheNameInWiderColumns) {
+    RecordingSurface dc;
+    dc.selected = kBody;
+    PrintRect rect{0, 100, 512};
+    DrawMenuLineGdi("추가 + 특대", 2000000, CheckedAmount::Error(), rect, dc);
+    using C = RecordingSurface::Call;
+    EXPECT_EQ(dc.calls, (std::vector<C>{
+                            {"추가 + 특대", 0, 100, 300, kLeftWrap, kBody},
+                            {"2000000", 0, 134, 350, kPrintRight, kBody},
+                            {"금액 오류", 350, 134, 512, kPrintRight, kBody},
+                        }));
+    EXPECT_EQ(rect.top, 134 + 34);
+
+    // On a receipt the platform's total is printed as it was sent, unless it holds more
+    // digits than an amount can.
+    OrderRecord order = TakeOutOrder();
+    order.delivery.order_total_price = "99999999999999999999";
+    RecordingSurface page;
+    PrinterRecord printer;
+    DrawReceiptGdi(nullptr, &printer, order, CompanyRecord{}, page);
+    bool total = false;
+    for (const auto& c : page.calls) total = total || c.text == std::string(25, ' ') + "금액 오류";
+    EXPECT_TRUE(total);
+}
+
 TEST(SystemPrinterDrawing, ReceiptPage) {
     RecordingSurface dc;
     OrderRecord order = TakeOutOrder();

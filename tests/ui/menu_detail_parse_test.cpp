@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "controls/my_list_ctrl.h"
+#include "core/log.h"
+#include "support/temp_program_folder.h"
 
 namespace {
 
@@ -190,16 +192,112 @@ TEST(MenuDetailParse, ListShowsTheRowsWithTheRedDiscountCell) {
     EXPECT_EQ(hall.GetCellColors(3, 2).text, RGB(0, 0, 0));
 }
 
-TEST(MenuDetailParse, AmountsAndLeadingIntegers) {
+TEST(MenuDetailParse, Amounts) {
     EXPECT_EQ(FormatWon(0), "0원");
     EXPECT_EQ(FormatWon(999), "999원");
     EXPECT_EQ(FormatWon(1000), "1,000원");
     EXPECT_EQ(FormatWon(1234567), "1,234,567원");
     EXPECT_EQ(FormatWon(-500), "-500원");
-    EXPECT_EQ(LeadingInteger(" 42abc"), 42);
-    EXPECT_EQ(LeadingInteger("-7"), -7);
-    EXPECT_EQ(LeadingInteger("abc"), 0);
-    EXPECT_EQ(LeadingInteger(""), 0);
+    EXPECT_EQ(FormatWon(CheckedAmount::Error()), "금액 오류");
+}
+
+class MenuAmountErrors : public ::testing::Test {
+  protected:
+    void SetUp() override { SetLogLevel('i'); }
+    void TearDown() override { SetLogLevel(0); }
+    TempProgramFolder folder;
+};
+
+TEST_F(MenuAmountErrors, AnAmountBeyondWhatCanBeComputedShowsAsAnErrorAndSoDoesItsTotal) {
+    // 2,000,000 × 999,999,999,999,999 won wrapped round to 7,751,640,039,366,425,472원.
+    const std::string text =
+        "<orderlist><tr><menu>단체 도시락</menu><menucount>2000000</menucount>"
+        "<menuprice>6000</menuprice>"
+        "<option>추가</option><item>특대</item><itemamount>1</itemamount>"
+        "<itemprice>999999999999999</itemprice>"
+        "<option>음료</option><item>콜라</item><itemamount>1</itemamount>"
+        "<itemprice>1500</itemprice></tr>"
+        "<tr><menu>쿠폰 메뉴</menu><menucount>1</menucount><menuprice>-2000</menuprice></tr>"
+        "</orderlist>";
+    OrderRecord order;
+    order.menu_detail = text;
+    order.dlvy_price = "3000";
+    const Rows delivery = Texts(DeliveryMenuRows(order));
+    EXPECT_EQ(delivery, (Rows{{"단체 도시락", "2000000", "12,000,000,000원"},
+                              {" + 특대", "2000000", "금액 오류"},
+                              {" + 콜라", "2000000", "3,000,000,000원"},
+                              {"쿠폰 메뉴", "1", "-2,000원"},  // a negative price stays
+                              {"전체 할인", "1", "-0원"},
+                              {"배달팁", "1", "3,000원"},
+                              {"합계", "1", "금액 오류"}}));
+    EXPECT_EQ(Texts(HallMenuRows(text, 1000)).back(),
+              (std::vector<std::string>{"합계", "1", "금액 오류"}));
+
+    const std::string log = folder.ReadLog();
+    EXPECT_NE(log.find("[ParseMenuDetail] Amount out of range:  + 특대\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.rfind("WARNING ", 0), 0u) << log;
+    EXPECT_EQ(log.find("콜라"), std::string::npos) << "only the item that failed is named";
+}
+
+TEST_F(MenuAmountErrors, CountsDiscountsAndTipsBeyondAnAmountToo) {
+    struct Case {
+        const char* what;
+        void (*fill)(OrderRecord&);
+        Rows expected;
+    } cases[] = {
+        {"an option count of 10^10 × 10^10",
+         [](OrderRecord& o) {
+             o.menu_detail =
+                 "<tr><menu>떡</menu><menucount>10000000000</menucount><menuprice>1</menuprice>"
+                 "<option>맛</option><item>꿀</item><itemamount>10000000000</itemamount>"
+                 "<itemprice>0</itemprice></tr>";
+         },
+         {{"떡", "10000000000", "10,000,000,000원"},
+          {" + 꿀", "금액 오류", "금액 오류"},
+          {"전체 할인", "1", "-0원"},
+          {"합계", "1", "금액 오류"}}},
+        {"a unit price of more digits than an amount holds",
+         [](OrderRecord& o) {
+             o.menu_detail =
+                 "<tr><menu>떡</menu><menucount>1</menucount>"
+                 "<menuprice>12345678901234567890</menuprice></tr>";
+         },
+         {{"떡", "1", "금액 오류"}, {"전체 할인", "1", "-0원"}, {"합계", "1", "금액 오류"}}},
+        {"a discount beyond an amount",
+         [](OrderRecord& o) {
+             o.stemp_amount = "99999999999999999999";
+             o.point_amount = "500";
+         },
+         {{"스템프 할인", "1", "금액 오류"},
+          {"포인트 할인", "1", "-500원"},
+          {"전체 할인", "1", "금액 오류"},
+          {"합계", "1", "금액 오류"}}},
+        {"a tip beyond an amount",
+         [](OrderRecord& o) { o.dlvy_price = "99999999999999999999"; },
+         {{"전체 할인", "1", "-0원"}, {"배달팁", "1", "금액 오류"}, {"합계", "1", "금액 오류"}}},
+        {"a total beyond an amount from amounts that fit",
+         [](OrderRecord& o) {
+             o.menu_detail =
+                 "<tr><menu>A</menu><menucount>1</menucount>"
+                 "<menuprice>9223372036854775807</menuprice></tr>";
+             o.dlvy_price = "1";
+         },
+         {{"A", "1", "9,223,372,036,854,775,807원"},
+          {"전체 할인", "1", "-0원"},
+          {"배달팁", "1", "1원"},
+          {"합계", "1", "금액 오류"}}},
+    };
+    for (const Case& c : cases) {
+        OrderRecord order;
+        c.fill(order);
+        EXPECT_EQ(Texts(DeliveryMenuRows(order)), c.expected) << c.what;
+    }
+    const std::string log = folder.ReadLog();
+    for (const char* item : {" + 꿀", "떡", "스템프 할인", "배달팁"})
+        EXPECT_NE(log.find(std::string("[ParseMenuDetail] Amount out of range: ") + item + "\n"),
+                  std::string::npos)
+            << item;
 }
 
 }  // namespace
