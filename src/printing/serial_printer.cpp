@@ -149,14 +149,24 @@ bool CSerialPrinter::Open(const std::string& path, int baudRate, int dataBits,
         return false;
     }
     LogPrint('d', "Serial SetCommState end");
+    m_baudRate = baudRate;
+    m_bitsPerCharacter = 1 + dataBits + (settings.parity == SerialParity::None ? 0 : 1) + stopBits;
     m_bConnected = 1;
     return true;
+}
+
+std::chrono::milliseconds CSerialPrinter::WriteBound(long long length) const {
+    // A fixed 5 s cut a large ticket short: at 9600 baud the line carries 960 bytes a second,
+    // so everything past 4.8 KB was dropped with the port's close.
+    const long long bits = std::max(0LL, length) * m_bitsPerCharacter;
+    const long long lineMs = (bits * 1000 + m_baudRate - 1) / m_baudRate;
+    return m_writeTimeout + std::chrono::milliseconds(lineMs);
 }
 
 int CSerialPrinter::Write(const char* data, int length) {
     LogPrint('d', "WriteFile start");
     SerialWriteResult written =
-        m_port.Write(data, length > 0 ? static_cast<size_t>(length) : 0, m_writeTimeout);
+        m_port.Write(data, length > 0 ? static_cast<size_t>(length) : 0, WriteBound(length));
     int result = 0;
     if (written.status == SerialWriteStatus::Done) {
         if (written.waited) {

@@ -21,19 +21,25 @@ class CSerialPrinter {
     bool Open(const std::string& path, int baudRate, int dataBits, const std::string& flow,
               const std::string& parity, int stopBits, std::string& errorText);
     // The byte count when all was sent; 0 when the write failed at once; -1 (logged "Serial
-    // print write time out.") when it failed or ran out of time after waiting.
+    // print write time out.") when it failed or ran out of time after waiting. A write may take
+    // as long as the line needs for its bytes at the port's speed, plus the fixed 5 s.
     int Write(const char* data, int length);
     void Close();
 
     int IsConnected() const { return m_bConnected; }
 
-    // How long one write may take; 5 s, as the printers were always given.
+    // The fixed part of a write's time limit; 5 s, as the printers were always given.
     void SetWriteTimeout(std::chrono::milliseconds timeout) { m_writeTimeout = timeout; }
+    // The whole limit of one write of `length` bytes on the open port: the time the line needs
+    // for them (start bit, data bits, parity bit and stop bits each) plus the fixed part.
+    std::chrono::milliseconds WriteBound(long long length) const;
 
   private:
     SerialPort m_port;
     int m_bConnected = 0;
     std::chrono::milliseconds m_writeTimeout{5000};
+    int m_baudRate = 9600;
+    int m_bitsPerCharacter = 10;  // 8N1: start, 8 data bits, stop
 };
 
 extern CSerialPrinter g_serialPrinter;

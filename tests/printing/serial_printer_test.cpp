@@ -125,6 +125,63 @@ TEST_F(SerialPrinterTest, WriteThatWaitsAndCompletesIsNoTimeOut) {
     EXPECT_EQ(log.find("Serial print write time out."), std::string::npos);
 }
 
+TEST_F(SerialPrinterTest, ALargeTicketOnASlowLineIsSentWhole) {
+    // A group order's ticket of about 7 KB. At 9600 baud, ten bits a byte, the line carries
+    // 960 bytes a second: the ticket needs some 7.3 s, more than the fixed 5 s.
+    std::string ticket = "\x1b@";
+    while (ticket.size() < 7000) ticket += "No: 1234  " + std::string(30, 'x') + "\r\n";
+    ticket += std::string("\x1bi\0", 3);
+    const auto lineTime = std::chrono::milliseconds(ticket.size() * 1000 / 960);
+
+    CSerialPrinter printer;
+    std::string error;
+    pty.OpenFlowControl();
+    ASSERT_TRUE(printer.Open("\\\\.\\COM9", 9600, 8, "NO", "NO", 1, error)) << error;
+    EXPECT_GE(printer.WriteBound(static_cast<long long>(ticket.size())),
+              lineTime + std::chrono::seconds(5));
+    // The pseudo-terminal takes some 20 KB at once, where a UART's queue fills and then drains
+    // at the line's pace: the printer's end holds the output for the time the line needs.
+    pty.HoldOutput();
+    std::thread line([&] {
+        std::this_thread::sleep_for(lineTime);
+        pty.ReleaseOutput();
+    });
+    EXPECT_EQ(printer.Write(ticket.data(), static_cast<int>(ticket.size())),
+              static_cast<int>(ticket.size()));
+    line.join();
+    printer.Close();
+    const std::string received = pty.Received();
+    EXPECT_EQ(received.size(), ticket.size());
+    EXPECT_TRUE(received == ticket);
+    EXPECT_EQ(folder.ReadLog().find("Serial print write time out."), std::string::npos);
+}
+
+TEST_F(SerialPrinterTest, WriteLimitIsTheLineTimeOfTheBytesPlusFiveSeconds) {
+    using std::chrono::milliseconds;
+    struct Case {
+        int baud, dataBits;
+        const char* parity;
+        int stopBits;
+        long long bytes;
+        milliseconds bound;
+    } cases[] = {
+        {9600, 8, "NO", 1, 960, milliseconds(6000)},      // 8N1: ten bits a byte
+        {9600, 8, "NO", 1, 0, milliseconds(5000)},        // the fixed part alone
+        {9600, 8, "NO", 1, 1, milliseconds(5002)},        // a started millisecond counts
+        {9600, 7, "EVEN", 2, 9600, milliseconds(16000)},  // 7E2: eleven bits
+        {115200, 8, "NO", 1, 11520, milliseconds(6000)},
+        {2400, 8, "ODD", 1, 7000, milliseconds(5000 + 32084)},
+    };
+    for (const Case& c : cases) {
+        CSerialPrinter printer;
+        std::string error;
+        ASSERT_TRUE(printer.Open("COM9", c.baud, c.dataBits, "NO", c.parity, c.stopBits, error))
+            << error;
+        EXPECT_EQ(printer.WriteBound(c.bytes), c.bound) << c.baud << " " << c.bytes;
+        printer.Close();
+    }
+}
+
 TEST_F(SerialPrinterTest, WriteThatRunsOutOfTimeIsReported) {
     CSerialPrinter printer;
     printer.SetWriteTimeout(std::chrono::milliseconds(100));
