@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -27,6 +29,27 @@ constexpr Speed kSpeeds[] = {
     {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
     {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
 };
+
+// n of "<prefix><n>", or -1 for any other name.
+int NumberAfter(const std::string& name, const std::string& prefix) {
+    if (name.size() <= prefix.size() || name.size() > prefix.size() + 4 ||
+        name.compare(0, prefix.size(), prefix) != 0)
+        return -1;
+    if (!std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                     [](char c) { return c >= '0' && c <= '9'; }))
+        return -1;
+    return std::stoi(name.substr(prefix.size()));
+}
+
+std::vector<std::string> DirectoryNames(const std::string& path) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) return names;
+    while (dirent* entry = ::readdir(dir)) names.push_back(entry->d_name);
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 int PendingOutput(int fd) {
     int queued = 0;
@@ -210,18 +233,55 @@ void SerialPort::Close() {
 
 std::vector<int> ListSerialUarts(const std::string& sysClassTty) {
     std::vector<int> numbers;
-    DIR* dir = ::opendir(sysClassTty.c_str());
-    if (!dir) return numbers;
-    while (dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name.size() < 5 || name.size() > 8 || name.compare(0, 4, "ttyS") != 0) continue;
-        if (!std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
+    for (const std::string& name : DirectoryNames(sysClassTty)) {
+        const int n = NumberAfter(name, "ttyS");
+        if (n < 0) continue;
         std::ifstream type(sysClassTty + "/" + name + "/type");
         int value = 0;
-        if (type >> value && value != 0) numbers.push_back(std::stoi(name.substr(4)));
+        if (type >> value && value != 0) numbers.push_back(n);
     }
-    ::closedir(dir);
     std::sort(numbers.begin(), numbers.end());
     return numbers;
+}
+
+std::vector<UsbSerialDevice> ListUsbSerialDevices(const std::string& dev) {
+    struct Found {
+        int kind;  // 0 ACM, 1 USB
+        int number;
+        std::string path;
+    };
+    std::vector<Found> found;
+    for (const std::string& name : DirectoryNames(dev)) {
+        if (const int n = NumberAfter(name, "ttyACM"); n >= 0)
+            found.push_back({0, n, dev + "/" + name});
+        if (const int n = NumberAfter(name, "ttyUSB"); n >= 0)
+            found.push_back({1, n, dev + "/" + name});
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return std::tie(a.kind, a.number) < std::tie(b.kind, b.number);
+    });
+
+    const std::string byIdFolder = dev + "/serial/by-id";
+    const std::vector<std::string> byIdNames = DirectoryNames(byIdFolder);
+    std::vector<UsbSerialDevice> devices;
+    for (const Found& f : found) {
+        UsbSerialDevice device{f.path, ""};
+        for (const std::string& name : byIdNames) {
+            if (name == "." || name == "..") continue;
+            if (SameDevice(byIdFolder + "/" + name, f.path)) {
+                device.by_id = byIdFolder + "/" + name;
+                break;
+            }
+        }
+        devices.push_back(std::move(device));
+    }
+    return devices;
+}
+
+bool SameDevice(const std::string& a, const std::string& b) {
+    std::error_code error;
+    const std::filesystem::path first = std::filesystem::canonical(a, error);
+    if (error) return false;
+    const std::filesystem::path second = std::filesystem::canonical(b, error);
+    return !error && first == second;
 }

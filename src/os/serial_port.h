@@ -59,3 +59,18 @@ class SerialPort {
 // Numbers n of the serial ports /dev/ttyS<n> that have a UART behind them, ascending, read
 // from <sysClassTty>/ttyS<n>/type (0 means no hardware).
 std::vector<int> ListSerialUarts(const std::string& sysClassTty = "/sys/class/tty");
+
+// A USB or ACM serial device, <dev>/ttyUSB<n> or <dev>/ttyACM<n>, and its stable name under
+// <dev>/serial/by-id ("" where udev made none), which stays the same whatever number the device
+// gets at the next plug-in.
+struct UsbSerialDevice {
+    std::string path;
+    std::string by_id;
+};
+
+// The USB and ACM serial devices of the device folder, ttyACM before ttyUSB, each by number.
+std::vector<UsbSerialDevice> ListUsbSerialDevices(const std::string& dev = "/dev");
+
+// Whether two paths name the same device once every link is followed (false when either is
+// missing).
+bool SameDevice(const std::string& a, const std::string& b);

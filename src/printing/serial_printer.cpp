@@ -1,64 +1,17 @@
 #include "printing/serial_printer.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 
 #include "core/log.h"
-#include "core/settings.h"
+#include "printing/serial_ports.h"
 
 CSerialPrinter g_serialPrinter;
 
 namespace {
 
 const std::string kDevicePrefix = "\\\\.\\";  // \\.\ of the Windows device paths
-
-// n of "COM<n>", or 0 for any other name.
-int ComNumber(const std::string& name) {
-    if (name.size() < 4 || name.size() > 6 || name.compare(0, 3, "COM") != 0 || name[3] == '0')
-        return 0;
-    int n = 0;
-    for (size_t i = 3; i < name.size(); ++i) {
-        if (name[i] < '0' || name[i] > '9') return 0;
-        n = n * 10 + (name[i] - '0');
-    }
-    return n <= 256 ? n : 0;
-}
-
-std::string Trim(const std::string& text) {
-    const char* blanks = " \t\r\n";
-    size_t begin = text.find_first_not_of(blanks);
-    if (begin == std::string::npos) return "";
-    return text.substr(begin, text.find_last_not_of(blanks) - begin + 1);
-}
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-// The key names of [serial] in the settings file, in their order.
-std::vector<std::string> MappedPortNames() {
-    std::vector<std::string> names;
-    std::ifstream file(GetSettingsPath());
-    std::string line;
-    bool inSection = false;
-    while (std::getline(file, line)) {
-        line = Trim(line);
-        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-        if (line[0] == '[') {
-            inSection = Lower(line) == "[serial]";
-            continue;
-        }
-        size_t equals = line.find('=');
-        if (inSection && equals != std::string::npos) names.push_back(Trim(line.substr(0, equals)));
-    }
-    return names;
-}
 
 SerialParity ParityOf(const std::string& parity, bool& valid) {
     // The parity was always taken from the length of its text: "NO", "ODD", "EVEN".
@@ -87,31 +40,6 @@ SerialFlow FlowOf(const std::string& flow) {
 }
 
 }  // namespace
-
-std::string GetSerialDevicePath(const std::string& portName) {
-    int n = ComNumber(portName);
-    if (n == 0) return "";
-    std::string mapped = GetSetting("serial", portName);
-    return mapped.empty() ? "/dev/ttyS" + std::to_string(n - 1) : mapped;
-}
-
-std::vector<std::string> GetSerialPortList() {
-    std::vector<std::string> ports;
-    for (const std::string& name : MappedPortNames()) {
-        if (ComNumber(name) == 0 || std::find(ports.begin(), ports.end(), name) != ports.end())
-            continue;
-        std::string device = GetSerialDevicePath(name);
-        if (!device.empty() && ::access(device.c_str(), F_OK) == 0) ports.push_back(name);
-    }
-    for (int n : ListSerialUarts()) {
-        std::string name = "COM" + std::to_string(n + 1);
-        if (ComNumber(name) == 0 || std::find(ports.begin(), ports.end(), name) != ports.end())
-            continue;
-        // A COM name mapped elsewhere no longer means this UART.
-        if (GetSerialDevicePath(name) == "/dev/ttyS" + std::to_string(n)) ports.push_back(name);
-    }
-    return ports;
-}
 
 bool CSerialPrinter::Open(const std::string& path, int baudRate, int dataBits,
                           const std::string& flow, const std::string& parity, int stopBits,

@@ -1,9 +1,9 @@
 #pragma once
 #include <chrono>
 #include <string>
-#include <vector>
 
 #include "os/serial_port.h"
+#include "printing/serial_ports.h"
 
 // The ESC/POS printer on a COM port. Every user opens the port for one job and closes it at
 // the end of that job; order printing and the printer page's sample print share
@@ -43,11 +43,3 @@ class CSerialPrinter {
 };
 
 extern CSerialPrinter g_serialPrinter;
-
-// The device of a port name: [serial] COMn=/dev/... of Zentoba_settings.ini, else
-// /dev/ttyS{n-1}; "" for a name that is not COM<n> (n from 1 to 256).
-std::string GetSerialDevicePath(const std::string& portName);
-
-// The COM names the printer page offers: the [serial] names whose device exists, in the
-// file's order, then COM<n+1> for every /dev/ttyS<n> with a UART behind it.
-std::vector<std::string> GetSerialPortList();

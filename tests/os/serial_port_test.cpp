@@ -211,4 +211,37 @@ TEST(SerialPort, UartsAreThePortsWithHardware) {
     fs::remove_all(root);
 }
 
+TEST(SerialPort, UsbAndAcmDevicesWithTheirStableNames) {
+    namespace fs = std::filesystem;
+    char name[] = "/tmp/zentoba-dev-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(name));
+    const fs::path dev = name;
+    for (const char* file :
+         {"ttyUSB10", "ttyUSB0", "ttyACM0", "ttyUSB2", "ttyS0", "ttyUSB", "ttyUSBx", "ttyACM12345"})
+        std::ofstream(dev / file) << "";
+    // As udev makes them: links into the device folder, several for a device of two interfaces.
+    fs::create_directories(dev / "serial/by-id");
+    fs::create_symlink("../../ttyUSB2", dev / "serial/by-id/usb-Printer_ABC-if00-port0");
+    fs::create_symlink("../../ttyACM0", dev / "serial/by-id/usb-Receipt_ACM_77-if02");
+    fs::create_symlink("../../ttyACM0", dev / "serial/by-id/usb-Receipt_ACM_77-if00");
+    fs::create_symlink("../../ttyUSB9", dev / "serial/by-id/usb-Unplugged-if00-port0");
+
+    const std::string d = dev.string();
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const UsbSerialDevice& device : ListUsbSerialDevices(d))
+        found.push_back({device.path, device.by_id});
+    EXPECT_EQ(found, (std::vector<std::pair<std::string, std::string>>{
+                         {d + "/ttyACM0", d + "/serial/by-id/usb-Receipt_ACM_77-if00"},
+                         {d + "/ttyUSB0", ""},
+                         {d + "/ttyUSB2", d + "/serial/by-id/usb-Printer_ABC-if00-port0"},
+                         {d + "/ttyUSB10", ""},
+                     }));
+    EXPECT_TRUE(ListUsbSerialDevices(d + "/missing").empty());
+
+    EXPECT_TRUE(SameDevice(d + "/serial/by-id/usb-Printer_ABC-if00-port0", d + "/ttyUSB2"));
+    EXPECT_FALSE(SameDevice(d + "/ttyUSB0", d + "/ttyUSB2"));
+    EXPECT_FALSE(SameDevice(d + "/serial/by-id/usb-Unplugged-if00-port0", d + "/ttyUSB9"));
+    fs::remove_all(dev);
+}
+
 }  // namespace
