@@ -84,8 +84,7 @@ void AppendEscPosMenuLine(int size, int bold, const std::string& name, CheckedAm
     };
 
     AppendEscPosTextStyle(size, bold, out);
-    if (bytes.size() > longName || tooWide(count, countText, countWidth) ||
-        tooWide(price, priceText, priceWidth)) {
+    if (bytes.size() > longName || tooWide(count, countText, countWidth)) {
         out += bytes;
         newLine();
         out += PadLeft(countText, splitCountWidth);
@@ -96,8 +95,8 @@ void AppendEscPosMenuLine(int size, int bold, const std::string& name, CheckedAm
     if (tooWide(price, priceText, priceWidth)) {
         newLine();
         out += PadLeft(priceText, lineWidth);
-    } else {
-        out += PadLeft(priceText, priceText.empty() ? 0 : priceWidth);
+    } else if (!priceText.empty()) {
+        out += PadLeft(priceText, priceWidth);
     }
     AppendNormal(out);
     out += kEscPosCrLf;

@@ -30,7 +30,7 @@ void AppendEscPosLabeledLine(int size, int bold, const std::string& label, const
 // A price of 0 leaves its column out. A count or price that cannot be computed prints as
 // "금액 오류", which is wider than the count column and the double-width price column: a
 // count error moves the numbers below the name as a long name does, and a double-width price
-// error takes one more line of its own, right-aligned.
+// error takes a line of its own after them, right-aligned.
 void AppendEscPosMenuLine(int size, int bold, const std::string& name, CheckedAmount count,
                           CheckedAmount price, std::string& out);
 // Every menu, option, discount and tip line of the order.

@@ -79,9 +79,9 @@ TEST(EscPosMenuLine, AnAmountErrorTakesALineOfItsOwnWhereItsColumnIsNarrower) {
                                                            Mode(0x08) + Spaces(17) + text +
                                                            Spaces(7) + text + kNormal + kCrLf);
     // Double width: the price's 8 columns are too narrow, so it gets one more line.
-    EXPECT_EQ(MenuLine(1, 0, "라면", 1, error),
-              Mode(0x20) + K("라면") + kNormal + kCrLf + Mode(0x20) + Spaces(12) + "1" + kNormal +
-                  kCrLf + Mode(0x20) + Spaces(12) + text + kNormal + kCrLf);
+    EXPECT_EQ(MenuLine(1, 0, "라면", 1, error), Mode(0x20) + K("라면") + Spaces(5) + "   1" +
+                                                    kNormal + kCrLf + Mode(0x20) + Spaces(12) +
+                                                    text + kNormal + kCrLf);
     EXPECT_EQ(MenuLine(3, 0, "라면", error, error),
               Mode(0x30) + K("라면") + kNormal + kCrLf + Mode(0x30) + Spaces(4) + text + kNormal +
                   kCrLf + Mode(0x30) + Spaces(12) + text + kNormal + kCrLf);
