@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/log.h"
 #include "printing/menu_lines.h"
 #include "printing_test_support.h"
+#include "support/scoped_log_level.h"
 #include "support/temp_program_folder.h"
 
 namespace {
@@ -185,14 +185,9 @@ TEST(MenuDetail, AnOptionWithoutNameOrPriceNeverTakesTheNextOnes) {
                             }));
 }
 
-class MenuDetailErrors : public ::testing::Test {
-  protected:
-    void SetUp() override { SetLogLevel('i'); }
-    void TearDown() override { SetLogLevel(0); }
+TEST(MenuDetail, AmountsBeyondWhatCanBeComputedAreErrorsNeverWrappedNumbers) {
     TempProgramFolder folder;
-};
-
-TEST_F(MenuDetailErrors, AmountsBeyondWhatCanBeComputedAreErrorsNeverWrappedNumbers) {
+    ScopedLogLevel logLevel('i');
     const CheckedAmount error = CheckedAmount::Error();
     OrderRecord order;
     // 2,000,000 × 999,999,999,999,999 won printed as 7,751,640,039,366,425,472.

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/log.h"
 #include "core/settings.h"
 #include "printing/serial_printer.h"
 #include "printing_test_support.h"
+#include "support/scoped_log_level.h"
 #include "support/temp_program_folder.h"
 
 namespace {
@@ -33,13 +33,11 @@ std::vector<std::string> Lines(const std::string& text) {
 class SerialPortsTest : public ::testing::Test {
   public:
     void SetUp() override {
-        SetLogLevel('i');
         tree.dev = folder.File("dev");
         tree.sys_class_tty = folder.File("sys/class/tty");
         fs::create_directories(tree.dev + "/serial/by-id");
         fs::create_directories(tree.sys_class_tty);
     }
-    void TearDown() override { SetLogLevel(0); }
 
     std::string Dev(const std::string& name) const { return tree.dev + "/" + name; }
     std::string ById(const std::string& name) const { return Dev("serial/by-id/" + name); }
@@ -54,6 +52,7 @@ class SerialPortsTest : public ::testing::Test {
     }
 
     TempProgramFolder folder;
+    ScopedLogLevel logLevel{'i'};
     SerialDeviceTree tree;
 };
 

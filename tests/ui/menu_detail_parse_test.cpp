@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/my_list_ctrl.h"
-#include "core/log.h"
+#include "support/scoped_log_level.h"
 #include "support/temp_program_folder.h"
 
 namespace {
@@ -201,14 +201,9 @@ TEST(MenuDetailParse, Amounts) {
     EXPECT_EQ(FormatWon(CheckedAmount::Error()), "금액 오류");
 }
 
-class MenuAmountErrors : public ::testing::Test {
-  protected:
-    void SetUp() override { SetLogLevel('i'); }
-    void TearDown() override { SetLogLevel(0); }
+TEST(MenuDetailParse, AnAmountBeyondWhatCanBeComputedShowsAsAnErrorAndSoDoesItsTotal) {
     TempProgramFolder folder;
-};
-
-TEST_F(MenuAmountErrors, AnAmountBeyondWhatCanBeComputedShowsAsAnErrorAndSoDoesItsTotal) {
+    ScopedLogLevel logLevel('i');
     // 2,000,000 × 999,999,999,999,999 won wrapped round to 7,751,640,039,366,425,472원.
     const std::string text =
         "<orderlist><tr><menu>단체 도시락</menu><menucount>2000000</menucount>"
@@ -240,7 +235,9 @@ TEST_F(MenuAmountErrors, AnAmountBeyondWhatCanBeComputedShowsAsAnErrorAndSoDoesI
     EXPECT_EQ(log.find("콜라"), std::string::npos) << "only the item that failed is named";
 }
 
-TEST_F(MenuAmountErrors, CountsDiscountsAndTipsBeyondAnAmountToo) {
+TEST(MenuDetailParse, CountsDiscountsAndTipsBeyondAnAmountToo) {
+    TempProgramFolder folder;
+    ScopedLogLevel logLevel('i');
     struct Case {
         const char* what;
         void (*fill)(OrderRecord&);
