@@ -133,7 +133,11 @@ int DeliveryCancel(OrderRecord& order, std::string& reply, std::string request) 
         result = ModifyDlvyDao(SessionCopy(), order, &err);
         if (!err.empty()) {
             LogPrint('e', "Delivery cancel update fail: %s", err.c_str());
-            result = -3;
+            // The agency has cancelled: a reply still saying "0000" would read as a failed
+            // cancel with a success code.
+            result =
+                AcceptedButNotStored(reply, "배달 취소는 완료되었으나 주문 저장에 실패했습니다.",
+                                     r.agency_code, r.dlvy_code);
         }
     }
     ReportDeliveryInfo(5, 0, NormalizeAgencyName(r.agency_code), r.link_code);

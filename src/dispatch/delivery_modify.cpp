@@ -190,7 +190,8 @@ int DeliveryModify(OrderRecord& order, std::string& reply, std::string request) 
     int result = ModifyDlvyDao(SessionCopy(), order, &err);
     if (!err.empty()) {
         LogPrint('e', "Delivery modify update fail: %s", err.c_str());
-        result = -3;
+        result = AcceptedButNotStored(reply, "배달 수정은 완료되었으나 주문 저장에 실패했습니다.",
+                                      r.agency_code, r.dlvy_code);
     }
     return result;
 }

@@ -179,16 +179,12 @@ int StoreSubmitted(OrderRecord& order, const DeliveryRequest& r, std::string& re
     if (err.empty()) return 0;
 
     // The rider is on the way although the order does not show it: say so, with the
-    // agency's codes, so that nobody calls a second one.
+    // agency's codes.
     std::string agencyCode = d.agc_code, dlvyCode = d.dlvy_code;
     CutTag(reply, "AGENCY_CODE", agencyCode);
     CutTag(reply, "DLVY_CODE", dlvyCode);
-    reply.clear();
-    AppendTag(reply, "RESULT_CODE", Code04(-3));
-    AppendTag(reply, "MESSAGE", "배달 접수는 완료되었으나 주문 저장에 실패했습니다.");
-    AppendTag(reply, "AGENCY_CODE", agencyCode);
-    AppendTag(reply, "DLVY_CODE", dlvyCode);
-    return -3;
+    return AcceptedButNotStored(reply, "배달 접수는 완료되었으나 주문 저장에 실패했습니다.",
+                                agencyCode, dlvyCode);
 }
 
 }  // namespace

@@ -205,4 +205,14 @@ int MissingClient(DispatchOperation operation, AgencyFamily family, const std::s
     return -3;
 }
 
+int AcceptedButNotStored(std::string& reply, const char* message, const std::string& agencyCode,
+                         const std::string& dlvyCode) {
+    reply.clear();
+    AppendTag(reply, "RESULT_CODE", Code04(-3));
+    AppendTag(reply, "MESSAGE", message);
+    AppendTag(reply, "AGENCY_CODE", agencyCode);
+    AppendTag(reply, "DLVY_CODE", dlvyCode);
+    return -3;
+}
+
 }  // namespace dispatch

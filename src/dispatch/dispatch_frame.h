@@ -89,4 +89,10 @@ int NotServed(DispatchOperation operation, const std::string& agencyCode);
 int MissingClient(DispatchOperation operation, AgencyFamily family, const std::string& agencyCode,
                   std::string& reply);
 
+// The agency took the request but the order could not keep it: the reply, whatever the client
+// wrote, becomes "-003", the message and the delivery's codes, so that staff know the agency
+// has it and call no second rider; returns -3.
+int AcceptedButNotStored(std::string& reply, const char* message, const std::string& agencyCode,
+                         const std::string& dlvyCode);
+
 }  // namespace dispatch

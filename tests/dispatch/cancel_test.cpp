@@ -123,6 +123,39 @@ TEST_F(Cancel, TextFamiliesGetTheLinkedCodeAndTheirCancelIsReportedWithIt) {
     EXPECT_EQ(reports.Reports()[0].Body("NAME"), "생각대로");
 }
 
+// The agency has cancelled, the order database has not: the reply must not say "0000".
+TEST_F(Cancel, ACancelTheOrderCannotKeepSaysSoWithTheDeliverysCodes) {
+    Link("달리고강남", "D-77");
+    Link("스파이더 역삼", "CN-7");
+    auto& daligo = Install<MockDaligo>(AgencyFamily::Daligo);
+    EXPECT_CALL(daligo, DeliveryCancel(_, _, _)).WillOnce(Return(0));
+    auto& combineNet = Install<MockTextAgency>(AgencyFamily::CombineNet);
+    EXPECT_CALL(combineNet, DeliveryCancel(_, _))
+        .WillOnce([](DeliveryCancelRequest& r, std::string& reply) {
+            reply = "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><AGENCY_CODE>" +
+                    r.agency_code + "</AGENCY_CODE><DLVY_CODE>" + r.dlvy_code + "</DLVY_CODE>";
+            return 0;
+        });
+
+    int appOrderId = 710;
+    for (const char* agency : {"달리고강남", "스파이더 역삼", "ZCALL0001"}) {
+        SCOPED_TRACE(agency);
+        OrderRecord& order = CalledOrder(std::to_string(appOrderId++), agency);
+        g_pOrderDb = nullptr;  // the order database went away
+        std::string reply;
+        EXPECT_EQ(DeliveryCancel(order, reply, "REQDL0003 <DLVY_CODE>4021</DLVY_CODE>"), -3);
+        g_pOrderDb = &orderDb;
+        EXPECT_EQ(reply, std::string("<RESULT_CODE>-003</RESULT_CODE><MESSAGE>배달 취소는 완료되었"
+                                     "으나 주문 저장에 실패했습니다.</MESSAGE><AGENCY_CODE>") +
+                             agency + "</AGENCY_CODE><DLVY_CODE>4021</DLVY_CODE>");
+        EXPECT_EQ(order.delivery.dlvy_status, "5");
+        EXPECT_NE(DeliveryColumn(order.delivery.dlvy_id, "dlvy_status"), "5");
+    }
+    EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 Delivery cancel update fail: "));
+    // The agency no longer carries it, whatever the order shows.
+    EXPECT_EQ(reports.Reports().size(), 3u);
+}
+
 TEST_F(Cancel, AnUnknownAgencyIsRefused) {
     OrderRecord& order = CalledOrder("706", "강남바로고");
     std::string reply;

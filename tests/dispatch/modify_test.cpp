@@ -50,6 +50,42 @@ TEST_F(Modify, AChangedDeliveryStartsOverAtReceived) {
     EXPECT_TRUE(Logged("DEBUG   2026-12-12 10:30:00 DeliveryModify[0]: \n"));
 }
 
+// The agency has the change, the order database has not: the reply must not say "0000".
+TEST_F(Modify, AChangeTheOrderCannotKeepSaysSoWithTheDeliverysCodes) {
+    Link("달리고강남", "D-77");
+    Link("배달요 역삼", "VL-100");
+    auto& daligo = Install<MockDaligo>(AgencyFamily::Daligo);
+    EXPECT_CALL(daligo, DeliveryModify(_, _, _)).WillOnce(Return(0));
+    auto& relay = Install<MockTextAgency>(AgencyFamily::VorlanDlvy);
+    EXPECT_CALL(relay, DeliveryModify(_, _)).WillOnce([](DeliveryRequest& r, std::string& reply) {
+        reply = "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><AGENCY_CODE>" +
+                r.agency_code + "</AGENCY_CODE><DLVY_CODE>RLY-9</DLVY_CODE>";
+        return 0;
+    });
+
+    int appOrderId = 610;
+    for (const char* agency : {"달리고강남", "배달요 역삼", "ZCALL0001"}) {
+        SCOPED_TRACE(agency);
+        OrderRecord& order = StoredOrder(std::to_string(appOrderId++));
+        order.delivery.agc_code = agency;
+        order.delivery.dlvy_code = "4021";
+        order.delivery.dlvy_status = "2";
+        g_pOrderDb = nullptr;  // the order database went away
+        std::string reply;
+        EXPECT_EQ(
+            DeliveryModify(order, reply,
+                           std::string("REQDL0002 <AGENCY_CODE>") + agency + "</AGENCY_CODE>"),
+            -3);
+        g_pOrderDb = &orderDb;
+        EXPECT_EQ(reply, std::string("<RESULT_CODE>-003</RESULT_CODE><MESSAGE>배달 수정은 완료되었"
+                                     "으나 주문 저장에 실패했습니다.</MESSAGE><AGENCY_CODE>") +
+                             agency + "</AGENCY_CODE><DLVY_CODE>4021</DLVY_CODE>");
+        EXPECT_EQ(order.delivery.dlvy_status, "1");
+        EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_status"), "0");
+    }
+    EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 Delivery modify update fail: "));
+}
+
 TEST_F(Modify, ModoocallOffersNoModify) {
     Link("모두의콜", "MD-1");
     OrderRecord& order = StoredOrder("602");
