@@ -60,16 +60,30 @@ bool AgencyCall::Exchange(const ExchangePolicy& policy, const std::string& body,
     else
         text = m_received;
     Json::Value root;
-    ParseJson(std::move(text), root);
+    if (ParseJson(std::move(text), root) != 0) {
+        // A failed exchange that left no reply to read is reported as the exchange's failure.
+        if (sent != 0) {
+            m_result = sent;
+            return false;
+        }
+        if (!policy.judgesUnreadableReply) {
+            FailParsing(policy);
+            return false;
+        }
+    }
     try {
         m_result = judge(root);
     } catch (const std::exception&) {
-        LogPrintW('e', policy.parseFailureText);
-        m_parseFailure = policy.parseFailureText;
-        if (m_policy.parseTextHeld) m_message = policy.parseFailureText;
-        m_result = -1;
+        FailParsing(policy);
     }
     return m_result == 0;
+}
+
+void AgencyCall::FailParsing(const ExchangePolicy& policy) {
+    LogPrintW('e', policy.parseFailureText);
+    m_parseFailure = policy.parseFailureText;
+    if (m_policy.parseTextHeld) m_message = policy.parseFailureText;
+    m_result = -1;
 }
 
 std::string AgencyCall::FailureLineText() const {

@@ -21,11 +21,11 @@
 //   return call.Finish(reply, successTags);
 //
 // The course of one exchange: send; when it failed, stop with the runner's result, status text
-// and message (unless the exchange's policy decodes anyway); parse the reply (a text that is no
-// JSON parses as null); let the judge read it and return the agency's verdict; any exception of
-// the judge (a member of the wrong type above all) is the exchange's parse failure: its line at
-// ERROR and the result -1. Finish then logs the outcome and writes the tagged reply with the
-// writer the dispatchers use.
+// and message (unless the exchange's policy decodes anyway); parse the reply; let the judge read
+// it and return the agency's verdict. A reply that is no JSON, and any exception of the judge
+// (a member of the wrong type above all), is the exchange's parse failure: its line at ERROR
+// and the result -1. Finish then logs the outcome and writes the tagged reply with the writer
+// the dispatchers use.
 namespace agencies {
 
 // Which text a log line carries.
@@ -69,8 +69,14 @@ struct ExchangePolicy {
     // After HTTP 200 the runner's status text and message ("00", "OK") become the held code
     // and message, which a parse failure then reports; false keeps what was held before.
     bool holdExchangeTexts = true;
-    // The reply is decoded whatever the exchange returned, and the judge alone decides.
+    // The reply is decoded whatever the exchange returned, and the judge alone decides; a
+    // failed exchange whose reply cannot be read keeps the runner's result, code and message.
     bool decodeFailedExchange = false;
+    // A reply that is no JSON at all (an HTML page, an empty or cut-off body) reaches the judge
+    // as a null tree, for a family whose header check answers it with a code of its own.
+    // Otherwise it is the exchange's parse failure, like a member of the wrong type: a family
+    // that lets a reply without header pass must not take such a reply for a success.
+    bool judgesUnreadableReply = false;
 };
 
 class AgencyCall {
@@ -106,6 +112,7 @@ class AgencyCall {
     const std::string& Received() const { return m_received; }
 
   private:
+    void FailParsing(const ExchangePolicy& policy);
     void LogPair() const;
     std::string Masked(std::string text) const;
     std::string FailureLineText() const;

@@ -58,8 +58,8 @@ std::string RequestText(const std::string& requestId, const JsonText& body) {
         .Str();
 }
 
-// Every reply: a header with a non-zero result_code fails with that number; a reply without
-// header succeeds.
+// Every reply: a header with a non-zero result_code fails with that number; a JSON reply
+// without header succeeds (one that is no JSON has already failed in the frame).
 int JudgeHeader(const Json::Value& root, AgencyCall& call) {
     const Json::Value* header = PresentMember(root, "header");
     if (!header) return 0;

@@ -62,19 +62,25 @@ constexpr OperationPolicy kStatusSearch{.name = "DeliveryStatusSearch",
                                         .writesSuccessReply = false};
 
 // The record keeps the relay's code and message, or the runner's after a failed exchange;
-// a successful exchange by itself changes neither.
+// a successful exchange by itself changes neither. A reply that is no JSON has no header,
+// which the header check answers with "0014".
 constexpr ExchangePolicy kFeeExchange{.parseFailureText = "Parsing DeliveryFeeCheck fail.",
                                       .unescapeUnicode = true,
-                                      .holdExchangeTexts = false};
+                                      .holdExchangeTexts = false,
+                                      .judgesUnreadableReply = true};
 constexpr ExchangePolicy kSubmitExchange{.parseFailureText = "Parsing DeliverySubmit fail.",
                                          .unescapeUnicode = true,
-                                         .holdExchangeTexts = false};
+                                         .holdExchangeTexts = false,
+                                         .judgesUnreadableReply = true};
 constexpr ExchangePolicy kModifyExchange{.parseFailureText = "Parsing DeliveryModify fail.",
-                                         .holdExchangeTexts = false};
+                                         .holdExchangeTexts = false,
+                                         .judgesUnreadableReply = true};
 constexpr ExchangePolicy kCancelExchange{.parseFailureText = "Parsing DeliveryCancel fail.",
-                                         .holdExchangeTexts = false};
+                                         .holdExchangeTexts = false,
+                                         .judgesUnreadableReply = true};
 constexpr ExchangePolicy kStatusExchange{.parseFailureText = "Parsing DeliveryStatusSearch fail.",
-                                         .holdExchangeTexts = false};
+                                         .holdExchangeTexts = false,
+                                         .judgesUnreadableReply = true};
 
 // ---- The common course -------------------------------------------------------------------------
 

@@ -101,13 +101,17 @@ const std::array<std::string, 19>& InitialsTable() {
 
 int ParseJson(std::string text, Json::Value& root) {
     Json::Reader reader;
+    bool read = false;
     try {
-        reader.parse(text, root);
+        read = reader.parse(text, root);
     } catch (const Json::Exception&) {
-        // Nesting beyond the reader's limit: the reply reads as an empty one.
-        root = Json::Value();
+        // Nesting beyond the reader's limit: as unreadable as any other refusal.
     }
-    return 0;
+    if (read) return 0;
+    // What the reader built before it stopped (the header of a reply cut off after it) must
+    // not pass for a reply.
+    root = Json::Value();
+    return -1;
 }
 
 std::locale MakeKoreanLocale() {

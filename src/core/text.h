@@ -4,8 +4,10 @@
 #include <locale>
 #include <string>
 
-// Parses a whole reply into root; always 0. A text that is not JSON leaves root null or
-// partly filled, which the strict accessors of core/json.h then refuse.
+// Parses a whole reply into root: 0, or -1 when the reader refuses the text (empty, no JSON,
+// cut off), which leaves root null, never partly filled. A reader that fails on a missing
+// member fails on the null root as well; one that lets a missing member pass must look at
+// the result.
 int ParseJson(std::string text, Json::Value& root);
 
 // The Korean locale when the system has one, else the classic one. Nothing here depends on

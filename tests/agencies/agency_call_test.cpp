@@ -91,11 +91,13 @@ TEST_F(AgencyCallTest, AnExchangeCanBeJudgedByItsReplyAlone) {
               "<RESULT_CODE>0007</RESULT_CODE><MESSAGE>agency says 0007</MESSAGE>"
               "<AGENCY_CODE>테스트</AGENCY_CODE>");
 
-    // Nothing readable: the parse failure, with the runner's status as the code held.
+    // Nothing readable after a failed exchange: the exchange's failure, not a parse failure.
+    judged = 0;
     peer.Enqueue(FakeReply::Json("<html></html>", 500));
-    EXPECT_EQ(Run(kDecodeAnyway, reply, judged), -1);
+    EXPECT_EQ(Run(kDecodeAnyway, reply, judged), 500);
+    EXPECT_EQ(judged, 0);
     EXPECT_EQ(reply,
-              "<RESULT_CODE>500</RESULT_CODE><MESSAGE>Parsing Cancel fail.</MESSAGE>"
+              "<RESULT_CODE>500</RESULT_CODE><MESSAGE>Internal Server Error</MESSAGE>"
               "<AGENCY_CODE>테스트</AGENCY_CODE>");
 
     // The usual course stops at the failed exchange.
@@ -106,6 +108,16 @@ TEST_F(AgencyCallTest, AnExchangeCanBeJudgedByItsReplyAlone) {
     EXPECT_EQ(reply,
               "<RESULT_CODE>500</RESULT_CODE><MESSAGE>Internal Server Error</MESSAGE>"
               "<AGENCY_CODE>테스트</AGENCY_CODE>");
+
+    // Nothing readable after HTTP 200: the parse failure, never the judge's verdict on nothing.
+    for (const ExchangePolicy* policy : {&kDecodeAnyway, &kStop}) {
+        peer.Enqueue(FakeReply::Json(R"({"code":"0","memo":"문 앞)"));
+        EXPECT_EQ(Run(*policy, reply, judged), -1);
+        EXPECT_EQ(judged, 0);
+        EXPECT_EQ(reply,
+                  "<RESULT_CODE>00</RESULT_CODE><MESSAGE>Parsing Cancel fail.</MESSAGE>"
+                  "<AGENCY_CODE>테스트</AGENCY_CODE>");
+    }
 
     const std::string log = folder.ReadLog();
     EXPECT_NE(log.find("DeliveryCancel fail.[0500]: Internal Server Error"), std::string::npos);

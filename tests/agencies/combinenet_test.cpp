@@ -159,9 +159,8 @@ TEST_F(CombineNetTest, ReceptionAndValuesOfTheFeeReply) {
         EXPECT_NE(reply.find("<DISTANCE>850</DISTANCE>"), std::string::npos);
     }
 
-    // Without header or body (an HTML page after HTTP 200) the fee check succeeds with the
-    // values it started from.
-    AnswerFee("<html>maintenance</html>");
+    // A JSON reply without header or body succeeds with the values the fee check started from.
+    AnswerFee("{}");
     FeeRequest f = Fee("행복콜");
     f.distance = 77;
     std::string reply;
@@ -173,11 +172,68 @@ TEST_F(CombineNetTest, ReceptionAndValuesOfTheFeeReply) {
               "PICKUP_MIN_TIME><RECEPTION_STATUS></RECEPTION_STATUS><DISTANCE>0</DISTANCE>");
 }
 
+// An HTML page, an empty body and a body cut off after the header, all after HTTP 200: no
+// operation takes them for a success, and no order is registered at the status server.
+TEST_F(CombineNetTest, AReplyThatIsNoJsonFailsEveryOperation) {
+    const std::string header = R"({"header":{"result_code":"0000","result_message":"SUCCESS"})";
+    const std::string unreadable[] = {
+        "<html><body>서버 점검 중입니다</body></html>",
+        "",
+        header + R"(,"bo)",
+    };
+    for (const std::string& text : unreadable) {
+        SCOPED_TRACE(text);
+        combineNet.Peer().Enqueue(FakeReply::Json(text));
+        FeeRequest f = Fee("스파이더");
+        std::string reply;
+        EXPECT_EQ(CombineNetDeliveryFeeCheck(f, reply), -1);
+        EXPECT_EQ(reply, Failure("-001", "Parsing DeliveryFeeCheck3 fail.", "스파이더"));
+
+        combineNet.Peer().Enqueue(FakeReply::Json(text));
+        DeliveryRequest order = Order("스파이더", 1);
+        EXPECT_EQ(CombineNetDeliverySubmit(order, reply), -1);
+        EXPECT_EQ(reply, Failure("00", "Parsing DeliverySubmit1 fail.", "스파이더"));
+        EXPECT_TRUE(order.request_text.empty());
+        EXPECT_TRUE(order.answered_dlvy_code.empty());
+
+        combineNet.Peer().Enqueue(FakeReply::Json(text));
+        EXPECT_EQ(CombineNetDeliveryModify(order, reply), -1);
+        EXPECT_EQ(reply, Failure("00", "Parsing DeliveryModify fail.", "스파이더"));
+
+        combineNet.Peer().Enqueue(FakeReply::Json(text));
+        DeliveryCancelRequest cancel;
+        cancel.link_code = "CN-7";
+        cancel.agency_code = "스파이더";
+        cancel.dlvy_code = "261212103000123";
+        EXPECT_EQ(CombineNetDeliveryCancel(cancel, reply), -1);
+        EXPECT_EQ(reply, Failure("00", "Parsing DeliveryCancel fail.", "스파이더"));
+        EXPECT_EQ(cancel.result_message, "Parsing DeliveryCancel fail.");
+    }
+    EXPECT_TRUE(statusServer.Requests().empty());
+    EXPECT_TRUE(LoggedLine('e', "DeliverySubmit fail.[-001]: Parsing DeliverySubmit1 fail."));
+
+    // The registration's reply likewise fails the submit, with its own text.
+    statusServer.Peer().Enqueue(FakeReply::Json(header + R"(,"bo)"));
+    DeliveryRequest order = Order("스파이더", 1);
+    std::string reply;
+    EXPECT_EQ(CombineNetDeliverySubmit(order, reply), -1);
+    EXPECT_EQ(reply, Failure("00", "Parsing DeliverySubmit2 fail.", "스파이더"));
+
+    // An error status keeps the exchange's code and message, whatever page came with it.
+    combineNet.Peer().Enqueue(FakeReply::Json("<html>Bad Gateway</html>", 502));
+    DeliveryCancelRequest cancel;
+    cancel.agency_code = "스파이더";
+    EXPECT_EQ(CombineNetDeliveryCancel(cancel, reply), 500);
+    EXPECT_EQ(reply, Failure("502", "Bad Gateway", "스파이더"));
+}
+
 TEST_F(CombineNetTest, FeeCheckFailures) {
     Json::Value numberDistance;
     numberDistance["adminOpen"] = "Y";
     numberDistance["waitTime"] = "10";
     numberDistance["distance"] = 850;
+    numberDistance["baseFee"] = "3000";
+    numberDistance["extraFee"] = "0";
     struct Case {
         const char* name;
         std::string text;

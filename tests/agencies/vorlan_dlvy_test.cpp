@@ -402,6 +402,14 @@ TEST_F(VorlanDlvyTest, FailuresAnswerTheirCodeAndMessage) {
         {"empty object", raw("{}"), 4, "0014", "RES_HEADER_NULL"},
         {"html page", raw("<html><body>Service Unavailable</body></html>"), 4, "0014",
          "RES_HEADER_NULL"},
+        {"empty body", raw(""), 4, "0014", "RES_HEADER_NULL"},
+        // What was read before the cut is no header to go by.
+        {"cut off after the header",
+         [](const FakeRelay::Envelope& e) {
+             return FakeReply::Json(R"({"header":{"trace_no":")" + e.traceNo +
+                                    R"(","res_code":"0000","res_msg":"OK"},"bo)");
+         },
+         4, "0014", "RES_HEADER_NULL"},
         {"other trace number", header("20261212102959001", "0000", okBody), 5, "0015",
          "DIFFERENT_TRACE_NO"},
         {"no body", header("", "0000", Json::Value()), 6, "0016", "RES_BODY_NULL"},
@@ -437,6 +445,44 @@ TEST_F(VorlanDlvyTest, FailuresAnswerTheirCodeAndMessage) {
     std::string reply;
     EXPECT_EQ(CVorlanDlvy().DeliverySubmit(r, reply), 0);
     EXPECT_EQ(r.answered_dlvy_code, "RLY-1");
+}
+
+// An HTML page, an empty body and a body cut off after the header, all after HTTP 200, answer
+// like a reply without header, in every operation.
+TEST_F(VorlanDlvyTest, AReplyThatIsNoJsonHasNoHeader) {
+    const std::function<std::string(const std::string&)> unreadable[] = {
+        [](const std::string&) { return std::string("<html><body>점검 중</body></html>"); },
+        [](const std::string&) { return std::string(); },
+        [](const std::string& traceNo) {
+            return R"({"header":{"trace_no":")" + traceNo +
+                   R"(","res_code":"0000","res_msg":"OK"})" + R"(,"body":{"distance":"15)";
+        },
+    };
+    const std::string noHeader = Failure("0014", "RES_HEADER_NULL", "배달요");
+    for (const auto& text : unreadable) {
+        SCOPED_TRACE(text("T"));
+        for (const char* service : {"ORDER_CHARGE_INFO", "ORDER_SUBMIT", "ORDER_CANCEL"})
+            relay.OnService(service, [text](const FakeRelay::Envelope& e) {
+                return FakeReply::Json(text(e.traceNo));
+            });
+        FeeRequest f = Fee("배달요");
+        std::string reply;
+        EXPECT_EQ(CVorlanDlvy().DeliveryFeeCheck(f, reply), 4);
+        EXPECT_EQ(reply, noHeader);
+        EXPECT_EQ(f.distance, 0);
+
+        DeliveryRequest r = Order("배달요");
+        EXPECT_EQ(CVorlanDlvy().DeliverySubmit(r, reply), 4);
+        EXPECT_EQ(reply, noHeader);
+        EXPECT_TRUE(r.request_text.empty());
+
+        DeliveryCancelRequest cancel;
+        cancel.link_code = "VL-100";
+        cancel.agency_code = "배달요";
+        cancel.dlvy_code = "RLY-77";
+        EXPECT_EQ(CVorlanDlvy().DeliveryCancel(cancel, reply), 4);
+        EXPECT_EQ(reply, noHeader);
+    }
 }
 
 TEST_F(VorlanDlvyTest, AFailedFeeCheckNeverAnswersACodeThatReadsAsZero) {

@@ -123,15 +123,28 @@ TEST(GetSystemErrorText, SystemTextOrNothing) {
     EXPECT_EQ(GetSystemErrorText(987654), "");
 }
 
-TEST(ParseJson, AlwaysZero) {
+TEST(ParseJson, ARefusedTextLeavesNothingBehind) {
     Json::Value root;
-    EXPECT_EQ(ParseJson("", root), 0);
-    EXPECT_TRUE(root.isNull());
     EXPECT_EQ(ParseJson(R"({"a":"b"})", root), 0);
     EXPECT_EQ(root["a"].asString(), "b");
-    Json::Value deep;
-    EXPECT_EQ(ParseJson(std::string(100000, '['), deep), 0);  // beyond the nesting limit
-    EXPECT_TRUE(deep.isNull());
+    EXPECT_EQ(ParseJson("{}", root), 0);
+    EXPECT_TRUE(root.isObject());
+    EXPECT_TRUE(root.empty());
+
+    const std::string refused[] = {
+        "",
+        "<html><body>점검 중입니다</body></html>",
+        R"({"header":{"result_code":"0000","result_message":"OK"},"bo)",  // cut off
+        R"({"header":{"trace_no":"1","res_code":"0000"})",
+        std::string(100000, '['),  // beyond the nesting limit
+    };
+    for (const std::string& text : refused) {
+        SCOPED_TRACE(text.substr(0, 60));
+        Json::Value parsed(Json::objectValue);
+        parsed["left"] = "over";
+        EXPECT_NE(ParseJson(text, parsed), 0);
+        EXPECT_TRUE(parsed.isNull());
+    }
 }
 
 }  // namespace

@@ -127,6 +127,14 @@ TEST_F(Geocoder, FailuresLeaveTheAddressAlone) {
     EXPECT_EQ(GetGeocode(out, "서울"), -2);
     folder.SetSetting("network", "connect_to", kakao.ConnectTo("dapi.kakao.com", 443));
 
+    // A reply cut off inside its first document: no address to take, not a half of one.
+    const std::string whole = Document(
+        R"({"region_1depth_name":"서울","region_2depth_name":"강남구","x":"127","y":"37"})",
+        "null");
+    Answer(whole.substr(0, whole.find("\"x\"")));
+    EXPECT_EQ(GetGeocode(out, "서울"), -2);
+    EXPECT_EQ(out.region1, "old");
+
     // A member of another type than the service's.
     Answer(Document(R"({"region_1depth_name":"서울","x":127.0,"y":"37"})", "null"));
     EXPECT_EQ(GetGeocode(out, "서울"), -1);

@@ -74,6 +74,11 @@ TEST(PlatformServerEnvelope, ChecksHeaderTraceAndBodyInThatOrder) {
         {"html page", "<html><body>502 Bad Gateway</body></html>", 4, "0014", "RES_HEADER_NULL"},
         {"not an object", "[1,2]", 4, "0014", "RES_HEADER_NULL"},
         {"null header", R"({"header": null, "body": {}})", 4, "0014", "RES_HEADER_NULL"},
+        // What was read before the cut is no header to go by.
+        {"cut off after the header",
+         R"({"header": {"TRACE_NO": "20261212103000123","SERVICE_CODE": "S","RES_CODE": "0000",)"
+         R"("RES_MSG": "OK"},"bo)",
+         4, "0014", "RES_HEADER_NULL"},
         {"trace off by one digit even with success",
          R"({"header": {"TRACE_NO": "20261212103000124","SERVICE_CODE": "S","RES_CODE": "0000",)"
          R"("RES_MSG": "OK"},"body": {}})",
@@ -95,7 +100,7 @@ TEST(PlatformServerEnvelope, ChecksHeaderTraceAndBodyInThatOrder) {
         EXPECT_EQ(reply.RES_MSG, c.resMsg);
     }
     // The header was read before the body was found missing.
-    EnvelopeReply noBody(cases[5].reply);
+    EnvelopeReply noBody(cases[6].reply);
     noBody.Check(sent, true);
     EXPECT_EQ(noBody.SERVICE_CODE, "S");
 }
