@@ -2,6 +2,7 @@
 #include <json/value.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,12 @@ class JsonText {
 // sign, digits ("0000" 0, "1001abc" 1001, "E01" and "" 0).
 int LeadingNumber(std::string_view text);
 
+// A fee check's amount as the agencies write it: blanks around the number, a leading minus,
+// commas between groups of three digits, a decimal part cut off ("3,500" 3500, " -500 " -500,
+// "3000.7" 3000); an empty or blank text is 0. Any other text ("3.500원", "35,00", "free"),
+// or an amount beyond int, is none: a fee read from its leading digits would be a wrong fee.
+std::optional<int> AmountOf(std::string_view text);
+
 // The text without white space at both ends.
 std::string Trimmed(std::string_view text);
 // Two address details as one: "a b" with the blank gone when either is empty.
@@ -54,6 +61,8 @@ const Json::Value* PresentMember(const Json::Value& holder, const char* name);
 bool ReadIfPresent(const Json::Value& holder, const char* name, std::string& out);
 // The leading number of a string member; a missing member or one of another type is refused.
 int RequireNumberText(const Json::Value& holder, const char* name);
+// A string member read by AmountOf; a text that is no amount is refused like a wrong type.
+int RequireAmountText(const Json::Value& holder, const char* name);
 
 // The 17-digit stamp of a request ("yyyymmddhhmmss" of the clock in use and three digits drawn
 // for that second), the form of the relay's trace_no and of CombineNet's request_id. Two

@@ -190,8 +190,8 @@ int CombineNetDeliveryFeeCheck(FeeRequest& f, std::string& reply) {
                           if (dispatch::EqualsNoCase(open, "N")) f.reception_status = 3;
                           f.pickup_times = Replaced(RequireString(body, "waitTime"), '/', ',');
                           f.distance = RequireNumberText(body, "distance");
-                          f.dlvy_charge = RequireNumberText(body, "baseFee");
-                          f.dlvy_surcharge = RequireNumberText(body, "extraFee");
+                          f.dlvy_charge = RequireAmountText(body, "baseFee");
+                          f.dlvy_surcharge = RequireAmountText(body, "extraFee");
                       }))) {
         AppendTag(tags, "DLVY_CHARGE", dispatch::Decimal(f.dlvy_charge));
         AppendTag(tags, "DLVY_SURCHARGE", dispatch::Decimal(f.dlvy_surcharge));

@@ -224,8 +224,9 @@ int CVorlanDlvy::DeliveryFeeCheck(FeeRequest& f, std::string& reply) {
     if (RunService(*this, call, kFeeExchange, "ORDER_CHARGE_INFO", body, f.result_code,
                    f.result_message, [&](const Json::Value& b) {
                        f.distance = RequireNumberText(b, "distance");
-                       f.dlvy_charge = RequireNumberText(b, "base_charge");
-                       f.dlvy_surcharge = RequireNumberText(b, "surcharge");
+                       // The fee the screen shows: read whole, never by its leading digits.
+                       f.dlvy_charge = RequireAmountText(b, "base_charge");
+                       f.dlvy_surcharge = RequireAmountText(b, "surcharge");
                        f.reception_status = RequireNumberText(b, "dlvy_accept_state");
                        f.pickup_times = Replaced(RequireString(b, "dlvy_accept_time"), '/', ',');
                        f.delay = RequireNumberText(b, "delay");

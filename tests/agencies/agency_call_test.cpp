@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "agencies/agency_text.h"
@@ -38,6 +39,54 @@ TEST(JsonTextTest, ReadsNumbersAndDetailsAsTheAgenciesWriteThem) {
     EXPECT_EQ(JoinedDetail("", ""), "");
     EXPECT_EQ(JoinedDetail(" 3층 ", "301호\t"), "3층  301호");
     EXPECT_EQ(Replaced("10/20/30", '/', ','), "10,20,30");
+}
+
+TEST(AmountTest, AFeeIsReadWholeOrNotAtAll) {
+    struct Case {
+        const char* text;
+        std::optional<int> amount;
+    };
+    const Case cases[] = {
+        {"3500", 3500},
+        {"3,500", 3500},
+        {"1,234,567", 1234567},
+        {" 3500\t", 3500},
+        {"-500", -500},
+        {"-1,500", -1500},
+        {"3000.7", 3000},
+        {"3,000.99", 3000},
+        {"0", 0},
+        {"", 0},
+        {"  ", 0},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"3.500원", std::nullopt},
+        {"3500원", std::nullopt},
+        {"35,00", std::nullopt},
+        {"3500,000", std::nullopt},
+        {",500", std::nullopt},
+        {"3,500,", std::nullopt},
+        {"3 500", std::nullopt},
+        {"- 500", std::nullopt},
+        {"--500", std::nullopt},
+        {"-", std::nullopt},
+        {".5", std::nullopt},
+        {"3000.7.1", std::nullopt},
+        {"free", std::nullopt},
+        {"E01", std::nullopt},
+        {"2147483648", std::nullopt},
+        {"99,999,999,999", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AmountOf(c.text), c.amount) << '"' << c.text << '"';
+
+    Json::Value body;
+    body["fee"] = "3,500";
+    body["odd"] = "3.500원";
+    body["number"] = 3500;
+    EXPECT_EQ(RequireAmountText(body, "fee"), 3500);
+    EXPECT_THROW(RequireAmountText(body, "odd"), JsonDecodeError);
+    EXPECT_THROW(RequireAmountText(body, "number"), JsonDecodeError);
+    EXPECT_THROW(RequireAmountText(body, "missing"), JsonDecodeError);
 }
 
 // A family of another shape than the relay's and CombineNet's: it reads the reply of a failed

@@ -172,6 +172,41 @@ TEST_F(CombineNetTest, ReceptionAndValuesOfTheFeeReply) {
               "PICKUP_MIN_TIME><RECEPTION_STATUS></RECEPTION_STATUS><DISTANCE>0</DISTANCE>");
 }
 
+TEST_F(CombineNetTest, FeeAmountsAreReadWhole) {
+    struct Case {
+        const char* baseFee;
+        const char* extraFee;
+        int result;
+        int charge, surcharge;
+    };
+    const Case cases[] = {
+        {"3,500", "1,000", 0, 3500, 1000}, {" 4000 ", "", 0, 4000, 0},
+        {"3000.7", "-500", 0, 3000, -500}, {"3,500원", "0", -1, 0, 0},
+        {"3500", "1.000원", -1, 3500, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.baseFee);
+        Json::Value body;
+        body["adminOpen"] = "Y";
+        body["waitTime"] = "10";
+        body["distance"] = "1200";
+        body["baseFee"] = c.baseFee;
+        body["extraFee"] = c.extraFee;
+        AnswerFee(FakeCombineNet::ReplyText("0000", "OK", body));
+        FeeRequest f = Fee("행복콜");
+        std::string reply;
+        EXPECT_EQ(CombineNetDeliveryFeeCheck(f, reply), c.result);
+        EXPECT_EQ(f.dlvy_charge, c.charge);
+        EXPECT_EQ(f.dlvy_surcharge, c.surcharge);
+        if (c.result == 0) {
+            EXPECT_EQ(TaggedValue(reply, "DLVY_CHARGE"), std::to_string(c.charge));
+            EXPECT_EQ(TaggedValue(reply, "DLVY_SURCHARGE"), std::to_string(c.surcharge));
+        } else {
+            EXPECT_EQ(reply, Failure("-001", "Parsing DeliveryFeeCheck3 fail.", "행복콜"));
+        }
+    }
+}
+
 // An HTML page, an empty body and a body cut off after the header, all after HTTP 200: no
 // operation takes them for a success, and no order is registered at the status server.
 TEST_F(CombineNetTest, AReplyThatIsNoJsonFailsEveryOperation) {

@@ -485,6 +485,58 @@ TEST_F(VorlanDlvyTest, AReplyThatIsNoJsonHasNoHeader) {
     }
 }
 
+// The fee the screen shows is read whole: "3,500" is 3500, never 3.
+TEST_F(VorlanDlvyTest, FeeAmountsAreReadWhole) {
+    struct Case {
+        const char* baseCharge;
+        const char* surcharge;
+        int result;
+        int charge, extra;
+    };
+    const Case cases[] = {
+        {"3,500", "500", 0, 3500, 500},    {"12,000", " 1,000 ", 0, 12000, 1000},
+        {"3000.7", "-500", 0, 3000, -500}, {"", "", 0, 0, 0},
+        {"3,500원", "0", -1, 0, 0},        {"3500", "35,00", -1, 3500, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.baseCharge);
+        Json::Value body;
+        body["distance"] = "1500";
+        body["base_charge"] = c.baseCharge;
+        body["surcharge"] = c.surcharge;
+        body["dlvy_accept_state"] = "0";
+        body["dlvy_accept_time"] = "10";
+        body["delay"] = "0";
+        relay.OnService("ORDER_CHARGE_INFO", Answer("0000", "SUCCESS", body));
+        FeeRequest f = Fee("배달요");
+        std::string reply;
+        EXPECT_EQ(CVorlanDlvy().DeliveryFeeCheck(f, reply), c.result);
+        EXPECT_EQ(f.dlvy_charge, c.charge);
+        EXPECT_EQ(f.dlvy_surcharge, c.extra);
+        if (c.result == 0)
+            EXPECT_NE(reply.find("<DLVY_CHARGE>" + std::to_string(c.charge) +
+                                 "</DLVY_CHARGE><DLVY_SURCHARGE>" + std::to_string(c.extra) +
+                                 "</DLVY_SURCHARGE>"),
+                      std::string::npos)
+                << reply;
+        else
+            EXPECT_EQ(reply, Failure("-001", "Parsing DeliveryFeeCheck fail.", "배달요"));
+    }
+
+    // The submit keeps its reading: the agency has the order whatever its fee text says.
+    Json::Value answer;
+    answer["pos_store_code"] = "VL-100";
+    answer["dlvy_code"] = "RLY-1";
+    answer["distance"] = "1500";
+    answer["base_charge"] = "3,500원";
+    answer["surcharge"] = "0";
+    relay.OnService("ORDER_SUBMIT", Answer("0000", "SUCCESS", answer));
+    DeliveryRequest r = Order("배달요");
+    std::string reply;
+    EXPECT_EQ(CVorlanDlvy().DeliverySubmit(r, reply), 0);
+    EXPECT_EQ(r.answered_charge, 3);
+}
+
 TEST_F(VorlanDlvyTest, AFailedFeeCheckNeverAnswersACodeThatReadsAsZero) {
     // An unreadable member after "0000": the relay's code would read as success.
     Json::Value body;
