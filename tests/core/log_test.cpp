@@ -1,6 +1,7 @@
 #include "core/log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <regex>
@@ -12,7 +13,7 @@
 namespace {
 
 class LogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { clock.SetNow({2027, 1, 1, 0, 0, 5, 0, 5}); }
     void TearDown() override {
         SetLogLevel(0);
@@ -80,7 +81,8 @@ TEST_F(LogTest, LongMessageIsCutToTheBuffer) {
 TEST_F(LogTest, TwoThreadsWriteWholeLines) {
     SetLogLevel('i');
     auto writer = [](char tag) {
-        for (int i = 0; i < 200; ++i) LogPrint('i', "%c-%03d-%s", tag, i, std::string(500, tag).c_str());
+        for (int i = 0; i < 200; ++i)
+            LogPrint('i', "%c-%03d-%s", tag, i, std::string(500, tag).c_str());
     };
     std::thread a(writer, 'a'), b(writer, 'b');
     a.join();
@@ -103,7 +105,8 @@ TEST_F(LogTest, TwoThreadsWriteWholeLines) {
 
 TEST_F(LogTest, FailedWriteCallsTheHandlerOutsideTheLock) {
     SetLogLevel('i');
-    std::filesystem::create_directories(folder.File("logs/2027/01/ZENTOBA_20270101.log"));  // a folder
+    std::filesystem::create_directories(
+        folder.File("logs/2027/01/ZENTOBA_20270101.log"));  // a folder
     std::string reported;
     SetLogErrorHandler([&](const std::string& path) {
         LogPrint('i', "re-entered");  // must not dead-lock
@@ -117,6 +120,41 @@ TEST_F(LogTest, FailedWriteCallsTheHandlerOutsideTheLock) {
     LogPrintW('e', "lost too");
     SetLogErrorHandler(nullptr);
     EXPECT_EQ(reported, "");
+}
+
+namespace fs = std::filesystem;
+
+// Permission bits as the folder listing shows them, 0700 and the like.
+unsigned ModeOf(const std::string& path) {
+    return static_cast<unsigned>(fs::status(path).permissions() & fs::perms::all);
+}
+
+TEST_F(LogTest, OnlyTheOwnerCanReadTheLog) {
+    SetLogLevel('i');
+    fs::remove_all(folder.File("logs"));
+    const mode_t mask = ::umask(0);  // what the modes are made of, not what the umask leaves
+    LogPrint('i', "010-1234-5678 주문");
+    ::umask(mask);
+    for (const char* folderName : {"logs", "logs/2027", "logs/2027/01"})
+        EXPECT_EQ(ModeOf(folder.File(folderName)), 0700u) << folderName;
+    EXPECT_EQ(ModeOf(folder.File("logs/2027/01/ZENTOBA_20270101.log")), 0600u);
+}
+
+TEST_F(LogTest, AWiderLogIsNarrowedWhenItIsWritten) {
+    SetLogLevel('i');
+    const std::string file = folder.File("logs/2027/01/ZENTOBA_20270101.log");
+    fs::create_directories(folder.File("logs/2027/01"));
+    TempProgramFolder::WriteFile(file, "INFO    2027-01-01 00:00:01 earlier\n");
+    fs::permissions(file, fs::perms(0664));
+    for (const char* folderName : {"logs", "logs/2027", "logs/2027/01"})
+        fs::permissions(folder.File(folderName), fs::perms(0775));
+
+    LogPrint('i', "later");
+    for (const char* folderName : {"logs", "logs/2027", "logs/2027/01"})
+        EXPECT_EQ(ModeOf(folder.File(folderName)), 0700u) << folderName;
+    EXPECT_EQ(ModeOf(file), 0600u);
+    EXPECT_EQ(folder.ReadLog(),
+              "INFO    2027-01-01 00:00:01 earlier\nINFO    2027-01-01 00:00:05 later\n");
 }
 
 }  // namespace
