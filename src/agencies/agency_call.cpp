@@ -6,6 +6,7 @@
 #include "agencies/agency_text.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "core/log_mask.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "dispatch/dispatch_frame.h"
@@ -115,7 +116,7 @@ int AgencyCall::Finish(std::string& reply, const std::string& successTags) {
 
 std::string AgencyCall::Masked(std::string text) const {
     for (const std::string& secret : m_secrets) text = MaskSecrets(std::move(text), {secret});
-    return text;
+    return MaskPersonalData(std::move(text));
 }
 
 void AgencyCall::LogPair() const {

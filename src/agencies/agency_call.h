@@ -25,7 +25,8 @@
 // it and return the agency's verdict. A reply that is no JSON, and any exception of the judge
 // (a member of the wrong type above all), is the exchange's parse failure: its line at ERROR
 // and the result -1. Finish then logs the outcome and writes the tagged reply with the writer
-// the dispatchers use.
+// the dispatchers use; its [SEND]/[RECV] lines show no key and no customer's phone, address,
+// memo or name.
 namespace agencies {
 
 // Which text a log line carries.

@@ -2,10 +2,8 @@
 
 #include <json/value.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <initializer_list>
 
 #include "core/cipher.h"
 #include "core/clock.h"
@@ -14,6 +12,7 @@
 #include "core/http.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "core/log_mask.h"
 #include "core/prompter.h"
 #include "core/settings.h"
 #include "core/text.h"
@@ -66,39 +65,6 @@ Json::Value ReadWebReply(const std::string& reply) {
     Json::Value root;
     ParseJson(text, root);
     return root;
-}
-
-// The text with the value of every member of those names replaced by "***", for log lines.
-std::string MaskMembers(std::string text, std::initializer_list<const char*> names) {
-    auto skipBlanks = [&](std::size_t i) {
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-        return i;
-    };
-    for (const char* name : names) {
-        const std::string key = std::string("\"") + name + "\"";
-        for (std::size_t pos = text.find(key); pos != std::string::npos;
-             pos = text.find(key, pos)) {
-            std::size_t i = skipBlanks(pos + key.size());
-            if (i >= text.size() || text[i] != ':') {
-                pos = i;
-                continue;
-            }
-            i = skipBlanks(i + 1);
-            std::size_t start = i, end = i;
-            if (i < text.size() && text[i] == '"') {
-                start = end = i + 1;
-                while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
-                end = std::min(end, text.size());
-            } else {
-                while (end < text.size() && text[end] != ',' && text[end] != '}' &&
-                       text[end] != ']' && !std::isspace(static_cast<unsigned char>(text[end])))
-                    ++end;
-            }
-            text.replace(start, end - start, kMasked);
-            pos = start + 3;
-        }
-    }
-    return text;
 }
 
 std::string PlatformLoginForm(const std::string& id, const std::string& password,
@@ -177,7 +143,7 @@ int LauncherLogin::LoginStep1(const std::string& deviceUuid) {
     LogPrint(level, "[InternalCheckZentobaLoginInfo][STEP1][SEND]%s",
              PlatformLoginForm(m_account.ID, kMasked, deviceUuid).c_str());
     LogPrint(level, "[InternalCheckZentobaLoginInfo][STEP1][RECV]%s",
-             MaskMembers(reply, {"AccessToken"}).c_str());
+             MaskPersonalData(MaskMembers(reply, {"AccessID", "AccessToken"})).c_str());
     if (rc != 0) {
         ShowMessage(kServerDownStep1);
         return 0;
@@ -219,7 +185,7 @@ int LauncherLogin::LoginStep2() {
     char level = rc == 0 ? 'i' : 'e';
     LogPrint(level, "[InternalCheckZentobaLoginInfo][STEP2][SEND]%s", req.body.c_str());
     LogPrint(level, "[InternalCheckZentobaLoginInfo][STEP2][RECV]%s",
-             MaskMembers(reply, {"AccessToken"}).c_str());
+             MaskPersonalData(MaskMembers(reply, {"AccessID", "AccessToken"})).c_str());
     if (rc != 0) {
         ShowMessage(kServerDownStep2);
         return 0;
@@ -306,7 +272,8 @@ int LauncherLogin::CheckLoginInfo(const LoginInput& input) {
 
     LogPrint('i', "[CheckLoginInfo][SEND]%s",
              LoginRequest(kMasked, traceNo, input.id, kMasked, kMasked).c_str());
-    LogPrint('i', "[CheckLoginInfo][RECV]%s", MaskMembers(reply, {"CERT_KEY"}).c_str());
+    LogPrint('i', "[CheckLoginInfo][RECV]%s",
+             MaskPersonalData(MaskMembers(reply, {"CERT_KEY"})).c_str());
 
     try {
         Json::Value root;

@@ -14,6 +14,7 @@
 #include "core/http.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "core/log_mask.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "db/database.h"
@@ -153,9 +154,10 @@ int LauncherUpdate::UpdateFileDown(const DownloadRequest& request) {
 
     // The exchange as the failure lines show it, without the keys it carries.
     auto logExchange = [&](const char* step) {
-        LogPrint('e', "[%s][SEND]%s", step, MaskSecrets(text, {appKey, certKey}).c_str());
+        LogPrint('e', "[%s][SEND]%s", step,
+                 MaskPersonalData(MaskSecrets(text, {appKey, certKey})).c_str());
         LogPrint('e', "[%s][RECV]%s", step,
-                 MaskSecrets(reply, {appKey, certKey, m_info.cert_key}).c_str());
+                 MaskPersonalData(MaskSecrets(reply, {appKey, certKey, m_info.cert_key})).c_str());
     };
 
     int result = 0;

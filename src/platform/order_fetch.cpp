@@ -8,6 +8,7 @@
 #include "core/endpoints.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "core/log_mask.h"
 #include "core/messages.h"
 #include "core/text.h"
 #include "db/database.h"
@@ -208,7 +209,9 @@ int CZentoba::GetZentobaOrders() {
         result = TakeZentobaOrders(response);
     if (result != 0) {
         LogPrint('e', "[GetZentobaOrders][SEND]%s", MaskForLog(suffix, *this).c_str());
-        LogPrint('e', "[GetZentobaOrders][RECV]%s", MaskForLog(response, *this).c_str());
+        // Not the reply: it carries every customer's phone and address, and a platform that
+        // keeps failing would have them written every 25 seconds.
+        LogPrint('e', "[GetZentobaOrders][RECV]%s", OutlineOf(response, "od_idx").c_str());
     }
     return result;
 }

@@ -12,6 +12,7 @@
 #include "core/http.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "core/log_mask.h"
 #include "core/settings.h"
 #include "db/auth_dao.h"
 #include "db/order_dao.h"
@@ -253,8 +254,9 @@ int CZentoba::SetVorlanOrderChange(OrderMap* reportMap) {
         LogPrint('e', "[SetVorlanOrderChange][%d]%s", LeadingNumber(envelope.RES_CODE),
                  envelope.RES_MSG.c_str());
         auto mask = [&](const std::string& logged) {
-            return MaskSecrets(logged, {appKey, JsonQuote(appKey), sentCertKey,
-                                        JsonQuote(sentCertKey), cert_key, JsonQuote(cert_key)});
+            return MaskPersonalData(
+                MaskSecrets(logged, {appKey, JsonQuote(appKey), sentCertKey, JsonQuote(sentCertKey),
+                                     cert_key, JsonQuote(cert_key)}));
         };
         LogPrintW('e', "[SEND]" + mask(text));
         LogPrintW('e', "[RECV]" + mask(reply));

@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/endpoints.h"
 #include "core/json.h"
+#include "core/log_mask.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "db/order_db.h"
@@ -62,7 +63,11 @@ std::string ZentobaQuery(const CZentoba& account,
 }
 
 std::string MaskForLog(const std::string& text, const CZentoba& account) {
-    return MaskSecrets(text, {account.AccessToken, UrlEncode(account.AccessToken)});
+    // The AccessID is a short number: masked where it is named, never wherever its digits
+    // happen to stand.
+    return MaskPersonalData(
+        MaskMembers(MaskSecrets(text, {account.AccessToken, UrlEncode(account.AccessToken)}),
+                    {"AccessID", "AccessToken"}));
 }
 
 std::string OrderTimeNow() {

@@ -47,8 +47,9 @@ int JudgeZentobaReply(const Json::Value& root, std::string& resultText,
 std::string ZentobaQuery(const CZentoba& account,
                          std::initializer_list<std::pair<const char*, std::string>> more);
 
-// The text with the account's AccessToken, plain or URL-encoded, replaced by "***": what a
-// request or reply may show in the log.
+// What a request or reply may show in the log: the account's AccessToken (plain or
+// URL-encoded) and the values of the AccessID and AccessToken members or query pairs as "***",
+// and no customer's phone, address, memo or name (MaskPersonalData).
 std::string MaskForLog(const std::string& text, const CZentoba& account);
 
 // The clock's local time as "yyyy-mm-dd hh:mm:ss", the form of every time an order carries.

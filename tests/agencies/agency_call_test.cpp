@@ -170,6 +170,9 @@ TEST_F(AgencyCallTest, AnExchangeCanBeJudgedByItsReplyAlone) {
 
     const std::string log = folder.ReadLog();
     EXPECT_NE(log.find("DeliveryCancel fail.[0500]: Internal Server Error"), std::string::npos);
+    // The pair shows what came, but not the customer's memo in it.
+    EXPECT_NE(log.find("[RECV]{\"code\":\"0\",\"memo\":\"***"), std::string::npos) << log;
+    EXPECT_EQ(log.find("문 앞"), std::string::npos);
     EXPECT_NE(log.find("[SEND]{\"key\": \"***\"}"), std::string::npos) << log;
     EXPECT_EQ(log.find("k\\\"ey"), std::string::npos);
 }

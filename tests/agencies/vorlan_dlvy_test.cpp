@@ -188,10 +188,15 @@ TEST_F(VorlanDlvyTest, FeeCheckSendsItsEnvelopeAndAnswersTheFee) {
     EXPECT_EQ(f.distance, 1500);
     EXPECT_EQ(f.pickup_times, "10,20,30");
 
-    // Both texts at INFO after every exchange, the key masked; the success line at DEBUG.
-    std::string masked = sent;
-    masked.replace(masked.find(MainKey()), MainKey().size(), "***");
+    // Both texts at INFO after every exchange, the key and the customer's address masked; the
+    // success line at DEBUG.
+    const std::string masked =
+        Head("***", "ORDER_CHARGE_INFO") +
+        "\"pos_store_code\": \"VL-100\",\"old_addr\": \"***\",\"new_addr\": \"***\","
+        "\"addr_detail\": \"***\",\"gps_lat\": \"37.5006\",\"gps_lon\": \"127.0364\","
+        "\"order_price\": \"18000\"}}";
     EXPECT_TRUE(LoggedLine('i', "[CVorlanDlvy::DeliveryFeeCheck][SEND]" + masked)) << Log();
+    EXPECT_EQ(Log().find("역삼동"), std::string::npos);
     EXPECT_TRUE(Logged("[CVorlanDlvy::DeliveryFeeCheck][RECV]{\"body\""));
     EXPECT_TRUE(LoggedLine('d', "DeliveryFeeCheck[0]: OK"));
     EXPECT_EQ(Log().find(MainKey()), std::string::npos);
@@ -535,6 +540,40 @@ TEST_F(VorlanDlvyTest, FeeAmountsAreReadWhole) {
     std::string reply;
     EXPECT_EQ(CVorlanDlvy().DeliverySubmit(r, reply), 0);
     EXPECT_EQ(r.answered_charge, 3);
+}
+
+// A failed order's texts go to the log with the customer's phone, address and memo masked.
+TEST_F(VorlanDlvyTest, TheLoggedTextsShowNoCustomersData) {
+    relay.OnService("ORDER_SUBMIT", Answer("1001", "정지된 가맹점입니다.", Json::Value()));
+    DeliveryRequest r = Order("배달요");
+    std::string reply;
+    EXPECT_EQ(CVorlanDlvy().DeliverySubmit(r, reply), 1001);
+    EXPECT_TRUE(LoggedLine(
+        'e', "[SEND]" + Head("***", "ORDER_SUBMIT") +
+                 "\"pos_store_code\": \"VL-100\",\"old_addr\": \"***\",\"new_addr\": \"***\","
+                 "\"addr_detail\": \"***\",\"gps_lat\": \"37.5006\",\"gps_lon\": "
+                 "\"127.0364\",\"cust_phone\": \"***\",\"recv_phone\": \"***\",\"paytype\": "
+                 "\"1\",\"order_price\": \"21000\",\"dlvy_memo\": \"***\",\"pickup\": \"20\"}}"))
+        << Log();
+
+    // The status reply names the rider's phone.
+    relay.OnService("ORDER_STATE", [](const FakeRelay::Envelope& e) {
+        Json::Value body;
+        body["pos_store_code"] = "VL-100";
+        body["rider_name"] = "김기사";
+        body["rider_phone"] = "010-9999-0000";
+        return FakeRelay::Reply(e, "0000", "OK", body);  // without dlvy_code: unreadable
+    });
+    DeliveryStatusRecord s;
+    s.agency_code = "배달요";
+    s.dlvy_code = "RLY-77";
+    EXPECT_EQ(CVorlanDlvy().DeliveryStatusSearch(s, reply), -1);
+    EXPECT_TRUE(Logged("\"rider_phone\":\"***\"")) << Log();
+
+    const std::string log = Log();
+    for (const char* clear :
+         {"010-1234-5678", "010-9999-0000", "역삼동", "테헤란로", "301호", "누르지 마세요"})
+        EXPECT_EQ(log.find(clear), std::string::npos) << clear;
 }
 
 TEST_F(VorlanDlvyTest, AFailedFeeCheckNeverAnswersACodeThatReadsAsZero) {

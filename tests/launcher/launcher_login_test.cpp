@@ -135,6 +135,13 @@ TEST_F(LauncherLoginTest, WebLoginPostsTheTrimmedIdAndChecksTheSession) {
     EXPECT_EQ(account.mb_idx, 77);
     EXPECT_EQ(info.access_id, "12345");
     EXPECT_EQ(info.access_token, "tok");
+
+    // The session the platform handed out stays out of the log, the AccessID like the token.
+    const std::string log = folder.ReadLog("Launcher_");
+    EXPECT_NE(log.find("[STEP1][RECV]"), std::string::npos) << log;
+    EXPECT_NE(log.find("\"AccessID\":***"), std::string::npos) << log;
+    EXPECT_EQ(log.find("12345"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\"tok\""), std::string::npos);
 }
 
 TEST_F(LauncherLoginTest, Step2CarriesWhatStep1HandedOutInAnyCaseOfOk) {

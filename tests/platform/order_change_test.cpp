@@ -66,7 +66,7 @@ TEST_F(OrderChangeTest, AcceptWithAWaitTimeIsReportedStampedAndStored) {
     EXPECT_EQ(platform.Status("1001"), "3");
 
     std::string log = Log();
-    EXPECT_NE(log.find("[SetZentobaOrderChange][SEND]?AccessID=acc01&AccessToken=***"),
+    EXPECT_NE(log.find("[SetZentobaOrderChange][SEND]?AccessID=***&AccessToken=***"),
               std::string::npos);
     EXPECT_NE(log.find("[SetZentobaOrderChange][RECV]{\"result\":\"ok\""), std::string::npos);
     EXPECT_EQ(log.find("tok%2ben"), std::string::npos);

@@ -33,11 +33,12 @@ TEST_F(OrderFetchTest, AsksForTheAccountsNewOrdersWithTheTokenEncodedAndNeverLog
     EXPECT_EQ(requests[0].Query("AccessToken"), kAccessToken);
 
     std::string log = Log();
-    EXPECT_NE(log.find("[GetZentobaOrders][SEND]?AccessID=acc01&AccessToken=***&return_type=json"
+    EXPECT_NE(log.find("[GetZentobaOrders][SEND]?AccessID=***&AccessToken=***&return_type=json"
                        "&mb_idx=501&od_status=1&page=0"),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find("[GetZentobaOrders][RECV]{\"result\":\"fail\""), std::string::npos);
+    EXPECT_NE(log.find("[GetZentobaOrders][RECV]"), std::string::npos);
+    EXPECT_EQ(log.find("[GetZentobaOrders][RECV]{"), std::string::npos);
     EXPECT_EQ(log.find("tok%2ben"), std::string::npos);
     EXPECT_EQ(log.find(kAccessToken), std::string::npos);
     EXPECT_TRUE(map.empty());
@@ -253,6 +254,40 @@ TEST_F(OrderFetchTest, RepliesAreJudgedByResultAccessErrorAndReadability) {
             EXPECT_NE(Log().find(c.logLine), std::string::npos);
         }
     }
+    EXPECT_TRUE(map.empty());
+}
+
+// A platform that keeps failing is asked every 25 seconds: the log gets the reply's length and
+// the orders it names, never the customers' phones and addresses it carries.
+TEST_F(OrderFetchTest, AFailedFetchLogsTheOrdersItNamedButNotTheirCustomers) {
+    const std::string reply =
+        R"({"result":"ok","orders":[{"od_idx":"1001","od_hp":"010-1234-5678","od_addr1":)"
+        R"("서울 강남구 역삼동 123-4","street_Address":"테헤란로 12","od_msg":"맵게"},)"
+        R"({"od_idx" : 1002,"od_hp":"010-9876-5432","od_rider_memo":"문 앞"}]})";
+    platform.SetReply(FakePlatform::kOrderListPath, FakeReply::Json(reply));  // no result_text
+    EXPECT_EQ(account.GetZentobaOrders(), kZentobaUnreadable);
+
+    const std::string log = Log();
+    EXPECT_NE(log.find("ERROR   2026-12-12 10:30:00 [GetZentobaOrders][RECV]" +
+                       std::to_string(reply.size()) + " bytes, od_idx 1001,1002\n"),
+              std::string::npos)
+        << log;
+    for (const char* clear :
+         {"010-1234-5678", "010-9876-5432", "역삼동", "테헤란로", "맵게", "문 앞"})
+        EXPECT_EQ(log.find(clear), std::string::npos) << clear;
+
+    // Cut off inside an order, it still names the orders it got to.
+    const std::string cut = R"({"result":"ok","orders":[{"od_idx":"1003","od_hp":"010-12)";
+    platform.SetReply(FakePlatform::kOrderListPath, FakeReply::Json(cut));
+    EXPECT_EQ(account.GetZentobaOrders(), kZentobaUnreadable);
+    EXPECT_NE(Log().find("[GetZentobaOrders][RECV]" + std::to_string(cut.size()) +
+                         " bytes, od_idx 1003\n"),
+              std::string::npos);
+
+    // A page without orders: its length alone.
+    platform.SetReply(FakePlatform::kOrderListPath, FakeReply::Json("<html>busy</html>", 503));
+    EXPECT_EQ(account.GetZentobaOrders(), 503);
+    EXPECT_NE(Log().find("[GetZentobaOrders][RECV]17 bytes\n"), std::string::npos);
     EXPECT_TRUE(map.empty());
 }
 

@@ -33,7 +33,7 @@ TEST_F(OrderStatusTest, AsksForEachOpenPlatformOrderByStoreAndOrderIndex) {
               "/app/czt059_order_check.php?AccessID=acc01&AccessToken=tok%2ben%2fSecret%3d1"
               "&return_type=json&sp_idx=77&od_idx=1001");
     std::string log = Log();
-    EXPECT_NE(log.find("INFO    2026-12-12 10:30:00 [GetZentobaOrdersStatus][SEND]?AccessID=acc01"
+    EXPECT_NE(log.find("INFO    2026-12-12 10:30:00 [GetZentobaOrdersStatus][SEND]?AccessID=***"
                        "&AccessToken=***&return_type=json&sp_idx=77&od_idx=1001"),
               std::string::npos)
         << log;

@@ -158,7 +158,7 @@ TEST_F(StoreSyncTest, RebuildsStoresAndAppLinksFromThePlatformAndStoresThem) {
         (std::vector<std::string>{std::to_string(open.comp_id), std::to_string(closed.comp_id)}));
 
     std::string log = Log();
-    EXPECT_NE(log.find("[GetZentobaStores][SEND]?AccessID=acc01&AccessToken=***&return_type=json"),
+    EXPECT_NE(log.find("[GetZentobaStores][SEND]?AccessID=***&AccessToken=***&return_type=json"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("[GetZentobaStores][RECV]{\"result\":\"ok\""), std::string::npos);
@@ -257,7 +257,7 @@ TEST_F(StoreStateTest, TheFirstStoreThatMatchesALinkDecides) {
     EXPECT_EQ(platform.Requests()[0].target,
               "/app/czt056_sale_status.php?AccessID=acc01&AccessToken=tok%2ben%2fSecret%3d1"
               "&return_type=json");
-    EXPECT_NE(Log().find("[GetZentobaStoreState][SEND]?AccessID=acc01&AccessToken=***"),
+    EXPECT_NE(Log().find("[GetZentobaStoreState][SEND]?AccessID=***&AccessToken=***"),
               std::string::npos);
 
     platform.SetShopState("77", "sale");
@@ -347,7 +347,7 @@ TEST_F(StoreStateChangeTest, AFailureCarriesItsCodeAndThePlatformsText) {
     std::string log = Log();
     EXPECT_NE(log.find("[ChangeZentobaStoreState][9999] 영업시간이 아닙니다."), std::string::npos)
         << log;
-    EXPECT_NE(log.find("[SEND]?AccessID=acc01&AccessToken=***&return_type=json&status=SALE"),
+    EXPECT_NE(log.find("[SEND]?AccessID=***&AccessToken=***&return_type=json&status=SALE"),
               std::string::npos);
     EXPECT_NE(log.find("[RECV]{\"result\":\"fail\""), std::string::npos);
 

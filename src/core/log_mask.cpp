@@ -1,0 +1,160 @@
+#include "core/log_mask.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr std::string_view kMasked = "***";
+
+// The members of the ordering platform's replies and of the agencies' requests and replies
+// that carry a phone number, an address, a memo or a customer's name, as each peer spells
+// them. Kept sorted for the search.
+constexpr auto kPersonalMembers = [] {
+    std::array<std::string_view, 127> names = {
+        // Phones.
+        "od_hp", "sp_tel", "sp_safe_tel", "tel", "cust_phone", "cust_tel", "CUST_TEL",
+        "CUSTOMER_PHONE", "CustomerMobile", "MOBILE", "mobile", "recv_phone", "RCVR_PHONE",
+        "recipient_phone", "sender_phone", "rider_phone", "rider_tel", "riderTel", "riderPhone",
+        "RiderMobile", "RIDER_PHONE", "RET_CUST_TEL", "RET_RIDER_PHONE", "agent_phone", "com_tel",
+        "CTH_WK_TEL", "in_CTH_WK_TEL", "in_ORDER_CU_TEL", "in_ORDER_RCV_TEL", "in_ORD_CU_TEL",
+        "in_ORD_CU_TEL_2", "in_SHOP_TEL", "SHOP_TEL", "shop_phone", "store_phone", "store_tel",
+        "storeTel", "storeMobile", "StorePhone", "StoreCeoMobile", "TELNO", "req_order_phone",
+        "req_rider_phone", "arr_store_mobile", "arr_store_phone",
+        // Addresses.
+        "od_addr1", "od_addr2", "street_Address", "sp_addr1", "sp_addr2", "address", "address_road",
+        "addressDetail", "old_addr", "new_addr", "addr_detail", "ADDR", "ADDR_ROAD", "ADDR_MEMO",
+        "CUST_ADDR", "SHOP_ADDR", "JIBUN_ADDR", "JIBUN_ADDR_DETAIL1", "JIBUN_ADDR_DETAIL2",
+        "ROAD_ADDR", "ROAD_ADDR_DETAIL1", "ROAD_ADDR_DETAIL2", "TARGET_ADDR_OLD", "TARGET_ADDR_NEW",
+        "TARGET_ADDR_DESC", "RET_TARGET_ADDR_OLD", "RET_TARGET_ADDR_NEW", "RET_TARGET_ADDR_DESC",
+        "TgAddrSiDo", "TgAddrSiGunGu", "TgAddrUbMenDong", "TgAddrRi", "TgAddrJiBun", "TgAddrDetail",
+        "TgRoadAddr", "TgRoadNumAddr", "dest_address", "dest_address_detail", "dest_address_road",
+        "dest_address_detail_road", "dest_info", "dest_info_2", "in_TARGET_ADDR1",
+        "in_TARGET_ADDR2", "in_TARGET_ADDR_NEW", "in_EA_ADDR_1", "in_EA_ADDR_2", "in_EA_ADDR_3",
+        "in_EA_ADDR_ETC", "in_EA_ADDR_H_DONG", "in_EA_ADDR_JB", "in_EA_ADDR_ROAD", "in_EA_ADDR_ST",
+        "in_JIBUN", "in_ROAD_DONG", "in_DONG", "req_order_addr1", "req_order_addr2",
+        "req_order_addr3", "req_order_addr_convert", "store_addr", "storeAddress", "StoreJiBunAddr",
+        "arr_store_addr",
+        // Memos.
+        "od_msg", "od_rider_memo", "memo", "MEMO", "dlvy_memo", "dest_memo", "order_memo",
+        "ORDER_MEMO", "OrderMemo", "RET_ORDER_MEMO", "order_notes", "in_ORD_MEMO", "in_DVRY_MKFC",
+        "in_DVRY_MSPC", "req_order_memo", "store_memo",
+        // Customers' names.
+        "recipient_name", "in_ORDER_RCV_NAME"};
+    std::sort(names.begin(), names.end());
+    return names;
+}();
+
+bool IsPersonal(std::string_view name) {
+    return std::binary_search(kPersonalMembers.begin(), kPersonalMembers.end(), name);
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The closing quote of the JSON string opened at `open`, or the end of a text cut off in it.
+std::size_t StringEnd(const std::string& text, std::size_t open) {
+    std::size_t i = open + 1;
+    while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+    return std::min(i, text.size());
+}
+
+// Every member of a JSON text whose value is a string or a bare word (a number, true, null),
+// also in a text cut off inside that value: visit(name, start, end) gets the value's bounds
+// (inside the quotes of a string) and returns where the value ends once it has done with it.
+// Object and array values are walked into.
+template <class Visit>
+void WalkJsonMembers(std::string& text, const Visit& visit) {
+    std::size_t i = 0;
+    while ((i = text.find('"', i)) != std::string::npos) {
+        const std::size_t close = StringEnd(text, i);
+        if (close == text.size()) return;
+        std::size_t j = close + 1;
+        while (j < text.size() && IsBlank(text[j])) ++j;
+        if (j == text.size() || text[j] != ':') {
+            i = close + 1;  // a value, not a name
+            continue;
+        }
+        const std::string name(text, i + 1, close - i - 1);
+        ++j;
+        while (j < text.size() && IsBlank(text[j])) ++j;
+        if (j == text.size() || text[j] == '{' || text[j] == '[') {
+            i = j;
+            continue;
+        }
+        if (text[j] == '"') {
+            const std::size_t end = visit(name, j + 1, StringEnd(text, j));
+            i = end + 1;  // past the closing quote
+            continue;
+        }
+        std::size_t end = j;
+        while (end < text.size() && text[end] != ',' && text[end] != '}' && text[end] != ']' &&
+               !IsBlank(text[end]))
+            ++end;
+        i = visit(name, j, end);
+    }
+}
+
+template <class Masked>
+void MaskJsonMembers(std::string& text, const Masked& masked) {
+    WalkJsonMembers(text, [&](const std::string& name, std::size_t start, std::size_t end) {
+        const std::string_view value(text.data() + start, end - start);
+        if (!masked(name) || value.empty() || value == "null") return end;
+        text.replace(start, end - start, kMasked);
+        return start + kMasked.size();
+    });
+}
+
+// name=value pairs of a form body or a query, separated by "&" (a query's "?" opens them).
+template <class Masked>
+void MaskFormPairs(std::string& text, const Masked& masked) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find_first_of("&?", start);
+        if (end == std::string::npos) end = text.size();
+        const std::size_t equals = text.find('=', start);
+        if (equals < end && end > equals + 1 &&
+            masked(std::string_view(text.data() + start, equals - start))) {
+            text.replace(equals + 1, end - equals - 1, kMasked);
+            end = equals + 1 + kMasked.size();
+        }
+        start = end + 1;
+    }
+}
+
+template <class Masked>
+std::string MaskMembersWhere(std::string text, const Masked& masked) {
+    MaskJsonMembers(text, masked);
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first != std::string::npos && text[first] != '{' && text[first] != '[')
+        MaskFormPairs(text, masked);
+    return text;
+}
+
+}  // namespace
+
+std::string MaskMembers(std::string text, std::initializer_list<std::string_view> names) {
+    return MaskMembersWhere(std::move(text), [&](std::string_view name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    });
+}
+
+std::string MaskPersonalData(std::string text) {
+    return MaskMembersWhere(std::move(text), IsPersonal);
+}
+
+std::string OutlineOf(const std::string& text, std::string_view member) {
+    std::string values;
+    std::string walked = text;
+    WalkJsonMembers(walked, [&](const std::string& name, std::size_t start, std::size_t end) {
+        if (name == member && end > start) {
+            if (!values.empty()) values += ',';
+            values.append(walked, start, end - start);
+        }
+        return end;
+    });
+    std::string outline = std::to_string(text.size()) + " bytes";
+    if (!values.empty()) outline.append(", ").append(member).append(" ").append(values);
+    return outline;
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// What a [SEND]/[RECV] line may show of a request or a reply. The values of the named members
+// become "***": in JSON text every "name": value (a string's contents, or a bare number), in a
+// form body or query every name=value. An empty value stays empty, an object or array value is
+// walked into, and a text cut off inside a value is masked to its end. Names are compared
+// exactly, as the peers spell them.
+//
+//   MaskMembers(R"({"AccessToken":"abc","n":1})", {"AccessToken"})  ->  {"AccessToken":"***","n":1}
+//   MaskMembers("?AccessID=17&page=0", {"AccessID"})                ->  ?AccessID=***&page=0
+std::string MaskMembers(std::string text, std::initializer_list<std::string_view> names);
+
+// The same for every member by which the ordering platform and the delivery agencies carry a
+// phone number, an address, a memo or a customer's name (the customer's, the receiver's, the
+// rider's, the store's), so that no customer's data reaches the log in clear.
+std::string MaskPersonalData(std::string text);
+
+// A JSON text the log must not show, as a log line may name it: its length and the values of
+// one member, also from a text cut off further on ("1532 bytes, od_idx 1001,1002"; "17 bytes"
+// without the member).
+std::string OutlineOf(const std::string& text, std::string_view member);

@@ -1,0 +1,71 @@
+#include "core/log_mask.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(MaskMembers, ValuesOfTheNamedMembersOnly) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {R"({"AccessID":12345,"AccessToken":"t\"k","result":"ok"})",
+         R"({"AccessID":***,"AccessToken":"***","result":"ok"})"},
+        {R"({ "AccessToken" : "tok" , "n": "AccessToken"})",
+         R"({ "AccessToken" : "***" , "n": "AccessToken"})"},
+        {R"({"AccessToken":"","AccessID":null})", R"({"AccessToken":"","AccessID":null})"},
+        {R"({"AccessToken":"cut off)", R"({"AccessToken":"***)"},
+        {"?AccessID=17&AccessToken=t%26k&return_type=json&mb_idx=17",
+         "?AccessID=***&AccessToken=***&return_type=json&mb_idx=17"},
+        {"AccessID=&page=0", "AccessID=&page=0"},
+        {"<html>AccessID</html>", "<html>AccessID</html>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MaskMembers(c.in, {"AccessID", "AccessToken"}), c.out) << c.in;
+}
+
+TEST(MaskPersonalData, PhonesAddressesMemosAndNamesOfThePeers) {
+    // The platform's order list.
+    EXPECT_EQ(MaskPersonalData(
+                  R"({"result":"ok","orders":[{"od_idx":"1001","od_hp":"010-1234-5678",)"
+                  R"("od_addr1":"서울 강남구 역삼동 123-4","od_addr2":"3층","street_Address":)"
+                  R"("테헤란로 12","od_lat":"37.5","od_msg":"맵게","od_rider_memo":"문 앞",)"
+                  R"("goods":[{"sb_name":"김밥"}]}]})"),
+              R"({"result":"ok","orders":[{"od_idx":"1001","od_hp":"***",)"
+              R"("od_addr1":"***","od_addr2":"***","street_Address":)"
+              R"("***","od_lat":"37.5","od_msg":"***","od_rider_memo":"***",)"
+              R"("goods":[{"sb_name":"김밥"}]}]})");
+
+    // An agency's request, members nested in its body, and a reply whose rider phone it names.
+    EXPECT_EQ(MaskPersonalData(R"({"header": {"request_id": "1"},"body": {"posStoreCode": )"
+                               R"("CN-7","tel": "010-1234-5678","address": "역삼동 123-4",)"
+                               R"("addressDetail": "3층 \"A\"","memo": "벨","riderTel": "010"}})"),
+              R"({"header": {"request_id": "1"},"body": {"posStoreCode": )"
+              R"("CN-7","tel": "***","address": "***",)"
+              R"("addressDetail": "***","memo": "***","riderTel": "***"}})");
+
+    // A form body of the families that send one, and a recipient's name.
+    EXPECT_EQ(MaskPersonalData("in_SHOP_CODE=S1&in_ORDER_CU_TEL=01012345678&in_TARGET_ADDR1="
+                               "%ec%97%ad&recipient_name=%ea%b9%80&in_ORDER_AMT=18000"),
+              "in_SHOP_CODE=S1&in_ORDER_CU_TEL=***&in_TARGET_ADDR1=***&recipient_name=***&"
+              "in_ORDER_AMT=18000");
+
+    // Names are the peers' own spelling; other members and text pass.
+    EXPECT_EQ(MaskPersonalData(R"({"Memo":"x","res_msg":"정상","address_name":"y"})"),
+              R"({"Memo":"x","res_msg":"정상","address_name":"y"})");
+    EXPECT_EQ(MaskPersonalData(""), "");
+}
+
+TEST(OutlineOf, LengthAndTheValuesOfOneMember) {
+    const std::string list =
+        R"({"orders":[{"od_idx":"1001","od_hp":"010-1234-5678"},{"od_idx" : 1002},)"
+        R"({"od_idx":""},{"od_idx":"10)";
+    EXPECT_EQ(OutlineOf(list, "od_idx"),
+              std::to_string(list.size()) + " bytes, od_idx 1001,1002,10");
+    EXPECT_EQ(OutlineOf("<html>busy</html>", "od_idx"), "17 bytes");
+    EXPECT_EQ(OutlineOf("", "od_idx"), "0 bytes");
+}
+
+}  // namespace
