@@ -150,6 +150,11 @@ HttpAbortScope::~HttpAbortScope() { t_abort = m_previous; }
 
 int HttpRequest::SendHttpRequest(bool useHttps, int port, std::string& response, std::string& code,
                                  std::string& message) const {
+    return SendHttpRequest(useHttps, port, response, code, message, nullptr);
+}
+
+int HttpRequest::SendHttpRequest(bool useHttps, int port, std::string& response, std::string& code,
+                                 std::string& message, std::string* transportText) const {
     GlobalInit();
     std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
     if (!handle) {
@@ -214,6 +219,8 @@ int HttpRequest::SendHttpRequest(bool useHttps, int port, std::string& response,
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &ex);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    char transportError[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, transportError);
 
     std::string caFile = GetSetting("network", "ca_file");
     std::string pin = GetSetting("pins", host);
@@ -235,6 +242,7 @@ int HttpRequest::SendHttpRequest(bool useHttps, int port, std::string& response,
     CURLcode rc = curl_easy_perform(h);
 
     if (rc != CURLE_OK) {
+        if (transportText) *transportText = transportError[0] ? transportError : curl_easy_strerror(rc);
         int error = MapFailure(rc, h, ex);
         if (ex.RequestSent() && !ex.aborted) {
             // The request went out; the wait for the reply failed.
@@ -252,6 +260,7 @@ int HttpRequest::SendHttpRequest(bool useHttps, int port, std::string& response,
     if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) status = -1;
     if (status == 0) {
         message = Format("ERROR_WINHTTP_HEADER_NOT_FOUND(%d)", 0);
+        if (transportText) *transportText = "no HTTP status line";
         return 1;
     }
     struct Row {
@@ -271,6 +280,7 @@ int HttpRequest::SendHttpRequest(bool useHttps, int port, std::string& response,
         {501, "Not Implemented", 500},
         {502, "Bad Gateway", 500},
     };
+    if (transportText && status != 200) *transportText = "HTTP " + std::to_string(status);
     for (const auto& row : kStatusTable) {
         if (row.status != status) continue;
         code = status == 200 ? "00" : std::to_string(status);

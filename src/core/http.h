@@ -19,6 +19,11 @@ struct HttpRequest {
     // 12037/12038 certificate refused). A port of 0 means 443 with HTTPS and 80 without.
     int SendHttpRequest(bool useHttps, int port, std::string& response, std::string& code,
                         std::string& message) const;
+    // The same; transportText (when given) receives, on a failure, the transport's own words
+    // ("Could not resolve host: ...", "Failed to connect to ... Connection refused") or
+    // "HTTP <status>" for a reply other than 200, for the log line of the failure.
+    int SendHttpRequest(bool useHttps, int port, std::string& response, std::string& code,
+                        std::string& message, std::string* transportText) const;
 };
 
 // The symbolic name of a network error code, or "" for a code outside the table.

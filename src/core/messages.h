@@ -23,9 +23,12 @@ constexpr unsigned WM_ORDER_COMPLETE = WM_APP + 134;
 constexpr unsigned WM_ORDER_CANCEL = WM_APP + 135;
 constexpr unsigned WM_ALARM_STOP = WM_APP + 136;
 constexpr unsigned WM_SETTLED_ORDER_SYNC = WM_APP + 137;
+// wParam: 1 the stores sell, 0 they are paused, kShopStateUnknown the state could not be read.
 constexpr unsigned WM_SHOP_STATUS = WM_APP + 140;
+constexpr std::uintptr_t kShopStateUnknown = 2;
 constexpr unsigned WM_CLOCK_TICK = WM_APP + 143;
-// A print found no system printer of the configured name; the main window shows its box.
+// A print failed (device missing or busy, write failed, system printer unknown or refusing):
+// the main window shows its box, the std::string payload, after the print handler returned.
 constexpr unsigned WM_DEVICE_ERROR = WM_APP + 144;
 constexpr unsigned WM_NEW_ORDER_ALERT = WM_APP + 150;
 constexpr unsigned WM_LAUNCHER_EXIT = WM_APP + 200;

@@ -1,9 +1,54 @@
 #include "core/settings.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include "core/log.h"
 #include "os/profile.h"
 #include "os/program_dir.h"
 
-std::string GetSettingsPath() { return GetProgramDirectory() + "/Zentoba_settings.ini"; }
+namespace {
+
+// A value that cannot be read is reported once per run, not on every use: the time-out is read
+// for every exchange.
+void LogBadValue(const std::string& section, const std::string& key, const std::string& value,
+                 int defaultValue) {
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    {
+        std::lock_guard lock(mutex);
+        if (!reported.insert(section + "\n" + key + "\n" + value).second) return;
+    }
+    LogPrintW('w', "[Zentoba_settings.ini] [" + section + "] " + key + "=" + value +
+                       " is not a whole number; " + std::to_string(defaultValue) + " is used");
+}
+
+}  // namespace
+
+std::string GetSettingsPath() {
+    return GetProgramDirectory() + "/Zentoba_settings.ini";
+}
+
+bool SettingsFileReadable(std::string* reason) {
+    const std::string path = GetSettingsPath();
+    struct stat st {};
+    int error = 0;
+    if (::stat(path.c_str(), &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = EISDIR;
+    else if (::access(path.c_str(), R_OK) != 0)
+        error = errno;
+    if (error != 0 && reason) *reason = std::strerror(error);
+    return error == 0;
+}
 
 std::string GetSetting(const std::string& section, const std::string& key,
                        const std::string& defaultValue) {
@@ -11,7 +56,17 @@ std::string GetSetting(const std::string& section, const std::string& key,
 }
 
 int GetSettingInt(const std::string& section, const std::string& key, int defaultValue) {
-    return GetPrivateProfileInt(section, key, defaultValue, GetSettingsPath());
+    const std::string text = GetSetting(section, key);
+    if (text.empty()) return defaultValue;
+    // The whole text must be the number: "10s" or "1e4" would silently be something else.
+    errno = 0;
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || errno == ERANGE || n < INT_MIN || n > INT_MAX) {
+        LogBadValue(section, key, text, defaultValue);
+        return defaultValue;
+    }
+    return static_cast<int>(n);
 }
 
 bool SetSetting(const std::string& section, const std::string& key, const std::string& value) {
@@ -21,7 +76,8 @@ bool SetSetting(const std::string& section, const std::string& key, const std::s
 std::string MaskSecrets(std::string text, std::initializer_list<std::string> secrets) {
     for (const auto& secret : secrets) {
         if (secret.empty()) continue;
-        for (size_t pos = text.find(secret); pos != std::string::npos; pos = text.find(secret, pos + 3))
+        for (size_t pos = text.find(secret); pos != std::string::npos;
+             pos = text.find(secret, pos + 3))
             text.replace(pos, secret.size(), "***");
     }
     return text;

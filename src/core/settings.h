@@ -5,8 +5,13 @@
 // of the remote interfaces, and what only this port needs ([database], [serial], [network]).
 // Code holds no secret: a value missing here is missing, never made up.
 std::string GetSettingsPath();
+// True when the settings file can be read; else reason receives the system's reason ("No such
+// file or directory", "Permission denied"), and every value reads as missing.
+bool SettingsFileReadable(std::string* reason = nullptr);
 std::string GetSetting(const std::string& section, const std::string& key,
                        const std::string& defaultValue = "");
+// A whole number; the default when the key is missing or empty, and also when its text is no
+// whole number (logged once per value, with its section and key).
 int GetSettingInt(const std::string& section, const std::string& key, int defaultValue);
 bool SetSetting(const std::string& section, const std::string& key, const std::string& value);
 

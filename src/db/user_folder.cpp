@@ -12,16 +12,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr char kNoAccountText[] =
+    "로그인된 계정이 없습니다.\nZentoba Launcher에서 로그인한 뒤 실행해 주세요.";
+constexpr char kInvalidKeyText[] =
+    "로그인된 계정 정보가 올바르지 않습니다.\nZentoba Launcher에서 다시 로그인해 주세요.";
+
 std::string VersionFilePath() {
     return GetProgramDirectory() + "/Zentoba_config.ini";
 }
 
-// Copies a template to target unless target exists; true when target exists afterwards.
-bool CopyTemplate(const std::string& templatePath, const std::string& target) {
+// Copies a template to target unless target exists; true when target exists afterwards. On
+// failure reason names the file and the system's reason.
+bool CopyTemplate(const std::string& templatePath, const std::string& target, std::string* reason) {
     std::error_code ec;
-    if (!fs::exists(templatePath, ec)) return false;
+    if (!fs::exists(templatePath, ec)) {
+        if (reason)
+            *reason =
+                templatePath + ": " +
+                (ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory)).message();
+        return false;
+    }
     fs::copy_file(templatePath, target, fs::copy_options::skip_existing, ec);
-    return fs::exists(target, ec);
+    std::error_code there;
+    if (fs::exists(target, there)) return true;
+    if (reason)
+        *reason = templatePath + " -> " + target + ": " +
+                  (ec ? ec : std::make_error_code(std::errc::io_error)).message();
+    return false;
 }
 
 }  // namespace
@@ -47,33 +64,39 @@ void WriteConfigVersion(const std::string& version) {
     WritePrivateProfileString("INFO", "version", version, VersionFilePath());
 }
 
-int CreateUserFolder(const std::string& userKey) {
+int CreateUserFolder(const std::string& userKey, std::string* reason) {
     std::string folder = UserFolderPath(userKey);
     if (folder.empty()) return 0;
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) fs::create_directory(folder, ec);
-    return fs::is_directory(folder, ec) ? 1 : 0;
+    std::error_code there;
+    if (fs::is_directory(folder, there)) return 1;
+    if (reason) *reason = (ec ? ec : std::make_error_code(std::errc::not_a_directory)).message();
+    return 0;
 }
 
 int CopyTemplateDatabases(const std::string& userKey, const std::string& qv,
-                          const std::string& qvst) {
+                          const std::string& qvst, std::string* reason) {
     std::string folder = UserFolderPath(userKey);
     if (folder.empty()) return 0;
     std::string data = GetProgramDirectory() + "/data/";
-    if (!qv.empty() && !CopyTemplate(data + "QV.mdb", folder + "/QV.mdb")) return 0;
-    if (!qvst.empty() && !CopyTemplate(data + "QVST.mdb", folder + "/QVST.mdb")) return 0;
+    if (!qv.empty() && !CopyTemplate(data + "QV.mdb", folder + "/QV.mdb", reason)) return 0;
+    if (!qvst.empty() && !CopyTemplate(data + "QVST.mdb", folder + "/QVST.mdb", reason)) return 0;
     return 1;
 }
 
 UserFolderCheck CheckUserFolder(const std::string& userKey, std::string& configVersion) {
     ReadConfigVersion(configVersion);
     const UserFolderCheck goOn;
-    const UserFolderCheck end{false, 18, ""};
 
     // No account, or a key that is no hex text: there is no folder to run on.
+    if (userKey.empty()) {
+        LogPrint('e', "User Key Invalid! No signed-in account in account.mdb.");
+        return {false, 18, kNoAccountText};
+    }
     if (!IsValidUserKey(userKey)) {
         LogPrint('e', "User Key Invalid!");
-        return end;
+        return {false, 18, kInvalidKeyText};
     }
 
     std::error_code ec;
@@ -101,13 +124,19 @@ UserFolderCheck CheckUserFolder(const std::string& userKey, std::string& configV
     }
 
     // Without its folder the user would run on no database and lose every order.
-    if (!CreateUserFolder(userKey)) {
-        LogPrint('e', "Create Folder Failed!");
-        return end;
+    const std::string folder = UserFolderPath(userKey);
+    std::string reason;
+    if (!CreateUserFolder(userKey, &reason)) {
+        LogPrintW('e', "Create Folder Failed! " + folder + ": " + reason);
+        return {false, 18,
+                "사용자 폴더를 만들 수 없습니다.\n" + folder + "\n(" + reason +
+                    ")\n프로그램 폴더의 권한과 디스크 공간을 확인해 주세요."};
     }
-    if (!CopyTemplateDatabases(userKey, "qv", "qvst")) {
-        LogPrint('e', "Copy File Failed!");
-        return end;
+    if (!CopyTemplateDatabases(userKey, "qv", "qvst", &reason)) {
+        LogPrintW('e', "Copy File Failed! " + reason);
+        return {false, 18,
+                "주문 데이터베이스를 만들 수 없습니다.\n(" + reason +
+                    ")\n프로그램 폴더의 data 폴더와 디스크 공간을 확인해 주세요."};
     }
     WriteConfigVersion(kDbVersion);
     return goOn;

@@ -36,6 +36,7 @@ constexpr char kStoreStateFail[] = "매장정보를 불러올수 없습니다. �
 constexpr char kStoreStateParseFail[] = "Parsing GetZentobaStoreState Body fail.";
 constexpr char kLoginParseFail[] = "Parsing Login Body fail.";
 constexpr char kMasked[] = "***";
+constexpr char kSettingsUnreadable[] = "설정 파일을 읽을 수 없습니다.";
 
 // Digits of a hash that the platform server compares.
 constexpr std::size_t kHashDigits = 20;
@@ -65,6 +66,17 @@ Json::Value ReadWebReply(const std::string& reply) {
     Json::Value root;
     ParseJson(text, root);
     return root;
+}
+
+// A failed exchange, with what whoever looks into it needs: where it went (host, port and path;
+// never the query, which carries the access token), the runner's code and text and the
+// transport's own words.
+void LogFailedExchange(const char* step, const HttpRequest& req, bool https, int port, int rc,
+                       const std::string& message, const std::string& transport) {
+    if (port == 0) port = https ? 443 : 80;
+    LogPrint('e', "%s %s %s://%s:%d%s failed [%d] %s: %s", step, req.verb.c_str(),
+             https ? "https" : "http", req.host.c_str(), port, req.path.c_str(), rc,
+             message.c_str(), transport.c_str());
 }
 
 std::string PlatformLoginForm(const std::string& id, const std::string& password,
@@ -135,11 +147,14 @@ int LauncherLogin::InternalCheckZentobaLoginInfo(const LoginInput& input) {
 int LauncherLogin::LoginStep1(const std::string& deviceUuid) {
     HttpRequest req;
     SetPlatformLoginEndpoint(req, "", PlatformLoginForm(m_account.ID, m_account.PW, deviceUuid));
-    std::string reply, code, message;
+    std::string reply, code, message, transport;
     EndpointTarget target = WebLoginTarget();
-    int rc = req.SendHttpRequest(target.https, target.port, reply, code, message);
+    int rc = req.SendHttpRequest(target.https, target.port, reply, code, message, &transport);
 
     char level = rc == 0 ? 'i' : 'e';
+    if (rc != 0)
+        LogFailedExchange("[InternalCheckZentobaLoginInfo][STEP1]", req, target.https, target.port,
+                          rc, message, transport);
     LogPrint(level, "[InternalCheckZentobaLoginInfo][STEP1][SEND]%s",
              PlatformLoginForm(m_account.ID, kMasked, deviceUuid).c_str());
     LogPrint(level, "[InternalCheckZentobaLoginInfo][STEP1][RECV]%s",
@@ -178,11 +193,14 @@ int LauncherLogin::LoginStep1(const std::string& deviceUuid) {
 int LauncherLogin::LoginStep2() {
     HttpRequest req;
     SetPlatformLoginCheckEndpoint(req, AccessQuery(m_account), "");
-    std::string reply, code, message;
+    std::string reply, code, message, transport;
     EndpointTarget target = WebLoginTarget();
-    int rc = req.SendHttpRequest(target.https, target.port, reply, code, message);
+    int rc = req.SendHttpRequest(target.https, target.port, reply, code, message, &transport);
 
     char level = rc == 0 ? 'i' : 'e';
+    if (rc != 0)
+        LogFailedExchange("[InternalCheckZentobaLoginInfo][STEP2]", req, target.https, target.port,
+                          rc, message, transport);
     LogPrint(level, "[InternalCheckZentobaLoginInfo][STEP2][SEND]%s", req.body.c_str());
     LogPrint(level, "[InternalCheckZentobaLoginInfo][STEP2][RECV]%s",
              MaskPersonalData(MaskMembers(reply, {"AccessID", "AccessToken"})).c_str());
@@ -208,10 +226,13 @@ int LauncherLogin::LoginStep2() {
 int LauncherLogin::GetZentobaStoreState() {
     HttpRequest req;
     SetPlatformSaleStatusEndpoint(req, AccessQuery(m_account), "");
-    std::string reply, code, message;
+    std::string reply, code, message, transport;
     EndpointTarget target = WebLoginTarget();
     // A failed exchange leaves no reply, which reads as a no below.
-    req.SendHttpRequest(target.https, target.port, reply, code, message);
+    if (int rc = req.SendHttpRequest(target.https, target.port, reply, code, message, &transport);
+        rc != 0)
+        LogFailedExchange("[GetZentobaStoreState]", req, target.https, target.port, rc, message,
+                          transport);
 
     bool ok = false;
     int resultCode = 0;
@@ -236,6 +257,14 @@ int LauncherLogin::GetZentobaStoreState() {
 
 int LauncherLogin::CheckLoginInfo(const LoginInput& input) {
     const LocalTime now = GetClock().Now();
+    // Without its settings the launcher knows no host to sign in at: say which file is
+    // missing instead of a connection failure.
+    if (std::string reason; !SettingsFileReadable(&reason)) {
+        LogPrintW('e', "[CheckLoginInfo] " + GetSettingsPath() + " cannot be read: " + reason);
+        ShowMessage(std::string(kSettingsUnreadable) + "\n" + GetSettingsPath() + "\n(" + reason +
+                    ")\n프로그램을 다시 설치해 주세요.");
+        return -1;
+    }
     if (InternalCheckZentobaLoginInfo(input) == 0) return -1;
     if (GetZentobaStoreState() == 0) return -2;
 
@@ -265,10 +294,15 @@ int LauncherLogin::CheckLoginInfo(const LoginInput& input) {
     HttpRequest req;
     SetPlatformServerEndpoint(
         req, "", LoginRequest(appKey, traceNo, input.id, m_info.pw_hash, m_info.hw_key));
-    std::string reply, code, message;
-    if (req.SendHttpRequest(kPlatformServerTarget.https, kPlatformServerTarget.port, reply, code,
-                            message) != 0)
+    std::string reply, code, message, transport;
+    // A platform server that cannot be reached does not stop the sign-in; it is only logged.
+    if (int rc = req.SendHttpRequest(kPlatformServerTarget.https, kPlatformServerTarget.port, reply,
+                                     code, message, &transport);
+        rc != 0) {
+        LogFailedExchange("[CheckLoginInfo]", req, kPlatformServerTarget.https,
+                          kPlatformServerTarget.port, rc, message, transport);
         return 0;
+    }
 
     LogPrint('i', "[CheckLoginInfo][SEND]%s",
              LoginRequest(kMasked, traceNo, input.id, kMasked, kMasked).c_str());

@@ -1,9 +1,11 @@
 // Zentoba Launcher: signs the owner in, brings the program folder up to date and starts
 // Zentoba Plus.
 #include <QApplication>
+#include <QTranslator>
 
 #include "controls/font.h"
 #include "controls/qt_prompter.h"
+#include "controls/qt_translation.h"
 #include "core/log.h"
 #include "core/prompter.h"
 #include "launcher/tessaro_launcher_dlg.h"
@@ -13,6 +15,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setApplicationName(QString::fromUtf8(launcher::kLauncherWindowTitle));
     app.setFont(MakeFont("Noto Sans", 0, 400));
+    SetLogLevel('i');
+    QTranslator qtKorean;
+    InstallQtKoreanTranslation(qtKorean);
     QtPrompter prompter(launcher::kLauncherWindowTitle);
     SetPrompter(&prompter);
     {

@@ -18,6 +18,7 @@
 #include "controls/colorref.h"
 #include "controls/font.h"
 #include "controls/gui_thread_call.h"
+#include "controls/shutdown_notifier.h"
 #include "core/cipher.h"
 #include "core/clock.h"
 #include "core/endpoints.h"
@@ -29,6 +30,7 @@
 #include "launcher/launcher_programs.h"
 #include "os/presence.h"
 #include "os/program_dir.h"
+#include "os/shutdown_signals.h"
 #include "os/single_instance.h"
 #include "platform/update_check.h"
 
@@ -185,9 +187,10 @@ CTessaroLauncherDlg::CTessaroLauncherDlg(QWidget* parent)
 }
 
 CTessaroLauncherDlg::~CTessaroLauncherDlg() {
-    // Nothing may reach the window once it is going: Zentoba Plus's messages, the watch, the
-    // workers.
+    // Nothing may reach the window once it is going: Zentoba Plus's messages, the signals, the
+    // watch, the workers.
     m_presence.reset();
+    m_shutdownSignals.reset();
     m_watchTimer.stop();
     // A worker waiting for a box must not hold up its own join.
     CancelGuiThreadCalls();
@@ -214,6 +217,8 @@ QWidget* CTessaroLauncherDlg::GetDlgItem(int id) const {
 
 bool CTessaroLauncherDlg::OnInitDialog() {
     LogPrint('i', "\n[Debug][Launcher] Launcher Start %s", kLauncherVersion);
+    m_shutdownSignals =
+        std::make_unique<ShutdownSignalNotifier>([this](int signal) { OnShutdownSignal(signal); });
     LoadPrivateFonts();
     InitLayout();
 
@@ -516,6 +521,11 @@ void CTessaroLauncherDlg::OnBnClickedLogin() {
         }
     }
 
+    // Asked to end meanwhile (the popup or a box was ended for it): Zentoba Plus is not started.
+    if (m_bEnding) {
+        EndAttempt();
+        return;
+    }
     SetStatusText(kLoggingIn);
     ClearFileList();
     LogPrint('i', "[Debug][Launcher] ClearFileList");
@@ -619,6 +629,14 @@ int CTessaroLauncherDlg::CheckMainWindow() {
 void CTessaroLauncherDlg::OnLauncherExit(std::uint64_t wParam, std::int64_t) {
     if (wParam == 0) ShowMessage(kPlusAlreadyRunning);
     EndProcess(0);
+}
+
+void CTessaroLauncherDlg::OnShutdownSignal(int signal) {
+    LogPrint('i', "[Debug][Launcher] %s: closing", ShutdownSignalName(signal));
+    m_bEnding = true;
+    m_watchTimer.stop();
+    EndModalDialogs(this);
+    close();
 }
 
 void CTessaroLauncherDlg::EndProcess(int exitCode) {

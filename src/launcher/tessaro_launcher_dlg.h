@@ -21,6 +21,7 @@
 #include "launcher/update_popup_dlg.h"
 
 class PresenceServer;
+class ShutdownSignalNotifier;
 
 namespace launcher {
 
@@ -90,6 +91,10 @@ class CTessaroLauncherDlg : public QDialog {
     // 1 when the window is there; else the miss counter goes up and 0.
     int CheckMainWindow();
     void OnLauncherExit(std::uint64_t wParam, std::int64_t lParam);
+    // SIGTERM, SIGINT or SIGHUP (log-out, shutdown, Ctrl+C), on the window's thread: the boxes
+    // and the update popup end, no sign-in step is taken any more, and the window closes as
+    // its close button closes it.
+    void OnShutdownSignal(int signal);
 
     int CheckUpdateInfo();
     // Starts the download worker (an ended one of an earlier attempt is replaced): 0, or -1.
@@ -197,6 +202,8 @@ class CTessaroLauncherDlg : public QDialog {
     CUpdatePopupDlg m_updatePopup;
     QTimer m_watchTimer;
     std::unique_ptr<PresenceServer> m_presence;
+    std::unique_ptr<ShutdownSignalNotifier> m_shutdownSignals;
+    bool m_bEnding = false;
     std::unique_ptr<DownloadToWindow> m_downloadObserver;
     std::jthread m_autoLoginThread;
     std::jthread m_downloadThread;

@@ -45,10 +45,15 @@ bool AllDigits(const char* name) {
 }  // namespace
 
 bool StartProgramDetached(const std::string& path, const std::vector<std::string>& args,
-                          const std::string& workDir) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0)
+                          const std::string& workDir, int* error) {
+    auto fail = [error](int cause) {
+        if (error) *error = cause;
         return false;
+    };
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return fail(errno);
+    if (!S_ISREG(st.st_mode)) return fail(EACCES);
+    if (::access(path.c_str(), X_OK) != 0) return fail(errno);
 
     // Everything the children need is made before the fork.
     std::vector<char*> argv;
@@ -61,13 +66,14 @@ bool StartProgramDetached(const std::string& path, const std::vector<std::string
                           : 4096;
     // The grandchild reports a failed exec through this pipe; a successful one closes it.
     int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return false;
+    if (::pipe2(report, O_CLOEXEC) != 0) return fail(errno);
 
     const pid_t child = ::fork();
     if (child < 0) {
+        const int cause = errno;
         ::close(report[0]);
         ::close(report[1]);
-        return false;
+        return fail(cause);
     }
     if (child == 0) {
         ::close(report[0]);
@@ -95,12 +101,13 @@ bool StartProgramDetached(const std::string& path, const std::vector<std::string
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    int error = 0;
+    int childError = 0;
     ssize_t n;
-    while ((n = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    while ((n = ::read(report[0], &childError, sizeof childError)) < 0 && errno == EINTR) {
     }
     ::close(report[0]);
-    return n == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (n == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    return fail(n == static_cast<ssize_t>(sizeof childError) ? childError : ECHILD);
 }
 
 std::vector<pid_t> FindProcessesByExecutable(const std::string& path) {

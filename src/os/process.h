@@ -10,9 +10,10 @@
 // Starts the program at `path` with the arguments and the working folder, detached: in a
 // session of its own, with the default signal handling, no descriptor but the standard three,
 // and nobody waiting for it (it never becomes this process's zombie). False when the file is
-// no executable or the program could not be started.
+// no executable or the program could not be started; `error` then receives the errno of the
+// cause (EACCES for a file that is no regular file).
 bool StartProgramDetached(const std::string& path, const std::vector<std::string>& args,
-                          const std::string& workDir);
+                          const std::string& workDir, int* error = nullptr);
 
 // The processes of this user, other than this one, whose executable is the file at `path`
 // (the same file, found by device and inode, whatever path it was started by).

@@ -61,7 +61,10 @@ void CheckThread::CheckThreadProc(std::stop_token stop) {
                 if (m_readStoreState) open = m_readStoreState();
             }
             if (stop.stop_requested()) break;
-            if (m_target) m_target->Post(WM_SHOP_STATUS, static_cast<std::uintptr_t>(open), 0);
+            // A failed read says nothing about the stores: the window shows it as unknown.
+            const std::uintptr_t state =
+                open == 0 || open == 1 ? static_cast<std::uintptr_t>(open) : kShopStateUnknown;
+            if (m_target) m_target->Post(WM_SHOP_STATUS, state, 0);
             m_storeStateElapsed = 0;
         }
         if (m_updateElapsed > kUpdatePeriodMs) {

@@ -18,8 +18,8 @@
 class CheckThread {
   public:
     // Reads the store state for WM_SHOP_STATUS: 1 selling, 0 paused, any other value a failed
-    // read (posted as the int's bits; the window keeps its button as it is). The owner sets it
-    // to the signed-in account's CZentoba::GetZentobaStoreState. Without one, 0 is posted.
+    // read (posted as kShopStateUnknown; the window shows the state as unknown). The owner sets
+    // it to the signed-in account's CZentoba::GetZentobaStoreState. Without one, 0 is posted.
     using StoreStateReader = std::function<int()>;
 
     static constexpr std::uint32_t kStoreStatePeriodMs = 300000;

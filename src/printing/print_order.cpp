@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "printing/kitchen_ticket.h"
 #include "printing/receipt.h"
+#include "printing/serial_ports.h"
 #include "printing/serial_printer.h"
 #include "printing/system_printer.h"
 
@@ -22,88 +23,153 @@ bool IsReprintType(int printType) {
     return printType >= 1 && printType <= 3;
 }
 
-bool OpenSerial(const PrinterRecord& printer) {
-    if (g_serialPrinter.IsConnected()) return true;
-    std::string ignored;
-    g_serialPrinter.Open("\\\\.\\" + printer.com_no, std::atoi(printer.baudrate.c_str()), 8, "NO",
-                         "NO", 1, ignored);
-    return g_serialPrinter.IsConnected() != 0;
+// Where a failed job was going, for its box: the store, the port and, for a COM port, the
+// device it means.
+std::string PrinterPlace(const CompanyRecord& store, const PrinterRecord& printer, bool serial) {
+    std::string place = "[" + store.comp_nm + "] 프린터(" + printer.com_no;
+    if (serial) {
+        const std::string device = GetSerialDevicePath(printer.com_no);
+        place += " → " + (device.empty() ? std::string("장치 없음") : device);
+    }
+    return place + ")";
 }
 
-// Every serial document is followed by one 0x00 byte.
-void WriteSerial(const std::string& bytes) {
+void SetErrorText(std::string* errorText, const std::string& text) {
+    if (errorText) *errorText = text;
+}
+
+// The writer's own text says what went wrong ("장치를 찾을수 없습니다." or "장치에 연결할 수
+// 없습니다.\r\n프린트 설정을 확인해 주세요.[errno]"); the box adds where, and for a device that
+// is not there what to look at.
+bool OpenSerial(const CompanyRecord& store, const PrinterRecord& printer, std::string* errorText) {
+    if (g_serialPrinter.IsConnected()) return true;
+    std::string openError;
+    g_serialPrinter.Open("\\\\.\\" + printer.com_no, std::atoi(printer.baudrate.c_str()), 8, "NO",
+                         "NO", 1, openError);
+    if (g_serialPrinter.IsConnected()) return true;
+    std::string text = openError + "\n" + PrinterPlace(store, printer, true);
+    if (openError == "장치를 찾을수 없습니다.")
+        text += "\n프린터의 전원과 케이블, 출력물 설정의 포트를 확인해 주세요.";
+    SetErrorText(errorText, text);
+    return false;
+}
+
+// Every serial document is followed by one 0x00 byte. False when the printer did not take it
+// all; the writer has logged why.
+bool WriteSerial(const std::string& bytes) {
     std::string document = bytes;
     document += '\0';
-    g_serialPrinter.Write(document.data(), static_cast<int>(document.size()));
+    const int length = static_cast<int>(document.size());
+    return g_serialPrinter.Write(document.data(), length) == length;
 }
 
-void WriteTicket(const OrderRecord& order, const PrinterRecord& printer) {
-    WriteSerial(BuildKitchenTicketEscPos(order, nullptr, &printer));
+bool WriteTicket(const OrderRecord& order, const PrinterRecord& printer) {
+    return WriteSerial(BuildKitchenTicketEscPos(order, nullptr, &printer));
 }
 
-void WriteReceipt(const OrderRecord& order, const CompanyRecord& store,
+bool WriteReceipt(const OrderRecord& order, const CompanyRecord& store,
                   const PrinterRecord& printer) {
-    WriteSerial(BuildReceiptEscPos(order, store, nullptr, &printer));
+    return WriteSerial(BuildReceiptEscPos(order, store, nullptr, &printer));
 }
 
-int PrintSerial(OrderRecord& order, const CompanyRecord& store, const PrinterRecord& printer) {
+std::string NotSentText(const CompanyRecord& store, const PrinterRecord& printer, bool serial) {
+    return "출력물을 프린터로 보내지 못했습니다.\n" + PrinterPlace(store, printer, serial) +
+           (serial ? "\n프린터의 전원, 용지, 케이블을 확인해 주세요."
+                   : "\n프린터의 전원과 용지를 확인해 주세요.");
+}
+
+int PrintSerial(OrderRecord& order, const CompanyRecord& store, const PrinterRecord& printer,
+                std::string* errorText) {
+    // A printer that did not take one copy would not take the next either: each further copy
+    // would only hold the window up for another time-out.
+    bool sent = true;
     if (order.print_state == 1) {
         if (!IsFinished(order)) {
-            if (!OpenSerial(printer)) return kPrintJobPortNotOpened;
-            for (int i = 0; i < printer.default_ch_cnt; ++i) WriteTicket(order, printer);
-            for (int i = 0; i < printer.default_rc_cnt; ++i) WriteReceipt(order, store, printer);
+            if (!OpenSerial(store, printer, errorText)) return kPrintJobPortNotOpened;
+            for (int i = 0; sent && i < printer.default_ch_cnt; ++i)
+                sent = WriteTicket(order, printer);
+            for (int i = 0; sent && i < printer.default_rc_cnt; ++i)
+                sent = WriteReceipt(order, store, printer);
         }
     } else if (order.print_state == 3 && IsReprintType(order.print_type)) {
-        if (!OpenSerial(printer)) return kPrintJobPortNotOpened;
+        if (!OpenSerial(store, printer, errorText)) return kPrintJobPortNotOpened;
         // A reprint gives one copy of each document the printer prints at all.
         if ((order.print_type == 1 || order.print_type == 3) && printer.default_ch_cnt > 0)
-            WriteTicket(order, printer);
-        if ((order.print_type == 2 || order.print_type == 3) && printer.default_rc_cnt > 0)
-            WriteReceipt(order, store, printer);
+            sent = WriteTicket(order, printer);
+        if (sent && (order.print_type == 2 || order.print_type == 3) && printer.default_rc_cnt > 0)
+            sent = WriteReceipt(order, store, printer);
     }
     if (g_serialPrinter.IsConnected()) g_serialPrinter.Close();
+    if (!sent) {
+        SetErrorText(errorText, NotSentText(store, printer, true));
+        return kPrintJobNotSent;
+    }
     return kPrintJobDone;
 }
 
-void PrintTicketDocument(PrinterDc& dc, const OrderRecord& order, const PrinterRecord& printer) {
-    if (PrintSurface* surface = dc.StartDoc(kDocumentName))
-        DrawKitchenTicketGdi(nullptr, &printer, order, *surface);
+// One document is one job; false when the print system did not take it.
+bool PrintTicketDocument(PrinterDc& dc, const OrderRecord& order, const PrinterRecord& printer) {
+    PrintSurface* surface = dc.StartDoc(kDocumentName);
+    if (surface) DrawKitchenTicketGdi(nullptr, &printer, order, *surface);
     dc.EndDoc();
+    return surface != nullptr;
 }
 
-void PrintReceiptDocument(PrinterDc& dc, const OrderRecord& order, const CompanyRecord& store,
+bool PrintReceiptDocument(PrinterDc& dc, const OrderRecord& order, const CompanyRecord& store,
                           const PrinterRecord& printer) {
-    if (PrintSurface* surface = dc.StartDoc(kDocumentName))
-        DrawReceiptGdi(nullptr, &printer, order, store, *surface);
+    PrintSurface* surface = dc.StartDoc(kDocumentName);
+    if (surface) DrawReceiptGdi(nullptr, &printer, order, store, *surface);
     dc.EndDoc();
+    return surface != nullptr;
 }
 
-int PrintSystem(OrderRecord& order, const CompanyRecord& store, const PrinterRecord& printer) {
+int PrintSystem(OrderRecord& order, const CompanyRecord& store, const PrinterRecord& printer,
+                std::string* errorText) {
     if (order.print_state == 1 && IsFinished(order)) return kPrintJobDone;
     if (order.print_state != 1 && order.print_state != 3) return kPrintJobDone;
     if (order.print_state == 3 && !IsReprintType(order.print_type)) return kPrintJobDone;
 
     PrinterDevice device;
-    if (!GetPrinterDevice(printer.com_no, &device)) return kPrintJobNoPrinter;
+    if (!GetPrinterDevice(printer.com_no, &device)) {
+        SetErrorText(errorText, kDeviceErrorText + PrinterPlace(store, printer, false) +
+                                    "\n이 이름의 프린터가 없습니다. 출력물 설정의 프린터를 "
+                                    "확인해 주세요.");
+        return kPrintJobNoPrinter;
+    }
     std::unique_ptr<PrinterDc> dc = PrinterDc::Create(device);
-    if (!dc) return kPrintJobNoDevice;
+    if (!dc) {
+        SetErrorText(errorText, kDeviceErrorText + PrinterPlace(store, printer, false) +
+                                    "\n프린터를 인쇄에 쓸 수 없습니다. 프린터 설정을 확인해 "
+                                    "주세요.");
+        return kPrintJobNoDevice;
+    }
 
+    bool sent = true;
     if (order.print_state == 1) {
-        for (int i = 0; i < printer.default_ch_cnt; ++i) PrintTicketDocument(*dc, order, printer);
-        for (int i = 0; i < printer.default_rc_cnt; ++i)
-            PrintReceiptDocument(*dc, order, store, printer);
+        for (int i = 0; sent && i < printer.default_ch_cnt; ++i)
+            sent = PrintTicketDocument(*dc, order, printer);
+        for (int i = 0; sent && i < printer.default_rc_cnt; ++i)
+            sent = PrintReceiptDocument(*dc, order, store, printer);
     } else {
         if ((order.print_type == 1 || order.print_type == 3) && printer.default_ch_cnt > 0)
-            PrintTicketDocument(*dc, order, printer);
-        if ((order.print_type == 2 || order.print_type == 3) && printer.default_rc_cnt > 0)
-            PrintReceiptDocument(*dc, order, store, printer);
+            sent = PrintTicketDocument(*dc, order, printer);
+        if (sent && (order.print_type == 2 || order.print_type == 3) && printer.default_rc_cnt > 0)
+            sent = PrintReceiptDocument(*dc, order, store, printer);
+    }
+    if (!sent) {
+        LogPrintW('e', "[CManagePrinterDlg::PrintOrderSerial] " + printer.com_no +
+                           ": the print system refused the job");
+        SetErrorText(errorText, NotSentText(store, printer, false));
+        return kPrintJobNotSent;
     }
     return kPrintJobDone;
 }
 
 }  // namespace
 
-int PrintOrderSerial(OrderRecord& order, const CompanyRecord& store, const PrinterRecord& printer) {
+int PrintOrderSerial(OrderRecord& order, const CompanyRecord& store, const PrinterRecord& printer,
+                     std::string* errorText) {
+    SetErrorText(errorText, "");
     if (printer.com_no.empty()) {
         order.print_state = -1;
         order.db_update_pending = 1;
@@ -112,8 +178,9 @@ int PrintOrderSerial(OrderRecord& order, const CompanyRecord& store, const Print
     }
     LogOrderLine("CManagePrinterDlg::PrintOrderSerial", order, 0);
     // Only an upper-case "COM" at the start means a serial port; "com3" names a printer.
-    if (printer.com_no.compare(0, 3, "COM") == 0) return PrintSerial(order, store, printer);
-    return PrintSystem(order, store, printer);
+    if (printer.com_no.compare(0, 3, "COM") == 0)
+        return PrintSerial(order, store, printer, errorText);
+    return PrintSystem(order, store, printer, errorText);
 }
 
 void PrintOrderOnStorePrinters(OrderRecord& order, const PrinterMap& printers,
@@ -127,8 +194,11 @@ void PrintOrderOnStorePrinters(OrderRecord& order, const PrinterMap& printers,
         std::lock_guard storeLock(companyListLock);
         for (const auto& store : stores) {
             if (!store || store->comp_nm != printer->comp_nm) continue;
-            int result = print(order, CompanyRecord(*store), *printer);
-            if (result == kPrintJobNoPrinter) window.Post(WM_DEVICE_ERROR);
+            std::string errorText;
+            int result = print(order, CompanyRecord(*store), *printer, &errorText);
+            if (result >= kPrintJobPortNotOpened && result <= kPrintJobNotSent)
+                window.Post(WM_DEVICE_ERROR, 0, 0,
+                            errorText.empty() ? std::string(kDeviceErrorText) : errorText);
             LogPrint('i', "Print [%s][%s/%s] ret[%d], print_state[%d], print_type[%d]",
                      printer->com_no.c_str(), order.app_order_id.c_str(),
                      order.app_order_code.c_str(), result, order.print_state, order.print_type);

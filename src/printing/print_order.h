@@ -16,6 +16,7 @@ enum PrintJobResult : int {
     kPrintJobPortNotOpened = 2,  // the serial port did not open
     kPrintJobNoPrinter = 3,      // the print system knows no printer of that name
     kPrintJobNoDevice = 4,       // no device context on that printer
+    kPrintJobNotSent = 5,        // a document did not reach the printer: the job stopped there
 };
 
 // Prints one order on one printer: for print_state 1 (a new order, not completed or
@@ -23,20 +24,33 @@ enum PrintJobResult : int {
 // one copy of what print_type asks (1 ticket, 2 receipt, 3 both) of each document whose count
 // is above 0. An empty port sets the order's print_state to -1 and db_update_pending to 1.
 //
+// A job that fails on the way (results 2 to 5: the port's device missing, busy or not set up,
+// a write that failed or ran out of time, a system printer unknown or refusing the job) ends
+// there, and errorText, when given, receives the box for the people at the counter: the
+// failure's own text, the store, the port and the device it means ("[분식나라] 프린터(COM9 →
+// /dev/ttyUSB7)"), and what to check. Left empty otherwise.
+//
 // In the Windows programs this was the static CManagePrinterDlg::PrintOrderSerial of the
 // printer page, which used nothing of the page; here it is a free function of the printing
 // library, and the printer page forwards to it.
-int PrintOrderSerial(OrderRecord& order, const CompanyRecord& store, const PrinterRecord& printer);
+int PrintOrderSerial(OrderRecord& order, const CompanyRecord& store, const PrinterRecord& printer,
+                     std::string* errorText = nullptr);
 
 // Prints one order on one printer; PrintOrderSerial, or what stands in for it.
 using PrintOnPrinter = std::function<int(OrderRecord& order, const CompanyRecord& store,
-                                         const PrinterRecord& printer)>;
+                                         const PrinterRecord& printer, std::string* errorText)>;
+
+// The box of a device that could not be reached at all (no system printer of that name), as
+// the main window always showed it; the box of a failed job that told nothing more.
+inline constexpr char kDeviceErrorText[] = "장치를 연결할 수 없습니다.\n";
 
 // The main window's WM_PRINT_ORDER: when print_state is 1 or 3, prints `order` with `print` on
 // every printer with a port whose store name is the order's, with a copy of the first store of
 // that name (a printer without one prints nothing), in the map's order. Holds printerMapLock
 // for the walk and companyListLock around each print (in that order). Posts WM_DEVICE_ERROR to
-// `window` when a system printer is unknown, and logs every print. Printers without a port are
+// `window` for every printer whose job failed (results 2 to 5), with the job's box text as the
+// payload (a std::string; kDeviceErrorText when the print gave none), so the box comes after
+// the handler has returned, once per printer and job; logs every print. Printers without a port are
 // skipped, so PrintOrderSerial never marks the order here: a copy of the order prints the same
 // as the open-order map's record and needs nothing copied back.
 void PrintOrderOnStorePrinters(OrderRecord& order, const PrinterMap& printers,

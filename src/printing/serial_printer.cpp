@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "core/log.h"
 #include "printing/serial_ports.h"
@@ -60,7 +61,12 @@ bool CSerialPrinter::Open(const std::string& path, int baudRate, int dataBits,
                       "장치에 연결할 수 없습니다.\r\n프린트 설정을 확인해 주세요.[%d]", error);
         errorText = text;
     }
-    if (error != 0) return false;
+    if (error != 0) {
+        LogPrintW('e', "[CSerialPrinter::Open] " + name + " (" +
+                           (device.empty() ? std::string("no device") : device) +
+                           "): " + std::strerror(error));
+        return false;
+    }
 
     SerialSettings settings;
     settings.baud_rate = baudRate;
@@ -71,7 +77,10 @@ bool CSerialPrinter::Open(const std::string& path, int baudRate, int dataBits,
     settings.flow = FlowOf(flow);
 
     m_port.Purge();
-    if (!parityValid || m_port.Configure(settings) != 0) {
+    const int refused = parityValid ? m_port.Configure(settings) : EINVAL;
+    if (refused != 0) {
+        LogPrintW('e', "[CSerialPrinter::Open] " + name + " (" + device +
+                           ") refused its settings: " + std::strerror(refused));
         // A port that cannot be set up is of no use to anyone: release it at once.
         m_port.Close();
         return false;

@@ -26,8 +26,8 @@ void SetMainWindowServices(MainWindowServices* services) {
 }
 
 int MainWindowServices::PrintOrderSerial(OrderRecord& order, CompanyRecord store,
-                                         const PrinterRecord& printer) {
-    return ::PrintOrderSerial(order, store, printer);
+                                         const PrinterRecord& printer, std::string* errorText) {
+    return ::PrintOrderSerial(order, store, printer, errorText);
 }
 
 int MainWindowServices::DeliverySubmit(OrderRecord& order, std::string& reply,

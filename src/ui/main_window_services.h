@@ -34,9 +34,10 @@ class MainWindowServices {
     // ---- Receipt printing ----
     // Prints the kitchen tickets and receipts that the printer record and the order's
     // print_state and print_type ask for on one printer. 0 printed; 1 the record has no port;
-    // 2 the serial port did not open; 3 no system printer of that name; 4 no printer device.
+    // 2 the serial port did not open; 3 no system printer of that name; 4 no printer device;
+    // 5 a document did not reach the printer. errorText receives the box of a failure (2-5).
     virtual int PrintOrderSerial(OrderRecord& order, CompanyRecord store,
-                                 const PrinterRecord& printer);
+                                 const PrinterRecord& printer, std::string* errorText);
 
     // ---- Delivery dispatch ----
     // Carry a "REQDL0001" submit, "REQDL0002" modify or "REQDL0003" cancel to the agency the

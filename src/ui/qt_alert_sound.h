@@ -1,12 +1,14 @@
 #pragma once
 #include <QSoundEffect>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "core/alert_sound.h"
 
-// The new-order sound through Qt Multimedia. Made and used on the GUI thread. Without an audio
-// device, or with a file that cannot be played, it stays silent.
+// The new-order sound through Qt Multimedia. Made and used on the GUI thread. A file that is
+// missing or no WAV file, one Qt cannot play, or no audio output leaves it silent; each such
+// cause is logged once as a WARNING (the popup comes all the same).
 class QtAlertSound : public AlertSound {
   public:
     QtAlertSound();
@@ -20,8 +22,11 @@ class QtAlertSound : public AlertSound {
     bool IsLooping() const { return m_looping; }
 
   private:
+    void WarnOnce(const std::string& text);
+
     // Made on first use, when the application object exists.
     std::unique_ptr<QSoundEffect> m_effect;
     std::string m_source;
     bool m_looping = false;
+    std::set<std::string> m_warned;
 };

@@ -1,5 +1,8 @@
 #include "ui/tessaro_app.h"
 
+#include "controls/qt_translation.h"
+#include "core/log.h"
+#include "os/shutdown_signals.h"
 #include "ui/tessaro_dlg.h"
 
 bool CTessaroApp::IsRegistrationRun(const QStringList& arguments) {
@@ -17,6 +20,11 @@ bool CTessaroApp::IsRegistrationRun(const QStringList& arguments) {
 
 int CTessaroApp::InitInstance(const QStringList& arguments) {
     if (IsRegistrationRun(arguments)) return 0;
+    // Every line of the run from here on is written at INFO and above.
+    SetLogLevel('i');
+    // From here on log-out, shutdown and Ctrl+C wait for the window, which ends in order.
+    WatchShutdownSignals();
+    InstallQtKoreanTranslation(m_qtKorean);
     SetPrompter(&m_prompter);
     SetAlertSound(&m_sound);
     int exitCode;

@@ -5,24 +5,25 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProcess>
 #include <QScreen>
 #include <QWindow>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 
 #include "agencies/agency_registration.h"
 #include "controls/colorref.h"
 #include "controls/font.h"
 #include "controls/gui_thread_call.h"
+#include "controls/shutdown_notifier.h"
 #include "core/alert_sound.h"
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/prompter.h"
+#include "core/tagged_text.h"
 #include "db/agency_link_dao.h"
 #include "db/app_dao.h"
 #include "db/auth_dao.h"
@@ -36,7 +37,9 @@
 #include "dispatch/delivery_handlers.h"
 #include "dispatch/store_mapping.h"
 #include "os/presence.h"
+#include "os/process.h"
 #include "os/program_dir.h"
+#include "os/shutdown_signals.h"
 #include "os/single_instance.h"
 #include "platform/order_change.h"
 #include "platform/settled_order_report.h"
@@ -131,6 +134,7 @@ CTessaroDlg::CTessaroDlg()
 }
 
 CTessaroDlg::~CTessaroDlg() {
+    m_shutdownSignals.reset();
     m_presence.reset();
     StopWorkers();
     CancelGuiThreadCalls();
@@ -206,7 +210,7 @@ std::intptr_t CTessaroDlg::Dispatch(unsigned message, std::uintptr_t wParam, std
         case WM_CLOCK_TICK:
             return OnClockTick();
         case WM_DEVICE_ERROR:
-            return OnDeviceError();
+            return OnDeviceError(std::any_cast<std::string>(&payload));
         case WM_SUSPEND_STATE_THREAD:
             return OnSuspendStateThread();
         case WM_UPDATE_CHECK:
@@ -383,6 +387,10 @@ bool CTessaroDlg::OnInitDialog() {
     setWindowTitle(kMainWindowTitle);
     m_clock.clear();
     setFocus();
+    // Only a window that is all there can be shut down in order; a signal that came during
+    // start-up waits in its pipe until now.
+    m_shutdownSignals =
+        std::make_unique<ShutdownSignalNotifier>([this](int signal) { OnShutdownSignal(signal); });
     return true;
 }
 
@@ -455,16 +463,21 @@ int CTessaroDlg::StartPendingSetup() {
     LogPrint('i', "CheckUpdate 2...");
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec))) return 0;
-    if (!IsOwnRegularFile(path)) {
-        LogPrint('w', "[CTessaroDlg] %s is not a plain file of this user; not started",
-                 kPendingSetupName);
+    // An installer that cannot run must not end the program: it would end at every start
+    // until someone removed the file. It is shown, and start-up goes on.
+    auto notStarted = [&](const std::string& reason) {
+        LogPrintW('e', "[CTessaroDlg] " + path + " could not be started: " + reason);
+        ShowMessage("업데이트 설치 파일을 실행할 수 없습니다.\n" + path + "\n(" + reason +
+                        ")\n이 파일을 지우거나 Zentoba Launcher에서 다시 업데이트해 주세요.",
+                    MB_OK | MB_ICONWARNING, kMainWindowTitle);
         return 0;
-    }
+    };
+    if (!IsOwnRegularFile(path)) return notStarted("not a plain file of this user");
     if (FindPresenceWindow(kLauncherWindowTitle))
         PostPresenceMessage(kLauncherWindowTitle, {WM_LAUNCHER_EXIT, 1, 0});
-    if (!QProcess::startDetached(QString::fromStdString(path), {},
-                                 QString::fromStdString(GetProgramDirectory())))
-        LogPrint('e', "[CTessaroDlg] %s could not be started", kPendingSetupName);
+    int error = 0;
+    if (!StartProgramDetached(path, {}, GetProgramDirectory(), &error))
+        return notStarted(std::strerror(error));
     LogPrint('i', "Zentoba Plus Update Start...");
     LogPrint('i', "Zentoba Plus initializing end...");
     return 1;
@@ -511,8 +524,9 @@ std::intptr_t CTessaroDlg::OnInitComplete() {
 std::intptr_t CTessaroDlg::OnPrintOrder(OrderRecord& order) {
     PrintOrderOnStorePrinters(
         order, m_mapPrinter, g_csPrinterMap, m_listCompany, g_csCompanyList, *this,
-        [](OrderRecord& o, const CompanyRecord& store, const PrinterRecord& printer) {
-            return GetMainWindowServices().PrintOrderSerial(o, store, printer);
+        [](OrderRecord& o, const CompanyRecord& store, const PrinterRecord& printer,
+           std::string* errorText) {
+            return GetMainWindowServices().PrintOrderSerial(o, store, printer, errorText);
         });
     return 0;
 }
@@ -636,9 +650,8 @@ std::intptr_t CTessaroDlg::OnSettledOrderSync() {
     return SettledOrderSync(m_session);
 }
 
-std::intptr_t CTessaroDlg::OnCheckShopStatus(std::uintptr_t open) {
-    // The check thread posts the int's bits.
-    ShowShopState(static_cast<int>(static_cast<std::intptr_t>(open)));
+std::intptr_t CTessaroDlg::OnCheckShopStatus(std::uintptr_t state) {
+    SetShopButton(state == 0 || state == 1 ? state : kShopStateUnknown);
     LogPrint('d', "CheckShopStatus end.");
     return 0;
 }
@@ -648,8 +661,9 @@ std::intptr_t CTessaroDlg::OnClockTick() {
     return 0;
 }
 
-std::intptr_t CTessaroDlg::OnDeviceError() {
-    ShowMessage("장치를 연결할 수 없습니다.\n", MB_OK, kMainWindowTitle);
+std::intptr_t CTessaroDlg::OnDeviceError(const std::string* text) {
+    ShowMessage(text && !text->empty() ? *text : std::string(kDeviceErrorText), MB_OK,
+                kMainWindowTitle);
     return 0;
 }
 
@@ -686,21 +700,44 @@ int CTessaroDlg::LoadShopState() {
 void CTessaroDlg::ToggleShopState() {
     const int open = LoadShopState();
     // Without the state there is nothing to turn round: the store stays as it is.
-    if (open != 0 && open != 1) return;
+    if (open != 0 && open != 1) {
+        LogPrint('e', "[CTessaroDlg::ToggleShopState] the store state was not read [%d]", open);
+        ShowMessage(
+            "매장 영업상태를 확인하지 못해 바꾸지 않았습니다.\n인터넷 연결을 확인한 뒤 다시 눌러 "
+            "주세요.",
+            MB_OK | MB_ICONWARNING, kMainWindowTitle);
+        return;
+    }
     const int wanted = open == 0 ? 1 : 0;
     std::string reply;
-    m_session.ChangeZentobaStoreState(wanted, reply);
-    SetShopButton(wanted != 0);
+    if (m_session.ChangeZentobaStoreState(wanted, reply) != 0) {
+        // The platform kept the state it just confirmed, and so does the button; the client
+        // has logged the code and the exchange.
+        std::string message = TaggedValue(reply, "MESSAGE");
+        if (message.empty()) message = "Zentoba 서버의 응답이 없습니다.";
+        ShowMessage(std::string(wanted ? "매장 영업을 시작하지 못했습니다."
+                                       : "매장 영업을 멈추지 못했습니다.") +
+                        "\n" + message,
+                    MB_OK | MB_ICONWARNING, kMainWindowTitle);
+        return;
+    }
+    SetShopButton(static_cast<std::uintptr_t>(wanted));
 }
 
 void CTessaroDlg::ShowShopState(int open) {
-    // A failed read (any other value) tells nothing about the store: the button keeps its look.
-    if (open == 0 || open == 1) SetShopButton(open == 1);
+    SetShopButton(open == 0 || open == 1 ? static_cast<std::uintptr_t>(open) : kShopStateUnknown);
 }
 
-void CTessaroDlg::SetShopButton(bool open) {
-    m_btnOpen.SetSelected(open);
-    m_btnOpen.setText(open ? "OPEN" : "CLOSED");
+void CTessaroDlg::SetShopButton(std::uintptr_t state) {
+    m_shopState = state;
+    m_btnOpen.SetSelected(state == 1);
+    if (state == 1)
+        m_btnOpen.setText("OPEN");
+    else if (state == 0)
+        m_btnOpen.setText("CLOSED");
+    else
+        // Neither face: staff must not take a store that could not be read for open or paused.
+        m_btnOpen.setText("영업상태 확인 불가");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -836,14 +873,7 @@ void CTessaroDlg::OnClose() {
     // Dialogs open over the window (the new-order popup, an order's detail, a box) run their
     // own loops inside the window's: they are ended first, or the window could never return.
     GetAlertSound().Stop();
-    for (int i = 0; i < 16; ++i) {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == this) break;
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-        else
-            modal->close();
-    }
+    EndModalDialogs(this);
     // Every worker ends before the locks are taken: a worker that has to finish a pass under
     // one of them could never be joined while this thread holds it.
     StopWorkers();
@@ -852,6 +882,11 @@ void CTessaroDlg::OnClose() {
     CloseDatabases();
     EndDialog();
     LogPrint('d', "OnClose end");
+}
+
+void CTessaroDlg::OnShutdownSignal(int signal) {
+    LogPrint('i', "[CTessaroDlg] %s: closing", ShutdownSignalName(signal));
+    OnClose();
 }
 
 void CTessaroDlg::OnDestroy() {
@@ -864,6 +899,7 @@ void CTessaroDlg::OnDestroy() {
     FreeContainers();
     CloseDatabases();
     m_presence.reset();
+    m_shutdownSignals.reset();
     m_splash.hide();
     hide();
     LogPrint('d', "OnDestroy end");

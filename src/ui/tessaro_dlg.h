@@ -29,6 +29,7 @@
 #include "ui/order_dlg.h"
 
 class PresenceServer;
+class ShutdownSignalNotifier;
 class SingleInstanceLock;
 struct PresenceMessage;
 
@@ -113,19 +114,23 @@ class CTessaroDlg : public QWidget, public MessageTarget {
     std::intptr_t OnOrderRedraw();
     std::intptr_t OnAlarmStop();
     std::intptr_t OnSettledOrderSync();
-    std::intptr_t OnCheckShopStatus(std::uintptr_t open);
+    std::intptr_t OnCheckShopStatus(std::uintptr_t state);
     std::intptr_t OnClockTick();
-    std::intptr_t OnDeviceError();
+    // The box of a print that failed: `text` names the store, port and device; without one
+    // the device box the window always showed.
+    std::intptr_t OnDeviceError(const std::string* text = nullptr);
     std::intptr_t OnSuspendStateThread();
     std::intptr_t OnUpdateCheck();
     std::intptr_t OnTrayNotify();
 
     // ---- Store state ----
-    // Reads the state from the platform and returns it: 1 selling, 0 paused (the store button
-    // follows), any other value a failed read (the button keeps its look).
+    // Reads the state from the platform and returns it: 1 selling, 0 paused, any other value a
+    // failed read. The store button follows: OPEN, CLOSED, or its unknown face until the next
+    // read.
     int LoadShopState();
-    // The store button: reads the state and asks the platform for the other one, which the
-    // button then shows whatever the platform answered; after a failed read nothing is asked.
+    // The store button: reads the state and asks the platform for the other one. The button
+    // shows the new state once the platform took it; a refusal keeps the state just read and
+    // shows the platform's message; a failed read asks nothing and says so.
     void ToggleShopState();
 
     // ---- State thread ----
@@ -141,6 +146,9 @@ class CTessaroDlg : public QWidget, public MessageTarget {
     void OnClose();
     // After the loop: whatever the close left (on the other ways out) and the last lines.
     void OnDestroy();
+    // SIGTERM, SIGINT or SIGHUP (log-out, shutdown, Ctrl+C), on the window's thread once
+    // start-up is done: the close request's shut-down.
+    void OnShutdownSignal(int signal);
 
     // ---- What the window holds ----
     CZentoba& Session() { return m_session; }
@@ -160,6 +168,9 @@ class CTessaroDlg : public QWidget, public MessageTarget {
     QString SectionTitleText() const { return m_subTitle.text(); }
     QString ClockLabelText() const { return m_clock.text(); }
     bool ShopButtonOpen() const { return m_btnOpen.IsSelected(); }
+    // What the store button shows: 1 open, 0 closed, kShopStateUnknown neither.
+    std::uintptr_t ShopButtonState() const { return m_shopState; }
+    QString ShopButtonText() const { return m_btnOpen.text(); }
     const OrderThread& OrderWorker() const { return m_orderThread; }
     const CheckThread& CheckWorker() const { return m_checkThread; }
     // The navigation code the tab changes read (the navigation panel's).
@@ -184,7 +195,7 @@ class CTessaroDlg : public QWidget, public MessageTarget {
 
     void SetUpTitleBar();
     void RepositionControls();
-    void SetShopButton(bool open);
+    void SetShopButton(std::uintptr_t state);
     void ShowShopState(int open);
     void ShowView(QWidget* view, bool show);
     void RestoreFromTray();
@@ -209,6 +220,7 @@ class CTessaroDlg : public QWidget, public MessageTarget {
     QLabel m_titleBand;
     QLabel m_clock;
     CMyMfcButton m_btnOpen;  // store state
+    std::uintptr_t m_shopState = 0;
 
     // Workers.
     OrderThread m_orderThread;
@@ -242,4 +254,5 @@ class CTessaroDlg : public QWidget, public MessageTarget {
     bool m_destroyed = false;  // OnDestroy ran
     std::unique_ptr<SingleInstanceLock> m_instance;
     std::unique_ptr<PresenceServer> m_presence;
+    std::unique_ptr<ShutdownSignalNotifier> m_shutdownSignals;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -413,6 +415,93 @@ TEST_F(LauncherLoginTest, TheWebLoginMovesToHttpsWithOneSetting) {
     EXPECT_EQ(login.GetZentobaStoreState(), 1);
     EXPECT_EQ(secure.Requests().size(), 3u);
     EXPECT_TRUE(platform.Requests().empty());
+}
+
+// A sign-in that cannot reach a server leaves in the log where it went and why: the host and
+// port, the code and the transport's own words; never the password or the query's token.
+TEST_F(LauncherLoginTest, FailedExchangesAreLoggedWithHostCodeAndTheTransportsText) {
+    struct Case {
+        const char* name;
+        std::function<void()> route;
+        std::string line;       // how the failure line begins
+        std::string transport;  // what the transport said, in part
+    };
+    const Case cases[] = {
+        {"refused", [&] { Route(DeadWeb(), server.ConnectTo()); },
+         "ERROR   [InternalCheckZentobaLoginInfo][STEP1] POST "
+         "http://web.zentoba.example:80/app/czt006_login.php failed [12029] "
+         "ERROR_INTERNET_CANNOT_CONNECT: ",
+         "Couldn't connect to server"},
+        {"unresolvable",
+         [&] {
+             Route("", server.ConnectTo());
+             folder.SetSetting("hosts", "platform_web", "zentoba-no-such-host.invalid");
+         },
+         "ERROR   [InternalCheckZentobaLoginInfo][STEP1] POST "
+         "http://zentoba-no-such-host.invalid:80/app/czt006_login.php failed [12007] "
+         "ERROR_INTERNET_NAME_NOT_RESOLVED: ",
+         "Could not resolve host: zentoba-no-such-host.invalid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPrompter boxes;
+        c.route();
+        EXPECT_EQ(login.CheckLoginInfo(kTyped), -1);
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kServerDownS1});
+        const std::string log = folder.ReadLog("Launcher_");
+        const auto at = log.find(c.line.substr(8));
+        ASSERT_NE(at, std::string::npos) << log;
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        EXPECT_NE(line.find(c.transport), std::string::npos) << line;
+        EXPECT_EQ(log.find("p&ss"), std::string::npos);
+        EXPECT_EQ(log.find("p%26ss"), std::string::npos);
+    }
+
+    // The platform server out of reach does not stop the sign-in, but the log says so.
+    folder.SetSetting("hosts", "platform_web", "web.zentoba.example");
+    Route(platform.ConnectTo(), DeadServer());
+    EXPECT_EQ(login.CheckLoginInfo(kTyped), 0);
+    const std::string log = folder.ReadLog("Launcher_");
+    EXPECT_NE(log.find("[CheckLoginInfo] POST http://platform.maker.example:48031/"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(
+        log.find("/zentoba failed [12029] ERROR_INTERNET_CANNOT_CONNECT: Failed to connect to "
+                 "127.0.0.1 port "),
+        std::string::npos)
+        << log;
+}
+
+// Without its settings file the launcher knows no host: the box and the log name the file,
+// and nothing is sent anywhere.
+TEST_F(LauncherLoginTest, MissingSettingsFileIsNamedWithItsPath) {
+    const std::string path = folder.File("Zentoba_settings.ini");
+    const std::string saved = TempProgramFolder::ReadFile(path);
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        std::string reason;
+    } cases[] = {
+        {"missing", [&] { std::filesystem::remove(path); }, "No such file or directory"},
+        {"a folder in its place", [&] { std::filesystem::create_directory(path); },
+         "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPrompter boxes;
+        c.spoil();
+        EXPECT_EQ(login.CheckLoginInfo(kTyped), -1);
+        EXPECT_EQ(boxes.Texts(),
+                  std::vector<std::string>{"설정 파일을 읽을 수 없습니다.\n" + path + "\n(" +
+                                           c.reason + ")\n프로그램을 다시 설치해 주세요."});
+        EXPECT_NE(folder.ReadLog("Launcher_")
+                      .find("[CheckLoginInfo] " + path + " cannot be read: " + c.reason),
+                  std::string::npos);
+        std::filesystem::remove_all(path);
+    }
+    EXPECT_TRUE(platform.Peer().Requests().empty());
+    EXPECT_TRUE(server.Peer().Requests().empty());
+    TempProgramFolder::WriteFile(path, saved);
 }
 
 }  // namespace

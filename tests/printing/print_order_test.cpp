@@ -170,14 +170,17 @@ TEST_F(PrintOrderTest, AnOpenSharedPortIsUsedAndClosed) {
 
 class RecordingTarget : public MessageTarget {
   public:
-    void Post(unsigned message, std::uintptr_t, std::intptr_t, std::any) override {
+    void Post(unsigned message, std::uintptr_t, std::intptr_t, std::any payload) override {
         posted.push_back(message);
+        const auto* text = std::any_cast<std::string>(&payload);
+        texts.push_back(text ? *text : "<no text>");
     }
     std::intptr_t Send(unsigned message, std::uintptr_t, std::intptr_t, std::any) override {
         posted.push_back(message);
         return 0;
     }
     std::vector<unsigned> posted;
+    std::vector<std::string> texts;
 };
 
 TEST_F(PrintOrderTest, StorePrintersInMapOrder) {
@@ -210,6 +213,9 @@ TEST_F(PrintOrderTest, StorePrintersInMapOrder) {
     EXPECT_EQ(pty.Received(),
               Ticket(order, SerialPrinterRow(1, 0)) + Receipt(order, SerialPrinterRow(0, 1)));
     EXPECT_EQ(window.posted, std::vector<unsigned>{WM_DEVICE_ERROR});
+    EXPECT_EQ(window.texts, std::vector<std::string>{
+                                "장치를 연결할 수 없습니다.\n[Vorlan치킨] 프린터(com9)\n이 이름의 "
+                                "프린터가 없습니다. 출력물 설정의 프린터를 확인해 주세요."});
     EXPECT_EQ(order.print_state, 1);
     std::string log = folder.ReadLog();
     EXPECT_NE(log.find("Print [COM9][Z-1001/A12] ret[0], print_state[1], print_type[0]"),
@@ -227,6 +233,120 @@ TEST_F(PrintOrderTest, StorePrintersInMapOrder) {
     PrintOrderOnStorePrinters(order, printers, printerLock, stores, storeLock, window);
     EXPECT_EQ(pty.Received(), "");
     EXPECT_EQ(window.posted.size(), 1u);
+}
+
+// A job that fails gives the box that says where it was going: the store, the port and the
+// device the port means, with the writer's own text and what to check.
+TEST_F(PrintOrderTest, FailedSerialJobNamesStorePortAndDevice) {
+    const std::string notFound = "장치를 찾을수 없습니다.\n";
+    const std::string check = "\n프린터의 전원과 케이블, 출력물 설정의 포트를 확인해 주세요.";
+    struct Case {
+        const char* name;
+        std::string port, mapping, box, logLine;
+    } cases[] = {
+        {"mapped to a device that is not there", "COM9", "/dev/ttyUSB7",
+         notFound + "[Vorlan치킨] 프린터(COM9 → /dev/ttyUSB7)" + check,
+         "[CSerialPrinter::Open] COM9 (/dev/ttyUSB7): No such file or directory"},
+        {"not mapped: the first ports' own device", "COM200", "",
+         notFound + "[Vorlan치킨] 프린터(COM200 → /dev/ttyS199)" + check,
+         "[CSerialPrinter::Open] COM200 (/dev/ttyS199): No such file or directory"},
+        {"a name that means no device", "COM0", "",
+         notFound + "[Vorlan치킨] 프린터(COM0 → 장치 없음)" + check,
+         "[CSerialPrinter::Open] COM0 (no device): No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.mapping.empty()) folder.SetSetting("serial", c.port, c.mapping);
+        OrderRecord order = AcceptedOrder();
+        PrinterRecord printer = SerialPrinterRow(1, 1);
+        printer.com_no = c.port;
+        std::string box = "<untouched>";
+        EXPECT_EQ(PrintOrderSerial(order, Store(), printer, &box), kPrintJobPortNotOpened);
+        EXPECT_EQ(box, c.box);
+        EXPECT_NE(folder.ReadLog().find(c.logLine), std::string::npos) << folder.ReadLog();
+        EXPECT_EQ(order.print_state, 1) << "no order field changes";
+        EXPECT_EQ(order.db_update_pending, 0);
+    }
+
+    // A port another program holds: the writer's text with the system's code.
+    folder.SetSetting("serial", "COM9", pty.Device());
+    CSerialPrinter holder;
+    std::string error;
+    ASSERT_TRUE(holder.Open("\\\\.\\COM9", 9600, 8, "NO", "NO", 1, error)) << error;
+    OrderRecord order = AcceptedOrder();
+    std::string box;
+    EXPECT_EQ(PrintOrderSerial(order, Store(), SerialPrinterRow(1, 1), &box),
+              kPrintJobPortNotOpened);
+    EXPECT_EQ(box,
+              "장치에 연결할 수 없습니다.\r\n프린트 설정을 확인해 주세요.[16]\n[Vorlan치킨] "
+              "프린터(COM9 → " +
+                  pty.Device() + ")");
+    EXPECT_NE(folder.ReadLog().find("[CSerialPrinter::Open] COM9 (" + pty.Device() +
+                                    "): Device or resource busy"),
+              std::string::npos);
+    holder.Close();
+
+    // A job that went through leaves the text empty.
+    box = "<untouched>";
+    EXPECT_EQ(PrintOrderSerial(order, Store(), SerialPrinterRow(1, 0), &box), kPrintJobDone);
+    EXPECT_EQ(box, "");
+}
+
+// A printer that stops taking bytes: the first copy that runs out of time ends the job, so the
+// window waits one time-out, not one per copy, and one box says so.
+TEST_F(PrintOrderTest, WriteThatRunsOutOfTimeEndsTheJobWithItsBox) {
+    g_serialPrinter.SetWriteTimeout(std::chrono::milliseconds(100));
+    pty.OpenFlowControl();
+    pty.HoldOutput();
+    OrderRecord order = AcceptedOrder();
+    std::string box;
+    EXPECT_EQ(PrintOrderSerial(order, Store(), SerialPrinterRow(2, 1), &box), kPrintJobNotSent);
+    g_serialPrinter.SetWriteTimeout(std::chrono::milliseconds(5000));
+    EXPECT_EQ(box, "출력물을 프린터로 보내지 못했습니다.\n[Vorlan치킨] 프린터(COM9 → " +
+                       pty.Device() + ")\n프린터의 전원, 용지, 케이블을 확인해 주세요.");
+    const std::string log = folder.ReadLog();
+    const auto first = log.find("Serial print write time out.");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(log.find("Serial print write time out.", first + 1), std::string::npos)
+        << "one time-out, not one per copy";
+    pty.ReleaseOutput();
+}
+
+// The store's printers: every printer whose job failed gives its own box, after the handler,
+// with its own text; the printers after it still print.
+TEST_F(PrintOrderTest, EachFailedPrinterPostsItsOwnBox) {
+    PrinterMap printers;
+    auto add = [&](int compId, const std::string& port, int tickets) {
+        PrinterRecord p = SerialPrinterRow(tickets, 0);
+        p.comp_id = compId;
+        p.com_no = port;
+        printers.emplace(compId, std::make_unique<PrinterRecord>(std::move(p)));
+    };
+    folder.SetSetting("serial", "COM8", "/dev/ttyUSB7");
+    add(1, "COM8", 1);  // its device is not there
+    add(2, "COM9", 2);  // prints
+    add(3, "COMX", 1);  // means no device
+    CompanyList stores;
+    stores.push_back(std::make_unique<CompanyRecord>(Store()));
+    std::recursive_mutex printerLock, storeLock;
+    RecordingTarget window;
+    OrderRecord order = AcceptedOrder();
+    PrintOrderOnStorePrinters(order, printers, printerLock, stores, storeLock, window);
+    EXPECT_EQ(pty.Received(),
+              Ticket(order, SerialPrinterRow(2, 0)) + Ticket(order, SerialPrinterRow(2, 0)));
+    ASSERT_EQ(window.posted, (std::vector<unsigned>{WM_DEVICE_ERROR, WM_DEVICE_ERROR}));
+    EXPECT_NE(window.texts[0].find("[Vorlan치킨] 프린터(COM8 → /dev/ttyUSB7)"), std::string::npos);
+    EXPECT_NE(window.texts[1].find("[Vorlan치킨] 프린터(COMX → 장치 없음)"), std::string::npos);
+    const std::string log = folder.ReadLog();
+    EXPECT_NE(log.find("Print [COM8][Z-1001/A12] ret[2]"), std::string::npos);
+    EXPECT_NE(log.find("Print [COM9][Z-1001/A12] ret[0]"), std::string::npos);
+
+    // A print that fails without a text of its own still gives the device box.
+    RecordingTarget other;
+    PrintOrderOnStorePrinters(order, printers, printerLock, stores, storeLock, other,
+                              [](OrderRecord&, const CompanyRecord&, const PrinterRecord&,
+                                 std::string*) { return kPrintJobNoDevice; });
+    EXPECT_EQ(other.texts, std::vector<std::string>(3, kDeviceErrorText));
 }
 
 }  // namespace

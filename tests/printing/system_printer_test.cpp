@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "core/log.h"
 #include "os/cp949.h"
 #include "printing/kitchen_ticket.h"
 #include "printing/print_order.h"
@@ -338,6 +339,43 @@ TEST(SystemPrinterJobs, UnknownSystemPrinter) {
     printer.com_no = "com3";  // only an upper-case COM is a serial port
     printer.default_rc_cnt = 1;
     EXPECT_EQ(PrintOrderSerial(order, CompanyRecord{}, printer), kPrintJobNoPrinter);
+}
+
+// A system printer that is not there, or that takes no job: the box names the store and the
+// printer, and a job that was refused ends at its first copy.
+TEST(SystemPrinterJobs, FailedJobsGiveTheirBox) {
+    TempProgramFolder folder;
+    SetLogLevel('i');
+    SetPrinterDeviceLookup([&](const std::string& name, PrinterDevice& device) {
+        if (name != "Kitchen PDF") return false;
+        device.printer_name = name;
+        device.pdf_folder = folder.File("no-such-folder");  // no job can be started there
+        return true;
+    });
+    OrderRecord order = TakeOutOrder();
+    order.print_state = 1;
+    CompanyRecord store;
+    store.comp_nm = "분식나라";
+    PrinterRecord printer;
+    printer.com_no = "Kitchen PDF";
+    printer.default_ch_cnt = 2;
+    printer.default_rc_cnt = 1;
+    std::string box;
+    EXPECT_EQ(PrintOrderSerial(order, store, printer, &box), kPrintJobNotSent);
+    EXPECT_EQ(box,
+              "출력물을 프린터로 보내지 못했습니다.\n[분식나라] 프린터(Kitchen PDF)\n프린터의 "
+              "전원과 용지를 확인해 주세요.");
+    EXPECT_NE(folder.ReadLog().find("[CManagePrinterDlg::PrintOrderSerial] Kitchen PDF: the print "
+                                    "system refused the job"),
+              std::string::npos);
+
+    printer.com_no = "Hall";
+    EXPECT_EQ(PrintOrderSerial(order, store, printer, &box), kPrintJobNoPrinter);
+    EXPECT_EQ(box,
+              "장치를 연결할 수 없습니다.\n[분식나라] 프린터(Hall)\n이 이름의 프린터가 없습니다. "
+              "출력물 설정의 프린터를 확인해 주세요.");
+    SetPrinterDeviceLookup({});
+    SetLogLevel(0);
 }
 
 }  // namespace

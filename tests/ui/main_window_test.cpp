@@ -19,8 +19,8 @@ class StubServices : public MainWindowServices {
         std::string com_no, store_phone;
         int print_state;
     };
-    int PrintOrderSerial(OrderRecord& order, CompanyRecord store,
-                         const PrinterRecord& printer) override {
+    int PrintOrderSerial(OrderRecord& order, CompanyRecord store, const PrinterRecord& printer,
+                         std::string*) override {
         prints.push_back({printer.com_no, store.shop_phone, order.print_state});
         return printer.com_no == "NoSuchPrinter" ? 3 : 0;
     }
@@ -222,6 +222,64 @@ TEST_F(MainWindowTest, MissingSystemPrinterShowsTheDeviceBoxAfterThePrint) {
     ASSERT_TRUE(PumpUntil([&] { return !prompter.Texts().empty(); }));
     EXPECT_EQ(prompter.Texts()[0], "장치를 연결할 수 없습니다.\n");
     EXPECT_TRUE(dlg.ClockLabelText().isEmpty());
+}
+
+TEST_F(MainWindowTest, DeviceBoxShowsTheTextThePrintGave) {
+    dlg.Post(WM_DEVICE_ERROR, 0, 0,
+             std::string("장치를 찾을수 없습니다.\n[본점] 프린터(COM9 → 장치 없음)"));
+    dlg.Post(WM_DEVICE_ERROR);
+    ASSERT_TRUE(PumpUntil([&] { return prompter.Texts().size() == 2; }));
+    EXPECT_EQ(prompter.Texts()[0], "장치를 찾을수 없습니다.\n[본점] 프린터(COM9 → 장치 없음)");
+    EXPECT_EQ(prompter.Texts()[1], "장치를 연결할 수 없습니다.\n");
+    EXPECT_EQ(prompter.Boxes()[0].caption, "Zentoba Plus");
+}
+
+// The real printing behind the window: a store whose printers cannot be reached gets one box
+// per printer after the print, each naming the store, the port and the device.
+class PrintFailureTest : public UiFixture {
+  protected:
+    void AddPrinter(int compId, const std::string& comNo) {
+        auto printer = std::make_unique<PrinterRecord>();
+        printer->comp_id = compId;
+        printer->comp_nm = "분식나라";
+        printer->com_no = comNo;
+        printer->baudrate = "9600";
+        printer->default_ch_cnt = 2;
+        printer->default_rc_cnt = 1;
+        dlg.Printers().emplace(compId, std::move(printer));
+    }
+    CTessaroDlg dlg;
+};
+
+TEST_F(PrintFailureTest, UnmappedAndMissingDevicesGiveTheirBoxes) {
+    folder.SetSetting("serial", "COM9", "/dev/ttyUSB7");
+    auto store = std::make_unique<CompanyRecord>();
+    store->comp_nm = "분식나라";
+    dlg.Companies().push_back(std::move(store));
+    AddPrinter(1, "COM9");    // mapped to a device that is not plugged in
+    AddPrinter(2, "COM200");  // not mapped: its own serial port, which this machine lacks
+
+    OrderRecord order;
+    order.comp_nm = "분식나라";
+    order.app_order_id = "5001";
+    order.app_order_code = "B5001";
+    order.order_status = "M";
+    order.print_state = 1;
+    dlg.Send(WM_PRINT_ORDER, reinterpret_cast<std::uintptr_t>(&order));
+    EXPECT_TRUE(prompter.Texts().empty()) << "the boxes wait until the print handler returned";
+    ASSERT_TRUE(PumpUntil([&] { return prompter.Texts().size() == 2; }));
+    const std::string check = "\n프린터의 전원과 케이블, 출력물 설정의 포트를 확인해 주세요.";
+    EXPECT_EQ(prompter.Texts()[0],
+              "장치를 찾을수 없습니다.\n[분식나라] 프린터(COM9 → /dev/ttyUSB7)" + check);
+    EXPECT_EQ(prompter.Texts()[1],
+              "장치를 찾을수 없습니다.\n[분식나라] 프린터(COM200 → /dev/ttyS199)" + check);
+    EXPECT_TRUE(
+        LogHas("ERROR   [CSerialPrinter::Open] COM9 (/dev/ttyUSB7): No such file or directory"));
+    EXPECT_TRUE(LogHas("INFO    Print [COM9][5001/B5001] ret[2], print_state[1], print_type[0]"));
+    EXPECT_TRUE(LogHas("INFO    Print [COM200][5001/B5001] ret[2], print_state[1], print_type[0]"));
+    // Nothing of the order changed: a reprint from its detail stays possible.
+    EXPECT_EQ(order.print_state, 1);
+    EXPECT_EQ(order.db_update_pending, 0);
 }
 
 TEST_F(MainWindowTest, OrderAcceptReportsTheChangeTextToThePlatform) {

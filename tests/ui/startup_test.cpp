@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
 #include <QDialog>
+#include <QMessageBox>
 #include <QTimer>
+
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -15,6 +20,7 @@
 #include "fakes/fake_platform.h"
 #include "os/presence.h"
 #include "os/profile.h"
+#include "os/shutdown_signals.h"
 #include "os/single_instance.h"
 #include "platform/shared_state.h"
 #include "support/test_ca.h"
@@ -97,6 +103,8 @@ TEST_F(StartupTest, FirstRunMakesTheUserFolderStartsAndEndsOnACloseRequest) {
         EXPECT_EQ(dlg.Session().ID, kMemberId);
         // A first run without printers opens the printer page.
         EXPECT_EQ(dlg.SectionTitleText().toStdString(), "  출력물 설정");
+        // The platform refused the store state: the button claims neither state.
+        EXPECT_EQ(dlg.ShopButtonState(), kShopStateUnknown);
     }
     EXPECT_EQ(exitCode, 0);
     EXPECT_FALSE(FindPresenceWindow(kMainWindowTitle));
@@ -243,6 +251,165 @@ TEST_F(StartupTest, PendingInstallerIsHandedOverWithExitCode18) {
     EXPECT_TRUE(PumpUntil([&] { return fs::exists(marker); }));
     // The installer is left for the next start to find again.
     EXPECT_TRUE(fs::exists(setup));
+}
+
+// Every start-up that ends with 18 says why before it ends: the box names what failed, the
+// folder or file and the system's reason, and what to do.
+TEST_F(StartupTest, EachStartupFailureShowsItsBoxAndEndsWith18) {
+    const std::string userFolder = folder.File("user/{" + UserKey() + "}");
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::string box;
+        std::string log;
+    } cases[] = {
+        {"no_account", [] {},
+         "로그인된 계정이 없습니다.\nZentoba Launcher에서 로그인한 뒤 실행해 주세요.",
+         "ERROR   User Key Invalid! No signed-in account in account.mdb."},
+        {"invalid_key",
+         [&] {
+             Sqlite(folder.File("account.mdb"),
+                    "INSERT INTO account VALUES ('not-a-key', 'pw', 'acc-id', 'acc-token', 77, "
+                    "'cert', 1, '2026-12-11 18:30:05');");
+         },
+         "로그인된 계정 정보가 올바르지 않습니다.\nZentoba Launcher에서 다시 로그인해 주세요.",
+         "ERROR   User Key Invalid!"},
+        {"folder_not_made",
+         [&] {
+             Sqlite(folder.File("account.mdb"), "DELETE FROM account;");
+             SignIn();
+             fs::remove_all(folder.File("user"));
+         },
+         "사용자 폴더를 만들 수 없습니다.\n" + userFolder +
+             "\n(No such file or directory)\n프로그램 폴더의 권한과 디스크 공간을 확인해 주세요.",
+         "ERROR   Create Folder Failed! " + userFolder + ": No such file or directory"},
+        {"templates_not_copied",
+         [&] {
+             fs::create_directories(folder.File("user"));
+             fs::remove(folder.File("data/QVST.mdb"));
+         },
+         "주문 데이터베이스를 만들 수 없습니다.\n(" + folder.File("data/QVST.mdb") +
+             ": No such file or directory)\n프로그램 폴더의 data 폴더와 디스크 공간을 확인해 "
+             "주세요.",
+         "ERROR   Copy File Failed! " + folder.File("data/QVST.mdb") +
+             ": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        const std::size_t boxesBefore = prompter.Texts().size();
+        int exitCode;
+        {
+            CTessaroDlg dlg;
+            exitCode = dlg.DoModal();
+        }
+        EXPECT_EQ(exitCode, 18);
+        ASSERT_EQ(prompter.Texts().size(), boxesBefore + 1);
+        EXPECT_EQ(prompter.Texts().back(), c.box);
+        EXPECT_EQ(prompter.Boxes().back().caption, "Zentoba Plus");
+        EXPECT_TRUE(LogHas(c.log)) << folder.ReadLog();
+        EXPECT_EQ(LogLines().back(), "INFO    Stop all process.");
+        SaveBoxPicture(std::string("startup_") + c.name, c.box);
+    }
+    EXPECT_FALSE(LogHas("INFO    Zentoba Plus initializing complete..."));
+}
+
+// An installer that cannot run (here a Windows program this system cannot start) must not end
+// the program at every start: its box comes, and start-up goes on, at each start while the
+// file stays.
+TEST_F(StartupTest, InstallerThatCannotStartIsShownAndStartupGoesOn) {
+    SignIn();
+    const std::string setup = folder.File("setup.exe");
+    TempProgramFolder::WriteFile(setup, std::string("MZ\x90\0\3\0\0\0", 8));
+    fs::permissions(setup, fs::perms::owner_all);
+    const std::string box = "업데이트 설치 파일을 실행할 수 없습니다.\n" + setup +
+                            "\n(Exec format error)\n이 파일을 지우거나 Zentoba Launcher에서 다시 "
+                            "업데이트해 주세요.";
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        fs::remove_all(folder.File("logs"));  // each run is told complete by its own log
+        int exitCode;
+        {
+            CTessaroDlg dlg;
+            exitCode = RunAndClose(dlg);
+        }
+        EXPECT_EQ(exitCode, 0);
+        ASSERT_EQ(prompter.Texts().size(), static_cast<std::size_t>(start));
+        EXPECT_EQ(prompter.Texts().back(), box);
+    }
+    EXPECT_TRUE(
+        LogHas("ERROR   [CTessaroDlg] " + setup + " could not be started: Exec format error"));
+    EXPECT_FALSE(LogHas("INFO    Zentoba Plus Update Start..."));
+    EXPECT_TRUE(fs::exists(setup));
+    SaveBoxPicture("startup_setup_not_started", box);
+}
+
+// The desktop's ways to end a program (log-out and shutdown send SIGTERM, Ctrl+C SIGINT, a
+// closed terminal SIGHUP) end Zentoba Plus as its close request does, also while a box is open
+// over the window.
+TEST_F(StartupTest, ShutdownSignalsEndTheProgramInOrder) {
+    SignIn();
+    // As the program does first thing: from here on the signals only wake the window.
+    WatchShutdownSignals();
+    struct Case {
+        int signal;
+        const char* name;
+        bool boxOpen;
+    } cases[] = {{SIGTERM, "SIGTERM", false}, {SIGINT, "SIGINT", true}, {SIGHUP, "SIGHUP", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder.File("logs"));
+        std::atomic<bool> boxShown{false};
+        std::atomic<bool> boxEnded{false};
+        QTimer opener;
+        opener.setInterval(10);
+        QObject::connect(&opener, &QTimer::timeout, [&] {
+            if (!c.boxOpen || !Started()) return;
+            opener.stop();
+            QMessageBox box(QMessageBox::Warning, "Zentoba Plus", "장치를 찾을수 없습니다.",
+                            QMessageBox::Ok);
+            QTimer::singleShot(0, [&] { boxShown = true; });
+            box.exec();
+            boxEnded = true;
+        });
+        opener.start();
+        std::thread signaller([&] {
+            for (int i = 0; i < 3000 && !(Started() && (boxShown || !c.boxOpen)); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ::kill(::getpid(), c.signal);
+        });
+        int exitCode;
+        {
+            CTessaroDlg dlg;
+            exitCode = dlg.DoModal();
+            EXPECT_EQ(dlg.OrderWorker().State(), 0);
+            EXPECT_FALSE(dlg.OrderDb().IsOpen());
+        }
+        signaller.join();
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(boxEnded.load(), c.boxOpen);
+        EXPECT_TRUE(LogHas(std::string("INFO    [CTessaroDlg] ") + c.name + ": closing"));
+        EXPECT_EQ(LogLines().back(), "INFO    Stop all process.");
+        EXPECT_FALSE(FindPresenceWindow(kMainWindowTitle));
+    }
+}
+
+// The window as start-up leaves it when the store state could not be read, for a person to
+// look at.
+TEST_F(StartupTest, TitleBandPictureWithTheStoreStateUnknown) {
+    const char* shots = std::getenv("ZENTOBA_SCREENSHOT_DIR");
+    if (!shots || !*shots) GTEST_SKIP() << "ZENTOBA_SCREENSHOT_DIR not set";
+    SignIn();
+    CTessaroDlg dlg;
+    QTimer grabber;
+    QObject::connect(&grabber, &QTimer::timeout, [&] {
+        if (!Started()) return;
+        grabber.stop();
+        dlg.grab(QRect(0, 0, 1000, 120)).save(QString::fromUtf8(shots) + "/title_band_unknown.png");
+        dlg.Post(WM_CLOSE);
+    });
+    grabber.start(10);
+    EXPECT_EQ(dlg.DoModal(), 0);
 }
 
 // Start-up against the platform's store pages and the address search on loopback: the stores

@@ -47,7 +47,9 @@ class StoreStateTest : public UiFixture {
     CTessaroDlg dlg;
 };
 
-TEST_F(StoreStateTest, ReadStateSetsTheButtonAndAFailedReadKeepsIt) {
+// A read that fails says nothing about the store: the button shows neither OPEN nor CLOSED
+// until a read succeeds again.
+TEST_F(StoreStateTest, ReadStateSetsTheButtonAndAFailedReadShowsItUnknown) {
     struct Case {
         const char* name;
         std::function<void(FakePlatform&)> platformState;
@@ -74,28 +76,37 @@ TEST_F(StoreStateTest, ReadStateSetsTheButtonAndAFailedReadKeepsIt) {
             if (c.result == 1000) {
                 EXPECT_NE(result, 0);
                 EXPECT_NE(result, 1);
-                EXPECT_EQ(dlg.ShopButtonOpen(), shown);
+                EXPECT_EQ(dlg.ShopButtonState(), kShopStateUnknown);
+                EXPECT_FALSE(dlg.ShopButtonOpen());
+                EXPECT_EQ(dlg.ShopButtonText().toStdString(), "영업상태 확인 불가");
             } else {
                 EXPECT_EQ(result, c.result);
-                EXPECT_EQ(dlg.ShopButtonOpen(), c.result == 1);
+                EXPECT_EQ(dlg.ShopButtonState(), static_cast<std::uintptr_t>(c.result));
+                EXPECT_EQ(dlg.ShopButtonText().toStdString(), c.result ? "OPEN" : "CLOSED");
             }
         }
     }
     EXPECT_EQ(Changes(), 0u);
+    EXPECT_TRUE(prompter.Texts().empty()) << "a read of its own shows no box";
 }
 
-// The periodic check thread posts the read's int as the message's bits: only 0 and 1 say
-// something about the store.
-TEST_F(StoreStateTest, StoreStateMessageOfAFailedReadKeepsTheButton) {
-    for (int failed : {-1, -99, 9999, 12029, 2}) {
+// The periodic check thread posts kShopStateUnknown for a failed read; any value but 0 and 1
+// reads as unknown.
+TEST_F(StoreStateTest, StoreStateMessageOfAFailedReadShowsTheUnknownFace) {
+    for (std::uintptr_t failed :
+         {kShopStateUnknown, static_cast<std::uintptr_t>(static_cast<std::intptr_t>(-1)),
+          std::uintptr_t{9999}}) {
         for (bool shown : {false, true}) {
             SCOPED_TRACE(std::to_string(failed) + (shown ? " shown open" : " shown paused"));
             ShowButton(shown);
-            dlg.Send(WM_SHOP_STATUS,
-                     static_cast<std::uintptr_t>(static_cast<std::intptr_t>(failed)));
-            EXPECT_EQ(dlg.ShopButtonOpen(), shown);
+            dlg.Send(WM_SHOP_STATUS, failed);
+            EXPECT_EQ(dlg.ShopButtonState(), kShopStateUnknown);
+            EXPECT_FALSE(dlg.ShopButtonOpen());
         }
     }
+    // The next read that succeeds shows the store again.
+    dlg.Send(WM_SHOP_STATUS, 1);
+    EXPECT_EQ(dlg.ShopButtonState(), 1u);
     EXPECT_EQ(stores.Requests().size(), 0u);
 }
 
@@ -115,25 +126,38 @@ TEST_F(StoreStateTest, PressReadsTheStateThenAsksForTheOtherOne) {
     EXPECT_EQ(stores.ShopState("77"), "SALE");
     EXPECT_TRUE(dlg.ShopButtonOpen());
 
-    // The button shows what was asked for, whatever the platform answered.
+    // A change the platform refuses keeps the state it just confirmed, and says why.
     stores.Refuse(FakePlatform::kSaleStatusChangePath, "잠시 후 다시 시도해주세요.");
     dlg.ToggleShopState();
     EXPECT_EQ(stores.ShopState("77"), "SALE");
-    EXPECT_FALSE(dlg.ShopButtonOpen());
+    EXPECT_TRUE(dlg.ShopButtonOpen());
+    EXPECT_EQ(dlg.ShopButtonText().toStdString(), "OPEN");
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{
+                                    "매장 영업을 멈추지 못했습니다.\n잠시 후 다시 시도해주세요."});
+    EXPECT_NE(folder.ReadLog().find("[ChangeZentobaStoreState][9999] 잠시 후 다시 시도해주세요."),
+              std::string::npos);
 }
 
-// Without the store's state a press would guess: nothing is asked and nothing changes.
-TEST_F(StoreStateTest, PressAfterAFailedReadAsksForNothing) {
+// Without the store's state a press would guess: nothing is asked, nothing changes, and the
+// press says so.
+TEST_F(StoreStateTest, PressAfterAFailedReadAsksForNothingAndSaysSo) {
     stores.SetShopState("77", "SALE");
     stores.Refuse(FakePlatform::kSaleStatusPath, "세션이 만료되었습니다.");
     for (bool shown : {false, true}) {
         SCOPED_TRACE(shown ? "shown open" : "shown paused");
         ShowButton(shown);
         dlg.ToggleShopState();
-        EXPECT_EQ(dlg.ShopButtonOpen(), shown);
+        EXPECT_EQ(dlg.ShopButtonState(), kShopStateUnknown);
     }
     EXPECT_EQ(Changes(), 0u);
     EXPECT_EQ(stores.ShopState("77"), "SALE");
+    EXPECT_EQ(prompter.Texts(),
+              std::vector<std::string>(
+                  2,
+                  "매장 영업상태를 확인하지 못해 바꾸지 않았습니다.\n인터넷 연결을 확인한 뒤 "
+                  "다시 눌러 주세요."));
+    EXPECT_TRUE(
+        LogHas("ERROR   [CTessaroDlg::ToggleShopState] the store state was not read [9999]"));
 }
 
 }  // namespace

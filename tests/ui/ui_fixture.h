@@ -1,8 +1,13 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
+#include <QTimer>
+#include <QTranslator>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -10,12 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "controls/gui_thread_call.h"
+#include "controls/qt_prompter.h"
+#include "controls/qt_translation.h"
 #include "core/cipher.h"
 #include "core/log.h"
 #include "fakes/fake_peer.h"
 #include "support/temp_program_folder.h"
 #include "support/test_prompter.h"
-#include "controls/gui_thread_call.h"
 
 // What every test of the main window needs: a program folder of its own whose platform,
 // platform-server, report and address-search hosts lead to a loopback peer that refuses every
@@ -117,6 +124,29 @@ class UiFixture : public ::testing::Test {
             QThread::msleep(2);
         }
         return true;
+    }
+
+    // With ZENTOBA_SCREENSHOT_DIR set, shows the text as the program shows its boxes (Qt's
+    // Korean buttons and all) and writes the box as "<name>.png" for a person to look at.
+    static void SaveBoxPicture(const std::string& name, const std::string& text,
+                               unsigned type = MB_OK) {
+        const char* shots = std::getenv("ZENTOBA_SCREENSHOT_DIR");
+        if (!shots || !*shots) return;
+        QTranslator korean;
+        InstallQtKoreanTranslation(korean);
+        ResumeGuiThreadCalls();
+        QtPrompter boxes("Zentoba Plus");
+        QTimer taker;
+        QObject::connect(&taker, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            taker.stop();
+            box->grab().save(QString::fromUtf8(shots) + "/" + QString::fromStdString(name) +
+                             ".png");
+            box->buttons().front()->click();
+        });
+        taker.start(10);
+        boxes.MessageBox(text, "", type);
     }
 
     std::string runtimeDir;

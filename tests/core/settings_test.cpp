@@ -1,0 +1,56 @@
+#include "core/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "core/log.h"
+#include "support/temp_program_folder.h"
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+  protected:
+    void SetUp() override { SetLogLevel('i'); }
+    void TearDown() override { SetLogLevel(0); }
+
+    std::size_t Count(const std::string& text, const std::string& needle) const {
+        std::size_t n = 0;
+        for (auto pos = text.find(needle); pos != std::string::npos;
+             pos = text.find(needle, pos + 1))
+            ++n;
+        return n;
+    }
+
+    TempProgramFolder folder;
+};
+
+TEST_F(SettingsTest, WholeNumbersAreReadAndAnythingElseFallsBackToTheDefaultWithALogLine) {
+    struct Case {
+        const char* text;
+        int expected;
+        bool logged;
+    } cases[] = {
+        {"700", 700, false},          {"-5", -5, false},       {"", 10000, false},
+        {"abc", 10000, true},         {"10s", 10000, true},    {"1e4", 10000, true},
+        {"99999999999", 10000, true}, {"\"250\"", 250, false},  // quotes are the file's own
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        folder.SetSetting("network", "timeout_ms", c.text);
+        EXPECT_EQ(GetSettingInt("network", "timeout_ms", 10000), c.expected);
+        const std::string line = std::string("[Zentoba_settings.ini] [network] timeout_ms=") +
+                                 c.text + " is not a whole number; 10000 is used";
+        EXPECT_EQ(Count(folder.ReadLog(), line), c.logged ? 1u : 0u);
+    }
+    // A key that is not there at all is no fault.
+    EXPECT_EQ(GetSettingInt("network", "no_such_key", 3), 3);
+}
+
+TEST_F(SettingsTest, ABadValueIsLoggedOnceHoweverOftenItIsRead) {
+    folder.SetSetting("launcher", "web_login_https", "yes");
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(GetSettingInt("launcher", "web_login_https", 0), 0);
+    const std::string log = folder.ReadLog();
+    EXPECT_EQ(Count(log, "[launcher] web_login_https=yes is not a whole number; 0 is used"), 1u);
+    EXPECT_NE(log.find("WARNING "), std::string::npos);
+}
+
+}  // namespace
