@@ -155,6 +155,36 @@ class ProgramsTest : public ::testing::Test {
         return rows;
     }
 
+    // Zentoba Plus alone on the seeded folder (as after the launcher's sign-in), with the
+    // order given waiting on the platform; returns once the order was taken.
+    void StartPlusWithOrder(Child& plus, const std::string& odIdx, const std::string& status) {
+        world.AddOrder(odIdx, "B" + odIdx, status);
+        ASSERT_TRUE(plus.Started());
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return folder.ReadLog().find("[CZentoba::GetZentobaOrders] NEW ORDER " + odIdx) !=
+                       std::string::npos;
+            },
+            std::chrono::seconds(60)))
+            << folder.ReadLog();
+    }
+    // Log-out and shutdown send SIGTERM: Plus ends as on its close request, with 0 and its
+    // last line.
+    void EndPlusWithSigterm() {
+        const std::string pid = TempProgramFolder::ReadFile(folder.File("plus.pid"));
+        ASSERT_FALSE(pid.empty());
+        ASSERT_EQ(::kill(std::stoi(pid), SIGTERM), 0);
+        ASSERT_TRUE(WaitUntil([&] { return fs::exists(folder.File("plus.exit")); },
+                              std::chrono::seconds(60)))
+            << folder.ReadLog();
+        EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("plus.exit")), "0\n");
+        const auto plusLog = LogMessages(folder.ReadLog());
+        ASSERT_FALSE(plusLog.empty());
+        EXPECT_TRUE(HasMessageStartingWith(plusLog, "[CTessaroDlg] SIGTERM: closing"));
+        EXPECT_EQ(plusLog.back(), "Stop all process.");
+        EXPECT_FALSE(FindPresenceWindow("Zentoba Plus"));
+    }
+
     std::string runtimeDir;
     TempProgramFolder folder;
     LoopbackWorld world{folder};
@@ -254,6 +284,42 @@ TEST_F(ProgramsTest, LauncherSignsInAndStartsPlusWhichTakesTheWaitingOrderAndEnd
         HasMessageStartingWith(plusLog, "[CZentoba::GetZentobaOrders] NEW ORDER 5001,B5001,"));
     EXPECT_TRUE(HasMessageStartingWith(plusLog, "Print [COM9][5001/B5001] ret[0]"));
     EXPECT_EQ(plusLog.back(), "Stop all process.");
+}
+
+// A new order's popup waits for staff when the desktop ends the session: Plus ends all the same,
+// in order.
+TEST_F(ProgramsTest, PlusEndsInOrderOnSigtermWhileTheNewOrderPopupIsOpen) {
+    world.SaveAccount(1);
+    world.SeedUserFolder();
+    world.InstallPlus(ZENTOBA_PLUS_BINARY);
+    Child plus(folder.File("zentoba-plus"));
+    StartPlusWithOrder(plus, "5002", "1");
+    // The list looks for new orders once a second; the popup is up well within this.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EndPlusWithSigterm();
+}
+
+// The printer is not plugged in: the order's print gives its box, naming the store, the port
+// and the device, and the box waits for staff when the desktop ends the session.
+TEST_F(ProgramsTest, PrintFailureShowsItsBoxAndSigtermStillEndsPlusInOrder) {
+    world.SaveAccount(1);
+    world.SeedUserFolder();
+    world.InstallPlus(ZENTOBA_PLUS_BINARY);
+    folder.SetSetting("serial", LoopbackWorld::kPrinterPort, "/dev/zentoba-no-printer");
+    Child plus(folder.File("zentoba-plus"));
+    StartPlusWithOrder(plus, "5001", "3");
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return folder.ReadLog().find("Print [COM9][5001/B5001] ret[2]") != std::string::npos;
+        },
+        std::chrono::seconds(30)))
+        << folder.ReadLog();
+    const auto plusLog = LogMessages(folder.ReadLog());
+    EXPECT_TRUE(HasMessageStartingWith(
+        plusLog,
+        "[CSerialPrinter::Open] COM9 (/dev/zentoba-no-printer): No such file or directory"));
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // the box comes after the print
+    EndPlusWithSigterm();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "launcher/tessaro_launcher_dlg.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -366,6 +367,33 @@ TEST_F(LauncherDlgTest, ZentobaPlusEndsTheLauncherThroughItsWindow) {
     EXPECT_FALSE(dlg.endedWith.has_value());
     EXPECT_EQ(prompter.Boxes().size(), 1u);
     EXPECT_EQ(WebRequests(), 0u);
+}
+
+// Log-out, shutdown or Ctrl+C while the update popup is open: the popup ends, Zentoba Plus is
+// not started, and the window closes as its close button closes it.
+TEST_F(LauncherDlgTest, ASignalEndsThePopupAndClosesTheWindowWithoutStartingZentobaPlus) {
+    SaveAccountRow(kMemberId, kPassword, 0);
+    SetUpdateCheckState(1);
+    server.SetUpdateFiles({{"zentoba-plus", "1.58.0"}});
+    // The download never gets its first page: the popup stays open.
+    server.OnService("ZENTOBA_UPDATE_DOWN_V2",
+                     [](const FakePlatformServer::Envelope&) { return FakeReply::Hang(); });
+    QTimer signaller;
+    QObject::connect(&signaller, &QTimer::timeout, [&] {
+        if (!dlg.GetUpdatePopup().isVisible()) return;
+        signaller.stop();
+        ::raise(SIGTERM);
+    });
+    signaller.start(10);
+    dlg.OnInitDialog();  // installs the signals' watch
+    dlg.show();
+    ASSERT_TRUE(PumpUntil([&] { return Logged("[Debug][Launcher] SIGTERM: closing"); }));
+    ASSERT_TRUE(PumpUntil([&] { return !dlg.isVisible(); }));
+    EXPECT_FALSE(dlg.GetUpdatePopup().isVisible());
+    EXPECT_TRUE(Logged("[Debug][Launcher] Update Fail"));
+    EXPECT_FALSE(Logged("[Debug][Launcher] StartExternProcess"));
+    EXPECT_FALSE(dlg.IsWatchTimerActive());
+    EXPECT_FALSE(dlg.endedWith.has_value()) << "closed, not ended at once";
 }
 
 TEST_F(LauncherDlgTest, KeysTheTopBarAndTheWebPages) {

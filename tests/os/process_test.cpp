@@ -6,14 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <vector>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -58,14 +59,13 @@ class ProcessTest : public ::testing::Test {
 
 TEST_F(ProcessTest, StartsAProgramDetachedInItsFolderWithItsArguments) {
     // The program reports its folder, arguments, session and the descriptors it got.
-    WriteScript(
-        "report",
-        "out=\"$(dirname \"$0\")/out\"\n"
-        "pwd -P > \"$out.tmp\"; echo \"$1|$2\" >> \"$out.tmp\"\n"
-        "ps -o sid= -p $$ | tr -d ' ' >> \"$out.tmp\"\n"
-        // A simple command, not a pipeline: while the shell sets up a pipeline it holds the
-        // pipe's descriptors itself for a moment, and ls would list them.
-        "ls /proc/$$/fd > \"$out.fds\"; mv \"$out.tmp\" \"$out\"\n");
+    WriteScript("report",
+                "out=\"$(dirname \"$0\")/out\"\n"
+                "pwd -P > \"$out.tmp\"; echo \"$1|$2\" >> \"$out.tmp\"\n"
+                "ps -o sid= -p $$ | tr -d ' ' >> \"$out.tmp\"\n"
+                // A simple command, not a pipeline: while the shell sets up a pipeline it holds the
+                // pipe's descriptors itself for a moment, and ls would list them.
+                "ls /proc/$$/fd > \"$out.fds\"; mv \"$out.tmp\" \"$out\"\n");
     // The shell keeps descriptors of its own from 10 up (its script, saved outputs).
     constexpr int kShellOwn = 10;
     fs::path workDir = fs::path(dir) / "work";
@@ -106,6 +106,30 @@ TEST_F(ProcessTest, RefusesWhatIsNoExecutable) {
     // An executable whose working folder is gone does not start either.
     WriteScript("fine", "exit 0\n");
     EXPECT_FALSE(StartProgramDetached(dir + "/fine", {}, dir + "/nowhere"));
+}
+
+// A start that failed says why, so the people at the counter can be told.
+TEST_F(ProcessTest, AFailedStartGivesItsCause) {
+    std::ofstream(dir + "/plain") << "text";
+    std::ofstream(dir + "/windows.exe") << std::string("MZ\x90\0\3\0\0\0", 8);
+    ::chmod((dir + "/windows.exe").c_str(), 0755);
+    WriteScript("fine", "exit 0\n");
+    struct Case {
+        const char* name;
+        std::string path, workDir;
+        int error;
+    } cases[] = {
+        {"missing", dir + "/missing", dir, ENOENT},
+        {"no executable", dir + "/plain", dir, EACCES},
+        {"a folder", dir, dir, EACCES},
+        {"a program of another system", dir + "/windows.exe", dir, ENOEXEC},
+        {"working folder gone", dir + "/fine", dir + "/nowhere", ENOENT},
+    };
+    for (const Case& c : cases) {
+        int error = 0;
+        EXPECT_FALSE(StartProgramDetached(c.path, {}, c.workDir, &error)) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+    }
 }
 
 TEST_F(ProcessTest, FindsAndEndsOnlyTheProcessesOfThatExecutable) {

@@ -94,6 +94,26 @@ TEST_F(PeriodicThread, FirstPassRunsAllThreeJobs) {
     EXPECT_GE(reads.load(), 1);
 }
 
+// A read that failed (refused, unreadable, no connection) is posted as the unknown state,
+// never as a paused store.
+TEST_F(PeriodicThread, AFailedStoreStateReadIsPostedAsUnknown) {
+    for (int failed : {-1, 9999, -99, 12029}) {
+        SCOPED_TRACE(failed);
+        TickRecordingWindow target;
+        CheckThread check;
+        check.SetTarget(&target);
+        check.SetStoreStateReader([failed] { return failed; });
+        ASSERT_EQ(check.CheckThreadStart(), 0);
+        ASSERT_TRUE(target.WaitFor(WM_SHOP_STATUS, 1));
+        check.CheckThreadStop();
+        for (const auto& p : target.Posts()) {
+            if (p.id == WM_SHOP_STATUS) {
+                EXPECT_EQ(p.wParam, kShopStateUnknown);
+            }
+        }
+    }
+}
+
 TEST_F(PeriodicThread, JobsRepeatAfterTheirPeriods) {
     thread.SetStoreStateReader([] { return 0; });
     const std::uint64_t start = clock.TickMs();

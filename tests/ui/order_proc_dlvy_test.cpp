@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/alert_sound.h"
+#include "core/log.h"
 #include "core/messages.h"
 #include "platform/shared_state.h"
 #include "support/fake_clock.h"
@@ -808,6 +809,35 @@ TEST(QtAlertSoundTest, LoopsTheShippedWaveAndAMissingFileStaysSilent) {
     EXPECT_FALSE(sound.IsLooping());
     sound.PlayLoop(folder.Path() + "/res/sound/none.wav");
     EXPECT_FALSE(sound.IsLooping());
+}
+
+// Each cause of a silent alert is logged once as a WARNING, however many orders come: the
+// popup comes all the same, and the log names what to fix.
+TEST(QtAlertSoundTest, EachCauseOfSilenceIsLoggedOnce) {
+    TempProgramFolder folder;
+    SetLogLevel('i');
+    const std::string missing = folder.Path() + "/res/sound/none.wav";
+    const std::string notWave = folder.Path() + "/res/sound/not.wav";
+    TempProgramFolder::WriteFile(notWave, "ID3\x04 an mp3, not a wave");
+    QtAlertSound sound;
+    for (int i = 0; i < 3; ++i) {
+        sound.PlayLoop(missing);
+        EXPECT_FALSE(sound.IsLooping());
+        sound.PlayLoop(notWave);
+        EXPECT_FALSE(sound.IsLooping());
+    }
+    const std::string log = folder.ReadLog();
+    auto count = [&](const std::string& line) {
+        std::size_t n = 0;
+        for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("WARNING "), 2u) << log;
+    EXPECT_EQ(count("[QtAlertSound] " + missing + ": no such file; new orders come without sound"),
+              1u);
+    EXPECT_EQ(
+        count("[QtAlertSound] " + notWave + ": not a WAV file; new orders come without sound"), 1u);
+    SetLogLevel(0);
 }
 
 }  // namespace

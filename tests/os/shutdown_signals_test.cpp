@@ -1,0 +1,28 @@
+#include "os/shutdown_signals.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+namespace {
+
+// The handler only writes the signal's number; the program reads it where it ends itself. The
+// test program keeps the handler from here on (it is installed once per process).
+TEST(ShutdownSignals, EachSignalOnlyLeavesItsNumberInThePipe) {
+    const int fd = WatchShutdownSignals();
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(WatchShutdownSignals(), fd) << "installed once";
+    while (TakeShutdownSignal(fd) != 0) {
+    }
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) ASSERT_EQ(::raise(signal), 0);
+    EXPECT_EQ(TakeShutdownSignal(fd), SIGTERM);
+    EXPECT_EQ(TakeShutdownSignal(fd), SIGINT);
+    EXPECT_EQ(TakeShutdownSignal(fd), SIGHUP);
+    EXPECT_EQ(TakeShutdownSignal(fd), 0) << "nothing pending, and no wait for it";
+
+    EXPECT_STREQ(ShutdownSignalName(SIGTERM), "SIGTERM");
+    EXPECT_STREQ(ShutdownSignalName(SIGINT), "SIGINT");
+    EXPECT_STREQ(ShutdownSignalName(SIGHUP), "SIGHUP");
+    EXPECT_STREQ(ShutdownSignalName(SIGUSR1), "another signal");
+}
+
+}  // namespace
