@@ -207,7 +207,8 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     if (!FileExists(plusExit)) {
-        // A new-order popup still open keeps Plus up; this sandbox's own Plus goes all the same.
+        // Plus still running (its close waits for an exchange under way) is sent SIGTERM, which
+        // ends it in order all the same.
         const std::string pid = TempProgramFolder::ReadFile(folder.File("plus.pid"));
         if (!pid.empty()) ::kill(std::atoi(pid.c_str()), SIGTERM);
     }
