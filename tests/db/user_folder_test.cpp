@@ -214,11 +214,16 @@ TEST(UserFolderEndTest, StartUpEndsWithoutAFolderToRunOn) {
         std::string key;
         Prepare prepare;
         const char* logText;
+        const char* boxHead;  // the box says what failed, then where and why
     } cases[] = {
-        {"no account row", "", kNothing, "User Key Invalid!"},
-        {"key is no hex", "../../etc", kNothing, "User Key Invalid!"},
-        {"user folder missing", kKey, kNoUserFolder, "Create Folder Failed!"},
-        {"template missing", kKey, kNoTemplate, "Copy File Failed!"},
+        {"no account row", "", kNothing, "User Key Invalid!",
+         "로그인된 계정이 없습니다.\nZentoba Launcher에서 로그인한 뒤 실행해 주세요."},
+        {"key is no hex", "../../etc", kNothing, "User Key Invalid!",
+         "로그인된 계정 정보가 올바르지 않습니다.\nZentoba Launcher에서 다시 로그인해 주세요."},
+        {"user folder missing", kKey, kNoUserFolder, "Create Folder Failed!",
+         "사용자 폴더를 만들 수 없습니다.\n"},
+        {"template missing", kKey, kNoTemplate, "Copy File Failed!",
+         "주문 데이터베이스를 만들 수 없습니다.\n"},
     };
     SetLogLevel('i');
     for (const auto& c : cases) {
@@ -229,7 +234,7 @@ TEST(UserFolderEndTest, StartUpEndsWithoutAFolderToRunOn) {
         UserFolderCheck check = CheckUserFolder(c.key, version);
         EXPECT_FALSE(check.go_on) << c.name;
         EXPECT_EQ(check.exit_code, 18) << c.name;
-        EXPECT_EQ(check.message, "") << c.name;
+        EXPECT_EQ(check.message.rfind(c.boxHead, 0), 0u) << c.name << check.message;
         std::string log = folder.ReadLog();
         EXPECT_EQ(log.rfind("ERROR   ", 0), 0u) << c.name << log;
         EXPECT_NE(log.find(c.logText), std::string::npos) << c.name << log;
