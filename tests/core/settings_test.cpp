@@ -2,16 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/log.h"
+#include "support/scoped_log_level.h"
 #include "support/temp_program_folder.h"
 
 namespace {
 
 class SettingsTest : public ::testing::Test {
   protected:
-    void SetUp() override { SetLogLevel('i'); }
-    void TearDown() override { SetLogLevel(0); }
-
     std::size_t Count(const std::string& text, const std::string& needle) const {
         std::size_t n = 0;
         for (auto pos = text.find(needle); pos != std::string::npos;
@@ -21,6 +18,7 @@ class SettingsTest : public ::testing::Test {
     }
 
     TempProgramFolder folder;
+    ScopedLogLevel log{'i'};
 };
 
 TEST_F(SettingsTest, WholeNumbersAreReadAndAnythingElseFallsBackToTheDefaultWithALogLine) {

@@ -8,7 +8,6 @@
 #include <regex>
 #include <sstream>
 
-#include "core/log.h"
 #include "os/cp949.h"
 #include "printing/kitchen_ticket.h"
 #include "printing/print_order.h"
@@ -16,6 +15,7 @@
 #include "printing/receipt.h"
 #include "printing/system_printer.h"
 #include "printing_test_support.h"
+#include "support/scoped_log_level.h"
 #include "support/temp_program_folder.h"
 
 namespace {
@@ -345,7 +345,7 @@ TEST(SystemPrinterJobs, UnknownSystemPrinter) {
 // printer, and a job that was refused ends at its first copy.
 TEST(SystemPrinterJobs, FailedJobsGiveTheirBox) {
     TempProgramFolder folder;
-    SetLogLevel('i');
+    ScopedLogLevel log('i');
     SetPrinterDeviceLookup([&](const std::string& name, PrinterDevice& device) {
         if (name != "Kitchen PDF") return false;
         device.printer_name = name;
@@ -375,7 +375,6 @@ TEST(SystemPrinterJobs, FailedJobsGiveTheirBox) {
               "장치를 연결할 수 없습니다.\n[분식나라] 프린터(Hall)\n이 이름의 프린터가 없습니다. "
               "출력물 설정의 프린터를 확인해 주세요.");
     SetPrinterDeviceLookup({});
-    SetLogLevel(0);
 }
 
 }  // namespace

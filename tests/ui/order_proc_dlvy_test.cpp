@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "core/alert_sound.h"
-#include "core/log.h"
 #include "core/messages.h"
 #include "platform/shared_state.h"
 #include "support/fake_clock.h"
+#include "support/scoped_log_level.h"
 #include "support/temp_program_folder.h"
 #include "support/test_prompter.h"
 #include "ui/delivery_popup_dlg.h"
@@ -815,7 +815,7 @@ TEST(QtAlertSoundTest, LoopsTheShippedWaveAndAMissingFileStaysSilent) {
 // popup comes all the same, and the log names what to fix.
 TEST(QtAlertSoundTest, EachCauseOfSilenceIsLoggedOnce) {
     TempProgramFolder folder;
-    SetLogLevel('i');
+    ScopedLogLevel logged('i');
     const std::string missing = folder.Path() + "/res/sound/none.wav";
     const std::string notWave = folder.Path() + "/res/sound/not.wav";
     TempProgramFolder::WriteFile(notWave, "ID3\x04 an mp3, not a wave");
@@ -837,7 +837,6 @@ TEST(QtAlertSoundTest, EachCauseOfSilenceIsLoggedOnce) {
               1u);
     EXPECT_EQ(
         count("[QtAlertSound] " + notWave + ": not a WAV file; new orders come without sound"), 1u);
-    SetLogLevel(0);
 }
 
 }  // namespace
