@@ -119,6 +119,9 @@ struct OrderRecord {
 // yet stored), several records under one key, the map owns its records.
 using OrderMap = std::multimap<int, std::unique_ptr<OrderRecord>>;
 
+// The report of completed orders: one record per order_id, walked in ascending order_id.
+using ReportMap = std::map<int, std::unique_ptr<OrderRecord>>;
+
 // How the rider collects, from the pay-type code: "3" (card on delivery) gives "2",
 // "4" (cash on delivery) gives "1", every other code "0".
 std::string PayClassOf(const std::string& paytype);

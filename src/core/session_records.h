@@ -38,7 +38,7 @@ struct CZentoba {
     int GetZentobaStores();
     int GetZentobaStoreState();
     int ChangeZentobaStoreState(int selling, std::string& reply);
-    int SetVorlanOrderChange(OrderMap* reportMap);
+    int SetVorlanOrderChange(ReportMap* reportMap);
 };
 
 // One delivery agency linked to a store (link state "L"), as loaded from comp_dlvy_view.

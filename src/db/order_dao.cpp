@@ -275,20 +275,22 @@ void WriteOrder(Database& db, const StoredTextCipher& cipher, int orderId, const
     delivery.Execute(db, "s_delivery", "order_id=?", {orderId});
 }
 
-// The few columns the report of completed orders sends.
-void ReadReportRow(const Row& row, OrderMap& map) {
+// The few columns the report of completed orders sends. The view gives an order once per
+// delivery row; the order is reported once, with its newest delivery row.
+void ReadReportRow(const Row& row, ReportMap& map) {
     auto r = std::make_unique<OrderRecord>();
     r->order_id = row.Int("order_id");
     r->list_index = -1;
     r->app_order_id = row["app_order_id"];
     r->app_nm = row["app_nm"];
+    r->delivery.dlvy_id = row["dlvy_id"].empty() ? -1 : row.Int("dlvy_id");
     r->delivery.order_total_price = row["order_total_price"];
     r->order_status = row["order_status"];
     r->order_datetime = row["order_datetime"];
     r->order_cplt_datetime = row["order_cplt_datetime"];
     r->order_cancel_datetime = row["order_cancel_datetime"];
-    int key = r->order_id;
-    map.emplace(key, std::move(r));
+    std::unique_ptr<OrderRecord>& held = map[r->order_id];
+    if (!held || held->delivery.dlvy_id < r->delivery.dlvy_id) held = std::move(r);
 }
 
 }  // namespace
@@ -420,7 +422,7 @@ int COrderDao::UpdateDeliveryAddress(CZentoba /*session*/, const OrderRecord& or
     return DaoOk;
 }
 
-int COrderDao::SelectUnsyncedOrders(OrderMap& map, Database& orderDb, std::string& windowStart) {
+int COrderDao::SelectUnsyncedOrders(ReportMap& map, Database& orderDb, std::string& windowStart) {
     std::lock_guard lock(g_csOrderDb);
     std::string now = FormatDateTime(GetClock().Now());
     auto add = [&](const Row& row) { ReadReportRow(row, map); };
@@ -440,7 +442,7 @@ int COrderDao::SelectUnsyncedOrders(OrderMap& map, Database& orderDb, std::strin
     return DaoOk;
 }
 
-int COrderDao::UpdateSyncedOrders(OrderMap& map) {
+int COrderDao::UpdateSyncedOrders(ReportMap& map) {
     std::lock_guard lock(g_csOrderDb);
     Database& db = OrderConnection();
     try {

@@ -72,18 +72,19 @@ class COrderDao {
     // included; addr_detail stays.
     static int UpdateDeliveryAddress(CZentoba session, const OrderRecord& order, std::string* err);
 
-    // The report of completed orders: appends (a) the "E" orders whose order_datetime lies
+    // The report of completed orders: adds (a) the "E" orders whose order_datetime lies
     // between windowStart and now, and (b) the orders of any status before windowStart that
     // were never marked reported, each with order_id, app_order_id, app_nm, order_status,
     // order_datetime, order_cplt_datetime, order_cancel_datetime and the delivery part's
-    // order_total_price; then sets windowStart to now (the clock's local time). A failed
-    // query returns DaoFailed at once, with the orders already appended kept and windowStart
-    // unchanged; there is no error text. Runs on the connection given.
-    static int SelectUnsyncedOrders(OrderMap& map, Database& orderDb, std::string& windowStart);
+    // dlvy_id and order_total_price; then sets windowStart to now (the clock's local time).
+    // One record per order: of an order with several delivery rows, the one with the highest
+    // dlvy_id. A failed query returns DaoFailed at once, with the orders already added kept
+    // and windowStart unchanged; there is no error text. Runs on the connection given.
+    static int SelectUnsyncedOrders(ReportMap& map, Database& orderDb, std::string& windowStart);
 
     // Marks reported (set_data) the stored order of every record whose db_update_pending is
     // set, by its app_order_id. DaoFailed at the first failing statement, without a text.
-    static int UpdateSyncedOrders(OrderMap& map);
+    static int UpdateSyncedOrders(ReportMap& map);
 
     // Replaces a stored ciphertext (either case of hex) by its text.
     static void DecryptField(std::string& text);

@@ -159,7 +159,7 @@ int WriteSyncStart(const std::string& start) {
     return 1;
 }
 
-int CZentoba::SetVorlanOrderChange(OrderMap* reportMap) {
+int CZentoba::SetVorlanOrderChange(ReportMap* reportMap) {
     if (!reportMap) return 0;
     // One trace number for the whole run.
     const LocalTime now = GetClock().Now();
@@ -267,7 +267,7 @@ int CZentoba::SetVorlanOrderChange(OrderMap* reportMap) {
 int SettledOrderSync(CZentoba& session) {
     std::string windowStart;
     ReadSyncStart(windowStart);
-    OrderMap reportMap;
+    ReportMap reportMap;
     // A failed query keeps the window start; the orders already selected are still reported.
     COrderDao::SelectUnsyncedOrders(reportMap, OrderConnection(), windowStart);
     if (reportMap.empty()) return 0;

@@ -444,7 +444,7 @@ TEST_F(OrderDaoTest, UnreportedOrdersAreSelectedThenMarked) {
     Sql("UPDATE s_order SET set_data = 1 WHERE app_order_id = 'earlier-done'");
 
     std::string windowStart = "2026-12-12 00:00:00";
-    OrderMap report;
+    ReportMap report;
     ASSERT_EQ(COrderDao::SelectUnsyncedOrders(report, orderDb, windowStart), DaoOk);
     EXPECT_EQ(windowStart, "2026-12-12 10:30:00");
     std::set<std::string> ids;
@@ -473,7 +473,7 @@ TEST_F(OrderDaoTest, UnreportedOrdersAreSelectedThenMarked) {
     later.push_back(NewOrder("next-E", "E"));
     later.back()->order_datetime = "2026-12-12 10:45:00";
     Insert(std::move(later));
-    OrderMap next;
+    ReportMap next;
     ASSERT_EQ(COrderDao::SelectUnsyncedOrders(next, orderDb, windowStart), DaoOk);
     EXPECT_EQ(windowStart, "2026-12-12 11:30:00");
     ids.clear();
@@ -484,6 +484,37 @@ TEST_F(OrderDaoTest, UnreportedOrdersAreSelectedThenMarked) {
     Database closed;
     EXPECT_EQ(COrderDao::SelectUnsyncedOrders(next, closed, windowStart), DaoFailed);
     EXPECT_EQ(windowStart, "2026-12-12 11:30:00");
+}
+
+TEST_F(OrderDaoTest, AnOrderWithSeveralDeliveryRowsIsSelectedOnceWithItsNewestRow) {
+    std::vector<std::unique_ptr<OrderRecord>> v;
+    v.push_back(NewOrder("RIDER-AGAIN", "E"));
+    v.back()->order_datetime = "2026-12-12 09:00:00";
+    v.push_back(NewOrder("EARLIER", "C"));
+    v.back()->order_datetime = "2026-12-11 20:00:00";
+    v.push_back(NewOrder("TAKE-OUT", "E", "2"));  // no delivery row at all
+    v.back()->order_datetime = "2026-12-12 09:00:00";
+    std::vector<OrderRecord*> r = Insert(std::move(v));
+    // A rider asked for twice, the second time at another price; the earlier order three
+    // times, its newest row not the last one written.
+    auto addRow = [&](const OrderRecord& order, int dlvyId, const char* price) {
+        Sql("INSERT INTO s_delivery (dlvy_id, order_id, order_total_price) VALUES (" +
+            std::to_string(dlvyId) + ", " + std::to_string(order.order_id) + ", '" + price + "')");
+    };
+    addRow(*r[0], 50, "23000");
+    addRow(*r[1], 70, "19000");
+    addRow(*r[1], 60, "18000");
+
+    std::string windowStart = "2026-12-12 00:00:00";
+    ReportMap report;
+    ASSERT_EQ(COrderDao::SelectUnsyncedOrders(report, orderDb, windowStart), DaoOk);
+    ASSERT_EQ(report.size(), 3u);
+    std::vector<std::string> rows;
+    for (const auto& [key, order] : report)
+        rows.push_back(order->app_order_id + ":" + std::to_string(order->delivery.dlvy_id) + ":" +
+                       order->delivery.order_total_price);
+    EXPECT_EQ(rows, (std::vector<std::string>{"RIDER-AGAIN:50:23000", "EARLIER:70:19000",
+                                              "TAKE-OUT:-1:"}));
 }
 
 TEST_F(OrderDaoTest, FailureEndsThePassAndTheNextPassCompletesIt) {

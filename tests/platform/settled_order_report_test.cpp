@@ -52,7 +52,7 @@ class SettledOrderReport : public ServerFixture {
     }
 
     CZentoba session;
-    OrderMap map;
+    ReportMap map;
 };
 
 TEST_F(SettledOrderReport, SendsFinishedOrdersWithOneTraceNumberAndMarksThem) {

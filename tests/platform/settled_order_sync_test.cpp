@@ -90,6 +90,20 @@ TEST_F(OrderSync, RunsReportTheWindowAndMoveItsStart) {
     EXPECT_EQ(Info(), Utf16("2026-12-12 22:30:00"));
 }
 
+TEST_F(OrderSync, AnOrderWhoseRiderWasAskedForAgainIsReportedOnce) {
+    const int id = AddOrder("NOV-E", "E", "2026-11-15 12:00:00");
+    orderDb.Execute(
+        "insert into s_delivery (order_id, order_total_price, dlvy_status, agc_link_code, "
+        "dlvy_code) values (?, '16500', '4', 'L-2', 'D-AGAIN')",
+        {id});
+    AddOrder("OCT-E", "E", "2026-10-20 12:00:00");
+
+    EXPECT_EQ(SettledOrderSync(session), 0);
+    EXPECT_EQ(SentOrders(), (std::vector<std::string>{"NOV-E:E", "OCT-E:E"}));
+    EXPECT_EQ(platform.Envelopes()[0].Member("ORDER_PRICE"), "16500");  // the newer row's
+    EXPECT_EQ(SetData("NOV-E"), 1);
+}
+
 TEST_F(OrderSync, RunWithoutOrdersSendsNothingAndKeepsTheFile) {
     EXPECT_EQ(SettledOrderSync(session), 0);
     EXPECT_TRUE(platform.Envelopes().empty());
