@@ -1,12 +1,13 @@
 #pragma once
 #include <string>
 
+#include "os/program_files.h"
+
 // Zentoba Launcher's dealings with the other programs of the program folder: Zentoba Plus
 // (started, watched for, asked to close) and the installer "setup.exe" (ended and removed).
 namespace launcher {
 
 inline constexpr char kPlusWindowTitle[] = "Zentoba Plus";
-inline constexpr char kPlusExecutable[] = "zentoba-plus";
 // The single-instance lock of Zentoba Plus, named after its executable.
 inline constexpr char kPlusInstanceName[] = "zentoba-plus";
 inline constexpr char kSetupFileName[] = "setup.exe";

@@ -1,6 +1,7 @@
 #include "launcher/launcher_update.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "core/clock.h"
 #include "core/endpoints.h"
@@ -15,6 +17,7 @@
 #include "core/json.h"
 #include "core/log.h"
 #include "core/log_mask.h"
+#include "core/prompter.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "db/database.h"
@@ -31,17 +34,17 @@ namespace launcher {
 namespace {
 
 constexpr char kCheckParseFail[] = "Parsing CheckUpdateInfo Body fail.";
+// A file name with its pending suffix must still be a name the file system takes.
+constexpr std::size_t kMaxUpdateNameBytes = 254;
+// The program's own data beside the programs: the settings with the keys, the account and
+// orders (*.mdb), the report window, and the folders of logs, templates, resources and users.
+constexpr const char* kOwnDataNames[] = {
+    "Zentoba_settings.ini", "Zentoba_config.ini", "info", "logs", "data", "res", "user"};
+constexpr char kDatabaseExtension[] = ".mdb";
 constexpr char kDownParseFail[] = "Parsing Update File Download Body fail.";
 constexpr auto kRetryWait = std::chrono::milliseconds(2000);
 // The run bit for everyone who may read the file, as an installed program file has it.
 constexpr mode_t kInstalledMode = 0755;
-
-bool EqualsNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // Writes all of the bytes at the offset.
 bool WriteAt(int fd, const std::string& bytes, long long offset) {
@@ -68,6 +71,15 @@ bool IsPlainFileName(const std::string& name) {
     return std::none_of(name.begin(), name.end(), [](char c) {
         return c == '/' || c == '\\' || std::iscntrl(static_cast<unsigned char>(c));
     });
+}
+
+bool IsUpdateFileName(const std::string& name) {
+    if (!IsPlainFileName(name) || name.size() > kMaxUpdateNameBytes) return false;
+    for (const char* own : kOwnDataNames)
+        if (strcasecmp(name.c_str(), own) == 0) return false;
+    const std::size_t extension = std::strlen(kDatabaseExtension);
+    return name.size() < extension ||
+           strcasecmp(name.c_str() + name.size() - extension, kDatabaseExtension) != 0;
 }
 
 int UpdateVersionNumber(const std::string& fileVersion) {
@@ -122,8 +134,9 @@ int LauncherUpdate::CheckUpdateInfo() {
             const std::string version = RequireString(file, "FILE_VERSION");
             const std::string name = RequireString(file, "FILE_NAME");
             if (UpdateVersionNumber(version) <= own) continue;
-            // The name becomes a path in the program folder: it must stay a name there.
-            if (!IsPlainFileName(name)) {
+            // The name becomes a path in the program folder: it must stay a name there, and
+            // one of a file an update may replace.
+            if (!IsUpdateFileName(name)) {
                 LogPrint('e', "[CheckUpdateInfo] file name refused: %s", name.c_str());
                 continue;
             }
@@ -245,7 +258,7 @@ LauncherUpdate::FileResult LauncherUpdate::DownloadFile(const VersionEntry& entr
                                                         DownloadObserver& observer,
                                                         std::stop_token stop) {
     const std::string& name = entry.file_name;
-    if (!IsPlainFileName(name)) {
+    if (!IsUpdateFileName(name)) {
         LogPrint('e', "[Debug][Launcher] update file name refused: %s", name.c_str());
         return FileResult::Failed;
     }
@@ -255,7 +268,8 @@ LauncherUpdate::FileResult LauncherUpdate::DownloadFile(const VersionEntry& entr
     const bool sameVersion = LoadDownVersion(name, &leftBy, &err) == 0 && leftBy == entry.version;
     SaveDownVersion(entry, &err);
 
-    const std::string pending = GetProgramDirectory() + "/" + name + "_";
+    const std::string pending =
+        GetProgramDirectory() + "/" + LocalUpdateFileName(name) + kPendingSuffix;
     long long size = 0;
     struct stat st {};
     if (::lstat(pending.c_str(), &st) == 0) {
@@ -344,32 +358,45 @@ LauncherUpdate::FileResult LauncherUpdate::DownloadFile(const VersionEntry& entr
 
 void LauncherUpdate::ApplyUpdateFiles() {
     const std::string folder = GetProgramDirectory();
+    std::string refusedPrograms;
     for (const VersionEntry& entry : m_updates) {
         const std::string& name = entry.file_name;
-        if (!IsPlainFileName(name)) {
+        if (!IsUpdateFileName(name)) {
             LogPrint('e', "[ApplyUpdateFiles] file name refused: %s", name.c_str());
             continue;
         }
+        const std::string file = LocalUpdateFileName(name);
         // Zentoba Plus swaps the launcher in at its next start; the running one stays.
-        if (EqualsNoCase(name, kLauncherFileName)) continue;
-        const std::string target = folder + "/" + name;
-        const std::string pending = target + "_";
+        if (file == kLauncherExecutable) continue;
+        const std::string target = folder + "/" + file;
+        const std::string pending = target + kPendingSuffix;
         struct stat st {};
         if (::lstat(pending.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            LogPrint('e', "[ApplyUpdateFiles] %s_ missing; %s kept", name.c_str(), name.c_str());
+            LogPrint('e', "[ApplyUpdateFiles] %s%s missing; %s kept", file.c_str(), kPendingSuffix,
+                     file.c_str());
+            continue;
+        }
+        // A program that cannot run here would leave nothing to start: the installed one stays
+        // and the download waits for a better one.
+        if (std::string why; IsProgramExecutable(file) && !IsNativeExecutable(pending, &why)) {
+            LogPrint('e', "[ApplyUpdateFiles] %s refused: %s%s is %s; %s kept", name.c_str(),
+                     file.c_str(), kPendingSuffix, why.c_str(), file.c_str());
+            refusedPrograms += (refusedPrograms.empty() ? "" : ", ") + name;
             continue;
         }
         // One rename puts the new file in place whole; until it happens the installed one
         // stays as it was.
         if (::chmod(pending.c_str(), kInstalledMode) != 0 ||
             ::rename(pending.c_str(), target.c_str()) != 0) {
-            LogPrint('e', "[ApplyUpdateFiles] %s not replaced: %s", name.c_str(),
+            LogPrint('e', "[ApplyUpdateFiles] %s not replaced: %s", file.c_str(),
                      ErrnoText().c_str());
             continue;
         }
         std::string err;
         ::SaveVersionRow({name, entry.version}, &err);
     }
+    if (!refusedPrograms.empty())
+        ShowMessage(RefusedProgramText(refusedPrograms), MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace launcher

@@ -3,18 +3,18 @@
 #include <string>
 
 #include "launcher/launcher_records.h"
+#include "os/program_files.h"
 
 // Zentoba Launcher's update: which files the maker's platform server has newer than this
 // program (ZENTOBA_UPDATE_CHECK_V2), their download page by page (ZENTOBA_UPDATE_DOWN_V2) into
-// "<name>_" beside the installed file, and the swap that puts them in place.
+// "<file>_" beside the installed file, and the swap that puts them in place. The server's names
+// are kept in the requests, the versions rows and the log; <file> is the file they stand for
+// here (LocalUpdateFileName: "Zentoba Plus.exe" is zentoba-plus).
 //
 // The protocol carries no hash or signature of a file: what is installed is what the server
 // sent, checked for nothing but its pages.
 namespace launcher {
 
-// The launcher's own executable: downloaded like any file, but swapped in by Zentoba Plus at
-// its next start, never by the running launcher.
-inline constexpr char kLauncherFileName[] = "zentoba-launcher";
 // Bytes of one page; page n of a file starts at byte n x 4096.
 inline constexpr long long kPageSize = 4096;
 // Failed requests of one page in a row after which a download gives up.
@@ -23,6 +23,12 @@ inline constexpr int kPageRetryLimit = 10;
 // Whether a file name from the update server may name a file of the program folder: a plain
 // base name, without a separator, "..", a leading dot or a control character.
 bool IsPlainFileName(const std::string& name);
+// Whether the update server may deliver a file of that name: a plain base name of at most
+// 254 bytes (its pending file adds kPendingSuffix) that is none of the program's own data,
+// which an update must never replace: Zentoba_settings.ini, Zentoba_config.ini, info, any
+// .mdb, and the folders logs, data, res and user (every one in any letter case, as the
+// platform's names are meant).
+bool IsUpdateFileName(const std::string& name);
 
 // A FILE_VERSION as the update check compares it: its dots removed, the first four characters
 // kept, their leading digits read (0 without any). 1.58.0 is 1580, 1.6.0 is 160.
@@ -77,8 +83,12 @@ class LauncherUpdate {
     int DownloadUpdateFiles(DownloadObserver& observer, std::stop_token stop = {});
 
     // Puts every downloaded file of the updates list in place with one rename each, with its
-    // run bit, and records its version as cur_ver; the launcher's own file stays "<name>_".
-    // A file that cannot be put in place leaves the installed one as it was.
+    // run bit, and records its version as cur_ver under the update server's name. The
+    // programs' names are mapped to their executables (os/program_files.h); the launcher's own
+    // file stays "zentoba-launcher_" for Zentoba Plus to swap in. A file that cannot be put in
+    // place leaves the installed one as it was. A program whose download is no executable of
+    // this machine is not put in place either: its pending file and cur_ver stay as they are,
+    // the refusal is logged and the user told in one box.
     void ApplyUpdateFiles();
 
   private:

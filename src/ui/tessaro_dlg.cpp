@@ -39,6 +39,7 @@
 #include "os/presence.h"
 #include "os/process.h"
 #include "os/program_dir.h"
+#include "os/program_files.h"
 #include "os/shutdown_signals.h"
 #include "os/single_instance.h"
 #include "platform/order_change.h"
@@ -485,8 +486,17 @@ int CTessaroDlg::StartPendingSetup() {
 
 void CTessaroDlg::ReplaceLauncher() {
     const std::string target = GetProgramDirectory() + "/" + kLauncherExecutable;
-    const std::string replacement = target + "_";
+    const std::string replacement = target + kPendingSuffix;
     if (!IsOwnRegularFile(replacement)) return;
+    // A replacement that cannot run here would leave nothing to sign in with: the installed
+    // launcher stays, and the replacement waits for the next update to bring a good one.
+    if (std::string why; !IsNativeExecutable(replacement, &why)) {
+        LogPrint('e', "[CTessaroDlg] launcher swap refused: %s%s is %s", kLauncherExecutable,
+                 kPendingSuffix, why.c_str());
+        ShowMessage(RefusedProgramText(kLauncherUpdateName), MB_OK | MB_ICONWARNING,
+                    kMainWindowTitle);
+        return;
+    }
     for (int i = 0; i < 5; ++i) {
         if (!FindPresenceWindow(kLauncherWindowTitle)) {
             GetClock().SleepFor(std::chrono::milliseconds(1000), {});

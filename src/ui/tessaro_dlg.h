@@ -37,7 +37,6 @@ struct PresenceMessage;
 inline constexpr char kMainWindowTitle[] = "Zentoba Plus";
 inline constexpr char kLauncherWindowTitle[] = "Zentoba Launcher";
 inline constexpr char kInstanceLockName[] = "zentoba-plus";
-inline constexpr char kLauncherExecutable[] = "zentoba-launcher";
 inline constexpr char kPendingSetupName[] = "setup.exe";
 
 // Every start-up failure, the hand-over to a pending installer and the logout end the program
@@ -95,7 +94,8 @@ class CTessaroDlg : public QWidget, public MessageTarget {
     bool OnInitDialog();
     // Hands a pending "setup.exe" of the program folder over: 1 when it was started.
     int StartPendingSetup();
-    // Swaps in the launcher's replacement "zentoba-launcher_" when one was left.
+    // Swaps in the launcher's replacement "zentoba-launcher_" when one was left and it is a
+    // program of this machine; else it says so and keeps the installed launcher.
     void ReplaceLauncher();
 
     // ---- Message handlers (window's thread) ----

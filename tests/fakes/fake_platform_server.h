@@ -16,7 +16,7 @@
 //
 //   FakePlatformServer server;
 //   folder.SetSetting("network", "connect_to", server.ConnectTo());
-//   server.SetUpdateFiles({{"zentoba-plus", "1.57.1"}});
+//   server.SetUpdateFiles({{"Zentoba Plus.exe", "1.57.1"}});
 //
 // Out of the box it answers as the real server does when all is well:
 // - ZENTOBA_ORDER_MOD: RES_CODE "0000", the request's ORDER_NO and ORDER_STATE echoed and

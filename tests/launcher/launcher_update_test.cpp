@@ -63,7 +63,10 @@ class LauncherUpdateTest : public LauncherFixture {
             pages.push_back(e.Member("FILE_NAME") + ":" + e.Member("PAGE"));
         return pages;
     }
-    std::string Pending(const std::string& name) const { return folder.File(name + "_"); }
+    // The file a download leaves beside the installed one, by the installed file's name.
+    std::string Pending(const std::string& file) const { return folder.File(file + "_"); }
+    // A program of this machine, as the update server delivers Zentoba Plus.
+    static std::string Program() { return TempProgramFolder::ReadFile(ZENTOBA_TEST_PROGRAM); }
 
     UpdateInfo info;
     VersionList versions;
@@ -96,13 +99,31 @@ TEST(LauncherUpdateRules, OnlyPlainBaseNamesNameAFile) {
         EXPECT_FALSE(IsPlainFileName(name)) << name;
 }
 
+TEST(LauncherUpdateRules, AnUpdateNeverNamesTheProgramsOwnData) {
+    for (const std::string& name :
+         {std::string("Zentoba Plus.exe"), std::string("Zentoba Launcher.exe"),
+          std::string("setup.exe"), std::string("libcore.so"), std::string("mdb"),
+          std::string("QV.mdb.txt"), std::string("logs.txt"), std::string("resource"),
+          std::string(254, 'a')})
+        EXPECT_TRUE(IsUpdateFileName(name)) << name;
+    for (const std::string& name :
+         {std::string(255, 'a'), std::string("Zentoba_settings.ini"),
+          std::string("ZENTOBA_SETTINGS.INI"), std::string("Zentoba_config.ini"),
+          std::string("info"), std::string("Info"), std::string("QV.mdb"),
+          std::string("account.MDB"), std::string("config.Mdb"), std::string("logs"),
+          std::string("data"), std::string("res"), std::string("user"), std::string("USER"),
+          std::string("../x"), std::string("a/b"), std::string("")})
+        EXPECT_FALSE(IsUpdateFileName(name)) << name;
+}
+
 TEST_F(LauncherUpdateTest, CheckSendsTheVersionRowsAndListsTheNewerFiles) {
-    AddVersionRow("zentoba-plus", "1.57.0", "");
+    AddVersionRow("Zentoba Plus.exe", "1.57.0", "");
     AddVersionRow("QV.mdb", "1.57.0", "1.56.0");
     std::string err;
     ASSERT_EQ(LoadVersionList(versions, &err), 0);
     server.SetCertKey("CERT-2");
-    server.SetUpdateFiles({{"zentoba-plus", "1.58.0"},
+    const std::string tooLong(255, 'x');
+    server.SetUpdateFiles({{"Zentoba Plus.exe", "1.58.0"},
                            {"libcore.so", "1.57.1"},
                            {"QV.mdb", "1.57.0"},
                            {"old.dat", "1.6.0"},
@@ -110,22 +131,27 @@ TEST_F(LauncherUpdateTest, CheckSendsTheVersionRowsAndListsTheNewerFiles) {
                            {"short.dat", "1.57"},
                            {"../x", "1.60.0"},
                            {".profile", "1.60.0"},
-                           {"sub/x", "1.60.0"}});
+                           {"sub/x", "1.60.0"},
+                           {"Zentoba_settings.ini", "1.60.0"},
+                           {"account.mdb", "1.60.0"},
+                           {"user", "1.60.0"},
+                           {tooLong, "1.60.0"}});
 
     EXPECT_EQ(update.CheckUpdateInfo(), 0);
     auto sent = server.Envelopes(kCheck);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].request.path, "/zentoba");
     EXPECT_EQ(sent[0].request.Header("Host"), "platform.maker.example:48031");
-    EXPECT_EQ(sent[0].request.body,
-              "{\"header\": {\"APP_KEY\": \"" + std::string(kAppKey) + "\",\"TRACE_NO\": \"" +
-                  sent[0].traceNo +
-                  "\",\"SERVICE_CODE\": \"ZENTOBA_UPDATE_CHECK_V2\"},\"body\": {\"CERT_KEY\": "
-                  "\"CERT-0\",\"FILE_LIST\": [{\"FILE_NAME\": \"zentoba-plus\",\"FILE_VERSION\": "
-                  "\"1.57.0\"},{\"FILE_NAME\": \"QV.mdb\",\"FILE_VERSION\": \"1.57.0\"}]}}");
+    EXPECT_EQ(
+        sent[0].request.body,
+        "{\"header\": {\"APP_KEY\": \"" + std::string(kAppKey) + "\",\"TRACE_NO\": \"" +
+            sent[0].traceNo +
+            "\",\"SERVICE_CODE\": \"ZENTOBA_UPDATE_CHECK_V2\"},\"body\": {\"CERT_KEY\": "
+            "\"CERT-0\",\"FILE_LIST\": [{\"FILE_NAME\": \"Zentoba Plus.exe\",\"FILE_VERSION\": "
+            "\"1.57.0\"},{\"FILE_NAME\": \"QV.mdb\",\"FILE_VERSION\": \"1.57.0\"}]}}");
     EXPECT_EQ(sent[0].traceNo.rfind("20261212103000", 0), 0u);
 
-    const VersionList expected{{"zentoba-plus", "1.58.0"}, {"libcore.so", "1.57.1"}};
+    const VersionList expected{{"Zentoba Plus.exe", "1.58.0"}, {"libcore.so", "1.57.1"}};
     ASSERT_EQ(updates.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(updates[i].file_name, expected[i].file_name);
@@ -135,9 +161,10 @@ TEST_F(LauncherUpdateTest, CheckSendsTheVersionRowsAndListsTheNewerFiles) {
     EXPECT_EQ(info.res_code, "0000");
     EXPECT_EQ(info.service_code, kCheck);
     EXPECT_EQ(versions.size(), 2u);  // read, not changed
-    for (const char* refused : {"../x", ".profile", "sub/x"})
-        EXPECT_TRUE(Logged(std::string("[CheckUpdateInfo] file name refused: ") + refused))
-            << refused;
+    for (const std::string& refused : {std::string("../x"), std::string(".profile"),
+                                       std::string("sub/x"), std::string("Zentoba_settings.ini"),
+                                       std::string("account.mdb"), std::string("user"), tooLong})
+        EXPECT_TRUE(Logged("[CheckUpdateInfo] file name refused: " + refused)) << refused;
 
     // The list is appended to, never emptied; an empty versions list sends "[]".
     versions.clear();
@@ -202,48 +229,61 @@ TEST_F(LauncherUpdateTest, CheckRepliesThatEndIt) {
     }
 }
 
-TEST_F(LauncherUpdateTest, AFileOfThreePagesIsFetchedPageByPageAndApplied) {
-    const std::string content = Content(2 * 4096 + 100, 1);
-    server.SetUpdateFileContent("zentoba-plus", content);
+TEST_F(LauncherUpdateTest, ZentobaPlusIsFetchedUnderItsPlatformNameAndInstalledAsItsExecutable) {
+    const std::string content = Program();
+    const int pages = static_cast<int>((content.size() + 4095) / 4096);
+    ASSERT_GE(pages, 3);
+    server.SetUpdateFileContent("Zentoba Plus.exe", content);
     server.SetCertKey("CERT-NEW");
     TempProgramFolder::WriteFile(folder.File("zentoba-plus"), "old program");
-    AddVersionRow("zentoba-plus", "1.57.0", "");
-    updates = {{"zentoba-plus", "1.58.0"}};
+    AddVersionRow("Zentoba Plus.exe", "1.57.0", "");
+    updates = {{"Zentoba Plus.exe", "1.58.0"}};
 
     EXPECT_EQ(update.DownloadUpdateFiles(observer), 0);
     EXPECT_EQ(observer.successes, 1);
     EXPECT_EQ(observer.failures, 0);
-    EXPECT_EQ(PagesAsked(),
-              (std::vector<std::string>{"zentoba-plus:0", "zentoba-plus:1", "zentoba-plus:2"}));
+    std::vector<std::string> asked, percents;
+    std::vector<int> expectedPercents;
+    for (int page = 0; page < pages; ++page) {
+        asked.push_back("Zentoba Plus.exe:" + std::to_string(page));
+        expectedPercents.push_back((page + 1) * 100 / pages);
+    }
+    EXPECT_EQ(PagesAsked(), asked);
     auto sent = server.Envelopes(kDown);
-    EXPECT_EQ(sent[0].request.body,
-              "{\"header\": {\"APP_KEY\": \"" + std::string(kAppKey) + "\",\"TRACE_NO\": \"" +
-                  sent[0].traceNo +
-                  "\",\"SERVICE_CODE\": \"ZENTOBA_UPDATE_DOWN_V2\"},\"body\": {\"CERT_KEY\": "
-                  "\"CERT-0\",\"FILE_NAME\": \"zentoba-plus\",\"VERSION\": \"1.58.0\",\"PAGE\": "
-                  "\"0\"}}");
+    EXPECT_EQ(
+        sent[0].request.body,
+        "{\"header\": {\"APP_KEY\": \"" + std::string(kAppKey) + "\",\"TRACE_NO\": \"" +
+            sent[0].traceNo +
+            "\",\"SERVICE_CODE\": \"ZENTOBA_UPDATE_DOWN_V2\"},\"body\": {\"CERT_KEY\": "
+            "\"CERT-0\",\"FILE_NAME\": \"Zentoba Plus.exe\",\"VERSION\": \"1.58.0\",\"PAGE\": "
+            "\"0\"}}");
     // Each reply's CERT_KEY is the one the next request sends.
     EXPECT_EQ(sent[1].Member("CERT_KEY"), "CERT-NEW");
 
-    EXPECT_EQ(TempProgramFolder::ReadFile(Pending("zentoba-plus")), content);
+    // The download waits beside the executable it replaces.
+    EXPECT_TRUE(TempProgramFolder::ReadFile(Pending("zentoba-plus")) == content);
+    EXPECT_FALSE(fs::exists(folder.File("Zentoba Plus.exe_")));
     EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("zentoba-plus")), "old program");
     EXPECT_EQ(observer.status, std::vector<std::string>{std::string(36, ' ')});
-    EXPECT_EQ(observer.percents, (std::vector<int>{33, 66, 100}));
+    EXPECT_EQ(observer.percents, expectedPercents);
     EXPECT_EQ(observer.texts.back(), "          1/1 (100%)");
-    EXPECT_EQ(Rows("config.mdb", "SELECT cur_ver, down_ver FROM versions"),
-              std::vector<std::string>{"1.57.0|1.58.0"});
+    EXPECT_EQ(Rows("config.mdb", "SELECT file_nm, cur_ver, down_ver FROM versions"),
+              std::vector<std::string>{"Zentoba Plus.exe|1.57.0|1.58.0"});
     ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(versions[0].file_name, "Zentoba Plus.exe");
     EXPECT_EQ(versions[0].version, "1.58.0");
-    EXPECT_TRUE(Logged("[Debug][zentoba-plus] UpdateFile Download Start"));
-    EXPECT_TRUE(Logged("[Debug][zentoba-plus] UpdateFile Download Finish"));
+    EXPECT_TRUE(Logged("[Debug][Zentoba Plus.exe] UpdateFile Download Start"));
+    EXPECT_TRUE(Logged("[Debug][Zentoba Plus.exe] UpdateFile Download Finish"));
     EXPECT_TRUE(Logged("[Debug][Launcher] UpdateFile Finish. Thread Exit"));
 
     update.ApplyUpdateFiles();
-    EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("zentoba-plus")), content);
+    EXPECT_TRUE(TempProgramFolder::ReadFile(folder.File("zentoba-plus")) == content);
     EXPECT_EQ(Mode(folder.File("zentoba-plus")), 0755u);
     EXPECT_FALSE(fs::exists(Pending("zentoba-plus")));
+    EXPECT_FALSE(fs::exists(folder.File("Zentoba Plus.exe")));
     EXPECT_EQ(Rows("config.mdb", "SELECT file_nm, cur_ver FROM versions"),
-              std::vector<std::string>{"zentoba-plus|1.58.0"});
+              std::vector<std::string>{"Zentoba Plus.exe|1.58.0"});
+    EXPECT_TRUE(prompter.Boxes().empty());
 }
 
 TEST_F(LauncherUpdateTest, EachReplyOfAPageIsJudged) {
@@ -318,7 +358,8 @@ TEST_F(LauncherUpdateTest, EachReplyOfAPageIsJudged) {
         server.OnService(kDown, c.reply);
         info.page_data.clear();
         info.cert_key = "CERT-SECRET";
-        EXPECT_EQ(update.UpdateFileDown({"zentoba-plus", "1.58.0", 1, c.expectedLast}), c.result);
+        EXPECT_EQ(update.UpdateFileDown({"Zentoba Plus.exe", "1.58.0", 1, c.expectedLast}),
+                  c.result);
         if (!c.logged.empty()) {
             EXPECT_NE(folder.ReadLog("Launcher_").find(c.logged), std::string::npos);
         }
@@ -344,14 +385,14 @@ TEST_F(LauncherUpdateTest, AChangedMaxPageIsRetriedForTheSamePage) {
     server.OnService(kDown, [&](const FakePlatformServer::Envelope& e) {
         return PageOf(e, content, ++asked == 2 ? "3" : "2");
     });
-    updates = {{"zentoba-plus", "1.58.0"}};
+    updates = {{"Zentoba Plus.exe", "1.58.0"}};
 
     EXPECT_EQ(update.DownloadUpdateFiles(observer), 0);
-    EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"zentoba-plus:0", "zentoba-plus:1",
-                                                      "zentoba-plus:1", "zentoba-plus:2"}));
+    EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"Zentoba Plus.exe:0", "Zentoba Plus.exe:1",
+                                                      "Zentoba Plus.exe:1", "Zentoba Plus.exe:2"}));
     EXPECT_TRUE(Logged("[4-3][2/3]"));
-    EXPECT_TRUE(
-        Logged("[Debug][Launcher][zentoba-plus] Current Page / Max Page [1/3] Retry Count [1]."));
+    EXPECT_TRUE(Logged(
+        "[Debug][Launcher][Zentoba Plus.exe] Current Page / Max Page [1/3] Retry Count [1]."));
     EXPECT_EQ(TempProgramFolder::ReadFile(Pending("zentoba-plus")), content);
     EXPECT_EQ(observer.successes, 1);
 }
@@ -359,31 +400,35 @@ TEST_F(LauncherUpdateTest, AChangedMaxPageIsRetriedForTheSamePage) {
 TEST_F(LauncherUpdateTest, APartialFileResumesOnlyForTheVersionItWasLeftBy) {
     // Five pages; what a former run left of them, and what the download makes of it.
     const std::string content = Content(4 * 4096 + 500, 3);
-    server.SetUpdateFileContent("zentoba-plus", content);
+    server.SetUpdateFileContent("Zentoba Plus.exe", content);
     struct Case {
         const char* name;
         std::string leftover;
         const char* leftBy;  // down_ver of the run that left it; nullptr: no row
         std::vector<std::string> pages;
     };
-    const auto all = std::vector<std::string>{"zentoba-plus:0", "zentoba-plus:1", "zentoba-plus:2",
-                                              "zentoba-plus:3", "zentoba-plus:4"};
+    const auto all =
+        std::vector<std::string>{"Zentoba Plus.exe:0", "Zentoba Plus.exe:1", "Zentoba Plus.exe:2",
+                                 "Zentoba Plus.exe:3", "Zentoba Plus.exe:4"};
     const Case cases[] = {
         {"10,000 bytes of this version",
          content.substr(0, 10000),
          "1.58.0",
-         {"zentoba-plus:2", "zentoba-plus:3", "zentoba-plus:4"}},
-        {"longer than the file", content + std::string(3000, 'x'), "1.58.0", {"zentoba-plus:4"}},
+         {"Zentoba Plus.exe:2", "Zentoba Plus.exe:3", "Zentoba Plus.exe:4"}},
+        {"longer than the file",
+         content + std::string(3000, 'x'),
+         "1.58.0",
+         {"Zentoba Plus.exe:4"}},
         {"another version's pages", Content(10000, 9), "1.57.5", all},
         {"no row that says whose", content.substr(0, 10000), nullptr, all},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Exec("config.mdb", "DELETE FROM versions");
-        if (c.leftBy) AddVersionRow("zentoba-plus", "1.57.0", c.leftBy);
+        if (c.leftBy) AddVersionRow("Zentoba Plus.exe", "1.57.0", c.leftBy);
         TempProgramFolder::WriteFile(Pending("zentoba-plus"), c.leftover);
         server.Peer().ClearRequests();
-        updates = {{"zentoba-plus", "1.58.0"}};
+        updates = {{"Zentoba Plus.exe", "1.58.0"}};
         versions.clear();
 
         EXPECT_EQ(update.DownloadUpdateFiles(observer), 0);
@@ -394,13 +439,13 @@ TEST_F(LauncherUpdateTest, APartialFileResumesOnlyForTheVersionItWasLeftBy) {
 
 TEST_F(LauncherUpdateTest, PageRetriesAreBounded) {
     // The server has no such file: every request fails.
-    updates = {{"zentoba-plus", "1.58.0"}, {"libcore.so", "1.58.0"}};
+    updates = {{"Zentoba Plus.exe", "1.58.0"}, {"libcore.so", "1.58.0"}};
     EXPECT_EQ(update.DownloadUpdateFiles(observer), -1);
     EXPECT_EQ(observer.failures, 1);
     EXPECT_EQ(observer.successes, 0);
-    EXPECT_EQ(PagesAsked(), std::vector<std::string>(kPageRetryLimit, "zentoba-plus:0"));
-    EXPECT_TRUE(
-        Logged("[Debug][Launcher][zentoba-plus] Current Page / Max Page [0/0] Retry Count [10]."));
+    EXPECT_EQ(PagesAsked(), std::vector<std::string>(kPageRetryLimit, "Zentoba Plus.exe:0"));
+    EXPECT_TRUE(Logged(
+        "[Debug][Launcher][Zentoba Plus.exe] Current Page / Max Page [0/0] Retry Count [10]."));
     EXPECT_TRUE(versions.empty());
 
     // A leftover the server does not continue is dropped, so the next start fetches it whole.
@@ -412,32 +457,124 @@ TEST_F(LauncherUpdateTest, PageRetriesAreBounded) {
 }
 
 TEST_F(LauncherUpdateTest, ApplyingNeverTouchesTheLauncherNorLosesAnInstalledFile) {
-    for (const char* name : {"zentoba-launcher", "zentoba-plus", "QV.mdb"}) {
-        TempProgramFolder::WriteFile(folder.File(name), std::string("installed ") + name);
-        AddVersionRow(name, "1.57.0", "1.58.0");
+    for (const auto& [file, row] :
+         {std::pair<std::string, std::string>{"zentoba-launcher", "Zentoba Launcher.exe"},
+          {"zentoba-plus", "Zentoba Plus.exe"},
+          {"libcore.so", "libcore.so"}}) {
+        TempProgramFolder::WriteFile(folder.File(file), "installed " + file);
+        AddVersionRow(row, "1.57.0", "1.58.0");
     }
-    TempProgramFolder::WriteFile(Pending("Zentoba-Launcher"), "new launcher");
-    TempProgramFolder::WriteFile(Pending("QV.mdb"), "new data");
+    // The launcher's own download, under the name Zentoba Plus swaps in at its next start.
+    TempProgramFolder::WriteFile(Pending("zentoba-launcher"), Program());
+    TempProgramFolder::WriteFile(Pending("libcore.so"), "new library");
     // A file that cannot be put in place: its target is a folder with something in it.
     fs::create_directories(folder.File("plugins/inside"));
     TempProgramFolder::WriteFile(Pending("plugins"), "new plugins");
-    updates = {{"Zentoba-Launcher", "1.58.0"},
-               {"zentoba-plus", "1.58.0"},  // its download left nothing
+    updates = {{"Zentoba Launcher.exe", "1.58.0"},
+               {"ZENTOBA LAUNCHER.EXE", "1.58.0"},  // the platform's names know no case
+               {"Zentoba Plus.exe", "1.58.0"},      // its download left nothing
                {"plugins", "1.58.0"},
-               {"QV.mdb", "1.58.0"}};
+               {"libcore.so", "1.58.0"}};
 
     update.ApplyUpdateFiles();
     EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("zentoba-launcher")),
               "installed zentoba-launcher");
-    EXPECT_EQ(TempProgramFolder::ReadFile(Pending("Zentoba-Launcher")), "new launcher");
+    EXPECT_TRUE(TempProgramFolder::ReadFile(Pending("zentoba-launcher")) == Program());
     EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("zentoba-plus")), "installed zentoba-plus");
     EXPECT_TRUE(fs::is_directory(folder.File("plugins/inside")));
     EXPECT_EQ(TempProgramFolder::ReadFile(Pending("plugins")), "new plugins");
-    EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("QV.mdb")), "new data");
-    EXPECT_EQ(Mode(folder.File("QV.mdb")), 0755u);
+    EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("libcore.so")), "new library");
+    EXPECT_EQ(Mode(folder.File("libcore.so")), 0755u);
+    for (const char* stray : {"Zentoba Launcher.exe", "Zentoba Plus.exe", "ZENTOBA LAUNCHER.EXE"})
+        EXPECT_FALSE(fs::exists(folder.File(stray))) << stray;
     EXPECT_EQ(Rows("config.mdb", "SELECT file_nm, cur_ver FROM versions ORDER BY file_nm"),
-              (std::vector<std::string>{"QV.mdb|1.58.0", "zentoba-launcher|1.57.0",
-                                        "zentoba-plus|1.57.0"}));
+              (std::vector<std::string>{"libcore.so|1.58.0", "Zentoba Launcher.exe|1.57.0",
+                                        "Zentoba Plus.exe|1.57.0"}));
+    EXPECT_TRUE(Logged("[ApplyUpdateFiles] zentoba-plus_ missing; zentoba-plus kept"));
+}
+
+TEST_F(LauncherUpdateTest, AProgramThatCannotRunOnThisMachineIsNotInstalled) {
+    std::string otherMachine = Program();
+    otherMachine[18] = static_cast<char>(otherMachine[18] ^ 0x7F);  // e_machine
+    std::string otherClass = Program();
+    otherClass[4] = otherClass[4] == 1 ? 2 : 1;  // EI_CLASS
+    std::string object = Program();
+    object[16] = 1;  // e_type: a relocatable object, no program
+    object[17] = 0;
+    struct Case {
+        const char* name;
+        std::string download;
+        std::string why;
+    } cases[] = {
+        {"a Windows program", "MZ\x90" + std::string(5000, '\0'), "not an ELF file"},
+        {"a script", "#!/bin/sh\necho hello\n", "not an ELF file"},
+        {"another machine's program", otherMachine, "an ELF file of another machine"},
+        {"a program of the other word size", otherClass, "an ELF file of another machine"},
+        {"an object file", object, "an ELF file that is no program"},
+        {"a cut-off header", Program().substr(0, 12), "shorter than an ELF header"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec("config.mdb", "DELETE FROM versions");
+        AddVersionRow("Zentoba Plus.exe", "1.57.0", "1.58.0");
+        TempProgramFolder::WriteFile(folder.File("zentoba-plus"), "installed");
+        TempProgramFolder::WriteFile(Pending("zentoba-plus"), c.download);
+        TestPrompter boxes;
+        updates = {{"Zentoba Plus.exe", "1.58.0"}};
+
+        update.ApplyUpdateFiles();
+        EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("zentoba-plus")), "installed");
+        EXPECT_TRUE(TempProgramFolder::ReadFile(Pending("zentoba-plus")) == c.download);
+        EXPECT_EQ(Rows("config.mdb", "SELECT cur_ver, down_ver FROM versions"),
+                  std::vector<std::string>{"1.57.0|1.58.0"});
+        EXPECT_TRUE(Logged("[ApplyUpdateFiles] Zentoba Plus.exe refused: zentoba-plus_ is " +
+                           c.why + "; zentoba-plus kept"));
+        EXPECT_EQ(boxes.Texts(),
+                  std::vector<std::string>{
+                      "업데이트 받은 Zentoba Plus.exe 파일은 이 컴퓨터에서 실행할 수 없는 "
+                      "프로그램이어서 설치하지 않았습니다.\n설치되어 있던 프로그램으로 "
+                      "계속합니다. 업데이트 서버의 파일을 확인해 주세요."});
+    }
+
+    // The next download brings a program of this machine: it goes in.
+    TempProgramFolder::WriteFile(Pending("zentoba-plus"), Program());
+    TestPrompter boxes;
+    update.ApplyUpdateFiles();
+    EXPECT_TRUE(TempProgramFolder::ReadFile(folder.File("zentoba-plus")) == Program());
+    EXPECT_EQ(Rows("config.mdb", "SELECT cur_ver FROM versions"),
+              std::vector<std::string>{"1.58.0"});
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
+TEST_F(LauncherUpdateTest, TheAccountTheSettingsAndTheDataAreNeverReplaced) {
+    // What an update server would plant: the keys, the account, the orders' report window, the
+    // user folders.
+    const char* owns[] = {"Zentoba_settings.ini", "account.mdb", "Zentoba_config.ini", "info",
+                          "user"};
+    auto state = [&] {
+        std::vector<std::string> files;
+        for (const char* own : owns) {
+            const std::string path = folder.File(own);
+            files.push_back(!fs::exists(path)        ? "none"
+                            : fs::is_directory(path) ? "folder"
+                                                     : TempProgramFolder::ReadFile(path));
+        }
+        return files;
+    };
+    const std::vector<std::string> before = state();
+    updates.clear();
+    for (const char* own : owns) {
+        TempProgramFolder::WriteFile(Pending(own), "planted");
+        updates.push_back({own, "1.58.0"});
+    }
+
+    EXPECT_EQ(update.DownloadUpdateFiles(observer), -1);
+    EXPECT_TRUE(server.Envelopes(kDown).empty());
+    EXPECT_TRUE(Logged("[Debug][Launcher] update file name refused: Zentoba_settings.ini"));
+    update.ApplyUpdateFiles();
+    EXPECT_EQ(state(), before);
+    for (const char* own : owns)
+        EXPECT_TRUE(Logged(std::string("[ApplyUpdateFiles] file name refused: ") + own)) << own;
 }
 
 TEST_F(LauncherUpdateTest, ANameThatLeavesTheFolderIsRefusedAtEveryStep) {

@@ -69,13 +69,9 @@ class LauncherDlgTest : public LauncherFixture {
     }
     std::size_t WebRequests() const { return platform.Requests().size(); }
 
-    // The file Zentoba Plus's update brings: a program that leaves a mark where it ran, three
-    // pages long.
-    static std::string PlusProgram() {
-        std::string text = "#!/bin/sh\necho started > \"$(dirname \"$0\")/plus-ran\"\n#";
-        text.append(2 * 4096 + 100 - text.size() - 1, 'x');
-        return text + "\n";
-    }
+    // The file Zentoba Plus's update brings: a program of this machine that leaves
+    // "<itself>-ran" where it ran, a few pages long.
+    static std::string PlusProgram() { return TempProgramFolder::ReadFile(ZENTOBA_TEST_PROGRAM); }
 
     TestLauncherDlg dlg;
 };
@@ -168,7 +164,7 @@ TEST_F(LauncherDlgTest, WithoutASavedAccountNothingStartsByItself) {
 
 TEST_F(LauncherDlgTest, ASavedAccountWithoutAutomaticSignInWaitsForTheOwner) {
     SaveAccountRow(kMemberId, kPassword, 0);
-    AddVersionRow("zentoba-plus", "1.56.0", "");
+    AddVersionRow("Zentoba Plus.exe", "1.56.0", "");
     EXPECT_TRUE(dlg.OnInitDialog());
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(IdEdit().text().toStdString(), kMemberId);
@@ -186,7 +182,7 @@ TEST_F(LauncherDlgTest, ASavedAccountWithoutAutomaticSignInWaitsForTheOwner) {
     EXPECT_EQ(WebRequests(), 0u);
     // The start-up stamps this launcher's version into every row and lists them.
     EXPECT_EQ(Rows("config.mdb", "SELECT file_nm, cur_ver FROM versions"),
-              std::vector<std::string>{"zentoba-plus|1.57.0"});
+              std::vector<std::string>{"Zentoba Plus.exe|1.57.0"});
     ASSERT_EQ(dlg.GetVersions().size(), 1u);
     EXPECT_EQ(dlg.GetVersions()[0].version, "1.57.0");
 }
@@ -194,34 +190,35 @@ TEST_F(LauncherDlgTest, ASavedAccountWithoutAutomaticSignInWaitsForTheOwner) {
 TEST_F(LauncherDlgTest, AnUpdateAskedForByZentobaPlusSignsInUpdatesAndStartsIt) {
     SaveAccountRow(kMemberId, kPassword, 0);
     SetUpdateCheckState(1);
-    AddVersionRow("zentoba-plus", "1.57.0", "");
+    AddVersionRow("Zentoba Plus.exe", "1.57.0", "");
     TempProgramFolder::WriteFile(folder.File("zentoba-plus"), "old");
-    server.SetUpdateFiles({{"zentoba-plus", "1.58.0"}});
-    server.SetUpdateFileContent("zentoba-plus", PlusProgram());
+    server.SetUpdateFiles({{"Zentoba Plus.exe", "1.58.0"}});
+    server.SetUpdateFileContent("Zentoba Plus.exe", PlusProgram());
+    const int pages = static_cast<int>((PlusProgram().size() + 4095) / 4096);
 
     dlg.OnInitDialog();
     EXPECT_EQ(Rows("config.mdb", "SELECT state FROM update_check"), std::vector<std::string>{"0"});
     EXPECT_EQ(dlg.GetStartupUpdateState(), 1);
     ASSERT_TRUE(PumpUntil([&] { return dlg.IsWatchTimerActive(); }));
 
-    // Web login, platform-server login, update check, three pages, in this order.
+    // Web login, platform-server login, update check, every page, in this order.
     EXPECT_EQ(WebRequests(), 3u);
     std::vector<std::string> services;
     for (const auto& e : server.Envelopes())
         services.push_back(e.serviceCode +
                            (e.Member("PAGE").empty() ? "" : ":" + e.Member("PAGE")));
-    EXPECT_EQ(services,
-              (std::vector<std::string>{"ZENTOBA_LOGIN_V2", "ZENTOBA_UPDATE_CHECK_V2",
-                                        "ZENTOBA_UPDATE_DOWN_V2:0", "ZENTOBA_UPDATE_DOWN_V2:1",
-                                        "ZENTOBA_UPDATE_DOWN_V2:2"}));
+    std::vector<std::string> expected{"ZENTOBA_LOGIN_V2", "ZENTOBA_UPDATE_CHECK_V2"};
+    for (int page = 0; page < pages; ++page)
+        expected.push_back("ZENTOBA_UPDATE_DOWN_V2:" + std::to_string(page));
+    EXPECT_EQ(services, expected);
     EXPECT_EQ(server.Envelopes("ZENTOBA_UPDATE_CHECK_V2")[0].Member("CERT_KEY"), "CERT-1");
 
     // The new program is in place, with its version, and is what was started.
-    EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("zentoba-plus")), PlusProgram());
+    EXPECT_TRUE(TempProgramFolder::ReadFile(folder.File("zentoba-plus")) == PlusProgram());
     EXPECT_FALSE(fs::exists(folder.File("zentoba-plus_")));
-    EXPECT_EQ(Rows("config.mdb", "SELECT cur_ver, down_ver FROM versions"),
-              std::vector<std::string>{"1.58.0|1.58.0"});
-    EXPECT_TRUE(PumpUntil([&] { return fs::exists(folder.File("plus-ran")); }));
+    EXPECT_EQ(Rows("config.mdb", "SELECT file_nm, cur_ver, down_ver FROM versions"),
+              std::vector<std::string>{"Zentoba Plus.exe|1.58.0|1.58.0"});
+    EXPECT_TRUE(PumpUntil([&] { return fs::exists(folder.File("zentoba-plus-ran")); }));
     EXPECT_EQ(dlg.GetUpdatePopup().GetText(),
               "업데이트가 진행중입니다.\r\n잠시만 기다려주세요.\r\n              1/1 (100%)" +
                   std::string(24, ' '));
@@ -253,7 +250,7 @@ TEST_F(LauncherDlgTest, AGivenUpDownloadStartsZentobaPlusWithoutApplying) {
     SaveAccountRow(kMemberId, kPassword, 1);
     TempProgramFolder::WriteFile(folder.File("zentoba-plus"), "old");
     // Listed, but the server has no pages of it.
-    server.SetUpdateFiles({{"zentoba-plus", "1.58.0"}});
+    server.SetUpdateFiles({{"Zentoba Plus.exe", "1.58.0"}});
 
     dlg.OnInitDialog();
     ASSERT_TRUE(PumpUntil([&] { return dlg.IsWatchTimerActive(); }));

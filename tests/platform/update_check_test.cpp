@@ -74,7 +74,7 @@ TEST(UpdateVersions, OwnVersionFormsAndNewerDecisions) {
 
 TEST_F(UpdateCheck, SendsEveryVersionRowStampedWithTheOwnVersion) {
     Sql("insert into versions (file_nm, cur_ver, down_ver, runnable) values "
-        "('zentoba-plus', '1.56.0', '', 0), ('zentoba-launcher', '1.57.0', '1.57.0', 0)");
+        "('Zentoba Plus.exe', '1.56.0', '', 0), ('Zentoba Launcher.exe', '1.57.0', '1.57.0', 0)");
     info.CERT_KEY = "CK-1";
     EXPECT_EQ(Cycle(), 0);
 
@@ -84,12 +84,12 @@ TEST_F(UpdateCheck, SendsEveryVersionRowStampedWithTheOwnVersion) {
     EXPECT_EQ(sent[0].request.body,
               R"({"header": {"APP_KEY": "5C81E0B7D49A26F3E08B5D1C7A93F4E2","TRACE_NO": ")" + trace +
                   R"(","SERVICE_CODE": "ZENTOBA_UPDATE_CHECK_V2"},"body": {"CERT_KEY": "CK-1",)"
-                  R"("FILE_LIST": [{"FILE_NAME": "zentoba-plus","FILE_VERSION": "1.57.0"},)"
-                  R"({"FILE_NAME": "zentoba-launcher","FILE_VERSION": "1.57.0"}]}})");
+                  R"("FILE_LIST": [{"FILE_NAME": "Zentoba Plus.exe","FILE_VERSION": "1.57.0"},)"
+                  R"({"FILE_NAME": "Zentoba Launcher.exe","FILE_VERSION": "1.57.0"}]}})");
     EXPECT_EQ(sent[0].request.method, "POST");
     EXPECT_EQ(sent[0].request.path, "/zentoba");
     EXPECT_EQ(sent[0].request.Header("Content-Type"), "application/json");
-    EXPECT_EQ(Rows()[0], std::make_tuple("zentoba-plus", "1.57.0", "", "0"));
+    EXPECT_EQ(Rows()[0], std::make_tuple("Zentoba Plus.exe", "1.57.0", "", "0"));
 
     // A second check lists each file once again.
     EXPECT_EQ(Cycle(), 0);
@@ -99,7 +99,7 @@ TEST_F(UpdateCheck, SendsEveryVersionRowStampedWithTheOwnVersion) {
 }
 
 TEST_F(UpdateCheck, EmptyVersionsTableSendsAnEmptyListAndStillTakesUpdates) {
-    platform.SetUpdateFiles({{"zentoba-plus", "1.57.1"},
+    platform.SetUpdateFiles({{"Zentoba Plus.exe", "1.57.1"},
                              {"a", "1.57.0"},
                              {"b", "1.6.0"},
                              {"c", ""},
@@ -113,7 +113,7 @@ TEST_F(UpdateCheck, EmptyVersionsTableSendsAnEmptyListAndStillTakesUpdates) {
                   R"(","SERVICE_CODE": "ZENTOBA_UPDATE_CHECK_V2"},"body": {"CERT_KEY": "",)"
                   R"("FILE_LIST": []}})");
     EXPECT_EQ(UpdateNames(),
-              (std::vector<std::string>{"zentoba-plus=1.57.1", "res/sound/new.wav=1.57.10"}));
+              (std::vector<std::string>{"Zentoba Plus.exe=1.57.1", "res/sound/new.wav=1.57.10"}));
     EXPECT_EQ(info.RES_CODE, "0000");
 
     // An update no longer reported leaves the list empty.
@@ -136,7 +136,7 @@ TEST_F(UpdateCheck, UnusableRepliesGiveTheLocalCodesAndNoUpdates) {
     Json::Value newer(Json::objectValue);
     newer["CERT_KEY"] = "CK";
     newer["UPDATE_CNT"] = "1";
-    newer["FILE_LIST"][0]["FILE_NAME"] = "zentoba-plus";
+    newer["FILE_LIST"][0]["FILE_NAME"] = "Zentoba Plus.exe";
     newer["FILE_LIST"][0]["FILE_VERSION"] = "1.58.0";
     struct Case {
         const char* name;
@@ -188,12 +188,12 @@ TEST_F(UpdateCheck, FailureResCodeStillDeliversTheFileList) {
         Json::Value body(Json::objectValue);
         body["CERT_KEY"] = "CK";
         body["UPDATE_CNT"] = "1";
-        body["FILE_LIST"][0]["FILE_NAME"] = "zentoba-plus";
+        body["FILE_LIST"][0]["FILE_NAME"] = "Zentoba Plus.exe";
         body["FILE_LIST"][0]["FILE_VERSION"] = "1.57.2";
         return FakePlatformServer::Reply(e, "9001", "FAIL", body);
     });
     EXPECT_EQ(Cycle(), 0);
-    EXPECT_EQ(UpdateNames(), (std::vector<std::string>{"zentoba-plus=1.57.2"}));
+    EXPECT_EQ(UpdateNames(), (std::vector<std::string>{"Zentoba Plus.exe=1.57.2"}));
     EXPECT_EQ(info.RES_CODE, "9001");
     EXPECT_EQ(info.RES_MSG, "FAIL");
 }
@@ -202,7 +202,7 @@ TEST_F(UpdateCheck, UnreadableBodyKeepsWhatWasReadBeforeTheError) {
     Json::Value body(Json::objectValue);
     body["CERT_KEY"] = "RENEWED";
     body["UPDATE_CNT"] = 1;  // a number where text is due
-    body["FILE_LIST"][0]["FILE_NAME"] = "zentoba-plus";
+    body["FILE_LIST"][0]["FILE_NAME"] = "Zentoba Plus.exe";
     body["FILE_LIST"][0]["FILE_VERSION"] = "1.58.0";
     platform.OnService("ZENTOBA_UPDATE_CHECK_V2", [&](const auto& e) {
         return FakePlatformServer::Reply(e, "0000", "SUCCESS", body);
@@ -216,7 +216,7 @@ TEST_F(UpdateCheck, UnreadableBodyKeepsWhatWasReadBeforeTheError) {
     // FILE_LIST as an object with members is as unreadable; an element that is no object too.
     body["UPDATE_CNT"] = "1";
     body["FILE_LIST"] = Json::Value(Json::objectValue);
-    body["FILE_LIST"]["x"]["FILE_NAME"] = "zentoba-plus";
+    body["FILE_LIST"]["x"]["FILE_NAME"] = "Zentoba Plus.exe";
     EXPECT_EQ(Cycle(), 0);
     EXPECT_EQ(info.error, "Parsing CheckUpdateInfo Body fail.");
     body["FILE_LIST"] = Json::Value(Json::arrayValue);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "core/messages.h"
@@ -304,6 +305,36 @@ TEST_F(MainWindowTest, OrderAcceptReportsTheChangeTextToThePlatform) {
     // The platform refused: its code and reply come back to the dialog.
     EXPECT_NE(result, 0);
     EXPECT_NE(reply.find("<MESSAGE>test platform</MESSAGE>"), std::string::npos) << reply;
+}
+
+TEST_F(MainWindowTest, TheLauncherIsSwappedInOnlyWhenItsReplacementRunsHere) {
+    // Where the launcher's download of "Zentoba Launcher.exe" waits.
+    const std::string launcher = folder.File("zentoba-launcher");
+    const std::string replacement = folder.File("zentoba-launcher_");
+    TempProgramFolder::WriteFile(launcher, "installed launcher");
+    const std::string script = "#!/bin/sh\necho started > \"$0-ran\"\n";
+    TempProgramFolder::WriteFile(replacement, script);
+
+    dlg.ReplaceLauncher();
+    EXPECT_EQ(TempProgramFolder::ReadFile(launcher), "installed launcher");
+    EXPECT_EQ(TempProgramFolder::ReadFile(replacement), script);
+    EXPECT_TRUE(
+        LogHas("ERROR   [CTessaroDlg] launcher swap refused: zentoba-launcher_ is not an "
+               "ELF file"));
+    ASSERT_EQ(prompter.Boxes().size(), 1u);
+    EXPECT_EQ(prompter.Boxes()[0].text,
+              "업데이트 받은 Zentoba Launcher.exe 파일은 이 컴퓨터에서 실행할 수 없는 "
+              "프로그램이어서 설치하지 않았습니다.\n설치되어 있던 프로그램으로 계속합니다. "
+              "업데이트 서버의 파일을 확인해 주세요.");
+
+    const std::string program = TempProgramFolder::ReadFile(ZENTOBA_TEST_PROGRAM);
+    TempProgramFolder::WriteFile(replacement, program);
+    dlg.ReplaceLauncher();
+    EXPECT_TRUE(TempProgramFolder::ReadFile(launcher) == program);
+    EXPECT_FALSE(std::filesystem::exists(replacement));
+    EXPECT_EQ(std::filesystem::status(launcher).permissions() & std::filesystem::perms::owner_exec,
+              std::filesystem::perms::owner_exec);
+    EXPECT_EQ(prompter.Boxes().size(), 1u);
 }
 
 TEST_F(MainWindowTest, StoreStateMessageSetsTheButtonWithoutAPlatformCall) {
