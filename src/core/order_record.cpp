@@ -1,7 +1,29 @@
 #include "core/order_record.h"
 
+#include <algorithm>
+
 #include "core/cipher.h"
 #include "core/log.h"
+
+std::vector<OrderRecord*> OrdersOldestFirst(const OrderMap& map) {
+    std::vector<OrderRecord*> records;
+    records.reserve(map.size());
+    for (const auto& [key, record] : map)
+        if (record) records.push_back(record.get());
+    auto waiting = [](const OrderRecord* r) {
+        return r->db_insert_pending != 0 || r->order_id < 0;
+    };
+    // Stable: orders waiting for their insert keep their fetch order, the records of one order
+    // theirs.
+    std::stable_sort(records.begin(), records.end(),
+                     [&](const OrderRecord* a, const OrderRecord* b) {
+                         const bool aWaits = waiting(a);
+                         const bool bWaits = waiting(b);
+                         if (aWaits != bWaits) return bWaits;
+                         return !aWaits && a->order_id < b->order_id;
+                     });
+    return records;
+}
 
 std::string PayClassOf(const std::string& paytype) {
     if (paytype == "3") return "2";

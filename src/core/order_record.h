@@ -2,6 +2,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The one in-memory form of an order: built by the platform fetch from the platform's reply
 // and by COrderDao from s_order_dlvy_view; read and changed by the order screens, printing,
@@ -118,6 +119,13 @@ struct OrderRecord {
 // The open-order map and every other keyed set of orders: key order_id (-1 for an order not
 // yet stored), several records under one key, the map owns its records.
 using OrderMap = std::multimap<int, std::unique_ptr<OrderRecord>>;
+
+// The records of an open-order map from the oldest order to the newest, whatever their keys
+// (a fetched order stays under -1 after its insert): the stored orders by order_id, then the
+// orders still waiting for their insert (db_insert_pending, or no order_id yet), in the order
+// they were fetched. The records of one order stay together, in the map's order, which for an
+// order loaded from the database is its delivery rows from the newest.
+std::vector<OrderRecord*> OrdersOldestFirst(const OrderMap& map);
 
 // The report of completed orders: one record per order_id, walked in ascending order_id.
 using ReportMap = std::map<int, std::unique_ptr<OrderRecord>>;

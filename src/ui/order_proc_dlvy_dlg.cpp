@@ -19,7 +19,9 @@
 #include "core/messages.h"
 #include "core/pay_type.h"
 #include "core/prompter.h"
+#include "db/dao.h"
 #include "db/database.h"
+#include "db/order_dao.h"
 #include "os/program_dir.h"
 #include "platform/shared_state.h"
 #include "ui/order_list_format.h"
@@ -248,13 +250,15 @@ void COrderProcDlvyDlg::FillProcDlvyRow(bool redraw, const std::string& filter) 
     if (redraw) m_listOrder.SetRedraw(false);
     if (m_pOrderMap) {
         const ListDateTime now = ListNow();
-        // Visited from the newest order back; the records of one order in the reverse of
-        // their insertion, which for stored orders is their delivery rows in ascending id.
+        // Visited from the newest order back, so the newest is on top; the records of one
+        // order in the reverse of their insertion, which for stored orders is their delivery
+        // rows in ascending id.
+        const std::vector<OrderRecord*> orders = OrdersOldestFirst(*m_pOrderMap);
         int prevOrderId = -1;
         int prevDlvyId = -1;
         int prevRow = 0;
-        for (auto it = m_pOrderMap->rbegin(); it != m_pOrderMap->rend(); ++it) {
-            OrderRecord& order = *it->second;
+        for (auto it = orders.rbegin(); it != orders.rend(); ++it) {
+            OrderRecord& order = **it;
             // Several delivery rows of one order share one list row: the newest request wins.
             if (order.order_id == prevOrderId && prevOrderId != -1) {
                 if (prevDlvyId < order.delivery.dlvy_id) {
@@ -453,8 +457,7 @@ void COrderProcDlvyDlg::OnDblclkList(int row) {
     {
         std::lock_guard lock(g_csOrderMap);
         if (OrderRecord* order = RowRecord(row)) {
-            order->order_check = 1;
-            order->db_update_pending = 1;
+            MarkSeen(*order);
             copy = *order;
             found = true;
         } else {
@@ -473,6 +476,19 @@ void COrderProcDlvyDlg::OnDblclkList(int row) {
 
 // ---- New-order alert ----
 
+void COrderProcDlvyDlg::MarkSeen(OrderRecord& order) {
+    order.order_check = 1;
+    order.db_update_pending = 1;
+    // Stored at once: a restart before the order thread's next update must not alert a
+    // dismissed order again. An order still waiting for its insert takes the flag in with it.
+    if (order.db_insert_pending != 0 || order.order_id < 0) return;
+    std::string err;
+    if (COrderDao::UpdateOrder(m_pSession ? *m_pSession : CZentoba(), order.order_id, order,
+                               nullptr, &err) != DaoOk)
+        LogPrint('e', "[COrderProcDlvyDlg] seen flag of order %s not stored: %s",
+                 order.app_order_id.c_str(), err.c_str());
+}
+
 void COrderProcDlvyDlg::OnTimer(int id) {
     if (id != 1) return;
     // An alert or a double click is still open; their dialogs let the ticks through.
@@ -482,11 +498,11 @@ void COrderProcDlvyDlg::OnTimer(int id) {
     bool found = false;
     {
         std::lock_guard lock(g_csOrderMap);
+        // The oldest new order first, whether it was loaded or fetched.
         if (m_pOrderMap)
-            for (auto& [key, order] : *m_pOrderMap)
+            for (OrderRecord* order : OrdersOldestFirst(*m_pOrderMap))
                 if (order->order_status == "O" && order->order_check == 0) {
-                    order->order_check = 1;
-                    order->db_update_pending = 1;
+                    MarkSeen(*order);
                     copy = *order;
                     found = true;
                     break;

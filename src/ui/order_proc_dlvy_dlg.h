@@ -23,11 +23,13 @@ using ProcDlvyDetailRunner =
 // delivery; placed less than a day ago), coloured by state, with a search by address and order
 // number, the order detail on a double click, and the new-order alert.
 //
-// It works on the main window's open-order map under g_csOrderMap and writes nothing to the
-// database itself: order_check and db_update_pending set here reach the database with the
-// order thread's next update. Each row keeps the address of the record it shows; the order
-// thread frees finished orders before it asks for a redraw, so a row's record is looked up in
-// the map before it is read.
+// It works on the main window's open-order map under g_csOrderMap. Rows and alerts follow
+// the orders' age, not the map's keys (a fetched order stays under -1): the newest order on
+// top, the oldest new order alerted first. The one thing it writes to the database itself is
+// the seen flag (order_check) of an order it alerts or opens, at once; everything else reaches
+// the database with the order thread's next update. Each row keeps the address of the record
+// it shows; the order thread frees finished orders before it asks for a redraw, so a row's
+// record is looked up in the map before it is read.
 class COrderProcDlvyDlg : public QWidget {
     Q_OBJECT
   public:
@@ -87,6 +89,9 @@ class COrderProcDlvyDlg : public QWidget {
     // The record a row shows, when it is still in the map and still on that row; else null.
     // The caller holds g_csOrderMap.
     OrderRecord* RowRecord(int row) const;
+    // Marks the order seen (order_check) and stores the flag at once; an order not yet
+    // inserted carries it into its insert. The caller holds g_csOrderMap.
+    void MarkSeen(OrderRecord& order);
     // Copies a working copy over the first record of the map with its app order id; nothing
     // when the order has left the map.
     void WriteBack(const OrderRecord& copy);

@@ -88,6 +88,35 @@ TEST(RecordsTest, PayClassFollowsThePayType) {
     for (const char* code : {"1", "2", "", "03", "34", "17"}) EXPECT_EQ(PayClassOf(code), "0");
 }
 
+TEST(RecordsTest, OpenOrdersByAgeWhateverTheirKeys) {
+    // key, order_id, waiting for the insert, delivery row: in the order the map holds them.
+    struct Entry {
+        int key, orderId, waiting, dlvyId;
+    };
+    OrderMap map;
+    for (const Entry& e : {Entry{-1, 12, 0, -1},  // fetched, stored since
+                           Entry{-1, -1, 1, -1},  // fetched, waiting: first of this run
+                           Entry{-1, 11, 0, -1},  // fetched earlier in this run, stored
+                           Entry{-1, 14, 1, -1},  // its s_order row is in, its delivery not
+                           Entry{-1, -1, 1, 5},   // fetched, waiting: second
+                           Entry{4, 4, 0, 9},     // loaded, newer delivery row first
+                           Entry{4, 4, 0, 8}, Entry{2, 2, 0, -1}}) {
+        auto order = std::make_unique<OrderRecord>();
+        order->order_id = e.orderId;
+        order->db_insert_pending = e.waiting;
+        order->delivery.dlvy_id = e.dlvyId;
+        map.emplace(e.key, std::move(order));
+    }
+    map.emplace(3, nullptr);  // a hole in the map is passed over
+
+    std::vector<std::string> order;
+    for (const OrderRecord* r : OrdersOldestFirst(map))
+        order.push_back(std::to_string(r->order_id) + "/" + std::to_string(r->delivery.dlvy_id));
+    EXPECT_EQ(order, (std::vector<std::string>{"2/-1", "4/9", "4/8", "11/-1", "12/-1", "-1/-1",
+                                               "14/-1", "-1/5"}));
+    EXPECT_TRUE(OrdersOldestFirst(OrderMap()).empty());
+}
+
 TEST(RecordsTest, PayTypeNames) {
     struct Case {
         std::string code, label;

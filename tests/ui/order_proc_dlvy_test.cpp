@@ -13,6 +13,9 @@
 
 #include "core/alert_sound.h"
 #include "core/messages.h"
+#include "db/dao.h"
+#include "db/database.h"
+#include "db/order_dao.h"
 #include "platform/shared_state.h"
 #include "support/fake_clock.h"
 #include "support/scoped_log_level.h"
@@ -105,6 +108,15 @@ class ProcDlvyTest : public ::testing::Test {
         order->delivery.dlvy_status = "0";
         OrderRecord& added = *order;
         map.emplace(orderId, std::move(order));
+        return added;
+    }
+    // An order the platform fetch added: under the key -1 for the rest of the run, with its
+    // order_id once stored (storedId), or still waiting for its insert (-1).
+    OrderRecord& AddFetched(const std::string& appOrderId, int storedId = -1,
+                            const std::string& status = "M") {
+        OrderRecord& added = Add(-1, appOrderId, status);
+        added.order_id = storedId;
+        added.db_insert_pending = storedId == -1 ? 1 : 0;
         return added;
     }
     void Fill() { view.FillProcDlvyRow(true, "OMD"); }
@@ -372,9 +384,39 @@ TEST_F(ProcDlvyTest, ARefillDropsFinishedOrdersAndListsNewOnes) {
     Fill();
     ASSERT_EQ(Rows(), 2);
     first.order_status = "E";
-    Add(-1, "900", "O");
+    AddFetched("900", -1, "O");
     view.SendMessage(WM_ORDER_REDRAW);
-    EXPECT_EQ(ShownOrderCodes(), (std::vector<std::string>{"B2", "B900"}));
+    EXPECT_EQ(ShownOrderCodes(), (std::vector<std::string>{"B900", "B2"}));
+}
+
+TEST_F(ProcDlvyTest, NewestOrdersAreOnTopWhateverTheirKey) {
+    // After a restart: orders loaded from the database under their order_id, one of them with
+    // two delivery requests (the newer row first, as the database gives them); orders fetched
+    // since under -1, two of them stored meanwhile and two still waiting for their insert.
+    Add(3, "3");
+    OrderRecord& newer = Add(6, "6");
+    newer.delivery.dlvy_id = 21;
+    newer.delivery.dlvy_status = "2";
+    OrderRecord& older = Add(6, "6");
+    older.delivery.dlvy_id = 20;
+    older.delivery.dlvy_status = "5";
+    Add(5, "5");
+    AddFetched("7", 7);
+    AddFetched("9", 9);
+    AddFetched("W1");
+    AddFetched("W2");
+    Fill();
+
+    EXPECT_EQ(ShownOrderCodes(),
+              (std::vector<std::string>{"BW2", "BW1", "B9", "B7", "B6", "B5", "B3"}));
+    EXPECT_EQ(RowOf(older), -1);
+    EXPECT_EQ(Text(newer, 5), "배차\n(00:30)");
+
+    // The same after a refill.
+    view.RedrawProcDlvyListCtl();
+    EXPECT_EQ(ShownOrderCodes(),
+              (std::vector<std::string>{"BW2", "BW1", "B9", "B7", "B6", "B5", "B3"}));
+    EXPECT_EQ(Text(newer, 5), "배차\n(00:30)");
 }
 
 // ---- Search ----
@@ -587,6 +629,79 @@ TEST_F(ProcDlvyTest, TwoNewOrdersAreAlertedOldestFirstAndAClosedPopupPausesAndNe
     view.OnTimer(1);
     EXPECT_EQ(sound.plays.size(), 2u);
     EXPECT_EQ(view.IsTimerBusy(), 0);
+}
+
+TEST_F(ProcDlvyTest, TheOldestNewOrderIsAlertedFirstWhateverItsKey) {
+    // Fetched before the restart and loaded, fetched and stored since, fetched and waiting.
+    AddFetched("W1", -1, "O").order_check = 0;
+    AddFetched("7", 7, "O").order_check = 0;
+    Add(5, "5", "O").order_check = 0;
+    AddFetched("W2", -1, "O").order_check = 0;
+    detailAnswer = IDCANCEL;
+    for (int alert = 0; alert < 4; ++alert) {
+        WhenPopupShown([](CDeliveryPopupDlg& popup) { popup.OnBnClickedAccept(); });
+        view.OnTimer(1);
+    }
+    std::vector<std::string> alerted;
+    for (const DetailCall& call : details) alerted.push_back(call.app_order_id);
+    EXPECT_EQ(alerted, (std::vector<std::string>{"5", "7", "W1", "W2"}));
+}
+
+TEST_F(ProcDlvyTest, AClosedAlertStaysClosedAfterARestart) {
+    // The user's order database, as the order thread and the start-up use it.
+    Database db;
+    std::filesystem::copy_file(folder.File("data/QV.mdb"), folder.File("QV.mdb"));
+    ASSERT_EQ(db.Open(folder.File("QV.mdb")), 0);
+    g_pOrderDb = &db;
+    struct Unpublish {
+        ~Unpublish() { g_pOrderDb = nullptr; }
+    } unpublish;
+    auto storedCheck = [&](const std::string& appOrderId) {
+        std::string check = "none";
+        db.Query("SELECT order_check FROM s_order WHERE app_order_id = ?", {appOrderId},
+                 [&](const Row& row) { check = row["order_check"]; });
+        return check;
+    };
+    auto fetched = [](const std::string& appOrderId) {
+        auto order = std::make_unique<OrderRecord>();
+        order->app_nm = "Zentoba";
+        order->app_order_id = appOrderId;
+        order->app_order_code = "B" + appOrderId;
+        order->order_status = "O";
+        order->order_delivery_type = "1";
+        order->order_datetime = "2026-12-12 10:00:00";
+        order->delivery.dlvy_status = "0";
+        order->db_insert_pending = 1;
+        order->list_refresh_pending = 1;
+        order->list_row_pending = 1;
+        return order;
+    };
+    std::string err;
+    // Stored by an earlier run, never seen; loaded at this start under its order_id.
+    OrderMap earlier;
+    earlier.emplace(-1, fetched("A1"));
+    ASSERT_EQ(COrderDao::InsertOrders(session, earlier, nullptr, &err), DaoOk) << err;
+    ASSERT_EQ(COrderDao::SelectOrders(session, 0, map, nullptr, &err), DaoOk) << err;
+    // Fetched by this run and not stored yet.
+    map.emplace(-1, fetched("A2"));
+
+    for (int alert = 0; alert < 2; ++alert) {
+        WhenPopupShown([](CDeliveryPopupDlg& popup) { popup.OnBnClickedClose(); });
+        view.OnTimer(1);
+    }
+    EXPECT_EQ(sound.plays.size(), 2u);
+    EXPECT_EQ(storedCheck("A1"), "1") << "written when the popup was dismissed";
+    EXPECT_EQ(storedCheck("A2"), "none");
+    ASSERT_EQ(COrderDao::InsertOrders(session, map, nullptr, &err), DaoOk) << err;
+    EXPECT_EQ(storedCheck("A2"), "1") << "carried by its insert";
+
+    // A restart before the order thread's next update: neither is alerted again.
+    map.clear();
+    ASSERT_EQ(COrderDao::SelectOrders(session, 0, map, nullptr, &err), DaoOk) << err;
+    ASSERT_EQ(map.size(), 2u);
+    WhenPopupShown([](CDeliveryPopupDlg& popup) { popup.OnBnClickedClose(); });  // were one shown
+    view.OnTimer(1);
+    EXPECT_EQ(sound.plays.size(), 2u);
 }
 
 TEST_F(ProcDlvyTest, AlarmStopSilencesAtOnceAndThePopupClosesAtItsNextTick) {
