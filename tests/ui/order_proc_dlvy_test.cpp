@@ -662,28 +662,15 @@ TEST_F(ProcDlvyTest, AClosedAlertStaysClosedAfterARestart) {
                  [&](const Row& row) { check = row["order_check"]; });
         return check;
     };
-    auto fetched = [](const std::string& appOrderId) {
-        auto order = std::make_unique<OrderRecord>();
-        order->app_nm = "Zentoba";
-        order->app_order_id = appOrderId;
-        order->app_order_code = "B" + appOrderId;
-        order->order_status = "O";
-        order->order_delivery_type = "1";
-        order->order_datetime = "2026-12-12 10:00:00";
-        order->delivery.dlvy_status = "0";
-        order->db_insert_pending = 1;
-        order->list_refresh_pending = 1;
-        order->list_row_pending = 1;
-        return order;
-    };
     std::string err;
     // Stored by an earlier run, never seen; loaded at this start under its order_id.
-    OrderMap earlier;
-    earlier.emplace(-1, fetched("A1"));
-    ASSERT_EQ(COrderDao::InsertOrders(session, earlier, nullptr, &err), DaoOk) << err;
+    AddFetched("A1", -1, "O").order_check = 0;
+    ASSERT_EQ(COrderDao::InsertOrders(session, map, nullptr, &err), DaoOk) << err;
+    map.clear();
     ASSERT_EQ(COrderDao::SelectOrders(session, 0, map, nullptr, &err), DaoOk) << err;
+    ASSERT_EQ(map.count(-1), 0u);
     // Fetched by this run and not stored yet.
-    map.emplace(-1, fetched("A2"));
+    AddFetched("A2", -1, "O").order_check = 0;
 
     for (int alert = 0; alert < 2; ++alert) {
         WhenPopupShown([](CDeliveryPopupDlg& popup) { popup.OnBnClickedClose(); });
