@@ -53,8 +53,8 @@ std::string Today(int hour) {
 std::unique_ptr<OrderRecord> NewOrder(int n) {
     auto r = std::make_unique<OrderRecord>();
     r->app_nm = "Zentoba";
-    r->app_order_id = "B" + std::to_string(100000 + n);
-    r->app_order_code = "C" + std::to_string(n);
+    r->app_order_id = 'B' + std::to_string(100000 + n);
+    r->app_order_code = 'C' + std::to_string(n);
     r->order_datetime = Today(1);
     r->order_get_datetime = Today(1);
     r->app_link_code = "LINK1";
@@ -96,7 +96,7 @@ void SecondRequest(OrderRecord& r) {
     d.agc_code = "BAROGO";
     d.agc_link_code = "B-1";
     d.dlvy_code = "X" + r.app_order_id;
-    d.dlvy_status = "1";
+    d.dlvy_status = '1';
     d.prepaid_total_price = "21000";
     d.dlvy_base_charge = "3500";
     d.dlvy_submit_datetime = Today(2);

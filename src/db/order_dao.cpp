@@ -88,7 +88,7 @@ void ReadOrderRow(const Row& row, OrderRecord& r, const StoredTextCipher& cipher
     r.set_data = row.Int("set_data");
     if (reader == Reader::Open) r.disposable_check = row.Int("disposable_check");
     r.order_delivery_type = row["order_delivery_type"];
-    if (reader != Reader::Today && r.order_delivery_type.empty()) r.order_delivery_type = "1";
+    if (reader != Reader::Today && r.order_delivery_type.empty()) r.order_delivery_type = '1';
     r.order_reservation_date = row["order_reservation_date"];
     r.order_reservation_people = row["order_reservation_people"];
     r.stemp_amount = row["stemp_amount"];

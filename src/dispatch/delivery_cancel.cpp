@@ -128,7 +128,7 @@ int DeliveryCancel(OrderRecord& order, std::string& reply, std::string request) 
     {
         std::lock_guard lock(g_csOrderMap);
         order.delivery.dlvy_cancel_datetime = NowDateTime();
-        order.delivery.dlvy_status = "5";
+        order.delivery.dlvy_status = '5';
         std::string err;
         result = ModifyDlvyDao(SessionCopy(), order, &err);
         if (!err.empty()) {

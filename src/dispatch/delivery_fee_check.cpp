@@ -110,7 +110,7 @@ int CheckAtFamily(AgencyFamily family, const AgencyInfo& agency, FeeRequest& f,
                 // Vroong gives the earliest pickup; the dialog offers ten in 5-minute steps.
                 f.pickup_times = Decimal(v.min_pickup_offset);
                 for (int k = 1; k < 10; ++k)
-                    f.pickup_times += "," + Decimal(v.min_pickup_offset + 5 * k);
+                    f.pickup_times += ',' + Decimal(v.min_pickup_offset + 5 * k);
             });
         }
         case AgencyFamily::Daligo: {

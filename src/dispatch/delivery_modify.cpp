@@ -184,7 +184,7 @@ int DeliveryModify(OrderRecord& order, std::string& reply, std::string request) 
     d.agc_link_code = r.link_code;
     d.agc_code = r.agency_code;
     // The status search counts its three hours from the change, whatever state it was in.
-    d.dlvy_status = "1";
+    d.dlvy_status = '1';
     ApplyAcceptedRequest(d, r);
     std::string err;
     int result = ModifyDlvyDao(SessionCopy(), order, &err);

@@ -158,15 +158,15 @@ void ApplyAcceptedRequest(OrderDeliveryPart& d, const DeliveryRequest& r) {
     switch (r.pay_type) {
         case 0:
             d.prepaid_total_price = price;
-            d.cash_total_price = d.card_total_price = "0";
+            d.cash_total_price = d.card_total_price = '0';
             break;
         case 1:
             d.cash_total_price = price;
-            d.prepaid_total_price = d.card_total_price = "0";
+            d.prepaid_total_price = d.card_total_price = '0';
             break;
         case 2:
             d.card_total_price = price;
-            d.prepaid_total_price = d.cash_total_price = "0";
+            d.prepaid_total_price = d.cash_total_price = '0';
             break;
         default:
             break;

@@ -339,7 +339,7 @@ int FailureTail(OrderRecord& order, const DeliveryStatusRecord& r, int result, s
     if (!HttpAbortRequested() && d.dlvy_submit_datetime < DateTimeSecondsAgo(kForcedCompletionSeconds)) {
         d.agc_code = r.agency_code;
         d.dlvy_code = r.dlvy_code;
-        d.dlvy_status = "4";
+        d.dlvy_status = '4';
         if (r.base_fee != 0) {
             d.dlvy_base_charge = Decimal(r.base_fee);
             d.dlvy_surcharge = Decimal(r.surcharge);

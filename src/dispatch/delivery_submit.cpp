@@ -165,7 +165,7 @@ int StoreSubmitted(OrderRecord& order, const DeliveryRequest& r, std::string& re
     d.dlvy_code = r.answered_dlvy_code.empty() ? r.dlvy_code : r.answered_dlvy_code;
     // A cancelled delivery keeps its row; the new request gets one of its own.
     d.dlvy_resubmit = d.dlvy_status == "5" ? 1 : 0;
-    d.dlvy_status = "1";
+    d.dlvy_status = '1';
     ApplyAcceptedRequest(d, r);
 
     std::string err;

@@ -169,7 +169,7 @@ void ReportDeliveryInfo(int status, int charge, const std::string& brandName,
 
 int MarkDeliveryExCancel(OrderRecord& order, const CZentoba& session) {
     order.delivery.dlvy_cancel_datetime = FormatDateTime(GetClock().Now());
-    order.delivery.dlvy_status = "5";
+    order.delivery.dlvy_status = '5';
     std::string err;
     int result = ModifyDlvyDao(session, order, &err);
     if (!err.empty()) {

@@ -47,24 +47,24 @@ bool FindAppLink(const std::string& linkCode, AppRecord& app) {
 // empty: such an order is neither alerted, printed nor acknowledged.
 void ApplyStatus(OrderRecord& order, const std::string& status, const std::string& now) {
     if (status == "1" || status == "2") {
-        order.order_status = "O";
+        order.order_status = 'O';
         order.print_state = 0;
         order.print_type = 0;
         order.order_check = 0;
     } else if (status == "3") {
-        order.order_status = "M";
+        order.order_status = 'M';
         order.print_state = 1;
         order.print_type = 0;
         order.order_check = 1;
         order.order_submit_datetime = now;
     } else if (status == "4") {
-        order.order_status = "E";
+        order.order_status = 'E';
         order.print_state = 1;
         order.print_type = 0;
         order.order_check = 1;
         order.order_cplt_datetime = now;
     } else if (status == "5") {
-        order.order_status = "C";
+        order.order_status = 'C';
         order.print_state = 0;
         order.print_type = 0;
         order.order_check = 1;
@@ -94,7 +94,7 @@ void TakeOrder(const Json::Value& o) {
     r.app_comp_nm = odTitle;
     r.app_link_code = spIdx;
     r.order_delivery_type = OptionalString(o, "od_delivery_type");
-    if (r.order_delivery_type.empty()) r.order_delivery_type = "1";
+    if (r.order_delivery_type.empty()) r.order_delivery_type = '1';
     r.order_reservation_date = OptionalString(o, "od_reservation_date");
     r.order_reservation_people = OptionalString(o, "od_reservation_people");
     if (o.isMember("od_regdate") && !o["od_regdate"].isNull()) {
@@ -113,7 +113,7 @@ void TakeOrder(const Json::Value& o) {
     r.dlvy_memo = LineFeedsToBlanks(OptionalString(o, "od_rider_memo"));
     r.paytype = OptionalString(o, "od_pay_type");
     if (r.paytype.empty()) {
-        r.paytype = "1";
+        r.paytype = '1';
         LogPrint('e', "payType is NULL!");
     }
     r.order_price = OptionalString(o, "od_amount");
@@ -147,7 +147,7 @@ void TakeOrder(const Json::Value& o) {
 
     r.app_nm = "Zentoba";
     r.comp_nm = app.comp_nm;
-    d.dlvy_status = "0";
+    d.dlvy_status = '0';
     d.pay_class = PayClassOf(r.paytype);
     r.set_data = 0;
     r.db_insert_pending = 1;

@@ -23,7 +23,7 @@ void ApplyPlatformStatus(OrderRecord& order, const std::string& status) {
     std::string now = OrderTimeNow();
     if (status == "2") {
         if (order.order_status == "O") return;
-        order.order_status = "O";
+        order.order_status = 'O';
         order.order_get_datetime = now;
         MarkChanged(order);
     } else if (status == "3") {
@@ -31,7 +31,7 @@ void ApplyPlatformStatus(OrderRecord& order, const std::string& status) {
         // reporting "accepted"; taking that back to "M" would print the order again and
         // write it into the delivery program a second time.
         if (order.order_status == "M" || order.order_status == "D") return;
-        order.order_status = "M";
+        order.order_status = 'M';
         order.order_submit_datetime = now;
         order.order_check = 1;
         if (order.print_state == 0) {
@@ -47,7 +47,7 @@ void ApplyPlatformStatus(OrderRecord& order, const std::string& status) {
     } else if (status == "4") {
         if (order.order_status == "E") return;
         MaskFinishedOrder(order);
-        order.order_status = "E";
+        order.order_status = 'E';
         order.order_cplt_datetime = now;
         order.order_check = 1;
         if (order.print_state == 0) {
@@ -58,7 +58,7 @@ void ApplyPlatformStatus(OrderRecord& order, const std::string& status) {
     } else if (status == "5") {
         if (order.order_status == "C") return;
         MaskFinishedOrder(order);
-        order.order_status = "C";
+        order.order_status = 'C';
         order.order_cancel_datetime = now;
         order.order_check = 1;
         MarkChanged(order);

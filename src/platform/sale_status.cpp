@@ -24,7 +24,7 @@ void Reply(std::string& reply, const std::string& code, const std::string& messa
 }
 
 void Failure(std::string& reply, int code, const std::string& message) {
-    LogPrintW('e', "[" + std::to_string(code) + "] " + message);
+    LogPrintW('e', '[' + std::to_string(code) + "] " + message);
     Reply(reply, std::to_string(code), message);
 }
 

@@ -333,7 +333,7 @@ int COrderProcDlvyDetailDlg::RunDeliveryCall(const AgencyInfo&) {
 
 void COrderProcDlvyDetailDlg::HandOverP2P(const std::string& agencyName, OrderRecord& order) {
     const std::string now = FormatDateTime(GetClock().Now());
-    order.delivery.dlvy_status = "9";
+    order.delivery.dlvy_status = '9';
     order.delivery.dlvy_cplt_datetime = now;
     order.db_update_pending = 1;
     order.list_refresh_pending = 1;

@@ -147,7 +147,7 @@ std::string Spanned(const std::string& label, const ListDateTime& from, const Li
 std::string DeliveryStateText(OrderRecord& order, const ListDateTime& now, bool inPlace) {
     OrderDeliveryPart& d = order.delivery;
     if (!IsDeliveryKind(order.order_delivery_type)) {
-        d.dlvy_status = "0";
+        d.dlvy_status = '0';
         return "포장";
     }
     const ListDateTime from = ParseListDateTime(

@@ -260,7 +260,7 @@ TEST_F(LogOrderLineTest, NewOrderWithPersonalDataEncrypted) {
 TEST_F(LogOrderLineTest, OldOrderWithEmptyFieldsStaysEmpty) {
     OrderRecord order;
     order.app_order_id = "77";
-    order.order_status = "E";
+    order.order_status = 'E';
     order.disposable_check = -2;
     LogOrderLine("CManagePrinterDlg::PrintOrderSerial", order, 0);
     EXPECT_EQ(folder.ReadLog(),

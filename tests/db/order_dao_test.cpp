@@ -296,7 +296,7 @@ TEST_F(OrderDaoTest, UpdatePassGoesOnPastAnOrderWithoutDeliveryTexts) {
     v.push_back(NewOrder("D1"));
     std::vector<OrderRecord*> r = Insert(std::move(v));
     for (OrderRecord* record : r) {
-        record->order_status = "M";
+        record->order_status = 'M';
         record->order_submit_datetime = "2026-12-12 10:05:00";
         record->db_update_pending = 1;
     }

@@ -6,7 +6,7 @@
 namespace {
 
 std::string Quoted(const std::string& text) {
-    return "\"" + JsonQuote(text) + "\"";
+    return '"' + JsonQuote(text) + '"';
 }
 
 FakeReply Answer(const std::string& resultText, const std::string& data = "") {

@@ -8,7 +8,7 @@
 namespace {
 
 std::string Quoted(const std::string& text) {
-    return "\"" + JsonQuote(text) + "\"";
+    return '"' + JsonQuote(text) + '"';
 }
 
 FakeReply Refusal(const std::string& resultText, bool accessError) {

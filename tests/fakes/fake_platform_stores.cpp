@@ -4,7 +4,7 @@
 namespace {
 
 std::string Quoted(const std::string& text) {
-    return "\"" + JsonQuote(text) + "\"";
+    return '"' + JsonQuote(text) + '"';
 }
 
 FakeReply Answer(const std::string& resultText, const std::string& data = "") {
@@ -59,7 +59,7 @@ bool FakePlatform::HandleStores(const RecordedRequest& request, FakeReply& reply
                 ",\"status\":" + Quoted(shop.state) + "}");
         reply = Answer("", ",\"list\":[" + list + "]");
     } else if (request.path == kSaleStatusChangePath) {
-        std::string codes = "," + request.Query("sp_idx") + ",";
+        std::string codes = ',' + request.Query("sp_idx") + ",";
         for (Shop& shop : m_shops)
             if (codes.find("," + shop.spIdx + ",") != std::string::npos)
                 shop.state = request.Query("status");

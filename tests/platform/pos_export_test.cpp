@@ -27,7 +27,7 @@ OrderRecord AcceptedOrder() {
     o.order_price = "18000";
     o.cust_phone = "010-1234-5678";
     o.order_delivery_type = "1";
-    o.order_status = "M";
+    o.order_status = 'M';
     o.store_memo = "덜 맵게";
     o.disposable_check = 1;
     o.order_reservation_date = "2024-05-01 13:00:00";

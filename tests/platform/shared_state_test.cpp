@@ -7,7 +7,7 @@ TEST(SharedState, FindsAnOpenOrderByAppAndOrderIdWhateverItsKey) {
     auto add = [&](int key, const char* app, const char* id) {
         auto order = std::make_unique<OrderRecord>();
         order->app_nm = app;
-        order->app_order_id = id;
+        order->app_order_id = std::string(id);
         OrderRecord* raw = order.get();
         map.emplace(key, std::move(order));
         return raw;

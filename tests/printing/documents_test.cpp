@@ -116,7 +116,7 @@ TEST(KitchenTicket, TitlesAndDateLinesByKind) {
         OrderRecord order = DeliveryOrder();
         order.order_delivery_type = c.kind;
         order.order_reservation_date = "2026-12-24 19:00";
-        order.order_reservation_people = "4";
+        order.order_reservation_people = '4';
         PrinterRecord printer;
         std::string bytes = BuildKitchenTicketEscPos(order, nullptr, &printer);
         const std::string top = kInit + Align(1) + Mode(0) + c.title + kNormal + kCrLf;

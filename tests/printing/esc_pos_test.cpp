@@ -268,7 +268,7 @@ TEST(MenuDetail, DiscountsAndTip) {
           {"배달팁", 1, 3000, false}}},
         {"zeros and texts print nothing",
          [](OrderRecord& o) {
-             o.stemp_amount = "0";
+             o.stemp_amount = '0';
              o.dc_price = "abc";
              o.dlvy_price = "";
          },

@@ -9,7 +9,7 @@ namespace {
 OrderRecord AcceptedOrder() {
     OrderRecord order;
     order.app_nm = "Zentoba";
-    order.app_comp_nm = "A";
+    order.app_comp_nm = 'A';
     order.app_link_code = "L1";
     order.app_order_id = "123";
     order.wait_time = "40";
@@ -42,7 +42,7 @@ TEST(OrderChangeTextTest, SevenElementsInTheirOrderForEveryChange) {
     }
     EXPECT_EQ(OrderChangeText(order, "M").size(), 193u);
 
-    order.cancel_code = "3";
+    order.cancel_code = '3';
     EXPECT_EQ(
         OrderChangeText(order, "C"),
         "<APP_NAME>Zentoba</APP_NAME><APP_COMP_NAME>A</APP_COMP_NAME><LINK_CODE>L1</LINK_CODE>"

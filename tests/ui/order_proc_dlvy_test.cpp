@@ -506,7 +506,7 @@ TEST_F(ProcDlvyTest, DoubleClickOpensTheDetailOnACopyAndWritesItBackByAppOrderId
     Fill();
     Show();
     onDetail = [](OrderRecord& copy) {
-        copy.order_status = "M";
+        copy.order_status = 'M';
         copy.wait_time = "30";
     };
     DoubleClick(RowOf(order));
@@ -572,7 +572,7 @@ TEST_F(ProcDlvyTest, DetailOfADoubleClickLeavesTheAlertWaitingAndAGoneOrderUnwri
     List().SetItemState(RowOf(order), LVIS_SELECTED, LVIS_SELECTED);
     onDetail = [this](OrderRecord& copy) {
         view.OnTimer(1);  // a tick while the detail is open
-        copy.order_status = "D";
+        copy.order_status = 'D';
         map.erase(1);  // accepted elsewhere and dropped meanwhile
     };
     view.OnDblclkList(RowOf(order));
@@ -612,7 +612,7 @@ TEST_F(ProcDlvyTest, TwoNewOrdersAreAlertedOldestFirstAndAClosedPopupPausesAndNe
     EXPECT_EQ(older.order_status, "O") << "closing does not accept";
 
     // The next tick alerts the other one; accepting opens its detail.
-    onDetail = [](OrderRecord& copy) { copy.order_status = "M"; };
+    onDetail = [](OrderRecord& copy) { copy.order_status = 'M'; };
     WhenPopupShown([&](CDeliveryPopupDlg& popup) {
         EXPECT_EQ(later.order_check, 1);
         QTest::mouseClick(&popup.AcceptButton(), Qt::LeftButton);
@@ -732,7 +732,7 @@ TEST_F(ProcDlvyTest, EnterAcceptsAndADetailThatEndsOtherwiseWritesNothingBack) {
     OrderRecord& fresh = Add(1, "1", "O");
     fresh.order_check = 0;
     detailAnswer = IDCANCEL;
-    onDetail = [](OrderRecord& copy) { copy.order_status = "M"; };
+    onDetail = [](OrderRecord& copy) { copy.order_status = 'M'; };
     WhenPopupShown([](CDeliveryPopupDlg& popup) { QTest::keyClick(&popup, Qt::Key_Return); });
     view.OnTimer(1);
     ASSERT_EQ(details.size(), 1u);
