@@ -1,31 +1,36 @@
-# The two commands a fresh machine needs: `make run` and `make test`.
+# The two commands a fresh machine needs: `make run` and `make test`. Each target builds only
+# what it runs.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps run test bench demo build-release build-debug clean format
+.PHONY: deps run test bench demo configure-release build-debug clean format
 
 deps:
 	@scripts/install-deps
 
-build-release: deps
+configure-release: deps
 	@cmake --preset release >/dev/null
-	@cmake --build --preset release -j $(JOBS)
 
 build-debug: deps
 	@cmake --preset debug >/dev/null
 	@cmake --build --preset debug -j $(JOBS)
 
-run: build-release
+# Zentoba Launcher against the real servers: it needs their host names in the program folder's
+# Zentoba_settings.ini and an owner's account to sign in with (`make demo` needs neither).
+run: configure-release
+	@cmake --build --preset release -j $(JOBS) --target programs
 	build/release/bin/zentoba-launcher
 
 test: build-debug
 	cd build/debug && ctest --output-on-failure -j $(JOBS)
 
 # Both programs against loopback stand-ins for every server, in a program folder of their own.
-demo: build-release
+demo: configure-release
+	@cmake --build --preset release -j $(JOBS) --target zentoba-demo-peers
 	build/release/tests/zentoba-demo-peers
 
-bench: build-release
-	@for b in build/release/bench/*; do [ -x "$$b" ] && "$$b"; done; true
+bench: configure-release
+	@cmake --build --preset release -j $(JOBS) --target benchmarks
+	@for b in build/release/bench/bench_*; do "$$b" || exit 1; done
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
