@@ -1,12 +1,17 @@
 // zentoba-demo-peers: the sandbox behind `make demo`. It stands in for every server the two
 // programs talk to, on 127.0.0.1 only, lays out a program folder of its own that leads to them
 // and starts Zentoba Launcher there, which signs in by itself and starts Zentoba Plus. A new
-// delivery order reaches the platform every so often; what the programs send is printed here.
+// delivery order reaches the platform at once and then every so often; what the programs send
+// is printed here.
 //
-//   zentoba-demo-peers [--every SECONDS] [--by-hand] [--keep]
+//   zentoba-demo-peers [--every SECONDS] [--by-hand] [--keep] [--peers-only]
 //
+// --every 0 places the first order only.
 // --by-hand saves the account without automatic sign-in: the launcher then waits with the id
 // and password filled in until 로그인 is pressed.
+// --peers-only starts no program: it prints what a program folder of one's own needs to reach
+// the peers (settings lines, and the owner's files to copy), then "ready", and serves until
+// ended (scripts/start-plus-by-hand).
 // Ctrl+C (or the end of Zentoba Plus) ends the sandbox: Plus is asked to close, and the folder
 // is removed unless --keep was given.
 #include <signal.h>
@@ -26,6 +31,7 @@
 
 #include "loopback_world.h"
 #include "os/presence.h"
+#include "os/profile.h"
 
 extern char** environ;
 
@@ -75,22 +81,48 @@ bool FileExists(const std::string& path) {
     return fs::exists(path, ec);
 }
 
+// What a program folder of one's own needs to reach the peers: the lines to set in its
+// Zentoba_settings.ini, and the files an earlier sign-in and run of the owner left (the saved
+// account, the user's folder with the store, its links and its printer), to copy from ours.
+void PrintPeersOnly(const TempProgramFolder& folder) {
+    const std::string settings = folder.File("Zentoba_settings.ini");
+    auto setting = [&settings](const char* section, const char* key) {
+        return GetPrivateProfileString(section, key, "", settings);
+    };
+    std::printf(
+        "what a program folder of one's own needs:\n"
+        "  [network] connect_to=%s\n"
+        "  [network] ca_file=%s\n"
+        "  [serial] %s=%s\n"
+        "  the owner's files in %s: account.mdb Zentoba_config.ini user\n"
+        "ready\n",
+        setting("network", "connect_to").c_str(), setting("network", "ca_file").c_str(),
+        LoopbackWorld::kPrinterPort, setting("serial", LoopbackWorld::kPrinterPort).c_str(),
+        folder.Path().c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int everySeconds = 45;
     bool keep = false;
     bool byHand = false;
+    bool peersOnly = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--every" && i + 1 < argc) {
-            everySeconds = std::max(5, std::atoi(argv[++i]));
+            everySeconds = std::atoi(argv[++i]);
+            if (everySeconds != 0) everySeconds = std::max(5, everySeconds);
         } else if (arg == "--keep") {
             keep = true;
         } else if (arg == "--by-hand") {
             byHand = true;
+        } else if (arg == "--peers-only") {
+            peersOnly = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--every SECONDS] [--by-hand] [--keep]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--every SECONDS] [--by-hand] [--keep] [--peers-only]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -110,9 +142,17 @@ int main(int argc, char** argv) {
     LoopbackWorld world(folder);
     world.SaveAccount(byHand ? 0 : 1);
     world.SeedUserFolder();
-    world.InstallPlus(ZENTOBA_PLUS_BINARY);
-    int orderCount = 1;
-    world.AddOrder("9001", "D0001");
+    if (!peersOnly) world.InstallPlus(ZENTOBA_PLUS_BINARY);
+
+    int orderCount = 0;
+    auto placeOrder = [&world, &orderCount] {
+        ++orderCount;
+        char odIdx[16], number[16];
+        std::snprintf(odIdx, sizeof odIdx, "%d", 9000 + orderCount);
+        std::snprintf(number, sizeof number, "D%04d", orderCount);
+        world.AddOrder(odIdx, number);
+        std::printf("new order %s (%s) waits on the platform\n", number, odIdx);
+    };
 
     std::printf(
         "Zentoba sandbox\n"
@@ -121,24 +161,33 @@ int main(int argc, char** argv) {
         "  store            %s, platform index %s, printer %s -> %s\n"
         "  peers on 127.0.0.1: ordering platform :%d, platform server :%d, report server :%d,\n"
         "                      agency relay (its eight servers), Kakao address search (TLS,\n"
-        "                      own CA) :%d\n"
-        "  a new delivery order every %d s; Ctrl+C ends the sandbox\n\n",
+        "                      own CA) :%d\n",
         folder.Path().c_str(), LoopbackWorld::kMemberId,
         byHand ? "for signing in by hand" : "with automatic sign-in", LoopbackWorld::kStoreName,
         LoopbackWorld::kStoreIndex, LoopbackWorld::kPrinterPort, world.printer.Device().c_str(),
         world.platform.Peer().Port(), world.server.Peer().Port(), world.reports.Peer().Port(),
-        world.kakao.Port(), everySeconds);
-    std::fflush(stdout);
+        world.kakao.Port());
+    if (everySeconds > 0)
+        std::printf("  a new delivery order now and every %d s; Ctrl+C ends the sandbox\n\n",
+                    everySeconds);
+    else
+        std::printf("  one new delivery order; Ctrl+C ends the sandbox\n\n");
+    // The first order waits before any program asks: Zentoba Plus finds it on its first fetch.
+    placeOrder();
+    auto nextOrder = std::chrono::steady_clock::now() + std::chrono::seconds(everySeconds);
+    if (peersOnly) PrintPeersOnly(folder);
 
-    char* launcherArgv[] = {const_cast<char*>(ZENTOBA_LAUNCHER_BINARY), nullptr};
     pid_t launcher = -1;
-    if (posix_spawn(&launcher, ZENTOBA_LAUNCHER_BINARY, nullptr, nullptr, launcherArgv, environ) !=
-        0) {
-        std::fprintf(stderr, "Zentoba Launcher could not be started: %s\n",
-                     ZENTOBA_LAUNCHER_BINARY);
-        return 1;
+    if (!peersOnly) {
+        char* launcherArgv[] = {const_cast<char*>(ZENTOBA_LAUNCHER_BINARY), nullptr};
+        if (posix_spawn(&launcher, ZENTOBA_LAUNCHER_BINARY, nullptr, nullptr, launcherArgv,
+                        environ) != 0) {
+            std::fprintf(stderr, "Zentoba Launcher could not be started: %s\n",
+                         ZENTOBA_LAUNCHER_BINARY);
+            return 1;
+        }
+        std::printf("Zentoba Launcher started (pid %d)\n", static_cast<int>(launcher));
     }
-    std::printf("Zentoba Launcher started (pid %d)\n", static_cast<int>(launcher));
 
     auto requestsOf = [](FakePeer& peer) { return [&peer] { return peer.Requests(); }; };
     std::vector<RequestWatch> watches = {{"platform", requestsOf(world.platform.Peer())},
@@ -153,10 +202,9 @@ int main(int argc, char** argv) {
                                           }},
                                          {"kakao", requestsOf(world.kakao)}};
     const std::string plusExit = folder.File("plus.exit");
-    bool launcherRunning = true;
+    bool launcherRunning = !peersOnly;
     bool plusSeen = false;
     std::size_t printed = 0;
-    auto nextOrder = std::chrono::steady_clock::now() + std::chrono::seconds(everySeconds);
     while (!g_stop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         for (RequestWatch& watch : watches) watch.PrintNew();
@@ -166,6 +214,12 @@ int main(int argc, char** argv) {
             std::printf("  printer %s      %zu bytes so far\n", LoopbackWorld::kPrinterPort, bytes);
             printed = bytes;
         }
+        if (everySeconds > 0 && std::chrono::steady_clock::now() >= nextOrder) {
+            placeOrder();
+            nextOrder = std::chrono::steady_clock::now() + std::chrono::seconds(everySeconds);
+        }
+        if (peersOnly) continue;  // the programs are someone else's to watch
+
         if (launcherRunning) {
             int status = 0;
             if (::waitpid(launcher, &status, WNOHANG) == launcher) {
@@ -187,19 +241,10 @@ int main(int argc, char** argv) {
             std::printf("Zentoba Launcher ended without starting Zentoba Plus\n");
             break;
         }
-        if (std::chrono::steady_clock::now() >= nextOrder) {
-            ++orderCount;
-            char odIdx[16], number[16];
-            std::snprintf(odIdx, sizeof odIdx, "%d", 9000 + orderCount);
-            std::snprintf(number, sizeof number, "D%04d", orderCount);
-            world.AddOrder(odIdx, number);
-            std::printf("new order %s (%s) waits on the platform\n", number, odIdx);
-            nextOrder = std::chrono::steady_clock::now() + std::chrono::seconds(everySeconds);
-        }
     }
 
     // The sandbox ends: Plus as the tray menu's exit ends it, the launcher as it is.
-    if (FindPresenceWindow("Zentoba Plus")) {
+    if (!peersOnly && FindPresenceWindow("Zentoba Plus")) {
         std::int64_t answer = 0;
         SendPresenceMessage("Zentoba Plus", {WM_CLOSE, 0, 0}, &answer);
         std::printf("asked Zentoba Plus to close\n");
