@@ -1,6 +1,7 @@
 // Zentoba Launcher and Zentoba Plus as the owner runs them: the real programs, each in a
 // process of its own, against the loopback world.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -95,6 +96,65 @@ class Child {
     pid_t m_pid = -1;
     bool m_exited = false;
     int m_code = -1;
+};
+
+// The sandbox as the stand-in of a start by hand (`zentoba-demo-peers --peers-only --every 0`),
+// its output read through a pipe; ended at the end.
+class StandIn {
+  public:
+    StandIn() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        char* argv[] = {const_cast<char*>(ZENTOBA_DEMO_PEERS_BINARY),
+                        const_cast<char*>("--peers-only"), const_cast<char*>("--every"),
+                        const_cast<char*>("0"), nullptr};
+        if (posix_spawn(&m_pid, ZENTOBA_DEMO_PEERS_BINARY, &actions, nullptr, argv, environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        m_out = fds[0];
+    }
+    ~StandIn() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_out >= 0) ::close(m_out);
+    }
+    StandIn(const StandIn&) = delete;
+    StandIn& operator=(const StandIn&) = delete;
+
+    // Reads until the output holds `line` as a whole line, or it ends, or time runs out.
+    bool WaitForLine(const std::string& line, std::chrono::seconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (("\n" + m_text).find("\n" + line + "\n") == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            pollfd p{m_out, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char buffer[4096];
+            const ssize_t n = ::read(m_out, buffer, sizeof buffer);
+            if (n <= 0) return false;
+            m_text.append(buffer, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+    // The rest of the output line that begins with `head`; "" when there is none.
+    std::string After(const std::string& head) const {
+        const std::size_t at = ("\n" + m_text).find("\n" + head);
+        if (at == std::string::npos) return "";
+        const std::size_t end = m_text.find('\n', at);
+        return m_text.substr(at + head.size(), end - at - head.size());
+    }
+    const std::string& Text() const { return m_text; }
+
+  private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::string m_text;
 };
 
 class ProgramsTest : public ::testing::Test {
@@ -320,6 +380,47 @@ TEST_F(ProgramsTest, PrintFailureShowsItsBoxAndSigtermStillEndsPlusInOrder) {
         "[CSerialPrinter::Open] COM9 (/dev/zentoba-no-printer): No such file or directory"));
     std::this_thread::sleep_for(std::chrono::seconds(1));  // the box comes after the print
     EndPlusWithSigterm();
+}
+
+// Zentoba Plus started by hand, as scripts/start-plus-by-hand does it: the sandbox's stand-in
+// places its one order before anyone asks and says what a program folder needs; Plus alone, in
+// a folder given those settings and the owner's files, takes that order on its first fetch.
+TEST_F(ProgramsTest, PlusStartedByHandAgainstTheSandboxTakesItsFirstOrder) {
+    StandIn standIn;
+    ASSERT_TRUE(standIn.WaitForLine("ready", std::chrono::seconds(60))) << standIn.Text();
+    const std::string& out = standIn.Text();
+    const std::size_t placed = out.find("new order D0001 (9001) waits on the platform\n");
+    ASSERT_NE(placed, std::string::npos) << out;
+    EXPECT_LT(placed, out.find("ready\n"));
+
+    const std::string connectTo = standIn.After("  [network] connect_to=");
+    EXPECT_EQ(connectTo.rfind("web.zentoba.example:80:127.0.0.1:", 0), 0u) << connectTo;
+    const std::string caFile = standIn.After("  [network] ca_file=");
+    EXPECT_TRUE(fs::exists(caFile)) << caFile;
+    const std::string printer = standIn.After("  [serial] COM9=");
+    EXPECT_EQ(printer.rfind("/dev/pts/", 0), 0u) << printer;
+    const std::string owner = standIn.After("  the owner's files in ");
+    const std::string ownerFolder = owner.substr(0, owner.find(':'));
+    ASSERT_EQ(owner, ownerFolder + ": account.mdb Zentoba_config.ini user") << out;
+
+    folder.SetSetting("network", "connect_to", connectTo);
+    folder.SetSetting("network", "ca_file", caFile);
+    folder.SetSetting("serial", "COM9", printer);
+    const auto overwrite = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+    for (const char* name : {"account.mdb", "Zentoba_config.ini", "user"})
+        fs::copy(fs::path(ownerFolder) / name, folder.File(name), overwrite);
+
+    Child plus(ZENTOBA_PLUS_BINARY);
+    ASSERT_TRUE(plus.Started());
+    ASSERT_TRUE(WaitUntil([&] { return StoredOrderColumn("9001", "order_status") == "O"; },
+                          std::chrono::seconds(60)))
+        << folder.ReadLog();
+    EXPECT_EQ(StoredOrderColumn("9001", "app_order_code"), "D0001");
+    EXPECT_EQ(StoredOrderColumn("9001", "comp_nm"), LoopbackWorld::kStoreName);
+    EXPECT_TRUE(HasMessageStartingWith(LogMessages(folder.ReadLog()),
+                                       "[CZentoba::GetZentobaOrders] NEW ORDER 9001,D0001,"));
+    // Nothing went to the fixture's own peers: the folder's hosts led to the stand-in alone.
+    EXPECT_TRUE(world.platform.Requests(FakePlatform::kOrderListPath).empty());
 }
 
 }  // namespace
