@@ -105,7 +105,7 @@ struct Reader {
 
 // A discount: "-" and the amount, so that none shows as "-0원".
 std::string DiscountText(CheckedAmount amount) {
-    return amount.Ok() ? "-" + FormatWon(amount) : kAmountErrorText;
+    return amount.Ok() ? '-' + FormatWon(amount) : kAmountErrorText;
 }
 
 void ShowRows(CMyListCtrl& list, const MenuListContent& content) {
