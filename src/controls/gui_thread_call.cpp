@@ -1,10 +1,13 @@
 #include "controls/gui_thread_call.h"
 
+#include <QEventLoop>
 #include <QThread>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -20,6 +23,10 @@ std::mutex g_mutex;
 std::condition_variable g_finished;
 std::set<std::shared_ptr<PendingCall>> g_queued;
 bool g_cancelled = false;
+
+std::mutex g_besideMutex;
+std::condition_variable g_besideDone;
+int g_besideJobs = 0;
 
 void Finish(const std::shared_ptr<PendingCall>& call, std::intptr_t result) {
     std::lock_guard lock(g_mutex);
@@ -80,4 +87,35 @@ void CancelGuiThreadCalls() {
 void ResumeGuiThreadCalls() {
     std::lock_guard lock(g_mutex);
     g_cancelled = false;
+}
+
+std::intptr_t RunBesideGuiThread(std::function<std::intptr_t()> job) {
+    {
+        std::lock_guard lock(g_besideMutex);
+        ++g_besideJobs;
+    }
+    QEventLoop loop;
+    std::atomic<bool> done{false};
+    std::intptr_t result = 0;
+    std::thread worker([&] {
+        result = job();
+        {
+            // Counted off here, not by the caller: a shut-down waiting in WaitForBesideJobs may
+            // run inside this very call's loop.
+            std::lock_guard lock(g_besideMutex);
+            --g_besideJobs;
+        }
+        g_besideDone.notify_all();
+        done = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // The loop may also end early, with the application's: the job is waited for all the same.
+    if (!done) loop.exec();
+    worker.join();
+    return result;
+}
+
+void WaitForBesideJobs() {
+    std::unique_lock lock(g_besideMutex);
+    g_besideDone.wait(lock, [] { return g_besideJobs == 0; });
 }

@@ -18,3 +18,14 @@ std::intptr_t CallOnThreadOf(QObject* context, std::function<std::intptr_t()> wo
 void CancelGuiThreadCalls();
 // A GUI is (again) there to answer calls.
 void ResumeGuiThreadCalls();
+
+// Runs a job that waits for a peer (an agency, the address search) on a thread of its own
+// while the calling GUI thread keeps its events going, and gives the job's result. The window
+// stays painted and its timers run; whoever asks keeps staff from pressing anything twice in
+// the meantime (the asking dialog disables itself). Should the GUI's loops end first, the
+// call still waits for the job, whose work may use objects of the caller.
+std::intptr_t RunBesideGuiThread(std::function<std::intptr_t()> job);
+
+// Returns once no job of RunBesideGuiThread runs any more: the shut-down waits here before it
+// frees what such a job may still use (the databases, the shared maps).
+void WaitForBesideJobs();

@@ -593,33 +593,44 @@ std::intptr_t CTessaroDlg::OnSettingsChanged() {
     return 0;
 }
 
+// The delivery requests wait for an agency: they run beside the window's thread, which keeps
+// painting and ticking meanwhile (the asking dialog takes no input until the answer is in).
+// The order is the asking screen's working copy, which nothing else touches in the meantime;
+// the dispatcher changes it under g_csOrderMap.
 std::intptr_t CTessaroDlg::OnDeliverySubmit(OrderRecord* order, std::string* text) {
     if (!order || !text) return -1;
-    std::string reply;
-    int result = GetMainWindowServices().DeliverySubmit(*order, reply, *text);
-    *text = reply;
-    return result;
+    return RunBesideGuiThread([order, text] {
+        std::string reply;
+        int result = GetMainWindowServices().DeliverySubmit(*order, reply, *text);
+        *text = reply;
+        return result;
+    });
 }
 
 std::intptr_t CTessaroDlg::OnDeliveryModify(OrderRecord* order, std::string* text) {
     if (!order || !text) return -1;
-    std::string reply;
-    int result = GetMainWindowServices().DeliveryModify(*order, reply, *text);
-    *text = reply;
-    return result;
+    return RunBesideGuiThread([order, text] {
+        std::string reply;
+        int result = GetMainWindowServices().DeliveryModify(*order, reply, *text);
+        *text = reply;
+        return result;
+    });
 }
 
 std::intptr_t CTessaroDlg::OnDeliveryCancel(OrderRecord* order, std::string* text) {
     if (!order || !text) return -1;
-    std::string reply;
-    int result = GetMainWindowServices().DeliveryCancel(*order, reply, *text);
-    *text = reply;
-    return result;
+    return RunBesideGuiThread([order, text] {
+        std::string reply;
+        int result = GetMainWindowServices().DeliveryCancel(*order, reply, *text);
+        *text = reply;
+        return result;
+    });
 }
 
 std::intptr_t CTessaroDlg::OnDeliveryFeeCheck(const std::string* request, std::string* reply) {
     if (!request || !reply) return -1;
-    return GetMainWindowServices().DeliveryFeeCheck(*reply, *request);
+    return RunBesideGuiThread(
+        [request, reply] { return GetMainWindowServices().DeliveryFeeCheck(*reply, *request); });
 }
 
 std::intptr_t CTessaroDlg::OnOrderAccept(OrderRecord* order, std::string* reply) {
@@ -884,6 +895,9 @@ void CTessaroDlg::OnClose() {
     // own loops inside the window's: they are ended first, or the window could never return.
     GetAlertSound().Stop();
     EndModalDialogs(this);
+    // A delivery request still out may write the order database and read the shared maps:
+    // it ends before they go.
+    WaitForBesideJobs();
     // Every worker ends before the locks are taken: a worker that has to finish a pass under
     // one of them could never be joined while this thread holds it.
     StopWorkers();

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "core/messages.h"
@@ -26,6 +28,7 @@ class StubServices : public MainWindowServices {
         return printer.com_no == "NoSuchPrinter" ? 3 : 0;
     }
     int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request) override {
+        if (whileSubmitting) whileSubmitting();
         requests.push_back(request);
         order.delivery.dlvy_status = "1";
         reply =
@@ -44,6 +47,7 @@ class StubServices : public MainWindowServices {
     }
     std::vector<Print> prints;
     std::vector<std::string> requests;
+    std::function<void()> whileSubmitting;
 };
 
 class MainWindowTest : public UiFixture {
@@ -157,6 +161,29 @@ TEST_F(MainWindowTest, DeliveryRequestsReachTheDispatcherAndRepliesComeBack) {
     EXPECT_EQ(services.requests[0],
               "<AGENCY_CODE>바로고강남</AGENCY_CODE><DLVY_CODE>1</DLVY_CODE>");
     EXPECT_EQ(services.requests[2], "<AGENCY_CODE>바로고강남</AGENCY_CODE>");
+}
+
+// The delivery-call dialog sends from the window's thread; the agency's answer is waited for
+// beside it, so the window keeps painting and ticking meanwhile.
+TEST_F(MainWindowTest, ADeliveryRequestDoesNotHoldUpTheWindow) {
+    std::atomic<bool> windowRan{false};
+    bool seenWhileWaiting = false;
+    services.whileSubmitting = [&] {
+        QMetaObject::invokeMethod(
+            &dlg, [&] { windowRan = true; }, Qt::QueuedConnection);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!windowRan && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        seenWhileWaiting = windowRan;
+    };
+    OrderRecord order;
+    std::string text = "REQDL0001 <AGENCY_CODE>바로고강남</AGENCY_CODE>";
+    EXPECT_EQ(dlg.Send(WM_DELIVERY_SUBMIT, reinterpret_cast<std::uintptr_t>(&order),
+                       reinterpret_cast<std::intptr_t>(&text)),
+              0);
+    EXPECT_TRUE(seenWhileWaiting);
+    EXPECT_EQ(order.delivery.dlvy_status, "1");
+    EXPECT_EQ(text.rfind("<RESULT_CODE>0000</RESULT_CODE>", 0), 0u);
 }
 
 // Without an installed part the requests reach the dispatch library itself: an agency that is
