@@ -54,6 +54,13 @@ void PaintAccentSkin(QPainter& painter, const QRect& client, int bandHeight) {
     painter.fillRect(QRect(inside.left(), 56, inside.width(), 6), FromColorRef(RGB(236, 236, 236)));
 }
 
+void PaintFramedSkin(QPainter& painter, const QRect& client) {
+    painter.fillRect(client, FromColorRef(kDialogBackground));
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(client.adjusted(1, 1, -2, -2));
+}
+
 void SkinButton(CMyMfcButton& button, COLORREF face, COLORREF text, COLORREF hoverFace,
                 COLORREF hoverText) {
     button.SetFaceColorNormal(face)

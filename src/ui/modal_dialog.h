@@ -56,6 +56,10 @@ class ModalDialog : public QDialog {
 // top, the rest in the dialog colour, and a light rule from y 56 to 62.
 void PaintAccentSkin(QPainter& painter, const QRect& client, int bandHeight);
 
+// The background of the agency picker and the delivery call: the dialog colour with a
+// one-pixel black frame one pixel inside the edge.
+void PaintFramedSkin(QPainter& painter, const QRect& client);
+
 // A button face of our own where the system showed a picture, or a flat choice button:
 // colours for rest and hover, no focus frame, Enter never presses it.
 void SkinButton(CMyMfcButton& button, COLORREF face, COLORREF text, COLORREF hoverFace,
