@@ -86,6 +86,8 @@ COrderProcDlvyDetailDlg::COrderProcDlvyDetailDlg(OrderRecord* order, MessageTarg
       m_pMainWnd(mainWindow),
       m_submitDlg(this),
       m_cancelDlg(this),
+      m_agcListDlg(this),
+      m_callDlg(this),
       m_title(QString::fromUtf8("주문 정보 ┃ "), this),
       m_kind(this),
       m_orderNumber(this),
@@ -310,9 +312,14 @@ void COrderProcDlvyDetailDlg::OnBnClickedBtnOrderdlvy() {
         CopyIntoOrderMap();
         return;
     }
-    if (RunDeliveryCall(agency) == IDOK) {
+    const int call = RunDeliveryCall(agency);
+    if (call == IDOK) {
         CopyIntoOrderMap();
         ShowMessage("정상처리 되었습니다.");
+    } else if (call == kDeliveryCallChanged) {
+        // The agency holds what the order database did not keep, or staff marked the delivery
+        // done: the open orders must show it; the call dialog has said what there was to say.
+        CopyIntoOrderMap();
     } else {
         ShowMessage("배달대행 요청을 취소하였습니다.");
     }
@@ -320,15 +327,18 @@ void COrderProcDlvyDetailDlg::OnBnClickedBtnOrderdlvy() {
     m_address.setText(Q(DetailAddressText(*m_pOrder)));
 }
 
-int COrderProcDlvyDetailDlg::RunAgencyPicker(AgencyInfo&) {
-    LogMissingPart("the delivery agency picker");
-    ShowMessage("배달대행 선택 화면은 아직 준비 중입니다.");
-    return IDCANCEL;
+int COrderProcDlvyDetailDlg::RunAgencyPicker(AgencyInfo& chosen) {
+    if (m_agcListDlg.DoModal() != IDOK || !m_agcListDlg.m_pSelected) return IDCANCEL;
+    chosen = *m_agcListDlg.m_pSelected;
+    return IDOK;
 }
 
-int COrderProcDlvyDetailDlg::RunDeliveryCall(const AgencyInfo&) {
-    LogMissingPart("the delivery call dialog");
-    return IDCANCEL;
+int COrderProcDlvyDetailDlg::RunDeliveryCall(const AgencyInfo& agency) {
+    m_callDlg.m_pOrder = m_pOrder;
+    m_callDlg.m_agency = agency;
+    m_callDlg.m_pSession = m_pSession;
+    m_callDlg.m_pMainWnd = m_pMainWnd;
+    return m_callDlg.DoModal();
 }
 
 void COrderProcDlvyDetailDlg::HandOverP2P(const std::string& agencyName, OrderRecord& order) {

@@ -11,6 +11,8 @@
 #include "core/session_records.h"
 #include "ui/modal_dialog.h"
 #include "ui/order_cancel_dlg.h"
+#include "ui/order_proc_dlvy_agc_list_dlg.h"
+#include "ui/order_proc_dlvy_call_dlg.h"
 #include "ui/order_submit_dlg.h"
 
 // The detail of one order of the delivery screens: kind, number, payment, memos, address,
@@ -53,13 +55,14 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
 
     COrderSubmitDlg m_submitDlg;
     COrderCancelDlg m_cancelDlg;
+    COrderProcDlvyAgcListDlg m_agcListDlg;
+    COrderProcDlvyCallDlg m_callDlg;
 
   protected:
-    // The agency picker: IDOK with the chosen linked agency in `chosen`. Until the picker is
-    // part of this build, a box that says so and IDCANCEL.
+    // The agency picker: IDOK with the chosen linked agency in `chosen`.
     virtual int RunAgencyPicker(AgencyInfo& chosen);
-    // The delivery call with the chosen agency: IDOK once the request went out. Until the
-    // dialog is part of this build, IDCANCEL.
+    // The delivery call with the chosen agency on this dialog's order: IDOK once a request
+    // went through, kDeliveryCallChanged when the order changed without one, else IDCANCEL.
     virtual int RunDeliveryCall(const AgencyInfo& agency);
 
     void paintEvent(QPaintEvent* event) override;

@@ -14,9 +14,9 @@
 
 // Plays staff at the modal dialogs a test opens: one step per dialog as it comes up, in order.
 // A step waits until the top modal window is a dialog of its type (and not the one the step
-// before acted on), then runs once the dialog's loop is going, so a step may open the next
-// dialog. Steps still waiting after ten seconds fail the test and the open dialogs are closed,
-// so a broken test ends instead of hanging.
+// before acted on) that takes input, then runs once the dialog's loop is going, so a step may open
+// the next dialog. Steps still waiting after ten seconds fail the test and the open dialogs are
+// closed, so a broken test ends instead of hanging.
 class ModalScript {
   public:
     ModalScript() {
@@ -49,7 +49,9 @@ class ModalScript {
   private:
     void Poll() {
         QWidget* top = QApplication::activeModalWidget();
-        if (!m_steps.empty() && top && top != m_last && top->isVisible() && m_steps.front()(top)) {
+        // A dialog that waits for a peer takes no input; staff wait for it too.
+        if (!m_steps.empty() && top && top != m_last && top->isVisible() && top->isEnabled() &&
+            m_steps.front()(top)) {
             m_steps.pop_front();
             m_last = top;
             return;

@@ -21,6 +21,8 @@
 #include "support/test_prompter.h"
 #include "ui/order_cancel_dlg.h"
 #include "ui/order_change_text.h"
+#include "ui/order_proc_dlvy_agc_list_dlg.h"
+#include "ui/order_proc_dlvy_call_dlg.h"
 #include "ui/order_proc_dlvy_dlg.h"
 #include "ui/order_submit_dlg.h"
 #include "ui/print_button_dlg.h"
@@ -45,8 +47,24 @@ class RecordingWindow : public MessageTarget {
     }
     std::intptr_t Send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
                        std::any) override {
+        if (message == WM_DELIVERY_FEE_CHECK) {
+            // The agency's fee, as the dispatcher writes it.
+            sent.push_back({message, {}, true, *reinterpret_cast<const std::string*>(wParam)});
+            *reinterpret_cast<std::string*>(lParam) =
+                "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><DLVY_CHARGE>3000"
+                "</DLVY_CHARGE><DLVY_SURCHARGE>0</DLVY_SURCHARGE><PICKUP_MIN_TIME>10,20"
+                "</PICKUP_MIN_TIME><DISTANCE>900</DISTANCE>";
+            return 0;
+        }
         auto* order = reinterpret_cast<OrderRecord*>(wParam);
         auto* reply = reinterpret_cast<std::string*>(lParam);
+        if (message == WM_DELIVERY_SUBMIT) {
+            // The agency took the rider's call.
+            sent.push_back({message, *order, true, *reply});
+            order->delivery.dlvy_status = "1";
+            *reply = "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE>";
+            return 0;
+        }
         Sent sent{message, order ? *order : OrderRecord{}, reply != nullptr, ""};
         const char* letter = message == WM_ORDER_ACCEPT ? "M" : "C";
         if (order && message != WM_PRINT_ORDER) sent.changeText = OrderChangeText(*order, letter);
@@ -189,6 +207,13 @@ class DetailDlgTest : public ::testing::Test {
     }
     bool LogHas(const std::string& text) const {
         return folder.ReadLog().find(text) != std::string::npos;
+    }
+    // The open-order map's first record of this order, the one the detail copies into.
+    const OrderRecord& FirstMapRecord() const {
+        for (const auto& [key, record] : map)
+            if (record->app_order_id == "7001") return *record;
+        static const OrderRecord none;
+        return none;
     }
 
     TempProgramFolder folder;
@@ -647,15 +672,56 @@ class PickingDetailDlg : public COrderProcDlvyDetailDlg {
     }
 };
 
-TEST_F(DetailDlgTest, DeliverOpensAPlaceholderUntilThePickerComes) {
+TEST_F(DetailDlgTest, DeliverPicksAnAgencyAndCallsARiderThere) {
+    AgencyMap agencies;
+    for (const auto& [code, name, nick] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"배달요강남", "배달요", "강남"}, {"바로고역삼", "바로고", "역삼"}}) {
+        auto agency = std::make_unique<AgencyInfo>();
+        agency->agency_code = code;
+        agency->agency_name = name;
+        agency->agency_nick = nick;
+        agency->link_code = "POS-" + nick;
+        agencies.emplace(code, std::move(agency));
+    }
     order = FixedOrder("M");
     auto dlg = Dialog();
-    dlg->OnInitDialog();
-    dlg->OnBnClickedBtnOrderdlvy();
-    EXPECT_EQ(prompter.Texts(),
-              std::vector<std::string>{"배달대행 선택 화면은 아직 준비 중입니다."});
-    EXPECT_EQ(std::get<1>(MapRecords()[0]), "O");
-    EXPECT_EQ(order.delivery.dlvy_status, "0");
+    dlg->m_agcListDlg.m_pAgencyMap = &agencies;
+    ModalScript script;
+    script.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
+        .Then<COrderProcDlvyAgcListDlg>([](COrderProcDlvyAgcListDlg& d) { Click(d, "agency1"); })
+        .Then<COrderProcDlvyCallDlg>([](COrderProcDlvyCallDlg& d) {
+            EXPECT_EQ(Text(d, "title"), "배달요(강남)배달요청");
+            EXPECT_EQ(Text(d, "baseFee"), " 3,000원");
+            Click(d, "submit");
+        })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    EXPECT_EQ(dlg->DoModal(), IDOK);
+
+    EXPECT_EQ(window.Messages(),
+              (std::vector<unsigned>{WM_DELIVERY_FEE_CHECK, WM_DELIVERY_SUBMIT}));
+    EXPECT_EQ(window.sent[1].order.delivery.agc_code, "배달요강남");
+    EXPECT_EQ(window.sent[1].order.delivery.agc_link_code, "POS-강남");
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"정상처리 되었습니다."});
+    // The called delivery reached the open orders.
+    EXPECT_EQ(FirstMapRecord().delivery.dlvy_status, "1");
+    EXPECT_EQ(FirstMapRecord().delivery.agc_nm, "배달요");
+
+    // Leaving the picker does nothing; leaving the call says the request was not made.
+    TestPrompter boxes;
+    ModalScript leaving;
+    leaving.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
+        .Then<COrderProcDlvyAgcListDlg>([](COrderProcDlvyAgcListDlg& d) { Click(d, "close"); })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
+        .Then<COrderProcDlvyAgcListDlg>([](COrderProcDlvyAgcListDlg& d) { Click(d, "agency0"); })
+        .Then<COrderProcDlvyCallDlg>([](COrderProcDlvyCallDlg& d) {
+            EXPECT_EQ(Text(d, "title"), "바로고(역삼)배달요청");
+            Click(d, "close");
+        })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    order = FixedOrder("M");
+    EXPECT_EQ(dlg->DoModal(), IDOK);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"배달대행 요청을 취소하였습니다."});
 }
 
 TEST_F(DetailDlgTest, OwnRiderChangesNothingVisible) {
@@ -690,6 +756,15 @@ TEST_F(DetailDlgTest, DeliveryCallOutcomeIsReported) {
     EXPECT_EQ(prompter.Texts(), (std::vector<std::string>{"배달대행 요청을 취소하였습니다.",
                                                           "정상처리 되었습니다."}));
     EXPECT_EQ(Text(dlg, "address"), "서울 강남구 역삼동 123-4 3층 301호\n(봉은사로 12)");
+
+    // The agency holds a delivery that the order database did not keep: the open orders show
+    // it, and nothing claims the request was withdrawn.
+    TestPrompter boxes;
+    order.delivery.dlvy_status = "1";
+    dlg.callResult = kDeliveryCallChanged;
+    dlg.OnBnClickedBtnOrderdlvy();
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_EQ(FirstMapRecord().delivery.dlvy_status, "1");
 }
 
 TEST_F(FirstLookTest, P2PHandOffMarksTheDeliveryAndOnlySaenggakdaeroGoesToTheSerialPort) {

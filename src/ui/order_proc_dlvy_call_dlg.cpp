@@ -1,0 +1,758 @@
+#include "ui/order_proc_dlvy_call_dlg.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTimer>
+#include <cstdio>
+
+#include "controls/font.h"
+#include "controls/gui_thread_call.h"
+#include "core/log.h"
+#include "core/messages.h"
+#include "core/tagged_text.h"
+#include "core/text.h"
+#include "db/database.h"
+#include "db/delivery_dao.h"
+#include "db/order_dao.h"
+#include "dispatch/geocoder.h"
+#include "platform/shared_state.h"
+
+namespace {
+
+constexpr int kWidth = 500;
+constexpr int kHeight = 550;
+constexpr int kMargin = 20;
+constexpr int kLabelWidth = 70;
+constexpr int kRowHeight = 25;
+constexpr int kRowStep = 35;
+constexpr int kFirstRow = 65;
+constexpr int kValueLeft = kMargin + kLabelWidth;
+constexpr int kValueRight = kWidth - kMargin;
+constexpr int kMiddle = kWidth / 2;
+
+constexpr COLORREF kValueFace = RGB(220, 220, 220);
+constexpr COLORREF kChangedText = RGB(250, 0, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+constexpr char kNoReply[] =
+    "배달대행사 응답이 없습니다. 배달대행 연동 설정과 네트워크를 확인해주세요.";
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string S(const QString& text) {
+    return text.toStdString();
+}
+
+int RowY(int row) {
+    return kFirstRow + kRowStep * row;
+}
+
+// The element's value into value when the reply has the element.
+bool Element(const std::string& reply, const char* name, std::string& value) {
+    if (reply.find(std::string("<") + name + ">") == std::string::npos) return false;
+    value = TaggedValue(reply, name);
+    return true;
+}
+
+// A result code reads as success only when it is a number and that number is 0 ("0000").
+bool ReadsAsZero(const std::string& code) {
+    std::size_t i = code.find_first_not_of(" \t");
+    if (i != std::string::npos && (code[i] == '+' || code[i] == '-')) ++i;
+    return i < code.size() && code[i] >= '0' && code[i] <= '9' && TextToInt(code) == 0;
+}
+
+std::string Code04(std::intptr_t result) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%04d", static_cast<int>(result));
+    return text;
+}
+
+// Amounts and distances as the dialog shows them: one leading blank, groups of three.
+std::string Shown(const std::string& number, const char* unit) {
+    return " " + FormatAmount(TextToInt(number)) + unit;
+}
+
+// "<jibun_addr1> <jibun_addr2> ..." with the blanks written even around empty parts, as the
+// boxes show a checked address.
+std::string Spaced(std::initializer_list<const std::string*> parts) {
+    std::string text;
+    for (const std::string* part : parts) {
+        if (part != *parts.begin()) text += " ";
+        text += *part;
+    }
+    return text;
+}
+
+}  // namespace
+
+// Staff cannot press anything while the dialog waits for a peer; the window keeps painting.
+class COrderProcDlvyCallDlg::Busy {
+  public:
+    explicit Busy(QWidget& dialog) : m_dialog(dialog), m_wasEnabled(dialog.isEnabled()) {
+        m_dialog.setEnabled(false);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~Busy() {
+        QApplication::restoreOverrideCursor();
+        m_dialog.setEnabled(m_wasEnabled);
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+  private:
+    QWidget& m_dialog;
+    bool m_wasEnabled;
+};
+
+COrderProcDlvyCallDlg::COrderProcDlvyCallDlg(QWidget* parent)
+    : ModalDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      m_title(this),
+      m_titleLine(this),
+      m_jibunLabel(QString::fromUtf8("지번"), this),
+      m_roadLabel(QString::fromUtf8("도로명"), this),
+      m_detailLabel(QString::fromUtf8("상세주소"), this),
+      m_jibunValue(this),
+      m_roadValue(this),
+      m_detailValue(this),
+      m_jibunBox(this),
+      m_roadBox(this),
+      m_detailBox(this),
+      m_phoneLabel(QString::fromUtf8("연락처"), this),
+      m_phone(this),
+      m_storeMemoLabel(QString::fromUtf8("상점메모"), this),
+      m_storeMemo(this),
+      m_dlvyMemoLabel(QString::fromUtf8("배달메모"), this),
+      m_dlvyMemo(this),
+      m_distanceLabel(QString::fromUtf8("거리"), this),
+      m_distance(this),
+      m_priceLabel(QString::fromUtf8("음식금액"), this),
+      m_price(this),
+      m_feeLabel(QString::fromUtf8("배송비"), this),
+      m_totalFee(this),
+      m_baseLabel(QString::fromUtf8("기본"), this),
+      m_baseFee(this),
+      m_surchargeLabel(QString::fromUtf8("할증"), this),
+      m_surcharge(this),
+      m_pickupLabel(QString::fromUtf8("상점도착 요청시간"), this),
+      m_delayLabel(QString::fromUtf8("지연시간"), this),
+      m_delay(this),
+      m_separator1(this),
+      m_separator2(this),
+      m_pickupPanel(this),
+      m_btnAddrEdit(QString::fromUtf8("주소수정"), this),
+      m_btnAddrCheck(QString::fromUtf8("주소확인"), this),
+      m_btnAddrSave(QString::fromUtf8("저장"), this),
+      m_btnAddrCancel(QString::fromUtf8("취소"), this),
+      m_btnSubmit(QString::fromUtf8("배달요청"), this),
+      m_btnModify(QString::fromUtf8("배달수정"), this),
+      m_btnCancel(QString::fromUtf8("배달취소"), this),
+      m_btnComplete(QString::fromUtf8("배달완료"), this),
+      m_btnClose(QString::fromUtf8("닫기"), this) {
+    setFixedSize(kWidth, kHeight);
+    const QFont font = MakeFont("맑은 고딕", 20, kWeightNormal);
+
+    const struct {
+        QWidget* widget;
+        const char* name;
+    } names[] = {
+        {&m_title, "title"},
+        {&m_titleLine, "titleLine"},
+        {&m_jibunValue, "jibunValue"},
+        {&m_roadValue, "roadValue"},
+        {&m_detailValue, "detailValue"},
+        {&m_jibunBox, "jibunBox"},
+        {&m_roadBox, "roadBox"},
+        {&m_detailBox, "detailBox"},
+        {&m_phone, "phone"},
+        {&m_storeMemo, "storeMemo"},
+        {&m_dlvyMemo, "dlvyMemo"},
+        {&m_distance, "distance"},
+        {&m_price, "orderPrice"},
+        {&m_totalFee, "totalFee"},
+        {&m_baseFee, "baseFee"},
+        {&m_surcharge, "surcharge"},
+        {&m_delay, "delay"},
+        {&m_btnAddrEdit, "addrEdit"},
+        {&m_btnAddrCheck, "addrCheck"},
+        {&m_btnAddrSave, "addrSave"},
+        {&m_btnAddrCancel, "addrCancel"},
+        {&m_btnSubmit, "submit"},
+        {&m_btnModify, "modify"},
+        {&m_btnCancel, "cancel"},
+        {&m_btnComplete, "complete"},
+        {&m_btnClose, "close"},
+    };
+    for (const auto& [widget, name] : names) widget->setObjectName(name);
+
+    // Title, its underline and the separators.
+    SkinLabel(m_title, MakeFont("맑은 고딕", 24, kWeightHeavy), kValueText, kDialogBackground);
+    for (QLabel* line : {&m_titleLine, &m_separator1, &m_separator2})
+        SkinLabel(*line, font, kValueText, kValueText);
+    m_title.setGeometry(kMargin, 20, 300, 30);
+
+    // Labels on the dialog's colour, values on grey.
+    for (QLabel* label :
+         {&m_jibunLabel, &m_roadLabel, &m_detailLabel, &m_phoneLabel, &m_storeMemoLabel,
+          &m_dlvyMemoLabel, &m_distanceLabel, &m_priceLabel, &m_feeLabel, &m_baseLabel,
+          &m_surchargeLabel, &m_pickupLabel, &m_delayLabel})
+        SkinLabel(*label, font, kValueText, kDialogBackground);
+    for (QLabel* value : {&m_jibunValue, &m_roadValue, &m_detailValue, &m_phone, &m_storeMemo,
+                          &m_dlvyMemo, &m_distance, &m_baseFee, &m_surcharge, &m_delay})
+        SkinLabel(*value, font, kValueText, kValueFace);
+    SkinLabel(m_price, font, kValueText, kHoverFace);
+    SkinLabel(m_totalFee, font, kValueText, kHoverFace);
+    SkinLabel(m_pickupPanel, font, kValueText, kDialogBackground);
+
+    auto row = [&](QLabel& label, QWidget& value, int index, int right) {
+        label.setGeometry(kMargin, RowY(index), kLabelWidth, kRowHeight);
+        value.setGeometry(kValueLeft, RowY(index), right - kValueLeft, kRowHeight);
+    };
+    row(m_jibunLabel, m_jibunValue, 0, kValueRight);
+    row(m_roadLabel, m_roadValue, 1, kValueRight);
+    row(m_detailLabel, m_detailValue, 2, kValueRight);
+    row(m_phoneLabel, m_phone, 3, kMiddle);
+    row(m_storeMemoLabel, m_storeMemo, 4, kValueRight);
+    row(m_dlvyMemoLabel, m_dlvyMemo, 5, kValueRight);
+    row(m_distanceLabel, m_distance, 6, kMiddle);
+    m_priceLabel.setGeometry(kMiddle + 10, RowY(6), kLabelWidth, kRowHeight);
+    m_price.setGeometry(kMiddle + 10 + kLabelWidth, RowY(6),
+                        kValueRight - (kMiddle + 10 + kLabelWidth), kRowHeight);
+    // The boxes lie exactly over the values they edit.
+    m_jibunBox.setGeometry(m_jibunValue.geometry());
+    m_roadBox.setGeometry(m_roadValue.geometry());
+    m_detailBox.setGeometry(m_detailValue.geometry());
+    for (QLineEdit* box : {&m_jibunBox, &m_roadBox, &m_detailBox}) {
+        box->setFont(font);
+        box->setFrame(false);
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::Base, FromColorRef(kWhite));
+        palette.setColor(QPalette::Text, FromColorRef(kValueText));
+        box->setPalette(palette);
+        box->hide();
+    }
+
+    // The address buttons on the phone row, ending at the right margin.
+    m_btnAddrCancel.setGeometry(kValueRight - 40, RowY(3), 40, kRowHeight);
+    m_btnAddrSave.setGeometry(kValueRight - 90, RowY(3), 40, kRowHeight);
+    m_btnAddrCheck.setGeometry(kValueRight - 180, RowY(3), 80, kRowHeight);
+    m_btnAddrEdit.setGeometry(kValueRight - 80, RowY(3), 80, kRowHeight);
+
+    const int separator1 = RowY(7) - 8;
+    m_separator1.setGeometry(kMargin, separator1, kValueRight - kMargin, 2);
+    const int feeRow = separator1 + 12;
+    m_feeLabel.setGeometry(kMargin, feeRow, 70, kRowHeight);
+    m_totalFee.setGeometry(90, feeRow, 100, kRowHeight);
+    m_baseLabel.setGeometry(190, feeRow, 40, kRowHeight);
+    m_baseFee.setGeometry(230, feeRow, 100, kRowHeight);
+    m_surchargeLabel.setGeometry(330, feeRow, 40, kRowHeight);
+    m_surcharge.setGeometry(370, feeRow, kValueRight - 370, kRowHeight);
+    const int separator2 = feeRow + kRowHeight + 10;
+    m_separator2.setGeometry(kMargin, separator2, kValueRight - kMargin, 2);
+    const int pickupRow = separator2 + 10;
+    m_pickupLabel.setGeometry(kMargin, pickupRow, 200, kRowHeight);
+    m_delayLabel.setGeometry(kMiddle + 10, pickupRow, kLabelWidth, kRowHeight);
+    m_delay.setGeometry(kMiddle + 10 + kLabelWidth, pickupRow, 100, kRowHeight);
+    m_delayLabel.hide();
+    m_delay.hide();
+
+    // Two rows of five pickup times on a panel 80 high.
+    const int panelTop = pickupRow + kRowHeight + 5;
+    m_pickupPanel.setGeometry(kMargin, panelTop, kValueRight - kMargin, 80);
+    const int radiosLeft = kMargin + (kValueRight - kMargin - (5 * 60 + 4 * 20)) / 2;
+    for (int i = 0; i < kPickupCount; ++i) {
+        QRadioButton& radio = m_pickup[i];
+        radio.setParent(this);
+        radio.setObjectName(QString("pickup%1").arg(i));
+        radio.setFont(font);
+        QPalette palette = radio.palette();
+        palette.setColor(QPalette::Window, FromColorRef(kValueFace));
+        palette.setColor(QPalette::WindowText, FromColorRef(kValueText));
+        radio.setPalette(palette);
+        radio.setAutoFillBackground(true);
+        radio.setFocusPolicy(Qt::NoFocus);
+        radio.setGeometry(radiosLeft + (i % 5) * 80, panelTop + 10 + (i / 5) * 35, 60, kRowHeight);
+        connect(&radio, &QRadioButton::clicked, this, [this, i] { OnPickupTimeRadio(i); });
+    }
+
+    for (CMyMfcButton* button : {&m_btnAddrEdit, &m_btnAddrCheck, &m_btnAddrSave, &m_btnSubmit,
+                                 &m_btnModify, &m_btnCancel, &m_btnComplete, &m_btnClose}) {
+        SkinButton(*button, kDarkFace, kLightText, kHoverFace, kDarkFace);
+        button->setFont(font);
+    }
+    SkinButton(m_btnAddrCancel, kDarkFace, kLightText, kCancelHoverFace, kWhite);
+    m_btnAddrCancel.setFont(font);
+    m_btnClose.setGeometry(kWidth - kMargin - 80, kHeight - kMargin - 30, 80, 30);
+
+    connect(&m_jibunBox, &QLineEdit::textChanged, this, [this] { OnJibunEdited(); });
+    connect(&m_roadBox, &QLineEdit::textChanged, this, [this] { OnRoadEdited(); });
+    connect(&m_detailBox, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_strDetail = S(text); });
+    connect(&m_btnAddrEdit, &QPushButton::clicked, this, [this] { OnBnClickedAddrEdit(); });
+    connect(&m_btnAddrCheck, &QPushButton::clicked, this, [this] { OnBnClickedAddrCheck(); });
+    connect(&m_btnAddrSave, &QPushButton::clicked, this, [this] { OnBnClickedAddrSave(); });
+    connect(&m_btnAddrCancel, &QPushButton::clicked, this, [this] { OnBnClickedAddrCancel(); });
+    connect(&m_btnSubmit, &QPushButton::clicked, this, [this] { RequestDeliverySubmit(); });
+    connect(&m_btnModify, &QPushButton::clicked, this, [this] { RequestDeliveryModify(); });
+    connect(&m_btnCancel, &QPushButton::clicked, this, [this] { RequestDeliveryCancel(); });
+    connect(&m_btnComplete, &QPushButton::clicked, this, [this] { OnBnClickedDlvyComplete(); });
+    connect(&m_btnClose, &QPushButton::clicked, this, [this] { OnBnClickedClose(); });
+}
+
+// ---- Opening ----
+
+void COrderProcDlvyCallDlg::OnInitDialog() {
+    m_bStartUp = 1;
+    m_bJibunChanged = 0;
+    m_bRoadChanged = 0;
+    m_bNotStored = 0;
+    m_bOrderChanged = 0;
+    m_strRememberedDetail.clear();
+    CentreWindow(true);
+    if (!m_pOrder) return;
+    const OrderDeliveryPart& d = m_pOrder->delivery;
+
+    const std::string& name = d.agc_nm.empty() ? m_agency.agency_name : d.agc_nm;
+    const std::string& nick = d.agc_nm.empty() ? m_agency.agency_nick : d.agc_nick;
+    m_title.setText(Q(name + "(" + nick + ")배달요청"));
+    const int titleWidth =
+        std::min(m_title.fontMetrics().horizontalAdvance(m_title.text()), kValueRight - kMargin);
+    m_titleLine.setGeometry(kMargin, 52, titleWidth, 2);
+
+    ShowActionButtons();
+    ShowAddressEditing(false);
+    for (QRadioButton& radio : m_pickup) radio.setText(QString());
+    m_strPickupTime.clear();
+    for (QLabel* fee : {&m_totalFee, &m_baseFee, &m_surcharge, &m_distance}) fee->clear();
+    FillOrderValues();
+
+    // The fee is asked for once the dialog is up, so the wait for the agency happens in front
+    // of staff, on a dialog that shows the order already.
+    QTimer::singleShot(0, this, [this] {
+        RequestDeliveryFeeCheck();
+        m_bStartUp = 0;
+    });
+}
+
+void COrderProcDlvyCallDlg::ShowActionButtons() {
+    const std::string& status = m_pOrder->delivery.dlvy_status;
+    const bool open = status == "0" || status == "5";
+    const bool called = status == "1" || status == "2";
+    m_btnSubmit.setVisible(open && !m_bNotStored);
+    m_btnModify.setVisible(called);
+    m_btnCancel.setVisible(called);
+    m_btnComplete.setVisible(status == "3");
+    int x = kMargin;
+    for (CMyMfcButton* button : {&m_btnSubmit, &m_btnModify, &m_btnCancel, &m_btnComplete}) {
+        if (button->isHidden()) continue;
+        button->setGeometry(x, kHeight - kMargin - 30, 80, 30);
+        x += 90;
+    }
+}
+
+void COrderProcDlvyCallDlg::ShowOrderInfo() {
+    FillOrderValues();
+    RequestDeliveryFeeCheck();
+    update();
+}
+
+void COrderProcDlvyCallDlg::FillOrderValues() {
+    const OrderRecord& order = *m_pOrder;
+    const OrderDeliveryPart& d = order.delivery;
+    if (!d.jibun_addr1.empty()) {
+        std::string jibun = d.jibun_addr1;
+        for (const std::string* part :
+             {&d.jibun_addr2, &d.jibun_addr3, &d.jibun_addr4, &d.jibun_addr_num})
+            if (!part->empty()) jibun += " " + *part;
+        std::string road = d.jibun_addr1;
+        if (!d.jibun_addr2.empty()) road += " " + d.jibun_addr2;
+        if (!d.road_addr.empty()) {
+            road += " " + d.road_addr;
+            if (!d.road_addr_num.empty()) road += " " + d.road_addr_num;
+        }
+        m_jibunBox.setText(Q(jibun));
+        m_roadBox.setText(Q(road));
+    } else {
+        m_jibunBox.setText(Q(d.get_zentoba_addr));
+        m_roadBox.setText(Q(d.get_zentoba_road));
+    }
+    m_detailBox.setText(Q(d.addr_detail));
+    // What the boxes hold now is what the order says: nothing waits for a check.
+    m_bJibunChanged = 0;
+    m_bRoadChanged = 0;
+    ColourBox(m_jibunBox, 0);
+    ColourBox(m_roadBox, 0);
+
+    m_jibunValue.setText(" " + m_jibunBox.text());
+    m_roadValue.setText(" " + m_roadBox.text());
+    m_detailValue.setText(Q(" " + d.addr_detail));
+    m_phone.setText(Q(" " + order.cust_phone));
+    m_storeMemo.setText(Q(" " + order.store_memo));
+    m_dlvyMemo.setText(Q(" " + order.dlvy_memo));
+    m_price.setText(Q(Shown(order.order_price, "원")));
+}
+
+// ---- Fee check ----
+
+int COrderProcDlvyCallDlg::RequestDeliveryFeeCheck() {
+    if (!m_pOrder) return -1;
+    OrderDeliveryPart& d = m_pOrder->delivery;
+    if (d.jibun_addr1.empty()) {
+        GeocodeAddress found;
+        if (Geocode(found, d.get_zentoba_addr) != 0) {
+            ShowMessage("주소가 잘못되었습니다. 확인해주세요.");
+            return -1;
+        }
+        TakeGeocode(found);
+        std::string err;
+        if (COrderDao::UpdateDeliveryAddress(SessionCopy(), *m_pOrder, &err) != 0)
+            LogPrint('w',
+                     "[COrderProcDlvyCallDlg::RequestDeliveryFeeCheck] address update fail: %s",
+                     err.c_str());
+    }
+
+    const std::string agencyCode = d.agc_code.empty() ? m_agency.agency_code : d.agc_code;
+    const std::string request = DeliveryFeeCheckText(*m_pOrder, m_agency);
+    std::string reply;
+    const std::intptr_t sent =
+        SendToMainWindow(WM_DELIVERY_FEE_CHECK, reinterpret_cast<std::uintptr_t>(&request),
+                         reinterpret_cast<std::intptr_t>(&reply));
+
+    m_strResultCode.clear();
+    m_strMessage.clear();
+    const bool hasCode = Element(reply, "RESULT_CODE", m_strResultCode);
+    Element(reply, "MESSAGE", m_strMessage);
+    int result = 0;
+    // A "ZCALL" agency is asked nothing: its empty reply means no fee, and no failure.
+    const bool noFee = reply.empty() && agencyCode.rfind("ZCALL", 0) == 0;
+    if (!noFee) {
+        if (!hasCode) {
+            result = sent != 0 ? static_cast<int>(sent) : -1;
+            LogPrint('e',
+                     "[COrderProcDlvyCallDlg::RequestDeliveryFeeCheck] no RESULT_CODE in the "
+                     "fee reply of '%s' (%d)",
+                     agencyCode.c_str(), static_cast<int>(sent));
+            ShowMessage("[" + Code04(result) + "]" + kNoReply);
+        } else if (!ReadsAsZero(m_strResultCode)) {
+            result = TextToInt(m_strResultCode);
+            if (result == 0) result = -1;
+            ShowMessage("[" + m_strResultCode + "]" + m_strMessage);
+        }
+    }
+
+    // A delivery that was called and not cancelled shows what it was called with.
+    if (!d.dlvy_submit_datetime.empty() && d.dlvy_cancel_datetime.empty()) {
+        ShowFees(d.dlvy_base_charge, d.dlvy_surcharge);
+        m_distance.setText(Q(Shown(d.distance, "m")));
+    }
+
+    if (result == 0 && !noFee) {
+        // Only what the agency answered goes into the order.
+        std::string base = d.dlvy_base_charge, surcharge = d.dlvy_surcharge;
+        const bool hasBase = Element(reply, "DLVY_CHARGE", base);
+        const bool hasSurcharge = Element(reply, "DLVY_SURCHARGE", surcharge);
+        if (hasBase) d.dlvy_base_charge = base;
+        if (hasSurcharge) d.dlvy_surcharge = surcharge;
+        if (hasBase || hasSurcharge) ShowFees(d.dlvy_base_charge, d.dlvy_surcharge);
+        std::string distance;
+        if (Element(reply, "DISTANCE", distance)) {
+            d.distance = distance;
+            m_distance.setText(Q(Shown(distance, "m")));
+        }
+        std::string offered;
+        if (Element(reply, "PICKUP_MIN_TIME", offered)) ShowPickupTimes(offered);
+    }
+
+    SelectFirstPickupTime();
+    update();
+    return result;
+}
+
+void COrderProcDlvyCallDlg::ShowFees(const std::string& base, const std::string& surcharge) {
+    m_strBaseFee = base;
+    m_strSurcharge = surcharge;
+    m_strTotalFee = std::to_string(static_cast<long long>(TextToInt(base)) + TextToInt(surcharge));
+    m_baseFee.setText(Q(Shown(base, "원")));
+    m_surcharge.setText(Q(Shown(surcharge, "원")));
+    m_totalFee.setText(Q(Shown(m_strTotalFee, "원")));
+}
+
+void COrderProcDlvyCallDlg::ShowPickupTimes(const std::string& offered) {
+    m_strPickupTimes = offered;
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (parts.size() < kPickupCount) {
+        at = offered.find_first_not_of(", ", at);
+        if (at == std::string::npos) break;
+        const std::size_t end = offered.find_first_of(", ", at);
+        parts.push_back(offered.substr(at, end == std::string::npos ? end : end - at));
+        at = end;
+    }
+    for (int i = 0; i < kPickupCount; ++i)
+        m_pickup[i].setText(i < static_cast<int>(parts.size()) ? Q(parts[i] + "분") : QString());
+}
+
+void COrderProcDlvyCallDlg::SelectFirstPickupTime() {
+    m_pickup[0].setChecked(true);
+    m_strPickupTime = S(m_pickup[0].text());
+    m_pOrder->delivery.prepare_time = m_strPickupTime;
+}
+
+void COrderProcDlvyCallDlg::OnPickupTimeRadio(int index) {
+    if (m_bStartUp == 1 || !m_pOrder || index < 0 || index >= kPickupCount) return;
+    m_strPickupTime = std::to_string(TextToInt(S(m_pickup[index].text())));
+    m_pOrder->delivery.prepare_time = m_strPickupTime;
+}
+
+// ---- Address ----
+
+void COrderProcDlvyCallDlg::ShowAddressEditing(bool editing) {
+    for (QWidget* viewing : std::initializer_list<QWidget*>{&m_jibunValue, &m_roadValue,
+                                                            &m_detailValue, &m_btnAddrEdit})
+        viewing->setVisible(!editing);
+    for (QWidget* edit :
+         std::initializer_list<QWidget*>{&m_jibunBox, &m_roadBox, &m_detailBox, &m_btnAddrCheck,
+                                         &m_btnAddrSave, &m_btnAddrCancel})
+        edit->setVisible(editing);
+}
+
+void COrderProcDlvyCallDlg::OnBnClickedAddrEdit() {
+    if (!m_pOrder) return;
+    ShowAddressEditing(true);
+    OrderDeliveryPart& d = m_pOrder->delivery;
+    d.get_zentoba_addr = S(m_jibunBox.text());
+    d.get_zentoba_road = S(m_roadBox.text());
+    m_strRememberedDetail = S(m_detailBox.text());
+    m_bJibunChanged = 0;
+    m_bRoadChanged = 0;
+    ColourBox(m_jibunBox, 0);
+    ColourBox(m_roadBox, 0);
+}
+
+void COrderProcDlvyCallDlg::OnJibunEdited() {
+    if (!m_pOrder) return;
+    const std::string text = S(m_jibunBox.text());
+    m_bJibunChanged = text != m_pOrder->delivery.get_zentoba_addr && !text.empty();
+    ColourBox(m_jibunBox, m_bJibunChanged);
+}
+
+void COrderProcDlvyCallDlg::OnRoadEdited() {
+    if (!m_pOrder) return;
+    const std::string text = S(m_roadBox.text());
+    m_bRoadChanged = text != m_pOrder->delivery.get_zentoba_road && !text.empty();
+    ColourBox(m_roadBox, m_bRoadChanged);
+}
+
+void COrderProcDlvyCallDlg::ColourBox(QLineEdit& box, int changed) {
+    QPalette palette = box.palette();
+    palette.setColor(QPalette::Text, FromColorRef(changed ? kChangedText : kValueText));
+    box.setPalette(palette);
+}
+
+void COrderProcDlvyCallDlg::OnBnClickedAddrCheck() {
+    if (!m_pOrder) return;
+    LogPrint('d', "Start Get Geocode.");
+    const std::string jibun = S(m_jibunBox.text());
+    const std::string road = S(m_roadBox.text());
+    if (!m_bJibunChanged && !m_bRoadChanged) {
+        if (jibun.empty() && road.empty()) ShowMessage("주소를 입력해주세요.");
+        ShowMessage("변경된 사항이 없습니다.");
+        return;
+    }
+    GeocodeAddress found;
+    if (Geocode(found, m_bJibunChanged ? jibun : road) != 0 || found.region1.empty()) {
+        ShowMessage("주소 변환 실패\n정확한 주소를 입력해주세요.");
+        return;
+    }
+    TakeGeocode(found);
+    const OrderDeliveryPart& d = m_pOrder->delivery;
+    m_roadBox.setText(Q(Spaced({&d.jibun_addr1, &d.jibun_addr2, &d.road_addr, &d.road_addr_num})));
+    std::string checked = Spaced({&d.jibun_addr1, &d.jibun_addr2, &d.jibun_addr3});
+    if (!d.jibun_addr4.empty()) checked += " " + d.jibun_addr4;
+    checked += " " + d.jibun_addr_num;
+    m_jibunBox.setText(Q(checked));
+    m_bJibunChanged = 0;
+    m_bRoadChanged = 0;
+    ColourBox(m_jibunBox, 0);
+    ColourBox(m_roadBox, 0);
+    ShowMessage("정상적으로 확인되었습니다.");
+}
+
+void COrderProcDlvyCallDlg::OnBnClickedAddrSave() {
+    if (!m_pOrder) return;
+    if (m_bJibunChanged || m_bRoadChanged) {
+        ShowMessage("주소 변환 확인해주세요.");
+        return;
+    }
+    OrderDeliveryPart& d = m_pOrder->delivery;
+    DeliveryRecord record;
+    record.dlvy_id = d.dlvy_id;
+    record.jibun_addr1 = d.jibun_addr1;
+    record.jibun_addr2 = d.jibun_addr2;
+    record.jibun_addr3 = d.jibun_addr3;
+    record.jibun_addr4 = d.jibun_addr4;
+    record.jibun_addr_num = d.jibun_addr_num;
+    record.road_addr = d.road_addr;
+    record.road_addr_num = d.road_addr_num;
+    record.gps_lat = d.gps_lat;
+    record.gps_lan = d.gps_lan;
+    record.addr_detail = m_strDetail;
+    std::string err;
+    if (ModifyDlvyAddrDao(SessionCopy(), record, &err) != 0) {
+        LogPrint('e', "[Addrsave] Delivery address update fail");
+        LogPrint('e', "[Addrsave] %s", err.c_str());
+        ShowMessage("주소가 정상적으로 저장되지 않았습니다.");
+        return;
+    }
+    // The saved detail is the order's from now on: the requests send what staff saved.
+    d.addr_detail = m_strDetail;
+    m_strRememberedDetail.clear();
+    ShowAddressEditing(false);
+    ShowOrderInfo();
+}
+
+void COrderProcDlvyCallDlg::OnBnClickedAddrCancel() {
+    if (!m_pOrder) return;
+    ShowAddressEditing(false);
+    m_jibunBox.setText(Q(m_pOrder->delivery.get_zentoba_addr));
+    m_roadBox.setText(Q(m_pOrder->delivery.get_zentoba_road));
+    m_detailBox.setText(Q(m_strRememberedDetail));
+    m_strRememberedDetail.clear();
+}
+
+void COrderProcDlvyCallDlg::TakeGeocode(const GeocodeAddress& found) {
+    OrderDeliveryPart& d = m_pOrder->delivery;
+    d.jibun_addr1 = found.region1;
+    d.jibun_addr2 = found.region2;
+    d.jibun_addr3 = found.region3;
+    d.jibun_addr4 = found.region3_sub;
+    d.jibun_addr_num = found.jibun_addr_num;
+    d.road_addr = found.road_addr;
+    d.road_addr_num = found.road_addr_num;
+    d.gps_lan = found.gps_lan;
+    d.gps_lat = found.gps_lat;
+}
+
+int COrderProcDlvyCallDlg::Geocode(GeocodeAddress& found, const std::string& address) {
+    Busy busy(*this);
+    GeocodeAddress result;
+    const auto rc = RunBesideGuiThread([&result, address] { return GetGeocode(result, address); });
+    if (rc == 0) found = result;
+    return static_cast<int>(rc);
+}
+
+DeliveryAddressBoxes COrderProcDlvyCallDlg::Boxes() const {
+    return {S(m_jibunBox.text()), S(m_roadBox.text()), S(m_detailBox.text())};
+}
+
+// ---- Requests ----
+
+void COrderProcDlvyCallDlg::RequestDeliverySubmit() {
+    if (!m_pOrder) return;
+    OrderDeliveryPart& d = m_pOrder->delivery;
+    d.agc_code = m_agency.agency_code;
+    d.agc_nm = m_agency.agency_name;
+    d.agc_nick = m_agency.agency_nick;
+    d.agc_link_code = m_agency.link_code;
+    d.dlvy_code = NewDeliveryCode();
+    std::string text = DeliverySubmitText(*m_pOrder, Boxes());
+    const std::intptr_t result =
+        SendToMainWindow(WM_DELIVERY_SUBMIT, reinterpret_cast<std::uintptr_t>(m_pOrder),
+                         reinterpret_cast<std::intptr_t>(&text));
+    if (result == 0) {
+        EndDialog(IDOK);
+        return;
+    }
+    ReportRequestFailure("배달 접수에 실패하였습니다.", text, result);
+}
+
+void COrderProcDlvyCallDlg::RequestDeliveryModify() {
+    if (!m_pOrder) return;
+    std::string text = DeliveryModifyText(*m_pOrder, Boxes(), m_strPickupTime);
+    const std::intptr_t result =
+        SendToMainWindow(WM_DELIVERY_MODIFY, reinterpret_cast<std::uintptr_t>(m_pOrder),
+                         reinterpret_cast<std::intptr_t>(&text));
+    if (result == 0) {
+        EndDialog(IDOK);
+        return;
+    }
+    ReportRequestFailure("배달 변경에 실패하였습니다.", text, result);
+}
+
+void COrderProcDlvyCallDlg::RequestDeliveryCancel() {
+    if (!m_pOrder) return;
+    std::string text = DeliveryCancelText(*m_pOrder);
+    const std::intptr_t result =
+        SendToMainWindow(WM_DELIVERY_CANCEL, reinterpret_cast<std::uintptr_t>(m_pOrder),
+                         reinterpret_cast<std::intptr_t>(&text));
+    if (result == 0) {
+        ShowMessage("배달 요청을 취소하였습니다.");
+        EndDialog(IDOK);
+        return;
+    }
+    ReportRequestFailure("배달 취소에 실패하였습니다.", text, result);
+}
+
+void COrderProcDlvyCallDlg::ReportRequestFailure(const char* failed, const std::string& reply,
+                                                 std::intptr_t result) {
+    std::string code, message;
+    const bool hasCode = Element(reply, "RESULT_CODE", code);
+    Element(reply, "MESSAGE", message);
+    std::string dlvyCode;
+    if (Element(reply, "DLVY_CODE", dlvyCode)) {
+        // The agency holds the request although the order database does not: the message
+        // says so, and from now on the order shows what the agency has, with no second call.
+        m_bNotStored = 1;
+        m_bOrderChanged = 1;
+        ShowMessage(message);
+        ShowActionButtons();
+        return;
+    }
+    if (!hasCode) {
+        // Nothing answered at all (no agency of that code, no main window): say where to look.
+        code = Code04(result);
+        if (message.empty()) message = kNoReply;
+    }
+    ShowMessage(std::string(failed) + "\n[" + code + "] " + message);
+}
+
+void COrderProcDlvyCallDlg::OnBnClickedDlvyComplete() {
+    if (!m_pOrder) return;
+    // Marked here only: the order's lists and its database row pick it up from the flags.
+    m_pOrder->order_status = "E";
+    m_pOrder->delivery.dlvy_status = "4";
+    m_pOrder->db_update_pending = 1;
+    m_pOrder->list_refresh_pending = 1;
+    m_bOrderChanged = 1;
+}
+
+void COrderProcDlvyCallDlg::OnBnClickedClose() {
+    EndDialog(m_bOrderChanged ? kDeliveryCallChanged : IDCANCEL);
+}
+
+void COrderProcDlvyCallDlg::reject() {
+    OnBnClickedClose();
+}
+
+std::intptr_t COrderProcDlvyCallDlg::SendToMainWindow(unsigned message, std::uintptr_t wParam,
+                                                      std::intptr_t lParam) {
+    MessageTarget* window = m_pMainWnd ? m_pMainWnd : g_hMainWnd;
+    if (!window) {
+        LogPrint('e', "[COrderProcDlvyCallDlg] no main window for message 0x%X", message);
+        return -1;
+    }
+    Busy busy(*this);
+    return window->Send(message, wParam, lParam);
+}
+
+CZentoba COrderProcDlvyCallDlg::SessionCopy() const {
+    if (m_pSession) return *m_pSession;
+    if (g_pZentoba) return *g_pZentoba;
+    return {};
+}
+
+void COrderProcDlvyCallDlg::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    PaintFramedSkin(painter, rect());
+}

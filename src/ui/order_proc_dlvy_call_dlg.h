@@ -1,0 +1,132 @@
+#pragma once
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "controls/my_mfc_button.h"
+#include "core/geocode_address.h"
+#include "core/message_target.h"
+#include "core/order_record.h"
+#include "core/session_records.h"
+#include "ui/delivery_request_texts.h"
+#include "ui/modal_dialog.h"
+
+// What DoModal gives when the order changed in the dialog although no request went through:
+// the agency took a request that the order database did not keep, or 배달완료 marked the
+// delivery done here. The opener keeps the changed order and says nothing more; staff were
+// told already where there was something to tell.
+constexpr int kDeliveryCallChanged = 100;
+
+// One delivery agency and one delivery order (500 x 550): the order's delivery data, the fee
+// the agency asks for as soon as the dialog is up, the pickup times it offers, the address
+// with its correction (edit, check by the address search, save into the delivery row), and
+// the requests 배달요청, 배달수정, 배달취소, with 배달완료 that marks a picked-up delivery done
+// here. The buttons offered follow the delivery's state when the dialog opens.
+//
+// Every agency exchange is a request text (ui/delivery_request_texts.h) sent to the main
+// window (WM_DELIVERY_FEE_CHECK, WM_DELIVERY_SUBMIT, WM_DELIVERY_MODIFY, WM_DELIVERY_CANCEL),
+// whose handler runs the dispatcher; the dialog's own exchange is the address search. While
+// either is out the dialog takes no input. DoModal gives IDOK once a submit, modify or cancel
+// went through, IDCANCEL from 닫기, kDeliveryCallChanged from 닫기 after a change of the order
+// that did not go through a request.
+class COrderProcDlvyCallDlg : public ModalDialog {
+    Q_OBJECT
+  public:
+    explicit COrderProcDlvyCallDlg(QWidget* parent = nullptr);
+
+    // What the opener sets before DoModal: the order (its working copy, which the dialog
+    // changes), the agency chosen in the picker, and the account and main window (null: those
+    // the main window published, g_pZentoba and g_hMainWnd).
+    OrderRecord* m_pOrder = nullptr;
+    AgencyInfo m_agency;
+    CZentoba* m_pSession = nullptr;
+    MessageTarget* m_pMainWnd = nullptr;
+
+    void OnInitDialog() override;
+    // Fills the value controls from the order and asks for the fee.
+    void ShowOrderInfo();
+    // Geocodes the order's address when it has no parts yet, then sends the fee check and
+    // shows its answer: 0, the reply's non-zero code, -1 when the address could not be looked
+    // up (nothing is sent then) or the reply was none that the dispatchers write.
+    int RequestDeliveryFeeCheck();
+    void OnPickupTimeRadio(int index);
+    void OnBnClickedAddrEdit();
+    void OnBnClickedAddrCheck();
+    void OnBnClickedAddrSave();
+    void OnBnClickedAddrCancel();
+    void RequestDeliverySubmit();
+    void RequestDeliveryModify();
+    void RequestDeliveryCancel();
+    void OnBnClickedDlvyComplete();
+    void OnBnClickedClose();
+
+    static constexpr int kPickupCount = 10;
+
+    // What the last fee check answered, and the pickup time chosen now.
+    std::string m_strResultCode;
+    std::string m_strMessage;
+    std::string m_strBaseFee;
+    std::string m_strSurcharge;
+    std::string m_strTotalFee;
+    std::string m_strPickupTimes;
+    std::string m_strPickupTime;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    // Closing the window is 닫기.
+    void reject() override;
+
+  private:
+    class Busy;
+
+    void FillOrderValues();
+    void ShowFees(const std::string& base, const std::string& surcharge);
+    void ShowPickupTimes(const std::string& offered);
+    void SelectFirstPickupTime();
+    void ShowActionButtons();
+    void ShowAddressEditing(bool editing);
+    void OnJibunEdited();
+    void OnRoadEdited();
+    void ColourBox(QLineEdit& box, int changed);
+    void TakeGeocode(const GeocodeAddress& found);
+    int Geocode(GeocodeAddress& found, const std::string& address);
+    DeliveryAddressBoxes Boxes() const;
+    // A submit, modify or cancel that did not go through: its failure, or what the agency took
+    // although the order database did not keep it.
+    void ReportRequestFailure(const char* failed, const std::string& reply, std::intptr_t result);
+    std::intptr_t SendToMainWindow(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+    CZentoba SessionCopy() const;
+
+    int m_bStartUp = 0;
+    int m_bJibunChanged = 0;
+    int m_bRoadChanged = 0;
+    // The agency holds what the order database did not take: no second rider is offered.
+    int m_bNotStored = 0;
+    int m_bOrderChanged = 0;
+    std::string m_strRememberedDetail;
+    std::string m_strDetail;
+
+    QLabel m_title;
+    QLabel m_titleLine;
+    QLabel m_jibunLabel, m_roadLabel, m_detailLabel;
+    QLabel m_jibunValue, m_roadValue, m_detailValue;
+    QLineEdit m_jibunBox, m_roadBox, m_detailBox;
+    QLabel m_phoneLabel, m_phone;
+    QLabel m_storeMemoLabel, m_storeMemo;
+    QLabel m_dlvyMemoLabel, m_dlvyMemo;
+    QLabel m_distanceLabel, m_distance;
+    QLabel m_priceLabel, m_price;
+    QLabel m_feeLabel, m_totalFee;
+    QLabel m_baseLabel, m_baseFee;
+    QLabel m_surchargeLabel, m_surcharge;
+    QLabel m_pickupLabel;
+    QLabel m_delayLabel, m_delay;
+    QLabel m_separator1, m_separator2;
+    QLabel m_pickupPanel;
+    std::array<QRadioButton, kPickupCount> m_pickup;
+    CMyMfcButton m_btnAddrEdit, m_btnAddrCheck, m_btnAddrSave, m_btnAddrCancel;
+    CMyMfcButton m_btnSubmit, m_btnModify, m_btnCancel, m_btnComplete, m_btnClose;
+};

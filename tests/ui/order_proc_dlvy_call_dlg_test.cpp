@@ -1,0 +1,771 @@
+#include "ui/order_proc_dlvy_call_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <regex>
+
+#include "core/log.h"
+#include "core/messages.h"
+#include "core/tagged_text.h"
+#include "db/dao.h"
+#include "db/database.h"
+#include "db/order_dao.h"
+#include "fakes/fake_peer.h"
+#include "modal_script.h"
+#include "platform/shared_state.h"
+#include "support/fake_clock.h"
+#include "support/temp_program_folder.h"
+#include "support/test_ca.h"
+#include "support/test_prompter.h"
+
+namespace {
+
+constexpr char kFeeReply[] =
+    "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><AGENCY_CODE>배달요강남</AGENCY_CODE>"
+    "<DLVY_CHARGE>3000</DLVY_CHARGE><DLVY_SURCHARGE>500</DLVY_SURCHARGE><MANAGE_FEE>0</MANAGE_FEE>"
+    "<PICKUP_MIN_TIME>10,20</PICKUP_MIN_TIME><RECEPTION_STATUS></RECEPTION_STATUS>"
+    "<DISTANCE>1200</DISTANCE>";
+constexpr char kSubmitReply[] =
+    "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><AGENCY_CODE>배달요강남</AGENCY_CODE>"
+    "<DLVY_CODE>RLY-1</DLVY_CODE>";
+
+// The main window as the call dialog sees it: every request recorded with the order as it was
+// sent, and answered as the dispatchers would (replies and results given by the test; what
+// the dispatcher does to the order, too).
+class DispatchWindow : public MessageTarget {
+  public:
+    struct Sent {
+        unsigned message;
+        std::string request;
+        OrderRecord order;
+    };
+
+    void Post(unsigned, std::uintptr_t, std::intptr_t, std::any) override {}
+    std::intptr_t Send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
+                       std::any) override {
+        if (message == WM_DELIVERY_FEE_CHECK) {
+            sent.push_back({message, *reinterpret_cast<const std::string*>(wParam), {}});
+            auto* reply = reinterpret_cast<std::string*>(lParam);
+            if (!feeReplies.empty()) {
+                *reply = feeReplies.front();
+                feeReplies.pop_front();
+            } else {
+                *reply = feeReply;
+            }
+            return 0;
+        }
+        auto* order = reinterpret_cast<OrderRecord*>(wParam);
+        auto* text = reinterpret_cast<std::string*>(lParam);
+        sent.push_back({message, *text, *order});
+        if (auto change = onRequest.find(message); change != onRequest.end())
+            change->second(*order);
+        *text = replies.count(message) ? replies[message] : std::string(kSubmitReply);
+        return results.count(message) ? results[message] : 0;
+    }
+
+    std::vector<Sent> Of(unsigned message) const {
+        std::vector<Sent> of;
+        for (const Sent& s : sent)
+            if (s.message == message) of.push_back(s);
+        return of;
+    }
+
+    std::vector<Sent> sent;
+    std::string feeReply = kFeeReply;
+    std::deque<std::string> feeReplies;
+    std::map<unsigned, std::string> replies;
+    std::map<unsigned, std::intptr_t> results;
+    std::map<unsigned, std::function<void(OrderRecord&)>> onRequest;
+};
+
+// An accepted delivery order of the store whose address the platform sent and the geocoder
+// has split already, no delivery called yet.
+OrderRecord DeliveryOrder() {
+    OrderRecord order;
+    order.order_id = 7;
+    order.app_nm = "Zentoba";
+    order.app_order_id = "7001";
+    order.app_order_code = "A7001";
+    order.order_datetime = "2026-12-12 10:20:00";
+    order.order_delivery_type = "1";
+    order.order_status = "M";
+    order.paytype = "3";
+    order.order_price = "31000";
+    order.store_memo = "단무지 많이 주세요";
+    order.dlvy_memo = "문 앞에 두고 벨 눌러주세요";
+    order.cust_phone = "050-1234-5678";
+    OrderDeliveryPart& d = order.delivery;
+    d.dlvy_id = 40;
+    d.dlvy_status = "0";
+    d.get_zentoba_addr = "서울 강남구 역삼동 123-4";
+    d.get_zentoba_road = "서울 강남구 테헤란로 12";
+    d.jibun_addr1 = "서울";
+    d.jibun_addr2 = "강남구";
+    d.jibun_addr3 = "역삼동";
+    d.jibun_addr_num = "123-4";
+    d.road_addr = "테헤란로";
+    d.road_addr_num = "12";
+    d.addr_detail = "3층 301호";
+    d.gps_lan = "127.0365";
+    d.gps_lat = "37.5006";
+    d.cust_phone = "050-1234-5678";
+    d.order_total_price = "31000";
+    d.pay_class = "2";
+    return order;
+}
+
+AgencyInfo RelayAgency() {
+    AgencyInfo agency;
+    agency.agency_code = "배달요강남";
+    agency.agency_name = "배달요";
+    agency.agency_nick = "강남";
+    agency.link_code = "POS-77";
+    return agency;
+}
+
+std::string Text(QWidget& dialog, const char* name) {
+    if (auto* label = dialog.findChild<QLabel*>(name)) return label->text().toStdString();
+    if (auto* box = dialog.findChild<QLineEdit*>(name)) return box->text().toStdString();
+    if (auto* radio = dialog.findChild<QRadioButton*>(name)) return radio->text().toStdString();
+    return "<no " + std::string(name) + ">";
+}
+
+bool Shown(QWidget& dialog, const char* name) {
+    auto* widget = dialog.findChild<QWidget*>(name);
+    return widget && widget->isVisibleTo(&dialog);
+}
+
+// The request buttons offered, left to right.
+std::string Actions(QWidget& dialog) {
+    std::vector<std::pair<int, std::string>> shown;
+    for (const char* name : {"submit", "modify", "cancel", "complete", "close"})
+        if (Shown(dialog, name)) shown.emplace_back(dialog.findChild<QWidget*>(name)->x(), name);
+    std::sort(shown.begin(), shown.end());
+    std::string text;
+    for (const auto& [x, name] : shown) text += (text.empty() ? "" : " ") + name;
+    return text;
+}
+
+// The pickup radios: their texts, "*" in front of the checked one.
+std::vector<std::string> Radios(QWidget& dialog) {
+    std::vector<std::string> radios;
+    for (int i = 0; i < COrderProcDlvyCallDlg::kPickupCount; ++i) {
+        auto* radio = dialog.findChild<QRadioButton*>(QString("pickup%1").arg(i));
+        radios.push_back((radio->isChecked() ? "*" : "") + radio->text().toStdString());
+    }
+    return radios;
+}
+
+void Type(QWidget& dialog, const char* box, const std::string& text) {
+    auto* edit = dialog.findChild<QLineEdit*>(box);
+    ASSERT_NE(edit, nullptr) << box;
+    edit->setText(QString::fromStdString(text));
+}
+
+QColor TextColour(QWidget& dialog, const char* box) {
+    return dialog.findChild<QLineEdit*>(box)->palette().color(QPalette::Text);
+}
+
+class CallDlgTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetLogLevel('d');
+        SetClock(&clock);
+        order = DeliveryOrder();
+    }
+    void TearDown() override {
+        SetClock(nullptr);
+        SetLogLevel(0);
+    }
+
+    // Runs the dialog on the order, with `steps` played on it once it is up; its result.
+    int Run(std::function<void(COrderProcDlvyCallDlg&)> steps, AgencyInfo agency = RelayAgency()) {
+        dlg = std::make_unique<COrderProcDlvyCallDlg>();
+        dlg->m_pOrder = &order;
+        dlg->m_agency = std::move(agency);
+        dlg->m_pSession = &session;
+        dlg->m_pMainWnd = &window;
+        ModalScript script;
+        script.Then<COrderProcDlvyCallDlg>([steps](COrderProcDlvyCallDlg& d) {
+            steps(d);
+            if (d.isVisible()) Click(d, "close");
+        });
+        return dlg->DoModal();
+    }
+
+    TempProgramFolder folder;
+    FakeClock clock;
+    TestPrompter prompter;
+    DispatchWindow window;
+    CZentoba session;
+    OrderRecord order;
+    std::unique_ptr<COrderProcDlvyCallDlg> dlg;
+};
+
+// ---- Opening and the fee ----
+
+TEST_F(CallDlgTest, OpeningShowsTheOrderAndTheFeeTheAgencyAsksFor) {
+    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
+                  EXPECT_EQ(Text(d, "title"), "배달요(강남)배달요청");
+                  EXPECT_EQ(Text(d, "jibunValue"), " 서울 강남구 역삼동 123-4");
+                  EXPECT_EQ(Text(d, "roadValue"), " 서울 강남구 테헤란로 12");
+                  EXPECT_EQ(Text(d, "detailValue"), " 3층 301호");
+                  EXPECT_EQ(Text(d, "phone"), " 050-1234-5678");
+                  EXPECT_EQ(Text(d, "storeMemo"), " 단무지 많이 주세요");
+                  EXPECT_EQ(Text(d, "dlvyMemo"), " 문 앞에 두고 벨 눌러주세요");
+                  EXPECT_EQ(Text(d, "orderPrice"), " 31,000원");
+                  EXPECT_EQ(Text(d, "baseFee"), " 3,000원");
+                  EXPECT_EQ(Text(d, "surcharge"), " 500원");
+                  EXPECT_EQ(Text(d, "totalFee"), " 3,500원");
+                  EXPECT_EQ(Text(d, "distance"), " 1,200m");
+                  EXPECT_EQ(Radios(d), (std::vector<std::string>{"*10분", "20분", "", "", "", "",
+                                                                 "", "", "", ""}));
+                  // Viewing: values and 주소수정, no boxes.
+                  EXPECT_TRUE(Shown(d, "jibunValue"));
+                  EXPECT_TRUE(Shown(d, "addrEdit"));
+                  for (const char* hidden :
+                       {"jibunBox", "roadBox", "detailBox", "addrCheck", "addrSave", "addrCancel"})
+                      EXPECT_FALSE(Shown(d, hidden)) << hidden;
+                  EXPECT_EQ(d.size(), QSize(500, 550));
+              }),
+              IDCANCEL);
+    EXPECT_TRUE(prompter.Texts().empty());
+    ASSERT_EQ(window.sent.size(), 1u);
+    EXPECT_EQ(window.sent[0].message, WM_DELIVERY_FEE_CHECK);
+    EXPECT_EQ(window.sent[0].request, DeliveryFeeCheckText(DeliveryOrder(), RelayAgency()));
+    // What the agency answered is the order's now; the first pickup time is preselected.
+    EXPECT_EQ(order.delivery.dlvy_base_charge, "3000");
+    EXPECT_EQ(order.delivery.dlvy_surcharge, "500");
+    EXPECT_EQ(order.delivery.distance, "1200");
+    EXPECT_EQ(order.delivery.prepare_time, "10분");
+}
+
+TEST_F(CallDlgTest, PickupTimesAreTheFirstTenOfferedAndAClickTakesTheMinutes) {
+    window.feeReply = std::string(kFeeReply).replace(std::string(kFeeReply).find("10,20"), 5,
+                                                     "5, 10 15,20,25,30,35,40,45,50,55");
+    Run([&](COrderProcDlvyCallDlg& d) {
+        EXPECT_EQ(Radios(d), (std::vector<std::string>{"*5분", "10분", "15분", "20분", "25분",
+                                                       "30분", "35분", "40분", "45분", "50분"}));
+        Click(d, "pickup2");
+        EXPECT_EQ(d.m_strPickupTime, "15");
+        EXPECT_EQ(order.delivery.prepare_time, "15");
+    });
+
+    // Two offered: the other eight stay empty, and an empty one gives 0.
+    window.feeReply = kFeeReply;
+    order = DeliveryOrder();
+    Run([&](COrderProcDlvyCallDlg& d) {
+        Click(d, "pickup5");
+        EXPECT_EQ(d.m_strPickupTime, "0");
+        EXPECT_EQ(order.delivery.prepare_time, "0");
+    });
+}
+
+TEST_F(CallDlgTest, ButtonsFollowTheDeliveryState) {
+    const struct {
+        const char* status;
+        const char* actions;
+    } cases[] = {{"0", "submit close"},
+                 {"5", "submit close"},
+                 {"1", "modify cancel close"},
+                 {"2", "modify cancel close"},
+                 {"3", "complete close"},
+                 {"4", "close"},
+                 {"9", "close"},
+                 {"", "close"}};
+    for (const auto& c : cases) {
+        order = DeliveryOrder();
+        order.delivery.dlvy_status = c.status;
+        Run([&](COrderProcDlvyCallDlg& d) {
+            EXPECT_EQ(Actions(d), c.actions) << c.status;
+            // The first one shown sits at the left margin, 닫기 at the right.
+            EXPECT_EQ(d.findChild<QWidget*>("close")->geometry(), QRect(400, 500, 80, 30));
+            for (const char* name : {"submit", "modify", "complete"}) {
+                if (Shown(d, name)) {
+                    EXPECT_EQ(d.findChild<QWidget*>(name)->x(), 20);
+                }
+            }
+        });
+    }
+}
+
+TEST_F(CallDlgTest, AFailedFeeCheckSaysWhyAndWritesNoFeeIntoTheOrder) {
+    const struct {
+        std::string reply;
+        std::string box;
+    } cases[] = {
+        {"<RESULT_CODE>E01|3</RESULT_CODE><MESSAGE>배달 불가 지역입니다.</MESSAGE>"
+         "<DLVY_CHARGE>9000</DLVY_CHARGE>",
+         "[E01|3]배달 불가 지역입니다."},
+        {"<RESULT_CODE>-003</RESULT_CODE><MESSAGE>Invalid Agency Code.</MESSAGE>",
+         "[-003]Invalid Agency Code."},
+        {"<RESULT_CODE>9999</RESULT_CODE><MESSAGE></MESSAGE><DISTANCE>700</DISTANCE>", "[9999]"},
+        // No reply at all is no fee either.
+        {"", "[-001]배달대행사 응답이 없습니다. 배달대행 연동 설정과 네트워크를 확인해주세요."},
+        {"<MESSAGE>SUCCESS</MESSAGE><DLVY_CHARGE>9000</DLVY_CHARGE>",
+         "[-001]배달대행사 응답이 없습니다. 배달대행 연동 설정과 네트워크를 확인해주세요."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        TestPrompter boxes;
+        order = DeliveryOrder();
+        window.feeReply = c.reply;
+        Run([&](COrderProcDlvyCallDlg& d) {
+            for (const char* fee : {"baseFee", "surcharge", "totalFee", "distance"})
+                EXPECT_EQ(Text(d, fee), "") << fee;
+            // The first (empty) pickup time is chosen all the same.
+            EXPECT_EQ(Radios(d)[0], "*");
+        });
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.box});
+        EXPECT_EQ(order.delivery.dlvy_base_charge, "");
+        EXPECT_EQ(order.delivery.distance, "");
+        EXPECT_EQ(order.delivery.prepare_time, "");
+    }
+}
+
+TEST_F(CallDlgTest, AZcallAgencyIsAskedNothingAndShowsNoFee) {
+    AgencyInfo zcall = RelayAgency();
+    zcall.agency_code = "ZCALL0001";
+    window.feeReply = "";
+    Run(
+        [&](COrderProcDlvyCallDlg& d) {
+            for (const char* fee : {"baseFee", "surcharge", "totalFee", "distance"})
+                EXPECT_EQ(Text(d, fee), "") << fee;
+            EXPECT_EQ(Actions(d), "submit close");
+        },
+        zcall);
+    EXPECT_TRUE(prompter.Texts().empty());
+    EXPECT_EQ(TaggedValue(window.sent[0].request, "AGENCY_CODE"), "ZCALL0001");
+    EXPECT_EQ(order.delivery.dlvy_base_charge, "");
+}
+
+TEST_F(CallDlgTest, ACalledDeliveryShowsWhatItWasCalledWith) {
+    order.delivery.dlvy_status = "1";
+    order.delivery.agc_code = "배달요강남";
+    order.delivery.agc_nm = "배달요";
+    order.delivery.agc_nick = "강남";
+    order.delivery.dlvy_submit_datetime = "2026-12-12 10:25:00";
+    order.delivery.dlvy_base_charge = "4000";
+    order.delivery.dlvy_surcharge = "1000";
+    order.delivery.distance = "2500";
+    window.feeReply = "<RESULT_CODE>E02</RESULT_CODE><MESSAGE>일시 장애</MESSAGE>";
+    AgencyInfo other = RelayAgency();
+    other.agency_name = "바로고";  // the order's own agency names the title
+    Run(
+        [&](COrderProcDlvyCallDlg& d) {
+            EXPECT_EQ(Text(d, "title"), "배달요(강남)배달요청");
+            EXPECT_EQ(Text(d, "baseFee"), " 4,000원");
+            EXPECT_EQ(Text(d, "surcharge"), " 1,000원");
+            EXPECT_EQ(Text(d, "totalFee"), " 5,000원");
+            EXPECT_EQ(Text(d, "distance"), " 2,500m");
+        },
+        other);
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"[E02]일시 장애"});
+}
+
+// ---- Requests ----
+
+TEST_F(CallDlgTest, SubmitCallsTheChosenAgencyWithANewCodeAndEndsTheDialog) {
+    clock.SetNow({2026, 12, 12, 10, 31, 7, 0, 6});
+    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) { Click(d, "submit"); }), IDOK);
+    const auto submits = window.Of(WM_DELIVERY_SUBMIT);
+    ASSERT_EQ(submits.size(), 1u);
+    const OrderRecord& sent = submits[0].order;
+    EXPECT_EQ(sent.delivery.agc_code, "배달요강남");
+    EXPECT_EQ(sent.delivery.agc_nm, "배달요");
+    EXPECT_EQ(sent.delivery.agc_nick, "강남");
+    EXPECT_EQ(sent.delivery.agc_link_code, "POS-77");
+    EXPECT_TRUE(std::regex_match(sent.delivery.dlvy_code, std::regex("261212103107[0-9]{3}")))
+        << sent.delivery.dlvy_code;
+    // The request as the texts make it of the order and the boxes, the minutes as a number.
+    OrderRecord expected = sent;
+    expected.delivery.prepare_time = "10분";
+    EXPECT_EQ(submits[0].request,
+              DeliverySubmitText(
+                  expected, {"서울 강남구 역삼동 123-4", "서울 강남구 테헤란로 12", "3층 301호"}));
+    EXPECT_EQ(TaggedValue(submits[0].request, "PREPARE_TIME"), "10");
+    EXPECT_EQ(TaggedValue(submits[0].request, "DLVY_CHARGE"), "3000");
+    EXPECT_EQ(order.delivery.prepare_time, "10");
+    EXPECT_TRUE(prompter.Texts().empty());
+}
+
+TEST_F(CallDlgTest, AFailedSubmitSaysWhyAndTheNextTryHasANewCode) {
+    window.results[WM_DELIVERY_SUBMIT] = 7;
+    window.replies[WM_DELIVERY_SUBMIT] =
+        "<RESULT_CODE>7</RESULT_CODE><MESSAGE>영업시간이 아닙니다.</MESSAGE>"
+        "<AGENCY_CODE>배달요강남</AGENCY_CODE>";
+    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
+                  Click(d, "submit");
+                  EXPECT_TRUE(d.isVisible());
+                  EXPECT_EQ(Actions(d), "submit close");
+                  clock.Advance(std::chrono::seconds(1));
+                  Click(d, "submit");
+              }),
+              IDCANCEL);
+    EXPECT_EQ(prompter.Texts(),
+              std::vector<std::string>(2, "배달 접수에 실패하였습니다.\n[7] 영업시간이 아닙니다."));
+    const auto submits = window.Of(WM_DELIVERY_SUBMIT);
+    ASSERT_EQ(submits.size(), 2u);
+    EXPECT_NE(submits[0].order.delivery.dlvy_code, submits[1].order.delivery.dlvy_code);
+}
+
+TEST_F(CallDlgTest, ARefusalWithoutAReplySaysWhereToLook) {
+    // An agency code no family serves: the dispatcher answers -3 and writes nothing.
+    window.results[WM_DELIVERY_SUBMIT] = -3;
+    window.replies[WM_DELIVERY_SUBMIT] = "";
+    Run([&](COrderProcDlvyCallDlg& d) { Click(d, "submit"); });
+    EXPECT_EQ(prompter.Texts(),
+              std::vector<std::string>{"배달 접수에 실패하였습니다.\n[-003] 배달대행사 응답이 "
+                                       "없습니다. 배달대행 연동 설정과 네트워크를 확인해주세요."});
+}
+
+TEST_F(CallDlgTest, WhatTheAgencyTookButTheOrderDidNotKeepIsNeverCalledTwice) {
+    // The agency took the submit; the order database did not.
+    window.results[WM_DELIVERY_SUBMIT] = -3;
+    window.replies[WM_DELIVERY_SUBMIT] =
+        "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>배달 접수는 완료되었으나 주문 저장에 "
+        "실패했습니다.</MESSAGE><AGENCY_CODE>배달요강남</AGENCY_CODE><DLVY_CODE>RLY-9</DLVY_CODE>";
+    window.onRequest[WM_DELIVERY_SUBMIT] = [](OrderRecord& o) {
+        o.delivery.dlvy_status = "1";
+        o.delivery.dlvy_code = "RLY-9";
+    };
+    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
+                  Click(d, "submit");
+                  EXPECT_EQ(Actions(d), "modify cancel close");
+              }),
+              kDeliveryCallChanged);
+    EXPECT_EQ(prompter.Texts(),
+              std::vector<std::string>{"배달 접수는 완료되었으나 주문 저장에 실패했습니다."});
+    EXPECT_EQ(order.delivery.dlvy_code, "RLY-9");
+
+    // A cancel the agency took but the database did not: no new rider is offered either.
+    TestPrompter boxes;
+    window.results[WM_DELIVERY_CANCEL] = -3;
+    window.replies[WM_DELIVERY_CANCEL] =
+        "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>배달 취소는 완료되었으나 주문 저장에 "
+        "실패했습니다.</MESSAGE><AGENCY_CODE>배달요강남</AGENCY_CODE><DLVY_CODE>RLY-9</DLVY_CODE>";
+    window.onRequest[WM_DELIVERY_CANCEL] = [](OrderRecord& o) { o.delivery.dlvy_status = "5"; };
+    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
+                  Click(d, "cancel");
+                  EXPECT_EQ(Actions(d), "close");
+              }),
+              kDeliveryCallChanged);
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"배달 취소는 완료되었으나 주문 저장에 실패했습니다."});
+
+    // "-003" alone is no sign of that: a missing agency client answers it too.
+    TestPrompter missing;
+    order = DeliveryOrder();
+    window.replies[WM_DELIVERY_SUBMIT] =
+        "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>배달대행사 연동 모듈이 설치되지 "
+        "않았습니다.</MESSAGE><AGENCY_CODE>배달요강남</AGENCY_CODE>";
+    window.onRequest.clear();
+    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
+                  Click(d, "submit");
+                  EXPECT_EQ(Actions(d), "submit close");
+              }),
+              IDCANCEL);
+    EXPECT_EQ(
+        missing.Texts(),
+        std::vector<std::string>{
+            "배달 접수에 실패하였습니다.\n[-003] 배달대행사 연동 모듈이 설치되지 않았습니다."});
+}
+
+TEST_F(CallDlgTest, ModifySendsTheChosenPickupTime) {
+    order.delivery.dlvy_status = "2";
+    order.delivery.agc_code = "배달요강남";
+    order.delivery.dlvy_code = "RLY-5";
+    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
+                  Click(d, "pickup1");
+                  Click(d, "modify");
+              }),
+              IDOK);
+    const auto modifies = window.Of(WM_DELIVERY_MODIFY);
+    ASSERT_EQ(modifies.size(), 1u);
+    EXPECT_EQ(modifies[0].request.rfind("REQDL0002 ", 0), 0u);
+    EXPECT_EQ(TaggedValue(modifies[0].request, "PREPARE_TIME"), "20");
+    EXPECT_EQ(TaggedValue(modifies[0].request, "DLVY_CODE"), "RLY-5");
+
+    TestPrompter boxes;
+    window.results[WM_DELIVERY_MODIFY] = -1;
+    window.replies[WM_DELIVERY_MODIFY] =
+        "<RESULT_CODE>E10</RESULT_CODE><MESSAGE>픽업 이후 변경 불가</MESSAGE>";
+    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) { Click(d, "modify"); }), IDCANCEL);
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"배달 변경에 실패하였습니다.\n[E10] 픽업 이후 변경 불가"});
+}
+
+TEST_F(CallDlgTest, CancelWithdrawsTheOrdersDelivery) {
+    order.delivery.dlvy_status = "1";
+    order.delivery.agc_code = "배달요강남";
+    order.delivery.dlvy_code = "RLY-5";
+    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) { Click(d, "cancel"); }), IDOK);
+    const auto cancels = window.Of(WM_DELIVERY_CANCEL);
+    ASSERT_EQ(cancels.size(), 1u);
+    EXPECT_EQ(cancels[0].request,
+              "REQDL0003 <AGENCY_CODE>배달요강남</AGENCY_CODE><DLVY_CODE>RLY-5</DLVY_CODE>");
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"배달 요청을 취소하였습니다."});
+
+    TestPrompter boxes;
+    window.results[WM_DELIVERY_CANCEL] = 12;
+    window.replies[WM_DELIVERY_CANCEL] =
+        "<RESULT_CODE>12</RESULT_CODE><MESSAGE>이미 배차되었습니다.</MESSAGE>";
+    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) { Click(d, "cancel"); }), IDCANCEL);
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"배달 취소에 실패하였습니다.\n[12] 이미 배차되었습니다."});
+}
+
+TEST_F(CallDlgTest, CompleteMarksTheDeliveryDoneHereAndSendsNothing) {
+    order.delivery.dlvy_status = "3";
+    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
+                  Click(d, "complete");
+                  EXPECT_TRUE(d.isVisible());
+              }),
+              kDeliveryCallChanged);
+    EXPECT_EQ(order.order_status, "E");
+    EXPECT_EQ(order.delivery.dlvy_status, "4");
+    EXPECT_EQ(order.db_update_pending, 1);
+    EXPECT_EQ(order.list_refresh_pending, 1);
+    EXPECT_EQ(window.sent.size(), 1u);  // the fee check only
+}
+
+TEST_F(CallDlgTest, EnterAndEscapeLeaveItOpen) {
+    Run([&](COrderProcDlvyCallDlg& d) {
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QTest::keyClick(&d, Qt::Key_Return);
+        EXPECT_TRUE(d.isVisible());
+    });
+    EXPECT_TRUE(window.Of(WM_DELIVERY_SUBMIT).empty());
+}
+
+// ---- Address ----
+
+// The address search over TLS and the user's order database, for the paths that geocode and
+// store.
+class CallDlgAddressTest : public CallDlgTest {
+  protected:
+    void SetUp() override {
+        CallDlgTest::SetUp();
+        folder.SetSetting("network", "ca_file", ca.CaFile());
+        folder.SetSetting("network", "connect_to", kakao.ConnectTo("dapi.kakao.com", 443));
+        Found("서울", "강남구", "삼성동", "159", "봉은사로", "524", "127.0590", "37.5110");
+        std::filesystem::copy_file(folder.File("data/QV.mdb"), folder.File("QV.mdb"));
+        ASSERT_EQ(db.Open(folder.File("QV.mdb")), 0);
+        g_pOrderDb = &db;
+        // The order as the platform fetch stored it.
+        OrderMap stored;
+        order.db_insert_pending = 1;
+        order.order_id = -1;
+        order.delivery.dlvy_id = -1;
+        stored.emplace(-1, std::make_unique<OrderRecord>(order));
+        std::string err;
+        ASSERT_EQ(COrderDao::InsertOrders(session, stored, nullptr, &err), 0) << err;
+        order = *stored.begin()->second;
+    }
+    void TearDown() override {
+        g_pOrderDb = nullptr;
+        CallDlgTest::TearDown();
+    }
+
+    void Found(const std::string& r1, const std::string& r2, const std::string& r3,
+               const std::string& number, const std::string& road, const std::string& building,
+               const std::string& x, const std::string& y) {
+        const std::string json =
+            R"({"documents":[{"address":{"region_1depth_name":")" + r1 +
+            R"(","region_2depth_name":")" + r2 + R"(","region_3depth_name":")" + r3 +
+            R"(","mountain_yn":"N","main_address_no":")" + number +
+            R"(","sub_address_no":"","x":")" + x + R"(","y":")" + y +
+            R"("},"road_address":{"road_name":")" + road + R"(","main_building_no":")" + building +
+            R"(","sub_building_no":"","building_name":""}}],"meta":{"total_count":1}})";
+        kakao.SetDefault([json](const RecordedRequest&) { return FakeReply::Json(json); });
+    }
+    // The order's delivery part as the database holds it now.
+    OrderDeliveryPart StoredDelivery() {
+        OrderMap map;
+        std::string err;
+        EXPECT_EQ(COrderDao::SelectOrders(session, 0, map, nullptr, &err), 0) << err;
+        for (const auto& [id, o] : map)
+            if (o->app_order_id == order.app_order_id) return o->delivery;
+        ADD_FAILURE() << "order not stored";
+        return {};
+    }
+
+    TestCa ca{folder.Path()};
+    TestCa::Issued cert = ca.IssueServer("kakao", {"dapi.kakao.com"});
+    FakePeer kakao{{true, cert.certFile, cert.keyFile}};
+    Database db;
+};
+
+TEST_F(CallDlgAddressTest, TheAddressThePlatformSentIsLookedUpBeforeTheFeeCheck) {
+    OrderDeliveryPart& d = order.delivery;
+    for (std::string* part : {&d.jibun_addr1, &d.jibun_addr2, &d.jibun_addr3, &d.jibun_addr_num,
+                              &d.road_addr, &d.road_addr_num, &d.gps_lan, &d.gps_lat})
+        part->clear();
+    d.get_zentoba_addr = "서울 강남구 삼성동 159";
+    d.get_zentoba_road = "서울 강남구 봉은사로 524";
+    Run([&](COrderProcDlvyCallDlg& dialog) {
+        // The boxes show what the platform sent; the fee is asked for the parts found.
+        EXPECT_EQ(Text(dialog, "jibunValue"), " 서울 강남구 삼성동 159");
+        EXPECT_EQ(Text(dialog, "baseFee"), " 3,000원");
+    });
+    ASSERT_EQ(kakao.RequestCount(), 1u);
+    EXPECT_EQ(d.jibun_addr3, "삼성동");
+    EXPECT_EQ(d.road_addr, "봉은사로");
+    EXPECT_EQ(d.gps_lan, "127.0590");
+    const auto fee = window.Of(WM_DELIVERY_FEE_CHECK);
+    ASSERT_EQ(fee.size(), 1u);
+    EXPECT_EQ(TaggedValue(fee[0].request, "JIBUN_ADDR"), "서울 강남구 삼성동 159");
+    EXPECT_EQ(TaggedValue(fee[0].request, "ROAD_ADDR"), "서울 강남구 봉은사로 524");
+    EXPECT_EQ(TaggedValue(fee[0].request, "GPS_Y"), "37.5110");
+    // ... and kept with the order's delivery row.
+    EXPECT_EQ(StoredDelivery().jibun_addr3, "삼성동");
+    EXPECT_EQ(StoredDelivery().road_addr_num, "524");
+}
+
+TEST_F(CallDlgAddressTest, AnAddressTheSearchCannotTakeStopsBeforeTheFeeCheck) {
+    order.delivery.jibun_addr1.clear();
+    kakao.SetDefault([](const RecordedRequest&) { return FakeReply::Json("{}", 500); });
+    Run([&](COrderProcDlvyCallDlg& d) { EXPECT_EQ(Radios(d)[0], ""); });
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"주소가 잘못되었습니다. 확인해주세요."});
+    EXPECT_TRUE(window.Of(WM_DELIVERY_FEE_CHECK).empty());
+
+    // An address the search does not know leaves the parts empty; the fee is asked all the same.
+    TestPrompter boxes;
+    kakao.SetDefault([](const RecordedRequest&) {
+        return FakeReply::Json(R"({"documents":[],"meta":{"total_count":0}})");
+    });
+    Run([](COrderProcDlvyCallDlg&) {});
+    EXPECT_TRUE(boxes.Texts().empty());
+    ASSERT_EQ(window.Of(WM_DELIVERY_FEE_CHECK).size(), 1u);
+    EXPECT_EQ(TaggedValue(window.Of(WM_DELIVERY_FEE_CHECK)[0].request, "JIBUN_ADDR"), "");
+}
+
+TEST_F(CallDlgAddressTest, CheckingWithoutAChangeSaysSo) {
+    Run([&](COrderProcDlvyCallDlg& d) {
+        Click(d, "addrEdit");
+        EXPECT_TRUE(Shown(d, "jibunBox"));
+        EXPECT_TRUE(Shown(d, "addrSave"));
+        EXPECT_FALSE(Shown(d, "jibunValue"));
+        EXPECT_FALSE(Shown(d, "addrEdit"));
+        Click(d, "addrCheck");
+        // Both boxes emptied count as no change, and say what is missing first.
+        Type(d, "jibunBox", "");
+        Type(d, "roadBox", "");
+        Click(d, "addrCheck");
+    });
+    EXPECT_EQ(prompter.Texts(),
+              (std::vector<std::string>{"변경된 사항이 없습니다.", "주소를 입력해주세요.",
+                                        "변경된 사항이 없습니다."}));
+    EXPECT_EQ(kakao.RequestCount(), 0u);
+}
+
+TEST_F(CallDlgAddressTest, ATypedAddressMustBeCheckedBeforeItIsSaved) {
+    Run([&](COrderProcDlvyCallDlg& d) {
+        Click(d, "addrEdit");
+        Type(d, "jibunBox", "서울 강남구 삼성동 159");
+        EXPECT_EQ(TextColour(d, "jibunBox"), QColor(250, 0, 0));
+        EXPECT_EQ(TextColour(d, "roadBox"), QColor(10, 10, 10));
+        Click(d, "addrSave");
+        EXPECT_TRUE(Shown(d, "jibunBox"));  // still editing
+    });
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"주소 변환 확인해주세요."});
+    EXPECT_EQ(StoredDelivery().jibun_addr3, "역삼동");
+}
+
+TEST_F(CallDlgAddressTest, CheckedAndSavedAddressIsStoredAndAskedForAgain) {
+    Run([&](COrderProcDlvyCallDlg& d) {
+        Click(d, "addrEdit");
+        Type(d, "roadBox", "서울 강남구 봉은사로 524");
+        Type(d, "detailBox", "2층");
+        Click(d, "addrCheck");
+        EXPECT_EQ(Text(d, "jibunBox"), "서울 강남구 삼성동 159");
+        EXPECT_EQ(Text(d, "roadBox"), "서울 강남구 봉은사로 524");
+        EXPECT_EQ(TextColour(d, "roadBox"), QColor(10, 10, 10));
+        Click(d, "addrSave");
+        EXPECT_FALSE(Shown(d, "jibunBox"));
+        EXPECT_TRUE(Shown(d, "addrEdit"));
+        EXPECT_EQ(Text(d, "jibunValue"), " 서울 강남구 삼성동 159");
+        EXPECT_EQ(Text(d, "roadValue"), " 서울 강남구 봉은사로 524");
+        EXPECT_EQ(Text(d, "detailValue"), " 2층");
+        Click(d, "submit");
+    });
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"정상적으로 확인되었습니다."});
+    // The road box was the one changed: the search was asked for it.
+    ASSERT_EQ(kakao.RequestCount(), 1u);
+    EXPECT_NE(kakao.LastRequest().target.find("%eb%b4%89%ec%9d%80%ec%82%ac%eb%a1%9c"),
+              std::string::npos);
+    const OrderDeliveryPart stored = StoredDelivery();
+    EXPECT_EQ(stored.jibun_addr3, "삼성동");
+    EXPECT_EQ(stored.jibun_addr_num, "159");
+    EXPECT_EQ(stored.road_addr, "봉은사로");
+    EXPECT_EQ(stored.addr_detail, "2층");
+    EXPECT_EQ(stored.gps_lat, "37.5110");
+    // The fee was asked again for the new address, and the submit sends what was saved.
+    const auto fee = window.Of(WM_DELIVERY_FEE_CHECK);
+    ASSERT_EQ(fee.size(), 2u);
+    EXPECT_EQ(TaggedValue(fee[1].request, "JIBUN_ADDR"), "서울 강남구 삼성동 159");
+    EXPECT_EQ(TaggedValue(fee[1].request, "JIBUN_ADDR_DETAIL1"), "2층");
+    const auto submits = window.Of(WM_DELIVERY_SUBMIT);
+    ASSERT_EQ(submits.size(), 1u);
+    EXPECT_EQ(TaggedValue(submits[0].request, "JIBUN_ADDR_DETAIL1"), "2층");
+    EXPECT_EQ(order.delivery.addr_detail, "2층");
+}
+
+TEST_F(CallDlgAddressTest, AnAddressTheSearchDoesNotFindIsNotTaken) {
+    kakao.SetDefault([](const RecordedRequest&) {
+        return FakeReply::Json(R"({"documents":[],"meta":{"total_count":0}})");
+    });
+    Run([&](COrderProcDlvyCallDlg& d) {
+        Click(d, "addrEdit");
+        Type(d, "jibunBox", "어딘가 123");
+        Click(d, "addrCheck");
+        EXPECT_EQ(Text(d, "jibunBox"), "어딘가 123");
+        // Leaving the editing puts back what the boxes held.
+        Click(d, "addrCancel");
+        EXPECT_FALSE(Shown(d, "jibunBox"));
+        EXPECT_EQ(Text(d, "jibunBox"), "서울 강남구 역삼동 123-4");
+        EXPECT_EQ(Text(d, "jibunValue"), " 서울 강남구 역삼동 123-4");
+    });
+    EXPECT_EQ(prompter.Texts(),
+              std::vector<std::string>{"주소 변환 실패\n정확한 주소를 입력해주세요."});
+    EXPECT_EQ(order.delivery.jibun_addr3, "역삼동");
+}
+
+TEST_F(CallDlgAddressTest, AFailedSaveKeepsTheEditing) {
+    Run([&](COrderProcDlvyCallDlg& d) {
+        Click(d, "addrEdit");
+        g_pOrderDb = nullptr;  // the order database is gone
+        Click(d, "addrSave");
+        g_pOrderDb = &db;
+        EXPECT_TRUE(Shown(d, "jibunBox"));
+    });
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"주소가 정상적으로 저장되지 않았습니다."});
+    EXPECT_NE(folder.ReadLog().find("[Addrsave] Delivery address update fail"), std::string::npos);
+}
+
+// ---- Picture ----
+
+// The dialog of a called delivery as staff see it, written to /tmp for a person to look at.
+TEST_F(CallDlgTest, Screenshot) {
+    window.feeReply = std::string(kFeeReply).replace(std::string(kFeeReply).find("10,20"), 5,
+                                                     "10,20,30,40,50,60");
+    bool saved = false, savedEditing = false;
+    Run([&](COrderProcDlvyCallDlg& d) {
+        saved = d.grab().save("/tmp/zentoba-delivery-call.png");
+        Click(d, "addrEdit");
+        Type(d, "jibunBox", "서울 강남구 삼성동 159");
+        savedEditing = d.grab().save("/tmp/zentoba-delivery-call-editing.png");
+    });
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(savedEditing);
+}
+
+}  // namespace
