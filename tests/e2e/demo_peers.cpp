@@ -161,12 +161,13 @@ int main(int argc, char** argv) {
         "  store            %s, platform index %s, printer %s -> %s\n"
         "  peers on 127.0.0.1: ordering platform :%d, platform server :%d, report server :%d,\n"
         "                      agency relay (its eight servers), Kakao address search (TLS,\n"
-        "                      own CA) :%d\n",
+        "                      own CA) :%d\n"
+        "  to call a rider: double-click an accepted order, 주문배달, %s(%s), 배달요청\n",
         folder.Path().c_str(), LoopbackWorld::kMemberId,
         byHand ? "for signing in by hand" : "with automatic sign-in", LoopbackWorld::kStoreName,
         LoopbackWorld::kStoreIndex, LoopbackWorld::kPrinterPort, world.printer.Device().c_str(),
         world.platform.Peer().Port(), world.server.Peer().Port(), world.reports.Peer().Port(),
-        world.kakao.Port());
+        world.kakao.Port(), LoopbackWorld::kAgencyName, LoopbackWorld::kAgencyNick);
     if (everySeconds > 0)
         std::printf("  a new delivery order now and every %d s; Ctrl+C ends the sandbox\n\n",
                     everySeconds);

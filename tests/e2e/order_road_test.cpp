@@ -4,7 +4,10 @@
 // is reported to the maker's platform server.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QRadioButton>
 #include <QCursor>
 #include <QTest>
 #include <QThread>
@@ -14,7 +17,6 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,7 +28,6 @@
 #include "core/settings.h"
 #include "db/database.h"
 #include "db/order_dao.h"
-#include "dispatch/geocoder.h"
 #include "loopback_world.h"
 #include "os/cp949.h"
 #include "os/presence.h"
@@ -34,6 +35,8 @@
 #include "support/test_prompter.h"
 #include "ui/delivery_popup_dlg.h"
 #include "ui/modal_script.h"
+#include "ui/order_proc_dlvy_agc_list_dlg.h"
+#include "ui/order_proc_dlvy_call_dlg.h"
 #include "ui/order_proc_dlvy_detail_dlg.h"
 #include "ui/order_proc_dlvy_dlg.h"
 #include "ui/order_submit_dlg.h"
@@ -62,77 +65,6 @@ class RecordingSound : public AlertSound {
     mutable std::mutex m_mutex;
     std::vector<std::string> plays;
 };
-
-// ---- The texts the delivery-call dialog hands the main window ----
-
-std::string Element(const char* name, const std::string& value) {
-    return std::string("<") + name + ">" + value + "</" + name + ">";
-}
-
-// First part, then " " + each further part that is not empty.
-std::string Composed(const std::string& first, const std::vector<std::string>& more) {
-    std::string text = first;
-    for (const auto& part : more)
-        if (!part.empty()) text += " " + part;
-    return text;
-}
-
-std::string ParcelAddress(const OrderDeliveryPart& d) {
-    return Composed(d.jibun_addr1, {d.jibun_addr2, d.jibun_addr3, d.jibun_addr4, d.jibun_addr_num});
-}
-
-std::string RoadAddress(const OrderDeliveryPart& d) {
-    return Composed(d.jibun_addr1, {d.jibun_addr2, d.road_addr,
-                                    d.road_addr.empty() ? std::string() : d.road_addr_num});
-}
-
-std::string FeeCheckText(const OrderRecord& order) {
-    const OrderDeliveryPart& d = order.delivery;
-    return "REQDL0004 " + Element("AGENCY_CODE", d.agc_code) +
-           Element("JIBUN_ADDR", ParcelAddress(d)) + Element("JIBUN_ADDR_DETAIL1", d.addr_detail) +
-           Element("JIBUN_ADDR_DETAIL2", "") + Element("ROAD_ADDR", RoadAddress(d)) +
-           Element("ROAD_ADDR_DETAIL1", d.addr_detail) + Element("ROAD_ADDR_DETAIL2", "") +
-           Element("GPS_X", d.gps_lan) + Element("GPS_Y", d.gps_lat) +
-           Element("ORDER_PRICE", d.order_total_price);
-}
-
-std::string SubmitText(OrderRecord& order) {
-    OrderDeliveryPart& d = order.delivery;
-    for (std::size_t at; (at = d.prepare_time.find("분")) != std::string::npos;)
-        d.prepare_time.erase(at, std::string("분").size());
-    return "REQDL0001 " + Element("AGENCY_CODE", d.agc_code) + Element("DLVY_CODE", d.dlvy_code) +
-           Element("CUSTOMER_PHONE", order.cust_phone) + Element("RCVR_PHONE", order.cust_phone) +
-           Element("JIBUN_ADDR", ParcelAddress(d)) + Element("JIBUN_ADDR_DETAIL1", d.addr_detail) +
-           Element("JIBUN_ADDR_DETAIL2", "") + Element("ROAD_ADDR", RoadAddress(d)) +
-           Element("ROAD_ADDR_DETAIL1", d.addr_detail) + Element("ROAD_ADDR_DETAIL2", "") +
-           Element("GPS_X", d.gps_lan) + Element("GPS_Y", d.gps_lat) +
-           Element("ORDER_PRICE", d.order_total_price) + Element("MEMO", order.dlvy_memo) +
-           Element("PAY_TYPE", d.pay_class) + Element("DLVY_CHARGE", d.dlvy_base_charge) +
-           Element("DLVY_SURCHARGE", d.dlvy_surcharge) + Element("DISTANCE", d.distance) +
-           Element("PREPARE_TIME", d.prepare_time) + Element("DELAY", "") +
-           Element("RESERVE_TIME", "") + Element("RIDER_NAME", d.rider_nm) +
-           Element("RIDER_PHONE", d.rider_phone);
-}
-
-// A reply element as the dialog reads it: the text between the first "<NAME>" and the first
-// "</NAME>" after it.
-std::string Cut(const std::string& text, const std::string& name) {
-    const std::size_t open = text.find("<" + name + ">");
-    if (open == std::string::npos) return "";
-    const std::size_t from = open + name.size() + 2;
-    const std::size_t close = text.find("</" + name + ">", from);
-    return close == std::string::npos ? "" : text.substr(from, close - from);
-}
-
-// "%02d%02d%02d%02d%02d%02d%03d": the time of the click and three random digits.
-std::string NewDeliveryCode() {
-    const LocalTime t = GetClock().Now();
-    std::random_device random;
-    char code[32];
-    std::snprintf(code, sizeof code, "%02d%02d%02d%02d%02d%02d%03d", t.year % 100, t.month, t.day,
-                  t.hour, t.minute, t.second, static_cast<int>(random() % 1000));
-    return code;
-}
 
 class OrderRoadTest : public ::testing::Test {
   protected:
@@ -255,58 +187,56 @@ TEST_F(OrderRoadTest, NewOrderIsAlertedAcceptedPrintedDeliveredCompletedAndRepor
     EXPECT_NE(printed.find("B7001"), std::string::npos);
     EXPECT_NE(printed.find(Utf8ToCp949("떡볶이")), std::string::npos);
 
-    // ---- A rider from the store's relay agency, as the delivery-call dialog asks for one ----
-    OrderRecord call;
-    ASSERT_TRUE(CopyOpenOrder(dlg, "7001", call));
-    ASSERT_EQ(call.order_status, "M");
-    OrderDeliveryPart& d = call.delivery;
-    // Opening: the address the platform sent is looked up and kept with the order.
-    ASSERT_TRUE(d.jibun_addr1.empty());
-    GeocodeAddress found;
-    ASSERT_EQ(GetGeocode(found, d.get_zentoba_addr), 0);
-    d.jibun_addr1 = found.region1;
-    d.jibun_addr2 = found.region2;
-    d.jibun_addr3 = found.region3;
-    d.jibun_addr4 = found.region3_sub;
-    d.jibun_addr_num = found.jibun_addr_num;
-    d.road_addr = found.road_addr;
-    d.road_addr_num = found.road_addr_num;
-    d.gps_lan = found.gps_lan;
-    d.gps_lat = found.gps_lat;
-    COrderDao::UpdateDeliveryAddress(dlg.Session(), call, nullptr);
-    // The fee check with the agency chosen in the picker.
-    const std::string agencyCode =
-        std::string(LoopbackWorld::kAgencyName) + LoopbackWorld::kAgencyNick;
-    d.agc_code = agencyCode;
-    std::string feeRequest = FeeCheckText(call);
-    std::string fee;
-    dlg.Send(WM_DELIVERY_FEE_CHECK, reinterpret_cast<std::uintptr_t>(&feeRequest),
-             reinterpret_cast<std::intptr_t>(&fee));
-    ASSERT_EQ(fee.rfind("<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE>", 0), 0u) << fee;
-    EXPECT_EQ(Cut(fee, "DLVY_CHARGE"), "3000");
-    EXPECT_EQ(Cut(fee, "DLVY_SURCHARGE"), "500");
-    EXPECT_EQ(Cut(fee, "DISTANCE"), "1500");
-    EXPECT_EQ(Cut(fee, "PICKUP_MIN_TIME"), "10,20,30");
-    d.dlvy_base_charge = Cut(fee, "DLVY_CHARGE");
-    d.dlvy_surcharge = Cut(fee, "DLVY_SURCHARGE");
-    d.distance = Cut(fee, "DISTANCE");
-    d.prepare_time = "10분";  // the first pickup time offered, preselected
-    // 배달요청: the agency's fields and a new delivery code, then the submit.
-    d.agc_nm = LoopbackWorld::kAgencyName;
-    d.agc_nick = LoopbackWorld::kAgencyNick;
-    d.agc_link_code = LoopbackWorld::kAgencyLinkCode;
-    d.dlvy_code = NewDeliveryCode();
-    std::string submit = SubmitText(call);
-    EXPECT_NE(submit.find("<PREPARE_TIME>10</PREPARE_TIME>"), std::string::npos);
-    ASSERT_EQ(dlg.Send(WM_DELIVERY_SUBMIT, reinterpret_cast<std::uintptr_t>(&call),
-                       reinterpret_cast<std::intptr_t>(&submit)),
-              0)
-        << submit;
-    EXPECT_EQ(submit.rfind("<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE>", 0), 0u)
-        << submit;
-    CopyIntoOpenOrders(dlg, call);
+    // ---- Double click again: 주문배달, the store's relay agency, its fee, 배달요청 ----
+    std::string shownFee, shownSurcharge, shownTotal, shownDistance, firstPickup, title;
+    ModalScript calling;
+    calling.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
+        .Then<COrderProcDlvyAgcListDlg>([](COrderProcDlvyAgcListDlg& d) {
+            auto* agency = d.findChild<QAbstractButton*>("agency0");
+            ASSERT_NE(agency, nullptr);
+            EXPECT_EQ(agency->text().toStdString(), "배달요\n(강남)");
+            EXPECT_EQ(d.findChild<QAbstractButton*>("agency1"), nullptr);
+            agency->click();
+        })
+        .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& d) {
+            // Up once the address was looked up and the relay named its fee.
+            auto text = [&](const char* name) {
+                auto* label = d.findChild<QLabel*>(name);
+                return label ? label->text().toStdString() : std::string("<none>");
+            };
+            title = text("title");
+            shownFee = text("baseFee");
+            shownSurcharge = text("surcharge");
+            shownTotal = text("totalFee");
+            shownDistance = text("distance");
+            firstPickup = d.findChild<QRadioButton*>("pickup0")->text().toStdString();
+            // For a person to look at: the call as the relay answered it.
+            d.grab().save("/tmp/zentoba-e2e-delivery-call.png");
+            Click(d, "submit");
+        })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    ASSERT_TRUE(PumpUntil([&] { return list.IsTimerBusy() == 0; }));
+    const std::size_t searches = world.kakao.Requests().size();
+    QTest::mouseDClick(list.List().viewport(), Qt::LeftButton, {}, row);
+    QTest::mouseRelease(list.List().viewport(), Qt::LeftButton, {}, row);
+    ASSERT_TRUE(PumpUntil([&] { return calling.Finished(); })) << folder.ReadLog();
+    ASSERT_TRUE(PumpUntil([&] { return list.IsTimerBusy() == 0; }));
+
+    EXPECT_EQ(title, std::string(LoopbackWorld::kAgencyName) + "(" + LoopbackWorld::kAgencyNick +
+                         ")배달요청");
+    EXPECT_EQ(shownFee, " 3,000원");
+    EXPECT_EQ(shownSurcharge, " 500원");
+    EXPECT_EQ(shownTotal, " 3,500원");
+    EXPECT_EQ(shownDistance, " 1,500m");
+    EXPECT_EQ(firstPickup, "10분");
+    const std::vector<std::string> after = prompter.Texts();
+    EXPECT_EQ(after.back(), "정상처리 되었습니다.");
+    // The address the platform sent was looked up once, at the opening of the call.
+    EXPECT_EQ(world.kakao.Requests().size(), searches + 1);
 
     // The relay took both at the store's server with the store's code there.
+    const std::string agencyCode =
+        std::string(LoopbackWorld::kAgencyName) + LoopbackWorld::kAgencyNick;
     const auto charges = world.relay.Envelopes("ORDER_CHARGE_INFO");
     ASSERT_EQ(charges.size(), 1u);
     EXPECT_EQ(charges[0].hostRole, "relay_1");
@@ -317,11 +247,20 @@ TEST_F(OrderRoadTest, NewOrderIsAlertedAcceptedPrintedDeliveredCompletedAndRepor
     EXPECT_EQ(submits[0].hostRole, "relay_1");
     EXPECT_EQ(submits[0].Member("pos_store_code"), LoopbackWorld::kAgencyLinkCode);
     const std::string relayCode = "RLY" + submits[0].traceNo;
+
+    // The open order shows the called delivery, ...
+    OrderRecord called;
+    ASSERT_TRUE(CopyOpenOrder(dlg, "7001", called));
+    const OrderDeliveryPart& d = called.delivery;
+    EXPECT_EQ(d.agc_code, agencyCode);
+    EXPECT_EQ(d.agc_nm, LoopbackWorld::kAgencyName);
     EXPECT_EQ(d.dlvy_code, relayCode);
     EXPECT_EQ(d.dlvy_status, "1");
-    // The delivery row of the order.
+    EXPECT_EQ(d.prepare_time, "10");
+    EXPECT_EQ(d.jibun_addr3, "역삼동");
+    // ... and so does its delivery row.
     auto delivery = [&](const std::string& column) {
-        return Stored("s_delivery", "order_id = ?", {call.order_id}, column);
+        return Stored("s_delivery", "order_id = ?", {called.order_id}, column);
     };
     EXPECT_EQ(delivery("agc_code"), agencyCode);
     EXPECT_EQ(delivery("agc_link_code"), LoopbackWorld::kAgencyLinkCode);
@@ -330,6 +269,7 @@ TEST_F(OrderRoadTest, NewOrderIsAlertedAcceptedPrintedDeliveredCompletedAndRepor
     EXPECT_EQ(delivery("jibun_addr3"), "역삼동");
 
     // ---- The order is completed ----
+    OrderRecord call = called;
     std::string reply;
     ASSERT_EQ(dlg.Send(WM_ORDER_COMPLETE, reinterpret_cast<std::uintptr_t>(&call),
                        reinterpret_cast<std::intptr_t>(&reply)),
