@@ -45,8 +45,6 @@ COrderProcDlvyAgcListDlg::COrderProcDlvyAgcListDlg(QWidget* parent)
     setFixedSize(kWidth, kHeight);
 }
 
-COrderProcDlvyAgcListDlg::~COrderProcDlvyAgcListDlg() = default;
-
 void COrderProcDlvyAgcListDlg::OnInitDialog() {
     setFixedSize(kWidth, kHeight);
     CentreWindow(true);

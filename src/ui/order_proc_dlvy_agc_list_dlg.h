@@ -22,7 +22,6 @@ class COrderProcDlvyAgcListDlg : public ModalDialog {
     Q_OBJECT
   public:
     explicit COrderProcDlvyAgcListDlg(QWidget* parent = nullptr);
-    ~COrderProcDlvyAgcListDlg() override;
 
     // The linked agencies to offer, guarded by g_csAgencyMap; null: the main window's
     // (g_pAgencyMap).

@@ -78,9 +78,11 @@ std::string Shown(const std::string& number, const char* unit) {
 // boxes show a checked address.
 std::string Spaced(std::initializer_list<const std::string*> parts) {
     std::string text;
+    bool first = true;
     for (const std::string* part : parts) {
-        if (part != *parts.begin()) text += " ";
+        if (!first) text += " ";
         text += *part;
+        first = false;
     }
     return text;
 }
@@ -361,17 +363,14 @@ void COrderProcDlvyCallDlg::FillOrderValues() {
     const OrderRecord& order = *m_pOrder;
     const OrderDeliveryPart& d = order.delivery;
     if (!d.jibun_addr1.empty()) {
-        std::string jibun = d.jibun_addr1;
-        for (const std::string* part :
-             {&d.jibun_addr2, &d.jibun_addr3, &d.jibun_addr4, &d.jibun_addr_num})
-            if (!part->empty()) jibun += " " + *part;
+        // The road box takes the building number only with a road name.
         std::string road = d.jibun_addr1;
         if (!d.jibun_addr2.empty()) road += " " + d.jibun_addr2;
         if (!d.road_addr.empty()) {
             road += " " + d.road_addr;
             if (!d.road_addr_num.empty()) road += " " + d.road_addr_num;
         }
-        m_jibunBox.setText(Q(jibun));
+        m_jibunBox.setText(Q(ComposedJibunAddress(d)));
         m_roadBox.setText(Q(road));
     } else {
         m_jibunBox.setText(Q(d.get_zentoba_addr));
@@ -601,7 +600,7 @@ void COrderProcDlvyCallDlg::OnBnClickedAddrSave() {
     std::string err;
     if (ModifyDlvyAddrDao(SessionCopy(), record, &err) != 0) {
         LogPrint('e', "[Addrsave] Delivery address update fail");
-        LogPrint('e', "[Addrsave] %s", err.c_str());
+        LogPrint('e', "[Addrsave] %s", err.c_str());  // the database's own text
         ShowMessage("주소가 정상적으로 저장되지 않았습니다.");
         return;
     }
@@ -638,8 +637,12 @@ int COrderProcDlvyCallDlg::Geocode(GeocodeAddress& found, const std::string& add
     Busy busy(*this);
     GeocodeAddress result;
     const auto rc = RunBesideGuiThread([&result, address] { return GetGeocode(result, address); });
-    if (rc == 0) found = result;
-    return static_cast<int>(rc);
+    if (rc != 0) {
+        LogPrint('e', "[COrderProcDlvyCallDlg] address search failed [%d]", static_cast<int>(rc));
+        return static_cast<int>(rc);
+    }
+    found = result;
+    return 0;
 }
 
 DeliveryAddressBoxes COrderProcDlvyCallDlg::Boxes() const {

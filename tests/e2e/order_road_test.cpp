@@ -6,9 +6,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QRadioButton>
-#include <QCursor>
 #include <QTest>
 #include <QThread>
 #include <algorithm>
