@@ -8,31 +8,19 @@
 #include <vector>
 
 #include "core/tagged_text.h"
+#include "delivery_order.h"
 #include "support/fake_clock.h"
 
 namespace {
 
-// A delivery order as the call dialog holds it before 배달요청: agency fields taken over, the
+// The delivery order as the call dialog holds it before 배달요청: agency fields taken over, the
 // fee check answered, a pickup time chosen.
 OrderRecord CalledOrder() {
-    OrderRecord order;
-    order.order_id = 7;
-    order.cust_phone = "050-1234-5678";
-    order.dlvy_memo = "문 앞에 두고 벨 눌러주세요";
+    OrderRecord order = DeliveryOrder();
     OrderDeliveryPart& d = order.delivery;
     d.agc_code = "배달요강남";
     d.dlvy_code = "261212103000042";
-    d.jibun_addr1 = "서울";
-    d.jibun_addr2 = "강남구";
-    d.jibun_addr3 = "역삼동";
-    d.jibun_addr_num = "123-4";
-    d.road_addr = "테헤란로";
-    d.road_addr_num = "12";
-    d.addr_detail = "3층 301호";
-    d.gps_lan = "127.0365";
-    d.gps_lat = "37.5006";
     d.order_total_price = "21000";
-    d.pay_class = "2";
     d.dlvy_base_charge = "3000";
     d.dlvy_surcharge = "500";
     d.distance = "1200";
