@@ -23,6 +23,7 @@
 #include "modal_script.h"
 #include "platform/shared_state.h"
 #include "support/fake_clock.h"
+#include "support/scoped_log_level.h"
 #include "support/temp_program_folder.h"
 #include "support/test_ca.h"
 #include "support/test_prompter.h"
@@ -133,14 +134,10 @@ QColor TextColour(QWidget& dialog, const char* box) {
 class CallDlgTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        SetLogLevel('d');
         SetClock(&clock);
         order = DeliveryOrder();
     }
-    void TearDown() override {
-        SetClock(nullptr);
-        SetLogLevel(0);
-    }
+    void TearDown() override { SetClock(nullptr); }
 
     // Runs the dialog on the order, with `steps` played on it once it is up; its result.
     int Run(std::function<void(COrderProcDlvyCallDlg&)> steps, AgencyInfo agency = RelayAgency()) {
@@ -158,6 +155,7 @@ class CallDlgTest : public ::testing::Test {
     }
 
     TempProgramFolder folder;
+    ScopedLogLevel log{'d'};
     FakeClock clock;
     TestPrompter prompter;
     DispatchWindow window;
