@@ -71,7 +71,7 @@ std::string Code04(std::intptr_t result) {
 
 // Amounts and distances as the dialog shows them: one leading blank, groups of three.
 std::string Shown(const std::string& number, const char* unit) {
-    return " " + FormatAmount(TextToInt(number)) + unit;
+    return ' ' + FormatAmount(TextToInt(number)) + unit;
 }
 
 // "<jibun_addr1> <jibun_addr2> ..." with the blanks written even around empty parts, as the
@@ -723,8 +723,8 @@ void COrderProcDlvyCallDlg::ReportRequestFailure(const char* failed, const std::
 void COrderProcDlvyCallDlg::OnBnClickedDlvyComplete() {
     if (!m_pOrder) return;
     // Marked here only: the order's lists and its database row pick it up from the flags.
-    m_pOrder->order_status = "E";
-    m_pOrder->delivery.dlvy_status = "4";
+    m_pOrder->order_status = 'E';
+    m_pOrder->delivery.dlvy_status = '4';
     m_pOrder->db_update_pending = 1;
     m_pOrder->list_refresh_pending = 1;
     m_bOrderChanged = 1;

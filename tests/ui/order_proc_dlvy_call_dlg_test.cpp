@@ -116,7 +116,8 @@ std::vector<std::string> Radios(QWidget& dialog) {
     std::vector<std::string> radios;
     for (int i = 0; i < COrderProcDlvyCallDlg::kPickupCount; ++i) {
         auto* radio = dialog.findChild<QRadioButton*>(QString("pickup%1").arg(i));
-        radios.push_back((radio->isChecked() ? "*" : "") + radio->text().toStdString());
+        const std::string text = radio->text().toStdString();
+        radios.push_back(radio->isChecked() ? '*' + text : text);
     }
     return radios;
 }
@@ -388,7 +389,7 @@ TEST_F(CallDlgTest, WhatTheAgencyTookButTheOrderDidNotKeepIsNeverCalledTwice) {
         "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>배달 접수는 완료되었으나 주문 저장에 "
         "실패했습니다.</MESSAGE><AGENCY_CODE>배달요강남</AGENCY_CODE><DLVY_CODE>RLY-9</DLVY_CODE>";
     window.onRequest[WM_DELIVERY_SUBMIT] = [](OrderRecord& o) {
-        o.delivery.dlvy_status = "1";
+        o.delivery.dlvy_status = '1';
         o.delivery.dlvy_code = "RLY-9";
     };
     EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
@@ -406,7 +407,7 @@ TEST_F(CallDlgTest, WhatTheAgencyTookButTheOrderDidNotKeepIsNeverCalledTwice) {
     window.replies[WM_DELIVERY_CANCEL] =
         "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>배달 취소는 완료되었으나 주문 저장에 "
         "실패했습니다.</MESSAGE><AGENCY_CODE>배달요강남</AGENCY_CODE><DLVY_CODE>RLY-9</DLVY_CODE>";
-    window.onRequest[WM_DELIVERY_CANCEL] = [](OrderRecord& o) { o.delivery.dlvy_status = "5"; };
+    window.onRequest[WM_DELIVERY_CANCEL] = [](OrderRecord& o) { o.delivery.dlvy_status = '5'; };
     EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
                   Click(d, "cancel");
                   EXPECT_EQ(Actions(d), "close");
