@@ -896,7 +896,8 @@ void CTessaroDlg::OnClose() {
     GetAlertSound().Stop();
     EndModalDialogs(this);
     // A delivery request still out may write the order database and read the shared maps:
-    // it ends before they go.
+    // it ends before they go. A box it asks for is answered first, or it could never end.
+    CancelGuiThreadCalls();
     WaitForBesideJobs();
     // Every worker ends before the locks are taken: a worker that has to finish a pass under
     // one of them could never be joined while this thread holds it.
