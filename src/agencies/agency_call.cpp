@@ -1,5 +1,6 @@
 #include "agencies/agency_call.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -18,21 +19,37 @@ AgencyCall::AgencyCall(const OperationPolicy& policy, std::string agencyCode)
 
 void AgencyCall::MaskInLog(const std::string& secret) {
     if (secret.empty()) return;
-    m_secrets.push_back(secret);
-    // The request text carries it as JsonText wrote it.
-    const std::string quoted = JsonQuote(secret);
-    if (quoted != secret) m_secrets.push_back(quoted);
+    // The request text carries it as JsonText or FormText wrote it.
+    for (std::string form : {secret, JsonQuote(secret), UrlEncoded(secret)})
+        if (std::find(m_secrets.begin(), m_secrets.end(), form) == m_secrets.end())
+            m_secrets.push_back(std::move(form));
 }
 
 void AgencyCall::Hold(std::string code, std::string message) {
     m_code = std::move(code);
     m_message = std::move(message);
+    m_codeHeld = m_messageHeld = true;
+}
+
+void AgencyCall::HoldMessage(std::string message) {
+    m_message = std::move(message);
+    m_messageHeld = true;
+}
+
+void AgencyCall::ShowNextSent(std::string text) {
+    m_nextShown = std::move(text);
+}
+
+void AgencyCall::Fail(int result) {
+    m_result = result;
+    m_failure = result == 0 ? kNoFailure : kRefusal;
+    m_failurePairs = kAnyFailure;
 }
 
 bool AgencyCall::Exchange(const ExchangePolicy& policy, const HttpRequest& request,
                           EndpointTarget target, const Judge& judge) {
     return Exchange(
-        policy, request.body,
+        policy, request.body.empty() ? request.pathSuffix : request.body,
         [&](std::string& reply, std::string& status, std::string& message) {
             return request.SendHttpRequest(target.https, target.port, reply, status, message);
         },
@@ -44,17 +61,26 @@ bool AgencyCall::Exchange(const ExchangePolicy& policy, const std::string& body,
     std::string reply, status, message;
     const int sent = send(reply, status, message);
     m_sent = body;
-    m_received = std::move(reply);
+    m_shown = m_nextShown ? std::move(*m_nextShown) : body;
+    m_nextShown.reset();
+    m_received = policy.rewrite ? policy.rewrite(std::move(reply)) : std::move(reply);
     m_transportMessage = message;
     m_parseFailure = nullptr;
-    if (m_policy.pairLog == PairLog::EveryExchange) LogPair();
+    m_failure = kNoFailure;
+    m_failurePairs = policy.failurePairs;
+    if (m_policy.pairs.exchange) LogPair(m_policy.pairs.exchange, m_policy.pairs.exchangePrefix);
 
-    if (sent != 0 || policy.holdExchangeTexts) Hold(status, message);
-    if (sent != 0 && !policy.decodeFailedExchange) {
-        m_result = sent;
-        return false;
-    }
+    const bool failed = sent != 0;
+    if (failed)
+        HoldFailedExchange(policy, status, message);
+    else if (policy.holdExchangeTexts)
+        Hold(status, message);
+    if (failed && policy.failedExchange == FailedExchange::Stops) return StopAtRunner(sent);
+    return Decide(policy, failed, sent, status, message, judge);
+}
 
+bool AgencyCall::Decide(const ExchangePolicy& policy, bool exchangeFailed, int runnerResult,
+                        const std::string& status, const std::string& message, const Judge& judge) {
     std::string text;
     if (policy.unescapeUnicode)
         UnescapeJsonUnicode(m_received, text);
@@ -63,28 +89,65 @@ bool AgencyCall::Exchange(const ExchangePolicy& policy, const std::string& body,
     Json::Value root;
     if (ParseJson(std::move(text), root) != 0) {
         // A failed exchange that left no reply to read is reported as the exchange's failure.
-        if (sent != 0) {
-            m_result = sent;
-            return false;
-        }
+        if (exchangeFailed && policy.failedExchange != FailedExchange::StatusIgnored)
+            return StopAtRunner(runnerResult);
         if (!policy.judgesUnreadableReply) {
             FailParsing(policy);
             return false;
         }
     }
+
+    // What the judge holds of a reply that gives no verdict of its own does not outlive it
+    // where the runner's failure stands.
+    const std::string code = m_code, heldMessage = m_message;
+    const bool codeHeld = m_codeHeld, messageHeld = m_messageHeld;
+    int verdict = 0;
     try {
-        m_result = judge(root);
+        verdict = judge(root);
     } catch (const std::exception&) {
         FailParsing(policy);
+        return false;
     }
-    return m_result == 0;
+    if (verdict != 0) {
+        m_result = verdict;
+        m_failure = kRefusal;
+        return false;
+    }
+    if (exchangeFailed && policy.failedExchange == FailedExchange::RunnerCodeStands) {
+        m_code = code;
+        m_message = heldMessage;
+        m_codeHeld = codeHeld;
+        m_messageHeld = messageHeld;
+        HoldFailedExchange(policy, status, message);
+        return StopAtRunner(runnerResult);
+    }
+    m_result = 0;
+    return true;
+}
+
+void AgencyCall::HoldFailedExchange(const ExchangePolicy& policy, const std::string& status,
+                                    const std::string& message) {
+    if (policy.holdsFailedCode) {
+        m_code = status;
+        m_codeHeld = true;
+    }
+    if (policy.holdsFailedMessage) HoldMessage(message);
+}
+
+bool AgencyCall::StopAtRunner(int runnerResult) {
+    m_result = runnerResult;
+    m_failure = kTransportFailure;
+    return false;
 }
 
 void AgencyCall::FailParsing(const ExchangePolicy& policy) {
     LogPrintW('e', policy.parseFailureText);
-    m_parseFailure = policy.parseFailureText;
-    if (m_policy.parseTextHeld) m_message = policy.parseFailureText;
-    m_result = -1;
+    if (policy.holdsParseText) {
+        m_parseFailure = policy.parseFailureText;
+        if (m_policy.parseTextHeld) HoldMessage(policy.parseFailureText);
+    }
+    m_result = policy.parseFailureResult;
+    m_failure = kUnreadable;
 }
 
 std::string AgencyCall::FailureLineText() const {
@@ -94,6 +157,7 @@ std::string AgencyCall::FailureLineText() const {
 
 int AgencyCall::Finish(std::string& reply, const std::string& successTags) {
     if (m_result == 0) {
+        LogOutcomePairs(true);
         const std::string& text =
             m_policy.successLine == LineText::Transport ? m_transportMessage : m_message;
         LogPrint('d', "%s[%d]: %s", m_policy.name, 0, text.c_str());
@@ -101,17 +165,45 @@ int AgencyCall::Finish(std::string& reply, const std::string& successTags) {
             dispatch::WriteSuccessHead(reply, m_agencyCode);
             reply += successTags;
         }
+        LogOutcomePairs(false);
         return 0;
     }
 
+    LogOutcomePairs(true);
     const std::string lineText = FailureLineText();
     LogPrint('e', "%s fail.[%04d]: %s", m_policy.name, m_result, lineText.c_str());
     if (m_policy.failureCodeNonZero && LeadingNumber(m_code) == 0)
         dispatch::WriteFailureReply(reply, dispatch::Code04(m_result), lineText, m_agencyCode);
     else
         dispatch::WriteFailureReply(reply, m_code, m_message, m_agencyCode);
-    if (m_policy.pairLog == PairLog::OnFailure) LogPair();
+    LogOutcomePairs(false);
     return m_result;
+}
+
+int AgencyCall::FinishRecord(std::string& code, std::string& message) {
+    if (m_codeHeld) code = m_code;
+    if (m_messageHeld) message = m_message;
+    LogOutcomePairs(true);
+    LogOutcomePairs(false);
+    return m_result;
+}
+
+int AgencyCall::FinishRecord(AgencyResult& result) {
+    if (m_codeHeld) result.code = LeadingNumber(m_code);
+    if (m_messageHeld) result.message = m_message;
+    LogOutcomePairs(true);
+    LogOutcomePairs(false);
+    return m_result;
+}
+
+void AgencyCall::LogOutcomePairs(bool before) const {
+    const PairLines& pairs = m_policy.pairs;
+    if (m_result == 0) {
+        LogPair(before ? pairs.beforeSuccessLine : pairs.afterSuccessLine);
+        return;
+    }
+    if (m_failure & m_failurePairs)
+        LogPair(before ? pairs.beforeFailureLine : pairs.afterFailureLine);
 }
 
 std::string AgencyCall::Masked(std::string text) const {
@@ -119,9 +211,10 @@ std::string AgencyCall::Masked(std::string text) const {
     return MaskPersonalData(std::move(text));
 }
 
-void AgencyCall::LogPair() const {
-    LogPrint(m_policy.pairLevel, "%s[SEND]%s", m_policy.pairPrefix, Masked(m_sent).c_str());
-    LogPrint(m_policy.pairLevel, "%s[RECV]%s", m_policy.pairPrefix, Masked(m_received).c_str());
+void AgencyCall::LogPair(char level, const char* prefix) const {
+    if (!level) return;
+    LogPrint(level, "%s[SEND]%s", prefix, Masked(m_shown).c_str());
+    LogPrint(level, "%s[RECV]%s", prefix, Masked(m_received).c_str());
 }
 
 }  // namespace agencies

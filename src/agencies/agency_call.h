@@ -2,11 +2,13 @@
 #include <json/value.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/endpoints.h"
 #include "core/http.h"
+#include "dispatch/delivery_records.h"
 
 // One operation of an agency client, from the first exchange to the reply: every family runs
 // its operations through this frame and gives only its texts, endpoints and readers.
@@ -18,15 +20,18 @@
 //           return Judge(root, call);  // reads the reply with the strict accessors
 //       }))
 //       ...;                           // the next exchange, or the success tags
-//   return call.Finish(reply, successTags);
+//   return call.Finish(reply, successTags);     // a family that writes the reply text
+//   return call.FinishRecord(result);           // a family whose reply the dispatcher writes
 //
 // The course of one exchange: send; when it failed, stop with the runner's result, status text
-// and message (unless the exchange's policy decodes anyway); parse the reply; let the judge read
-// it and return the agency's verdict. A reply that is no JSON, and any exception of the judge
-// (a member of the wrong type above all), is the exchange's parse failure: its line at ERROR
-// and the result -1. Finish then logs the outcome and writes the tagged reply with the writer
-// the dispatchers use; its [SEND]/[RECV] lines show no key and no customer's phone, address,
-// memo or name.
+// and message, unless the exchange's policy reads the reply anyway; parse the reply (after the
+// exchange's rewrite and \u pre-pass); let the judge read it and return the agency's verdict.
+// A reply that is no JSON, and any exception of the judge (a member of the wrong type above
+// all), is the exchange's parse failure: its line at ERROR and the exchange's parse-failure
+// result. Finish then logs the outcome and writes the tagged reply with the writer the
+// dispatchers use, FinishRecord hands the held code and message to the family's result holder;
+// both log the [SEND]/[RECV] pairs the operation asks for, showing no key and no customer's
+// phone, address, memo or name. docs/agencies.md shows a family written on the frame.
 namespace agencies {
 
 // Which text a log line carries.
@@ -35,10 +40,26 @@ enum class LineText {
     Held,       // the message the reply carries: the runner's, the agency's or the parse text
 };
 
-// When an operation logs the texts it sent and received.
-enum class PairLog {
-    OnFailure,      // once, after the failure line: the last text sent and the last received
-    EveryExchange,  // right after each exchange, whatever its outcome
+// How an operation failed, as the pairs of its log tell them apart (a bit set).
+enum FailureKind : unsigned {
+    kNoFailure = 0,
+    kTransportFailure = 1,  // the runner's result stands
+    kRefusal = 2,           // the agency's verdict (or the family's own, through Fail)
+    kUnreadable = 4,        // the exchange's parse failure
+    kAnyFailure = kTransportFailure | kRefusal | kUnreadable,
+};
+
+// Where an operation logs the texts it sent and received: "[SEND]%s" and "[RECV]%s", each a
+// level letter of LogPrint, 0 for none. A family without a success or failure line (the record
+// families, the store searches) writes its "before" pairs and then its "after" pairs at the
+// same point, when it finishes.
+struct PairLines {
+    char exchange = 0;  // right after each exchange, whatever its outcome, with exchangePrefix
+    char beforeFailureLine = 0;
+    char afterFailureLine = 'e';
+    char beforeSuccessLine = 0;
+    char afterSuccessLine = 0;
+    const char* exchangePrefix = "";  // written before "[SEND]" and "[RECV]" of `exchange`
 };
 
 // How one operation reports; each family keeps one row per operation.
@@ -57,9 +78,16 @@ struct OperationPolicy {
     // failure whose held code reads so (a parse failure after "0000", a transport failure
     // without a status) answers with the result as "%04d" and the failure line's text.
     bool failureCodeNonZero = false;
-    PairLog pairLog = PairLog::OnFailure;
-    char pairLevel = 'e';
-    const char* pairPrefix = "";  // written before "[SEND]" and "[RECV]"
+    PairLines pairs = {};
+};
+
+// What an exchange does when the runner reports a failure (no connection, an HTTP status
+// other than 200).
+enum class FailedExchange {
+    Stops,             // the runner's result, status text and message; nothing is read
+    JudgeDecides,      // the reply is read and the judge alone decides
+    RunnerCodeStands,  // the reply is read; the judge's failure wins, else the runner's result
+    StatusIgnored,     // the reply is read as after HTTP 200 (the family ignores the status)
 };
 
 // How one exchange of an operation is decoded.
@@ -70,14 +98,27 @@ struct ExchangePolicy {
     // After HTTP 200 the runner's status text and message ("00", "OK") become the held code
     // and message, which a parse failure then reports; false keeps what was held before.
     bool holdExchangeTexts = true;
-    // The reply is decoded whatever the exchange returned, and the judge alone decides; a
-    // failed exchange whose reply cannot be read keeps the runner's result, code and message.
-    bool decodeFailedExchange = false;
+    FailedExchange failedExchange = FailedExchange::Stops;
+    // After a failed exchange its status text and its message become the held code and
+    // message; false leaves that side as it was (a family that keeps its code text, or its
+    // whole result holder, when nothing came back).
+    bool holdsFailedCode = true;
+    bool holdsFailedMessage = true;
     // A reply that is no JSON at all (an HTML page, an empty or cut-off body) reaches the judge
     // as a null tree, for a family whose header check answers it with a code of its own.
     // Otherwise it is the exchange's parse failure, like a member of the wrong type: a family
-    // that lets a reply without header pass must not take such a reply for a success.
+    // that lets a reply without header pass must not take such a reply for a success. After a
+    // failed exchange (other than StatusIgnored) such a reply leaves the runner's result.
     bool judgesUnreadableReply = false;
+    // The result of a parse failure (-2 for a family whose Part says so).
+    int parseFailureResult = -1;
+    // False: a parse failure logs its line and fails with its result, but the held code and
+    // message, and so the failure line, stay those of the exchange.
+    bool holdsParseText = true;
+    // Applied to the reply text before anything else; the [RECV] lines show its outcome.
+    std::string (*rewrite)(std::string reply) = nullptr;
+    // The failures of this exchange for which the operation writes its failure pairs.
+    unsigned failurePairs = kAnyFailure;
 };
 
 class AgencyCall {
@@ -91,30 +132,58 @@ class AgencyCall {
 
     AgencyCall(const OperationPolicy& policy, std::string agencyCode);
 
-    // A value the log must never show (a key inside the request text): written as "***".
+    // A value the log must never show (a key inside the request text, a query that is nothing
+    // but the customer's address): written as "***", also as JSON or URL encoding writes it.
     void MaskInLog(const std::string& secret);
     // The code and message the failure reply carries, until the next exchange or judge.
     void Hold(std::string code, std::string message);
+    // The message alone, the code as it was.
+    void HoldMessage(std::string message);
+    // The text the next exchange's [SEND] lines show in place of what it sends: a query's
+    // FormText::Shown(), or "" where nothing of the request may be shown.
+    void ShowNextSent(std::string text);
+    // Forgets the reply text of the last exchange, so that its [RECV] lines are empty.
+    void ClearReceived() { m_received.clear(); }
+    // Ends the operation with a failure of the family's own making before or between the
+    // exchanges (a geocoding that found nothing to send): result `result`, the held texts as
+    // they are.
+    void Fail(int result);
 
-    // True when the operation may go on (result 0).
+    // True when the operation may go on (result 0). The [SEND] text of a request is its body,
+    // or its path suffix when it has no body (a GET that carries its query there).
     bool Exchange(const ExchangePolicy& policy, const HttpRequest& request, EndpointTarget target,
                   const Judge& judge);
     bool Exchange(const ExchangePolicy& policy, const std::string& body, const Sender& send,
                   const Judge& judge);
 
     // The outcome's line and reply (success: the head and successTags; failure: code,
-    // message, agency code) and, on failure, the [SEND]/[RECV] pair. Returns the result.
+    // message, agency code) and the pairs the operation asks for. Returns the result.
     int Finish(std::string& reply, const std::string& successTags = {});
+    // For a family whose reply the dispatcher writes: the held code and message into the
+    // result holder (each only when something was held: a holder's side that no exchange
+    // touched keeps what the caller put there), no line and no tags; the pairs as Finish
+    // writes them. Returns the result.
+    int FinishRecord(std::string& code, std::string& message);
+    int FinishRecord(AgencyResultText& result) { return FinishRecord(result.code, result.message); }
+    int FinishRecord(AgencyResult& result);  // the code as its leading number
 
     int Result() const { return m_result; }
+    // How the operation failed so far (kNoFailure while it has not).
+    FailureKind Failure() const { return m_failure; }
     const std::string& Code() const { return m_code; }
     const std::string& Message() const { return m_message; }
     const std::string& Sent() const { return m_sent; }
     const std::string& Received() const { return m_received; }
 
   private:
+    bool Decide(const ExchangePolicy& policy, bool exchangeFailed, int runnerResult,
+                const std::string& status, const std::string& message, const Judge& judge);
+    void HoldFailedExchange(const ExchangePolicy& policy, const std::string& status,
+                            const std::string& message);
+    bool StopAtRunner(int runnerResult);
     void FailParsing(const ExchangePolicy& policy);
-    void LogPair() const;
+    void LogPair(char level, const char* prefix = "") const;
+    void LogOutcomePairs(bool before) const;
     std::string Masked(std::string text) const;
     std::string FailureLineText() const;
 
@@ -122,9 +191,13 @@ class AgencyCall {
     std::string m_agencyCode;
     std::vector<std::string> m_secrets;
     int m_result = 0;
+    FailureKind m_failure = kNoFailure;
+    unsigned m_failurePairs = kAnyFailure;
     std::string m_code, m_message;
+    bool m_codeHeld = false, m_messageHeld = false;
     std::string m_transportMessage;
-    std::string m_sent, m_received;
+    std::string m_sent, m_shown, m_received;
+    std::optional<std::string> m_nextShown;
     const char* m_parseFailure = nullptr;  // the failed exchange's parse text
 };
 

@@ -2,30 +2,46 @@
 #include <json/value.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Request texts and reply values of the agency clients: the pieces every family composes and
 // reads with, so that a family's source holds only its members, endpoints and maps.
 namespace agencies {
 
 // One JSON object written as text, its members in the order added: the name in quotes, the
-// colon and blank of `colon`, the value; members joined by a comma without a blank; no line
-// break. Text values go through JsonQuote, so an address or memo with a quote or backslash
-// cannot end its string early, while ordinary values come out byte for byte.
+// colon, the value; members joined by a comma; no line break. Text values go through
+// JsonQuote, so an address or memo with a quote or backslash cannot end its string early,
+// while ordinary values come out byte for byte.
 //
 //   JsonText().Object("header", JsonText().Text("request_id", id)).Object("body", body).Str()
 //   -> {"header": {"request_id": "…"},"body": {…}}
+//
+// The colon (": " unless the constructor says otherwise) and the comma (",") are those in force
+// when a member is added: Colon and Comma change them for the members that follow, for the
+// peers whose texts mix the two styles in one object.
+//
+//   JsonText(":").Text("VERSION", "1.0.0").Colon(": ").Text("TRACE_NO", t).Str()
+//   -> {"VERSION":"1.0.0","TRACE_NO": "…"}
 class JsonText {
   public:
     explicit JsonText(std::string_view colon = ": ") : m_colon(colon) {}
+
+    JsonText& Colon(std::string_view colon);  // between a following name and its value
+    JsonText& Comma(std::string_view comma);  // before each following member
 
     JsonText& Text(std::string_view name, const std::string& value);       // "name": "value"
     JsonText& TextIfSet(std::string_view name, const std::string& value);  // left out when ""
     JsonText& Number(std::string_view name, std::int64_t value);           // "name": 12
     JsonText& QuotedNumber(std::string_view name, std::int64_t value);     // "name": "12"
     JsonText& Object(std::string_view name, const JsonText& object);       // "name": {…}
+    JsonText& Null(std::string_view name);                                 // "name": null
+    // A value that is JSON already (a number kept as text, an array composed elsewhere),
+    // written as it is: the caller answers for its form.
+    JsonText& Raw(std::string_view name, std::string_view json);
 
     std::string Str() const { return "{" + m_members + "}"; }
 
@@ -33,7 +49,47 @@ class JsonText {
     void Name(std::string_view name);
 
     std::string m_colon;
+    std::string m_comma = ",";
     std::string m_members;
+};
+
+// The code page whose bytes a form or query value is URL-encoded from: UTF-8, or CP949 where a
+// peer (the maker's geocode page) reads the bytes of the Korean Windows code page.
+enum class Charset { Utf8, Cp949 };
+
+// A value as it goes into a form body, a query or a path: its bytes in `charset`, encoded by
+// UrlEncode (a blank "+", every byte outside the unreserved characters "%xx").
+std::string UrlEncoded(const std::string& value, Charset charset = Charset::Utf8);
+
+// A form body or a query: name=value pairs in the order added, joined by "&", every value
+// URL-encoded from its bytes in the form's charset, so a memo with "&" or "=" stays one value.
+//
+//   FormText().Pair("price", "15000").Pair("memo", "문 앞").Str()  ->
+//   price=15000&memo=%eb%ac%b8+%ec%95%9e FormText(Charset::Cp949).Pair("query", address).Query() ->
+//   ?query=%b0%a1...
+//
+// Shown() is the text a [SEND] line shows (AgencyCall::ShowNextSent): the pairs as sent, but
+// a JSON value as its JSON, so that the log masking finds the members inside it.
+class FormText {
+  public:
+    explicit FormText(Charset charset = Charset::Utf8) : m_charset(charset) {}
+
+    FormText& Pair(std::string_view name, const std::string& value);
+    FormText& Number(std::string_view name, std::int64_t value);
+    // A JSON object as the value of a pair (a query parameter that carries the request).
+    FormText& JsonPair(std::string_view name, const JsonText& value);
+
+    const std::string& Str() const { return m_sent; }   // a=1&b=2
+    std::string Query() const { return "?" + m_sent; }  // ?a=1&b=2
+    const std::string& Shown() const { return m_shown; }
+    std::string ShownQuery() const { return "?" + m_shown; }
+
+  private:
+    void Add(std::string_view name, const std::string& sent, const std::string& shown);
+
+    Charset m_charset;
+    std::string m_sent;
+    std::string m_shown;
 };
 
 // The leading decimal number of a text as the agencies' numeric texts are read: blanks, a
@@ -63,6 +119,30 @@ bool ReadIfPresent(const Json::Value& holder, const char* name, std::string& out
 int RequireNumberText(const Json::Value& holder, const char* name);
 // A string member read by AmountOf; a text that is no amount is refused like a wrong type.
 int RequireAmountText(const Json::Value& holder, const char* name);
+
+// A member that is an integral number or a string, as text: a JSON integer within int gives
+// its decimal text, a string is taken as it is; absence, null, a fraction, a boolean and a
+// container are refused.
+std::string IntegralOrString(const Json::Value& holder, const char* name);
+// A number member cut to its whole part, a boolean as 0 or 1, 0 when absent or null; a string,
+// a container or a number outside int is refused.
+int WholeNumberOrZero(const Json::Value& holder, const char* name);
+
+// The elements of a value as the agencies' lists are walked: the items of an array in order,
+// the member values of an object in member-name order; a value of any other kind (a scalar,
+// the null root of a reply that was no JSON) has none. The elements refer into `value`.
+std::vector<std::reference_wrapper<const Json::Value>> ElementsOf(const Json::Value& value);
+
+// A string member that itself holds JSON (a list sent as the text of an array), parsed a
+// second time: its tree, or null when the text is no JSON. A member that is absent, null or
+// no string is refused like any strict read.
+Json::Value ParsedMember(const Json::Value& holder, const char* name);
+
+// A reply that quotes a listed array ("store_list": "[{\"a\": 1}]") made readable as a nested
+// array, in three passes over the whole text: every quote before "[" and every quote after "]"
+// removed, then every backslash before a quote. Text elsewhere in the reply that holds these
+// pairs changes as well, as the agencies' own clients have always read it.
+std::string UnquoteListedArrays(std::string text);
 
 // The 17-digit stamp of a request ("yyyymmddhhmmss" of the clock in use and three digits drawn
 // for that second), the form of the relay's trace_no and of CombineNet's request_id. Two

@@ -44,9 +44,9 @@ constexpr OperationPolicy kFeeCheck{
     .failureLine = LineText::Transport,
     .parseTextHeld = false,
     .failureCodeNonZero = true,
-    .pairLog = PairLog::EveryExchange,
-    .pairLevel = 'i',
-    .pairPrefix = "[CVorlanDlvy::DeliveryFeeCheck]",
+    .pairs = {.exchange = 'i',
+              .afterFailureLine = 0,
+              .exchangePrefix = "[CVorlanDlvy::DeliveryFeeCheck]"},
 };
 constexpr OperationPolicy kSubmit{
     .name = "DeliverySubmit", .successLine = LineText::Transport, .failureLine = LineText::Held};

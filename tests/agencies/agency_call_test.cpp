@@ -95,7 +95,7 @@ class AgencyCallTest : public ::testing::Test {
   protected:
     static constexpr OperationPolicy kOperation{.name = "DeliveryCancel"};
     static constexpr ExchangePolicy kDecodeAnyway{.parseFailureText = "Parsing Cancel fail.",
-                                                  .decodeFailedExchange = true};
+                                                  .failedExchange = FailedExchange::JudgeDecides};
     static constexpr ExchangePolicy kStop{.parseFailureText = "Parsing Cancel fail."};
 
     AgencyCallTest() { SetLogLevel('d'); }
