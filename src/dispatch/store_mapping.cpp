@@ -7,6 +7,7 @@
 #include "core/json.h"
 #include "core/log.h"
 #include "db/agency_link_dao.h"
+#include "dispatch/dispatch_frame.h"
 #include "platform/platform_server.h"
 
 DeliveryAgencyList* g_pDeliveryList = nullptr;
@@ -17,7 +18,102 @@ bool Present(const Json::Value& body, const char* name) {
     return body.isObject() && body.isMember(name) && !body[name].isNull();
 }
 
+// A member of the header, null when it is absent or the header is no object.
+const Json::Value& HeaderMember(const EnvelopeReply& envelope, const char* name) {
+    const Json::Value& header = envelope.Header();
+    if (!header.isObject()) return Json::Value::nullSingleton();
+    const Json::Value* member = header.find(name, name + std::char_traits<char>::length(name));
+    return member ? *member : Json::Value::nullSingleton();
+}
+
+void AddIfSet(EnvelopeMembers& members, const char* name, const std::string& value) {
+    if (!value.empty()) members.emplace_back(name, value);
+}
+
+// One REQ or ADD exchange: the envelope of `service`, the header and body checks, then `read`
+// over the body. The RES_CODE of a refusal is looked at only where `refusalCounts`.
+template <class Read>
+int ExchangeMapping(const char* name, const char* service, const EnvelopeMembers& body,
+                    bool refusalCounts, Read read) {
+    const std::string traceNo = MakeTraceNo();
+    HttpRequest req;
+    SetStoreMappingEndpoint(
+        req, "", ComposeEnvelope(GetAppKey(AppKeyRow::PlatformServer), traceNo, service, body));
+    std::string reply, status, message;
+    const int sent = req.SendHttpRequest(kStoreMappingTarget.https, kStoreMappingTarget.port, reply,
+                                         status, message);
+
+    EnvelopeReply envelope(reply);
+    int result = 0;
+    std::string cause;
+    if (!envelope.HasHeader()) {
+        result = kEnvelopeHeaderNull;
+        cause = sent != 0 ? message : std::string(kResHeaderNullMsg);
+    } else if (const Json::Value& replyTraceNo = HeaderMember(envelope, "TRACE_NO");
+               !replyTraceNo.isString() || replyTraceNo.asString() != traceNo) {
+        // A header that names no trace number answers no request of ours either.
+        result = kEnvelopeDifferentTraceNo;
+        cause = kResDifferentTraceNoMsg;
+    } else if (const Json::Value& code = HeaderMember(envelope, "RES_CODE");
+               refusalCounts && code.isString() && dispatch::ToInt(code.asString()) != 0) {
+        result = dispatch::ToInt(code.asString());
+        const Json::Value& resMsg = HeaderMember(envelope, "RES_MSG");
+        cause = code.asString() + " " + (resMsg.isString() ? resMsg.asString() : std::string());
+    } else if (!envelope.HasBody()) {
+        result = kEnvelopeBodyNull;
+        cause = kResBodyNullMsg;
+    }
+    if (result != 0) {
+        LogPrint('e', "%s fail.[%04d]: %s", name, result, cause.c_str());
+        return result;
+    }
+    try {
+        read(envelope.Body());
+    } catch (const JsonDecodeError& e) {
+        // What was read before stays; the request itself was taken.
+        LogPrint('e', "Parsing %s Result fail.[%s]", name, e.Member().c_str());
+    }
+    return 0;
+}
+
 }  // namespace
+
+int DlvyStoreMappingReq(const StoreMappingRequest& r, AgencyResultText& result) {
+    EnvelopeMembers body{{"AGENCY_NAME", r.agency_name}};
+    AddIfSet(body, "STORE_ADDR", r.store_addr);
+    AddIfSet(body, "STORE_NAME", r.store_name);
+    AddIfSet(body, "STORE_NUM", r.store_num);
+    AddIfSet(body, "STORE_CODE", r.store_code);
+    AddIfSet(body, "OWNER_NAME", r.owner_name);
+    AddIfSet(body, "LINK_CODE", r.link_code);
+    AddIfSet(body, "BRANCH_NAME", r.branch_name);
+    AddIfSet(body, "STORE_PHONE", r.store_phone);
+    AddIfSet(body, "STORE_MOBILE", r.store_mobile);
+    body.emplace_back("STORE_BIZ_NO", r.store_biz_no);
+    return ExchangeMapping("DlvyStoreMappingReq", kServiceStoreMappingReq, body, true,
+                           [&result](const Json::Value& reply) {
+                               if (Present(reply, "POS_LINK_CODE"))
+                                   result.code = RequireString(reply, "POS_LINK_CODE");
+                               if (Present(reply, "LINK_STATUS"))
+                                   result.message = RequireString(reply, "LINK_STATUS");
+                           });
+}
+
+int DlvyStoreMappingAdd(const StoreMappingAddRequest& r) {
+    EnvelopeMembers body{{"AGENCY_NAME", r.agency_name}};
+    AddIfSet(body, "STORE_NAME", r.store_name);
+    AddIfSet(body, "STORE_NUM", r.store_num);
+    AddIfSet(body, "STORE_CODE", r.store_code);
+    AddIfSet(body, "OWNER_NAME", r.owner_name);
+    AddIfSet(body, "LINK_CODE", r.link_code);
+    AddIfSet(body, "BRANCH_NAME", r.branch_name);
+    AddIfSet(body, "STORE_PHONE", r.store_phone);
+    AddIfSet(body, "STORE_MOBILE", r.store_mobile);
+    AddIfSet(body, "STORE_ADDR", r.store_addr);
+    body.emplace_back("STORE_BIZ_NO", r.store_biz_no);
+    return ExchangeMapping("DlvyStoreMappingAdd", kServiceStoreMappingAdd, body, false,
+                           [](const Json::Value&) {});
+}
 
 int DlvyStoreMappingSearch(const CZentoba& session, DeliveryAgencyList& list) {
     const std::string appKey = GetAppKey(AppKeyRow::PlatformServer);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <string>
+
 #include "core/agency_link_record.h"
 #include "core/session_records.h"
+#include "dispatch/delivery_records.h"
 
 // The store mapping that the maker's platform server keeps between a store's account at a
 // delivery agency and this program: agency links saved without a code issued by the agency
@@ -20,3 +23,55 @@ extern DeliveryAgencyList* g_pDeliveryList;
 // 5 (another TRACE_NO) or 6 (no body): later links are not asked and nothing is written.
 // The caller holds g_csDeliveryList; the exchanges run under it.
 int DlvyStoreMappingSearch(const CZentoba& session, DeliveryAgencyList& list);
+
+// ---- The store linking's two calls -------------------------------------------------------------
+//
+// Both block for their exchange with the platform server: the delivery-agency page runs them
+// off the window's thread.
+
+// What DLVY_STORE_MAPPING_REQ tells the platform of a store whose agency has no store search:
+// the body carries AGENCY_NAME, then STORE_ADDR, STORE_NAME, STORE_NUM, STORE_CODE, OWNER_NAME,
+// LINK_CODE, BRANCH_NAME, STORE_PHONE, STORE_MOBILE each only when not empty, and STORE_BIZ_NO
+// always and last.
+struct StoreMappingRequest {
+    std::string agency_name;
+    std::string store_biz_no;
+    std::string store_name;
+    std::string store_num;
+    std::string store_code;
+    std::string owner_name;
+    std::string link_code;
+    std::string branch_name;
+    std::string store_phone;
+    std::string store_mobile;
+    std::string store_addr;
+};
+
+// What DLVY_STORE_MAPPING_ADD records after a link at the agency: the same keys, STORE_ADDR
+// after STORE_MOBILE.
+struct StoreMappingAddRequest {
+    std::string agency_name;
+    std::string link_code;
+    std::string branch_name;
+    std::string store_biz_no;
+    std::string owner_name;
+    std::string store_name;
+    std::string store_num;
+    std::string store_code;
+    std::string store_addr;
+    std::string store_phone;
+    std::string store_mobile;
+};
+
+// Asks the platform to arrange the mapping. 0 once the reply has a header with the TRACE_NO
+// sent and a body; then the body's POS_LINK_CODE (the link code the page shows) and LINK_STATUS
+// go to result.code and result.message, each when present (a member of another type is logged
+// and what was read before it stays). 4 without header (also when nothing came back), 5 for
+// another or no TRACE_NO, 6 without body; a header whose RES_CODE is a text with a leading
+// number other than 0 is a refusal and returns that number (a RES_CODE that is missing or no
+// text is none). Every failure is logged with its cause.
+int DlvyStoreMappingReq(const StoreMappingRequest& request, AgencyResultText& result);
+
+// Records the link on the platform. The store linking goes on whatever the outcome; the result
+// (0, or 4, 5, 6 as above, RES_CODE not looked at) is logged when it is a failure.
+int DlvyStoreMappingAdd(const StoreMappingAddRequest& request);

@@ -134,3 +134,194 @@ TEST_F(StoreMapping, NoWaitingLinkSendsNothingButWritesFlaggedLinks) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- The store linking's two calls ----
+
+using StoreMappingCalls = StatusFixture;
+
+const std::string kHead =
+    R"({"header": {"APP_KEY": "5C81E0B7D49A26F3E08B5D1C7A93F4E2","TRACE_NO": ")";
+
+StoreMappingRequest FullRequest() {
+    StoreMappingRequest r;
+    r.agency_name = "바로고 강남";
+    r.store_biz_no = "1234567890";
+    r.store_name = "김밥천국";
+    r.store_num = "N1";
+    r.store_code = "C1";
+    r.owner_name = "홍길동";
+    r.link_code = "L1";
+    r.branch_name = "강남점";
+    r.store_phone = "021234567";
+    r.store_mobile = "01012345678";
+    r.store_addr = "서울 강남구 역삼동 1 ";
+    return r;
+}
+
+TEST_F(StoreMappingCalls, TheRequestSendsItsSetFieldsInOrderAndHandsBackTheLinkCode) {
+    platformServer.OnService(kServiceStoreMappingReq, [](const FakePlatformServer::Envelope& e) {
+        return FakePlatformServer::Reply(e, "0000", "SUCCESS",
+                                         Body({{"POS_LINK_CODE", "P-77"}, {"LINK_STATUS", "R"}}));
+    });
+    AgencyResultText result;
+    EXPECT_EQ(DlvyStoreMappingReq(FullRequest(), result), 0);
+    EXPECT_EQ(result.code, "P-77");
+    EXPECT_EQ(result.message, "R");
+
+    // Only what the page filled, the business number always and last.
+    StoreMappingRequest sparse;
+    sparse.agency_name = "부릉";
+    sparse.store_name = "김밥\"천국";
+    sparse.store_addr = "역삼동 1";
+    AgencyResultText second{"kept", "kept"};
+    platformServer.OnService(kServiceStoreMappingReq, [](const FakePlatformServer::Envelope& e) {
+        return FakePlatformServer::Reply(e, "0000", "SUCCESS", Body({{"OTHER", "x"}}));
+    });
+    EXPECT_EQ(DlvyStoreMappingReq(sparse, second), 0);
+    EXPECT_EQ(second.code, "kept");  // a reply without the members leaves the box as it is
+    EXPECT_EQ(second.message, "kept");
+
+    const auto sent = platformServer.Envelopes(kServiceStoreMappingReq);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].request.method, "POST");
+    EXPECT_EQ(sent[0].request.path, "/mapping");
+    EXPECT_EQ(sent[0].request.Header("Content-Type"), "application/json");
+    EXPECT_EQ(
+        sent[0].request.body,
+        kHead + sent[0].traceNo +
+            R"(","SERVICE_CODE": "DLVY_STORE_MAPPING_REQ"},"body": {"AGENCY_NAME": )"
+            R"("바로고 강남","STORE_ADDR": "서울 강남구 역삼동 1 ","STORE_NAME": "김밥천국",)"
+            R"("STORE_NUM": "N1","STORE_CODE": "C1","OWNER_NAME": "홍길동","LINK_CODE": "L1",)"
+            R"("BRANCH_NAME": "강남점","STORE_PHONE": "021234567","STORE_MOBILE": )"
+            R"("01012345678","STORE_BIZ_NO": "1234567890"}})");
+    EXPECT_EQ(sent[1].request.body,
+              kHead + sent[1].traceNo +
+                  R"(","SERVICE_CODE": "DLVY_STORE_MAPPING_REQ"},"body": {"AGENCY_NAME": "부릉",)"
+                  R"("STORE_ADDR": "역삼동 1","STORE_NAME": "김밥\"천국","STORE_BIZ_NO": ""}})");
+    EXPECT_EQ(sent[0].traceNo.substr(0, 14), "20261212103000");
+}
+
+TEST_F(StoreMappingCalls, TheAdditionPutsTheAddressAfterTheMobile) {
+    StoreMappingAddRequest r;
+    r.agency_name = "딜리온";
+    r.link_code = "D771";
+    r.branch_name = "본점";
+    r.store_biz_no = "123-45-67890";
+    r.owner_name = "홍길동";
+    r.store_name = "김밥천국";
+    r.store_num = "N1";
+    r.store_code = "77-1";
+    r.store_addr = "역삼동 1";
+    r.store_phone = "021234567";
+    r.store_mobile = "01012345678";
+    platformServer.OnService(kServiceStoreMappingAdd, [](const FakePlatformServer::Envelope& e) {
+        return FakePlatformServer::Reply(e, "9999", "REFUSED", Body({}));
+    });
+    // The addition's own RES_CODE is not looked at.
+    EXPECT_EQ(DlvyStoreMappingAdd(r), 0);
+    StoreMappingAddRequest sparse;
+    sparse.agency_name = "만나플래닛";
+    sparse.link_code = "M1";
+    sparse.store_biz_no = "1234567890";
+    EXPECT_EQ(DlvyStoreMappingAdd(sparse), 0);
+
+    const auto sent = platformServer.Envelopes(kServiceStoreMappingAdd);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].request.path, "/mapping");
+    EXPECT_EQ(
+        sent[0].request.body,
+        kHead + sent[0].traceNo +
+            R"(","SERVICE_CODE": "DLVY_STORE_MAPPING_ADD"},"body": {"AGENCY_NAME": "딜리온",)"
+            R"("STORE_NAME": "김밥천국","STORE_NUM": "N1","STORE_CODE": "77-1","OWNER_NAME": )"
+            R"("홍길동","LINK_CODE": "D771","BRANCH_NAME": "본점","STORE_PHONE": "021234567",)"
+            R"("STORE_MOBILE": "01012345678","STORE_ADDR": "역삼동 1","STORE_BIZ_NO": )"
+            R"("123-45-67890"}})");
+    EXPECT_EQ(sent[1].request.body,
+              kHead + sent[1].traceNo +
+                  R"(","SERVICE_CODE": "DLVY_STORE_MAPPING_ADD"},"body": {"AGENCY_NAME": )"
+                  R"("만나플래닛","LINK_CODE": "M1","STORE_BIZ_NO": "1234567890"}})");
+}
+
+TEST_F(StoreMappingCalls, AReplyTheRequestCannotUseIsItsFailure) {
+    struct Case {
+        const char* name;
+        int result;
+        std::function<FakeReply(const FakePlatformServer::Envelope&)> answer;
+    } cases[] = {
+        {"no header", 4,
+         [](const FakePlatformServer::Envelope&) { return FakeReply::Json("<html></html>"); }},
+        {"nothing came back", 4,
+         [](const FakePlatformServer::Envelope&) {
+             FakeReply reply;
+             reply.closeWithoutReply = true;
+             return reply;
+         }},
+        {"other trace number", 5,
+         [](const FakePlatformServer::Envelope& e) {
+             return FakeReply::Json(
+                 FakePlatformServer::ReplyText("20261212102959000", e.serviceCode, "0000",
+                                               "SUCCESS", Body({{"POS_LINK_CODE", "P-1"}})));
+         }},
+        {"no trace number", 5,
+         [](const FakePlatformServer::Envelope&) {
+             return FakeReply::Json(
+                 R"({"header":{"RES_CODE":"0000"},"body":{"POS_LINK_CODE":"P-1"}})");
+         }},
+        {"no body", 6,
+         [](const FakePlatformServer::Envelope& e) {
+             return FakePlatformServer::Reply(e, "0000", "SUCCESS", Json::Value());
+         }},
+        // A refusal the platform states in RES_CODE is one, body or not.
+        {"refused", 9001,
+         [](const FakePlatformServer::Envelope& e) {
+             return FakePlatformServer::Reply(e, "9001", "NO_AGENCY",
+                                              Body({{"POS_LINK_CODE", "P-1"}}));
+         }},
+        {"refused without body", 12,
+         [](const FakePlatformServer::Envelope& e) {
+             return FakePlatformServer::Reply(e, "0012 DUPLICATE", "DUP", Json::Value());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platformServer.OnService(kServiceStoreMappingReq, c.answer);
+        AgencyResultText result{"box", "as it was"};
+        EXPECT_EQ(DlvyStoreMappingReq(FullRequest(), result), c.result);
+        EXPECT_EQ(result.code, "box");
+        EXPECT_EQ(result.message, "as it was");
+    }
+    EXPECT_TRUE(Logged("DlvyStoreMappingReq fail.[9001]: 9001 NO_AGENCY"));
+    EXPECT_TRUE(Logged("DlvyStoreMappingReq fail.[0005]: DIFFERENT_TRACE_NO"));
+
+    // A RES_CODE that reads as zero, is no text or is missing refuses nothing.
+    for (const Json::Value& code :
+         {Json::Value("0000"), Json::Value("OK"), Json::Value(7), Json::Value()}) {
+        platformServer.OnService(kServiceStoreMappingReq,
+                                 [code](const FakePlatformServer::Envelope& e) {
+                                     Json::Value root;
+                                     root["header"]["TRACE_NO"] = e.traceNo;
+                                     if (!code.isNull()) root["header"]["RES_CODE"] = code;
+                                     root["body"]["POS_LINK_CODE"] = "P-2";
+                                     return FakeReply::Json(root.toStyledString());
+                                 });
+        AgencyResultText result;
+        EXPECT_EQ(DlvyStoreMappingReq(FullRequest(), result), 0) << code.toStyledString();
+        EXPECT_EQ(result.code, "P-2");
+    }
+}
+
+TEST_F(StoreMappingCalls, AMemberOfTheWrongTypeIsLoggedAndTheRequestStillCounts) {
+    platformServer.OnService(kServiceStoreMappingReq, [](const FakePlatformServer::Envelope& e) {
+        return FakePlatformServer::Reply(e, "0000", "SUCCESS",
+                                         Body({{"POS_LINK_CODE", "P-9"}, {"LINK_STATUS", 1}}));
+    });
+    AgencyResultText result;
+    EXPECT_EQ(DlvyStoreMappingReq(FullRequest(), result), 0);
+    EXPECT_EQ(result.code, "P-9");
+    EXPECT_EQ(result.message, "");
+    EXPECT_TRUE(Logged("Parsing DlvyStoreMappingReq Result fail.[LINK_STATUS]"));
+}
+
+}  // namespace
