@@ -2,6 +2,9 @@
 
 #include <json/value.h>
 
+#include <initializer_list>
+#include <string>
+
 #include "core/endpoints.h"
 #include "core/http.h"
 #include "core/json.h"
@@ -26,8 +29,15 @@ const Json::Value& HeaderMember(const EnvelopeReply& envelope, const char* name)
     return member ? *member : Json::Value::nullSingleton();
 }
 
-void AddIfSet(EnvelopeMembers& members, const char* name, const std::string& value) {
-    if (!value.empty()) members.emplace_back(name, value);
+// AGENCY_NAME, then those of `optional` that are set, in their order, and STORE_BIZ_NO last.
+EnvelopeMembers MappingBody(const std::string& agencyName,
+                            std::initializer_list<EnvelopeMembers::value_type> optional,
+                            const std::string& bizNo) {
+    EnvelopeMembers body{{"AGENCY_NAME", agencyName}};
+    for (const auto& member : optional)
+        if (!member.second.empty()) body.push_back(member);
+    body.emplace_back("STORE_BIZ_NO", bizNo);
+    return body;
 }
 
 // One REQ or ADD exchange: the envelope of `service`, the header and body checks, then `read`
@@ -79,17 +89,17 @@ int ExchangeMapping(const char* name, const char* service, const EnvelopeMembers
 }  // namespace
 
 int DlvyStoreMappingReq(const StoreMappingRequest& r, AgencyResultText& result) {
-    EnvelopeMembers body{{"AGENCY_NAME", r.agency_name}};
-    AddIfSet(body, "STORE_ADDR", r.store_addr);
-    AddIfSet(body, "STORE_NAME", r.store_name);
-    AddIfSet(body, "STORE_NUM", r.store_num);
-    AddIfSet(body, "STORE_CODE", r.store_code);
-    AddIfSet(body, "OWNER_NAME", r.owner_name);
-    AddIfSet(body, "LINK_CODE", r.link_code);
-    AddIfSet(body, "BRANCH_NAME", r.branch_name);
-    AddIfSet(body, "STORE_PHONE", r.store_phone);
-    AddIfSet(body, "STORE_MOBILE", r.store_mobile);
-    body.emplace_back("STORE_BIZ_NO", r.store_biz_no);
+    const EnvelopeMembers body = MappingBody(r.agency_name,
+                                             {{"STORE_ADDR", r.store_addr},
+                                              {"STORE_NAME", r.store_name},
+                                              {"STORE_NUM", r.store_num},
+                                              {"STORE_CODE", r.store_code},
+                                              {"OWNER_NAME", r.owner_name},
+                                              {"LINK_CODE", r.link_code},
+                                              {"BRANCH_NAME", r.branch_name},
+                                              {"STORE_PHONE", r.store_phone},
+                                              {"STORE_MOBILE", r.store_mobile}},
+                                             r.store_biz_no);
     return ExchangeMapping("DlvyStoreMappingReq", kServiceStoreMappingReq, body, true,
                            [&result](const Json::Value& reply) {
                                if (Present(reply, "POS_LINK_CODE"))
@@ -100,17 +110,17 @@ int DlvyStoreMappingReq(const StoreMappingRequest& r, AgencyResultText& result) 
 }
 
 int DlvyStoreMappingAdd(const StoreMappingAddRequest& r) {
-    EnvelopeMembers body{{"AGENCY_NAME", r.agency_name}};
-    AddIfSet(body, "STORE_NAME", r.store_name);
-    AddIfSet(body, "STORE_NUM", r.store_num);
-    AddIfSet(body, "STORE_CODE", r.store_code);
-    AddIfSet(body, "OWNER_NAME", r.owner_name);
-    AddIfSet(body, "LINK_CODE", r.link_code);
-    AddIfSet(body, "BRANCH_NAME", r.branch_name);
-    AddIfSet(body, "STORE_PHONE", r.store_phone);
-    AddIfSet(body, "STORE_MOBILE", r.store_mobile);
-    AddIfSet(body, "STORE_ADDR", r.store_addr);
-    body.emplace_back("STORE_BIZ_NO", r.store_biz_no);
+    const EnvelopeMembers body = MappingBody(r.agency_name,
+                                             {{"STORE_NAME", r.store_name},
+                                              {"STORE_NUM", r.store_num},
+                                              {"STORE_CODE", r.store_code},
+                                              {"OWNER_NAME", r.owner_name},
+                                              {"LINK_CODE", r.link_code},
+                                              {"BRANCH_NAME", r.branch_name},
+                                              {"STORE_PHONE", r.store_phone},
+                                              {"STORE_MOBILE", r.store_mobile},
+                                              {"STORE_ADDR", r.store_addr}},
+                                             r.store_biz_no);
     return ExchangeMapping("DlvyStoreMappingAdd", kServiceStoreMappingAdd, body, false,
                            [](const Json::Value&) {});
 }

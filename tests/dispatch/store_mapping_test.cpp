@@ -14,6 +14,13 @@ Json::Value Body(std::initializer_list<std::pair<const char*, Json::Value>> memb
     return body;
 }
 
+// A reply of the platform server and the result it must give.
+struct ReplyCase {
+    const char* name;
+    int result;
+    std::function<FakeReply(const FakePlatformServer::Envelope&)> answer;
+};
+
 TEST_F(StoreMapping, WaitingLinksAreAskedAndAConfirmedOneIsStored) {
     DeliveryAgencyRecord& linked = AddLink("생각대로", "P2P", "L");
     DeliveryAgencyRecord& confirmed = AddLink("바로고", "B-77", "R");
@@ -60,11 +67,7 @@ TEST_F(StoreMapping, WaitingLinksAreAskedAndAConfirmedOneIsStored) {
 // A reply that fails a check ends the poll: later links are not asked and what earlier
 // replies changed is not written.
 TEST_F(StoreMapping, UnusableReplyEndsThePollWithoutWriting) {
-    struct Case {
-        const char* name;
-        int result;
-        std::function<FakeReply(const FakePlatformServer::Envelope&)> answer;
-    } cases[] = {
+    const ReplyCase cases[] = {
         {"no header", 4,
          [](const FakePlatformServer::Envelope&) { return FakeReply::Json("<html></html>", 502); }},
         {"other trace number", 5,
@@ -245,11 +248,7 @@ TEST_F(StoreMappingCalls, TheAdditionPutsTheAddressAfterTheMobile) {
 }
 
 TEST_F(StoreMappingCalls, AReplyTheRequestCannotUseIsItsFailure) {
-    struct Case {
-        const char* name;
-        int result;
-        std::function<FakeReply(const FakePlatformServer::Envelope&)> answer;
-    } cases[] = {
+    const ReplyCase cases[] = {
         {"no header", 4,
          [](const FakePlatformServer::Envelope&) { return FakeReply::Json("<html></html>"); }},
         {"nothing came back", 4,
