@@ -32,5 +32,6 @@ function(zentoba_test_folder name folder)
   # Test programs find the source and program folders through compile definitions of
   # test_support, and LSan its suppressions through tests/main/lsan_suppressions.cpp, so
   # they run the same from ctest, a debugger or the shell.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}.")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
+    PROPERTIES ENVIRONMENT "${ZENTOBA_TEST_ASAN_OPTIONS}")
 endfunction()
