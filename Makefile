@@ -2,7 +2,7 @@
 # what it runs.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps run test bench demo configure-release build-debug clean format
+.PHONY: deps run test bench demo fuzz configure-release build-debug clean format
 
 deps:
 	@scripts/install-deps
@@ -31,6 +31,14 @@ demo: configure-release
 bench: configure-release
 	@cmake --build --preset release -j $(JOBS) --target benchmarks
 	@for b in build/release/bench/bench_*; do "$$b" || exit 1; done
+
+# libFuzzer over every reply reader (clang, ASan + UBSan): each target FUZZ_SECONDS (60),
+# FUZZ_JOBS (1) at a time. Not part of `make test`, which needs no clang.
+fuzz:
+	@scripts/install-deps --fuzz
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+	@scripts/run-fuzz
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -1,0 +1,40 @@
+// CombineNet: the agency's replies to fee check, submit, modify and cancel, and the maker's
+// delivery-status server's replies to the registration that follows a submit or modify and
+// to the status search.
+#include "agencies/combinenet.h"
+#include "agency_requests.h"
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzInput input(data, size);
+    const std::string agency = "행복배달강남";
+    std::string reply;
+    switch (input.Pick({"fee", "submit", "modify", "cancel", "status"})) {
+        case 0: {
+            FeeRequest request = FuzzFeeRequest(agency);
+            CombineNetDeliveryFeeCheck(request, reply);
+            break;
+        }
+        case 1: {
+            DeliveryRequest request = FuzzDeliveryRequest(agency);
+            CombineNetDeliverySubmit(request, reply);
+            break;
+        }
+        case 2: {
+            DeliveryRequest request = FuzzDeliveryRequest(agency);
+            CombineNetDeliveryModify(request, reply);
+            break;
+        }
+        case 3: {
+            DeliveryCancelRequest request = FuzzCancelRequest(agency);
+            CombineNetDeliveryCancel(request, reply);
+            break;
+        }
+        default: {
+            DeliveryStatusRecord request = FuzzStatusRecord(agency);
+            CombineNetDeliveryStatusSearch(request, reply);
+            break;
+        }
+    }
+    return 0;
+}

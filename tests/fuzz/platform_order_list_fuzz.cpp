@@ -1,0 +1,31 @@
+// The platform's order list, as the order thread fetches and takes it: an account, one
+// store with its order-app link, the open-order map, and the reply.
+#include <memory>
+
+#include "core/session_records.h"
+#include "core/settings_records.h"
+#include "fuzz_support.h"
+#include "platform/shared_state.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzInput input(data, size);
+    CZentoba account;
+    account.AccessID = "12345";
+    account.AccessToken = "tok-fuzz";
+    account.mb_idx = "501";
+    AppList apps;
+    auto app = std::make_unique<AppRecord>();
+    app->link_code = "77";
+    app->comp_nm = "분식나라";
+    apps.push_back(std::move(app));
+    OrderMap orders;
+    g_pAppList = &apps;
+    g_pOrderMap = &orders;
+    account.GetZentobaOrders();
+    // A second fetch of the same list finds the orders open.
+    input.Again();
+    account.GetZentobaOrders();
+    g_pOrderMap = nullptr;
+    g_pAppList = nullptr;
+    return 0;
+}

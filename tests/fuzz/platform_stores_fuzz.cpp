@@ -1,0 +1,35 @@
+// The platform's store replies: the member record and store list of the store sync, the
+// store state and its change.
+#include <memory>
+
+#include "core/session_records.h"
+#include "core/settings_records.h"
+#include "fuzz_support.h"
+#include "platform/shared_state.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzInput input(data, size);
+    CZentoba account;
+    account.AccessID = "12345";
+    account.AccessToken = "tok-fuzz";
+    account.mb_idx = "501";
+    AppList apps;
+    auto app = std::make_unique<AppRecord>();
+    app->link_code = "77";
+    apps.push_back(std::move(app));
+    g_pAppList = &apps;
+    std::string reply;
+    switch (input.Pick({"stores", "state", "change"})) {
+        case 0:
+            account.GetZentobaStores();
+            break;
+        case 1:
+            account.GetZentobaStoreState();
+            break;
+        default:
+            account.ChangeZentobaStoreState(1, reply);
+            break;
+    }
+    g_pAppList = nullptr;
+    return 0;
+}
