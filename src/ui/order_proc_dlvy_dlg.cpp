@@ -508,7 +508,11 @@ void COrderProcDlvyDlg::OnTimer(int id) {
                     break;
                 }
     }
-    if (found) SendMessage(WM_NEW_ORDER_ALERT, reinterpret_cast<std::uintptr_t>(&copy), 0);
+    if (found) {
+        // Which order rang and when: what staff ask about after a missed or a repeated alert.
+        LogPrint('i', "[COrderProcDlvyDlg] NEW ORDER ALERT %s", copy.app_order_id.c_str());
+        SendMessage(WM_NEW_ORDER_ALERT, reinterpret_cast<std::uintptr_t>(&copy), 0);
+    }
     m_bTimerBusy = 0;
 }
 

@@ -1,0 +1,354 @@
+// Zentoba Plus killed (SIGKILL) at each named point of an order's road, and started again on
+// the same program folder: every order fetched before is in QV.mdb once, the database is
+// whole, and an order alerted before the kill is not alerted again.
+//
+// The points are reached by stalling a peer, never by timing: the platform holds the order
+// list (during a fetch) or the acceptance (during a submit) unanswered, the receipt printer
+// takes no byte (during a print), and an open new-order popup holds back the next alert while
+// the order behind it is stored (between store and alert).
+//
+// ZENTOBA_CRASH_KILLS=N adds N kills at random moments of a run (ZENTOBA_CRASH_SEED chooses
+// the draw; the seed in use is printed).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QThread>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/log.h"
+#include "db/database.h"
+#include "loopback_world.h"
+#include "support/test_prompter.h"
+#include "ui/delivery_popup_dlg.h"
+#include "ui/modal_script.h"
+#include "ui/order_proc_dlvy_detail_dlg.h"
+#include "ui/order_submit_dlg.h"
+#include "ui/tessaro_dlg.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kAlertLine[] = "[COrderProcDlvyDlg] NEW ORDER ALERT ";
+constexpr auto kWait = std::chrono::seconds(60);
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kWait) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A process of Zentoba Plus, ended with SIGKILL at the latest when the test ends.
+class PlusProcess {
+  public:
+    PlusProcess(const std::string& path, const std::vector<std::string>& args,
+                const std::vector<std::string>& extraEnv = {}) {
+        std::vector<char*> argv{const_cast<char*>(path.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (char** e = environ; *e; ++e) envp.push_back(*e);
+        for (const auto& e : extraEnv) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        if (posix_spawn(&m_pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+            m_pid = -1;
+    }
+    ~PlusProcess() { Kill(); }
+    PlusProcess(const PlusProcess&) = delete;
+    PlusProcess& operator=(const PlusProcess&) = delete;
+
+    bool Started() const { return m_pid > 0; }
+    bool Running() {
+        if (m_pid <= 0 || m_ended) return false;
+        if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) m_ended = true;
+        return !m_ended;
+    }
+    void Kill() {
+        if (m_pid <= 0 || m_ended) return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_ended = true;
+    }
+    // Whether the process holds the device open: a print to it is under way.
+    bool HoldsOpen(const std::string& device) const {
+        std::error_code ec;
+        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(m_pid) + "/fd", ec))
+            if (fs::read_symlink(fd.path(), ec) == device) return true;
+        return false;
+    }
+
+  private:
+    pid_t m_pid = -1;
+    bool m_ended = false;
+};
+
+// A receipt printer that takes no byte: a pseudo-terminal whose input nobody reads, filled up
+// before the program opens it, so a print waits for room until it gives up.
+class StalledPrinter {
+  public:
+    StalledPrinter() {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) return;
+        m_device = ::ptsname(m_master);
+        m_slave = ::open(m_device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (m_slave < 0) return;
+        termios t{};
+        ::tcgetattr(m_slave, &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(m_slave, TCSANOW, &t);
+        const std::string filler(4096, 'x');
+        while (::write(m_slave, filler.data(), filler.size()) > 0) {
+        }
+    }
+    ~StalledPrinter() {
+        if (m_slave >= 0) ::close(m_slave);
+        if (m_master >= 0) ::close(m_master);
+    }
+    const std::string& Device() const { return m_device; }
+
+  private:
+    int m_master = -1;
+    int m_slave = -1;
+    std::string m_device;
+};
+
+class CrashRecoveryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zentoba-e2e-rt-XXXXXX";
+        ASSERT_TRUE(mkdtemp(pattern));
+        runtimeDir = pattern;
+        setenv("ZENTOBA_RUNTIME_DIR", (runtimeDir + "/rt").c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        world.SaveAccount(1);
+        world.SeedUserFolder();
+    }
+    void TearDown() override {
+        unsetenv("ZENTOBA_RUNTIME_DIR");
+        std::error_code ec;
+        fs::remove_all(runtimeDir, ec);
+    }
+
+    std::unique_ptr<PlusProcess> StartPlus() {
+        logStart = folder.ReadLog().size();
+        auto plus = std::make_unique<PlusProcess>(ZENTOBA_PLUS_BINARY, std::vector<std::string>{});
+        EXPECT_TRUE(plus->Started());
+        return plus;
+    }
+
+    // The orders alerted since the last start, in the order of their alerts.
+    std::vector<std::string> AlertsOfThisRun() const {
+        const std::string log = folder.ReadLog();
+        std::vector<std::string> alerts;
+        for (std::size_t at = log.find(kAlertLine, logStart); at != std::string::npos;
+             at = log.find(kAlertLine, at + 1)) {
+            const std::size_t from = at + sizeof kAlertLine - 1;
+            alerts.push_back(log.substr(from, log.find('\n', from) - from));
+        }
+        return alerts;
+    }
+    bool LogOfThisRunHas(const std::string& text) const {
+        return folder.ReadLog().find(text, logStart) != std::string::npos;
+    }
+
+    int StoredCount(const std::string& odIdx) const {
+        Database db;
+        if (db.Open(world.UserFile("QV.mdb")) != 0) return -1;
+        int count = -1;
+        db.Query("SELECT COUNT(*) AS n FROM s_order WHERE app_order_id = ?", {odIdx},
+                 [&](const Row& row) { count = std::stoi(row["n"]); });
+        return count;
+    }
+    std::string StoredColumn(const std::string& odIdx, const std::string& column) const {
+        Database db;
+        if (db.Open(world.UserFile("QV.mdb")) != 0) return "<no database>";
+        std::string value = "<no row>";
+        db.Query("SELECT * FROM s_order WHERE app_order_id = ?", {odIdx},
+                 [&](const Row& row) { value = row[column]; });
+        return value;
+    }
+    std::string IntegrityCheck() const {
+        Database db;
+        if (db.Open(world.UserFile("QV.mdb")) != 0) return "<no database>";
+        std::string result;
+        db.Query("PRAGMA integrity_check", {}, [&](const Row& row) { result += row.At(0); });
+        return result;
+    }
+
+    // After a restart: every order given is in QV.mdb once and the file is whole.
+    void ExpectRecovered(const std::vector<std::string>& orders) {
+        for (const auto& odIdx : orders) {
+            EXPECT_TRUE(WaitUntil([&] { return StoredCount(odIdx) >= 1; })) << odIdx;
+            EXPECT_EQ(StoredCount(odIdx), 1) << odIdx;
+        }
+        EXPECT_EQ(IntegrityCheck(), "ok");
+    }
+
+    std::string runtimeDir;
+    TempProgramFolder folder;
+    LoopbackWorld world{folder};
+    std::size_t logStart = 0;
+};
+
+// Killed while the platform had not yet answered the order list: the order stored and alerted
+// in the run before stays stored once and is not alerted again; the one the cut fetch would
+// have brought arrives with the next start.
+TEST_F(CrashRecoveryTest, KilledDuringAFetch) {
+    world.AddOrder("8001", "B8001");
+    {
+        auto plus = StartPlus();
+        ASSERT_TRUE(WaitUntil([&] {
+            return StoredColumn("8001", "order_check") == "1" && !AlertsOfThisRun().empty();
+        })) << folder.ReadLog();
+    }
+    world.AddOrder("8002", "B8002");
+    world.platform.SetReply(FakePlatform::kOrderListPath, FakeReply::Hang());
+    {
+        const std::size_t lists = world.platform.Requests(FakePlatform::kOrderListPath).size();
+        auto plus = StartPlus();
+        ASSERT_TRUE(WaitUntil([&] {
+            return world.platform.Requests(FakePlatform::kOrderListPath).size() > lists;
+        })) << folder.ReadLog();
+        ASSERT_TRUE(plus->Running());
+    }
+    world.platform.ClearReply(FakePlatform::kOrderListPath);
+    auto plus = StartPlus();
+    ASSERT_TRUE(WaitUntil([&] { return !AlertsOfThisRun().empty(); })) << folder.ReadLog();
+    EXPECT_EQ(AlertsOfThisRun().front(), "8002");
+    ExpectRecovered({"8001", "8002"});
+}
+
+// Two new orders in one fetch: the older one's popup is up, so the younger one is stored but
+// not alerted when the kill comes. After the start the younger one rings, the older one not.
+TEST_F(CrashRecoveryTest, KilledBetweenStoreAndAlert) {
+    world.AddOrder("8101", "B8101");
+    world.AddOrder("8102", "B8102");
+    {
+        auto plus = StartPlus();
+        ASSERT_TRUE(WaitUntil([&] {
+            return StoredColumn("8101", "order_check") == "1" &&
+                   StoredColumn("8102", "order_check") == "0" &&
+                   AlertsOfThisRun() == std::vector<std::string>{"8101"};
+        })) << folder.ReadLog();
+    }
+    auto plus = StartPlus();
+    ASSERT_TRUE(WaitUntil([&] { return !AlertsOfThisRun().empty(); })) << folder.ReadLog();
+    EXPECT_EQ(AlertsOfThisRun().front(), "8102");
+    ExpectRecovered({"8101", "8102"});
+    EXPECT_EQ(StoredColumn("8101", "order_check"), "1");
+}
+
+// An order accepted elsewhere is printed as it arrives; the printer takes nothing and the kill
+// comes while the program waits for it.
+TEST_F(CrashRecoveryTest, KilledDuringAPrint) {
+    world.AddOrder("8201", "B8201", "3");
+    {
+        StalledPrinter stalled;
+        ASSERT_FALSE(stalled.Device().empty());
+        folder.SetSetting("serial", LoopbackWorld::kPrinterPort, stalled.Device());
+        auto plus = StartPlus();
+        ASSERT_TRUE(WaitUntil([&] { return plus->HoldsOpen(stalled.Device()); }))
+            << folder.ReadLog();
+    }
+    folder.SetSetting("serial", LoopbackWorld::kPrinterPort, world.printer.Device());
+    world.AddOrder("8202", "B8202");
+    auto plus = StartPlus();
+    ASSERT_TRUE(WaitUntil([&] { return !AlertsOfThisRun().empty(); })) << folder.ReadLog();
+    EXPECT_EQ(AlertsOfThisRun().front(), "8202");
+    ExpectRecovered({"8201", "8202"});
+    EXPECT_EQ(StoredColumn("8201", "order_status"), "M");
+}
+
+// Staff accept a new order with 40 minutes; the platform holds the acceptance unanswered and
+// the kill comes while the program waits for it. The order is stored once, still new (the
+// platform never confirmed), and its alert, which staff answered, does not come again.
+TEST_F(CrashRecoveryTest, KilledDuringASubmit) {
+    world.AddOrder("8301", "B8301");
+    world.platform.SetReply(FakePlatform::kOrderOkPath, FakeReply::Hang());
+    {
+        logStart = folder.ReadLog().size();
+        PlusProcess staff(
+            "/proc/self/exe",
+            {"--gtest_filter=CrashRecoveryStaff.*", "--gtest_also_run_disabled_tests"},
+            {"ZENTOBA_CRASH_STAFF=1"});
+        ASSERT_TRUE(staff.Started());
+        ASSERT_TRUE(WaitUntil([&] {
+            return !world.platform.Requests(FakePlatform::kOrderOkPath).empty();
+        })) << folder.ReadLog();
+        ASSERT_TRUE(staff.Running());
+        EXPECT_EQ(AlertsOfThisRun(), std::vector<std::string>{"8301"});
+    }
+    world.platform.ClearReply(FakePlatform::kOrderOkPath);
+    world.AddOrder("8302", "B8302");
+    auto plus = StartPlus();
+    ASSERT_TRUE(WaitUntil([&] { return !AlertsOfThisRun().empty(); })) << folder.ReadLog();
+    EXPECT_EQ(AlertsOfThisRun().front(), "8302");
+    ExpectRecovered({"8301", "8302"});
+    EXPECT_EQ(StoredColumn("8301", "order_status"), "O");
+}
+
+// Kills at random moments, a new order before each start; at the end every order is stored
+// once. Only with ZENTOBA_CRASH_KILLS=N.
+TEST_F(CrashRecoveryTest, KilledAtRandomMoments) {
+    const char* kills = std::getenv("ZENTOBA_CRASH_KILLS");
+    if (!kills || std::atoi(kills) <= 0) GTEST_SKIP() << "set ZENTOBA_CRASH_KILLS=N to run";
+    const char* seedText = std::getenv("ZENTOBA_CRASH_SEED");
+    const unsigned seed = seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10))
+                                   : std::random_device()();
+    std::cout << "ZENTOBA_CRASH_SEED=" << seed << std::endl;
+    RecordProperty("seed", std::to_string(seed));
+    std::mt19937 draw(seed);
+    std::uniform_int_distribution<int> moment(0, 6000);
+    std::vector<std::string> orders;
+    for (int round = 0; round < std::atoi(kills); ++round) {
+        const std::string odIdx = std::to_string(8400 + round);
+        world.AddOrder(odIdx, "B" + odIdx, round % 3 == 2 ? "3" : "1");
+        orders.push_back(odIdx);
+        auto plus = StartPlus();
+        std::this_thread::sleep_for(std::chrono::milliseconds(moment(draw)));
+    }
+    auto plus = StartPlus();
+    ExpectRecovered(orders);
+}
+
+}  // namespace
+
+// Zentoba Plus's window with staff at it, in a process of its own, as KilledDuringASubmit
+// starts it (ZENTOBA_CRASH_STAFF): every alerted order is taken up from its popup and accepted
+// with 40 minutes. It runs until it is killed.
+TEST(CrashRecoveryStaff, AcceptsEveryAlertedOrderWithFortyMinutes) {
+    if (!std::getenv("ZENTOBA_CRASH_STAFF")) GTEST_SKIP() << "started by KilledDuringASubmit";
+    SetLogLevel('i');
+    TestPrompter prompter;
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog());
+    dlg.show();
+    ModalScript staff;
+    staff.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnAccept"); })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
+        .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+}
