@@ -93,7 +93,9 @@ int CZentoba::GetZentobaOrdersStatus() {
         LogPrint('i', "[GetZentobaOrdersStatus][SEND]%s", MaskForLog(suffix, *this).c_str());
         LogPrint('i', "[GetZentobaOrdersStatus][RECV]%s", MaskForLog(response, *this).c_str());
         if (response.empty()) {
-            LogPrint('e', "[GetZentobaOrdersStatus] RECV Data EMPTY!!");
+            // With the runner's code and text: a hung or cut-off platform must be told apart.
+            LogPrint('e', "[GetZentobaOrdersStatus] RECV Data EMPTY!! %s %s", code.c_str(),
+                     message.c_str());
             return -1;
         }
         if (result != 0) {

@@ -1,0 +1,351 @@
+// Every peer failing in each way a peer fails, through the loopback fakes, with the short
+// time-out of the test's settings: down (nothing listens), hung past the time-out, a server
+// error page, a page that is no reply (HTML with 200), and a reply cut off on the wire. The
+// program keeps running, logs the cause, tries again at the next period and shows nothing
+// that is not so; once the peer answers again, the work goes on.
+//
+// The workers run on a clock whose sleeps pass at once (a 25 s period takes milliseconds)
+// while the exchanges' time-outs run in real time.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "agencies/vorlan_dlvy.h"
+#include "core/clock.h"
+#include "core/endpoints.h"
+#include "core/geocode_address.h"
+#include "core/messages.h"
+#include "dispatch/geocoder.h"
+#include "loopback_world.h"
+#include "platform/order_thread.h"
+#include "platform/periodic_thread.h"
+#include "platform/platform_fixture.h"
+#include "platform/platform_server.h"
+#include "platform/update_check.h"
+
+namespace {
+
+// Real time for exchanges; sleeps add their whole length to the tick at once.
+class FastClock : public Clock {
+  public:
+    std::uint64_t TickMs() const override { return Clock::TickMs() + m_skipped.load(); }
+    bool SleepFor(std::chrono::milliseconds duration, std::stop_token stop) const override {
+        m_skipped += static_cast<std::uint64_t>(duration.count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return !stop.stop_requested();
+    }
+
+  private:
+    mutable std::atomic<std::uint64_t> m_skipped{0};
+};
+
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::seconds timeout = std::chrono::seconds(30)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::size_t Count(const std::string& text, const std::string& needle) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos;
+         at = text.find(needle, at + 1))
+        ++n;
+    return n;
+}
+
+// A port of 127.0.0.1 on which nothing listens.
+int DeadPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t length = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+enum class Fault { Down, Hung, ServerError, NotAReply, CutOff };
+
+const char* FaultName(Fault fault) {
+    switch (fault) {
+        case Fault::Down:
+            return "Down";
+        case Fault::Hung:
+            return "Hung";
+        case Fault::ServerError:
+            return "ServerError";
+        case Fault::NotAReply:
+            return "NotAReply";
+        case Fault::CutOff:
+            return "CutOff";
+    }
+    return "";
+}
+
+// The reply of a peer that is up but fails (Down is no reply: the peer is not reached).
+FakeReply FaultyReply(Fault fault) {
+    switch (fault) {
+        case Fault::Hung:
+            return FakeReply::Hang();
+        case Fault::ServerError: {
+            FakeReply r;
+            r.status = 503;
+            r.body = "<html><body><h1>503 Service Unavailable</h1></body></html>";
+            r.headers.emplace_back("Content-Type", "text/html");
+            return r;
+        }
+        case Fault::NotAReply: {
+            FakeReply r;
+            r.body =
+                "<html><head><title>점검 중</title></head><body>서버 점검 중입니다.</body></html>";
+            r.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
+            return r;
+        }
+        case Fault::CutOff: {
+            FakeReply r;
+            r.raw =
+                "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 4096\r\n"
+                "Connection: "
+                "close\r\n\r\n{\"result\":\"ok\",\"result_text\":\"\",\"orders\":[{\"od_";
+            return r;
+        }
+        case Fault::Down:
+            break;
+    }
+    return {};
+}
+
+// What the log says about a failed exchange of each kind: the runner's code, or the reader's
+// refusal of what came.
+const char* LoggedCause(Fault fault) {
+    switch (fault) {
+        case Fault::Down:
+            return "12029";
+        case Fault::Hung:
+            return "12002";
+        case Fault::ServerError:
+            return "503";
+        case Fault::CutOff:
+            return "12030";
+        case Fault::NotAReply:
+            return "Parsing";
+    }
+    return "";
+}
+
+const Fault kFaults[] = {Fault::Down, Fault::Hung, Fault::ServerError, Fault::NotAReply,
+                         Fault::CutOff};
+
+// ---- The ordering platform, polled by the order thread and the periodic thread ----------------
+
+// What the store button is told: every WM_SHOP_STATUS with its state.
+class ShopStateWindow : public MessageTarget {
+  public:
+    void Post(unsigned message, std::uintptr_t w, std::intptr_t, std::any) override {
+        std::lock_guard lock(m_mutex);
+        if (message == WM_SHOP_STATUS) m_states.push_back(w);
+    }
+    std::intptr_t Send(unsigned message, std::uintptr_t w, std::intptr_t l,
+                       std::any payload) override {
+        Post(message, w, l, std::move(payload));
+        return 0;
+    }
+    std::vector<std::uintptr_t> States() const {
+        std::lock_guard lock(m_mutex);
+        return m_states;
+    }
+
+  private:
+    mutable std::mutex m_mutex;
+    std::vector<std::uintptr_t> m_states;
+};
+
+class PlatformFaults : public PlatformFixture, public ::testing::WithParamInterface<Fault> {
+  protected:
+    void SetUp() override {
+        PlatformFixture::SetUp();
+        OpenOrderDatabase();
+        folder.SetSetting("network", "timeout_ms", "300");
+        SetClock(&fastClock);
+    }
+    void TearDown() override {
+        if (orders.State() != 0) orders.OrderThreadStop();
+        checks.CheckThreadStop();
+        SetClock(&clock);
+        PlatformFixture::TearDown();
+    }
+    // The platform fails at that path; Down sends every platform request to a dead port.
+    void Break(const char* path) {
+        if (GetParam() == Fault::Down)
+            folder.SetSetting(
+                "network", "connect_to",
+                GetEndpointHost("platform_web") + ":80:127.0.0.1:" + std::to_string(DeadPort()));
+        else
+            platform.SetReply(path, FaultyReply(GetParam()));
+    }
+    void Mend(const char* path) {
+        folder.SetSetting("network", "connect_to", platform.ConnectTo());
+        platform.ClearReply(path);
+    }
+
+    FastClock fastClock;
+    OrderThread orders;
+    CheckThread checks;
+};
+
+TEST_P(PlatformFaults, AFailedOrderListIsRetriedEachPeriodAndNoOrderIsMadeUp) {
+    platform.AddOrder("1001", "77", "3");
+    Break(FakePlatform::kOrderListPath);
+    ASSERT_EQ(orders.OrderThreadStart(), 0);
+    // Three fetches have failed: at the start and at the next two periods.
+    ASSERT_TRUE(WaitUntil([&] { return Count(Log(), "[GetZentobaOrders][SEND]") >= 3; })) << Log();
+    EXPECT_GE(Count(Log(), LoggedCause(GetParam())), 3u) << Log();
+    EXPECT_EQ(orders.State(), 1);
+    {
+        std::lock_guard lock(g_csOrderMap);
+        EXPECT_TRUE(map.empty());
+    }
+    for (unsigned id : window.Ids()) EXPECT_NE(id, static_cast<unsigned>(WM_PRINT_ORDER));
+    // The platform answers again: the order comes at the next period, stored and printed.
+    Mend(FakePlatform::kOrderListPath);
+    ASSERT_TRUE(WaitUntil([&] { return Stored("1001", "order_status") == "M"; })) << Log();
+    EXPECT_EQ(orders.State(), 1);
+    std::lock_guard lock(g_csOrderMap);
+    EXPECT_EQ(map.size(), 1u);
+}
+
+TEST_P(PlatformFaults, AFailedOrderCheckLeavesTheOrderAsItWasAndIsRetried) {
+    AddOpenOrder(5, "900", "O");
+    platform.AddOrder("900", "77", "5");
+    platform.Unlist("900");
+    Break(FakePlatform::kOrderCheckPath);
+    ASSERT_EQ(orders.OrderThreadStart(), 0);
+    // The first pass and the next two status periods.
+    ASSERT_TRUE(WaitUntil([&] {
+        return Count(Log(), "[GetZentobaOrdersStatus]") >= 3 &&
+               (GetParam() == Fault::Down ||
+                platform.Requests(FakePlatform::kOrderCheckPath).size() >= 3);
+    })) << Log();
+    EXPECT_GE(Count(Log(), LoggedCause(GetParam())), 1u) << Log();
+    {
+        std::lock_guard lock(g_csOrderMap);
+        ASSERT_NE(Order("900"), nullptr);
+        EXPECT_EQ(Order("900")->order_status, "O");
+    }
+    EXPECT_EQ(orders.State(), 1);
+    Mend(FakePlatform::kOrderCheckPath);
+    // Cancelled at the platform: taken out of the open orders at the next period.
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(g_csOrderMap);
+        return Order("900") == nullptr;
+    })) << Log();
+}
+
+TEST_P(PlatformFaults, AFailedStoreStateReadShowsTheStateAsUnknownAndIsRetried) {
+    platform.AddShop("77", "본점");
+    platform.SetShopState("77", "SALE");
+    Break(FakePlatform::kSaleStatusPath);
+    ShopStateWindow shop;
+    checks.SetTarget(&shop);
+    checks.SetStoreStateReader([this] { return account.GetZentobaStoreState(); });
+    ASSERT_EQ(checks.CheckThreadStart(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return shop.States().size() >= 2; })) << Log();
+    // Neither open nor closed: the button must not claim what nobody knows.
+    for (std::uintptr_t state : shop.States()) EXPECT_EQ(state, kShopStateUnknown);
+    EXPECT_EQ(checks.State(), 1);
+    Mend(FakePlatform::kSaleStatusPath);
+    ASSERT_TRUE(WaitUntil([&] { return shop.States().back() == 1; })) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFault, PlatformFaults, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(FaultName(info.param)); });
+
+// ---- The maker's servers, the agency relay and the address search ------------------------------
+
+class WorldFaults : public ::testing::TestWithParam<Fault> {
+  protected:
+    void SetUp() override {
+        SetLogLevel('i');
+        folder.SetSetting("network", "timeout_ms", "300");
+    }
+    void TearDown() override { SetLogLevel(0); }
+    // Sends the host's traffic to a dead port instead of its fake.
+    void Down(const std::string& role, int port) {
+        folder.SetSetting("network", "connect_to",
+                          GetEndpointHost(role) + ":" + std::to_string(port) +
+                              ":127.0.0.1:" + std::to_string(DeadPort()));
+    }
+
+    TempProgramFolder folder;
+    LoopbackWorld world{folder};
+};
+
+// The update check asked of the maker's platform server finds no update in a failure.
+TEST_P(WorldFaults, AFailedUpdateCheckReportsNoUpdate) {
+    if (GetParam() == Fault::Down)
+        Down("platform_server", kPlatformServerTarget.port);
+    else
+        world.server.Peer().Enqueue(FaultyReply(GetParam()));
+    UpdateInfo info;
+    info.CERT_KEY = LoopbackWorld::kCertKey;
+    info.versions = {{"Zentoba Plus.exe", "1.57.0"}};
+    EXPECT_NE(CheckUpdateInfo(info), 0);
+    EXPECT_TRUE(info.updates.empty());
+    EXPECT_EQ(info.RES_CODE, kResHeaderNull);
+}
+
+// A fee check at the relay that fails gives a failure and no fee.
+TEST_P(WorldFaults, AFailedRelayFeeCheckGivesNoFee) {
+    if (GetParam() == Fault::Down)
+        Down("relay_1", 80);
+    else
+        world.relay.Enqueue(FaultyReply(GetParam()));
+    FeeRequest request;
+    request.link_code = LoopbackWorld::kAgencyLinkCode;
+    request.agency_code = std::string(LoopbackWorld::kAgencyName) + LoopbackWorld::kAgencyNick;
+    request.jibun_addr = "서울 강남구 역삼동 823";
+    request.gps_x = "127.0366";
+    request.gps_y = "37.5012";
+    request.order_price = 21000;
+    std::string reply;
+    CVorlanDlvy relay;
+    EXPECT_NE(relay.DeliveryFeeCheck(request, reply), 0);
+    EXPECT_EQ(reply.find("<RESULT_CODE>0000</RESULT_CODE>"), std::string::npos) << reply;
+    EXPECT_EQ(request.dlvy_charge, 0);
+    const std::string log = folder.ReadLog();
+    EXPECT_NE(log.find("DeliveryFeeCheck"), std::string::npos) << log;
+}
+
+// An address search that fails finds no address and fills in none.
+TEST_P(WorldFaults, AFailedAddressSearchFindsNothing) {
+    if (GetParam() == Fault::Down)
+        Down("kakao_local", 443);
+    else
+        world.kakao.Enqueue(FaultyReply(GetParam()));
+    GeocodeAddress found;
+    found.region1 = "kept";
+    EXPECT_LT(GetGeocode(found, "서울 강남구 역삼동 823"), 0);
+    EXPECT_EQ(found.region1, "kept");
+    EXPECT_TRUE(found.gps_lat.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFault, WorldFaults, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(FaultName(info.param)); });
+
+}  // namespace
