@@ -32,6 +32,7 @@
 #include "os/cp949.h"
 #include "os/presence.h"
 #include "platform/shared_state.h"
+#include "secrets_scan.h"
 #include "support/test_prompter.h"
 #include "ui/delivery_popup_dlg.h"
 #include "ui/modal_script.h"
@@ -298,6 +299,7 @@ TEST_F(OrderRoadTest, NewOrderIsAlertedAcceptedPrintedDeliveredCompletedAndRepor
     ASSERT_TRUE(PumpUntil([&] { return !dlg.OrderDb().IsOpen(); }));
     dlg.OnDestroy();
     EXPECT_NE(folder.ReadLog().find("Stop all process."), std::string::npos);
+    secrets_scan::ExpectNoSecretsInClear(folder);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "loopback_world.h"
 #include "os/cp949.h"
 #include "os/presence.h"
+#include "secrets_scan.h"
 
 extern char** environ;
 // The allocations the libraries keep for the life of a process (tests/main/lsan_suppressions.cpp).
@@ -344,6 +345,7 @@ TEST_F(ProgramsTest, LauncherSignsInAndStartsPlusWhichTakesTheWaitingOrderAndEnd
         HasMessageStartingWith(plusLog, "[CZentoba::GetZentobaOrders] NEW ORDER 5001,B5001,"));
     EXPECT_TRUE(HasMessageStartingWith(plusLog, "Print [COM9][5001/B5001] ret[0]"));
     EXPECT_EQ(plusLog.back(), "Stop all process.");
+    secrets_scan::ExpectNoSecretsInClear(folder);
 }
 
 // A new order's popup waits for staff when the desktop ends the session: Plus ends all the same,

@@ -1,0 +1,138 @@
+#pragma once
+// After an end-to-end road: no key, token, password, password hash, HW_KEY or customer phone
+// may stand in clear in what the programs leave behind: the logs and every column of the
+// program folder's databases. The secrets are taken from the folder's settings and from the
+// loopback world's account and order, not written down twice.
+//
+// The account row is where the launcher hands the session over to Zentoba Plus: its
+// AccessID, AccessToken and cert_key columns hold those values by design and are the one
+// place they may be.
+#include <gtest/gtest.h>
+#include <openssl/sha.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/hardware_id.h"
+#include "db/database.h"
+#include "loopback_world.h"
+#include "os/cp949.h"
+#include "os/hardware_sources.h"
+#include "os/profile.h"
+
+namespace secrets_scan {
+
+struct Secret {
+    std::string name;
+    std::string value;
+};
+
+// The first 20 digits of a SHA-256 in hex, as the launcher sends a password or the machine.
+inline std::string Hash20(const std::string& text) {
+    const std::string bytes = Utf8ToCp949(text);
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string hex;
+    for (unsigned char b : digest) {
+        hex += kHex[b >> 4];
+        hex += kHex[b & 15];
+    }
+    return hex.substr(0, 20);
+}
+
+inline std::vector<Secret> SecretsOf(const TempProgramFolder& folder) {
+    const std::string settings = folder.File("Zentoba_settings.ini");
+    std::vector<Secret> secrets;
+    // Every value of the sections that hold keys, tokens and secrets.
+    const std::string text = TempProgramFolder::ReadFile(settings);
+    std::string section;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(from, end - from);
+        from = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind('[', 0) == 0) {
+            section = line.substr(1, line.find(']') - 1);
+            continue;
+        }
+        const std::size_t eq = line.find('=');
+        if (line.empty() || line[0] == ';' || eq == std::string::npos) continue;
+        if (section == "keys" || section == "app_keys" || section == "relay_keys" ||
+            section == "cipher") {
+            const std::string value = line.substr(eq + 1);
+            if (value.size() >= 8) secrets.push_back({section + "." + line.substr(0, eq), value});
+        }
+    }
+    HardwareId hardware;
+    GetHardwareId(hardware, SystemHardwareSources());
+    secrets.push_back({"password", LoopbackWorld::kPassword});
+    secrets.push_back({"password hash", Hash20(LoopbackWorld::kPassword)});
+    secrets.push_back({"HW_KEY", Hash20(hardware.board_product + hardware.cpu_identifier +
+                                        hardware.mac_address)});
+    secrets.push_back({"access token", LoopbackWorld::kAccessToken});
+    secrets.push_back({"cert key", LoopbackWorld::kCertKey});
+    // The customer's phone of LoopbackWorld::AddOrder, with and without its hyphens.
+    secrets.push_back({"customer phone", "010-1234-5678"});
+    secrets.push_back({"customer phone", "01012345678"});
+    return secrets;
+}
+
+inline void ExpectNotIn(const std::vector<Secret>& secrets, const std::string& where,
+                        const std::string& text) {
+    for (const Secret& s : secrets) {
+        std::string lower = s.value;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        EXPECT_TRUE(text.find(s.value) == std::string::npos &&
+                    text.find(lower) == std::string::npos)
+            << s.name << " in clear in " << where;
+    }
+}
+
+// Scans every log of the folder and every column of every database in it.
+inline void ExpectNoSecretsInClear(const TempProgramFolder& folder) {
+    namespace fs = std::filesystem;
+    const std::vector<Secret> secrets = SecretsOf(folder);
+    std::size_t logs = 0, databases = 0, cells = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.Path())) {
+        if (!entry.is_regular_file()) continue;
+        const std::string path = entry.path().string();
+        if (entry.path().extension() == ".log") {
+            ++logs;
+            ExpectNotIn(secrets, path, TempProgramFolder::ReadFile(path));
+        } else if (entry.path().extension() == ".mdb") {
+            ++databases;
+            Database db;
+            ASSERT_EQ(db.Open(path), 0) << path;
+            std::vector<std::string> tables;
+            db.Query("SELECT name FROM sqlite_master WHERE type = 'table'", {},
+                     [&](const Row& row) { tables.push_back(row.At(0)); });
+            for (const std::string& table : tables) {
+                std::vector<std::string> columns;
+                db.Query("SELECT name FROM pragma_table_info(?)", {table},
+                         [&](const Row& row) { columns.push_back(row.At(0)); });
+                db.Query("SELECT * FROM \"" + table + "\"", {}, [&](const Row& row) {
+                    for (std::size_t i = 0; i < row.Size() && i < columns.size(); ++i) {
+                        ++cells;
+                        const bool handOver = table == "account" && (columns[i] == "AccessID" ||
+                                                                     columns[i] == "AccessToken" ||
+                                                                     columns[i] == "cert_key");
+                        if (!handOver)
+                            ExpectNotIn(secrets, path + " " + table + "." + columns[i], row.At(i));
+                    }
+                });
+            }
+        }
+    }
+    EXPECT_GT(logs, 0u);
+    EXPECT_GE(databases, 4u);
+    EXPECT_GT(cells, 100u) << "the databases were not read";
+}
+
+}  // namespace secrets_scan
