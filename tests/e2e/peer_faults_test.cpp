@@ -332,6 +332,27 @@ TEST_P(WorldFaults, AFailedRelayFeeCheckGivesNoFee) {
     EXPECT_NE(log.find("DeliveryFeeCheck"), std::string::npos) << log;
 }
 
+// A status search at the relay that fails leaves the delivery's state, rider and fees as
+// nobody knows them.
+TEST_P(WorldFaults, AFailedRelayStatusSearchChangesNoDelivery) {
+    if (GetParam() == Fault::Down)
+        Down("relay_1", 80);
+    else
+        world.relay.Enqueue(FaultyReply(GetParam()));
+    DeliveryStatusRecord request;
+    request.link_code = LoopbackWorld::kAgencyLinkCode;
+    request.agency_code = std::string(LoopbackWorld::kAgencyName) + LoopbackWorld::kAgencyNick;
+    request.dlvy_code = "RLY20261212103000123";
+    std::string reply;
+    CVorlanDlvy relay;
+    EXPECT_NE(relay.DeliveryStatusSearch(request, reply), 0);
+    EXPECT_EQ(request.state, 0);
+    EXPECT_TRUE(request.rider_name.empty());
+    EXPECT_TRUE(request.rider_phone.empty());
+    EXPECT_EQ(request.base_fee, 0);
+    EXPECT_NE(folder.ReadLog().find("DeliveryStatusSearch"), std::string::npos);
+}
+
 // An address search that fails finds no address and fills in none.
 TEST_P(WorldFaults, AFailedAddressSearchFindsNothing) {
     if (GetParam() == Fault::Down)
