@@ -3,42 +3,22 @@
 #include <json/value.h>
 
 #include "core/json.h"
-#include "core/printer_record.h"
-#include "core/settings_records.h"
 #include "core/text.h"
 #include "fuzz_support.h"
+#include "menu_readers.h"
 #include "platform/menu_detail.h"
-#include "printing/kitchen_ticket.h"
-#include "printing/menu_lines.h"
-#include "printing/receipt.h"
-#include "ui/menu_detail_parse.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);
     Json::Value order;
     if (ParseJson(input.Text(), order) != 0 || !order.isObject()) return 0;
-    OrderRecord record;
+    std::string menuDetail;
     try {
-        record.menu_detail = MenuDetailText(order);
+        menuDetail = MenuDetailText(order);
         ReadWholeNumber(order, "sb_cnt");
     } catch (const JsonDecodeError&) {
         return 0;
     }
-    record.app_nm = "Zentoba";
-    record.order_delivery_type = "1";
-    record.order_price = "18000";
-    record.dlvy_price = "3000";
-    record.dc_price = "1000";
-    record.coupon_price = "1000";
-    DeliveryMenuRows(record);
-    HallMenuRows(record.menu_detail, 1000);
-    ReadMenuPrintLines(record);
-    PrinterRecord printer;
-    printer.com_no = "COM9";
-    printer.baudrate = "9600";
-    CompanyRecord store;
-    store.comp_nm = "분식나라";
-    BuildKitchenTicketEscPos(record, nullptr, &printer);
-    BuildReceiptEscPos(record, store, nullptr, &printer);
+    ReadMenuDetailEverywhere(menuDetail);
     return 0;
 }

@@ -1,32 +1,10 @@
 // A stored menu-detail text (from the order database, or written by the maker's programs) as
 // the order screens (both variants), the print lines and both printed documents read it.
-#include "core/printer_record.h"
-#include "core/settings_records.h"
 #include "fuzz_support.h"
-#include "printing/kitchen_ticket.h"
-#include "printing/menu_lines.h"
-#include "printing/receipt.h"
-#include "ui/menu_detail_parse.h"
+#include "menu_readers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);
-    OrderRecord record;
-    record.menu_detail = input.Text();
-    record.app_nm = "Zentoba";
-    record.order_delivery_type = "1";
-    record.order_price = "18000";
-    record.dlvy_price = "3000";
-    record.dc_price = "1000";
-    record.coupon_price = "1000";
-    DeliveryMenuRows(record);
-    HallMenuRows(record.menu_detail, 1000);
-    ReadMenuPrintLines(record);
-    PrinterRecord printer;
-    printer.com_no = "COM9";
-    printer.baudrate = "9600";
-    CompanyRecord store;
-    store.comp_nm = "분식나라";
-    BuildKitchenTicketEscPos(record, nullptr, &printer);
-    BuildReceiptEscPos(record, store, nullptr, &printer);
+    ReadMenuDetailEverywhere(input.Text());
     return 0;
 }

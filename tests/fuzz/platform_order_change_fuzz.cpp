@@ -2,12 +2,11 @@
 #include "core/session_records.h"
 #include "fuzz_support.h"
 #include "platform/order_change.h"
+#include "platform_session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);
-    CZentoba account;
-    account.AccessID = "12345";
-    account.AccessToken = "tok-fuzz";
+    CZentoba account = FuzzAccount();
     for (const char* status : {"M", "E", "C"}) {
         OrderChangeRequest request;
         request.sp_idx = "77";

@@ -6,18 +6,12 @@
 #include "core/settings_records.h"
 #include "fuzz_support.h"
 #include "platform/shared_state.h"
+#include "platform_session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);
-    CZentoba account;
-    account.AccessID = "12345";
-    account.AccessToken = "tok-fuzz";
-    account.mb_idx = "501";
-    AppList apps;
-    auto app = std::make_unique<AppRecord>();
-    app->link_code = "77";
-    app->comp_nm = "분식나라";
-    apps.push_back(std::move(app));
+    CZentoba account = FuzzAccount();
+    AppList apps = FuzzAppLinks();
     OrderMap orders;
     g_pAppList = &apps;
     g_pOrderMap = &orders;

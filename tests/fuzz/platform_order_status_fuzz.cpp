@@ -5,6 +5,7 @@
 #include "core/session_records.h"
 #include "fuzz_support.h"
 #include "platform/shared_state.h"
+#include "platform_session.h"
 
 namespace {
 std::unique_ptr<OrderRecord> OpenOrder(const char* odIdx, const char* status) {
@@ -22,9 +23,7 @@ std::unique_ptr<OrderRecord> OpenOrder(const char* odIdx, const char* status) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);
-    CZentoba account;
-    account.AccessID = "12345";
-    account.AccessToken = "tok-fuzz";
+    CZentoba account = FuzzAccount();
     OrderMap orders;
     orders.emplace(1, OpenOrder("7001", "O"));
     orders.emplace(2, OpenOrder("7002", "M"));

@@ -10,6 +10,7 @@
 #include "fuzz_support.h"
 #include "platform/platform_server.h"
 #include "platform/update_check.h"
+#include "platform_session.h"
 
 namespace {
 
@@ -39,8 +40,7 @@ std::unique_ptr<DeliveryAgencyRecord> WaitingLink(int id) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);
-    CZentoba account;
-    account.cert_key = "CERT-FUZZ";
+    CZentoba account = FuzzAccount();
     switch (input.Pick({"check", "update", "report", "mapping"})) {
         case 0: {
             EnvelopeReply reply(input.TakePart());

@@ -6,17 +6,12 @@
 #include "core/settings_records.h"
 #include "fuzz_support.h"
 #include "platform/shared_state.h"
+#include "platform_session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);
-    CZentoba account;
-    account.AccessID = "12345";
-    account.AccessToken = "tok-fuzz";
-    account.mb_idx = "501";
-    AppList apps;
-    auto app = std::make_unique<AppRecord>();
-    app->link_code = "77";
-    apps.push_back(std::move(app));
+    CZentoba account = FuzzAccount();
+    AppList apps = FuzzAppLinks();
     g_pAppList = &apps;
     std::string reply;
     switch (input.Pick({"stores", "state", "change"})) {
