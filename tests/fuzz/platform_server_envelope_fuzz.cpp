@@ -1,6 +1,7 @@
 // The maker's platform server's envelope as Zentoba Plus reads it: the checks of a checking
 // sender on their own, the update check, the report of finished orders (two orders, one
-// reply each) and the store-mapping poll (two waiting links, one reply each).
+// reply each), the store-mapping poll (two waiting links, one reply each), and the store
+// linking's mapping request and addition.
 #include <memory>
 
 #include "core/agency_link_record.h"
@@ -41,7 +42,7 @@ std::unique_ptr<DeliveryAgencyRecord> WaitingLink(int id) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);
     CZentoba account = FuzzAccount();
-    switch (input.Pick({"check", "update", "report", "mapping"})) {
+    switch (input.Pick({"check", "update", "report", "mapping", "mapping_req", "mapping_add"})) {
         case 0: {
             EnvelopeReply reply(input.TakePart());
             try {
@@ -62,6 +63,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             orders.emplace(1, FinishedOrder("7001", "E"));
             orders.emplace(2, FinishedOrder("7002", "C"));
             account.SetVorlanOrderChange(&orders);
+            break;
+        }
+        case 4: {
+            StoreMappingRequest request;
+            request.agency_name = "배달요";
+            request.store_biz_no = "220-81-12345";
+            request.store_name = "분식나라";
+            request.store_phone = "02-555-0101";
+            AgencyResultText result;
+            DlvyStoreMappingReq(request, result);
+            break;
+        }
+        case 5: {
+            StoreMappingAddRequest request;
+            request.agency_name = "배달요";
+            request.link_code = "POS-77";
+            request.store_biz_no = "220-81-12345";
+            DlvyStoreMappingAdd(request);
             break;
         }
         default: {
