@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/settings.h"
+#include "core/text.h"
 
 std::string GetEndpointHost(const std::string& role) {
     return GetSetting("hosts", role);
@@ -77,6 +78,17 @@ int SetPlatformSaleStatusChangeEndpoint(HttpRequest& req, std::string pathSuffix
 int SetPlatformLogoutEndpoint(HttpRequest& req, std::string pathSuffix, std::string body) {
     return Fill(req, kPlatformWeb, "POST", "/app/czt007_logout.php", std::move(pathSuffix),
                 std::move(body), kFormHeaderLine);
+}
+
+std::string PlatformAccountForm(const std::string& id, const std::string& password,
+                                const std::string& deviceUuid) {
+    return "mb_id=" + UrlEncode(id) + "&mb_pass=" + UrlEncode(password) +
+           "&return_type=json&os_type=P&device_uuid=" + UrlEncode(deviceUuid);
+}
+
+EndpointTarget PlatformAccountTarget() {
+    // Port 0: the scheme's own (80, or 443 over HTTPS).
+    return {GetSettingInt("launcher", "web_login_https", 0) == 1, 0};
 }
 
 int SetPlatformServerEndpoint(HttpRequest& req, std::string pathSuffix, std::string body) {

@@ -45,6 +45,17 @@ int SetPlatformSaleStatusEndpoint(HttpRequest& req, std::string pathSuffix, std:
 int SetPlatformSaleStatusChangeEndpoint(HttpRequest& req, std::string pathSuffix, std::string body);
 int SetPlatformLogoutEndpoint(HttpRequest& req, std::string pathSuffix, std::string body);
 
+// The form of the platform's web login and of its logout: "mb_id=..&mb_pass=..&return_type=json
+// &os_type=P&device_uuid=..", each value URL-encoded; the device id is the MAC text without
+// hyphens.
+std::string PlatformAccountForm(const std::string& id, const std::string& password,
+                                const std::string& deviceUuid);
+// Scheme and port of the exchanges with the platform's web API that carry the password or the
+// fresh access token (the launcher's login, login check and store state, the logout): plain
+// HTTP on port 80, as the platform speaks it, unless [launcher] web_login_https is 1 (HTTPS,
+// 443).
+EndpointTarget PlatformAccountTarget();
+
 // Maker's platform server, host [hosts] platform_server: POST "/zentoba" (JSON services,
 // kPlatformServerTarget) and POST "/mapping" (store mapping, kStoreMappingTarget).
 int SetPlatformServerEndpoint(HttpRequest& req, std::string pathSuffix, std::string body);

@@ -39,6 +39,9 @@ struct CZentoba {
     int GetZentobaStoreState();
     int ChangeZentobaStoreState(int selling, std::string& reply);
     int SetVorlanOrderChange(ReportMap* reportMap);
+    // Tells the platform that this device signs out (member id, password, device id). The
+    // runner's result, or the platform's refusal; the program ends whatever it is.
+    int ZentobaLogout() const;
 };
 
 // One delivery agency linked to a store (link state "L"), as loaded from comp_dlvy_view.

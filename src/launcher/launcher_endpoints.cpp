@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "core/settings.h"
-
 namespace launcher {
 
 namespace {
@@ -28,11 +26,6 @@ int SetPlatformLoginEndpoint(HttpRequest& req, std::string pathSuffix, std::stri
 int SetPlatformLoginCheckEndpoint(HttpRequest& req, std::string pathSuffix, std::string body) {
     return FillLogin(req, "GET", "/app/czt006_login_check.php", std::move(pathSuffix),
                      std::move(body));
-}
-
-EndpointTarget WebLoginTarget() {
-    // Port 0: the scheme's own (80, or 443 over HTTPS).
-    return {GetSettingInt("launcher", "web_login_https", 0) == 1, 0};
 }
 
 }  // namespace launcher

@@ -12,9 +12,4 @@ namespace launcher {
 int SetPlatformLoginEndpoint(HttpRequest& req, std::string pathSuffix, std::string body);
 int SetPlatformLoginCheckEndpoint(HttpRequest& req, std::string pathSuffix, std::string body);
 
-// Scheme and port of the launcher's three exchanges with the platform's web API (login,
-// login check, store state), which carry the password and the access token: plain HTTP on
-// port 80, as the platform speaks it, unless [launcher] web_login_https is 1 (HTTPS, 443).
-EndpointTarget WebLoginTarget();
-
 }  // namespace launcher

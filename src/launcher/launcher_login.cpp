@@ -79,12 +79,6 @@ void LogFailedExchange(const char* step, const HttpRequest& req, bool https, int
              message.c_str(), transport.c_str());
 }
 
-std::string PlatformLoginForm(const std::string& id, const std::string& password,
-                              const std::string& deviceUuid) {
-    return "mb_id=" + UrlEncode(id) + "&mb_pass=" + UrlEncode(password) +
-           "&return_type=json&os_type=P&device_uuid=" + UrlEncode(deviceUuid);
-}
-
 std::string AccessQuery(const AccountRecord& account) {
     return "?AccessID=" + UrlEncode(account.AccessID) +
            "&AccessToken=" + UrlEncode(account.AccessToken) + "&return_type=json";
@@ -146,9 +140,9 @@ int LauncherLogin::InternalCheckZentobaLoginInfo(const LoginInput& input) {
 
 int LauncherLogin::LoginStep1(const std::string& deviceUuid) {
     HttpRequest req;
-    SetPlatformLoginEndpoint(req, "", PlatformLoginForm(m_account.ID, m_account.PW, deviceUuid));
+    SetPlatformLoginEndpoint(req, "", PlatformAccountForm(m_account.ID, m_account.PW, deviceUuid));
     std::string reply, code, message, transport;
-    EndpointTarget target = WebLoginTarget();
+    EndpointTarget target = PlatformAccountTarget();
     int rc = req.SendHttpRequest(target.https, target.port, reply, code, message, &transport);
 
     char level = rc == 0 ? 'i' : 'e';
@@ -156,7 +150,7 @@ int LauncherLogin::LoginStep1(const std::string& deviceUuid) {
         LogFailedExchange("[InternalCheckZentobaLoginInfo][STEP1]", req, target.https, target.port,
                           rc, message, transport);
     LogPrint(level, "[InternalCheckZentobaLoginInfo][STEP1][SEND]%s",
-             PlatformLoginForm(m_account.ID, kMasked, deviceUuid).c_str());
+             PlatformAccountForm(m_account.ID, kMasked, deviceUuid).c_str());
     LogPrint(level, "[InternalCheckZentobaLoginInfo][STEP1][RECV]%s",
              MaskPersonalData(MaskMembers(reply, {"AccessID", "AccessToken"})).c_str());
     if (rc != 0) {
@@ -194,7 +188,7 @@ int LauncherLogin::LoginStep2() {
     HttpRequest req;
     SetPlatformLoginCheckEndpoint(req, AccessQuery(m_account), "");
     std::string reply, code, message, transport;
-    EndpointTarget target = WebLoginTarget();
+    EndpointTarget target = PlatformAccountTarget();
     int rc = req.SendHttpRequest(target.https, target.port, reply, code, message, &transport);
 
     char level = rc == 0 ? 'i' : 'e';
@@ -227,7 +221,7 @@ int LauncherLogin::GetZentobaStoreState() {
     HttpRequest req;
     SetPlatformSaleStatusEndpoint(req, AccessQuery(m_account), "");
     std::string reply, code, message, transport;
-    EndpointTarget target = WebLoginTarget();
+    EndpointTarget target = PlatformAccountTarget();
     // A failed exchange leaves no reply, which reads as a no below.
     if (int rc = req.SendHttpRequest(target.https, target.port, reply, code, message, &transport);
         rc != 0)

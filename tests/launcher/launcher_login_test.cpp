@@ -401,8 +401,8 @@ TEST_F(LauncherLoginTest, CheckLoginInfoResultsBeforeAndAfterThePlatformServer) 
 }
 
 TEST_F(LauncherLoginTest, TheWebLoginMovesToHttpsWithOneSetting) {
-    EXPECT_FALSE(WebLoginTarget().https);
-    EXPECT_EQ(WebLoginTarget().port, 0);
+    EXPECT_FALSE(PlatformAccountTarget().https);
+    EXPECT_EQ(PlatformAccountTarget().port, 0);
 
     TestCa ca(folder.Path());
     TestCa::Issued cert = ca.IssueServer("web", {"web.zentoba.example"});
