@@ -6,9 +6,9 @@
 #include <QScreen>
 
 #include "controls/colorref.h"
+#include "controls/res_picture.h"
 #include "core/alert_sound.h"
 #include "core/prompter.h"
-#include "os/program_dir.h"
 
 namespace {
 
@@ -19,11 +19,6 @@ constexpr COLORREF kTopBar = RGB(249, 176, 35);
 constexpr char kLogoPicture[] = "zentoba_order_logo.jpg";
 constexpr char kAcceptPicture[] = "zentoba_order_submit.jpg";
 constexpr char kClosePicture[] = "zentoba_order_close.png";
-
-// The pictures lie in res/ of the program folder, wherever the program was started from.
-QString PicturePath(const char* name) {
-    return QString::fromStdString(GetProgramDirectory() + "/res/" + name);
-}
 
 }  // namespace
 
@@ -68,7 +63,7 @@ void CDeliveryPopupDlg::OnInitDialog() {
 
     m_bStopRequested = 0;
     // A logo that does not load leaves the white area empty.
-    m_imgLogo = QPixmap(PicturePath(kLogoPicture));
+    m_imgLogo = QPixmap(ResPicturePath(kLogoPicture));
     m_timer.start();
     activateWindow();
     setFocus();
@@ -80,7 +75,7 @@ void CDeliveryPopupDlg::SetUpButton(CMyMfcButton& button, const char* picture, Q
     button.SetTextColorNormal(kBlack).SetTextColorHover(kBlack);
     button.ApplyNormalColors();
     // Without its picture the button keeps its plain white face.
-    const QPixmap image(PicturePath(picture));
+    const QPixmap image(ResPicturePath(picture));
     if (!image.isNull()) button.SetImage(image);
     button.setGeometry(place);
 }
