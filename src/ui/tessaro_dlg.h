@@ -1,13 +1,17 @@
 #pragma once
 #include <QEventLoop>
 #include <QLabel>
-#include <QPointer>
+#include <QMenu>
+#include <QPoint>
+#include <QSystemTrayIcon>
 #include <QWidget>
 #include <any>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -27,6 +31,9 @@
 #include "ui/init_dlg.h"
 #include "ui/message_hub.h"
 #include "ui/order_dlg.h"
+#include "ui/settings_host.h"
+#include "ui/sub_title_dlg.h"
+#include "ui/tab_dlg.h"
 
 class PresenceServer;
 class ShutdownSignalNotifier;
@@ -42,6 +49,21 @@ inline constexpr char kPendingSetupName[] = "setup.exe";
 // Every start-up failure, the hand-over to a pending installer and the logout end the program
 // with this code.
 inline constexpr int kExitCodeStartupEnd = 18;
+
+// The window's system-menu commands (WM_SYSCOMMAND, wParam the command), as the title-bar
+// buttons and the navigation panel give them; kIdmAboutBox opens the version box.
+inline constexpr unsigned WM_SYSCOMMAND = 0x0112;
+inline constexpr unsigned kIdmAboutBox = 16;
+inline constexpr unsigned SC_MINIMIZE = 0xF020;
+inline constexpr unsigned SC_MAXIMIZE = 0xF030;
+inline constexpr unsigned SC_CLOSE = 0xF060;
+inline constexpr unsigned SC_RESTORE = 0xF120;
+// WM_TRAY_NOTIFY: wParam the icon's id, lParam the mouse message.
+inline constexpr unsigned kTrayIconId = 128;
+inline constexpr unsigned WM_LBUTTONDOWN = 0x0201;
+// The notification-area menu's commands.
+inline constexpr int kTrayOpenCommand = 32870;
+inline constexpr int kTrayExitCommand = 32871;
 
 // The fourteen application locks, in the order they were always created:
 //   1 g_csSpare1, 2 g_csOrderDb, 3 g_csSettingsDb, 4-6 g_csSpare2-4, 7 g_csConfigDb,
@@ -62,6 +84,15 @@ std::string FormatClockLabel(const LocalTime& now);
 // view's title. Empty for a code that has no title (the title then stays as it is).
 std::string SectionTitle(int code, const std::string& completedSummary);
 
+// Where a window dragged to `window` comes to rest on a screen: its left and top edges snap to
+// the screen's within 59 pixels, its right and bottom edges within 60 (not inclusive).
+QPoint SnapToScreenEdges(const QRect& window, const QRect& screen);
+
+// Whether the desktop shows a notification area. The close button hides the window to the
+// icon there, and where there is none only minimises it (a hidden window could not be brought
+// back). Unset, the platform is asked; tests set it.
+void SetNotificationAreaAvailable(std::optional<bool> available);
+
 // The main window of Zentoba Plus: the owner of everything that more than one screen or
 // worker shares (the signed-in account, which is the platform client, the open-order and
 // today maps, the linked agencies, the store, agency-link and app lists, the printer settings
@@ -70,7 +101,7 @@ std::string SectionTitle(int code, const std::string& completedSummary);
 //
 // Workers reach the window only through messages (Post; Send waits for the handler) and the
 // shared state it publishes (platform/shared_state.h, db/dao.h) before any of them starts.
-class CTessaroDlg : public QWidget, public MessageTarget {
+class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost {
     Q_OBJECT
   public:
     CTessaroDlg();
@@ -120,8 +151,29 @@ class CTessaroDlg : public QWidget, public MessageTarget {
     // the device box the window always showed.
     std::intptr_t OnDeviceError(const std::string* text = nullptr);
     std::intptr_t OnSuspendStateThread();
+    // Asks for newer files; the navigation panel shows whether one waits and asks about it.
     std::intptr_t OnUpdateCheck();
-    std::intptr_t OnTrayNotify();
+    // A click on the notification-area icon: the left button opens its menu.
+    std::intptr_t OnTrayNotify(std::intptr_t mouseMessage);
+
+    // ---- Frame and notification area ----
+    // The version box (kIdmAboutBox); SC_MAXIMIZE toggles, SC_RESTORE restores from the
+    // notification area and brings the window in front, SC_MINIMIZE minimises; SC_CLOSE does
+    // nothing, the program ends from the tray menu.
+    void OnSysCommand(unsigned id) override;
+    // The title bar's close button: out of sight to the notification area, the program runs on.
+    void OnBnClickedClose();
+    void OnBnClickedMinimize();
+    void OnBnClickedMaximize();
+    // The store button: the state turned round behind the wait cursor.
+    void OnBnClickedOpen();
+    // Shows the notification-area icon unless it is shown already.
+    void AddTrayIcon();
+    void ShowTrayMenu();
+    // "열기": back from the notification area (nothing when the window is not hidden there).
+    void OnTrayOpen();
+    // "종료": the platform logout, then the close request that ends the program.
+    void OnTrayExit();
 
     // ---- Store state ----
     // Reads the state from the platform and returns it: 1 selling, 0 paused, any other value a
@@ -149,6 +201,10 @@ class CTessaroDlg : public QWidget, public MessageTarget {
     // SIGTERM, SIGINT or SIGHUP (log-out, shutdown, Ctrl+C), on the window's thread once
     // start-up is done: the close request's shut-down.
     void OnShutdownSignal(int signal);
+    // NavigationHost: the logout of this device, and the end of the program through the
+    // launcher (logout, update).
+    void ZentobaLogout() override;
+    void HandOverToLauncher(int exitCode, std::function<void()> beforeLauncher) override;
 
     // ---- What the window holds ----
     CZentoba& Session() { return m_session; }
@@ -163,18 +219,27 @@ class CTessaroDlg : public QWidget, public MessageTarget {
     Database& SettingsDb() { return m_dbSettings; }
     const std::string& ConfigVersion() const { return m_strConfigVersion; }
     COrderDlg& OrderViews() { return m_orderDlg; }
-    QWidget* SettingsContainer() const { return m_settings; }
+    SettingsHost& Settings() { return m_settingsHost; }
     QWidget& SalesHistory() { return m_history; }
-    QString SectionTitleText() const { return m_subTitle.text(); }
+    CTabDlg& TabDlg() { return m_tabDlg; }
+    SubTitleDlg& SubTitle() { return m_subTitle; }
+    QString SectionTitleText() const { return m_subTitle.Title(); }
     QString ClockLabelText() const { return m_clock.text(); }
+    // The title bar's controls by id: 1008 band, 1009 close, 1010 minimise, 1011 maximise,
+    // 1012 clock, 1014 store button.
+    QWidget* TitleBarControl(int id);
     bool ShopButtonOpen() const { return m_btnOpen.IsSelected(); }
     // What the store button shows: 1 open, 0 closed, kShopStateUnknown neither.
     std::uintptr_t ShopButtonState() const { return m_shopState; }
-    QString ShopButtonText() const { return m_btnOpen.text(); }
+    // The words of the store button's face.
+    QString ShopButtonText() const { return m_btnOpen.accessibleName(); }
+    const QPixmap& ShopButtonPicture() const { return m_btnOpen.GetImage(); }
+    QSystemTrayIcon& TrayIcon() { return m_trayIcon; }
+    QMenu& TrayMenu() { return m_trayMenu; }
     const OrderThread& OrderWorker() const { return m_orderThread; }
     const CheckThread& CheckWorker() const { return m_checkThread; }
     // The navigation code the tab changes read (the navigation panel's).
-    unsigned char& NavigationCode() { return m_navCode; }
+    unsigned char& NavigationCode() { return m_tabDlg.NavigationCode(); }
 
     // Written by the state thread too.
     std::atomic<int> m_bHiddenToTray{0};
@@ -184,7 +249,10 @@ class CTessaroDlg : public QWidget, public MessageTarget {
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
     std::intptr_t Dispatch(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
@@ -194,14 +262,29 @@ class CTessaroDlg : public QWidget, public MessageTarget {
     void EndDialog();
 
     void SetUpTitleBar();
+    void SetUpTrayIcon();
     void RepositionControls();
     void SetShopButton(std::uintptr_t state);
     void ShowShopState(int open);
-    void ShowView(QWidget* view, bool show);
     void RestoreFromTray();
+
+    // Navigation: the content view of a navigation group (1 order views, 2 sales history,
+    // 3 settings) shown and the other two hidden, then the group's entry chosen in it.
+    QWidget* ContentView(int group);
+    void ShowContentView(int group);
+    void EnterOrderViews(int unit);
+    void EnterSalesHistory();
+    void EnterSettings(int unit);
+    // What start-up opens on once the loop runs (the in-progress orders, or the printouts
+    // page of a first start without printers).
+    void OpenOnStart(unsigned char code);
+    bool StartLauncher();
 
     void LoadSettingsLists();
     void RefreshStoresAndPrinters();
+    // What every orderly end runs: the dialogs over the window ended, every worker stopped and
+    // joined, the containers freed, the databases closed.
+    void EndWork();
     void StopWorkers();
     void FreeContainers();
     void CloseDatabases();
@@ -209,10 +292,11 @@ class CTessaroDlg : public QWidget, public MessageTarget {
 
     // Views and title bar.
     COrderDlg m_orderDlg;
-    QWidget m_navPanel;  // the navigation panel's place
-    QLabel m_subTitle;   // section title strip
-    QPointer<QWidget> m_settings;
+    CTabDlg m_tabDlg;
+    SubTitleDlg m_subTitle;
+    SettingsHost m_settingsHost;
     QWidget m_history;  // sales history's place
+    QLabel m_historyNotice;
     CInitDlg m_splash;
     CMyMfcButton m_btnClose;
     CMyMfcButton m_btnMinimize;
@@ -221,6 +305,11 @@ class CTessaroDlg : public QWidget, public MessageTarget {
     QLabel m_clock;
     CMyMfcButton m_btnOpen;  // store state
     std::uintptr_t m_shopState = 0;
+    QPixmap m_shopFaces[3];  // paused, open, unknown
+    QSystemTrayIcon m_trayIcon;
+    QMenu m_trayMenu;
+    // Dragging the window by a free spot: where the mouse took it, from its top-left corner.
+    std::optional<QPoint> m_dragOffset;
 
     // Workers.
     OrderThread m_orderThread;
@@ -228,6 +317,7 @@ class CTessaroDlg : public QWidget, public MessageTarget {
     std::jthread m_stateThread;
     std::atomic<int> m_stateThreadState{0};  // 0 stopped, 1 running, 2 suspended
     bool m_statusThreadStarted = false;      // the delivery status thread, until stopped
+    std::jthread m_logoutCall;               // the platform logout, which the end waits for
 
     // Shared state.
     AgencyMap m_mapAgency;
@@ -242,7 +332,6 @@ class CTessaroDlg : public QWidget, public MessageTarget {
     Database m_dbSettings;
     std::string m_strConfigVersion;
     UpdateInfo m_updateInfo;
-    unsigned char m_navCode = 11;
     // The store sync's address search, installed for the window's life.
     StoreGeocoder m_geocoder;
 
@@ -250,7 +339,7 @@ class CTessaroDlg : public QWidget, public MessageTarget {
     MessageHub m_hub;
     QEventLoop m_loop;
     int m_exitCode = 0;
-    bool m_closed = false;     // OnClose ran
+    bool m_closed = false;     // OnClose or the hand-over to the launcher ran
     bool m_destroyed = false;  // OnDestroy ran
     std::unique_ptr<SingleInstanceLock> m_instance;
     std::unique_ptr<PresenceServer> m_presence;

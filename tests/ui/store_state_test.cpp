@@ -47,8 +47,8 @@ class StoreStateTest : public UiFixture {
     CTessaroDlg dlg;
 };
 
-// A read that fails says nothing about the store: the button shows neither OPEN nor CLOSED
-// until a read succeeds again.
+// A read that fails says nothing about the store: the button shows neither the open nor the
+// paused face until a read succeeds again.
 TEST_F(StoreStateTest, ReadStateSetsTheButtonAndAFailedReadShowsItUnknown) {
     struct Case {
         const char* name;
@@ -82,7 +82,8 @@ TEST_F(StoreStateTest, ReadStateSetsTheButtonAndAFailedReadShowsItUnknown) {
             } else {
                 EXPECT_EQ(result, c.result);
                 EXPECT_EQ(dlg.ShopButtonState(), static_cast<std::uintptr_t>(c.result));
-                EXPECT_EQ(dlg.ShopButtonText().toStdString(), c.result ? "OPEN" : "CLOSED");
+                EXPECT_EQ(dlg.ShopButtonText().toStdString(),
+                          c.result ? "영업중" : "영업 일시정지");
             }
         }
     }
@@ -131,7 +132,7 @@ TEST_F(StoreStateTest, PressReadsTheStateThenAsksForTheOtherOne) {
     dlg.ToggleShopState();
     EXPECT_EQ(stores.ShopState("77"), "SALE");
     EXPECT_TRUE(dlg.ShopButtonOpen());
-    EXPECT_EQ(dlg.ShopButtonText().toStdString(), "OPEN");
+    EXPECT_EQ(dlg.ShopButtonText().toStdString(), "영업중");
     EXPECT_EQ(prompter.Texts(), std::vector<std::string>{
                                     "매장 영업을 멈추지 못했습니다.\n잠시 후 다시 시도해주세요."});
     EXPECT_NE(folder.ReadLog().find("[ChangeZentobaStoreState][9999] 잠시 후 다시 시도해주세요."),

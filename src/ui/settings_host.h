@@ -1,0 +1,42 @@
+#pragma once
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+// The settings area of the main window (navigation codes 30-34). It holds the settings
+// container with its four pages once the build has one (MainWindowServices::
+// CreateSettingsContainer) and hands the page choice to it. Until then it says, for the page
+// chosen, that the page is not there and what staff can do meanwhile, so that no settings
+// entry opens on an empty area; a first start without printers learns here that nothing will
+// print.
+class SettingsHost : public QWidget {
+    Q_OBJECT
+  public:
+    explicit SettingsHost(QWidget* parent = nullptr);
+
+    // Asks the services for the container, over the whole area. Once, at start-up.
+    void Create();
+    QWidget* Container() const { return m_container; }
+
+    // Shows the page of the units digit of a settings code: 0 or 1 store information, 2 order
+    // apps, 3 delivery agencies, 4 printouts.
+    void ChangeTab(int unit);
+    // Whether no printer is set up; the printouts page's notice says what that means.
+    void SetNoPrinters(bool none);
+
+    // What the area says while no container is there ("" with one).
+    QString NoticeText() const { return !m_notice.isHidden() ? m_notice.text() : QString(); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void ShowNotice();
+
+    QPointer<QWidget> m_container;
+    QLabel m_notice;
+    int m_unit = 0;
+    bool m_noPrinters = false;
+};

@@ -1,0 +1,135 @@
+#include <mutex>
+
+#include "controls/gui_thread_call.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/messages.h"
+#include "core/prompter.h"
+#include "db/delivery_dao.h"
+#include "platform/order_change.h"
+#include "platform/settled_order_report.h"
+#include "platform/shared_state.h"
+#include "printing/print_order.h"
+#include "ui/main_window_services.h"
+#include "ui/order_change_text.h"
+#include "ui/tessaro_dlg.h"
+
+// The handlers of the messages that the workers and the order screens send and post to the
+// main window (the window's thread runs every one of them).
+
+std::intptr_t CTessaroDlg::OnPrintOrder(OrderRecord& order) {
+    PrintOrderOnStorePrinters(
+        order, m_mapPrinter, g_csPrinterMap, m_listCompany, g_csCompanyList, *this,
+        [](OrderRecord& o, const CompanyRecord& store, const PrinterRecord& printer,
+           std::string* errorText) {
+            return GetMainWindowServices().PrintOrderSerial(o, store, printer, errorText);
+        });
+    return 0;
+}
+
+std::intptr_t CTessaroDlg::OnSettingsChanged() {
+    {
+        std::lock_guard lock(g_csAgencyMap);
+        m_mapAgency.clear();
+        std::string err;
+        SelectCompDlvyDao(m_session, m_mapAgency, &err);
+    }
+    LoadSettingsLists();
+    GetMainWindowServices().RefreshSettingsPages();
+    return 0;
+}
+
+// The delivery requests wait for an agency: they run beside the window's thread, which keeps
+// painting and ticking meanwhile (the asking dialog takes no input until the answer is in).
+// The order is the asking screen's working copy, which nothing else touches in the meantime;
+// the dispatcher changes it under g_csOrderMap.
+std::intptr_t CTessaroDlg::OnDeliverySubmit(OrderRecord* order, std::string* text) {
+    if (!order || !text) return -1;
+    return RunBesideGuiThread([order, text] {
+        std::string reply;
+        int result = GetMainWindowServices().DeliverySubmit(*order, reply, *text);
+        *text = reply;
+        return result;
+    });
+}
+
+std::intptr_t CTessaroDlg::OnDeliveryModify(OrderRecord* order, std::string* text) {
+    if (!order || !text) return -1;
+    return RunBesideGuiThread([order, text] {
+        std::string reply;
+        int result = GetMainWindowServices().DeliveryModify(*order, reply, *text);
+        *text = reply;
+        return result;
+    });
+}
+
+std::intptr_t CTessaroDlg::OnDeliveryCancel(OrderRecord* order, std::string* text) {
+    if (!order || !text) return -1;
+    return RunBesideGuiThread([order, text] {
+        std::string reply;
+        int result = GetMainWindowServices().DeliveryCancel(*order, reply, *text);
+        *text = reply;
+        return result;
+    });
+}
+
+std::intptr_t CTessaroDlg::OnDeliveryFeeCheck(const std::string* request, std::string* reply) {
+    if (!request || !reply) return -1;
+    return RunBesideGuiThread(
+        [request, reply] { return GetMainWindowServices().DeliveryFeeCheck(*reply, *request); });
+}
+
+std::intptr_t CTessaroDlg::OnOrderAccept(OrderRecord* order, std::string* reply) {
+    if (!order || !reply) return -1;
+    return ZentobaOrderChange(OrderChangeText(*order, "M"), *order, *reply);
+}
+
+std::intptr_t CTessaroDlg::OnOrderDeliver(OrderRecord* order, std::string* reply) {
+    if (!order || !reply) return -1;
+    return ZentobaOrderChange(OrderChangeText(*order, "D"), *order, *reply);
+}
+
+std::intptr_t CTessaroDlg::OnOrderComplete(OrderRecord* order, std::string* reply) {
+    if (!order || !reply) return -1;
+    return ZentobaOrderChange(OrderChangeText(*order, "E"), *order, *reply);
+}
+
+std::intptr_t CTessaroDlg::OnOrderCancel(OrderRecord* order, std::string* reply) {
+    if (!order || !reply) return -1;
+    return ZentobaOrderChange(OrderChangeText(*order, "C"), *order, *reply);
+}
+
+std::intptr_t CTessaroDlg::OnOrderRedraw() {
+    LogPrint('d', "OrderRedraw start.");
+    m_orderDlg.RedrawProcDlvyList();
+    m_orderDlg.RedrawCpltDlvyList();
+    LogPrint('d', "OrderRedraw end.");
+    return 0;
+}
+
+std::intptr_t CTessaroDlg::OnAlarmStop() {
+    m_orderDlg.StopAlarm();
+    m_orderDlg.RedrawProcDlvyList();
+    return 0;
+}
+
+std::intptr_t CTessaroDlg::OnSettledOrderSync() {
+    return SettledOrderSync(m_session);
+}
+
+std::intptr_t CTessaroDlg::OnCheckShopStatus(std::uintptr_t state) {
+    SetShopButton(state == 0 || state == 1 ? state : kShopStateUnknown);
+    LogPrint('d', "CheckShopStatus end.");
+    return 0;
+}
+
+std::intptr_t CTessaroDlg::OnClockTick() {
+    m_clock.setText(QString::fromStdString(FormatClockLabel(GetClock().Now())));
+    return 0;
+}
+
+std::intptr_t CTessaroDlg::OnDeviceError(const std::string* text) {
+    ShowMessage(text && !text->empty() ? *text : std::string(kDeviceErrorText), MB_OK,
+                kMainWindowTitle);
+    return 0;
+}

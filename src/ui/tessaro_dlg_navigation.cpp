@@ -1,0 +1,102 @@
+#include "core/log.h"
+#include "core/messages.h"
+#include "platform/update_check.h"
+#include "ui/main_window_services.h"
+#include "ui/tessaro_dlg.h"
+
+// Navigation: the content view and section title that a navigation code of the panel shows,
+// and the update the panel offers.
+//
+// Each group has its view in the content area and one place where its entry is chosen:
+// EnterOrderViews (today's orders: in progress, completed), EnterSalesHistory (past orders)
+// and EnterSettings (the settings host). A view built later plugs in there.
+
+std::string SectionTitle(int code, const std::string& completedSummary) {
+    switch (code) {
+        case 10:
+        case 11:
+            return "  진행 중";
+        case 12:
+            return "  완료       " + completedSummary;
+        case 20:
+            return "  지난 주문";
+        case 30:
+        case 31:
+            return "  가맹점 정보";
+        case 32:
+            return "  배달앱 설정";
+        case 33:
+            return "  배달 대행";
+        case 34:
+            return "  출력물 설정";
+        default:
+            return "";
+    }
+}
+
+std::intptr_t CTessaroDlg::OnTabChange(const unsigned char* codePointer) {
+    if (!codePointer) return 0;
+    const int code = *codePointer;
+    const int group = code / 10;
+    LogPrint('d', "tab change start.");
+    if (ContentView(group)) {
+        LogPrint('d', "tab change case%d start.", group);
+        ShowContentView(group);
+        if (group == 1) EnterOrderViews(code % 10);
+        if (group == 2) EnterSalesHistory();
+        if (group == 3) EnterSettings(code % 10);
+        LogPrint('d', "tab change case%d end.", group);
+    }
+    std::string title = SectionTitle(code, code == 12 ? m_orderDlg.CompletedSummary() : "");
+    if (!title.empty()) m_subTitle.SetTitle(QString::fromStdString(title));
+    if (code == 10 || code == 11) OnOrderRedraw();
+    update();
+    LogPrint('d', "tab change end.");
+    return 0;
+}
+
+QWidget* CTessaroDlg::ContentView(int group) {
+    switch (group) {
+        case 1:
+            return &m_orderDlg;
+        case 2:
+            return &m_history;
+        case 3:
+            return &m_settingsHost;
+        default:
+            return nullptr;
+    }
+}
+
+void CTessaroDlg::ShowContentView(int group) {
+    for (int other = 1; other <= 3; ++other)
+        if (other != group) ContentView(other)->hide();
+    ContentView(group)->show();
+}
+
+void CTessaroDlg::EnterOrderViews(int unit) {
+    m_orderDlg.ChangeTab(unit);
+}
+
+void CTessaroDlg::EnterSalesHistory() {
+    LogMissingPart("the sales history");
+}
+
+void CTessaroDlg::EnterSettings(int unit) {
+    m_settingsHost.ChangeTab(unit);
+}
+
+void CTessaroDlg::OpenOnStart(unsigned char code) {
+    // Handled once the loop runs, after everything start-up loads.
+    m_tabDlg.Navigate(code);
+}
+
+std::intptr_t CTessaroDlg::OnUpdateCheck() {
+    UpdateOwnVersionRows(m_updateInfo);
+    CheckUpdateInfo(m_updateInfo);
+    const bool pending = !m_updateInfo.updates.empty();
+    m_tabDlg.ShowUpdatePending(pending);
+    // Asked again at every check (every 30 minutes) until the owner takes the update.
+    if (pending) m_tabDlg.UpdatePrompt();
+    return 0;
+}

@@ -1,0 +1,248 @@
+#include <QApplication>
+#include <chrono>
+#include <cstring>
+
+#include "controls/gui_thread_call.h"
+#include "controls/shutdown_notifier.h"
+#include "core/alert_sound.h"
+#include "core/log.h"
+#include "core/messages.h"
+#include "core/prompter.h"
+#include "db/dao.h"
+#include "dispatch/store_mapping.h"
+#include "os/presence.h"
+#include "os/process.h"
+#include "os/program_dir.h"
+#include "os/program_files.h"
+#include "os/shutdown_signals.h"
+#include "os/single_instance.h"
+#include "platform/shared_state.h"
+#include "ui/main_window_services.h"
+#include "ui/tessaro_dlg.h"
+
+// The main window's own worker (the state thread) and every way the program ends: the close
+// request, the hand-over to the launcher, the end of the loop.
+
+namespace {
+
+// Time the launcher's window has gone unanswered; kept across restarts of the state thread,
+// so a launcher window that opened while it was stopped is answered at once.
+std::atomic<std::uint32_t> g_launcherElapsed{0};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// State thread
+
+int CTessaroDlg::StartStateThread() {
+    if (m_stateThread.joinable()) {
+        if (m_stateThreadState.load() == 2) m_stateThreadState.store(1);
+        return 0;
+    }
+    try {
+        m_stateThreadState.store(1);
+        m_stateThread = std::jthread([this](std::stop_token stop) { StateThreadProc(stop); });
+    } catch (const std::system_error&) {
+        m_stateThreadState.store(0);
+        ShowMessage("Error");
+        return -1;
+    }
+    return 0;
+}
+
+std::intptr_t CTessaroDlg::OnSuspendStateThread() {
+    if (m_stateThreadState.load() == 0) {
+        LogPrint('e', "StateThread is not started");
+        return -1;
+    }
+    m_stateThreadState.store(2);
+    return 0;
+}
+
+int CTessaroDlg::StopStateThread() {
+    if (!m_stateThread.joinable()) {
+        LogPrint('e', "StateThread is not started");
+        return -1;
+    }
+    m_stateThread.request_stop();
+    m_stateThread.join();
+    m_stateThread = std::jthread();
+    LogPrint('d', "StateThread deleted");
+    m_stateThreadState.store(0);
+    return 0;
+}
+
+int CTessaroDlg::StopPrintThread() {
+    // Nothing ever starts a print worker: printing runs on the window's thread.
+    LogPrint('e', "PrintThread is not started");
+    return -1;
+}
+
+void CTessaroDlg::StateThreadProc(std::stop_token stop) {
+    const Clock& clock = GetClock();
+    std::uint32_t lastTick = 0;
+    std::uint32_t clockElapsed = 1000;
+    while (!stop.stop_requested()) {
+        if (m_stateThreadState.load() != 2) {
+            std::uint32_t now = static_cast<std::uint32_t>(clock.TickMs());
+            std::uint32_t passed = now - lastTick;
+            clockElapsed += passed;
+            g_launcherElapsed += passed;
+            lastTick = now;
+
+            // The launcher must not run beside this program: tell it to go, and come to the
+            // front in its place.
+            if (g_launcherElapsed.load() > 1000 && FindPresenceWindow(kLauncherWindowTitle)) {
+                g_launcherElapsed.store(0);
+                PostPresenceMessage(kLauncherWindowTitle, {WM_LAUNCHER_EXIT, 0, 0});
+                if (m_bHiddenToTray == 1) {
+                    QMetaObject::invokeMethod(
+                        this, [this] { RestoreFromTray(); }, Qt::QueuedConnection);
+                    m_bHiddenToTray = 0;
+                }
+            }
+            if (clockElapsed > 10000) {
+                clockElapsed = 0;
+                Post(WM_CLOCK_TICK);
+            }
+        }
+        clock.SleepFor(std::chrono::milliseconds(1000), stop);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shut-down
+
+void CTessaroDlg::StopWorkers() {
+    // A worker waiting in Send or in a message box must not hold up its own join.
+    CancelGuiThreadCalls();
+    if (m_stateThread.joinable()) StopStateThread();
+    if (m_statusThreadStarted) {
+        GetMainWindowServices().StatusThreadStop();
+        m_statusThreadStarted = false;
+    }
+    if (m_orderThread.State() != 0) m_orderThread.OrderThreadStop();
+    if (m_checkThread.State() != 0) m_checkThread.CheckThreadStop();
+    // The logout is not cut short: the platform is to know that this device signed out.
+    if (m_logoutCall.joinable()) m_logoutCall.join();
+}
+
+void CTessaroDlg::FreeContainers() {
+    std::lock_guard orders(g_csOrderMap);
+    std::lock_guard deliveries(g_csDeliveryList);
+    std::lock_guard agencies(g_csAgencyMap);
+    std::lock_guard companies(g_csCompanyList);
+    std::lock_guard apps(g_csAppList);
+    std::lock_guard printers(g_csPrinterMap);
+    // Nothing may find these containers once they are gone.
+    if (g_pOrderMap == &m_mapOrder) g_pOrderMap = nullptr;
+    if (g_pAgencyMap == &m_mapAgency) g_pAgencyMap = nullptr;
+    if (g_pAppList == &m_listApp) g_pAppList = nullptr;
+    if (g_pCompanyList == &m_listCompany) g_pCompanyList = nullptr;
+    if (g_pDeliveryList == &m_listDelivery) g_pDeliveryList = nullptr;
+    if (g_pZentoba == &m_session) g_pZentoba = nullptr;
+    if (g_hMainWnd == this) g_hMainWnd = nullptr;
+    m_mapOrder.clear();
+    m_mapTodayOrder.clear();
+    m_mapAgency.clear();
+    m_listDelivery.clear();
+    m_listCompany.clear();
+    m_listApp.clear();
+    m_mapPrinter.clear();
+}
+
+void CTessaroDlg::CloseDatabases() {
+    {
+        std::lock_guard lock(g_csOrderDb);
+        m_dbOrder.Close();
+        if (g_pOrderDb == &m_dbOrder) g_pOrderDb = nullptr;
+    }
+    std::lock_guard lock(g_csSettingsDb);
+    m_dbSettings.Close();
+    if (g_pSettingsDb == &m_dbSettings) g_pSettingsDb = nullptr;
+}
+
+void CTessaroDlg::EndWork() {
+    // Dialogs open over the window (the new-order popup, an order's detail, a box) run their
+    // own loops inside the window's: they are ended first, or the window could never return.
+    GetAlertSound().Stop();
+    EndModalDialogs(this);
+    // A delivery request still out may write the order database and read the shared maps:
+    // it ends before they go. A box it asks for is answered first, or it could never end.
+    CancelGuiThreadCalls();
+    WaitForBesideJobs();
+    // Every worker ends before the locks are taken: a worker that has to finish a pass under
+    // one of them could never be joined while this thread holds it.
+    StopWorkers();
+    StopPrintThread();
+    FreeContainers();
+    CloseDatabases();
+}
+
+void CTessaroDlg::OnClose() {
+    if (m_closed) return;
+    m_closed = true;
+    LogPrint('d', "OnClose start");
+    EndWork();
+    EndDialog();
+    LogPrint('d', "OnClose end");
+}
+
+void CTessaroDlg::OnShutdownSignal(int signal) {
+    LogPrint('i', "[CTessaroDlg] %s: closing", ShutdownSignalName(signal));
+    OnClose();
+}
+
+void CTessaroDlg::OnDestroy() {
+    if (m_destroyed) return;
+    m_destroyed = true;
+    LogPrint('d', "OnDestroy start");
+    StopStateThread();
+    // A start-up that ended early comes here without the close.
+    StopWorkers();
+    FreeContainers();
+    CloseDatabases();
+    m_presence.reset();
+    m_shutdownSignals.reset();
+    m_splash.hide();
+    m_trayIcon.hide();
+    hide();
+    LogPrint('d', "OnDestroy end");
+    LogPrint('i', "Stop all process.");
+}
+
+void CTessaroDlg::ZentobaLogout() {
+    if (m_logoutCall.joinable()) return;
+    // The request carries a copy of the account: the window goes on, and may end, meanwhile.
+    m_logoutCall = std::jthread([account = m_session] { account.ZentobaLogout(); });
+}
+
+void CTessaroDlg::HandOverToLauncher(int exitCode, std::function<void()> beforeLauncher) {
+    if (m_closed) return;
+    m_closed = true;
+    LogPrint('i', "[CTessaroDlg] handing over to Zentoba Launcher");
+    hide();
+    m_trayIcon.hide();
+    // The state thread goes first and every worker is joined: a state thread still running
+    // would tell the new launcher to exit at once.
+    EndWork();
+    // The launcher looks for this window and probes this instance's lock before it signs in:
+    // neither may be there any more.
+    m_presence.reset();
+    m_instance.reset();
+    if (beforeLauncher) beforeLauncher();
+    StartLauncher();
+    m_exitCode = exitCode;
+    EndDialog();
+}
+
+bool CTessaroDlg::StartLauncher() {
+    const std::string path = GetProgramDirectory() + "/" + kLauncherExecutable;
+    int error = 0;
+    if (StartProgramDetached(path, {}, GetProgramDirectory(), &error)) return true;
+    LogPrintW('e', "[CTessaroDlg] " + path + " could not be started: " + std::strerror(error));
+    ShowMessage("Zentoba Launcher를 실행할 수 없습니다.\n" + path + "\n(" + std::strerror(error) +
+                    ")\n프로그램 폴더를 확인한 뒤 Zentoba Launcher를 직접 실행해 주세요.",
+                MB_OK | MB_ICONWARNING, kMainWindowTitle);
+    return false;
+}
