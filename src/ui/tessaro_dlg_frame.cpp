@@ -298,7 +298,6 @@ void CTessaroDlg::SetShopButton(std::uintptr_t state) {
 
 void CTessaroDlg::SetUpTrayIcon() {
     m_trayIcon.setIcon(QIcon(LoadResPicture("zentoba_icon.png")));
-    m_trayIcon.setToolTip(windowTitle().left(127));
     QAction* open = m_trayMenu.addAction("열기");
     QAction* exit = m_trayMenu.addAction("종료");
     open->setData(kTrayOpenCommand);
@@ -318,6 +317,7 @@ void CTessaroDlg::AddTrayIcon() {
     // Qt registers a shown icon again by itself when the desktop's notification area comes
     // back (a restarted shell or panel).
     if (m_bTrayIconAdded) return;
+    m_trayIcon.setToolTip(windowTitle().left(127));
     m_trayIcon.show();
     m_bTrayIconAdded = 1;
 }

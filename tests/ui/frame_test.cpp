@@ -281,6 +281,7 @@ TEST_F(FrameTest, CloseHidesToTheTrayWithOneIconAndOpenBringsItBack) {
     SetNotificationAreaAvailable(true);
     Run([&] {
         EXPECT_TRUE(dlg.TrayIcon().isVisible()) << "the icon is added at start-up";
+        EXPECT_EQ(dlg.TrayIcon().toolTip().toStdString(), "Zentoba Plus");
         EXPECT_EQ(dlg.m_bTrayIconAdded, 1);
         EXPECT_EQ(dlg.findChildren<QSystemTrayIcon*>().size(), 1);
         auto* close = static_cast<QPushButton*>(dlg.TitleBarControl(1009));
