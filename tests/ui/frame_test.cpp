@@ -195,6 +195,12 @@ TEST_F(FrameTest, WindowPictures) {
         ASSERT_TRUE(PumpUntil([&] { return dlg.isMaximized() && dlg.width() != 1000; }));
         dlg.Send(WM_SHOP_STATUS, 0);
         dlg.grab().save(QString::fromUtf8(shots) + "/main_window_maximised.png");
+        ModalScript script;
+        script.Then<CAboutDlg>([&](CAboutDlg& about) {
+            about.grab().save(QString::fromUtf8(shots) + "/about_box.png");
+            about.EndDialog(IDCANCEL);
+        });
+        dlg.Send(WM_SYSCOMMAND, kIdmAboutBox);
     });
 }
 
