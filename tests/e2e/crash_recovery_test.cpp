@@ -101,8 +101,8 @@ class PlusProcess {
     bool m_ended = false;
 };
 
-// A receipt printer that takes no byte: a pseudo-terminal whose input nobody reads, filled up
-// before the program opens it, so a print waits for room until it gives up.
+// A receipt printer that takes no byte: a pseudo-terminal whose output is stopped before the
+// program opens it, so a print waits for room until it gives up.
 class StalledPrinter {
   public:
     StalledPrinter() {
@@ -115,15 +115,22 @@ class StalledPrinter {
         ::tcgetattr(m_slave, &t);
         ::cfmakeraw(&t);
         ::tcsetattr(m_slave, TCSANOW, &t);
-        const std::string filler(4096, 'x');
-        while (::write(m_slave, filler.data(), filler.size()) > 0) {
-        }
+        // Output stopped as a printer's flow control stops it: the program's writes wait. A
+        // full buffer would not do: the program's open purges pending output.
+        ::tcflow(m_slave, TCOOFF);
     }
     ~StalledPrinter() {
         if (m_slave >= 0) ::close(m_slave);
         if (m_master >= 0) ::close(m_master);
     }
     const std::string& Device() const { return m_device; }
+    // Whether any byte got through to the printer's side.
+    bool Received() const {
+        char byte;
+        const int flags = ::fcntl(m_master, F_GETFL);
+        ::fcntl(m_master, F_SETFL, flags | O_NONBLOCK);
+        return ::read(m_master, &byte, 1) > 0;
+    }
 
   private:
     int m_master = -1;
@@ -268,6 +275,7 @@ TEST_F(CrashRecoveryTest, KilledDuringAPrint) {
         auto plus = StartPlus();
         ASSERT_TRUE(WaitUntil([&] { return plus->HoldsOpen(stalled.Device()); }))
             << folder.ReadLog();
+        EXPECT_FALSE(stalled.Received());
     }
     folder.SetSetting("serial", LoopbackWorld::kPrinterPort, world.printer.Device());
     world.AddOrder("8202", "B8202");
