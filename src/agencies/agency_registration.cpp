@@ -28,7 +28,7 @@ class VorlanDlvyDispatchClient : public TextAgencyClient {
     }
 };
 
-class CombineNetDispatchClient : public TextAgencyClient {
+class CombineNetDispatchClient : public TextAgencyClient, public CombineNetStoreLinking {
   public:
     int DeliveryFeeCheck(FeeRequest& r, std::string& reply) override {
         return CombineNetDeliveryFeeCheck(r, reply);
@@ -44,6 +44,14 @@ class CombineNetDispatchClient : public TextAgencyClient {
     }
     int DeliveryStatusSearch(DeliveryStatusRecord& r, std::string& reply) override {
         return CombineNetDeliveryStatusSearch(r, reply);
+    }
+    int StoreSearch(int brand, const std::string& keyword, CandidateList<CombineNetStoreInfo>& rows,
+                    AgencyResultText& result) override {
+        return CombineNetStoreSearch(brand, keyword, rows, result);
+    }
+    int StoreLink(int brand, const std::string& storeCode, const std::string& linkCode,
+                  AgencyResultText& result) override {
+        return CombineNetStoreLink(brand, storeCode, linkCode, result);
     }
 };
 

@@ -51,6 +51,23 @@ constexpr ExchangePolicy kRegisterExchange{.parseFailureText = "Parsing Delivery
 constexpr ExchangePolicy kCancelExchange{.parseFailureText = "Parsing DeliveryCancel fail."};
 constexpr ExchangePolicy kStatusExchange{.parseFailureText = "Parsing DeliveryStatusSearch fail."};
 
+// The store calls: the pairs after any failure, no line of their own (the store linking
+// writes it).
+constexpr OperationPolicy kStoreSearch{.name = "StoreSearch"};
+constexpr OperationPolicy kStoreLink{.name = "StoreLink"};
+// Their reply is judged whatever the HTTP status, and the holder gets only what the reply
+// itself says: a failed exchange without JSON is unreadable with an empty holder.
+constexpr ExchangePolicy StoreExchange(const char* parseFailureText) {
+    return {.parseFailureText = parseFailureText,
+            .holdExchangeTexts = false,
+            .failedExchange = FailedExchange::StatusIgnored,
+            .holdsFailedCode = false,
+            .holdsFailedMessage = false,
+            .holdsParseText = false};
+}
+constexpr ExchangePolicy kStoreSearchExchange = StoreExchange("Parsing StoreSearch fail.");
+constexpr ExchangePolicy kStoreLinkExchange = StoreExchange("Parsing StoreLink fail.");
+
 std::string RequestText(const std::string& requestId, const JsonText& body) {
     return JsonText()
         .Object("header", JsonText().Text("request_id", requestId))
@@ -83,6 +100,25 @@ AgencyCall::Judge HeaderThenBody(AgencyCall& call, Read read) {
             if (const Json::Value* body = PresentMember(root, "body")) read(*body);
         return result;
     };
+}
+
+// The store calls' request: their header is written without a blank before the request id,
+// which ends in "VORLANPOS".
+std::string StoreRequestText(const JsonText& body) {
+    return JsonText()
+        .Object("header", JsonText(":").Text("request_id", RequestStamp() + "VORLANPOS"))
+        .Object("body", body)
+        .Str();
+}
+
+// The store calls' header, which must be there: a non-zero result_code fails.
+int JudgeStoreHeader(const Json::Value& root, AgencyCall& call) {
+    const Json::Value& header = RequireObject(root, "header");
+    std::string code = RequireString(header, "result_code");
+    std::string message = RequireString(header, "result_message");
+    const int result = LeadingNumber(code);
+    call.Hold(std::move(code), std::move(message));
+    return result;
 }
 
 template <class Record>
@@ -254,4 +290,47 @@ int CombineNetDeliveryStatusSearch(DeliveryStatusRecord& s, std::string& reply) 
                       ReadIfPresent(body, "riderTel", s.rider_phone);
                   }));
     return Finish(call, s, reply);
+}
+
+int CombineNetStoreSearch(int brand, const std::string& keyword,
+                          CandidateList<CombineNetStoreInfo>& rows, AgencyResultText& result) {
+    AgencyCall call(kStoreSearch, "");
+    HttpRequest req;
+    SetRequestIdShopFindEndpoint(req, brand, "",
+                                 StoreRequestText(JsonText().Text("keyword", keyword)));
+    call.Exchange(kStoreSearchExchange, req, kRequestIdTarget, [&](const Json::Value& root) {
+        if (int refused = JudgeStoreHeader(root, call)) return refused;
+        const Json::Value* body = PresentMember(root, "body");
+        const Json::Value* list = body ? PresentMember(*body, "ShopList") : nullptr;
+        if (!list) return 0;
+        for (const Json::Value& store : ElementsOf(*list)) {
+            if (!store.isObject()) continue;
+            // Read whole before it is added: a row that cannot be read is dropped.
+            CombineNetStoreInfo row;
+            row.field[combinenet_row::storeAddress] = RequireString(store, "storeAddress");
+            row.field[combinenet_row::storeName] = RequireString(store, "storeName");
+            row.field[combinenet_row::storeCode] = RequireString(store, "storeCode");
+            row.field[combinenet_row::storeTel] = RequireString(store, "storeTel");
+            row.field[combinenet_row::storeMobile] = RequireString(store, "storeMobile");
+            const std::string& code = row.field[combinenet_row::storeCode];
+            if (rows.find(code) == rows.end()) rows.emplace(code, std::move(row));
+        }
+        return 0;
+    });
+    return call.FinishRecord(result);
+}
+
+int CombineNetStoreLink(int brand, const std::string& storeCode, const std::string& linkCode,
+                        AgencyResultText& result) {
+    AgencyCall call(kStoreLink, "");
+    HttpRequest req;
+    SetRequestIdShopLinkEndpoint(req, brand, "",
+                                 StoreRequestText(JsonText()
+                                                      .Text("storeCode", storeCode)
+                                                      .Text("posStoreCode", linkCode)
+                                                      .Colon(" : ")
+                                                      .Text("posLinkFlag", "1")));
+    call.Exchange(kStoreLinkExchange, req, kRequestIdTarget,
+                  [&](const Json::Value& root) { return JudgeStoreHeader(root, call); });
+    return call.FinishRecord(result);
 }

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "dispatch/delivery_records.h"
+#include "dispatch/store_linking.h"
 
 // CombineNet: one delivery platform that eight agencies run under their own names, each on a
 // host of its own (the brand), all speaking one JSON interface on port 33331:
@@ -13,6 +14,11 @@
 // register the order at the maker's delivery-status server, and the status search asks that
 // server, not the agency. The client writes the whole DeliveryReplyText itself (the status
 // search only on failure).
+//
+// The store search and link go to the brand's server as well, with a request id that ends in
+// "VORLANPOS"; their reply is judged whatever the HTTP status (a JSON error body by its
+// result_code, anything else as unreadable, -1), and the holder keeps only what the reply
+// said.
 
 // The brand of an agency name: the first of 행복배달 1, 스파이더 2, 배달로나라를구하신 3,
 // 빠른배송v2 7, 자바라 4, 행복콜 4, 빠른배송 4, 스피드딜리버리 5 that the name contains
@@ -34,3 +40,11 @@ int CombineNetDeliveryCancel(DeliveryCancelRequest& request, std::string& reply)
 // State, rider, pay class and amounts as the status server has them; members it does not
 // send leave the record's fields as they were.
 int CombineNetDeliveryStatusSearch(DeliveryStatusRecord& request, std::string& reply);
+
+// The agency's stores found by keyword (the business number), keyed by storeCode: a code
+// already in the list keeps its first row. Rows read before an unreadable one stay.
+int CombineNetStoreSearch(int brand, const std::string& keyword,
+                          CandidateList<CombineNetStoreInfo>& rows, AgencyResultText& result);
+// Links the agency's store to this program's code for it.
+int CombineNetStoreLink(int brand, const std::string& storeCode, const std::string& linkCode,
+                        AgencyResultText& result);

@@ -100,6 +100,14 @@ FakeReply FakeCombineNet::Answer(const RecordedRequest& request) {
         body["distance"] = "1200";
         body["baseFee"] = "3500";
         body["extraFee"] = "500";
+    } else if (r.operation == "shop/find") {
+        Json::Value store;
+        store["storeCode"] = "CN-1001";
+        store["storeName"] = "분식나라";
+        store["storeTel"] = "02-555-0101";
+        store["storeMobile"] = "010-5555-0101";
+        store["storeAddress"] = "서울 강남구 역삼동 823";
+        body["ShopList"].append(store);
     }
     return FakeReply::Json(ReplyText("0000", "SUCCESS", body));
 }

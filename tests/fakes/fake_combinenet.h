@@ -19,9 +19,11 @@
 //
 // Out of the box every operation answers the header {"result_code": "0000", "result_message":
 // "SUCCESS"}; "order/info" adds the body {"adminOpen": "Y", "waitTime": "10/20/30", "distance":
-// "1200", "baseFee": "3500", "extraFee": "500"}. OnOperation replaces the answer of one
-// operation ("order/info", "order/add", "order/edit", "order/cancel", "shop/find",
-// "shop/link"); Peer().Enqueue answers the next requests whatever they are.
+// "1200", "baseFee": "3500", "extraFee": "500"}, and "shop/find" the body {"ShopList": [one
+// store: "CN-1001" 분식나라, 02-555-0101, 010-5555-0101, 서울 강남구 역삼동 823]}.
+// OnOperation replaces the answer of one operation ("order/info", "order/add", "order/edit",
+// "order/cancel", "shop/find", "shop/link"); Peer().Enqueue answers the next requests whatever they
+// are.
 class FakeCombineNet {
   public:
     struct Request {
