@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "agencies/beyond.h"
 #include "agencies/combinenet.h"
 #include "agencies/vorlan_dlvy.h"
 #include "dispatch/agency_clients.h"
@@ -55,9 +56,37 @@ class CombineNetDispatchClient : public TextAgencyClient, public CombineNetStore
     }
 };
 
+class BeyondDispatchClient : public TextAgencyClient, public BeyondStoreLinking {
+  public:
+    int DeliveryFeeCheck(FeeRequest& r, std::string& reply) override {
+        return BeyondDeliveryFeeCheck(r, reply);
+    }
+    int DeliverySubmit(DeliveryRequest& r, std::string& reply) override {
+        return BeyondDeliverySubmit(r, reply);
+    }
+    int DeliveryModify(DeliveryRequest& r, std::string& reply) override {
+        return BeyondDeliveryModify(r, reply);
+    }
+    int DeliveryCancel(DeliveryCancelRequest& r, std::string& reply) override {
+        return BeyondDeliveryCancel(r, reply);
+    }
+    int DeliveryStatusSearch(DeliveryStatusRecord& r, std::string& reply) override {
+        return BeyondDeliveryStatusSearch(r, reply);
+    }
+    int StoreSearch(int brand, const std::string& searchText, CandidateList<BeyondStoreInfo>& rows,
+                    AgencyResultText& result) override {
+        return BeyondStoreSearch(brand, searchText, rows, result);
+    }
+    int StoreLink(int brand, const std::string& storeCode, const std::string& linkCode, bool link,
+                  AgencyResultText& result) override {
+        return BeyondStoreLink(brand, storeCode, linkCode, link, result);
+    }
+};
+
 }  // namespace
 
 void RegisterBuiltAgencyClients() {
     RegisterAgencyClient(AgencyFamily::VorlanDlvy, std::make_unique<VorlanDlvyDispatchClient>());
     RegisterAgencyClient(AgencyFamily::CombineNet, std::make_unique<CombineNetDispatchClient>());
+    RegisterAgencyClient(AgencyFamily::Beyond, std::make_unique<BeyondDispatchClient>());
 }

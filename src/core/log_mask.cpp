@@ -11,7 +11,7 @@ constexpr std::string_view kMasked = "***";
 // that carry a phone number, an address, a memo or a customer's name, as each peer spells
 // them. Kept sorted for the search.
 constexpr auto kPersonalMembers = [] {
-    std::array<std::string_view, 127> names = {
+    std::array<std::string_view, 136> names = {
         // Phones.
         "od_hp", "sp_tel", "sp_safe_tel", "tel", "cust_phone", "cust_tel", "CUST_TEL",
         "CUSTOMER_PHONE", "CustomerMobile", "MOBILE", "mobile", "recv_phone", "RCVR_PHONE",
@@ -35,6 +35,9 @@ constexpr auto kPersonalMembers = [] {
         "in_JIBUN", "in_ROAD_DONG", "in_DONG", "req_order_addr1", "req_order_addr2",
         "req_order_addr3", "req_order_addr_convert", "store_addr", "storeAddress", "StoreJiBunAddr",
         "arr_store_addr",
+        // The parts of an address as the geocoding services answer them.
+        "address_name", "region_3depth_name", "region_3depth_h_name", "main_address_no",
+        "sub_address_no", "road_name", "main_building_no", "sub_building_no", "building_name",
         // Memos.
         "od_msg", "od_rider_memo", "memo", "MEMO", "dlvy_memo", "dest_memo", "order_memo",
         "ORDER_MEMO", "OrderMemo", "RET_ORDER_MEMO", "order_notes", "in_ORD_MEMO", "in_DVRY_MKFC",

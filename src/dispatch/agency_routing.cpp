@@ -91,6 +91,11 @@ constexpr IndexEntry kDaligoBrands[] = {
     {"국대라이더스", 6}, {"푸드바이크", 7}, {"베스트웨이", 8},
 };
 
+constexpr IndexEntry kBeyondStoreBrands[] = {
+    {"비욘드딜리버리", 0}, {"최강배달", 1}, {"베테랑", 2}, {"워밍업", 4},
+    {"레몬콜", 5},         {"엠터치", 7},   {"하나로", 8}, {"배달의전설", 9},
+};
+
 constexpr IndexEntry kCPlusNSoftApps[] = {{"해드림", 2}, {"디플러스", 1}, {"빨리와", 2}};
 
 template <std::size_t N>
@@ -112,6 +117,10 @@ AgencyRoute RouteAgencyCode(const std::string& agencyCode, DispatchOperation ope
 
 int DaligoBrandIndex(const std::string& agencyCode) {
     return FirstIndex(kDaligoBrands, agencyCode, -1);
+}
+
+int BeyondStoreBrandIndex(const std::string& agencyCode) {
+    return FirstIndex(kBeyondStoreBrands, agencyCode, -1);
 }
 
 int CPlusNSoftAppType(const std::string& agencyCode) {

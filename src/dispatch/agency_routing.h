@@ -26,5 +26,10 @@ AgencyRoute RouteAgencyCode(const std::string& agencyCode, DispatchOperation ope
 // 블랙링크 배달청이, 5 영웅배송, 6 국민라이더스 국대라이더스, 7 푸드바이크, 8 베스트웨이; -1 none.
 int DaligoBrandIndex(const std::string& agencyCode);
 
+// The Beyond brand of the store search and link, by the code's beginning: 0 비욘드딜리버리,
+// 1 최강배달, 2 베테랑, 4 워밍업, 5 레몬콜, 7 엠터치, 8 하나로, 9 배달의전설; -1 none. (The
+// orders take the brand by the name it contains, BeyondBrandIndex.)
+int BeyondStoreBrandIndex(const std::string& agencyCode);
+
 // The CPlusNSoft app type of a code: 2 해드림, 1 디플러스, 2 빨리와; 0 none.
 int CPlusNSoftAppType(const std::string& agencyCode);

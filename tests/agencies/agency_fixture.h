@@ -5,25 +5,29 @@
 
 #include "core/log.h"
 #include "core/settings.h"
+#include "fakes/fake_beyond.h"
 #include "fakes/fake_combinenet.h"
 #include "fakes/fake_delivery_status_server.h"
+#include "fakes/fake_geocode_page.h"
 #include "fakes/fake_relay.h"
 #include "platform/platform_server.h"
 #include "support/fake_clock.h"
 #include "support/temp_program_folder.h"
 #include "support/test_ca.h"
 
-// A program folder of its own whose settings send the relay servers, the CombineNet brands and
-// the maker's delivery-status server to their loopback peers (the HTTPS relays trusted through
-// a test CA), a clock standing at 2026-12-12 10:30:00 and every log line let through.
+// A program folder of its own whose settings send the relay servers, the CombineNet brands, the
+// Beyond vendor, the maker's delivery-status server and geocode page to their loopback peers
+// (the HTTPS ones trusted through a test CA), a clock standing at 2026-12-12 10:30:00 and every log
+// line let through.
 class AgencyFixture : public ::testing::Test {
   protected:
     AgencyFixture() {
         SetLogLevel('d');
         folder.SetSetting("network", "ca_file", ca.CaFile());
-        folder.SetSetting(
-            "network", "connect_to",
-            relay.ConnectTo() + "," + combineNet.ConnectTo() + "," + statusServer.ConnectTo());
+        folder.SetSetting("network", "connect_to",
+                          relay.ConnectTo() + "," + combineNet.ConnectTo() + "," +
+                              statusServer.ConnectTo() + "," + beyond.ConnectTo() + "," +
+                              geocodePage.ConnectTo());
     }
     ~AgencyFixture() override { SetLogLevel(0); }
 
@@ -46,4 +50,6 @@ class AgencyFixture : public ::testing::Test {
     FakeRelay relay{ca};
     FakeCombineNet combineNet;
     FakeDeliveryStatusServer statusServer;
+    FakeBeyond beyond{ca};
+    FakeGeocodePage geocodePage;
 };

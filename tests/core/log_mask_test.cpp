@@ -52,9 +52,21 @@ TEST(MaskPersonalData, PhonesAddressesMemosAndNamesOfThePeers) {
               "in_SHOP_CODE=S1&in_ORDER_CU_TEL=***&in_TARGET_ADDR1=***&recipient_name=***&"
               "in_ORDER_AMT=18000");
 
+    // A geocoding reply: the address and its parts below the district.
+    EXPECT_EQ(MaskPersonalData(R"({"documents":[{"address_name":"서울 강남구 역삼동 823",)"
+                               R"("address":{"region_1depth_name":"서울","region_2depth_name":)"
+                               R"("강남구","region_3depth_name":"역삼동","mountain_yn":"N",)"
+                               R"("main_address_no":"823","sub_address_no":""},"road_address":)"
+                               R"({"road_name":"테헤란로","main_building_no":"152"}}]})"),
+              R"({"documents":[{"address_name":"***",)"
+              R"("address":{"region_1depth_name":"서울","region_2depth_name":)"
+              R"("강남구","region_3depth_name":"***","mountain_yn":"N",)"
+              R"("main_address_no":"***","sub_address_no":""},"road_address":)"
+              R"({"road_name":"***","main_building_no":"***"}}]})");
+
     // Names are the peers' own spelling; other members and text pass.
-    EXPECT_EQ(MaskPersonalData(R"({"Memo":"x","res_msg":"정상","address_name":"y"})"),
-              R"({"Memo":"x","res_msg":"정상","address_name":"y"})");
+    EXPECT_EQ(MaskPersonalData(R"({"Memo":"x","res_msg":"정상","Address_Name":"y"})"),
+              R"({"Memo":"x","res_msg":"정상","Address_Name":"y"})");
     EXPECT_EQ(MaskPersonalData(""), "");
 }
 
