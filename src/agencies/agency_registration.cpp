@@ -4,6 +4,7 @@
 
 #include "agencies/beyond.h"
 #include "agencies/combinenet.h"
+#include "agencies/daligo.h"
 #include "agencies/vorlan_dlvy.h"
 #include "dispatch/agency_clients.h"
 
@@ -83,10 +84,40 @@ class BeyondDispatchClient : public TextAgencyClient, public BeyondStoreLinking 
     }
 };
 
+// One Daligo object per call, set to the call's brand.
+class DaligoDispatchClient : public DaligoClient, public DaligoStoreLinking {
+  public:
+    int DeliveryFeeCheck(int brand, DaligoFeeRequest& r, AgencyResult& result) override {
+        return Daligo(brand).DaligoDeliveryFeeCheck(r, result);
+    }
+    int DeliverySubmit(int brand, DaligoSubmitRequest& r, std::string& requestText,
+                       AgencyResult& result) override {
+        return Daligo(brand).DaligoDeliverySubmit(r, requestText, result);
+    }
+    int DeliveryModify(int brand, DaligoModifyRequest& r, AgencyResult& result) override {
+        return Daligo(brand).DaligoDeliveryModify(r, result);
+    }
+    int DeliveryCancel(int brand, DaligoCancelRequest& r, AgencyResult& result) override {
+        return Daligo(brand).DaligoDeliveryCancel(r, result);
+    }
+    int DeliveryStatusSearch(int brand, DaligoStatusRequest& r, AgencyResult& result) override {
+        return Daligo(brand).DaligoDeliveryStatusSearch(r, result);
+    }
+    int StoreSearch(int brand, const std::string& bizNo, CandidateList<CombineNetStoreInfo>& rows,
+                    AgencyResultText&) override {
+        return Daligo(brand).DaligoStoreSearch(bizNo, rows);
+    }
+    int StoreLink(int brand, const std::string& bizNo, const std::string& storeNum,
+                  const std::string& storeId, AgencyResultText& result) override {
+        return Daligo(brand).DaligoStoreLink(bizNo, storeNum, storeId, result);
+    }
+};
+
 }  // namespace
 
 void RegisterBuiltAgencyClients() {
     RegisterAgencyClient(AgencyFamily::VorlanDlvy, std::make_unique<VorlanDlvyDispatchClient>());
     RegisterAgencyClient(AgencyFamily::CombineNet, std::make_unique<CombineNetDispatchClient>());
     RegisterAgencyClient(AgencyFamily::Beyond, std::make_unique<BeyondDispatchClient>());
+    RegisterAgencyClient(AgencyFamily::Daligo, std::make_unique<DaligoDispatchClient>());
 }

@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "fakes/fake_beyond.h"
 #include "fakes/fake_combinenet.h"
+#include "fakes/fake_daligo.h"
 #include "fakes/fake_delivery_status_server.h"
 #include "fakes/fake_geocode_page.h"
 #include "fakes/fake_relay.h"
@@ -16,9 +17,9 @@
 #include "support/test_ca.h"
 
 // A program folder of its own whose settings send the relay servers, the CombineNet brands, the
-// Beyond vendor, the maker's delivery-status server and geocode page to their loopback peers
-// (the HTTPS ones trusted through a test CA), a clock standing at 2026-12-12 10:30:00 and every log
-// line let through.
+// Beyond vendor, the Daligo hosts, the maker's delivery-status server and geocode page to their
+// loopback peers (the HTTPS ones trusted through a test CA), a clock standing at 2026-12-12
+// 10:30:00 and every log line let through.
 class AgencyFixture : public ::testing::Test {
   protected:
     AgencyFixture() {
@@ -27,7 +28,7 @@ class AgencyFixture : public ::testing::Test {
         folder.SetSetting("network", "connect_to",
                           relay.ConnectTo() + "," + combineNet.ConnectTo() + "," +
                               statusServer.ConnectTo() + "," + beyond.ConnectTo() + "," +
-                              geocodePage.ConnectTo());
+                              geocodePage.ConnectTo() + "," + daligo.ConnectTo());
     }
     ~AgencyFixture() override { SetLogLevel(0); }
 
@@ -52,4 +53,5 @@ class AgencyFixture : public ::testing::Test {
     FakeDeliveryStatusServer statusServer;
     FakeBeyond beyond{ca};
     FakeGeocodePage geocodePage;
+    FakeDaligo daligo;
 };
