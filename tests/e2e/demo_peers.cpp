@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -46,13 +47,13 @@ void OnSignal(int) {
 }
 
 // One line per request a peer received: method, path, the order it is about and, for the
-// maker's servers, the service the envelope names.
+// maker's servers and the Beyond vendor, the service or method the request names.
 std::string Describe(const RecordedRequest& r) {
     std::string what = r.method + " " + r.path;
     if (!r.Query("od_idx").empty()) what += "  od_idx=" + r.Query("od_idx");
-    for (const char* key : {"\"SERVICE_CODE\"", "\"service_code\""}) {
+    for (const char* key : {"\"SERVICE_CODE\"", "\"service_code\"", "\"MethodName\""}) {
         std::size_t at = r.body.find(key);
-        std::size_t open = at == std::string::npos ? at : r.body.find('"', at + 14);
+        std::size_t open = at == std::string::npos ? at : r.body.find('"', at + std::strlen(key));
         std::size_t close = open == std::string::npos ? open : r.body.find('"', open + 1);
         if (close != std::string::npos) what += "  " + r.body.substr(open + 1, close - open - 1);
     }
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
     LoopbackWorld world(folder);
     world.SaveAccount(byHand ? 0 : 1);
     world.SeedUserFolder();
+    world.LinkFamilyAgencies();
     if (!peersOnly) world.InstallPlus(ZENTOBA_PLUS_BINARY);
 
     int orderCount = 0;
@@ -160,14 +162,18 @@ int main(int argc, char** argv) {
         "  owner            %s (saved %s)\n"
         "  store            %s, platform index %s, printer %s -> %s\n"
         "  peers on 127.0.0.1: ordering platform :%d, platform server :%d, report server :%d,\n"
-        "                      agency relay (its eight servers), Kakao address search (TLS,\n"
-        "                      own CA) :%d\n"
-        "  to call a rider: double-click an accepted order, 주문배달, %s(%s), 배달요청\n",
+        "                      agency relay (its eight servers), Beyond (TLS) :%d, Daligo :%d,\n"
+        "                      geocode page :%d, Kakao address search (TLS, own CA) :%d\n"
+        "  to call a rider: double-click an accepted order, 주문배달, %s(%s), %s(%s) or\n"
+        "  %s(%s), 배달요청\n",
         folder.Path().c_str(), LoopbackWorld::kMemberId,
         byHand ? "for signing in by hand" : "with automatic sign-in", LoopbackWorld::kStoreName,
         LoopbackWorld::kStoreIndex, LoopbackWorld::kPrinterPort, world.printer.Device().c_str(),
         world.platform.Peer().Port(), world.server.Peer().Port(), world.reports.Peer().Port(),
-        world.kakao.Port(), LoopbackWorld::kAgencyName, LoopbackWorld::kAgencyNick);
+        world.beyond.Peer().Port(), world.daligo.Peer().Port(), world.geocodePage.Peer().Port(),
+        world.kakao.Port(), LoopbackWorld::kAgencyName, LoopbackWorld::kAgencyNick,
+        LoopbackWorld::kBeyondAgency.name, LoopbackWorld::kBeyondAgency.nick,
+        LoopbackWorld::kDaligoAgency.name, LoopbackWorld::kDaligoAgency.nick);
     if (everySeconds > 0)
         std::printf("  a new delivery order now and every %d s; Ctrl+C ends the sandbox\n\n",
                     everySeconds);
@@ -201,6 +207,9 @@ int main(int argc, char** argv) {
                                                   requests.push_back(envelope.request);
                                               return requests;
                                           }},
+                                         {"beyond", requestsOf(world.beyond.Peer())},
+                                         {"daligo", requestsOf(world.daligo.Peer())},
+                                         {"geocode page", requestsOf(world.geocodePage.Peer())},
                                          {"kakao", requestsOf(world.kakao)}};
     const std::string plusExit = folder.File("plus.exit");
     bool launcherRunning = !peersOnly;

@@ -103,6 +103,7 @@ LoopbackWorld::LoopbackWorld(TempProgramFolder& programFolder)
       ca(programFolder.Path(), "Zentoba Loopback CA"),
       kakaoCert(ca.IssueServer("kakao", {GetEndpointHost("kakao_local")})),
       relay(ca),
+      beyond(ca),
       kakao(FakePeer::Options{true, kakaoCert.certFile, kakaoCert.keyFile}) {
     // The platform's web host serves the launcher's sign-in and the program's calls alike;
     // the session handed out at sign-in is the one the order calls must carry.
@@ -126,12 +127,22 @@ LoopbackWorld::LoopbackWorld(TempProgramFolder& programFolder)
     });
 
     kakao.SetDefault([](const RecordedRequest&) { return FakeReply::Json(kKakaoAnswer); });
+    // The maker's geocode page finds the same parcel for every address.
+    FakeGeocodePage::Place yeoksam;
+    yeoksam.region1 = "서울";
+    yeoksam.region2 = "강남구";
+    yeoksam.region3 = "역삼동";
+    yeoksam.mainNo = "823";
+    yeoksam.roadName = "테헤란로";
+    yeoksam.mainBuilding = "152";
+    geocodePage.SetDefaultDocument(FakeGeocodePage::Document(yeoksam));
 
     folder.SetSetting("network", "ca_file", ca.CaFile());
     folder.SetSetting("serial", kPrinterPort, printer.Device());
     folder.SetSetting("network", "connect_to",
                       platform.ConnectTo() + "," + server.ConnectTo() + "," + reports.ConnectTo() +
-                          "," + relay.ConnectTo() + "," +
+                          "," + relay.ConnectTo() + "," + beyond.ConnectTo() + "," +
+                          geocodePage.ConnectTo() + "," + daligo.ConnectTo() + "," +
                           kakao.ConnectTo(GetEndpointHost("kakao_local"), 443));
 }
 
@@ -185,6 +196,15 @@ void LoopbackWorld::SeedUserFolder() const {
          "INSERT INTO s_prt (comp_id, default_ch_cnt, default_rc_cnt, com_no, baudrate, "
          "is_storeinfo_use) VALUES (1, 1, 1, ?, '9600', 1)",
          {std::string(kPrinterPort)});
+}
+
+void LoopbackWorld::LinkFamilyAgencies() const {
+    for (const LinkedAgency& agency : {kBeyondAgency, kDaligoAgency})
+        Exec(UserFile("QVST.mdb"),
+             "INSERT INTO s_dlvy (comp_id, agency_code, agency_name, agency_nick, link_code, "
+             "deposit, deposit_use, link_state) VALUES (1, ?, ?, ?, ?, 0, 0, 'L')",
+             {std::string(agency.name) + agency.nick, std::string(agency.name),
+              std::string(agency.nick), std::string(agency.linkCode)});
 }
 
 void LoopbackWorld::InstallPlus(const std::string& binary) const {

@@ -6,6 +6,9 @@
 #include <string>
 #include <thread>
 
+#include "fakes/fake_beyond.h"
+#include "fakes/fake_daligo.h"
+#include "fakes/fake_geocode_page.h"
 #include "fakes/fake_peer.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_platform_login.h"
@@ -42,12 +45,14 @@ class PrinterLine {
 
 // Everything outside the two programs, on 127.0.0.1, with a program folder that leads to it:
 // the ordering platform's web API (orders, stores and the launcher's sign-in on one host), the
-// maker's platform server and report server, the Kakao address search over TLS with a CA of
-// the world's own, and a printer on COM9. The folder's settings send the real host names here
+// maker's platform server, report server and geocode page, the Kakao address search and the
+// Beyond vendor over TLS with a CA of the world's own, the agency relay, the Daligo hosts, and
+// a printer on COM9. The folder's settings send the real host names here
 // ([network] connect_to), trust the CA ([network] ca_file) and map COM9 to the printer line.
 //
 // The owner "e2e01" has one store, "분식나라" (platform index "77"), linked to the app and to
-// the relay agency "배달요강남", with one printer on COM9.
+// the relay agency "배달요강남", with one printer on COM9. LinkFamilyAgencies links it to one
+// agency of the Beyond and the Daligo families as well.
 class LoopbackWorld {
   public:
     static constexpr char kMemberId[] = "e2e01";
@@ -63,6 +68,14 @@ class LoopbackWorld {
     static constexpr char kAgencyNick[] = "강남";
     static constexpr char kAgencyLinkCode[] = "POS-77";
     static constexpr char kPrinterPort[] = "COM9";
+    // The agencies LinkFamilyAgencies adds: name, nick and the store's code there.
+    struct LinkedAgency {
+        const char* name;
+        const char* nick;
+        const char* linkCode;
+    };
+    static constexpr LinkedAgency kBeyondAgency{"레몬콜", "역삼", "BY-77"};
+    static constexpr LinkedAgency kDaligoAgency{"달리고", "강남", "DL-77"};
 
     // The folder must be the program folder in use (ZENTOBA_HOME): the peers read the host
     // names from its settings.
@@ -76,6 +89,9 @@ class LoopbackWorld {
     // The user's folder as an earlier run left it: both databases at the current version with
     // the store, its app link, its agency link and its printer.
     void SeedUserFolder() const;
+    // The store's links to kBeyondAgency and kDaligoAgency, beside the relay's (the sandbox
+    // offers all three).
+    void LinkFamilyAgencies() const;
     // "zentoba-plus" of the program folder: the program at `binary`, through a small script
     // that leaves its process id in "plus.pid" and, once it ended, its exit code in
     // "plus.exit" (the launcher starts it detached, so nobody could wait for it otherwise).
@@ -98,6 +114,9 @@ class LoopbackWorld {
     FakePlatformServer server;
     FakeReportServer reports;
     FakeRelay relay;
+    FakeBeyond beyond;
+    FakeGeocodePage geocodePage;
+    FakeDaligo daligo;
     FakePeer kakao;
     PrinterLine printer;
 };

@@ -1,0 +1,185 @@
+// A rider called from the sandbox's store at its Beyond and its Daligo agency: the fee check
+// and the submit go through the dispatchers and the registered clients, as the delivery-call
+// dialog's messages take them, to the loopback world's vendor and platform, and the delivery
+// is stored with the agency's code.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "agencies/agency_registration.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "core/tagged_text.h"
+#include "db/dao.h"
+#include "db/database.h"
+#include "db/delivery_dao.h"
+#include "db/order_dao.h"
+#include "dispatch/agency_clients.h"
+#include "dispatch/delivery_dispatch.h"
+#include "loopback_world.h"
+#include "platform/shared_state.h"
+
+namespace {
+
+class FamilyAgenciesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetLogLevel('d');
+        world.SeedUserFolder();
+        world.LinkFamilyAgencies();
+        std::string err;
+        ASSERT_EQ(orderDb.Open(world.UserFile("QV.mdb"), &err), 0) << err;
+        ASSERT_EQ(settingsDb.Open(world.UserFile("QVST.mdb"), &err), 0) << err;
+        g_pOrderDb = &orderDb;
+        g_pSettingsDb = &settingsDb;
+        // The linked agencies as the main window loads them at start-up.
+        ASSERT_EQ(SelectCompDlvyDao(session, agencies, &err), DaoOk) << err;
+        g_pAgencyMap = &agencies;
+        g_pOrderMap = &orders;
+        g_pZentoba = &session;
+        RegisterBuiltAgencyClients();
+    }
+    void TearDown() override {
+        for (int f = 0; f <= static_cast<int>(AgencyFamily::MannaPlanet); ++f)
+            RegisterAgencyClient(static_cast<AgencyFamily>(f), nullptr);
+        g_pAgencyMap = nullptr;
+        g_pOrderMap = nullptr;
+        g_pZentoba = nullptr;
+        g_pOrderDb = nullptr;
+        g_pSettingsDb = nullptr;
+        SetLogLevel(0);
+    }
+
+    static std::string Code(const LoopbackWorld::LinkedAgency& agency) {
+        return std::string(agency.name) + agency.nick;
+    }
+
+    // An accepted delivery order of the store, stored, as the delivery-call dialog has it.
+    OrderRecord& StoredOrder(const std::string& odIdx, const std::string& dlvyCode) {
+        auto order = std::make_unique<OrderRecord>();
+        order->app_nm = "Zentoba";
+        order->app_order_id = odIdx;
+        order->app_order_code = "B" + odIdx;
+        order->order_datetime = "2026-12-12 10:00:00";
+        order->comp_nm = LoopbackWorld::kStoreName;
+        order->order_delivery_type = "1";
+        order->order_status = "M";
+        order->order_price = "18000";
+        order->dlvy_memo = "문 앞에 두세요";
+        order->cust_phone = "010-1234-5678";
+        order->db_insert_pending = 1;
+        OrderDeliveryPart& d = order->delivery;
+        d.dlvy_status = "0";
+        d.dlvy_code = dlvyCode;
+        d.jibun_addr1 = "서울";
+        d.jibun_addr2 = "강남구";
+        d.jibun_addr3 = "역삼동";
+        d.jibun_addr_num = "823";
+        d.road_addr = "테헤란로";
+        d.road_addr_num = "152";
+        d.addr_detail = "101동 1203호";
+        d.gps_lat = "37.5012";
+        d.gps_lan = "127.0366";
+        d.cust_phone = "010-1234-5678";
+        d.order_total_price = "21000";
+        d.pay_class = "1";
+        d.prepare_time = "20";
+        auto it = orders.emplace(-1, std::move(order));
+        std::string err;
+        EXPECT_EQ(COrderDao::InsertOrders(session, orders, nullptr, &err), DaoOk) << err;
+        return *it->second;
+    }
+
+    std::string StoredDelivery(int orderId, const std::string& column) {
+        std::string value;
+        orderDb.Query("SELECT * FROM s_delivery WHERE order_id = ?", {orderId},
+                      [&](const Row& row) { value = row[column]; });
+        return value;
+    }
+
+    static std::string FeeRequestText(const std::string& agencyCode) {
+        return "REQDL0004 <AGENCY_CODE>" + agencyCode +
+               "</AGENCY_CODE><JIBUN_ADDR>서울 강남구 역삼동 823</JIBUN_ADDR>"
+               "<JIBUN_ADDR_DETAIL1>101동 1203호</JIBUN_ADDR_DETAIL1><JIBUN_ADDR_DETAIL2>"
+               "</JIBUN_ADDR_DETAIL2><ROAD_ADDR>서울 강남구 테헤란로 152</ROAD_ADDR>"
+               "<ROAD_ADDR_DETAIL1>101동 1203호</ROAD_ADDR_DETAIL1><GPS_X>127.0366</GPS_X>"
+               "<GPS_Y>37.5012</GPS_Y><ORDER_PRICE>21000</ORDER_PRICE>";
+    }
+
+    TempProgramFolder folder;
+    LoopbackWorld world{folder};
+    Database orderDb, settingsDb;
+    AgencyMap agencies;
+    OrderMap orders;
+    CZentoba session;
+};
+
+TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesTheBeyondVendor) {
+    const std::string agency = Code(LoopbackWorld::kBeyondAgency);
+    std::string reply;
+    ASSERT_EQ(DeliveryFeeCheck(reply, FeeRequestText(agency)), 0) << reply;
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CHARGE"), "3000");
+    EXPECT_EQ(TaggedValue(reply, "DISTANCE"), "1250");
+
+    OrderRecord& order = StoredOrder("8101", "261212100000101");
+    ASSERT_EQ(DeliverySubmit(order, reply,
+                             "REQDL0001 <AGENCY_CODE>" + agency +
+                                 "</AGENCY_CODE><DLVY_CODE>261212100000101</DLVY_CODE>"),
+              0)
+        << reply << folder.ReadLog();
+
+    // 레몬콜 is the vendor's fooding service; the store's code there and the address in parts.
+    const auto submits = world.beyond.Requests("API_DVRY_ORDER_ADD");
+    ASSERT_EQ(submits.size(), 1u);
+    EXPECT_EQ(submits[0].port, 17030);
+    EXPECT_EQ(submits[0].serviceCode, "fooding");
+    EXPECT_EQ(submits[0].Member("PosStoreCode"), LoopbackWorld::kBeyondAgency.linkCode);
+    EXPECT_EQ(submits[0].Member("PosOrderCode"), "261212100000101");
+    EXPECT_EQ(submits[0].Member("TgAddrUbMenDong"), "역삼동");
+    EXPECT_EQ(submits[0].Member("TgAddrJiBun"), "823");
+    EXPECT_EQ(submits[0].Member("Amount"), "21000");
+    EXPECT_EQ(world.geocodePage.Asked().size(), 2u);  // one pass each for the fee and the submit
+
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), "261212100000101");
+    EXPECT_EQ(order.delivery.dlvy_status, "1");
+    EXPECT_EQ(order.delivery.agc_code, agency);
+    EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), "261212100000101");
+    EXPECT_EQ(StoredDelivery(order.order_id, "agc_link_code"),
+              LoopbackWorld::kBeyondAgency.linkCode);
+    EXPECT_EQ(folder.ReadLog().find(GetSetting("keys", "beyond_bearer_token")), std::string::npos);
+}
+
+TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesTheDaligoBrand) {
+    const std::string agency = Code(LoopbackWorld::kDaligoAgency);
+    std::string reply;
+    ASSERT_EQ(DeliveryFeeCheck(reply, FeeRequestText(agency)), 0) << reply;
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CHARGE"), "3500");
+    EXPECT_EQ(TaggedValue(reply, "PICKUP_MIN_TIME"), "10,20,30");
+    EXPECT_EQ(TaggedValue(reply, "RECEPTION_STATUS"), "0");
+
+    OrderRecord& order = StoredOrder("8102", "261212100000102");
+    ASSERT_EQ(DeliverySubmit(order, reply,
+                             "REQDL0001 <AGENCY_CODE>" + agency +
+                                 "</AGENCY_CODE><DLVY_CODE>261212100000102</DLVY_CODE>"),
+              0)
+        << reply << folder.ReadLog();
+
+    // 달리고 is brand 1: its host, path and key; the store's code there.
+    const auto submits = world.daligo.Requests("ordernew");
+    ASSERT_EQ(submits.size(), 1u);
+    EXPECT_EQ(submits[0].brand, 1);
+    EXPECT_EQ(submits[0].hostRole, "daligo_1");
+    EXPECT_EQ(submits[0].request.path, "/v1/ordernew/");
+    EXPECT_EQ(submits[0].Member("store_id"), LoopbackWorld::kDaligoAgency.linkCode);
+    EXPECT_EQ(submits[0].Member("pay_amt"), "21000");
+
+    // The platform's order id is the delivery's code from now on.
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), "5001");
+    EXPECT_EQ(order.delivery.dlvy_code, "5001");
+    EXPECT_EQ(order.delivery.dlvy_status, "1");
+    EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), "5001");
+    EXPECT_EQ(folder.ReadLog().find(GetSetting("daligo_keys", "brand_1")), std::string::npos);
+}
+
+}  // namespace
