@@ -140,6 +140,40 @@ JsonText Request(int brand) {
     return JsonText(":").Text("auth_key", AuthKey(brand));
 }
 
+// The order a submit or modify sends, from its destination on.
+template <class Order>
+void AddOrder(JsonText& text, const Order& r) {
+    text.Text("dest_info", r.dest_info)
+        .Text("dest_memo", r.dest_memo)
+        .Text("dest_lat", r.dest_lat)
+        .Text("dest_lng", r.dest_lng)
+        .QuotedNumber("pay_type", r.pay_type)
+        .QuotedNumber("pay_amt", r.pay_amt)
+        .Text("cust_tel", r.cust_tel)
+        .QuotedNumber("pick_min", r.pick_min)
+        .Text("reserve_tm", r.reserve_tm)
+        .QuotedNumber("ext_num", r.ext_num)
+        .Text("order_memo", r.order_memo);
+}
+
+// What the platform answers a submit or modify.
+template <class Order>
+Reader OrderAnswer(Order& r) {
+    return [&r](const Json::Value& order) {
+        r.store_id = RequireString(order, "store_id");
+        r.order_id = RequireWhole(order, "order_id");
+        r.order_num = RequireWhole(order, "order_num");
+        r.date_call = RequireString(order, "date_call");
+        r.order_cost = std::to_string(RequireWhole(order, "order_cost"));
+        r.ext_num = RequireWhole(order, "ext_num");
+    };
+}
+
+// The request of a cancel or status search: the order at the store.
+std::string OrderKey(int brand, const std::string& storeId, int orderId) {
+    return Request(brand).Text("store_id", storeId).QuotedNumber("order_id", orderId).Str();
+}
+
 }  // namespace
 
 int Daligo::DaligoDeliveryFeeCheck(DaligoFeeRequest& r, AgencyResult& result) {
@@ -170,30 +204,11 @@ int Daligo::DaligoDeliverySubmit(DaligoSubmitRequest& r, std::string& requestTex
     JsonText text = Request(m_nBrand);
     // Only 영웅배송 takes the road-name address as a destination of its own.
     if (m_nBrand == 5) text.Text("dest_info_2", r.dest_info_2);
-    text.Text("store_id", r.store_id)
-        .Text("dest_info", r.dest_info)
-        .Text("dest_memo", r.dest_memo)
-        .Text("dest_lat", r.dest_lat)
-        .Text("dest_lng", r.dest_lng)
-        .QuotedNumber("pay_type", r.pay_type)
-        .QuotedNumber("pay_amt", r.pay_amt)
-        .Text("cust_tel", r.cust_tel)
-        .QuotedNumber("pick_min", r.pick_min)
-        .Text("reserve_tm", r.reserve_tm)
-        .QuotedNumber("ext_num", r.ext_num)
-        .Text("order_memo", r.order_memo);
+    text.Text("store_id", r.store_id);
+    AddOrder(text, r);
     const std::string sent = text.Str();
-    const int rc = RunOrder(
-        m_nBrand, call, kSubmitExchange, SetDaligoOrderNewEndpoint, sent, true,
-        [&r](const Json::Value& order) {
-            r.store_id = RequireString(order, "store_id");
-            r.order_id = RequireWhole(order, "order_id");
-            r.order_num = RequireWhole(order, "order_num");
-            r.date_call = RequireString(order, "date_call");
-            r.order_cost = std::to_string(RequireWhole(order, "order_cost"));
-            r.ext_num = RequireWhole(order, "ext_num");
-        },
-        result);
+    const int rc = RunOrder(m_nBrand, call, kSubmitExchange, SetDaligoOrderNewEndpoint, sent, true,
+                            OrderAnswer(r), result);
     // Kept with the delivery: the key stays out of it.
     if (rc == 0) requestText = MaskSecrets(sent, {AuthKey(m_nBrand)});
     return rc;
@@ -201,38 +216,16 @@ int Daligo::DaligoDeliverySubmit(DaligoSubmitRequest& r, std::string& requestTex
 
 int Daligo::DaligoDeliveryModify(DaligoModifyRequest& r, AgencyResult& result) {
     AgencyCall call(kModify, "");
-    const std::string text = Request(m_nBrand)
-                                 .Text("store_id", r.store_id)
-                                 .QuotedNumber("order_id", r.order_id)
-                                 .Text("dest_info", r.dest_info)
-                                 .Text("dest_memo", r.dest_memo)
-                                 .Text("dest_lat", r.dest_lat)
-                                 .Text("dest_lng", r.dest_lng)
-                                 .QuotedNumber("pay_type", r.pay_type)
-                                 .QuotedNumber("pay_amt", r.pay_amt)
-                                 .Text("cust_tel", r.cust_tel)
-                                 .QuotedNumber("pick_min", r.pick_min)
-                                 .Text("reserve_tm", r.reserve_tm)
-                                 .QuotedNumber("ext_num", r.ext_num)
-                                 .Text("order_memo", r.order_memo)
-                                 .Str();
-    return RunOrder(
-        m_nBrand, call, kModifyExchange, SetDaligoOrderEditEndpoint, text, true,
-        [&r](const Json::Value& order) {
-            r.store_id = RequireString(order, "store_id");
-            r.order_id = RequireWhole(order, "order_id");
-            r.order_num = RequireWhole(order, "order_num");
-            r.date_call = RequireString(order, "date_call");
-            r.order_cost = std::to_string(RequireWhole(order, "order_cost"));
-            r.ext_num = RequireWhole(order, "ext_num");
-        },
-        result);
+    JsonText text = Request(m_nBrand);
+    text.Text("store_id", r.store_id).QuotedNumber("order_id", r.order_id);
+    AddOrder(text, r);
+    return RunOrder(m_nBrand, call, kModifyExchange, SetDaligoOrderEditEndpoint, text.Str(), true,
+                    OrderAnswer(r), result);
 }
 
 int Daligo::DaligoDeliveryCancel(DaligoCancelRequest& r, AgencyResult& result) {
     AgencyCall call(kCancel, "");
-    const std::string text =
-        Request(m_nBrand).Text("store_id", r.store_id).QuotedNumber("order_id", r.order_id).Str();
+    const std::string text = OrderKey(m_nBrand, r.store_id, r.order_id);
     return RunOrder(
         m_nBrand, call, kCancelExchange, SetDaligoOrderCancelEndpoint, text, true,
         [&r](const Json::Value& order) {
@@ -247,8 +240,7 @@ int Daligo::DaligoDeliveryCancel(DaligoCancelRequest& r, AgencyResult& result) {
 
 int Daligo::DaligoDeliveryStatusSearch(DaligoStatusRequest& r, AgencyResult& result) {
     AgencyCall call(kStatusSearch, "");
-    const std::string text =
-        Request(m_nBrand).Text("store_id", r.store_id).QuotedNumber("order_id", r.order_id).Str();
+    const std::string text = OrderKey(m_nBrand, r.store_id, r.order_id);
     return RunOrder(
         m_nBrand, call, kStatusExchange, SetDaligoOrderStateEndpoint, text, true,
         [&r](const Json::Value& order) {

@@ -98,13 +98,34 @@ class FamilyAgenciesTest : public ::testing::Test {
         return value;
     }
 
-    static std::string FeeRequestText(const std::string& agencyCode) {
-        return "REQDL0004 <AGENCY_CODE>" + agencyCode +
-               "</AGENCY_CODE><JIBUN_ADDR>서울 강남구 역삼동 823</JIBUN_ADDR>"
-               "<JIBUN_ADDR_DETAIL1>101동 1203호</JIBUN_ADDR_DETAIL1><JIBUN_ADDR_DETAIL2>"
-               "</JIBUN_ADDR_DETAIL2><ROAD_ADDR>서울 강남구 테헤란로 152</ROAD_ADDR>"
-               "<ROAD_ADDR_DETAIL1>101동 1203호</ROAD_ADDR_DETAIL1><GPS_X>127.0366</GPS_X>"
-               "<GPS_Y>37.5012</GPS_Y><ORDER_PRICE>21000</ORDER_PRICE>";
+    // The fee check's reply, as the delivery-call dialog asks at its opening.
+    std::string FeeReply(const std::string& agencyCode) {
+        std::string reply;
+        EXPECT_EQ(DeliveryFeeCheck(
+                      reply, "REQDL0004 <AGENCY_CODE>" + agencyCode +
+                                 "</AGENCY_CODE><JIBUN_ADDR>서울 강남구 역삼동 823</JIBUN_ADDR>"
+                                 "<JIBUN_ADDR_DETAIL1>101동 1203호</JIBUN_ADDR_DETAIL1>"
+                                 "<ROAD_ADDR>서울 강남구 테헤란로 152</ROAD_ADDR>"
+                                 "<ROAD_ADDR_DETAIL1>101동 1203호</ROAD_ADDR_DETAIL1>"
+                                 "<GPS_X>127.0366</GPS_X><GPS_Y>37.5012</GPS_Y>"
+                                 "<ORDER_PRICE>21000</ORDER_PRICE>"),
+                  0)
+            << reply;
+        return reply;
+    }
+
+    // A stored order of the store whose rider is called at the agency, as the dialog's submit
+    // sends it; its delivery code is "26121210000" followed by the platform index.
+    OrderRecord& Called(const std::string& agencyCode, const std::string& odIdx,
+                        std::string& reply) {
+        const std::string dlvyCode = "26121210000" + odIdx;
+        OrderRecord& order = StoredOrder(odIdx, dlvyCode);
+        EXPECT_EQ(DeliverySubmit(order, reply,
+                                 "REQDL0001 <AGENCY_CODE>" + agencyCode +
+                                     "</AGENCY_CODE><DLVY_CODE>" + dlvyCode + "</DLVY_CODE>"),
+                  0)
+            << reply << folder.ReadLog();
+        return order;
     }
 
     TempProgramFolder folder;
@@ -117,17 +138,11 @@ class FamilyAgenciesTest : public ::testing::Test {
 
 TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesTheBeyondVendor) {
     const std::string agency = Code(LoopbackWorld::kBeyondAgency);
-    std::string reply;
-    ASSERT_EQ(DeliveryFeeCheck(reply, FeeRequestText(agency)), 0) << reply;
+    std::string reply = FeeReply(agency);
     EXPECT_EQ(TaggedValue(reply, "DLVY_CHARGE"), "3000");
     EXPECT_EQ(TaggedValue(reply, "DISTANCE"), "1250");
 
-    OrderRecord& order = StoredOrder("8101", "261212100000101");
-    ASSERT_EQ(DeliverySubmit(order, reply,
-                             "REQDL0001 <AGENCY_CODE>" + agency +
-                                 "</AGENCY_CODE><DLVY_CODE>261212100000101</DLVY_CODE>"),
-              0)
-        << reply << folder.ReadLog();
+    const OrderRecord& order = Called(agency, "8101", reply);
 
     // 레몬콜 is the vendor's fooding service; the store's code there and the address in parts.
     const auto submits = world.beyond.Requests("API_DVRY_ORDER_ADD");
@@ -135,16 +150,16 @@ TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesTheBeyondVendor) {
     EXPECT_EQ(submits[0].port, 17030);
     EXPECT_EQ(submits[0].serviceCode, "fooding");
     EXPECT_EQ(submits[0].Member("PosStoreCode"), LoopbackWorld::kBeyondAgency.linkCode);
-    EXPECT_EQ(submits[0].Member("PosOrderCode"), "261212100000101");
+    EXPECT_EQ(submits[0].Member("PosOrderCode"), "261212100008101");
     EXPECT_EQ(submits[0].Member("TgAddrUbMenDong"), "역삼동");
     EXPECT_EQ(submits[0].Member("TgAddrJiBun"), "823");
     EXPECT_EQ(submits[0].Member("Amount"), "21000");
     EXPECT_EQ(world.geocodePage.Asked().size(), 2u);  // one pass each for the fee and the submit
 
-    EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), "261212100000101");
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), "261212100008101");
     EXPECT_EQ(order.delivery.dlvy_status, "1");
     EXPECT_EQ(order.delivery.agc_code, agency);
-    EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), "261212100000101");
+    EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), "261212100008101");
     EXPECT_EQ(StoredDelivery(order.order_id, "agc_link_code"),
               LoopbackWorld::kBeyondAgency.linkCode);
     EXPECT_EQ(folder.ReadLog().find(GetSetting("keys", "beyond_bearer_token")), std::string::npos);
@@ -152,18 +167,12 @@ TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesTheBeyondVendor) {
 
 TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesTheDaligoBrand) {
     const std::string agency = Code(LoopbackWorld::kDaligoAgency);
-    std::string reply;
-    ASSERT_EQ(DeliveryFeeCheck(reply, FeeRequestText(agency)), 0) << reply;
+    std::string reply = FeeReply(agency);
     EXPECT_EQ(TaggedValue(reply, "DLVY_CHARGE"), "3500");
     EXPECT_EQ(TaggedValue(reply, "PICKUP_MIN_TIME"), "10,20,30");
     EXPECT_EQ(TaggedValue(reply, "RECEPTION_STATUS"), "0");
 
-    OrderRecord& order = StoredOrder("8102", "261212100000102");
-    ASSERT_EQ(DeliverySubmit(order, reply,
-                             "REQDL0001 <AGENCY_CODE>" + agency +
-                                 "</AGENCY_CODE><DLVY_CODE>261212100000102</DLVY_CODE>"),
-              0)
-        << reply << folder.ReadLog();
+    const OrderRecord& order = Called(agency, "8102", reply);
 
     // 달리고 is brand 1: its host, path and key; the store's code there.
     const auto submits = world.daligo.Requests("ordernew");
