@@ -1,6 +1,6 @@
-// CombineNet: the agency's replies to fee check, submit, modify and cancel, and the maker's
-// delivery-status server's replies to the registration that follows a submit or modify and
-// to the status search.
+// CombineNet: the agency's replies to fee check, submit, modify, cancel, store search and
+// link, and the maker's delivery-status server's replies to the registration that follows a
+// submit or modify and to the status search.
 #include "agencies/combinenet.h"
 #include "agency_requests.h"
 #include "fuzz_support.h"
@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);
     const std::string agency = "행복배달강남";
     std::string reply;
-    switch (input.Pick({"fee", "submit", "modify", "cancel", "status"})) {
+    switch (
+        input.Pick({"fee", "submit", "modify", "cancel", "status", "store_find", "store_link"})) {
         case 0: {
             FeeRequest request = FuzzFeeRequest(agency);
             CombineNetDeliveryFeeCheck(request, reply);
@@ -30,9 +31,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             CombineNetDeliveryCancel(request, reply);
             break;
         }
-        default: {
+        case 4: {
             DeliveryStatusRecord request = FuzzStatusRecord(agency);
             CombineNetDeliveryStatusSearch(request, reply);
+            break;
+        }
+        case 5: {
+            CandidateList<CombineNetStoreInfo> rows;
+            AgencyResultText result;
+            CombineNetStoreSearch(1, "2208112345", rows, result);
+            break;
+        }
+        default: {
+            AgencyResultText result;
+            CombineNetStoreLink(1, "CN-1001", "BSNRCN1001", result);
             break;
         }
     }
