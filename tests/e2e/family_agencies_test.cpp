@@ -9,7 +9,6 @@
 
 #include "agencies/agency_registration.h"
 #include "core/log.h"
-#include "core/settings.h"
 #include "core/tagged_text.h"
 #include "db/dao.h"
 #include "db/database.h"
@@ -19,6 +18,7 @@
 #include "dispatch/delivery_dispatch.h"
 #include "loopback_world.h"
 #include "platform/shared_state.h"
+#include "secrets_scan.h"
 
 namespace {
 
@@ -162,7 +162,7 @@ TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesTheBeyondVendor) {
     EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), "261212100008101");
     EXPECT_EQ(StoredDelivery(order.order_id, "agc_link_code"),
               LoopbackWorld::kBeyondAgency.linkCode);
-    EXPECT_EQ(folder.ReadLog().find(GetSetting("keys", "beyond_bearer_token")), std::string::npos);
+    secrets_scan::ExpectNoSecretsInClear(folder);
 }
 
 TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesTheDaligoBrand) {
@@ -188,7 +188,7 @@ TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesTheDaligoBrand) {
     EXPECT_EQ(order.delivery.dlvy_code, "5001");
     EXPECT_EQ(order.delivery.dlvy_status, "1");
     EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), "5001");
-    EXPECT_EQ(folder.ReadLog().find(GetSetting("daligo_keys", "brand_1")), std::string::npos);
+    secrets_scan::ExpectNoSecretsInClear(folder);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ inline std::vector<Secret> SecretsOf(const TempProgramFolder& folder) {
         const std::size_t eq = line.find('=');
         if (line.empty() || line[0] == ';' || eq == std::string::npos) continue;
         if (section == "keys" || section == "app_keys" || section == "relay_keys" ||
-            section == "cipher") {
+            section == "daligo_keys" || section == "cipher") {
             const std::string value = line.substr(eq + 1);
             if (value.size() >= 8) secrets.push_back({section + "." + line.substr(0, eq), value});
         }
