@@ -185,8 +185,9 @@ int Daligo::DaligoDeliveryFeeCheck(DaligoFeeRequest& r, AgencyResult& result) {
                                  .Text("dest_lng", "")
                                  .Text("reserve_tm", "")
                                  .Str();
+    // A reply without a result object names no fee: never a fee of 0.
     return RunOrder(
-        m_nBrand, call, kFeeExchange, SetDaligoCostInfoEndpoint, text, false,
+        m_nBrand, call, kFeeExchange, SetDaligoCostInfoEndpoint, text, true,
         [&r](const Json::Value& fee) {
             r.store_id = RequireString(fee, "store_id");
             r.is_run = RequireString(fee, "is_run");

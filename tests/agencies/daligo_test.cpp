@@ -183,7 +183,7 @@ TEST_F(DaligoTest, FeeCheckOutcomes) {
          {0, ""},
          4000,
          "15/25"},
-        {"nothing to read", "[]", 200, 0, {0, ""}, 0, ""},
+        {"nothing to read", "[]", 200, -1, {0, "Parsing DeliveryFeeCheck fail."}, 0, ""},
         // The first object's fields are read before the second refuses.
         {"refused second", List({fee, refused}), 200, -2, {7, "영업 종료"}, 4000, "15/25"},
         {"no distance",
