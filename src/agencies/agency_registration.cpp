@@ -7,11 +7,13 @@
 #include "agencies/daligo.h"
 #include "agencies/vorlan_dlvy.h"
 #include "dispatch/agency_clients.h"
+#include "dispatch/store_linking.h"
 
 namespace {
 
-// One relay object per call: its server and key belong to the call's agency.
-class VorlanDlvyDispatchClient : public TextAgencyClient {
+// One relay object per call: its server and key belong to the call's agency (the store
+// linking names the server it chose).
+class VorlanDlvyDispatchClient : public TextAgencyClient, public VorlanDlvyStoreLinking {
   public:
     int DeliveryFeeCheck(FeeRequest& r, std::string& reply) override {
         return CVorlanDlvy().DeliveryFeeCheck(r, reply);
@@ -27,6 +29,18 @@ class VorlanDlvyDispatchClient : public TextAgencyClient {
     }
     int DeliveryStatusSearch(DeliveryStatusRecord& r, std::string& reply) override {
         return CVorlanDlvy().DeliveryStatusSearch(r, reply);
+    }
+    int StoreSearch(int server, const std::string& searchText, AgencyStoreList& rows,
+                    AgencyResultText& result) override {
+        CVorlanDlvy relay;
+        relay.SetServer(server);
+        return relay.StoreSearch(searchText, rows, result);
+    }
+    int StoreLink(int server, const std::string& spare, const std::string& storeCode,
+                  const std::string& posStoreCode, AgencyResultText& result) override {
+        CVorlanDlvy relay;
+        relay.SetServer(server);
+        return relay.StoreLink(spare, storeCode, posStoreCode, result);
     }
 };
 

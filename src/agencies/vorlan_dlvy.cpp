@@ -82,6 +82,28 @@ constexpr ExchangePolicy kStatusExchange{.parseFailureText = "Parsing DeliverySt
                                          .holdExchangeTexts = false,
                                          .judgesUnreadableReply = true};
 
+// The store operations write no line of their own (the store linking writes the family's);
+// after a refusal or a parse failure they log both texts at ERROR, after a failed exchange
+// nothing. A parse failure leaves the result pair as it stood.
+constexpr OperationPolicy kStoreSearch{.name = "StoreSearch"};
+constexpr OperationPolicy kStoreLink{.name = "StoreLink"};
+constexpr ExchangePolicy kStoreSearchExchange{.parseFailureText = "Parsing StoreSearch fail.",
+                                              .unescapeUnicode = true,
+                                              .holdExchangeTexts = false,
+                                              .holdsParseText = false,
+                                              .rewrite = UnquoteListedArrays,
+                                              .failurePairs = kRefusal | kUnreadable};
+constexpr ExchangePolicy kStoreLinkExchange{.parseFailureText = "Parsing StoreLink fail.",
+                                            .holdExchangeTexts = false,
+                                            .holdsParseText = false,
+                                            .rewrite = UnquoteListedArrays,
+                                            .failurePairs = kRefusal | kUnreadable};
+
+constexpr int kStoreRefused = -1;
+constexpr int kNoStoreFound = -3;
+constexpr const char* kNoStoreFoundMsg =
+    "조회된 정보가 없습니다.\n타 포스 연동중인 매장인지 확인해주세요.";
+
 // ---- The common course -------------------------------------------------------------------------
 
 using BodyReader = std::function<void(const Json::Value& body)>;
@@ -114,26 +136,38 @@ int JudgeReply(const Json::Value& root, const std::string& traceNo, AgencyCall& 
     return 0;
 }
 
+std::string EnvelopeText(const CVorlanDlvy& client, const std::string& traceNo,
+                         const char* serviceCode, const JsonText& body) {
+    return JsonText()
+        .Object("header", JsonText()
+                              .Text("agency_key", client.AgencyKey())
+                              .Text("trace_no", traceNo)
+                              .Text("service_code", serviceCode))
+        .Object("body", body)
+        .Str();
+}
+
+// One exchange of an envelope on the client's server.
+bool ExchangeEnvelope(const CVorlanDlvy& client, AgencyCall& call, const ExchangePolicy& policy,
+                      const std::string& text, const AgencyCall::Judge& judge) {
+    call.MaskInLog(client.AgencyKey());
+    return call.Exchange(
+        policy, text,
+        [&](std::string& reply, std::string& status, std::string& message) {
+            return client.SendRequest("", text, reply, status, message);
+        },
+        judge);
+}
+
 // One order service: the envelope of a fresh trace number, the exchange and the reply's
 // checks; the record's result_code and result_message follow the held code and message.
 bool RunService(const CVorlanDlvy& client, AgencyCall& call, const ExchangePolicy& policy,
                 const char* serviceCode, const JsonText& body, std::string& resultCode,
                 std::string& resultMessage, const BodyReader& read) {
-    call.MaskInLog(client.AgencyKey());
     call.Hold(resultCode, resultMessage);
     const std::string traceNo = RequestStamp();
-    const std::string text = JsonText()
-                                 .Object("header", JsonText()
-                                                       .Text("agency_key", client.AgencyKey())
-                                                       .Text("trace_no", traceNo)
-                                                       .Text("service_code", serviceCode))
-                                 .Object("body", body)
-                                 .Str();
-    const bool ok = call.Exchange(
-        policy, text,
-        [&](std::string& reply, std::string& status, std::string& message) {
-            return client.SendRequest("", text, reply, status, message);
-        },
+    const bool ok = ExchangeEnvelope(
+        client, call, policy, EnvelopeText(client, traceNo, serviceCode, body),
         [&](const Json::Value& root) { return JudgeReply(root, traceNo, call, read); });
     resultCode = call.Code();
     resultMessage = call.Message();
@@ -177,6 +211,34 @@ std::string OrderTags(const DeliveryRequest& r) {
 
 JsonText DeliveryKey(const std::string& linkCode, const std::string& dlvyCode) {
     return JsonText().Text("pos_store_code", linkCode).Text("dlvy_code", dlvyCode);
+}
+
+// The header of a store reply, when there is one: its res_code and res_msg are held and the
+// leading number of res_code is the verdict.
+int JudgeStoreHeader(const Json::Value& root, AgencyCall& call) {
+    const Json::Value* header = PresentMember(root, "header");
+    if (!header) return 0;
+    std::string code = RequireString(*header, "res_code");
+    std::string message = RequireString(*header, "res_msg");
+    const int result = LeadingNumber(code);
+    call.Hold(std::move(code), std::move(message));
+    return result;
+}
+
+// One store of a search reply. A store_code or store_owner that is no text is left empty;
+// any other member that is no text is refused.
+AgencyStoreInfo StoreRow(const Json::Value& entry) {
+    AgencyStoreInfo row;
+    if (entry["store_code"].isString()) row.store_code = entry["store_code"].asString();
+    if (entry["store_owner"].isString()) row.store_owner = entry["store_owner"].asString();
+    ReadIfPresent(entry, "store_name", row.store_name);
+    ReadIfPresent(entry, "biz_no", row.biz_no);
+    ReadIfPresent(entry, "store_phone", row.store_phone);
+    ReadIfPresent(entry, "mobile", row.mobile);
+    ReadIfPresent(entry, "store_addr", row.store_addr);
+    ReadIfPresent(entry, "pos_store_code", row.pos_store_code);
+    ReadIfPresent(entry, "link_state", row.link_state);
+    return row;
 }
 
 }  // namespace
@@ -299,4 +361,63 @@ int CVorlanDlvy::DeliveryStatusSearch(DeliveryStatusRecord& s, std::string& repl
                    if (s.pay_class == 2) s.card_amount = s.order_total;
                });
     return call.Finish(reply);
+}
+
+int CVorlanDlvy::StoreSearch(const std::string& searchText, AgencyStoreList& rows,
+                             AgencyResultText& result) {
+    AgencyCall call(kStoreSearch, "");
+    const std::string traceNo = RequestStamp();
+    SetAgencyKeyByServer();
+    // Servers 4 and 5 send the stores as the body itself.
+    const bool bodyIsList = m_nServer == 4 || m_nServer == 5;
+    ExchangeEnvelope(
+        *this, call, kStoreSearchExchange,
+        EnvelopeText(*this, traceNo, "SHOP_LIST_SEARCH", JsonText().Text("store_info", searchText)),
+        [&](const Json::Value& root) {
+            if (int refused = JudgeStoreHeader(root, call)) return refused;
+            const Json::Value* body = PresentMember(root, "body");
+            if (!body) return 0;
+            const Json::Value* list = bodyIsList ? body : PresentMember(*body, "store_list");
+            const auto entries =
+                list ? ElementsOf(*list) : std::vector<std::reference_wrapper<const Json::Value>>{};
+            if (entries.empty()) {
+                call.HoldMessage(kNoStoreFoundMsg);
+                return kNoStoreFound;
+            }
+            for (const Json::Value& entry : entries) {
+                if (!entry.isObject()) continue;
+                AgencyStoreInfo row = StoreRow(entry);
+                const std::string key = row.store_code;
+                rows.emplace(key, std::move(row));
+            }
+            return 0;
+        });
+    return call.FinishRecord(result);
+}
+
+int CVorlanDlvy::StoreLink(const std::string& /*spare*/, const std::string& storeCode,
+                           const std::string& posStoreCode, AgencyResultText& result) {
+    AgencyCall call(kStoreLink, "");
+    const std::string traceNo = RequestStamp();
+    SetAgencyKeyByServer();
+    // The one body of the relay with a blank after each comma.
+    const JsonText body = JsonText()
+                              .Comma(", ")
+                              .Text("store_code", storeCode)
+                              .Text("pos_store_code", posStoreCode)
+                              .Text("link_req_state", "L");
+    ExchangeEnvelope(*this, call, kStoreLinkExchange,
+                     EnvelopeText(*this, traceNo, "SHOP_LINK", body), [&](const Json::Value& root) {
+                         if (int refused = JudgeStoreHeader(root, call)) return refused;
+                         const Json::Value* answer = PresentMember(root, "body");
+                         if (!answer) return 0;
+                         std::string code;
+                         ReadIfPresent(*answer, "store_code", code);
+                         ReadIfPresent(*answer, "pos_store_code", code);
+                         std::string state;
+                         if (ReadIfPresent(*answer, "link_state", state) && state != "L")
+                             return kStoreRefused;
+                         return 0;
+                     });
+    return call.FinishRecord(result);
 }

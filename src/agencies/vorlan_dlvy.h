@@ -2,6 +2,7 @@
 #include <string>
 
 #include "dispatch/delivery_records.h"
+#include "dispatch/store_linking.h"
 
 // The client of the maker's agency relay: one JSON protocol that twelve delivery agencies
 // serve on eight servers. Every request is an envelope
@@ -47,6 +48,26 @@ class CVorlanDlvy {
     int DeliveryModify(DeliveryRequest& request, std::string& reply);
     int DeliveryCancel(DeliveryCancelRequest& request, std::string& reply);
     int DeliveryStatusSearch(DeliveryStatusRecord& request, std::string& reply);
+
+    // The store operations, on the server set beforehand (SetServer) with its key. Unlike the
+    // order operations they compare no trace number and have no "0014" to "0016": a reply
+    // without header, or without body, passes. A reply that is no JSON is the parse failure
+    // (-1). A failed exchange gives the runner's result, status text and message and logs
+    // nothing; a refusal and a parse failure log the texts sent and received at ERROR. The
+    // caller's result pair keeps what no exchange touched.
+    //
+    // SHOP_LIST_SEARCH with "store_info": the stores the server knows for the text, added to
+    // rows under their store_code: the body's "store_list" (sent as the text of an array), or
+    // on servers 4 and 5 the body itself. 0 with the rows (also without body); -3 with
+    // "조회된 정보가 없습니다.\n타 포스 연동중인 매장인지 확인해주세요." for an empty or missing
+    // list; the leading number of a non-zero res_code; -1 when a member is no text (rows added
+    // before it stay).
+    int StoreSearch(const std::string& searchText, AgencyStoreList& rows, AgencyResultText& result);
+    // SHOP_LINK of the agency's store code under the POS store code. 0 linked; -1 when the
+    // reply's link_state is there and not "L"; the leading number of a non-zero res_code.
+    // spare: the row's spare1, which the relay does not read.
+    int StoreLink(const std::string& spare, const std::string& storeCode,
+                  const std::string& posStoreCode, AgencyResultText& result);
 
   private:
     int m_nServer = -1;

@@ -11,39 +11,41 @@ constexpr std::string_view kMasked = "***";
 // that carry a phone number, an address, a memo or a customer's name, as each peer spells
 // them. Kept sorted for the search.
 constexpr auto kPersonalMembers = [] {
-    std::array<std::string_view, 136> names = {
-        // Phones.
-        "od_hp", "sp_tel", "sp_safe_tel", "tel", "cust_phone", "cust_tel", "CUST_TEL",
-        "CUSTOMER_PHONE", "CustomerMobile", "MOBILE", "mobile", "recv_phone", "RCVR_PHONE",
-        "recipient_phone", "sender_phone", "rider_phone", "rider_tel", "riderTel", "riderPhone",
-        "RiderMobile", "RIDER_PHONE", "RET_CUST_TEL", "RET_RIDER_PHONE", "agent_phone", "com_tel",
-        "CTH_WK_TEL", "in_CTH_WK_TEL", "in_ORDER_CU_TEL", "in_ORDER_RCV_TEL", "in_ORD_CU_TEL",
-        "in_ORD_CU_TEL_2", "in_SHOP_TEL", "SHOP_TEL", "shop_phone", "store_phone", "store_tel",
-        "storeTel", "storeMobile", "StorePhone", "StoreCeoMobile", "TELNO", "req_order_phone",
-        "req_rider_phone", "arr_store_mobile", "arr_store_phone",
-        // Addresses.
-        "od_addr1", "od_addr2", "street_Address", "sp_addr1", "sp_addr2", "address", "address_road",
-        "addressDetail", "old_addr", "new_addr", "addr_detail", "ADDR", "ADDR_ROAD", "ADDR_MEMO",
-        "CUST_ADDR", "SHOP_ADDR", "JIBUN_ADDR", "JIBUN_ADDR_DETAIL1", "JIBUN_ADDR_DETAIL2",
-        "ROAD_ADDR", "ROAD_ADDR_DETAIL1", "ROAD_ADDR_DETAIL2", "TARGET_ADDR_OLD", "TARGET_ADDR_NEW",
-        "TARGET_ADDR_DESC", "RET_TARGET_ADDR_OLD", "RET_TARGET_ADDR_NEW", "RET_TARGET_ADDR_DESC",
-        "TgAddrSiDo", "TgAddrSiGunGu", "TgAddrUbMenDong", "TgAddrRi", "TgAddrJiBun", "TgAddrDetail",
-        "TgRoadAddr", "TgRoadNumAddr", "dest_address", "dest_address_detail", "dest_address_road",
-        "dest_address_detail_road", "dest_info", "dest_info_2", "in_TARGET_ADDR1",
-        "in_TARGET_ADDR2", "in_TARGET_ADDR_NEW", "in_EA_ADDR_1", "in_EA_ADDR_2", "in_EA_ADDR_3",
-        "in_EA_ADDR_ETC", "in_EA_ADDR_H_DONG", "in_EA_ADDR_JB", "in_EA_ADDR_ROAD", "in_EA_ADDR_ST",
-        "in_JIBUN", "in_ROAD_DONG", "in_DONG", "req_order_addr1", "req_order_addr2",
-        "req_order_addr3", "req_order_addr_convert", "store_addr", "storeAddress", "StoreJiBunAddr",
-        "arr_store_addr",
-        // The parts of an address as the geocoding services answer them.
-        "address_name", "region_3depth_name", "region_3depth_h_name", "main_address_no",
-        "sub_address_no", "road_name", "main_building_no", "sub_building_no", "building_name",
-        // Memos.
-        "od_msg", "od_rider_memo", "memo", "MEMO", "dlvy_memo", "dest_memo", "order_memo",
-        "ORDER_MEMO", "OrderMemo", "RET_ORDER_MEMO", "order_notes", "in_ORD_MEMO", "in_DVRY_MKFC",
-        "in_DVRY_MSPC", "req_order_memo", "store_memo",
-        // Customers' names.
-        "recipient_name", "in_ORDER_RCV_NAME"};
+    // Sized by the list itself, so a family adds its names without counting.
+    auto names = std::to_array<std::string_view>(
+        {// Phones.
+         "od_hp", "sp_tel", "sp_safe_tel", "tel", "cust_phone", "cust_tel", "CUST_TEL",
+         "CUSTOMER_PHONE", "CustomerMobile", "MOBILE", "mobile", "recv_phone", "RCVR_PHONE",
+         "recipient_phone", "sender_phone", "rider_phone", "rider_tel", "riderTel", "riderPhone",
+         "RiderMobile", "RIDER_PHONE", "RET_CUST_TEL", "RET_RIDER_PHONE", "agent_phone", "com_tel",
+         "CTH_WK_TEL", "in_CTH_WK_TEL", "in_ORDER_CU_TEL", "in_ORDER_RCV_TEL", "in_ORD_CU_TEL",
+         "in_ORD_CU_TEL_2", "in_SHOP_TEL", "SHOP_TEL", "shop_phone", "store_phone", "store_tel",
+         "storeTel", "storeMobile", "StorePhone", "StoreCeoMobile", "TELNO", "req_order_phone",
+         "req_rider_phone", "arr_store_mobile", "arr_store_phone",
+         // Addresses.
+         "od_addr1", "od_addr2", "street_Address", "sp_addr1", "sp_addr2", "address",
+         "address_road", "addressDetail", "old_addr", "new_addr", "addr_detail", "ADDR",
+         "ADDR_ROAD", "ADDR_MEMO", "CUST_ADDR", "SHOP_ADDR", "JIBUN_ADDR", "JIBUN_ADDR_DETAIL1",
+         "JIBUN_ADDR_DETAIL2", "ROAD_ADDR", "ROAD_ADDR_DETAIL1", "ROAD_ADDR_DETAIL2",
+         "TARGET_ADDR_OLD", "TARGET_ADDR_NEW", "TARGET_ADDR_DESC", "RET_TARGET_ADDR_OLD",
+         "RET_TARGET_ADDR_NEW", "RET_TARGET_ADDR_DESC", "TgAddrSiDo", "TgAddrSiGunGu",
+         "TgAddrUbMenDong", "TgAddrRi", "TgAddrJiBun", "TgAddrDetail", "TgRoadAddr",
+         "TgRoadNumAddr", "dest_address", "dest_address_detail", "dest_address_road",
+         "dest_address_detail_road", "dest_info", "dest_info_2", "in_TARGET_ADDR1",
+         "in_TARGET_ADDR2", "in_TARGET_ADDR_NEW", "in_EA_ADDR_1", "in_EA_ADDR_2", "in_EA_ADDR_3",
+         "in_EA_ADDR_ETC", "in_EA_ADDR_H_DONG", "in_EA_ADDR_JB", "in_EA_ADDR_ROAD", "in_EA_ADDR_ST",
+         "in_JIBUN", "in_ROAD_DONG", "in_DONG", "req_order_addr1", "req_order_addr2",
+         "req_order_addr3", "req_order_addr_convert", "store_addr", "storeAddress",
+         "StoreJiBunAddr", "arr_store_addr",
+         // The parts of an address as the geocoding services answer them.
+         "address_name", "region_3depth_name", "region_3depth_h_name", "main_address_no",
+         "sub_address_no", "road_name", "main_building_no", "sub_building_no", "building_name",
+         // Memos.
+         "od_msg", "od_rider_memo", "memo", "MEMO", "dlvy_memo", "dest_memo", "order_memo",
+         "ORDER_MEMO", "OrderMemo", "RET_ORDER_MEMO", "order_notes", "in_ORD_MEMO", "in_DVRY_MKFC",
+         "in_DVRY_MSPC", "req_order_memo", "store_memo",
+         // Customers' and store owners' names.
+         "recipient_name", "in_ORDER_RCV_NAME", "store_owner"});
     std::sort(names.begin(), names.end());
     return names;
 }();

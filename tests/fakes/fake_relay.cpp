@@ -184,6 +184,24 @@ FakeReply FakeRelay::DefaultAnswer(const Envelope& e) {
             }
             for (const std::string& name : state.getMemberNames()) body[name] = state[name];
         }
+    } else if (e.serviceCode == "SHOP_LIST_SEARCH") {
+        Json::Value list(Json::arrayValue);
+        Json::Value& store = list.append(Json::Value(Json::objectValue));
+        store["biz_no"] = e.Member("store_info");
+        store["store_owner"] = "홍길동";
+        store["store_code"] = "RLY-S1";
+        store["store_name"] = "김밥천국 역삼점";
+        store["store_phone"] = "02-555-0101";
+        store["mobile"] = "010-5555-0101";
+        store["store_addr"] = "서울 강남구 역삼동 123-4";
+        store["pos_store_code"] = "";
+        store["link_state"] = "N";
+        if (e.hostRole == "relay_4_5") return Reply(e, "0000", "SUCCESS", list);
+        body["store_list"] = WriteJsonLine(list);
+    } else if (e.serviceCode == "SHOP_LINK") {
+        body["store_code"] = e.Member("store_code");
+        body["pos_store_code"] = e.Member("pos_store_code");
+        body["link_state"] = "L";
     } else {
         return Reply(e, "9999", "UNKNOWN_SERVICE", Json::Value());
     }
