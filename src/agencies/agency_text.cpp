@@ -146,13 +146,6 @@ std::optional<int> AmountOf(std::string_view text) {
     return static_cast<int>(value);
 }
 
-std::string Trimmed(std::string_view text) {
-    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return std::string(text);
-}
-
 std::string JoinedDetail(const std::string& detail1, const std::string& detail2) {
     return Trimmed(detail1 + " " + detail2);
 }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dispatch/dispatch_frame.h"
+
 // Request texts and reply values of the agency clients: the pieces every family composes and
 // reads with, so that a family's source holds only its members, endpoints and maps.
 namespace agencies {
@@ -103,7 +105,7 @@ int LeadingNumber(std::string_view text);
 std::optional<int> AmountOf(std::string_view text);
 
 // The text without white space at both ends.
-std::string Trimmed(std::string_view text);
+using dispatch::Trimmed;
 // Two address details as one: "a b" with the blank gone when either is empty.
 std::string JoinedDetail(const std::string& detail1, const std::string& detail2);
 // Every `from` replaced by `to` ("10/20/30" -> "10,20,30").

@@ -54,6 +54,13 @@ std::string WithoutChar(std::string text, char removed) {
     return text;
 }
 
+std::string Trimmed(std::string_view text) {
+    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return std::string(text);
+}
+
 std::string JoinBlank(const std::string& a, const std::string& b) {
     return a + " " + b;
 }

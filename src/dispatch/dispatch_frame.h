@@ -31,6 +31,8 @@ std::string Decimal(int value);
 // "%04d": "0000", "0007", "-003".
 std::string Code04(int value);
 std::string WithoutChar(std::string text, char removed);
+// The text without white space (blank, tab, line breaks) at both ends.
+std::string Trimmed(std::string_view text);
 // "a b", the blank also when either side is empty.
 std::string JoinBlank(const std::string& a, const std::string& b);
 bool EqualsNoCase(const std::string& a, const char* b);

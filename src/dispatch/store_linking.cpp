@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "dispatch/dispatch_frame.h"
+
 namespace {
 
 // The UTF-16 code units of a UTF-8 text, one at a time. A byte that starts no well-formed
@@ -58,12 +60,5 @@ bool Utf16Order::operator()(const std::string& a, const std::string& b) const {
 }
 
 std::string StoreSearchNumber(const std::string& bizNo) {
-    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    std::string_view text = bizNo;
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    std::string number;
-    for (char c : text)
-        if (c != '-' && c != ' ') number += c;
-    return number;
+    return dispatch::WithoutChar(dispatch::WithoutChar(dispatch::Trimmed(bizNo), '-'), ' ');
 }

@@ -1,0 +1,951 @@
+#include "dispatch/store_link_driver.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "core/log.h"
+#include "dispatch/store_mapping.h"
+#include "fakes/fake_platform_server.h"
+#include "mock_clients.h"
+#include "platform/platform_server.h"
+#include "support/fake_clock.h"
+#include "support/fake_store_link_page.h"
+#include "support/temp_program_folder.h"
+#include "support/test_prompter.h"
+
+namespace {
+
+using ::testing::_;
+using ::testing::Eq;
+using ::testing::Return;
+using ::testing::StrictMock;
+
+// ---- Each family's order client with its store interface, as the family registers it -------
+
+class MoacallStores : public MockMoacall, public MoacallStoreLinking {
+  public:
+    MOCK_METHOD(int, StoreSearch,
+                (const std::string&, CandidateList<StoreSearchRecord>&, AgencyResultText&),
+                (override));
+    MOCK_METHOD(int, StoreLink, (std::string&, const std::string&, AgencyResultText&), (override));
+};
+class DaligoStores : public MockDaligo, public DaligoStoreLinking {
+  public:
+    MOCK_METHOD(int, StoreSearch,
+                (int, const std::string&, CandidateList<CombineNetStoreInfo>&, AgencyResultText&),
+                (override));
+    MOCK_METHOD(int, StoreLink,
+                (int, const std::string&, const std::string&, const std::string&,
+                 AgencyResultText&),
+                (override));
+};
+class RoadvoyStores : public MockRoadvoy, public RoadvoyStoreLinking {
+  public:
+    MOCK_METHOD(int, StoreSearch,
+                (const std::string&, CandidateList<RoadvoyStoreRecord>&, AgencyResultText&),
+                (override));
+    MOCK_METHOD(int, StoreLink, (const std::string&, const std::string&, AgencyResultText&),
+                (override));
+};
+class CombineNetStores : public MockTextAgency, public CombineNetStoreLinking {
+  public:
+    MOCK_METHOD(int, StoreSearch,
+                (int, const std::string&, CandidateList<CombineNetStoreInfo>&, AgencyResultText&),
+                (override));
+    MOCK_METHOD(int, StoreLink, (int, const std::string&, const std::string&, AgencyResultText&),
+                (override));
+};
+class BeyondStores : public MockTextAgency, public BeyondStoreLinking {
+  public:
+    MOCK_METHOD(int, StoreSearch,
+                (int, const std::string&, CandidateList<BeyondStoreInfo>&, AgencyResultText&),
+                (override));
+    MOCK_METHOD(int, StoreLink,
+                (int, const std::string&, const std::string&, bool, AgencyResultText&), (override));
+};
+class SaenggakdaeroStores : public MockSaenggakdaero, public SaenggakdaeroStoreLinking {
+  public:
+    MOCK_METHOD(int, StoreSearch,
+                (const std::string&, CandidateList<StoreSearchRecord>&, AgencyResultText&),
+                (override));
+    MOCK_METHOD(int, StoreLink,
+                (const std::string&, const std::string&, const std::string&, AgencyResultText&),
+                (override));
+};
+class DelionStores : public MockTextAgency, public DelionStoreLinking {
+  public:
+    MOCK_METHOD(int, StoreSearch, (const std::string&, AgencyStoreList&, AgencyResultText&),
+                (override));
+    MOCK_METHOD(int, StoreLink, (const std::string&, const std::string&, AgencyResultText&),
+                (override));
+};
+class VorlanDlvyStores : public MockTextAgency, public VorlanDlvyStoreLinking {
+  public:
+    MOCK_METHOD(int, StoreSearch, (int, const std::string&, AgencyStoreList&, AgencyResultText&),
+                (override));
+    MOCK_METHOD(int, StoreLink,
+                (int, const std::string&, const std::string&, const std::string&,
+                 AgencyResultText&),
+                (override));
+};
+class MannaPlanetStores : public MockTextAgency, public MannaPlanetStoreLinking {
+  public:
+    MOCK_METHOD(int, StoreSearch, (const std::string&, AgencyStoreList&, AgencyResultText&),
+                (override));
+    MOCK_METHOD(int, StoreLink,
+                (const std::string&, const std::string&, const std::string&, AgencyResultText&),
+                (override));
+};
+
+// ---- Rows as the families' searches fill them -------------------------------------------------
+
+StoreSearchRecord MoacallRow(const std::string& code, const std::string& name) {
+    using namespace moacall_row;
+    StoreSearchRecord row;
+    row.field[arr_moacall_code] = code;
+    row.field[arr_branch_name] = "강남 지사";
+    row.field[arr_biz_num] = "1234567890";
+    row.field[arr_owner_name] = "홍길동";
+    row.field[arr_store_name] = name;
+    row.field[arr_store_addr] = "서울 강남구 역삼동 1";
+    row.field[arr_store_phone] = "02-555-0202";
+    row.field[arr_store_mobile] = "010-5555-0202";
+    return row;
+}
+CombineNetStoreInfo DaligoRow(const std::string& number, const std::string& name) {
+    CombineNetStoreInfo row;
+    row.field[daligo_row::store_num] = number;
+    row.field[daligo_row::store_nm] = name;
+    row.field[daligo_row::store_tel] = "02-555-0202";
+    row.field[daligo_row::store_addr] = "서울 강남구 역삼동 1";
+    return row;
+}
+RoadvoyStoreRecord RoadvoyRow(const std::string& code, const std::string& name) {
+    RoadvoyStoreRecord row;
+    row.reg_no = "1234567890";
+    row.team_code = code;
+    row.team_name = name;
+    row.tel = "02-555-0202";
+    row.mobile = "010-5555-0202";
+    row.old_addr = "역삼동 1";
+    row.new_addr = "테헤란로 12";
+    row.addr_desc = " 3층";
+    return row;
+}
+CombineNetStoreInfo CombineNetRow(const std::string& code, const std::string& name) {
+    CombineNetStoreInfo row;
+    row.field[combinenet_row::storeCode] = code;
+    row.field[combinenet_row::storeName] = name;
+    row.field[combinenet_row::storeTel] = "02-555-0202";
+    row.field[combinenet_row::storeMobile] = "010-5555-0202";
+    row.field[combinenet_row::storeAddress] = "서울 강남구 역삼동 1";
+    return row;
+}
+BeyondStoreInfo BeyondRow(const std::string& code, const std::string& name) {
+    BeyondStoreInfo row;
+    row.store_code = code;
+    row.store_bus_num = "1234567890";
+    row.store_name = name;
+    row.store_jibun_addr = "서울 강남구 역삼동 1";
+    row.store_phone = "02-555-0202";
+    row.store_ceo_mobile = "010-5555-0202";
+    return row;
+}
+StoreSearchRecord SaenggakdaeroRow(const std::string& code, const std::string& name) {
+    using namespace saenggakdaero_row;
+    StoreSearchRecord row;
+    row.field[REG_NO] = "1234567890";
+    row.field[SHOP_CD] = code;
+    row.field[SHOP_NAME] = name;
+    row.field[TELNO] = "02-555-0202";
+    row.field[MOBILE] = "010-5555-0202";
+    row.field[ADDR] = "서울 강남구 역삼동 1";
+    row.field[CCCODE] = "CC1";
+    row.field[CCNAME] = "강남센터";
+    return row;
+}
+AgencyStoreInfo SharedRow(const std::string& code, const std::string& name) {
+    AgencyStoreInfo row;
+    row.biz_no = "1234567890";
+    row.store_owner = "홍길동";
+    row.store_code = code;
+    row.store_name = name;
+    row.store_phone = "02-555-0202";
+    row.mobile = "010-5555-0202";
+    row.store_addr = "서울 강남구 역삼동 1";
+    row.spare1 = "spare";
+    row.pos_store_code = "RELAY-OLD";
+    return row;
+}
+
+// A search that adds these rows (key, row) and reports the agency's texts. The list and the
+// result pair are a search's last two arguments in every family.
+template <class Row>
+auto Adds(std::vector<std::pair<std::string, Row>> rows, int result = 0,
+          AgencyResultText texts = {"0000", "OK"}) {
+    return [rows, result, texts](auto&&... args) {
+        auto all = std::forward_as_tuple(args...);
+        constexpr std::size_t n = sizeof...(args);
+        auto& list = std::get<n - 2>(all);
+        for (const auto& [key, row] : rows) list.emplace(key, row);
+        std::get<n - 1>(all) = texts;
+        return result;
+    };
+}
+
+// A link that answers with the result and the agency's texts (the last argument).
+auto Answers(int result, AgencyResultText texts = {"0000", "OK"}) {
+    return [result, texts](auto&&... args) {
+        std::get<sizeof...(args) - 1>(std::forward_as_tuple(args...)) = texts;
+        return result;
+    };
+}
+
+// ---- The fixture
+// ---------------------------------------------------------------------------------
+
+// The page with the store 김밥천국 (business number 123-45-67890) chosen, the platform
+// server on loopback, boxes answered in advance and every log line let through.
+class StoreLinkDriverTest : public ::testing::Test {
+  protected:
+    StoreLinkDriverTest() {
+        SetLogLevel('d');
+        folder.SetSetting("network", "connect_to", platform.ConnectTo());
+        page.AddStore();
+    }
+    ~StoreLinkDriverTest() override {
+        for (int f = 0; f <= static_cast<int>(AgencyFamily::MannaPlanet); ++f)
+            RegisterAgencyClient(static_cast<AgencyFamily>(f), nullptr);
+        SetLogLevel(0);
+    }
+
+    template <class Fake>
+    StrictMock<Fake>& Install(AgencyFamily family) {
+        auto fake = std::make_unique<StrictMock<Fake>>();
+        auto& ref = *fake;
+        EXPECT_TRUE(RegisterAgencyClient(family, std::move(fake)));
+        return ref;
+    }
+
+    int Search(const std::string& agency) {
+        page.agencyName = agency;
+        driver.ClearMappingRequested();
+        return driver.SearchAgencyStore(searchedAgency, searchedBizNo);
+    }
+    int Link() { return driver.LinkAgencyStore(searchedAgency, searchedBizNo); }
+
+    std::string Log() const { return folder.ReadLog(); }
+    bool LoggedLine(char level, const std::string& message) const {
+        const char* word = level == 'e' ? "ERROR   " : level == 'i' ? "INFO    " : "DEBUG   ";
+        return Log().find(word + std::string("2026-12-12 10:30:00 ") + message + "\n") !=
+               std::string::npos;
+    }
+    void AcceptMappingRequests(Json::Value body) {
+        platform.OnService(kServiceStoreMappingReq,
+                           [body](const FakePlatformServer::Envelope& request) {
+                               return FakePlatformServer::Reply(request, "0000", "SUCCESS", body);
+                           });
+    }
+    std::vector<FakePlatformServer::Envelope> Additions() const {
+        return platform.Envelopes(kServiceStoreMappingAdd);
+    }
+    std::vector<std::string> Boxes() const { return prompter.Texts(); }
+
+    TempProgramFolder folder;
+    FakeClock clock;
+    FakePlatformServer platform;
+    TestPrompter prompter;
+    FakeStoreLinkPage page;
+    StoreLinkDriver driver{page};
+    std::string searchedAgency, searchedBizNo;
+};
+
+const char* const kMissingOther =
+    "매장정보를 확인할 수 없습니다.\r\n다른 프로그램에 연동되어있거나 미가입 매장입니다.\r\n다른 "
+    "프로그램에 연동중인경우 대행사에 타 프로그램연동을 해지하신후 재시도 해주시기 바랍니다."
+    "\r\n";
+const char* const kMissingP2p =
+    "매장정보를 확인할 수 없습니다.\r\n다른 프로그램에 연동되어있거나 미가입 매장입니다.\r\n단순"
+    "연동(P2P)으로 연결합니다.";
+const char* const kMappingRequested =
+    "맵핑 코드를 요청하였습니다. 맵핑 코드가 부여가 되면 자동으로 반영됩니다.";
+
+// ---- Which family an agency name goes to
+// ----------------------------------------------------------
+
+TEST(StoreFamilyOfTest, TheNameBeginsOneOfTheFamilysNamesOrGoesToAMappingRequest) {
+    struct Case {
+        const char* name;
+        std::optional<AgencyFamily> family;
+        int index;
+    };
+    using F = AgencyFamily;
+    const Case cases[] = {
+        {"모아콜", F::Moacall, -1},
+        {"와따 강남", F::Moacall, -1},
+        {"토마토딜리버리", F::Moacall, -1},
+        {"달리고", F::Daligo, 1},
+        {"슈퍼히어로", F::Daligo, 2},
+        {"티앤비", F::Daligo, 3},
+        {"칸", F::Daligo, 4},
+        {"배달청이 선릉", F::Daligo, 4},
+        {"영웅배송", F::Daligo, 5},
+        {"국대라이더스", F::Daligo, 6},
+        {"푸드바이크", F::Daligo, 7},
+        {"베스트웨이", F::Daligo, 8},
+        {"로드보이 역삼", F::Roadvoy, -1},
+        {"행복배달", F::CombineNet, 1},
+        {"스파이더", F::CombineNet, 2},
+        {"배달로나라를구하신", F::CombineNet, 3},
+        {"자바라", F::CombineNet, 4},
+        {"빠른배송v2 강남", F::CombineNet, 7},
+        {"빠른배송 강남", F::CombineNet, 4},
+        {"스피드딜리버리", F::CombineNet, 5},
+        {"비욘드딜리버리", F::Beyond, 0},
+        {"최강배달", F::Beyond, 1},
+        {"워밍업", F::Beyond, 4},
+        {"레몬콜", F::Beyond, 5},
+        {"배달의전설", F::Beyond, 9},
+        {"생각대로", F::Saenggakdaero, -1},
+        {"딜리온", F::Delion, -1},
+        {"인터딜리버리", F::Delion, -1},
+        {"배달요", F::VorlanDlvy, 1},
+        {"배달히어로", F::VorlanDlvy, 2},
+        {"배달고수", F::VorlanDlvy, 3},
+        {"배달대학교", F::VorlanDlvy, 4},
+        {"팩트원", F::VorlanDlvy, 5},
+        {"딜버", F::VorlanDlvy, 6},
+        {"해피콜", F::VorlanDlvy, 7},
+        {"베스트서비스", F::VorlanDlvy, 7},
+        {"콜이오", F::VorlanDlvy, 8},
+        {"만나플래닛", F::MannaPlanet, -1},
+        {"런", F::MannaPlanet, -1},
+        {"만나제트콜", F::MannaPlanet, -1},
+        // These have no store search here: the platform arranges the mapping.
+        {"키친딜리버리", std::nullopt, 0},
+        {"부릉", std::nullopt, 0},
+        {"바로고", std::nullopt, 0},
+        {"해드림", std::nullopt, 0},
+        {"디플러스", std::nullopt, 0},
+        {"빨리와", std::nullopt, 0},
+        {"ZCALL", std::nullopt, 0},
+        {"모두의콜", std::nullopt, 0},
+        {"베테랑", std::nullopt, 0},
+        {"Vorlan테스트", std::nullopt, 0},
+        {"강남 배달요", std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<StoreFamily> family = StoreFamilyOf(c.name);
+        ASSERT_EQ(family.has_value(), c.family.has_value());
+        if (!family) continue;
+        EXPECT_EQ(family->family, *c.family);
+        EXPECT_EQ(family->index, c.index);
+    }
+}
+
+TEST(ProposedLinkCodeTest, InitialsBeforeTheCodeWithinTheLimit) {
+    struct Case {
+        const char* name;
+        int syllables;
+        const char* code;
+        int limit;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Eleven initials and a code of three, cut to ten.
+        {"가나다라마바사아자차카", 20, "123", 10, "GNDRMBS123"},
+        {"가나다라마바사아자차카", 20, "1-23", 10, "GNDRMB1-23"},  // the code as given
+        {"김밥천국", 20, "C-1", 40, "GBCGC-1"},
+        // Only so many syllables turn into initials; characters below U+0100 stay, blanks and
+        // hyphens go, other characters are dropped.
+        {"가나다라마바사아자차카타", 10, "7", 15, "GNDRMBSOJC7"},
+        {"Abc 치킨-2호점 (역삼)", 20, "9", 40, "AbcCK2HJ(OS)9"},
+        {"피자☆헛", 20, "9", 40, "PJH9"},
+        // The code alone when it fills the limit or more.
+        {"김밥", 20, "1234567890", 10, "1234567890"},
+        {"김밥", 20, "12345678901", 10, "12345678901"},
+        {"김밥", 20, "123456789", 10, "G123456789"},
+        // Limit 0: the first initial only.
+        {"Abc치킨", 10, "771", 0, "A771"},
+        {"치킨", 10, "771", 0, "C771"},
+        {"", 10, "771", 0, "771"},
+        {"☆", 10, "", 0, ""},
+        // Lengths count UTF-16 units: a code character beyond U+FFFF counts twice.
+        {"가나다", 20, "\xf0\x9f\x8d\x95", 4, "GN\xf0\x9f\x8d\x95"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ProposedLinkCode(c.name, c.syllables, c.code, c.limit), c.expected);
+    }
+}
+
+// ---- The search
+// ----------------------------------------------------------------------------------
+
+// Every family's candidates get the link code of its own rule, in its own field, and the search
+// hands the family its brand or server.
+TEST_F(StoreLinkDriverTest, EachFamilyProposesTheLinkCodeOfItsRule) {
+    const std::string name = "가나다라마바사아자차카타파하";  // GNDRMBSOJCKTPH
+    struct Case {
+        const char* agency;
+        std::function<void()> install;
+        std::function<std::string()> proposed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Moacall's own code is the link code.
+        {"모아콜",
+         [&] {
+             EXPECT_CALL(Install<MoacallStores>(AgencyFamily::Moacall),
+                         StoreSearch("1234567890", _, _))
+                 .WillOnce(Adds<StoreSearchRecord>({{"M-1", MoacallRow("M-1", name)}}));
+         },
+         [&] { return driver.MoacallStores().begin()->second.field[9]; }, ""},
+        {"칸 역삼",
+         [&] {
+             EXPECT_CALL(Install<DaligoStores>(AgencyFamily::Daligo),
+                         StoreSearch(4, "1234567890", _, _))
+                 .WillOnce(Adds<CombineNetStoreInfo>({{"", DaligoRow("A-12", name)}}));
+         },
+         [&] { return driver.DaligoStores().begin()->second.field[daligo_row::link_code]; },
+         "GNDRMBA-12"},
+        {"로드보이",
+         [&] {
+             EXPECT_CALL(Install<RoadvoyStores>(AgencyFamily::Roadvoy), StoreSearch(_, _, _))
+                 .WillOnce(Adds<RoadvoyStoreRecord>({{"A-12", RoadvoyRow("A-12", name)}}));
+         },
+         [&] { return driver.RoadvoyStores().begin()->second.link_code; }, "GNDRMBSOJCKTPHA12"},
+        {"빠른배송v2 강남",
+         [&] {
+             EXPECT_CALL(Install<CombineNetStores>(AgencyFamily::CombineNet),
+                         StoreSearch(7, "1234567890", _, _))
+                 .WillOnce(Adds<CombineNetStoreInfo>({{"A-12", CombineNetRow("A-12", name)}}));
+         },
+         [&] { return driver.CombineNetStores().begin()->second.field[combinenet_row::link_code]; },
+         "GNDRMBSOJCKTPHA12"},
+        {"배달의전설",
+         [&] {
+             EXPECT_CALL(Install<BeyondStores>(AgencyFamily::Beyond),
+                         StoreSearch(9, "1234567890", _, _))
+                 .WillOnce(Adds<BeyondStoreInfo>({{"A-12", BeyondRow("A-12", name)}}));
+         },
+         [&] { return driver.BeyondStores().begin()->second.link_code; }, "GNDRMBSOJCKTPHA12"},
+        // Ten syllables and fifteen characters.
+        {"생각대로",
+         [&] {
+             EXPECT_CALL(Install<SaenggakdaeroStores>(AgencyFamily::Saenggakdaero),
+                         StoreSearch("1234567890", _, _))
+                 .WillOnce(
+                     Adds<StoreSearchRecord>({{"A-12345", SaenggakdaeroRow("A-12345", name)}}));
+         },
+         [&] {
+             return driver.SaenggakdaeroStores()
+                 .begin()
+                 ->second.field[saenggakdaero_row::link_code];
+         },
+         "GNDRMBSOJA12345"},
+        {"딜리온",
+         [&] {
+             EXPECT_CALL(Install<DelionStores>(AgencyFamily::Delion), StoreSearch(_, _, _))
+                 .WillOnce(Adds<AgencyStoreInfo>({{"A-12", SharedRow("A-12", name)}}));
+         },
+         [&] { return driver.AgencyStores().begin()->second.pos_store_code; }, "GA12"},
+        {"팩트원",
+         [&] {
+             EXPECT_CALL(Install<VorlanDlvyStores>(AgencyFamily::VorlanDlvy),
+                         StoreSearch(5, "1234567890", _, _))
+                 .WillOnce(Adds<AgencyStoreInfo>({{"77-1", SharedRow("77-1", "Abc치킨")}}));
+         },
+         [&] { return driver.AgencyStores().begin()->second.pos_store_code; }, "A771"},
+        {"만나플래닛",
+         [&] {
+             EXPECT_CALL(Install<MannaPlanetStores>(AgencyFamily::MannaPlanet),
+                         StoreSearch("1234567890", _, _))
+                 .WillOnce(Adds<AgencyStoreInfo>({{"A-12", SharedRow("A-12", name)}}));
+         },
+         [&] { return driver.AgencyStores().begin()->second.pos_store_code; }, "GA12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.agency);
+        driver.AgencyStores().clear();  // as the link or the choice dialog leaves it
+        c.install();
+        EXPECT_EQ(Search(c.agency), 1);
+        EXPECT_EQ(searchedAgency, c.agency);
+        EXPECT_EQ(searchedBizNo, "123-45-67890");
+        EXPECT_EQ(c.proposed(), c.expected);
+        EXPECT_FALSE(driver.MappingRequested());
+        EXPECT_FALSE(driver.HoldsChoice());
+    }
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(platform.Envelopes().empty());
+    for (const char* line :
+         {"Daligo store search.", "Roadvoy store search.", "CombineNet store search.",
+          "Beyond store search.", "Sanggag store search.", "Delion store search.",
+          "Moacall store search."})
+        EXPECT_TRUE(LoggedLine('i', line)) << line;
+    // The relay and MannaPlanet write none.
+    const std::string log = Log();
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = log.find("store search.", at)) != std::string::npos; ++at)
+        ++lines;
+    EXPECT_EQ(lines, 7u) << log;
+
+    // Roadvoy's new address takes the address detail; MannaPlanet's code loses its hyphens
+    // in the row itself, the others keep theirs.
+    EXPECT_EQ(driver.RoadvoyStores().begin()->second.new_addr, "테헤란로 12 3층");
+    EXPECT_EQ(driver.RoadvoyStores().begin()->second.team_code, "A-12");
+    ASSERT_EQ(driver.AgencyStores().size(), 1u);
+    EXPECT_EQ(driver.AgencyStores().begin()->first, "A-12");
+    EXPECT_EQ(driver.AgencyStores().begin()->second.store_code, "A12");
+}
+
+TEST_F(StoreLinkDriverTest, SeveralCandidatesAreTheOwnersChoice) {
+    EXPECT_CALL(Install<CombineNetStores>(AgencyFamily::CombineNet), StoreSearch(2, _, _, _))
+        .WillOnce(Adds<CombineNetStoreInfo>(
+            {{"B-2", CombineNetRow("B-2", "둘째")}, {"A-1", CombineNetRow("A-1", "첫째")}}));
+    EXPECT_EQ(Search("스파이더"), 1);
+    EXPECT_TRUE(driver.HoldsChoice());
+    std::vector<std::string> proposed;
+    for (const auto& [key, row] : driver.CombineNetStores())
+        proposed.push_back(row.field[combinenet_row::link_code]);
+    EXPECT_EQ(proposed, (std::vector<std::string>{"CJA1", "DJB2"}));
+}
+
+// What the page holds is checked first, each with its box, before any agency is asked.
+TEST_F(StoreLinkDriverTest, ThePageIsCheckedBeforeAnyAgencyIsAsked) {
+    Install<DaligoStores>(AgencyFamily::Daligo);  // strict: no call expected
+    struct Case {
+        const char* agency;
+        const char* store;
+        const char* bizNo;
+        const char* box;
+    };
+    const Case cases[] = {
+        {" \t", "김밥천국", "1", "배달대행을 선택해주세요."},
+        {"달리고", " ", "1", "가맹점상호를 선택해주세요."},
+        {"달리고", "김밥", "1", "일치하는 사업자 정보가 없습니다."},
+        {"달리고", "김밥천국", "", "사업자 정보가 없습니다."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        page.stores.clear();
+        page.AddStore("김밥천국 2호점", "999");
+        page.AddStore("김밥천국", c.bizNo);
+        page.storeName = c.store;
+        searchedAgency = searchedBizNo = "before";
+        const std::size_t shown = Boxes().size();
+        EXPECT_EQ(Search(c.agency), 0);
+        ASSERT_EQ(Boxes().size(), shown + 1);
+        const TestPrompter::Shown box = prompter.Boxes().back();
+        EXPECT_EQ(box.text, c.box);
+        EXPECT_EQ(box.caption, "");  // the program's name
+        EXPECT_EQ(box.type, MB_OK);
+        EXPECT_EQ(searchedBizNo, "before");
+    }
+    EXPECT_TRUE(platform.Envelopes().empty());
+}
+
+// An agency without a store search of its own: the platform is asked to arrange the mapping,
+// and the page saves the link as waiting.
+TEST_F(StoreLinkDriverTest, AnAgencyWithoutStoreSearchGetsAMappingRequest) {
+    Json::Value answer;
+    answer["POS_LINK_CODE"] = "P-77";
+    answer["LINK_STATUS"] = "R";
+    AcceptMappingRequests(answer);
+    page.stores.front().biz_no = " 1-2 3 ";
+    page.stores.front().jibun_addr4 = "";
+    for (const char* agency : {"바로고 강남", "키친딜리버리", "부릉", "해드림", "모두의콜"}) {
+        SCOPED_TRACE(agency);
+        EXPECT_EQ(Search(agency), 1);
+        EXPECT_TRUE(driver.MappingRequested());
+        EXPECT_EQ(searchedBizNo, " 1-2 3 ");
+        const FakePlatformServer::Envelope sent = platform.Envelopes().back();
+        EXPECT_EQ(sent.serviceCode, kServiceStoreMappingReq);
+        EXPECT_EQ(sent.request.body.substr(sent.request.body.find("\"body\"")),
+                  std::string("\"body\": {\"AGENCY_NAME\": \"") + agency +
+                      "\",\"STORE_ADDR\": \"서울 강남구 역삼동 123-4 3층\",\"STORE_NAME\": "
+                      "\"김밥천국\",\"STORE_PHONE\": \"02-555-0101\",\"STORE_BIZ_NO\": \"123\"}}");
+        const TestPrompter::Shown box = prompter.Boxes().back();
+        EXPECT_EQ(box.text, kMappingRequested);
+        EXPECT_EQ(box.caption, "알림");
+        EXPECT_EQ(box.type, MB_OK | MB_ICONINFORMATION);
+    }
+    EXPECT_EQ(page.linkCodes, std::vector<std::string>(5, "P-77"));
+
+    // Without a store phone, name parts or detail those stay out; a reply without a code
+    // leaves the page's code box as it is.
+    AcceptMappingRequests(Json::Value(Json::objectValue));
+    CompanyRecord& bare = page.stores.front();
+    bare.shop_phone = bare.jibun_addr1 = bare.jibun_addr2 = bare.addr_detail = "";
+    EXPECT_EQ(Search("부릉"), 1);
+    const FakePlatformServer::Envelope sent = platform.Envelopes().back();
+    EXPECT_EQ(sent.request.body.substr(sent.request.body.find("\"body\"")),
+              "\"body\": {\"AGENCY_NAME\": \"부릉\",\"STORE_ADDR\": \"역삼동 123-4 \","
+              "\"STORE_NAME\": \"김밥천국\",\"STORE_BIZ_NO\": \"123\"}}");
+    EXPECT_EQ(page.linkCodes.size(), 5u);
+
+    // A request the platform refuses: its box, and the page saves nothing.
+    platform.OnService(kServiceStoreMappingReq, [](const FakePlatformServer::Envelope& request) {
+        return FakePlatformServer::Reply(request, "9001", "거절", Json::Value(Json::objectValue));
+    });
+    EXPECT_EQ(Search("부릉"), 0);
+    EXPECT_FALSE(driver.MappingRequested());
+    EXPECT_EQ(prompter.Boxes().back().text,
+              "맵핑 코드 요청이 실패했습니다. 재시도 해주시기 바랍니다.");
+    EXPECT_EQ(prompter.Boxes().back().caption, "알림");
+}
+
+// A family of the store table whose client is missing is a fault of the program: it never
+// turns into a mapping request at the platform.
+TEST_F(StoreLinkDriverTest, AFamilyWithoutItsStoreClientFailsWithoutAMappingRequest) {
+    Install<MockDaligo>(AgencyFamily::Daligo);  // orders only
+    EXPECT_EQ(Search("달리고"), 0);
+    EXPECT_EQ(Search("딜리온"), 0);  // nothing installed at all
+    EXPECT_TRUE(platform.Envelopes().empty());
+    EXPECT_FALSE(driver.MappingRequested());
+    EXPECT_TRUE(LoggedLine('e',
+                           "Daligo store search fail: the family's store client is not "
+                           "installed."));
+    EXPECT_TRUE(LoggedLine('e',
+                           "Delion store search fail: the family's store client is not "
+                           "installed."));
+    const auto boxes = prompter.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text.rfind("달리고 매장 조회를 할 수 없습니다.", 0), 0u) << boxes[0].text;
+    EXPECT_EQ(boxes[0].caption, "경고");
+    EXPECT_EQ(boxes[0].type, MB_OK | MB_ICONWARNING);
+}
+
+// A search that fails shows the family's box where it has one, drops what it found and warns:
+// the page never links a store without its code.
+TEST_F(StoreLinkDriverTest, AFailedSearchShowsItsBoxDropsItsRowsAndWarns) {
+    struct Case {
+        const char* agency;
+        std::function<void()> install;
+        const char* failureLine;
+        std::vector<std::string> boxes;
+    };
+    const std::string relayMessage =
+        "조회된 정보가 없습니다.\n타 포스 연동중인 매장인지 확인해주세요.";
+    const Case cases[] = {
+        {"배달요",
+         [&] {
+             EXPECT_CALL(Install<VorlanDlvyStores>(AgencyFamily::VorlanDlvy),
+                         StoreSearch(1, _, _, _))
+                 .WillOnce(Adds<AgencyStoreInfo>({}, -3, {"0000", relayMessage}));
+         },
+         "배달요 store search fail.[-003]: 조회된 정보가 없습니다.\n타 포스 연동중인 매장인지 "
+         "확인해주세요.",
+         {relayMessage, kMissingOther + ("'[0000] " + relayMessage + "'")}},
+        // Rows added before the failure are dropped with it.
+        {"만나플래닛",
+         [&] {
+             EXPECT_CALL(Install<MannaPlanetStores>(AgencyFamily::MannaPlanet),
+                         StoreSearch(_, _, _))
+                 .WillOnce(Adds<AgencyStoreInfo>({{"M-1", SharedRow("M-1", "앞")}}, -1,
+                                                 {"0000", "Parsing StoreSearch fail."}));
+         },
+         "만나플래닛 store search fail.[-001]: Parsing StoreSearch fail.",
+         {"Parsing StoreSearch fail.",
+          kMissingOther + std::string("'[0000] Parsing StoreSearch fail.'")}},
+        // Daligo says nothing: the box says what failed.
+        {"달리고",
+         [&] {
+             EXPECT_CALL(Install<DaligoStores>(AgencyFamily::Daligo), StoreSearch(1, _, _, _))
+                 .WillOnce(Adds<CombineNetStoreInfo>({}, 12029, {}));
+         },
+         "Daligo store search fail.[12029]: ",
+         {"배달대행사 매장 조회에 실패했습니다. [12029]\n네트워크 연결과 배달대행 설정을 "
+          "확인해주세요.",
+          kMissingOther + std::string("'[] '")}},
+        // Delion and Saenggakdaero show no box of their own.
+        {"인터딜리버리",
+         [&] {
+             EXPECT_CALL(Install<DelionStores>(AgencyFamily::Delion), StoreSearch(_, _, _))
+                 .WillOnce(Adds<AgencyStoreInfo>({}, 500, {"500", "Internal Server Error"}));
+         },
+         "Delion store search fail.[0500]: Internal Server Error",
+         {kMissingOther + std::string("'[500] Internal Server Error'")}},
+        {"생각대로",
+         [&] {
+             EXPECT_CALL(Install<SaenggakdaeroStores>(AgencyFamily::Saenggakdaero),
+                         StoreSearch(_, _, _))
+                 .WillOnce(Adds<StoreSearchRecord>({{"S-1", SaenggakdaeroRow("S-1", "앞")}}, 7,
+                                                   {"0007", "점검중"}));
+         },
+         "Sanggag store search fail.[0007]: 점검중",
+         {kMissingP2p}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.agency);
+        c.install();
+        const std::size_t shown = Boxes().size();
+        EXPECT_EQ(Search(c.agency), 0);
+        EXPECT_TRUE(LoggedLine('e', c.failureLine)) << Log();
+        const auto boxes = prompter.Boxes();
+        ASSERT_EQ(boxes.size(), shown + c.boxes.size());
+        for (std::size_t i = 0; i < c.boxes.size(); ++i) {
+            const TestPrompter::Shown& box = boxes[shown + i];
+            EXPECT_EQ(box.text, c.boxes[i]);
+            const bool warning = i + 1 == c.boxes.size();
+            EXPECT_EQ(box.caption, warning ? "경고" : "확인");
+            EXPECT_EQ(box.type, warning ? MB_OK | MB_ICONWARNING : MB_OK);
+        }
+        EXPECT_TRUE(driver.AgencyStores().empty());
+        EXPECT_TRUE(driver.SaenggakdaeroStores().empty());
+        // Nothing is left to link: the link asks nothing.
+        EXPECT_EQ(Link(), 0);
+        EXPECT_EQ(prompter.Boxes().size(), boxes.size());
+    }
+    EXPECT_TRUE(platform.Envelopes().empty());
+}
+
+TEST_F(StoreLinkDriverTest, ASearchThatFindsNothingWarnsWithTheAgencysTexts) {
+    EXPECT_CALL(Install<BeyondStores>(AgencyFamily::Beyond), StoreSearch(1, _, _, _))
+        .WillOnce(Adds<BeyondStoreInfo>({}, 0, {"00", "검색 결과 없음"}));
+    EXPECT_EQ(Search("최강배달"), 0);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], kMissingOther + std::string("'[00] 검색 결과 없음'"));
+    EXPECT_EQ(Log().find("fail"), std::string::npos);
+}
+
+// ---- The link
+// ------------------------------------------------------------------------------------
+
+TEST_F(StoreLinkDriverTest, OneCandidateIsLinkedOnYesAndRecordedAtThePlatform) {
+    auto& relay = Install<VorlanDlvyStores>(AgencyFamily::VorlanDlvy);
+    EXPECT_CALL(relay, StoreSearch(8, "1234567890", _, _))
+        .WillOnce(Adds<AgencyStoreInfo>({{"77-1", SharedRow("77-1", "Abc치킨")}}));
+    EXPECT_CALL(relay, StoreLink(8, "spare", "77-1", "A771", _)).WillOnce(Answers(0));
+    ASSERT_EQ(Search("콜이오 선릉"), 1);
+    prompter.SetNextAnswer(IDYES);
+    EXPECT_EQ(Link(), 1);
+
+    const auto boxes = prompter.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "해당 매장을 연동하시겠습니까?\n연동코드 : A771");
+    EXPECT_EQ(boxes[0].caption, "연동");
+    EXPECT_EQ(boxes[0].type, MB_YESNO);
+    EXPECT_EQ(boxes[1].text, "API 연동 되었습니다.\n연동코드 : A771");
+    EXPECT_EQ(boxes[1].caption, "확인");
+    EXPECT_EQ(page.linkCodes, std::vector<std::string>{"A771"});
+    EXPECT_TRUE(driver.AgencyStores().empty());
+
+    const auto added = Additions();
+    ASSERT_EQ(added.size(), 1u);
+    const std::string body = added[0].request.body;
+    EXPECT_EQ(body.substr(body.find("\"body\"")),
+              "\"body\": {\"AGENCY_NAME\": \"콜이오 선릉\",\"STORE_NAME\": \"Abc치킨\","
+              "\"STORE_CODE\": \"77-1\",\"LINK_CODE\": \"A771\",\"STORE_PHONE\": "
+              "\"02-555-0202\",\"STORE_MOBILE\": \"010-5555-0202\",\"STORE_ADDR\": \"서울 "
+              "강남구 역삼동 1\",\"STORE_BIZ_NO\": \"1234567890\"}}");
+}
+
+TEST_F(StoreLinkDriverTest, NoToTheQuestionEmptiesTheListAndLinksNothing) {
+    EXPECT_CALL(Install<CombineNetStores>(AgencyFamily::CombineNet), StoreSearch(1, _, _, _))
+        .WillOnce(Adds<CombineNetStoreInfo>({{"C-9", CombineNetRow("C-9", "행복")}}));
+    ASSERT_EQ(Search("행복배달"), 1);
+    prompter.SetNextAnswer(IDNO);
+    EXPECT_EQ(Link(), 0);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], "해당 매장을 연동하시겠습니까?\n연동코드 : HBC9");
+    EXPECT_TRUE(driver.CombineNetStores().empty());
+    EXPECT_TRUE(page.linkCodes.empty());
+    EXPECT_TRUE(Additions().empty());
+}
+
+// A link the agency refuses returns 0: the page must not save the code as linked.
+TEST_F(StoreLinkDriverTest, ARefusedLinkReturnsZeroAndLeavesTheCodeBox) {
+    struct Case {
+        const char* agency;
+        std::function<void()> install;
+        const char* line;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"달리고",
+         [&] {
+             auto& daligo = Install<DaligoStores>(AgencyFamily::Daligo);
+             EXPECT_CALL(daligo, StoreSearch(1, _, _, _))
+                 .WillOnce(Adds<CombineNetStoreInfo>({{"", DaligoRow("123", "가나")}}));
+             EXPECT_CALL(daligo, StoreLink(1, _, "123", "GN123", _))
+                 .WillOnce(Answers(7, {"0007", "이미 연동된 매장입니다."}));
+         },
+         "Daligo Link fail.[0007]: 이미 연동된 매장입니다.. StoreCode : 123",
+         "이미 연동된 매장입니다."},
+        {"로드보이",
+         [&] {
+             auto& roadvoy = Install<RoadvoyStores>(AgencyFamily::Roadvoy);
+             EXPECT_CALL(roadvoy, StoreSearch(_, _, _))
+                 .WillOnce(Adds<RoadvoyStoreRecord>({{"T-1", RoadvoyRow("T-1", "가")}}));
+             EXPECT_CALL(roadvoy, StoreLink("T-1", "GT1", _)).WillOnce(Answers(-1, {"", ""}));
+         },
+         "Roadvoy Link fail.[-001]: . StoreCode : T-1",
+         "배달대행사 매장 연동에 실패했습니다. [-1]\n네트워크 연결과 배달대행 설정을 "
+         "확인해주세요."},
+        {"워밍업",
+         [&] {
+             auto& beyond = Install<BeyondStores>(AgencyFamily::Beyond);
+             EXPECT_CALL(beyond, StoreSearch(4, _, _, _))
+                 .WillOnce(Adds<BeyondStoreInfo>({{"B-1", BeyondRow("B-1", "나")}}));
+             EXPECT_CALL(beyond, StoreLink(4, "B-1", "NB1", true, _))
+                 .WillOnce(Answers(3, {"3", "거절"}));
+         },
+         "Beyond Link fail.[0003]: 거절. StoreCode : B-1", "거절"},
+        {"생각대로",
+         [&] {
+             auto& sg = Install<SaenggakdaeroStores>(AgencyFamily::Saenggakdaero);
+             EXPECT_CALL(sg, StoreSearch(_, _, _))
+                 .WillOnce(Adds<StoreSearchRecord>({{"S-1", SaenggakdaeroRow("S-1", "다")}}));
+             EXPECT_CALL(sg, StoreLink("CC1", "S-1", "DS1", _)).WillOnce(Answers(9, {"9", "거절"}));
+         },
+         "Sanggag Link fail.[0009]: 거절. StoreCode : S-1", "거절"},
+        {"딜리온",
+         [&] {
+             auto& delion = Install<DelionStores>(AgencyFamily::Delion);
+             EXPECT_CALL(delion, StoreSearch(_, _, _))
+                 .WillOnce(Adds<AgencyStoreInfo>({{"D-1", SharedRow("D-1", "라")}}));
+             EXPECT_CALL(delion, StoreLink("D-1", "RD1", _)).WillOnce(Answers(9, {"9", "거절"}));
+         },
+         "DelionDlvy Link fail.[0009]: 거절. StoreCode : D-1", "거절"},
+        {"배달고수",
+         [&] {
+             auto& relay = Install<VorlanDlvyStores>(AgencyFamily::VorlanDlvy);
+             EXPECT_CALL(relay, StoreSearch(3, _, _, _))
+                 .WillOnce(Adds<AgencyStoreInfo>({{"V-1", SharedRow("V-1", "마")}}));
+             EXPECT_CALL(relay, StoreLink(3, "spare", "V-1", "MV1", _))
+                 .WillOnce(Answers(-1, {"0000", "SUCCESS"}));
+         },
+         "VorlanDlvy Link fail.[-001]: SUCCESS. StoreCode : V-1", "SUCCESS"},
+        {"런",
+         [&] {
+             auto& manna = Install<MannaPlanetStores>(AgencyFamily::MannaPlanet);
+             EXPECT_CALL(manna, StoreSearch(_, _, _))
+                 .WillOnce(Adds<AgencyStoreInfo>({{"R-1", SharedRow("R-1", "바")}}));
+             EXPECT_CALL(manna, StoreLink("R1", "", "BR1", _)).WillOnce(Answers(9, {"9", "거절"}));
+         },
+         "MannaPlanet Link fail.[0009]: 거절. StoreCode : R1", "거절"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.agency);
+        c.install();
+        ASSERT_EQ(Search(c.agency), 1);
+        const std::size_t shown = Boxes().size();
+        EXPECT_EQ(Link(), 0);
+        EXPECT_TRUE(LoggedLine('e', c.line)) << Log();
+        const auto boxes = prompter.Boxes();
+        ASSERT_EQ(boxes.size(), shown + 2);  // the question, then the agency's refusal
+        EXPECT_EQ(boxes.back().text, c.box);
+        EXPECT_EQ(boxes.back().caption, "경고");
+        EXPECT_EQ(boxes.back().type, MB_OK | MB_ICONWARNING);
+        EXPECT_FALSE(driver.HoldsChoice());
+        EXPECT_EQ(Link(), 0);  // the candidates are gone
+    }
+    EXPECT_TRUE(page.linkCodes.empty());
+    EXPECT_TRUE(Additions().empty());
+}
+
+// The business number is searched without its blanks and hyphens, and Daligo links and the
+// platform records it as the store has it.
+TEST_F(StoreLinkDriverTest, TheBusinessNumberIsSearchedCleanAndLinkedAsStored) {
+    page.stores.front().biz_no = " 1-2 3 ";
+    auto& daligo = Install<DaligoStores>(AgencyFamily::Daligo);
+    EXPECT_CALL(daligo, StoreSearch(8, "123", _, _))
+        .WillOnce(Adds<CombineNetStoreInfo>({{"", DaligoRow("12-3", "가나다라마바사아자차카")}}));
+    EXPECT_CALL(daligo, StoreLink(8, " 1-2 3 ", "12-3", "GNDRMB12-3", _)).WillOnce(Answers(0));
+    ASSERT_EQ(Search("베스트웨이"), 1);
+    EXPECT_EQ(searchedBizNo, " 1-2 3 ");
+    EXPECT_EQ(Link(), 1);
+    const auto added = Additions();
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].Member("STORE_BIZ_NO"), " 1-2 3 ");
+    EXPECT_EQ(added[0].Member("STORE_NUM"), "12-3");
+    EXPECT_EQ(added[0].Member("STORE_NAME"), "가나다라마바사아자차카");
+    EXPECT_EQ(added[0].Member("STORE_CODE"), "");
+    EXPECT_EQ(page.linkCodes, std::vector<std::string>{"GNDRMB12-3"});
+}
+
+// Moacall links under its own code and a store code of this program's side made of the time
+// and the branch's initials, which the agency may answer with another.
+TEST_F(StoreLinkDriverTest, MoacallLinksItsOwnCodeUnderAStoreCodeOfTheTime) {
+    auto& moacall = Install<MoacallStores>(AgencyFamily::Moacall);
+    EXPECT_CALL(moacall, StoreSearch(_, _, _))
+        .Times(2)
+        .WillRepeatedly(Adds<StoreSearchRecord>({{"M-7", MoacallRow("M-7", "모아 김밥")}}));
+    EXPECT_CALL(moacall, StoreLink(Eq(std::string("20261212103000GNJS")), "M-7", _))
+        .WillOnce([](std::string& storeCode, const std::string&, AgencyResultText&) {
+            storeCode = "MC-STORE-1";
+            return 0;
+        })
+        .WillOnce([](std::string& storeCode, const std::string&, AgencyResultText& r) {
+            storeCode = "MC-STORE-2";
+            r = {"E1", "가맹점 없음"};
+            return 1;
+        });
+    ASSERT_EQ(Search("토마토딜리버리"), 1);
+    EXPECT_EQ(Link(), 1);
+    EXPECT_EQ(Boxes()[0], "해당 매장을 연동하시겠습니까?\n연동코드 : M-7");
+    EXPECT_EQ(page.linkCodes, std::vector<std::string>{"M-7"});
+    const auto added = Additions();
+    ASSERT_EQ(added.size(), 1u);
+    const std::string body = added[0].request.body;
+    EXPECT_EQ(body.substr(body.find("\"body\"")),
+              "\"body\": {\"AGENCY_NAME\": \"토마토딜리버리\",\"STORE_NAME\": \"모아 김밥\","
+              "\"STORE_CODE\": \"MC-STORE-1\",\"OWNER_NAME\": \"홍길동\",\"LINK_CODE\": \"M-7\","
+              "\"BRANCH_NAME\": \"강남 지사\",\"STORE_PHONE\": \"02-555-0202\","
+              "\"STORE_MOBILE\": \"010-5555-0202\",\"STORE_ADDR\": \"서울 강남구 역삼동 1\","
+              "\"STORE_BIZ_NO\": \"123-45-67890\"}}");
+
+    ASSERT_EQ(Search("모아콜"), 1);
+    EXPECT_EQ(Link(), 0);
+    EXPECT_TRUE(LoggedLine(
+        'e', "Moacall Link fail.[0001]: 가맹점 없음. StoreCode : MC-STORE-2, LinkCode : M-7"));
+    EXPECT_EQ(page.linkCodes.size(), 1u);
+}
+
+TEST_F(StoreLinkDriverTest, RoadvoyAndMannaPlanetRecordWhatTheSearchMadeOfTheRow) {
+    auto& roadvoy = Install<RoadvoyStores>(AgencyFamily::Roadvoy);
+    EXPECT_CALL(roadvoy, StoreSearch(_, _, _))
+        .WillOnce(Adds<RoadvoyStoreRecord>({{"T-1", RoadvoyRow("T-1", "가")}}));
+    EXPECT_CALL(roadvoy, StoreLink("T-1", "GT1", _)).WillOnce(Answers(0));
+    auto& manna = Install<MannaPlanetStores>(AgencyFamily::MannaPlanet);
+    EXPECT_CALL(manna, StoreSearch(_, _, _))
+        .WillOnce(Adds<AgencyStoreInfo>({{"R-1", SharedRow("R-1", "바")}}));
+    EXPECT_CALL(manna, StoreLink("R1", "", "BR1", _)).WillOnce(Answers(0));
+
+    ASSERT_EQ(Search("로드보이"), 1);
+    EXPECT_EQ(Link(), 1);
+    ASSERT_EQ(Search("윈윈파트너"), 1);
+    EXPECT_EQ(Link(), 1);
+    const auto added = Additions();
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(added[0].Member("STORE_ADDR"), "테헤란로 12 3층");
+    EXPECT_EQ(added[0].Member("STORE_CODE"), "T-1");
+    EXPECT_EQ(added[0].Member("STORE_BIZ_NO"), "123-45-67890");
+    EXPECT_EQ(added[1].Member("STORE_CODE"), "R1");
+    EXPECT_EQ(added[1].Member("OWNER_NAME"), "홍길동");
+    EXPECT_EQ(added[1].Member("STORE_BIZ_NO"), "1234567890");  // the agency's
+    EXPECT_EQ(page.linkCodes, (std::vector<std::string>{"GT1", "BR1"}));
+}
+
+TEST_F(StoreLinkDriverTest, ALinkWhoseClientIsGoneFailsWithoutAsking) {
+    EXPECT_CALL(Install<DelionStores>(AgencyFamily::Delion), StoreSearch(_, _, _))
+        .WillOnce(Adds<AgencyStoreInfo>({{"D-1", SharedRow("D-1", "라")}}));
+    ASSERT_EQ(Search("딜리온"), 1);
+    RegisterAgencyClient(AgencyFamily::Delion, nullptr);
+    EXPECT_EQ(Link(), 0);
+    EXPECT_TRUE(LoggedLine('e', "Delion Link fail: the family's store client is not installed."));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].rfind("딜리온 매장 연동을 할 수 없습니다.", 0), 0u) << Boxes()[0];
+    EXPECT_TRUE(driver.AgencyStores().empty());
+}
+
+}  // namespace
