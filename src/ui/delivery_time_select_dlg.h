@@ -3,7 +3,7 @@
 #include <string>
 
 #include "controls/my_mfc_button.h"
-#include "ui/modal_dialog.h"
+#include "controls/modal_dialog.h"
 
 // The custom accept time: a number of minutes that goes up and down in steps of 5, never below
 // 0 and without an upper limit. Made for each use by the accept-time picker; every step writes

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "controls/my_mfc_button.h"
-#include "ui/modal_dialog.h"
+#include "controls/modal_dialog.h"
 
 // Why an order is cancelled: six reasons, each with the platform's cancel-type code, which the
 // delivery detail puts into the order's cancel_code before it asks for the cancel. Every

@@ -7,7 +7,7 @@
 
 #include "controls/my_mfc_button.h"
 #include "core/session_records.h"
-#include "ui/modal_dialog.h"
+#include "controls/modal_dialog.h"
 
 // The choice of the linked delivery agency that is to deliver an order: one large button per
 // agency ("name\n(nick)"), eight to a page in four rows of two, in agency-code order, with

@@ -12,7 +12,7 @@
 #include "core/order_record.h"
 #include "core/session_records.h"
 #include "ui/delivery_request_texts.h"
-#include "ui/modal_dialog.h"
+#include "controls/modal_dialog.h"
 
 // What DoModal gives when the order changed in the dialog although no request went through:
 // the agency took a request that the order database did not keep, or 배달완료 marked the

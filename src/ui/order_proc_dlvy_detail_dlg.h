@@ -9,7 +9,7 @@
 #include "core/message_target.h"
 #include "core/order_record.h"
 #include "core/session_records.h"
-#include "ui/modal_dialog.h"
+#include "controls/modal_dialog.h"
 #include "ui/order_cancel_dlg.h"
 #include "ui/order_proc_dlvy_agc_list_dlg.h"
 #include "ui/order_proc_dlvy_call_dlg.h"

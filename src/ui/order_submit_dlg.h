@@ -4,7 +4,7 @@
 #include <string>
 
 #include "controls/my_mfc_button.h"
-#include "ui/modal_dialog.h"
+#include "controls/modal_dialog.h"
 
 // The accept time: 30, 40, 50, 60 or 90 minutes or a custom value (CDeliveryTimeSelectDlg),
 // each confirmed with a question, handed back as decimal text in m_strWaitTime (never empty

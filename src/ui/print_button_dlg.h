@@ -1,7 +1,7 @@
 #pragma once
 #include "controls/my_mfc_button.h"
 #include "core/order_record.h"
-#include "ui/modal_dialog.h"
+#include "controls/modal_dialog.h"
 
 // What to print again: the kitchen ticket, the bill or both, one sheet each. A choice marks
 // the order for a reprint (print_state 3, print_type 1, 2 or 3) and ends with IDOK; the caller

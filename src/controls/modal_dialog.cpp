@@ -1,4 +1,4 @@
-#include "ui/modal_dialog.h"
+#include "controls/modal_dialog.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
