@@ -34,6 +34,11 @@ class AgencyFixture : public ::testing::Test {
 
     // The stamp every request of this second carries (trace_no, request_id).
     static std::string Stamp() { return MakeTraceNo(); }
+    // The relay envelope up to the body's members, as every relay request begins.
+    static std::string RelayHead(const std::string& key, const std::string& service) {
+        return "{\"header\": {\"agency_key\": \"" + key + "\",\"trace_no\": \"" + Stamp() +
+               "\",\"service_code\": \"" + service + "\"},\"body\": {";
+    }
     static std::string MainKey() { return GetSetting("relay_keys", "main_key"); }
     static std::string SecondKey() { return GetSetting("relay_keys", "second_key"); }
 

@@ -29,10 +29,6 @@ class StoreLinkRelayTest : public AgencyFixture {
         page.agencyName = agency;
         return driver.SearchAgencyStore(agencyName, bizNo);
     }
-    static std::string Head(const std::string& key, const std::string& service) {
-        return "{\"header\": {\"agency_key\": \"" + key + "\",\"trace_no\": \"" + Stamp() +
-               "\",\"service_code\": \"" + service + "\"},\"body\": {";
-    }
 
     FakePlatformServer platform;
     TestPrompter prompter;
@@ -47,7 +43,7 @@ TEST_F(StoreLinkRelayTest, TheStoreIsFoundLinkedAndRecorded) {
     ASSERT_EQ(searches.size(), 1u);
     EXPECT_EQ(searches[0].hostRole, "relay_4_5");
     EXPECT_EQ(searches[0].request.body,
-              Head(SecondKey(), "SHOP_LIST_SEARCH") + "\"store_info\": \"1234567890\"}}");
+              RelayHead(SecondKey(), "SHOP_LIST_SEARCH") + "\"store_info\": \"1234567890\"}}");
     ASSERT_EQ(driver.AgencyStores().size(), 1u);
     EXPECT_EQ(driver.AgencyStores().begin()->second.pos_store_code, "GRLYS1");
 
@@ -56,7 +52,7 @@ TEST_F(StoreLinkRelayTest, TheStoreIsFoundLinkedAndRecorded) {
     ASSERT_EQ(links.size(), 1u);
     EXPECT_EQ(links[0].hostRole, "relay_4_5");
     EXPECT_EQ(links[0].request.body,
-              Head(SecondKey(), "SHOP_LINK") +
+              RelayHead(SecondKey(), "SHOP_LINK") +
                   "\"store_code\": \"RLY-S1\", \"pos_store_code\": \"GRLYS1\", "
                   "\"link_req_state\": \"L\"}}");
     EXPECT_EQ(prompter.Texts(),

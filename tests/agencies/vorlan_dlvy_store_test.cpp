@@ -18,10 +18,6 @@ class VorlanDlvyStoreTest : public AgencyFixture {
   protected:
     ~VorlanDlvyStoreTest() override { RegisterAgencyClient(AgencyFamily::VorlanDlvy, nullptr); }
 
-    static std::string Head(const std::string& key, const std::string& service) {
-        return "{\"header\": {\"agency_key\": \"" + key + "\",\"trace_no\": \"" + Stamp() +
-               "\",\"service_code\": \"" + service + "\"},\"body\": {";
-    }
     static Json::Value Store(const std::string& code, const std::string& name) {
         Json::Value store(Json::objectValue);
         store["biz_no"] = "1234567890";
@@ -96,7 +92,7 @@ TEST_F(VorlanDlvyStoreTest, SearchSendsTheTextAndListsTheStoresByCode) {
     EXPECT_EQ(e.hostRole, "relay_1");
     EXPECT_EQ(e.request.path, "/dlvy");
     EXPECT_EQ(e.request.body,
-              Head(MainKey(), "SHOP_LIST_SEARCH") + "\"store_info\": \"1234567890\"}}");
+              RelayHead(MainKey(), "SHOP_LIST_SEARCH") + "\"store_info\": \"1234567890\"}}");
     ASSERT_EQ(Codes(rows), (std::vector<std::string>{"S-10:김밥천국 역삼", "S-20:두번째"}));
     const AgencyStoreInfo& row = rows.begin()->second;
     EXPECT_EQ(row.biz_no, "1234567890");
@@ -267,7 +263,7 @@ TEST_F(VorlanDlvyStoreTest, SearchOutcomes) {
         EXPECT_EQ(Codes(rows), c.rows);
         EXPECT_EQ(NewLogged("[SEND]"), c.pairsLogged) << NewLog();
         if (c.pairsLogged) {
-            EXPECT_TRUE(NewLoggedLine('e', "[SEND]" + Head("***", "SHOP_LIST_SEARCH") +
+            EXPECT_TRUE(NewLoggedLine('e', "[SEND]" + RelayHead("***", "SHOP_LIST_SEARCH") +
                                                "\"store_info\": \"1234567890\"}}"))
                 << NewLog();
             EXPECT_TRUE(NewLogged("ERROR   2026-12-12 10:30:00 [RECV]")) << NewLog();
@@ -306,7 +302,7 @@ TEST_F(VorlanDlvyStoreTest, LinkSendsABlankAfterEachCommaAndTakesTheLinkState) {
     const FakeRelay::Envelope e = relay.LastEnvelope();
     EXPECT_EQ(e.hostRole, "relay_8");
     EXPECT_TRUE(e.https);
-    EXPECT_EQ(e.request.body, Head(MainKey(), "SHOP_LINK") +
+    EXPECT_EQ(e.request.body, RelayHead(MainKey(), "SHOP_LINK") +
                                   "\"store_code\": \"RLY-S1\", \"pos_store_code\": \"G771\", "
                                   "\"link_req_state\": \"L\"}}");
     EXPECT_EQ(result.code, "0000");
@@ -367,7 +363,7 @@ TEST_F(VorlanDlvyStoreTest, LinkOutcomes) {
         EXPECT_EQ(result.message, c.message);
         EXPECT_EQ(NewLogged("[SEND]"), c.pairsLogged) << NewLog();
         if (c.pairsLogged) {
-            EXPECT_TRUE(NewLoggedLine('e', "[SEND]" + Head("***", "SHOP_LINK") +
+            EXPECT_TRUE(NewLoggedLine('e', "[SEND]" + RelayHead("***", "SHOP_LINK") +
                                                "\"store_code\": \"RLY-S1\", \"pos_store_code\": "
                                                "\"G771\", \"link_req_state\": \"L\"}}"))
                 << NewLog();

@@ -47,10 +47,6 @@ class VorlanDlvyTest : public AgencyFixture {
         r.prepare_time = 20;
         return r;
     }
-    static std::string Head(const std::string& key, const std::string& service) {
-        return "{\"header\": {\"agency_key\": \"" + key + "\",\"trace_no\": \"" + Stamp() +
-               "\",\"service_code\": \"" + service + "\"},\"body\": {";
-    }
     static std::string Failure(const std::string& code, const std::string& message,
                                const std::string& agency) {
         return "<RESULT_CODE>" + code + "</RESULT_CODE><MESSAGE>" + message +
@@ -172,7 +168,7 @@ TEST_F(VorlanDlvyTest, FeeCheckSendsItsEnvelopeAndAnswersTheFee) {
     ASSERT_EQ(CVorlanDlvy().DeliveryFeeCheck(f, reply), 0);
 
     const std::string sent =
-        Head(MainKey(), "ORDER_CHARGE_INFO") +
+        RelayHead(MainKey(), "ORDER_CHARGE_INFO") +
         "\"pos_store_code\": \"VL-100\",\"old_addr\": \"서울 강남구 역삼동 123-4\",\"new_addr\": "
         "\"서울 강남구 테헤란로 12\",\"addr_detail\": \"3층 301호\",\"gps_lat\": \"37.5006\","
         "\"gps_lon\": \"127.0364\",\"order_price\": \"18000\"}}";
@@ -191,7 +187,7 @@ TEST_F(VorlanDlvyTest, FeeCheckSendsItsEnvelopeAndAnswersTheFee) {
     // Both texts at INFO after every exchange, the key and the customer's address masked; the
     // success line at DEBUG.
     const std::string masked =
-        Head("***", "ORDER_CHARGE_INFO") +
+        RelayHead("***", "ORDER_CHARGE_INFO") +
         "\"pos_store_code\": \"VL-100\",\"old_addr\": \"***\",\"new_addr\": \"***\","
         "\"addr_detail\": \"***\",\"gps_lat\": \"37.5006\",\"gps_lon\": \"127.0364\","
         "\"order_price\": \"18000\"}}";
@@ -242,7 +238,7 @@ TEST_F(VorlanDlvyTest, SubmitSendsTheOrderEscapedAndKeepsWhatItSent) {
     ASSERT_EQ(CVorlanDlvy().DeliverySubmit(r, reply), 0) << reply;
 
     const std::string sent =
-        Head(MainKey(), "ORDER_SUBMIT") +
+        RelayHead(MainKey(), "ORDER_SUBMIT") +
         "\"pos_store_code\": \"VL-100\",\"old_addr\": \"서울 강남구 역삼동 123-4\",\"new_addr\": "
         "\"서울 강남구 테헤란로 12\",\"addr_detail\": \"3층 301호\",\"gps_lat\": \"37.5006\","
         "\"gps_lon\": \"127.0364\",\"cust_phone\": \"010-1234-5678\",\"recv_phone\": "
@@ -278,7 +274,7 @@ TEST_F(VorlanDlvyTest, ModifyNamesTheDeliveryItChanges) {
     std::string reply;
     ASSERT_EQ(CVorlanDlvy().DeliveryModify(r, reply), 0) << reply;
     EXPECT_EQ(relay.LastEnvelope().request.body,
-              Head(MainKey(), "ORDER_CHANGE") +
+              RelayHead(MainKey(), "ORDER_CHANGE") +
                   "\"pos_store_code\": \"VL-100\",\"dlvy_code\": \"261212103000123\",\"old_addr\": "
                   "\"서울 강남구 역삼동 123-4\",\"new_addr\": \"서울 강남구 테헤란로 12\","
                   "\"addr_detail\": \"\",\"gps_lat\": \"37.5006\",\"gps_lon\": \"127.0364\","
@@ -303,8 +299,8 @@ TEST_F(VorlanDlvyTest, RefusedCancelAnswersTheRelaysCodeAndLogsBothTexts) {
     EXPECT_EQ(r.result_code, "2001");
     EXPECT_EQ(r.result_message, "이미 배차된 주문입니다.");
 
-    const std::string sent =
-        Head("***", "ORDER_CANCEL") + "\"pos_store_code\": \"VL-100\",\"dlvy_code\": \"RLY-77\"}}";
+    const std::string sent = RelayHead("***", "ORDER_CANCEL") +
+                             "\"pos_store_code\": \"VL-100\",\"dlvy_code\": \"RLY-77\"}}";
     // The cancel's failure line carries the runner's message.
     EXPECT_TRUE(LoggedLine('e', "DeliveryCancel fail.[2001]: OK")) << Log();
     EXPECT_TRUE(LoggedLine('e', "[SEND]" + sent));
@@ -360,7 +356,7 @@ TEST_F(VorlanDlvyTest, StatusIsTakenAsSentAndTheDispatcherWritesItsReply) {
         ASSERT_EQ(CVorlanDlvy().DeliveryStatusSearch(s, reply), 0);
         EXPECT_EQ(reply, "the dispatcher's");
         EXPECT_EQ(relay.LastEnvelope().request.body,
-                  Head(MainKey(), "ORDER_STATE") +
+                  RelayHead(MainKey(), "ORDER_STATE") +
                       "\"pos_store_code\": \"VL-100\",\"dlvy_code\": \"RLY-77\"}}");
         EXPECT_EQ(s.store_code, "VL-100");
         EXPECT_EQ(s.answered_dlvy_code, "RLY-77");
@@ -549,7 +545,7 @@ TEST_F(VorlanDlvyTest, TheLoggedTextsShowNoCustomersData) {
     std::string reply;
     EXPECT_EQ(CVorlanDlvy().DeliverySubmit(r, reply), 1001);
     EXPECT_TRUE(LoggedLine(
-        'e', "[SEND]" + Head("***", "ORDER_SUBMIT") +
+        'e', "[SEND]" + RelayHead("***", "ORDER_SUBMIT") +
                  "\"pos_store_code\": \"VL-100\",\"old_addr\": \"***\",\"new_addr\": \"***\","
                  "\"addr_detail\": \"***\",\"gps_lat\": \"37.5006\",\"gps_lon\": "
                  "\"127.0364\",\"cust_phone\": \"***\",\"recv_phone\": \"***\",\"paytype\": "

@@ -10,22 +10,17 @@
 #include <utility>
 #include <vector>
 
-#include "core/log.h"
 #include "dispatch/store_mapping.h"
+#include "dispatch_fixture.h"
 #include "fakes/fake_platform_server.h"
-#include "mock_clients.h"
 #include "platform/platform_server.h"
-#include "support/fake_clock.h"
 #include "support/fake_store_link_page.h"
-#include "support/temp_program_folder.h"
 #include "support/test_prompter.h"
 
 namespace {
 
 using ::testing::_;
 using ::testing::Eq;
-using ::testing::Return;
-using ::testing::StrictMock;
 
 // ---- Each family's order client with its store interface, as the family registers it -------
 
@@ -212,26 +207,13 @@ auto Answers(int result, AgencyResultText texts = {"0000", "OK"}) {
 // ---------------------------------------------------------------------------------
 
 // The page with the store 김밥천국 (business number 123-45-67890) chosen, the platform
-// server on loopback, boxes answered in advance and every log line let through.
-class StoreLinkDriverTest : public ::testing::Test {
+// server on loopback and boxes answered in advance.
+class StoreLinkDriverTest : public DispatchFixture {
   protected:
-    StoreLinkDriverTest() {
-        SetLogLevel('d');
+    void SetUp() override {
+        DispatchFixture::SetUp();
         folder.SetSetting("network", "connect_to", platform.ConnectTo());
         page.AddStore();
-    }
-    ~StoreLinkDriverTest() override {
-        for (int f = 0; f <= static_cast<int>(AgencyFamily::MannaPlanet); ++f)
-            RegisterAgencyClient(static_cast<AgencyFamily>(f), nullptr);
-        SetLogLevel(0);
-    }
-
-    template <class Fake>
-    StrictMock<Fake>& Install(AgencyFamily family) {
-        auto fake = std::make_unique<StrictMock<Fake>>();
-        auto& ref = *fake;
-        EXPECT_TRUE(RegisterAgencyClient(family, std::move(fake)));
-        return ref;
     }
 
     int Search(const std::string& agency) {
@@ -241,7 +223,6 @@ class StoreLinkDriverTest : public ::testing::Test {
     }
     int Link() { return driver.LinkAgencyStore(searchedAgency, searchedBizNo); }
 
-    std::string Log() const { return folder.ReadLog(); }
     bool LoggedLine(char level, const std::string& message) const {
         const char* word = level == 'e' ? "ERROR   " : level == 'i' ? "INFO    " : "DEBUG   ";
         return Log().find(word + std::string("2026-12-12 10:30:00 ") + message + "\n") !=
@@ -258,8 +239,6 @@ class StoreLinkDriverTest : public ::testing::Test {
     }
     std::vector<std::string> Boxes() const { return prompter.Texts(); }
 
-    TempProgramFolder folder;
-    FakeClock clock;
     FakePlatformServer platform;
     TestPrompter prompter;
     FakeStoreLinkPage page;
