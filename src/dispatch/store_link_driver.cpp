@@ -1,8 +1,8 @@
 #include "dispatch/store_link_driver.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
+#include <memory>
 #include <span>
 
 #include "core/log.h"
