@@ -2,6 +2,7 @@
 
 #include "os/cp949.h"
 #include "printing/menu_lines.h"
+#include "printing/print_text.h"
 
 namespace {
 
@@ -47,8 +48,12 @@ void AppendEscPosTextStyle(int size, int bold, std::string& out) {
     out += static_cast<char>(EscPosModeByte(size, bold));
 }
 
+std::string EscPosTextBytes(const std::string& text) {
+    return BlankControlBytes(Utf8ToCp949(text));
+}
+
 void AppendEscPosText(const std::string& text, std::string& out) {
-    out += Utf8ToCp949(text);
+    out += EscPosTextBytes(text);
 }
 
 void AppendEscPosLabeledLine(int size, int bold, const std::string& label, const std::string& value,
@@ -59,9 +64,21 @@ void AppendEscPosLabeledLine(int size, int bold, const std::string& label, const
     out += kEscPosCrLf;
 }
 
+void AppendEscPosTextLines(int size, int bold, const std::string& text, std::string& out) {
+    AppendEscPosTextStyle(size, bold, out);
+    bool first = true;
+    for (const std::string& line : SplitPrintLines(text)) {
+        if (!first) out += kEscPosCrLf;
+        first = false;
+        AppendEscPosText(line, out);
+    }
+    AppendNormal(out);
+    out += kEscPosCrLf;
+}
+
 void AppendEscPosMenuLine(int size, int bold, const std::string& name, CheckedAmount count,
                           CheckedAmount price, std::string& out) {
-    const std::string bytes = Utf8ToCp949(name);
+    const std::string bytes = EscPosTextBytes(name);
     // Double width is the size's lowest bit.
     const bool wide = (size & 1) != 0;
     const size_t lineWidth = wide ? 21 : 42;
@@ -71,8 +88,8 @@ void AppendEscPosMenuLine(int size, int bold, const std::string& name, CheckedAm
     const size_t priceWidth = wide ? 8 : 16;
     const size_t longName = wide ? 8 : 22;  // a longer name takes a line of its own
 
-    const std::string countText = Utf8ToCp949(FormatCheckedCount(count));
-    const std::string priceText = price == 0 ? "" : Utf8ToCp949(FormatCheckedAmount(price));
+    const std::string countText = EscPosTextBytes(FormatCheckedCount(count));
+    const std::string priceText = price == 0 ? "" : EscPosTextBytes(FormatCheckedAmount(price));
     // Only the error text is ever moved for want of room: amounts keep their columns.
     auto tooWide = [](CheckedAmount amount, const std::string& text, size_t width) {
         return !amount.Ok() && text.size() > width;

@@ -20,11 +20,15 @@ unsigned char EscPosModeByte(int size, int bold);
 // ESC a n: 0 left, 1 centre.
 void AppendEscPosAlign(int alignment, std::string& out);
 void AppendEscPosTextStyle(int size, int bold, std::string& out);
-// The UTF-8 text in CP949.
+// The UTF-8 text in CP949, every control byte a blank: a text never prints as a command.
+std::string EscPosTextBytes(const std::string& text);
 void AppendEscPosText(const std::string& text, std::string& out);
 // ESC ! n, label and value, ESC ! 0, CR LF.
 void AppendEscPosLabeledLine(int size, int bold, const std::string& label, const std::string& value,
                              std::string& out);
+// ESC ! n, the lines of a text that prints line by line (the receipt's head, tail and origin:
+// each CR, LF or CR LF of it is one line break, written as CR LF), ESC ! 0, CR LF.
+void AppendEscPosTextLines(int size, int bold, const std::string& text, std::string& out);
 // Name, count and price (the line's total) in 22 + 4 + 16 columns (9 + 4 + 8 in double
 // width); a longer name gets a line of its own and the numbers follow in 26 + 16 (13 + 8).
 // A price of 0 leaves its column out. A count or price that cannot be computed prints as

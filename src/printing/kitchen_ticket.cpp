@@ -3,6 +3,7 @@
 #include "printing/document_texts.h"
 #include "printing/esc_pos.h"
 #include "printing/menu_lines.h"
+#include "printing/print_text.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ void DrawKitchenTicketGdi(const PrintLayout* layout, const PrinterRecord* printe
     const std::string& kind = order.order_delivery_type;
     PrintRect rect{0, 0, kPrintPageWidth};
     auto line = [&](const std::string& text, unsigned alignment) {
-        rect.top += dc.DrawText(text, rect, alignment | kPrintWordBreak) + 10;
+        rect.top += dc.DrawText(BlankControlChars(text), rect, alignment | kPrintWordBreak) + 10;
     };
 
     const PrintFontId previous = dc.SelectFont(PrintFontId::Title);

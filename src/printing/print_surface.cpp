@@ -1,10 +1,11 @@
 #include "printing/print_surface.h"
 
 #include "printing/menu_lines.h"
+#include "printing/print_text.h"
 
 void DrawLabeledTextGdi(const std::string& label, const std::string& value, PrintRect& rect,
                         PrintSurface& dc) {
-    const std::string text = label + value;
+    const std::string text = BlankControlChars(label + value);
     const PrintTextSize size = dc.MeasureText(text);
     dc.DrawText(text, rect, kPrintLeft | kPrintWordBreak);
     if (size.width > kPrintPageWidth)
@@ -13,8 +14,13 @@ void DrawLabeledTextGdi(const std::string& label, const std::string& value, Prin
         rect.top += size.height + 10;
 }
 
-void DrawMenuLineGdi(const std::string& name, CheckedAmount count, CheckedAmount price,
+void DrawTextLinesGdi(const std::string& text, PrintRect& rect, PrintSurface& dc) {
+    for (const std::string& line : SplitPrintLines(text)) DrawLabeledTextGdi("", line, rect, dc);
+}
+
+void DrawMenuLineGdi(const std::string& rawName, CheckedAmount count, CheckedAmount price,
                      PrintRect& rect, PrintSurface& dc) {
+    const std::string name = BlankControlChars(rawName);
     rect.left = 0;
     rect.right = 300;
     const PrintTextSize size = dc.MeasureText(name);

@@ -50,10 +50,16 @@ class PrintSurface {
 constexpr int kPrintPageWidth = 512;
 constexpr int kPrinterDpi = 180;
 
+// The document helpers below draw every control character as a blank
+// (printing/print_text.h), as the ESC/POS documents print it.
+
 // Label and value as one text, wrapped at the rectangle; the top moves down by the text's
 // line height (times the lines it wraps to at 512 px) plus 10.
 void DrawLabeledTextGdi(const std::string& label, const std::string& value, PrintRect& rect,
                         PrintSurface& dc);
+// A text that prints line by line (the receipt's head, tail and origin): each of its lines
+// (split at CR, LF or CR LF) as a labelled text of its own.
+void DrawTextLinesGdi(const std::string& text, PrintRect& rect, PrintSurface& dc);
 // One menu line: the name in 0-300 px (a wider name in 0-512 px, with the numbers below it),
 // the count right-aligned in 300-350 px, the price in 450-512 px; a price of 0 is drawn too.
 // A count or price that cannot be computed is drawn as "금액 오류", wider than those columns:

@@ -1,9 +1,9 @@
 #include "printing/receipt.h"
 
-#include "os/cp949.h"
 #include "printing/document_texts.h"
 #include "printing/esc_pos.h"
 #include "printing/menu_lines.h"
+#include "printing/print_text.h"
 
 std::string g_receiptHeadText;
 std::string g_receiptTailText;
@@ -137,7 +137,7 @@ std::string BuildReceiptEscPos(const OrderRecord& order, const CompanyRecord& st
     AppendEscPosAlign(0, out);
 
     if (s.head_use) {
-        Labeled(s.head, "", s.head_text, out);
+        AppendEscPosTextLines(s.head.size, s.head.bold, s.head_text, out);
         out += kEscPosCrLf;
     }
 
@@ -186,17 +186,17 @@ std::string BuildReceiptEscPos(const OrderRecord& order, const CompanyRecord& st
 
     // The total is always in normal print, whatever the sum-price settings say.
     AppendEscPosText("합계", out);
-    out += PadLeft(Utf8ToCp949(TotalText(order, "BuildReceiptEscPos")), 38);
+    out += PadLeft(EscPosTextBytes(TotalText(order, "BuildReceiptEscPos")), 38);
     AppendEscPosTextStyle(0, 0, out);
     out += kEscPosCrLf;
     out += std::string(42, '=') + kEscPosCrLf + kEscPosCrLf;
 
     if (s.tail_use) {
-        Labeled(s.tail, "", s.tail_text, out);
+        AppendEscPosTextLines(s.tail.size, s.tail.bold, s.tail_text, out);
         out += kEscPosCrLf;
     }
     if (s.origin_use) {
-        Labeled(s.origin, "", s.origin_text, out);
+        AppendEscPosTextLines(s.origin.size, s.origin.bold, s.origin_text, out);
         out += kEscPosCrLf;
     }
     if (!sample) Labeled(s.store_memo, "매장: ", StoreMemoWithCutlery(order), out);
@@ -219,7 +219,7 @@ void DrawReceiptGdi(const PrintLayout* layout, const PrinterRecord* printer,
     const std::string& kind = order.order_delivery_type;
     PrintRect rect{0, 0, kPrintPageWidth};
     auto line = [&](const std::string& text, unsigned alignment) {
-        rect.top += dc.DrawText(text, rect, alignment | kPrintWordBreak) + 10;
+        rect.top += dc.DrawText(BlankControlChars(text), rect, alignment | kPrintWordBreak) + 10;
     };
     const std::string equalsRule(42, '=');
     auto blankStep = [&] { rect.top += dc.MeasureText(equalsRule).height + 10; };
@@ -231,7 +231,7 @@ void DrawReceiptGdi(const PrintLayout* layout, const PrinterRecord* printer,
     line(title, kPrintCenter);
 
     dc.SelectFont(PrintFontId::Body);
-    if (s.head_use) DrawLabeledTextGdi("", s.head_text, rect, dc);
+    if (s.head_use) DrawTextLinesGdi(s.head_text, rect, dc);
     rect.top += titleStep;
     line(sample ? order.order_datetime : OrderDateLine(order), kPrintLeft);
 
@@ -270,10 +270,10 @@ void DrawReceiptGdi(const PrintLayout* layout, const PrinterRecord* printer,
     rect.top += totalHeight + 10;
     line(equalsRule, kPrintLeft);
 
-    if (s.tail_use) DrawLabeledTextGdi("", s.tail_text, rect, dc);
+    if (s.tail_use) DrawTextLinesGdi(s.tail_text, rect, dc);
     if (s.origin_use) {
         if (s.tail_use) blankStep();
-        DrawLabeledTextGdi("", s.origin_text, rect, dc);
+        DrawTextLinesGdi(s.origin_text, rect, dc);
     }
     DrawLabeledTextGdi("매장: ", StoreMemoWithCutlery(order), rect, dc);
     if (!order.dlvy_memo.empty()) DrawLabeledTextGdi("기사님 요청: ", order.dlvy_memo, rect, dc);

@@ -240,6 +240,80 @@ TEST(Receipt, DeliveryWithCustomerAndBusinessBlocksAndAllTexts) {
     EXPECT_EQ(BuildReceiptEscPos(ReceiptOrder(), Store(), nullptr, &printer), expected);
 }
 
+// A customer's memo holding printer commands: ESC p opens the cash drawer, GS ( E rewrites the
+// printer's stored settings (its serial speed here); a menu name holds ESC @.
+const std::string kDrawerKick = "\x1bp0\x19\x7f";
+const std::string kSetSerialSpeed(
+    "\x1d(E\x06\x00\x0b\x01"
+    "9600",
+    11);
+
+OrderRecord HostileOrder() {
+    OrderRecord o = ReceiptOrder();
+    o.store_memo = "덜 맵게" + kDrawerKick;
+    o.dlvy_memo = "벨" + kSetSerialSpeed;
+    o.menu_detail =
+        "<tr><menu>치킨\x1b@</menu><menucount>1</menucount><menuprice>18000</menuprice></tr>";
+    return o;
+}
+
+// The commands a document writes itself, taken out: what is left must hold no control byte
+// but the line ends.
+void ExpectOnlyOwnCommands(std::string doc) {
+    for (const std::string& command : {kInit, kCut, Align(0), Align(1), Mode(0), Mode(0x08),
+                                       Mode(0x10), Mode(0x18), Mode(0x20), Mode(0x28)})
+        for (std::size_t at; (at = doc.find(command)) != std::string::npos;)
+            doc.erase(at, command.size());
+    for (std::size_t i = 0; i < doc.size(); ++i) {
+        const auto b = static_cast<unsigned char>(doc[i]);
+        if (b == '\r' && i + 1 < doc.size() && doc[i + 1] == '\n') {
+            ++i;
+            continue;
+        }
+        EXPECT_FALSE(b < 0x20 || b == 0x7F) << "control byte " << int(b) << " at " << i;
+    }
+}
+
+TEST(HostileTexts, MemoCommandsPrintAsBlanksOnTheTicket) {
+    PrinterRecord printer;
+    printer.font_bd_rc_store_memo = 1;
+    printer.font_sz_rc_dlvy_memo = 2;
+    const std::string ticket = BuildKitchenTicketEscPos(HostileOrder(), nullptr, &printer);
+    EXPECT_NE(ticket.find(Mode(0x08) + K("요청 사항: 덜 맵게") + " p0  " + kNormal + kCrLf),
+              std::string::npos);
+    EXPECT_NE(ticket.find(Mode(0x10) + K("기사님 요청: 벨") + " (E    9600" + kNormal + kCrLf),
+              std::string::npos);
+    EXPECT_NE(ticket.find(Mode(0) + K("치킨") + " @" + Spaces(16) + "   1"), std::string::npos);
+    ExpectOnlyOwnCommands(ticket);
+}
+
+TEST(HostileTexts, MemoCommandsPrintAsBlanksOnTheReceiptAndOriginLinesStayLines) {
+    PrinterRecord printer;
+    printer.is_head_use = 1;
+    printer.head_text = "맛있게\x1bp0\x19\x7f드세요";
+    printer.is_origin_use = 1;
+    printer.origin_text = "닭: 국내산\r\n쌀: 국내산";
+    printer.font_bd_rc_origin = 1;
+    OrderRecord order = HostileOrder();
+    order.cust_phone =
+        "050\x1b"
+        "B1";  // ESC B n: the buzzer
+    const std::string receipt = BuildReceiptEscPos(order, Store(), nullptr, &printer);
+    EXPECT_NE(receipt.find(Mode(0) + K("맛있게") + " p0  " + K("드세요") + kNormal + kCrLf + kCrLf),
+              std::string::npos);
+    EXPECT_NE(receipt.find(Mode(0) + K("전화: 050 B1") + kNormal + kCrLf), std::string::npos);
+    EXPECT_NE(
+        receipt.find(Mode(0) + K("매장: 덜 맵게") + " p0  " + K("(수저포크 X)") + kNormal + kCrLf),
+        std::string::npos);
+    EXPECT_NE(receipt.find(Mode(0) + K("기사님 요청: 벨") + " (E    9600" + kNormal + kCrLf),
+              std::string::npos);
+    // The origin text prints as two lines in its style, then the receipt's empty line.
+    EXPECT_NE(receipt.find(Mode(0x08) + K("닭: 국내산") + kCrLf + K("쌀: 국내산") + kNormal +
+                           kCrLf + kCrLf),
+              std::string::npos);
+    ExpectOnlyOwnCommands(receipt);
+}
+
 TEST(Receipt, TakeOutWithoutBlocksStillShowsTheCutleryMark) {
     OrderRecord order = ReceiptOrder();
     order.order_delivery_type = "2";

@@ -93,6 +93,50 @@ TEST(EscPosLabeledLine, StyleLabelValueNormal) {
     EXPECT_EQ(out, Mode(0x28) + K("요청 사항: 덜 맵게") + kNormal + kCrLf);
 }
 
+// A customer's memo holding printer commands: ESC p (open the cash drawer) and GS ( E (rewrite
+// the printer's stored settings, its serial speed here).
+const std::string kDrawerKick = "\x1bp0\x19\xfa";
+const std::string kSetSerialSpeed(
+    "\x1d(E\x06\x00\x0b\x01"
+    "9600",
+    11);
+
+TEST(EscPosText, ControlBytesPrintAsBlanksInEveryLineOperation) {
+    // Every byte below 0x20 and 0x7F is one blank; CP949's own bytes stay.
+    EXPECT_EQ(EscPosTextBytes("문\x1bp0\x19\x7f앞"), K("문") + " p0  " + K("앞"));
+    EXPECT_EQ(EscPosTextBytes(kSetSerialSpeed), " (E    9600");
+    EXPECT_EQ(EscPosTextBytes("a\tb\r\nc"), "a b  c");
+
+    std::string out;
+    AppendEscPosLabeledLine(0, 0, "요청 사항: ", "문 앞" + kDrawerKick, out);
+    EXPECT_EQ(out, Mode(0) + K("요청 사항: 문 앞") + " p0 " + K("?") + kNormal + kCrLf);
+
+    // A menu name keeps its width: one blank per control byte, the columns where they were.
+    EXPECT_EQ(
+        MenuLine(0, 0, "김밥\x1b@", 1, 3000),
+        Mode(0) + K("김밥") + " @" + Spaces(16) + "   1" + Spaces(11) + "3,000" + kNormal + kCrLf);
+}
+
+TEST(EscPosText, LinesOfAHeadTailOrOriginTextEndInCrLf) {
+    struct Case {
+        std::string text, lines;
+    } cases[] = {
+        {"닭: 국내산", K("닭: 국내산")},
+        {"닭: 국내산\r\n쌀: 국내산", K("닭: 국내산") + kCrLf + K("쌀: 국내산")},
+        {"닭: 국내산\n쌀: 국내산", K("닭: 국내산") + kCrLf + K("쌀: 국내산")},
+        {"닭: 국내산\r쌀: 국내산", K("닭: 국내산") + kCrLf + K("쌀: 국내산")},
+        {"a\n\nb", "a" + kCrLf + kCrLf + "b"},  // an empty line stays
+        {"a\n\rb", "a" + kCrLf + kCrLf + "b"},  // LF CR is two breaks
+        {"a\x1bp0\nb", "a p0" + kCrLf + "b"},   // other controls are still blanks
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        AppendEscPosTextLines(2, 1, c.text, out);
+        EXPECT_EQ(out, Mode(0x18) + c.lines + kNormal + kCrLf) << c.text;
+    }
+}
+
 TEST(Amounts, GroupedByThree) {
     struct Case {
         long long amount;

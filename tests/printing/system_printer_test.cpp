@@ -230,6 +230,43 @@ TEST(SystemPrinterDrawing, ReceiptPage) {
     EXPECT_EQ(dc.selected, PrintFontId::Default);
 }
 
+TEST(SystemPrinterDrawing, NoControlCharacterIsDrawnAndOriginLinesStayLines) {
+    RecordingSurface dc;
+    OrderRecord order = TakeOutOrder();
+    // ESC p (cash drawer), GS ( E (printer settings), a C1 control and a menu name with ESC @.
+    order.store_memo = "덜 맵게\x1bp0\x19\x7f";
+    order.dlvy_memo = std::string("벨\x1d(E\x06\x00\x0b", 9) + "\xc2\x9b";
+    order.app_order_code = "A12\n";
+    order.menu_detail =
+        "<tr><menu>김밥\x1b@</menu><menucount>2</menucount><menuprice>3000</menuprice></tr>";
+    PrinterRecord printer;
+    printer.is_head_use = 1;
+    printer.head_text = "맛있게\t드세요";
+    printer.is_origin_use = 1;
+    printer.origin_text = "닭: 국내산\r\n쌀: 국내산\n김: 국내산";
+    DrawReceiptGdi(nullptr, &printer, order, CompanyRecord{}, dc);
+    DrawKitchenTicketGdi(nullptr, &printer, order, dc);
+
+    auto at = [&](const std::string& text) {
+        for (const auto& c : dc.calls)
+            if (c.text == text) return c;
+        ADD_FAILURE() << text;
+        return RecordingSurface::Call{};
+    };
+    for (const auto& c : dc.calls)
+        for (char ch : c.text)
+            EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) << c;
+    at("맛있게 드세요");
+    at("No: A12 ");
+    at("김밥 @");
+    at("매장: 덜 맵게 p0  (수저포크 O)");
+    at("요청 사항: 덜 맵게 p0  ");
+    at("기사님 요청: 벨 (E    ");
+    // Each line of the origin text is drawn as a line of its own, one below the other.
+    EXPECT_EQ(at("쌀: 국내산").top, at("닭: 국내산").top + 34);
+    EXPECT_EQ(at("김: 국내산").top, at("쌀: 국내산").top + 34);
+}
+
 TEST(SystemPrinterDrawing, TitleIsCentredOnThePrinterPage) {
     QImage page(kPrintPageWidth, 200, QImage::Format_RGB32);
     const int dotsPerMeter = static_cast<int>(kPrinterDpi / 0.0254 + 0.5);
