@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <openssl/x509_vfy.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <mutex>
 
 #include "core/clock.h"
+#include "core/log.h"
 #include "core/settings.h"
 
 namespace {
@@ -18,6 +20,11 @@ namespace {
 thread_local std::stop_token t_abort;
 
 constexpr int kDefaultTimeoutMs = 10000;
+// What a peer may make one exchange cost: the bytes of its reply and the time of the whole
+// exchange. Nothing the system exchanges comes near either; a peer that goes past them is
+// broken or hostile (a 600 MB reply, a byte dripped now and then to keep the waits alive).
+constexpr int kDefaultMaxReplyBytes = 16 * 1024 * 1024;
+constexpr int kDefaultMaxExchangeMs = 60000;
 
 // What one exchange learns while libcurl runs it.
 struct Exchange {
@@ -26,8 +33,13 @@ struct Exchange {
     bool headerOut = false;
     bool timedOut = false;
     bool aborted = false;
+    bool replyTooLarge = false;
+    bool overCeiling = false;
+    std::uint64_t started = 0;
     std::uint64_t lastActivity = 0;
     int timeoutMs = kDefaultTimeoutMs;
+    std::size_t maxReplyBytes = kDefaultMaxReplyBytes;
+    std::uint64_t maxExchangeMs = kDefaultMaxExchangeMs;
     curl_off_t lastDown = 0, lastUp = 0;
     std::string reply;
 
@@ -36,16 +48,26 @@ struct Exchange {
 
 std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* user) {
     auto* ex = static_cast<Exchange*>(user);
-    ex->reply.append(data, size * count);
-    return size * count;
+    const std::size_t bytes = size * count;
+    if (ex->reply.size() + bytes > ex->maxReplyBytes) {
+        ex->replyTooLarge = true;
+        return 0;  // libcurl ends the exchange
+    }
+    ex->reply.append(data, bytes);
+    return bytes;
 }
 
 int OnDebug(CURL*, curl_infotype type, char*, std::size_t size, void* user) {
     auto* ex = static_cast<Exchange*>(user);
     switch (type) {
-        case CURLINFO_HEADER_OUT: ex->headerOut = true; break;
-        case CURLINFO_DATA_OUT: ex->bodyOut += size; break;
-        default: break;
+        case CURLINFO_HEADER_OUT:
+            ex->headerOut = true;
+            break;
+        case CURLINFO_DATA_OUT:
+            ex->bodyOut += size;
+            break;
+        default:
+            break;
     }
     if (type == CURLINFO_HEADER_IN || type == CURLINFO_DATA_IN || type == CURLINFO_HEADER_OUT ||
         type == CURLINFO_DATA_OUT)
@@ -53,15 +75,24 @@ int OnDebug(CURL*, curl_infotype type, char*, std::size_t size, void* user) {
     return 0;
 }
 
-// The send and receive time-outs of the original apply to each wait, not to the whole
-// exchange: an exchange ends when nothing has moved for the time-out.
-int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+// The send and receive time-outs of the original apply to each wait: an exchange ends when
+// nothing has moved for the time-out. The ceiling bounds the whole exchange besides, and a
+// reply that announces more than may be kept ends before its first byte.
+int OnProgress(void* user, curl_off_t downTotal, curl_off_t down, curl_off_t, curl_off_t up) {
     auto* ex = static_cast<Exchange*>(user);
     if (t_abort.stop_requested()) {
         ex->aborted = true;
         return 1;
     }
+    if (downTotal > 0 && static_cast<std::uint64_t>(downTotal) > ex->maxReplyBytes) {
+        ex->replyTooLarge = true;
+        return 1;
+    }
     std::uint64_t now = GetClock().TickMs();
+    if (now - ex->started > ex->maxExchangeMs) {
+        ex->overCeiling = true;
+        return 1;
+    }
     if (down != ex->lastDown || up != ex->lastUp) {
         ex->lastDown = down;
         ex->lastUp = up;
@@ -97,10 +128,13 @@ struct CurlDeleter {
 
 int MapFailure(CURLcode rc, CURL* handle, const Exchange& ex) {
     if (ex.aborted) return 12017;
-    if (ex.timedOut || rc == CURLE_OPERATION_TIMEDOUT) return 12002;
+    if (ex.replyTooLarge) return 12030;
+    if (ex.overCeiling || ex.timedOut || rc == CURLE_OPERATION_TIMEDOUT) return 12002;
     switch (rc) {
-        case CURLE_COULDNT_RESOLVE_HOST: return 12007;
-        case CURLE_COULDNT_CONNECT: return 12029;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return 12007;
+        case CURLE_COULDNT_CONNECT:
+            return 12029;
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CONNECT_ERROR: {
             // A handshake that failed on the certificate's check is a refused certificate;
@@ -121,7 +155,8 @@ int MapFailure(CURLcode rc, CURL* handle, const Exchange& ex) {
             curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &err);
             return err == ECONNRESET ? 12031 : 12030;
         }
-        default: return 12030;
+        default:
+            return 12030;
     }
 }
 
@@ -142,11 +177,17 @@ void GlobalInit() {
 
 }  // namespace
 
-bool HttpAbortRequested() { return t_abort.stop_requested(); }
+bool HttpAbortRequested() {
+    return t_abort.stop_requested();
+}
 
-HttpAbortScope::HttpAbortScope(std::stop_token stop) : m_previous(t_abort) { t_abort = std::move(stop); }
+HttpAbortScope::HttpAbortScope(std::stop_token stop) : m_previous(t_abort) {
+    t_abort = std::move(stop);
+}
 
-HttpAbortScope::~HttpAbortScope() { t_abort = m_previous; }
+HttpAbortScope::~HttpAbortScope() {
+    t_abort = m_previous;
+}
 
 int HttpRequest::SendHttpRequest(bool useHttps, int port, std::string& response, std::string& code,
                                  std::string& message) const {
@@ -164,13 +205,17 @@ int HttpRequest::SendHttpRequest(bool useHttps, int port, std::string& response,
     CURL* h = handle.get();
 
     if (port == 0) port = useHttps ? 443 : 80;
-    std::string url = std::string(useHttps ? "https://" : "http://") + host + ":" + std::to_string(port) +
-                      path + pathSuffix;
+    std::string url = std::string(useHttps ? "https://" : "http://") + host + ":" +
+                      std::to_string(port) + path + pathSuffix;
 
     Exchange ex;
     ex.bodySize = body.size();
     ex.timeoutMs = GetSettingInt("network", "timeout_ms", kDefaultTimeoutMs);
-    ex.lastActivity = GetClock().TickMs();
+    ex.maxReplyBytes = static_cast<std::size_t>(
+        std::max(0, GetSettingInt("network", "max_reply_bytes", kDefaultMaxReplyBytes)));
+    ex.maxExchangeMs = static_cast<std::uint64_t>(
+        std::max(0, GetSettingInt("network", "max_exchange_ms", kDefaultMaxExchangeMs)));
+    ex.started = ex.lastActivity = GetClock().TickMs();
 
     // Exactly the record's header lines and our Content-length; libcurl's own Accept,
     // Expect and form Content-Type are switched off.
@@ -178,7 +223,8 @@ int HttpRequest::SendHttpRequest(bool useHttps, int port, std::string& response,
     bool hasContentType = false;
     for (std::size_t start = 0; start < headers.size();) {
         std::size_t end = headers.find("\r\n", start);
-        std::string line = headers.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string line =
+            headers.substr(start, end == std::string::npos ? std::string::npos : end - start);
         start = end == std::string::npos ? headers.size() : end + 2;
         if (line.empty()) continue;
         if (StartsWithNoCase(line, "content-type:")) hasContentType = true;
@@ -193,7 +239,8 @@ int HttpRequest::SendHttpRequest(bool useHttps, int port, std::string& response,
     std::string redirects = GetSetting("network", "connect_to");
     for (std::size_t start = 0; start < redirects.size();) {
         std::size_t end = redirects.find(',', start);
-        std::string entry = redirects.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string entry =
+            redirects.substr(start, end == std::string::npos ? std::string::npos : end - start);
         start = end == std::string::npos ? redirects.size() : end + 1;
         while (!entry.empty() && entry.front() == ' ') entry.erase(0, 1);
         while (!entry.empty() && entry.back() == ' ') entry.pop_back();
@@ -242,8 +289,24 @@ int HttpRequest::SendHttpRequest(bool useHttps, int port, std::string& response,
     CURLcode rc = curl_easy_perform(h);
 
     if (rc != CURLE_OK) {
-        if (transportText) *transportText = transportError[0] ? transportError : curl_easy_strerror(rc);
+        if (transportText)
+            *transportText = transportError[0] ? transportError : curl_easy_strerror(rc);
         int error = MapFailure(rc, h, ex);
+        if (ex.replyTooLarge || ex.overCeiling) {
+            // Our own bound ended it, whatever step it had reached. The query may carry
+            // tokens: the line names the host and the path only.
+            const std::string limit =
+                ex.replyTooLarge ? "reply larger than " + std::to_string(ex.maxReplyBytes) +
+                                       " bytes ([network] max_reply_bytes)"
+                                 : "exchange longer than " + std::to_string(ex.maxExchangeMs) +
+                                       " ms ([network] max_exchange_ms)";
+            LogPrint('e', "[SendHttpRequest] %s%s: %s; ended (%d)", host.c_str(), path.c_str(),
+                     limit.c_str(), error);
+            if (transportText) *transportText = limit;
+            code = Format("%d", error);
+            message = GetWinHttpErrorName(error);
+            return error;
+        }
         if (ex.RequestSent() && !ex.aborted) {
             // The request went out; the wait for the reply failed.
             message = Format("InternetReadFile Fail(%d)", error);
@@ -254,7 +317,10 @@ int HttpRequest::SendHttpRequest(bool useHttps, int port, std::string& response,
         return error;
     }
 
-    response.assign(ex.reply.c_str());  // up to the first zero byte, as the original reads it
+    // Up to the first zero byte, as the original reads it; moved, never copied.
+    if (const std::size_t zero = ex.reply.find('\0'); zero != std::string::npos)
+        ex.reply.resize(zero);
+    response = std::move(ex.reply);
 
     long status = -1;
     if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) status = -1;
@@ -293,65 +359,125 @@ int HttpRequest::SendHttpRequest(bool useHttps, int port, std::string& response,
 
 std::string GetWinHttpErrorName(int code) {
     switch (code) {
-        case 12001: return "ERROR_INTERNET_OUT_OF_HANDLES";
-        case 12002: return "ERROR_INTERNET_TIMEOUT";
-        case 12003: return "ERROR_INTERNET_EXTENDED_ERROR";
-        case 12004: return "ERROR_INTERNET_INTERNAL_ERROR";
-        case 12005: return "ERROR_INTERNET_INVALID_URL";
-        case 12006: return "ERROR_INTERNET_UNRECOGNIZED_SCHEME";
-        case 12007: return "ERROR_INTERNET_NAME_NOT_RESOLVED";
-        case 12008: return "ERROR_INTERNET_PROTOCOL_NOT_FOUND";
-        case 12009: return "ERROR_INTERNET_INVALID_OPTION";
-        case 12010: return "ERROR_INTERNET_BAD_OPTION_LENGTH";
-        case 12011: return "ERROR_INTERNET_OPTION_NOT_SETTABLE";
-        case 12012: return "ERROR_INTERNET_SHUTDOWN";
-        case 12013: return "ERROR_INTERNET_INCORRECT_USER_NAME";
-        case 12014: return "ERROR_INTERNET_INCORRECT_PASSWORD";
-        case 12015: return "ERROR_INTERNET_LOGIN_FAILURE";
-        case 12016: return "ERROR_INTERNET_INVALID_OPERATION";
-        case 12017: return "ERROR_INTERNET_OPERATION_CANCELLED";
-        case 12018: return "ERROR_INTERNET_INCORRECT_HANDLE_TYPE";
-        case 12019: return "ERROR_INTERNET_INCORRECT_HANDLE_STATE";
-        case 12020: return "ERROR_INTERNET_NOT_PROXY_REQUEST";
-        case 12021: return "ERROR_INTERNET_REGISTRY_VALUE_NOT_FOUND";
-        case 12022: return "ERROR_INTERNET_BAD_REGISTRY_PARAMETER";
-        case 12023: return "ERROR_INTERNET_NO_DIRECT_ACCESS";
-        case 12024: return "ERROR_INTERNET_NO_CONTEXT";
-        case 12025: return "ERROR_INTERNET_NO_CALLBACK";
-        case 12026: return "ERROR_INTERNET_REQUEST_PENDING";
-        case 12027: return "ERROR_INTERNET_INCORRECT_FORMAT";
-        case 12028: return "ERROR_INTERNET_ITEM_NOT_FOUND";
-        case 12029: return "ERROR_INTERNET_CANNOT_CONNECT";
-        case 12030: return "ERROR_INTERNET_CONNECTION_ABORTED";
-        case 12031: return "ERROR_INTERNET_CONNECTION_RESET";
-        case 12032: return "ERROR_INTERNET_FORCE_RETRY";
-        case 12033: return "ERROR_INTERNET_INVALID_PROXY_REQUEST";
-        case 12036: return "ERROR_INTERNET_HANDLE_EXISTS";
-        case 12037: return "ERROR_INTERNET_SEC_CERT_DATE_INVALID";
-        case 12038: return "ERROR_INTERNET_SEC_CERT_CN_INVALID";
-        case 12039: return "ERROR_INTERNET_HTTP_TO_HTTPS_ON_REDIR";
-        case 12040: return "ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR";
-        case 12041: return "ERROR_INTERNET_MIXED_SECURITY";
-        case 12042: return "ERROR_INTERNET_CHG_POST_IS_NON_SECURE";
-        case 12043: return "ERROR_INTERNET_POST_IS_NON_SECURE";
-        case 12110: return "ERROR_FTP_TRANSFER_IN_PROGRESS";
-        case 12111: return "ERROR_FTP_DROPPED";
-        case 12130: return "ERROR_GOPHER_PROTOCOL_ERROR";
-        case 12131: return "ERROR_GOPHER_NOT_FILE";
-        case 12132: return "ERROR_GOPHER_DATA_ERROR";
-        case 12133: return "ERROR_GOPHER_END_OF_DATA";
-        case 12134: return "ERROR_GOPHER_INVALID_LOCATOR";
-        case 12135: return "ERROR_GOPHER_INCORRECT_LOCATOR_TYPE";
-        case 12136: return "ERROR_GOPHER_NOT_GOPHER_PLUS";
-        case 12137: return "ERROR_GOPHER_ATTRIBUTE_NOT_FOUND";
-        case 12138: return "ERROR_GOPHER_UNKNOWN_LOCATOR";
-        case 12150: return "ERROR_HTTP_HEADER_NOT_FOUND";
-        case 12151: return "ERROR_HTTP_DOWNLEVEL_SERVER";
-        case 12152: return "ERROR_HTTP_INVALID_SERVER_RESPONSE";
-        case 12153: return "ERROR_HTTP_INVALID_HEADER";
-        case 12154: return "ERROR_HTTP_INVALID_QUERY_REQUEST";
-        case 12155: return "ERROR_HTTP_HEADER_ALREADY_EXISTS";
-        case 12156: return "ERROR_HTTP_REDIRECT_FAILED";
-        default: return "";
+        case 12001:
+            return "ERROR_INTERNET_OUT_OF_HANDLES";
+        case 12002:
+            return "ERROR_INTERNET_TIMEOUT";
+        case 12003:
+            return "ERROR_INTERNET_EXTENDED_ERROR";
+        case 12004:
+            return "ERROR_INTERNET_INTERNAL_ERROR";
+        case 12005:
+            return "ERROR_INTERNET_INVALID_URL";
+        case 12006:
+            return "ERROR_INTERNET_UNRECOGNIZED_SCHEME";
+        case 12007:
+            return "ERROR_INTERNET_NAME_NOT_RESOLVED";
+        case 12008:
+            return "ERROR_INTERNET_PROTOCOL_NOT_FOUND";
+        case 12009:
+            return "ERROR_INTERNET_INVALID_OPTION";
+        case 12010:
+            return "ERROR_INTERNET_BAD_OPTION_LENGTH";
+        case 12011:
+            return "ERROR_INTERNET_OPTION_NOT_SETTABLE";
+        case 12012:
+            return "ERROR_INTERNET_SHUTDOWN";
+        case 12013:
+            return "ERROR_INTERNET_INCORRECT_USER_NAME";
+        case 12014:
+            return "ERROR_INTERNET_INCORRECT_PASSWORD";
+        case 12015:
+            return "ERROR_INTERNET_LOGIN_FAILURE";
+        case 12016:
+            return "ERROR_INTERNET_INVALID_OPERATION";
+        case 12017:
+            return "ERROR_INTERNET_OPERATION_CANCELLED";
+        case 12018:
+            return "ERROR_INTERNET_INCORRECT_HANDLE_TYPE";
+        case 12019:
+            return "ERROR_INTERNET_INCORRECT_HANDLE_STATE";
+        case 12020:
+            return "ERROR_INTERNET_NOT_PROXY_REQUEST";
+        case 12021:
+            return "ERROR_INTERNET_REGISTRY_VALUE_NOT_FOUND";
+        case 12022:
+            return "ERROR_INTERNET_BAD_REGISTRY_PARAMETER";
+        case 12023:
+            return "ERROR_INTERNET_NO_DIRECT_ACCESS";
+        case 12024:
+            return "ERROR_INTERNET_NO_CONTEXT";
+        case 12025:
+            return "ERROR_INTERNET_NO_CALLBACK";
+        case 12026:
+            return "ERROR_INTERNET_REQUEST_PENDING";
+        case 12027:
+            return "ERROR_INTERNET_INCORRECT_FORMAT";
+        case 12028:
+            return "ERROR_INTERNET_ITEM_NOT_FOUND";
+        case 12029:
+            return "ERROR_INTERNET_CANNOT_CONNECT";
+        case 12030:
+            return "ERROR_INTERNET_CONNECTION_ABORTED";
+        case 12031:
+            return "ERROR_INTERNET_CONNECTION_RESET";
+        case 12032:
+            return "ERROR_INTERNET_FORCE_RETRY";
+        case 12033:
+            return "ERROR_INTERNET_INVALID_PROXY_REQUEST";
+        case 12036:
+            return "ERROR_INTERNET_HANDLE_EXISTS";
+        case 12037:
+            return "ERROR_INTERNET_SEC_CERT_DATE_INVALID";
+        case 12038:
+            return "ERROR_INTERNET_SEC_CERT_CN_INVALID";
+        case 12039:
+            return "ERROR_INTERNET_HTTP_TO_HTTPS_ON_REDIR";
+        case 12040:
+            return "ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR";
+        case 12041:
+            return "ERROR_INTERNET_MIXED_SECURITY";
+        case 12042:
+            return "ERROR_INTERNET_CHG_POST_IS_NON_SECURE";
+        case 12043:
+            return "ERROR_INTERNET_POST_IS_NON_SECURE";
+        case 12110:
+            return "ERROR_FTP_TRANSFER_IN_PROGRESS";
+        case 12111:
+            return "ERROR_FTP_DROPPED";
+        case 12130:
+            return "ERROR_GOPHER_PROTOCOL_ERROR";
+        case 12131:
+            return "ERROR_GOPHER_NOT_FILE";
+        case 12132:
+            return "ERROR_GOPHER_DATA_ERROR";
+        case 12133:
+            return "ERROR_GOPHER_END_OF_DATA";
+        case 12134:
+            return "ERROR_GOPHER_INVALID_LOCATOR";
+        case 12135:
+            return "ERROR_GOPHER_INCORRECT_LOCATOR_TYPE";
+        case 12136:
+            return "ERROR_GOPHER_NOT_GOPHER_PLUS";
+        case 12137:
+            return "ERROR_GOPHER_ATTRIBUTE_NOT_FOUND";
+        case 12138:
+            return "ERROR_GOPHER_UNKNOWN_LOCATOR";
+        case 12150:
+            return "ERROR_HTTP_HEADER_NOT_FOUND";
+        case 12151:
+            return "ERROR_HTTP_DOWNLEVEL_SERVER";
+        case 12152:
+            return "ERROR_HTTP_INVALID_SERVER_RESPONSE";
+        case 12153:
+            return "ERROR_HTTP_INVALID_HEADER";
+        case 12154:
+            return "ERROR_HTTP_INVALID_QUERY_REQUEST";
+        case 12155:
+            return "ERROR_HTTP_HEADER_ALREADY_EXISTS";
+        case 12156:
+            return "ERROR_HTTP_REDIRECT_FAILED";
+        default:
+            return "";
     }
 }

@@ -17,6 +17,9 @@ struct HttpRequest {
     // number; otherwise the network error code of the failed step (12002 time-out, 12007
     // name not resolved, 12029 refused, 12031 reset, 12030 other transport failures,
     // 12037/12038 certificate refused). A port of 0 means 443 with HTTPS and 80 without.
+    // A reply past [network] max_reply_bytes (16 MB) ends the exchange with 12030, and one
+    // that runs past [network] max_exchange_ms (60 s) in all with 12002; each sets the code
+    // text to the number and the message to its name, and is logged.
     int SendHttpRequest(bool useHttps, int port, std::string& response, std::string& code,
                         std::string& message) const;
     // The same; transportText (when given) receives, on a failure, the transport's own words
@@ -36,12 +39,12 @@ std::string GetWinHttpErrorName(int code);
 bool HttpAbortRequested();
 
 class HttpAbortScope {
-public:
+  public:
     explicit HttpAbortScope(std::stop_token stop);
     ~HttpAbortScope();
     HttpAbortScope(const HttpAbortScope&) = delete;
     HttpAbortScope& operator=(const HttpAbortScope&) = delete;
 
-private:
+  private:
     std::stop_token m_previous;
 };

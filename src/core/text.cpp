@@ -99,11 +99,12 @@ const std::array<std::string, 19>& InitialsTable() {
 
 }  // namespace
 
-int ParseJson(std::string text, Json::Value& root) {
+int ParseJson(const std::string& text, Json::Value& root) {
     Json::Reader reader;
     bool read = false;
     try {
-        read = reader.parse(text, root);
+        // The string overload keeps a copy of the whole document; the range one reads in place.
+        read = reader.parse(text.data(), text.data() + text.size(), root);
     } catch (const Json::Exception&) {
         // Nesting beyond the reader's limit: as unreadable as any other refusal.
     }
@@ -158,7 +159,7 @@ std::string UrlEncode(std::string bytes) {
     return out;
 }
 
-int UnescapeJsonUnicode(std::string text, std::string& out) {
+int UnescapeJsonUnicode(const std::string& text, std::string& out) {
     std::size_t p = 0;
     for (;;) {
         std::size_t q = text.find('\\', p);

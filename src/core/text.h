@@ -8,7 +8,8 @@
 // cut off), which leaves root null, never partly filled. A reader that fails on a missing
 // member fails on the null root as well; one that lets a missing member pass must look at
 // the result.
-int ParseJson(std::string text, Json::Value& root);
+// The text is read where it lies, never copied: a reply may be megabytes.
+int ParseJson(const std::string& text, Json::Value& root);
 
 // The Korean locale when the system has one, else the classic one. Nothing here depends on
 // the global locale (code page work goes through os/cp949.h), so callers need not install it.
@@ -29,7 +30,7 @@ std::string UrlEncode(std::string bytes);
 // a quote, a backslash or a control character stay for the JSON reader (written out they
 // would break the reply), and so does a "\u" not followed by four ASCII characters. An
 // escaped backslash stays as it is, so the "u" of a text such as C:\users is no escape.
-int UnescapeJsonUnicode(std::string text, std::string& out);
+int UnescapeJsonUnicode(const std::string& text, std::string& out);
 
 // The initial consonants of Hangul syllables as Latin letters ("김밥" -> "GB"), other
 // characters below U+0100 unchanged, at most maxSyllables syllables; returns out's length

@@ -6,11 +6,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include "fakes/fake_peer.h"
+#include "support/fake_clock.h"
+#include "support/scoped_log_level.h"
 #include "support/temp_program_folder.h"
 #include "support/test_ca.h"
 
@@ -21,7 +24,8 @@ struct Result {
     std::string response, code, message;
 };
 
-Result Send(const HttpRequest& req, bool https, int port, std::string code = "", std::string message = "") {
+Result Send(const HttpRequest& req, bool https, int port, std::string code = "",
+            std::string message = "") {
     Result r{0, "", std::move(code), std::move(message)};
     r.rc = req.SendHttpRequest(https, port, r.response, r.code, r.message);
     return r;
@@ -36,7 +40,7 @@ HttpRequest Get(const std::string& path) {
 }
 
 class HttpTest : public ::testing::Test {
-protected:
+  protected:
     TempProgramFolder folder;
     FakePeer peer;
 };
@@ -84,8 +88,9 @@ TEST_F(HttpTest, PostWithoutHeaderLinesCarriesOnlyHostAndContentLength) {
     req.body = "x=1&y";
     Result r = Send(req, false, peer.Port());
     ASSERT_EQ(peer.RequestCount(), 1u);
-    EXPECT_EQ(peer.LastRequest().head, "POST /app/czt023_shop_list.php?mb_id=a HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                           std::to_string(peer.Port()) + "\r\nContent-length: 5\r\n");
+    EXPECT_EQ(peer.LastRequest().head,
+              "POST /app/czt023_shop_list.php?mb_id=a HTTP/1.1\r\nHost: 127.0.0.1:" +
+                  std::to_string(peer.Port()) + "\r\nContent-length: 5\r\n");
     EXPECT_EQ(peer.LastRequest().body, "x=1&y");
 }
 
@@ -111,9 +116,10 @@ TEST_F(HttpTest, GetCarriesContentLengthZeroAndItsOwnContentType) {
     req.pathSuffix = "?a=1";
     req.headers = "Content-Type: application/x-www-form-urlencoded\r\n";
     Send(req, false, peer.Port());
-    EXPECT_EQ(peer.LastRequest().head, "GET /g?a=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(peer.Port()) +
-                                           "\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-                                           "Content-length: 0\r\n");
+    EXPECT_EQ(peer.LastRequest().head,
+              "GET /g?a=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(peer.Port()) +
+                  "\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                  "Content-length: 0\r\n");
 }
 
 TEST_F(HttpTest, GetWithABodySendsIt) {
@@ -189,11 +195,94 @@ TEST_F(HttpTest, AStoppedWorkerDoesNotWaitOutTheTimeout) {
 
 TEST_F(HttpTest, LargeReplyReturnedWhole) {
     std::string big;
-    for (int i = 0; big.size() < 500 * 1024; ++i) big += "{\"row\":" + std::to_string(i) + ",\"가\":\"나\"},";
+    for (int i = 0; big.size() < 500 * 1024; ++i)
+        big += "{\"row\":" + std::to_string(i) + ",\"가\":\"나\"},";
     peer.Route("GET", "/big", [&](const RecordedRequest&) { return FakeReply::Json(big); });
     Result r = Send(Get("/big"), false, peer.Port());
     EXPECT_EQ(r.rc, 0);
     EXPECT_EQ(r.response, big);
+}
+
+TEST_F(HttpTest, AReplyPastTheCapEndsTheExchange) {
+    ScopedLogLevel log('i');
+    // With a length announced, and without one (read until the peer closes).
+    const std::string twentyMegabytes(20 * 1024 * 1024, 'x');
+    peer.Route("GET", "/announced",
+               [&](const RecordedRequest&) { return FakeReply::Json(twentyMegabytes); });
+    peer.Route("GET", "/streamed", [&](const RecordedRequest&) {
+        FakeReply r;
+        r.raw = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + twentyMegabytes;
+        return r;
+    });
+    for (const char* path : {"/announced", "/streamed"}) {
+        Result r = Send(Get(path), false, peer.Port(), "before", "before");
+        EXPECT_EQ(r.rc, 12030) << path;
+        EXPECT_EQ(r.code, "12030") << path;
+        EXPECT_EQ(r.message, "ERROR_INTERNET_CONNECTION_ABORTED") << path;
+        EXPECT_TRUE(r.response.empty()) << path;
+        EXPECT_NE(folder.ReadLog().find(std::string("[SendHttpRequest] 127.0.0.1") + path +
+                                        ": reply larger than 16777216 bytes "
+                                        "([network] max_reply_bytes); ended (12030)"),
+                  std::string::npos)
+            << path;
+    }
+}
+
+TEST_F(HttpTest, TheReplyCapIsASettingAndAReplyUpToItPasses) {
+    folder.SetSetting("network", "max_reply_bytes", "1000");
+    struct Case {
+        std::size_t bytes;
+        bool announced;
+        int rc;
+    } cases[] = {{1000, true, 0}, {1001, true, 12030}, {1000, false, 0}, {1001, false, 12030}};
+    for (const Case& c : cases) {
+        peer.Enqueue([&] {
+            FakeReply r;
+            r.raw = std::string("HTTP/1.1 200 OK\r\n") +
+                    (c.announced ? "Content-Length: " + std::to_string(c.bytes) + "\r\n" : "") +
+                    "Connection: close\r\n\r\n" + std::string(c.bytes, 'y');
+            return r;
+        }());
+        Result r = Send(Get("/any"), false, peer.Port());
+        EXPECT_EQ(r.rc, c.rc) << c.bytes << (c.announced ? " announced" : " streamed");
+        EXPECT_EQ(r.response.size(), c.rc == 0 ? c.bytes : 0u);
+    }
+}
+
+TEST_F(HttpTest, APeerDrippingItsReplyIsEndedAtTheCeiling) {
+    ScopedLogLevel log('i');
+    // Each wait is long here, so only the ceiling (60 s by default) can end the exchange: after
+    // its head the peer sends a byte of the body every 5 s of the clock the runner reads.
+    folder.SetSetting("network", "timeout_ms", "30000");
+    FakeClock clock;
+    const std::uint64_t start = clock.TickMs();
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n";
+    std::atomic<std::size_t> written{0};
+    peer.Route("GET", "/drip", [&](const RecordedRequest&) {
+        FakeReply r;
+        r.raw = head + std::string(1000, 'z');
+        r.drip = [&] {
+            if (++written <= head.size()) return true;
+            clock.Advance(std::chrono::seconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return true;
+        };
+        return r;
+    });
+    Result r = Send(Get("/drip"), false, peer.Port(), "before", "before");
+    EXPECT_EQ(r.rc, 12002);
+    EXPECT_EQ(r.code, "12002");
+    EXPECT_EQ(r.message, "ERROR_INTERNET_TIMEOUT");
+    EXPECT_TRUE(r.response.empty());
+    // Ended once the clock had passed the ceiling, long before the body was whole.
+    const std::uint64_t elapsed = clock.TickMs() - start;
+    EXPECT_GT(elapsed, 60000u);
+    EXPECT_LE(elapsed, 60000u + 4 * 5000u);
+    EXPECT_LT(written.load(), head.size() + 100);
+    EXPECT_NE(folder.ReadLog().find("[SendHttpRequest] 127.0.0.1/drip: exchange longer than "
+                                    "60000 ms ([network] max_exchange_ms); ended (12002)"),
+              std::string::npos);
+    peer.Stop();
 }
 
 TEST(HttpNames, ErrorNameTable) {
@@ -208,7 +297,7 @@ TEST(HttpNames, ErrorNameTable) {
 }
 
 class HttpsTest : public ::testing::Test {
-protected:
+  protected:
     HttpsTest() : ca(folder.Path()), otherCa(folder.Path() + "/other", "Unknown Test CA") {}
     static std::string MakeDir(const std::string& p) {
         std::filesystem::create_directories(p);

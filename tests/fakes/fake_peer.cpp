@@ -9,24 +9,25 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cctype>
+#include <csignal>
 #include <cstring>
 #include <stdexcept>
 
 namespace {
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
 std::string PercentDecode(const std::string& s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+        if (s[i] == '%' && i + 2 < s.size() &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
             std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
             out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
             i += 2;
@@ -39,21 +40,36 @@ std::string PercentDecode(const std::string& s) {
 
 const char* Reason(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 201: return "Created";
-        case 204: return "No Content";
-        case 302: return "Found";
-        case 400: return "Bad Request";
-        case 401: return "Unauthorized";
-        case 402: return "Payment Required";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 500: return "Internal Server Error";
-        case 501: return "Not Implemented";
-        case 502: return "Bad Gateway";
-        case 503: return "Service Unavailable";
-        default: return "Status";
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 204:
+            return "No Content";
+        case 302:
+            return "Found";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 402:
+            return "Payment Required";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 500:
+            return "Internal Server Error";
+        case 501:
+            return "Not Implemented";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Status";
     }
 }
 
@@ -69,7 +85,8 @@ struct Conn {
         size_t done = 0;
         while (done < data.size()) {
             int n = ssl ? SSL_write(ssl, data.data() + done, static_cast<int>(data.size() - done))
-                        : static_cast<int>(::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL));
+                        : static_cast<int>(
+                              ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL));
             if (n <= 0) return false;
             done += static_cast<size_t>(n);
         }
@@ -132,7 +149,8 @@ FakePeer::FakePeer(Options options) : m_options(std::move(options)) {
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
-    if (::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_listen, 64) != 0)
+    if (::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(m_listen, 64) != 0)
         throw std::runtime_error("FakePeer: cannot listen on 127.0.0.1");
     socklen_t len = sizeof addr;
     ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
@@ -238,7 +256,8 @@ FakeReply FakePeer::Answer(const RecordedRequest& request) {
             return r;
         }
         for (const auto& [key, h] : m_routes)
-            if ((key.first == "*" || key.first == request.method) && key.second == request.path) handler = h;
+            if ((key.first == "*" || key.first == request.method) && key.second == request.path)
+                handler = h;
         if (!handler) handler = m_default;
     }
     return handler(request);
@@ -344,9 +363,21 @@ void FakePeer::Serve(int fd) {
         out = "HTTP/1.1 " + std::to_string(reply.status) + " " +
               (reply.reason.empty() ? Reason(reply.status) : reply.reason) + "\r\n";
         for (const auto& [k, v] : reply.headers) out += k + ": " + v + "\r\n";
-        out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+        out += "Content-Length: " + std::to_string(reply.body.size()) +
+               "\r\nConnection: close\r\n\r\n";
         out += reply.body;
     }
-    conn.WriteAll(out);
+    if (reply.drip) {
+        for (char byte : out) {
+            bool stopping;
+            {
+                std::lock_guard lock(m_mutex);
+                stopping = m_stopping;
+            }
+            if (stopping || !reply.drip() || !conn.WriteAll(std::string(1, byte))) break;
+        }
+    } else {
+        conn.WriteAll(out);
+    }
     finish();
 }

@@ -29,11 +29,15 @@ struct FakeReply {
     int status = 200;
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
-    std::string reason;                       // default: the usual phrase of the status
-    std::chrono::milliseconds delay{0};       // before the reply is written
-    bool hang = false;                        // never answer (until the peer stops)
-    bool closeWithoutReply = false;           // read the request, then close
-    std::string raw;                          // when set, written instead of a composed reply
+    std::string reason;                  // default: the usual phrase of the status
+    std::chrono::milliseconds delay{0};  // before the reply is written
+    bool hang = false;                   // never answer (until the peer stops)
+    bool closeWithoutReply = false;      // read the request, then close
+    std::string raw;                     // when set, written instead of a composed reply
+    // When set, the reply is written one byte at a time, each after drip() returned true;
+    // false stops the writing and closes the connection (a peer that drips to keep the
+    // waits of an exchange alive).
+    std::function<bool()> drip;
 
     static FakeReply Json(const std::string& body, int status = 200) {
         FakeReply r;
@@ -56,7 +60,7 @@ using FakeHandler = std::function<FakeReply(const RecordedRequest&)>;
 // the handler of its route (method + path; "*" matches any method) or from the default
 // handler, and closes the connection.
 class FakePeer {
-public:
+  public:
     struct Options {
         bool tls = false;
         std::string certFile, keyFile;
@@ -84,7 +88,7 @@ public:
 
     void Stop();
 
-private:
+  private:
     struct Impl;
     void AcceptLoop();
     void Serve(int fd);
