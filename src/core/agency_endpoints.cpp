@@ -23,9 +23,11 @@ int Fill(HttpRequest& req, std::string host, const char* verb, std::string path,
     return 0;
 }
 
-// A line that carries a key from [keys]: prefix, the key, CR LF.
-std::string KeyLine(const char* prefix, const char* keyName) {
-    return prefix + GetSetting("keys", keyName) + "\r\n";
+// A header that carries a key from [keys], after the header lines the request has already:
+// "<name>: <scheme><key>". A key with a control character refuses the request.
+int AddKeyLine(HttpRequest& req, const char* name, const char* scheme, const char* keyName) {
+    req.AddHeaderLine(name, scheme + GetSetting("keys", keyName));
+    return 0;
 }
 
 // ---- Vroong ----
@@ -40,7 +42,7 @@ int Vroong(HttpRequest& req, int testFlag, const char* path, std::string pathSuf
     const std::string secret = GetSetting("keys", test ? "vroong_test_secret" : "vroong_secret");
     // The signature covers the fixed path only, never the suffix.
     const std::string signature = HmacSha256Hex(secret, req.verb + req.path + req.body);
-    req.headers += "Hmac: " + keyId + ":" + signature + "\r\n";
+    req.AddHeaderLine("Hmac", keyId + ":" + signature);
     return 0;
 }
 
@@ -86,12 +88,11 @@ int OneHost(HttpRequest& req, const char* role, const char* verb, const char* pa
 
 int Modoocall(HttpRequest& req, const char* verb, const char* path, const std::string& authKey,
               std::string pathSuffix, std::string body, bool form) {
-    const std::string authLine = "auth-key: " + authKey + "\r\n";
-    if (form)
-        return OneHost(req, "modoocall", verb, path, std::move(pathSuffix), std::move(body),
-                       {authLine, kFormHeaderLine});
-    return OneHost(req, "modoocall", verb, path, std::move(pathSuffix), std::move(body),
-                   {authLine});
+    OneHost(req, "modoocall", verb, path, std::move(pathSuffix), std::move(body), {});
+    // The store's key comes from the agency link the owner typed in.
+    req.AddHeaderLine("auth-key", authKey);
+    if (form) req.headers += kFormHeaderLine;
+    return 0;
 }
 
 int StatusStore(HttpRequest& req, const char* path, std::string pathSuffix, std::string body) {
@@ -139,9 +140,9 @@ EndpointTarget VorlanDlvyTarget(int server) {
 // ---- Address services ----
 
 int SetKakaoAddressSearchEndpoint(HttpRequest& req, std::string pathSuffix, std::string body) {
-    return OneHost(req, "kakao_local", "GET", "/v2/local/search/address.json",
-                   std::move(pathSuffix), std::move(body),
-                   {KeyLine("Authorization: KakaoAK ", "kakao_rest_key")});
+    OneHost(req, "kakao_local", "GET", "/v2/local/search/address.json", std::move(pathSuffix),
+            std::move(body), {});
+    return AddKeyLine(req, "Authorization", "KakaoAK ", "kakao_rest_key");
 }
 
 int SetGeocodePageEndpoint(HttpRequest& req, std::string pathSuffix, std::string body) {
@@ -283,8 +284,8 @@ int SetOuterInterfaceEndpoint(HttpRequest& req, int brand, std::string pathSuffi
         default:
             break;
     }
-    return OneHost(req, "beyond", "POST", path, std::move(pathSuffix), std::move(body),
-                   {kJsonHeaderLine, KeyLine("Authorization: Bearer ", "beyond_bearer_token")});
+    OneHost(req, "beyond", "POST", path, std::move(pathSuffix), std::move(body), {kJsonHeaderLine});
+    return AddKeyLine(req, "Authorization", "Bearer ", "beyond_bearer_token");
 }
 
 // ---- The maker's agency relay ----
@@ -414,9 +415,9 @@ int SetMoacallRelayEndpoint(HttpRequest& req, std::string pathSuffix, std::strin
 }
 
 int SetSaleStatusVendorEndpoint(HttpRequest& req, std::string pathSuffix, std::string body) {
-    return OneHost(req, "sale_status_vendor", "PUT", "/vendors/vorlanpos/sale-status",
-                   std::move(pathSuffix), std::move(body),
-                   {kJsonHeaderLine, KeyLine("token: ", "sale_status_vendor_token")});
+    OneHost(req, "sale_status_vendor", "PUT", "/vendors/vorlanpos/sale-status",
+            std::move(pathSuffix), std::move(body), {kJsonHeaderLine});
+    return AddKeyLine(req, "token", "", "sale_status_vendor_token");
 }
 
 // ---- The maker's delivery-status server ----

@@ -105,6 +105,13 @@ int OnProgress(void* user, curl_off_t downTotal, curl_off_t down, curl_off_t, cu
     return 0;
 }
 
+bool HoldsControl(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 || b == 0x7F;
+    });
+}
+
 bool StartsWithNoCase(const std::string& s, const char* prefix) {
     return strncasecmp(s.c_str(), prefix, std::strlen(prefix)) == 0;
 }
@@ -160,6 +167,13 @@ int MapFailure(CURLcode rc, CURL* handle, const Exchange& ex) {
     }
 }
 
+// A header name as a log line may show it.
+std::string BlankControlsForLog(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return text;
+}
+
 std::string Format(const char* format, int value) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, value);
@@ -194,8 +208,43 @@ int HttpRequest::SendHttpRequest(bool useHttps, int port, std::string& response,
     return SendHttpRequest(useHttps, port, response, code, message, nullptr);
 }
 
+void HttpRequest::AddHeaderLine(const std::string& name, const std::string& value) {
+    if (HoldsControl(name) || HoldsControl(value)) {
+        if (refusedHeader.empty()) refusedHeader = name;
+        return;
+    }
+    headers += name + ": " + value + "\r\n";
+}
+
 int HttpRequest::SendHttpRequest(bool useHttps, int port, std::string& response, std::string& code,
                                  std::string& message, std::string* transportText) const {
+    // A header that carries a control character would be a header, or a request, of the
+    // value's making: the exchange is refused before anything is sent. The value is a key or
+    // a token, so the line names the header only.
+    std::string refused = refusedHeader;
+    for (std::size_t start = 0; refused.empty() && start < headers.size();) {
+        std::size_t end = headers.find("\r\n", start);
+        const std::string line =
+            headers.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? headers.size() : end + 2;
+        if (HoldsControl(line)) {
+            const std::size_t colon = line.find(':');
+            refused =
+                colon == std::string::npos ? "(a line without a name)" : line.substr(0, colon);
+        }
+    }
+    if (!refused.empty()) {
+        constexpr int kInvalidHeader = 12153;
+        LogPrint('e',
+                 "[SendHttpRequest] %s%s not sent: the value of header \"%s\" holds a control "
+                 "character",
+                 host.c_str(), path.c_str(), BlankControlsForLog(refused).c_str());
+        if (transportText)
+            *transportText = "header \"" + BlankControlsForLog(refused) + "\" refused";
+        code = Format("%d", kInvalidHeader);
+        message = GetWinHttpErrorName(kInvalidHeader);
+        return kInvalidHeader;
+    }
     GlobalInit();
     std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
     if (!handle) {

@@ -12,11 +12,20 @@ struct HttpRequest {
     std::string pathSuffix;  // query ("?a=b") or trailing segment, appended as is
     std::string headers;     // extra lines, each ending in "\r\n"
     std::string body;        // UTF-8; sent with any verb when not empty
+    // The header whose value AddHeaderLine refused; while set, the exchange is not run.
+    std::string refusedHeader;
+
+    // Appends "<name>: <value>" CR LF for a stored value (a key, a token, a store's key). A
+    // value with a control character (a line feed would end the line and start a header of
+    // the value's making) is never sent: the line is left out and the exchange refused.
+    void AddHeaderLine(const std::string& name, const std::string& value);
 
     // 0 only for HTTP 200; 400; 401 for 401-405; 500 for 500-502; any other status as its
     // number; otherwise the network error code of the failed step (12002 time-out, 12007
     // name not resolved, 12029 refused, 12031 reset, 12030 other transport failures,
     // 12037/12038 certificate refused). A port of 0 means 443 with HTTPS and 80 without.
+    // A header refused by AddHeaderLine, or a line of `headers` with a control character, is
+    // never sent: 12153 "ERROR_HTTP_INVALID_HEADER", logged with the header's name.
     // A reply past [network] max_reply_bytes (16 MB) ends the exchange with 12030, and one
     // that runs past [network] max_exchange_ms (60 s) in all with 12002; each sets the code
     // text to the number and the message to its name, and is logged.

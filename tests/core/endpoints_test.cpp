@@ -11,6 +11,7 @@
 #include "core/agency_endpoints.h"
 #include "core/settings.h"
 #include "fakes/fake_peer.h"
+#include "support/scoped_log_level.h"
 #include "support/temp_program_folder.h"
 
 namespace {
@@ -536,6 +537,49 @@ TEST_F(EndpointTest, RequestsReachThePeerAsFilled) {
               "GET /app/czt041_order_list_all_v2.php?AccessID=a&AccessToken=t&return_type=json "
               "HTTP/1.1\r\nHost: web.zentoba.example\r\n" +
                   kForm + "Content-length: 0\r\n");
+}
+
+TEST_F(EndpointTest, AStoredValueWithALineBreakNeverReachesAHeader) {
+    ScopedLogLevel logLevel('i');
+    FakePeer peer;
+    folder.SetSetting("network", "connect_to",
+                      peer.ConnectTo("modoocall.example", kModoocallTarget.port) + "," +
+                          peer.ConnectTo("beyond.example", 17070));
+    // The store's key as the owner typed it, and a token of the settings file.
+    folder.SetSetting("keys", "beyond_bearer_token", "aaa.bbb.ccc\x0b");
+    const std::string storeKeys[] = {"store-key\nX-Forwarded-For: 10.0.0.1",
+                                     "store-key\r\nContent-length: 0\r\n\r\nGET / HTTP/1.1",
+                                     "store-key\r"};
+    std::string response, code, message;
+    for (const std::string& key : storeKeys) {
+        HttpRequest modoocall;
+        SetModoocallOrderEndpoint(modoocall, key, "", "a=1&b=2");
+        EXPECT_EQ(modoocall.SendHttpRequest(kModoocallTarget.https, kModoocallTarget.port, response,
+                                            code, message),
+                  12153);
+        EXPECT_EQ(code, "12153");
+        EXPECT_EQ(message, "ERROR_HTTP_INVALID_HEADER");
+    }
+    HttpRequest beyond;
+    SetOuterInterfaceEndpoint(beyond, 0, "", kBody);
+    EXPECT_EQ(beyond.SendHttpRequest(true, 17070, response, code, message), 12153);
+    EXPECT_EQ(peer.RequestCount(), 0u) << "nothing was sent";
+
+    const std::string log = folder.ReadLog();
+    EXPECT_NE(log.find("[SendHttpRequest] modoocall.example/ext/order not sent: the value of "
+                       "header \"auth-key\" holds a control character"),
+              std::string::npos);
+    EXPECT_NE(
+        log.find("[SendHttpRequest] beyond.example/byservice/OuterInterfaceJSON.action not sent: "
+                 "the value of header \"Authorization\" holds a control character"),
+        std::string::npos);
+    EXPECT_EQ(log.find("store-key"), std::string::npos) << "the value is never logged";
+    EXPECT_EQ(log.find("aaa.bbb"), std::string::npos) << "the value is never logged";
+
+    // A clean key still goes out as it was.
+    HttpRequest clean;
+    SetModoocallOrderEndpoint(clean, "store-key", "", "a=1&b=2");
+    EXPECT_EQ(clean.headers, "auth-key: store-key\r\n" + kForm);
 }
 
 }  // namespace

@@ -285,6 +285,50 @@ TEST_F(HttpTest, APeerDrippingItsReplyIsEndedAtTheCeiling) {
     peer.Stop();
 }
 
+TEST_F(HttpTest, AHeaderWithAControlCharacterIsNeverSent) {
+    ScopedLogLevel log('i');
+    peer.SetDefault([](const RecordedRequest&) { return FakeReply::Json("{}"); });
+    struct Case {
+        std::string name, value;
+    } refused[] = {
+        {"auth-key", "abc\nX-Evil: 1"},    // a line feed alone
+        {"auth-key", "abc\r\nX-Evil: 1"},  // a line that would pass for a header of its own
+        {"auth-key", "abc\r"},
+        {"token", "a\tb"},
+        {"token", "a\x7f"},
+        {"to\nken", "abc"},
+    };
+    for (const Case& c : refused) {
+        HttpRequest req = Get("/x");
+        req.AddHeaderLine("Accept-Language", "ko");
+        req.AddHeaderLine(c.name, c.value);
+        EXPECT_EQ(req.headers, "Accept-Language: ko\r\n") << "the line is left out";
+        Result r = Send(req, false, peer.Port(), "before", "before");
+        EXPECT_EQ(r.rc, 12153) << c.value;
+        EXPECT_EQ(r.code, "12153");
+        EXPECT_EQ(r.message, "ERROR_HTTP_INVALID_HEADER");
+    }
+    // A line composed by hand is checked as well.
+    HttpRequest raw = Get("/raw");
+    raw.headers = "auth-key: abc\ndef\r\n";
+    EXPECT_EQ(Send(raw, false, peer.Port()).rc, 12153);
+    EXPECT_EQ(peer.RequestCount(), 0u) << "nothing was sent";
+
+    const std::string logged = folder.ReadLog();
+    EXPECT_NE(logged.find("[SendHttpRequest] 127.0.0.1/x not sent: the value of header "
+                          "\"auth-key\" holds a control character"),
+              std::string::npos);
+    EXPECT_NE(logged.find("[SendHttpRequest] 127.0.0.1/raw not sent: the value of header "
+                          "\"auth-key\" holds a control character"),
+              std::string::npos);
+    EXPECT_EQ(logged.find("abc"), std::string::npos) << "values are never logged";
+
+    HttpRequest clean = Get("/clean");
+    clean.AddHeaderLine("auth-key", "abc");
+    EXPECT_EQ(Send(clean, false, peer.Port()).rc, 0);
+    EXPECT_EQ(peer.LastRequest().Header("auth-key"), "abc");
+}
+
 TEST(HttpNames, ErrorNameTable) {
     EXPECT_EQ(GetWinHttpErrorName(12002), "ERROR_INTERNET_TIMEOUT");
     EXPECT_EQ(GetWinHttpErrorName(12007), "ERROR_INTERNET_NAME_NOT_RESOLVED");
