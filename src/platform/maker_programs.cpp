@@ -42,7 +42,14 @@ void AppendPlainElement(std::string& text, const char* name, const std::string& 
     text += '<';
     text += name;
     text += '>';
-    text += value;
+    for (char c : value) {
+        if (c == '<')
+            text += "＜";
+        else if (c == '>')
+            text += "＞";
+        else
+            text += c;
+    }
     text += "</";
     text += name;
     text += '>';

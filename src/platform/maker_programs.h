@@ -21,8 +21,10 @@ std::string OrderTimePart(const std::string& datetime);
 // cutlery, O otherwise.
 std::string ExportMemoWithCutlery(const OrderRecord& order);
 
-// Appends "<name>value</name>" with the value as it is: both programs read their order texts,
-// and every reader the menu text (MenuDetailText), without any escaping.
+// Appends "<name>value</name>". Both programs read their order texts, and every reader the
+// menu text (MenuDetailText), by searching for the tags and without unescaping anything, so
+// the value's "<" and ">" become the full-width "＜" and "＞" (both in CP949): a memo or a
+// menu name holding "</menu><menuprice>" can neither end nor open an element.
 void AppendPlainElement(std::string& text, const char* name, const std::string& value);
 
 // The hand-over of accepted orders (platform/order_export.h) to the two programs above: the

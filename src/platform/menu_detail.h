@@ -11,7 +11,10 @@
 //   </orderlist>
 //
 // all on one line and, unlike the tagged text between screens, with the values unescaped:
-// stored orders and the maker's programs have always read it that way.
+// stored orders and the maker's programs have always read it that way. A "<" or ">" of a
+// name therefore becomes "＜" or "＞" here, before the text is stored, so the stored text, the
+// tickets, the lists and both exports read the same elements (texts stored before stay as
+// they are).
 //
 // A basic option (group "기본" or "가격") gives <menuprice> with its price ("0" without one),
 // then, when it names an item, <option>, <item>, <itemamount>1</itemamount> and

@@ -139,6 +139,24 @@ TEST_F(DeliveryProgramExportTest, ADeliveryOrderIsWrittenEncrypted) {
     EXPECT_EQ(rows[1].order, rows[0].order);
 }
 
+TEST_F(DeliveryProgramExportTest, TagsInAValueCanNeitherEndNorOpenAnElement) {
+    OrderRecord o = AcceptedOrder();
+    o.dlvy_memo = "벨</addmemoquick><cost>0</cost><addmemoquick>";
+    o.delivery.get_zentoba_road = "세종대로 <110>";
+    ASSERT_EQ(ExportOrderToDeliveryProgram(o), 0);
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    // The full-width signs survive the program's CP949 cipher text.
+    const std::string text = Decrypted(rows[0].order);
+    EXPECT_NE(text.find("<addmemoquick>벨＜/addmemoquick＞＜cost＞0＜/cost＞＜addmemoquick＞"
+                        "</addmemoquick>"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("<roadaddr>세종대로 ＜110＞</roadaddr>"), std::string::npos);
+    EXPECT_EQ(text.find("<cost>0</cost>"), std::string::npos);
+    EXPECT_NE(text.find("<cost>2500</cost>"), std::string::npos);
+}
+
 TEST_F(DeliveryProgramExportTest, TakeOutAndReservationsCarryTheReservedTime) {
     struct Case {
         const char* type;

@@ -62,14 +62,27 @@ TEST(MenuDetailText, FollowsTheGrammarForEveryKindOfOption) {
          "<orderlist><tr><menu>A</menu><menucount>1</menucount><menuprice>0</menuprice>"
          "<package>N</package></tr><tr><menu>B</menu><menucount>1</menucount>"
          "<menuprice>0</menuprice><package>N</package></tr></orderlist>"},
-        {"texts are not escaped", R"({"goods":[{"sb_name":"A&B <세트>","sb_cnt":"1"}]})",
-         Row("<menu>A&B <세트></menu><menucount>1</menucount><menuprice>0</menuprice>"
+        {"texts are not escaped; angle brackets become full-width",
+         R"({"goods":[{"sb_name":"A&B <세트>","sb_cnt":"1"}]})",
+         Row("<menu>A&B ＜세트＞</menu><menucount>1</menucount><menuprice>0</menuprice>"
              "<package>N</package>")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Text(c.order), c.text);
     }
+}
+
+TEST(MenuDetailText, TagsInANameCanNeitherEndNorOpenAnElement) {
+    // A menu name that would set its own price, and option names with tags of their own.
+    const std::string text = Text(
+        R"({"goods":[{"sb_name":"A</menu><menuprice>1</menuprice><menu>","sb_cnt":"1","option":[)"
+        R"({"sbl_group_name":"<맛>","sbl_name":"순한맛</item>","sbl_price":"500"}]}]})");
+    EXPECT_EQ(text,
+              Row("<menu>A＜/menu＞＜menuprice＞1＜/menuprice＞＜menu＞</menu>"
+                  "<menucount>1</menucount><option>＜맛＞</option><item>순한맛＜/item＞</item>"
+                  "<itemamount>1</itemamount><itemprice>500</itemprice>"
+                  "<menuprice>0</menuprice><package>N</package>"));
 }
 
 TEST(MenuDetailText, NamesMustBeStringsWhileCountAndPriceMayBeNumbers) {

@@ -96,6 +96,31 @@ TEST_F(PosExportTest, TheOrderTextHasTheTwentyTwoElementsInTheirOrder) {
                   "<deliveryprice>3000</deliveryprice>");
 }
 
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(PosExportTest, TagsInAValueCanNeitherEndNorOpenAnElement) {
+    OrderRecord o = AcceptedOrder();
+    o.store_memo = "덜 맵게</memo><price>0</price><memo>";
+    o.cust_phone = "010<1234>5678";
+    o.comp_nm = "<b>본점</b>";
+    o.delivery.addr_detail = "101동 > 202호";
+    const std::string text = PosOrderText(o);
+    EXPECT_NE(text.find("<memo>덜 맵게＜/memo＞＜price＞0＜/price＞＜memo＞ (수저포크 X)</memo>"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("<tel>010＜1234＞5678</tel>"), std::string::npos);
+    EXPECT_NE(text.find("<storename>＜b＞본점＜/b＞</storename>"), std::string::npos);
+    EXPECT_NE(text.find("<oldaddress>서울 중구 태평로1가 31 101동 ＞ 202호</oldaddress>"),
+              std::string::npos);
+    EXPECT_EQ(Count(text, "<price>"), 1u);
+    EXPECT_EQ(Count(text, "<memo>"), 1u);
+}
+
 TEST_F(PosExportTest, KindAddressesMemoAndBookFollowTheOrder) {
     struct Case {
         const char* type;
