@@ -7,10 +7,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <pwd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -37,15 +42,48 @@ std::string SocketPath(const std::string& title) {
     std::string folder = GetPresenceFolder();
     if (folder.empty()) return "";
     std::string name;
-    for (char c : title) name += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
+    for (char c : title)
+        name += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
     return folder + "/" + name + ".sock";
 }
 
+// A descriptor of the folder, kept open for the process, by which a socket whose path is too
+// long for an address is still reached.
+int FolderDescriptor(const std::string& folder) {
+    static std::mutex mutex;
+    static std::map<std::string, int> open;
+    std::lock_guard lock(mutex);
+    struct stat now {};
+    if (::lstat(folder.c_str(), &now) != 0) return -1;
+    if (auto it = open.find(folder); it != open.end()) {
+        struct stat kept {};
+        if (::fstat(it->second, &kept) == 0 && kept.st_dev == now.st_dev &&
+            kept.st_ino == now.st_ino)
+            return it->second;
+        ::close(it->second);  // the folder was made anew since
+        open.erase(it);
+    }
+    const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) open.emplace(folder, fd);
+    return fd;
+}
+
+// The socket's address: its path, or where that is longer than an address holds (108 bytes
+// with the terminator; a home folder deep enough does it) the same file through the folder's
+// descriptor, "/proc/self/fd/<n>/<name>".
 bool FillAddress(const std::string& path, sockaddr_un& addr) {
-    if (path.empty() || path.size() >= sizeof addr.sun_path) return false;
+    if (path.empty()) return false;
+    std::string address = path;
+    if (address.size() >= sizeof addr.sun_path) {
+        const std::size_t slash = path.rfind('/');
+        const int fd = FolderDescriptor(path.substr(0, slash));
+        if (fd < 0) return false;
+        address = "/proc/self/fd/" + std::to_string(fd) + path.substr(slash);
+        if (address.size() >= sizeof addr.sun_path) return false;
+    }
     std::memset(&addr, 0, sizeof addr);
     addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size());
+    std::memcpy(addr.sun_path, address.c_str(), address.size());
     return true;
 }
 
@@ -55,7 +93,8 @@ bool IoAll(int fd, void* data, std::size_t size, bool write, int timeoutMs) {
     while (done < size) {
         pollfd pfd{fd, static_cast<short>(write ? POLLOUT : POLLIN), 0};
         if (::poll(&pfd, 1, timeoutMs) <= 0) return false;
-        ssize_t n = write ? ::send(fd, p + done, size - done, MSG_NOSIGNAL) : ::recv(fd, p + done, size - done, 0);
+        ssize_t n = write ? ::send(fd, p + done, size - done, MSG_NOSIGNAL)
+                          : ::recv(fd, p + done, size - done, 0);
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
@@ -73,7 +112,8 @@ int Connect(const std::string& title) {
     std::string path = SocketPath(title);
     if (!FillAddress(path, addr)) return -1;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::getuid()) return -1;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::getuid())
+        return -1;
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || !PeerIsUs(fd)) {
@@ -85,6 +125,32 @@ int Connect(const std::string& title) {
 
 }  // namespace
 
+namespace {
+
+// The folder exists (made 0700 when missing), is a folder and not a link, and is ours; then
+// only we may enter it.
+bool OwnPrivateFolder(const std::string& path) {
+    ::mkdir(path.c_str(), 0700);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return false;
+    if ((st.st_mode & 077) != 0) ::chmod(path.c_str(), 0700);
+    return true;
+}
+
+std::string HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir)
+        return found->pw_dir;
+    return "";
+}
+
+}  // namespace
+
 std::string GetPresenceFolder() {
     std::string base;
     if (const char* dir = std::getenv("ZENTOBA_RUNTIME_DIR"); dir && *dir) {
@@ -92,13 +158,15 @@ std::string GetPresenceFolder() {
     } else if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg) {
         base = std::string(xdg) + "/zentoba";
     } else {
-        base = "/tmp/zentoba-" + std::to_string(::getuid());
+        // Never a shared folder such as /tmp: another user could make the name first and keep
+        // the programs from starting. The user's own cache folder is private to the user.
+        const std::string home = HomeFolder();
+        if (home.empty()) return "";
+        const std::string cache = home + "/.cache";
+        ::mkdir(cache.c_str(), 0700);
+        base = cache + "/zentoba";
     }
-    ::mkdir(base.c_str(), 0700);
-    struct stat st {};
-    if (::lstat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return "";
-    if ((st.st_mode & 077) != 0) ::chmod(base.c_str(), 0700);
-    return base;
+    return OwnPrivateFolder(base) ? base : "";
 }
 
 struct PresenceServer::Impl {
@@ -129,7 +197,8 @@ struct PresenceServer::Impl {
     }
 };
 
-PresenceServer::PresenceServer(const std::string& title, PresenceHandler handler) : m_impl(new Impl) {
+PresenceServer::PresenceServer(const std::string& title, PresenceHandler handler)
+    : m_impl(new Impl) {
     m_impl->handler = std::move(handler);
     std::string path = SocketPath(title);
     sockaddr_un addr;
@@ -161,7 +230,9 @@ PresenceServer::~PresenceServer() {
     ::unlink(m_impl->path.c_str());
 }
 
-bool PresenceServer::Listening() const { return m_impl->listenFd >= 0; }
+bool PresenceServer::Listening() const {
+    return m_impl->listenFd >= 0;
+}
 
 bool FindPresenceWindow(const std::string& title) {
     int fd = Connect(title);
@@ -170,14 +241,15 @@ bool FindPresenceWindow(const std::string& title) {
     return true;
 }
 
-bool SendPresenceMessage(const std::string& title, const PresenceMessage& message, std::int64_t* result,
-                         int timeoutMs) {
+bool SendPresenceMessage(const std::string& title, const PresenceMessage& message,
+                         std::int64_t* result, int timeoutMs) {
     int fd = Connect(title);
     if (fd < 0) return false;
     unsigned char record[kRecordSize];
     Encode(message, record);
     std::int64_t answer = 0;
-    bool ok = IoAll(fd, record, kRecordSize, true, timeoutMs) && IoAll(fd, &answer, sizeof answer, false, timeoutMs);
+    bool ok = IoAll(fd, record, kRecordSize, true, timeoutMs) &&
+              IoAll(fd, &answer, sizeof answer, false, timeoutMs);
     ::close(fd);
     if (ok && result) *result = answer;
     return ok;

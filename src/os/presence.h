@@ -7,7 +7,8 @@
 // Desktop presence between the two programs, in place of finding top-level windows by title
 // and sending them messages. A window that the other program looks for announces its title
 // by listening on a Unix-domain socket named after it, in a 0700 folder of the user's runtime
-// directory (ZENTOBA_RUNTIME_DIR overrides it, for tests). Finding the window is a connect;
+// directory, or of the user's cache folder where there is none (ZENTOBA_RUNTIME_DIR overrides
+// both, for tests). Finding the window is a connect;
 // a message is one small record, answered with the handler's result. Both ends check that
 // the other runs under the same user.
 
@@ -23,7 +24,7 @@ struct PresenceMessage {
 using PresenceHandler = std::function<std::int64_t(const PresenceMessage&)>;
 
 class PresenceServer {
-public:
+  public:
     // Starts listening under `title`. Listening() is false when another live window holds the
     // title already or the socket could not be made.
     PresenceServer(const std::string& title, PresenceHandler handler);
@@ -33,20 +34,23 @@ public:
 
     bool Listening() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
 
-// The folder that holds the sockets and locks, made 0700 when missing; "" when it cannot be
-// made or is not ours.
+// The folder that holds the sockets and locks: $ZENTOBA_RUNTIME_DIR, else
+// $XDG_RUNTIME_DIR/zentoba, else $HOME/.cache/zentoba (never a shared folder such as /tmp,
+// where another user could take the name first). Made 0700 when missing and tightened to 0700;
+// "" when it cannot be made, is a link or is not ours. The single-instance lock lives there
+// too. A socket path longer than an address holds is reached through a descriptor of it.
 std::string GetPresenceFolder();
 
 // True when a window with the title is listening.
 bool FindPresenceWindow(const std::string& title);
 
 // Sends and waits up to timeoutMs for the answer. False when no such window answered.
-bool SendPresenceMessage(const std::string& title, const PresenceMessage& message, std::int64_t* result,
-                         int timeoutMs = 5000);
+bool SendPresenceMessage(const std::string& title, const PresenceMessage& message,
+                         std::int64_t* result, int timeoutMs = 5000);
 // Delivers without waiting for the handler's answer. False when no such window listens.
 bool PostPresenceMessage(const std::string& title, const PresenceMessage& message);
