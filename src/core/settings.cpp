@@ -40,8 +40,11 @@ bool SettingsFileReadable(std::string* reason) {
     const std::string path = GetSettingsPath();
     struct stat st {};
     int error = 0;
-    if (::stat(path.c_str(), &st) != 0)
+    // The file is read only as itself: a link in its place reads as no file at all.
+    if (::lstat(path.c_str(), &st) != 0)
         error = errno;
+    else if (S_ISLNK(st.st_mode))
+        error = ELOOP;
     else if (!S_ISREG(st.st_mode))
         error = EISDIR;
     else if (::access(path.c_str(), R_OK) != 0)
@@ -70,7 +73,8 @@ int GetSettingInt(const std::string& section, const std::string& key, int defaul
 }
 
 bool SetSetting(const std::string& section, const std::string& key, const std::string& value) {
-    return WritePrivateProfileString(section, key, value, GetSettingsPath());
+    // A settings file made here holds keys as the shipped one does: its owner's alone.
+    return WritePrivateProfileString(section, key, value, GetSettingsPath(), 0600);
 }
 
 std::string MaskSecrets(std::string text, std::initializer_list<std::string> secrets) {

@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "db/database.h"
 #include "db/qv_db_update.h"
+#include "os/private_files.h"
 #include "os/profile.h"
 #include "os/program_dir.h"
 
@@ -21,24 +22,24 @@ std::string VersionFilePath() {
     return GetProgramDirectory() + "/Zentoba_config.ini";
 }
 
-// Copies a template to target unless target exists; true when target exists afterwards. On
-// failure reason names the file and the system's reason.
-bool CopyTemplate(const std::string& templatePath, const std::string& target, std::string* reason) {
+// What earlier versions left readable by every user of the machine: the user folders with
+// their databases and backups, the report window and the signed-in account. Links are never
+// followed (TightenToOwner leaves them alone, and no folder is entered through one).
+void TightenUserData() {
+    const std::string program = GetProgramDirectory();
+    TightenToOwner(program + "/info");
+    TightenToOwner(program + "/account.mdb");
+    const std::string users = program + "/user";
+    TightenToOwner(users);
     std::error_code ec;
-    if (!fs::exists(templatePath, ec)) {
-        if (reason)
-            *reason =
-                templatePath + ": " +
-                (ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory)).message();
-        return false;
+    for (fs::directory_iterator user(users, ec), end; !ec && user != end; user.increment(ec)) {
+        if (!user->is_directory(ec) || user->is_symlink(ec)) continue;
+        TightenToOwner(user->path().string());
+        std::error_code inner;
+        for (fs::directory_iterator file(user->path(), inner); !inner && file != end;
+             file.increment(inner))
+            TightenToOwner(file->path().string());
     }
-    fs::copy_file(templatePath, target, fs::copy_options::skip_existing, ec);
-    std::error_code there;
-    if (fs::exists(target, there)) return true;
-    if (reason)
-        *reason = templatePath + " -> " + target + ": " +
-                  (ec ? ec : std::make_error_code(std::errc::io_error)).message();
-    return false;
 }
 
 }  // namespace
@@ -67,12 +68,9 @@ void WriteConfigVersion(const std::string& version) {
 int CreateUserFolder(const std::string& userKey, std::string* reason) {
     std::string folder = UserFolderPath(userKey);
     if (folder.empty()) return 0;
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) fs::create_directory(folder, ec);
-    std::error_code there;
-    if (fs::is_directory(folder, there)) return 1;
-    if (reason) *reason = (ec ? ec : std::make_error_code(std::errc::not_a_directory)).message();
-    return 0;
+    // The folder and its databases are the owner's alone: they hold the customers' phones and
+    // addresses and the agencies' passwords and keys.
+    return MakePrivateFolder(folder, reason) ? 1 : 0;
 }
 
 int CopyTemplateDatabases(const std::string& userKey, const std::string& qv,
@@ -80,12 +78,14 @@ int CopyTemplateDatabases(const std::string& userKey, const std::string& qv,
     std::string folder = UserFolderPath(userKey);
     if (folder.empty()) return 0;
     std::string data = GetProgramDirectory() + "/data/";
-    if (!qv.empty() && !CopyTemplate(data + "QV.mdb", folder + "/QV.mdb", reason)) return 0;
-    if (!qvst.empty() && !CopyTemplate(data + "QVST.mdb", folder + "/QVST.mdb", reason)) return 0;
+    if (!qv.empty() && !CopyToPrivateFile(data + "QV.mdb", folder + "/QV.mdb", reason)) return 0;
+    if (!qvst.empty() && !CopyToPrivateFile(data + "QVST.mdb", folder + "/QVST.mdb", reason))
+        return 0;
     return 1;
 }
 
 UserFolderCheck CheckUserFolder(const std::string& userKey, std::string& configVersion) {
+    TightenUserData();
     ReadConfigVersion(configVersion);
     const UserFolderCheck goOn;
 

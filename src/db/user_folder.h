@@ -20,13 +20,14 @@ void ReadConfigVersion(std::string& version);
 // Writes [INFO] version, creating the file when needed; the outcome is not reported.
 void WriteConfigVersion(const std::string& version);
 
-// Creates the user folder (one level: "user" must exist). 1 when it exists afterwards, else 0
-// with the system's reason in `reason` (for a valid key).
+// Creates the user folder with mode 0700 (one level: "user" must exist). 1 when it exists
+// afterwards as a folder (not a link), else 0 with the system's reason in `reason` (for a
+// valid key).
 int CreateUserFolder(const std::string& userKey, std::string* reason = nullptr);
-// Copies the templates into the user folder without overwriting: the order database when
-// `qv` is not empty, the settings database when `qvst` is not empty (the caller passes "qv"
-// and "qvst"). 1 when every selected copy exists afterwards, else 0 with the file and the
-// system's reason in `reason` (for a valid key).
+// Copies the templates into the user folder, as new files of mode 0600 and without
+// overwriting: the order database when `qv` is not empty, the settings database when `qvst` is
+// not empty (the caller passes "qv" and "qvst"). 1 when every selected copy exists afterwards,
+// else 0 with the file and the system's reason in `reason` (for a valid key).
 int CopyTemplateDatabases(const std::string& userKey, const std::string& qv,
                           const std::string& qvst, std::string* reason = nullptr);
 
@@ -37,10 +38,12 @@ struct UserFolderCheck {
     std::string message;  // the message box to show before ending; empty: none
 };
 
-// Reads the stored version into configVersion and makes sure the user's folder exists and
-// holds databases of the current layout: a folder of an older version is migrated (with a
-// backup of its order database), a new user's folder is made from the templates, and the
-// version file then says kDbVersion. No account, a key that is not valid, a folder that cannot
-// be created, a failed copy or a failed migration end start-up with exit code 18, each with
-// its box (what failed, the folder or file and the system's reason, what to check).
+// Takes group and others' permissions off the user folders, their files, "info" and
+// account.mdb (as earlier versions left them), reads the stored version into configVersion and
+// makes sure the user's folder exists and holds databases of the current layout: a folder of an
+// older version is migrated (with a backup of its order database), a new user's folder is made
+// from the templates, and the version file then says kDbVersion. No account, a key that is not
+// valid, a folder that cannot be created, a failed copy or a failed migration end start-up with
+// exit code 18, each with its box (what failed, the folder or file and the system's reason,
+// what to check).
 UserFolderCheck CheckUserFolder(const std::string& userKey, std::string& configVersion);

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -17,28 +17,54 @@ namespace {
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n'))
+        --e;
     return s.substr(b, e - b);
 }
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
 
-bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string line;
-    while (std::getline(in, line)) {
+// The files hold keys and secrets: they are opened only as themselves, never through a link
+// that someone put in their place, and never handed on to a started program.
+int OpenForReading(const std::string& path) {
+    return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool ReadLines(int fd, std::vector<std::string>& lines) {
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    lines.clear();
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
+        lines.push_back(std::move(line));
+        start = end + 1;
     }
     return true;
 }
+
+struct FdCloser {
+    int fd;
+    ~FdCloser() {
+        if (fd >= 0) ::close(fd);
+    }
+};
 
 // "[name]" -> name; anything else -> false.
 bool SectionName(const std::string& line, std::string& name) {
@@ -73,8 +99,9 @@ std::mutex g_cacheMutex;
 std::map<std::string, CachedFile> g_cache;
 
 bool CachedLines(const std::string& path, std::vector<std::string>& lines) {
+    FdCloser file{OpenForReading(path)};
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) return false;
     std::lock_guard lock(g_cacheMutex);
     auto it = g_cache.find(path);
     if (it != g_cache.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
@@ -83,7 +110,7 @@ bool CachedLines(const std::string& path, std::vector<std::string>& lines) {
         lines = it->second.lines;
         return true;
     }
-    if (!ReadLines(path, lines)) return false;
+    if (!ReadLines(file.fd, lines)) return false;
     if (g_cache.size() > 64) g_cache.clear();
     g_cache[path] = CachedFile{st.st_dev, st.st_ino, st.st_size, st.st_mtim, lines};
     return true;
@@ -110,7 +137,8 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
         if (!inSection) continue;
         std::string k, v;
         if (!KeyValue(line, k, v) || !EqualNoCase(k, key)) continue;
-        if (v.size() >= 2 && ((v.front() == '"' && v.back() == '"') || (v.front() == '\'' && v.back() == '\'')))
+        if (v.size() >= 2 &&
+            ((v.front() == '"' && v.back() == '"') || (v.front() == '\'' && v.back() == '\'')))
             v = v.substr(1, v.size() - 2);
         return limit(v);
     }
@@ -128,9 +156,19 @@ int GetPrivateProfileInt(const std::string& section, const std::string& key, int
 }
 
 bool WritePrivateProfileString(const std::string& section, const std::string& key,
-                               const std::string& value, const std::string& path) {
+                               const std::string& value, const std::string& path,
+                               unsigned newFileMode) {
     std::vector<std::string> lines;
-    bool existed = ReadLines(path, lines);
+    // The file keeps its mode; a new one gets the mode it is meant to have.
+    mode_t mode = static_cast<mode_t>(newFileMode) & 07777;
+    {
+        FdCloser file{OpenForReading(path)};
+        struct stat st {};
+        if (file.fd >= 0 && ::fstat(file.fd, &st) == 0) {
+            mode = st.st_mode & 07777;
+            ReadLines(file.fd, lines);
+        }
+    }
     bool inSection = false, sectionFound = false, written = false;
     size_t insertAt = lines.size();
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -165,13 +203,16 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
     for (const auto& l : lines) out << l << "\r\n";
     std::string text = out.str();
 
-    // Write beside and rename, so a reader never sees half a file; keep the mode.
-    struct stat st {};
-    mode_t mode = existed && ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    // Write beside and rename, so a reader never sees half a file. The file beside is made
+    // anew, never opened through a link or as a leftover of someone else's, and has the
+    // file's mode before it holds a byte (the umask would otherwise decide it).
     std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+    ::unlink(tmp.c_str());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) return false;
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    bool ok = ::fchmod(fd, mode) == 0;
+    ok = ok && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(tmp.c_str());

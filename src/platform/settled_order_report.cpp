@@ -17,6 +17,7 @@
 #include "db/auth_dao.h"
 #include "db/order_dao.h"
 #include "db/order_db.h"
+#include "os/private_files.h"
 #include "os/program_dir.h"
 #include "platform/platform_server.h"
 #include "platform/shared_state.h"
@@ -143,7 +144,7 @@ int ReadSyncStart(std::string& start) {
             return 1;
         }
     } else {
-        std::ofstream create(path, std::ios::binary);
+        WritePrivateFileFromStart(path, "");
     }
     start = DefaultSyncStart(now.year, now.month);
     return 0;
@@ -152,10 +153,10 @@ int ReadSyncStart(std::string& start) {
 int WriteSyncStart(const std::string& start) {
     const std::string path = InfoPath();
     const std::string bytes = Utf8ToUtf16Le(start);
-    // Written over from the first byte without truncating, as the file has always been kept.
-    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
-    if (!out.is_open()) out.open(path, std::ios::binary | std::ios::out);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // Written over from the first byte without truncating, as the file has always been kept;
+    // the owner's alone (0600), as the user folders are.
+    if (std::string reason; !WritePrivateFileFromStart(path, bytes, &reason))
+        LogPrint('e', "[WriteSyncStart] %s", reason.c_str());
     return 1;
 }
 

@@ -1,6 +1,9 @@
 #include "core/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "support/scoped_log_level.h"
 #include "support/temp_program_folder.h"
@@ -49,6 +52,28 @@ TEST_F(SettingsTest, ABadValueIsLoggedOnceHoweverOftenItIsRead) {
     const std::string log = folder.ReadLog();
     EXPECT_EQ(Count(log, "[launcher] web_login_https=yes is not a whole number; 0 is used"), 1u);
     EXPECT_NE(log.find("WARNING "), std::string::npos);
+}
+
+TEST_F(SettingsTest, TheSettingsFileIsItsOwnersAloneAndNeverALink) {
+    const std::string path = GetSettingsPath();
+    // A settings file made anew holds keys as the shipped one does.
+    std::filesystem::remove(path);
+    const mode_t previous = ::umask(022);
+    ASSERT_TRUE(SetSetting("network", "timeout_ms", "5000"));
+    ::umask(previous);
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(SettingsFileReadable());
+
+    // A link in its place reads as no settings at all, and says why.
+    const std::string elsewhere = folder.File("elsewhere.ini");
+    std::filesystem::rename(path, elsewhere);
+    std::filesystem::create_symlink(elsewhere, path);
+    EXPECT_EQ(GetSetting("network", "timeout_ms"), "");
+    std::string reason;
+    EXPECT_FALSE(SettingsFileReadable(&reason));
+    EXPECT_EQ(reason, "Too many levels of symbolic links");
 }
 
 }  // namespace

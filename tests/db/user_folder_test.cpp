@@ -1,6 +1,7 @@
 #include "db/user_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -61,6 +62,63 @@ TEST_F(UserFolderTest, NewUserGetsTheTemplatesAndTheCurrentVersion) {
     EXPECT_EQ(TempProgramFolder::ReadFile(UserFile("QVST.mdb")),
               TempProgramFolder::ReadFile(folder.File("data/QVST.mdb")));
     EXPECT_EQ(StoredVersion(), "v1.57");
+    EXPECT_EQ(folder.ReadLog(), "");
+}
+
+unsigned Mode(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The user folders hold the customers' phones and addresses and the agencies' passwords and
+// keys: none of it is for the machine's other users, whatever the umask says.
+TEST_F(UserFolderTest, AFreshUserFolderItsDatabasesAndTheLogsAreTheOwnersAlone) {
+    const mode_t previous = ::umask(022);
+    ASSERT_TRUE(CheckUserFolder(kKey, version).go_on);
+    LogPrint('i', "one line");
+    ::umask(previous);
+
+    EXPECT_EQ(Mode(folder.File("user")), 0700u);
+    EXPECT_EQ(Mode(UserFile("")), 0700u);
+    EXPECT_EQ(Mode(UserFile("QV.mdb")), 0600u);
+    EXPECT_EQ(Mode(UserFile("QVST.mdb")), 0600u);
+    const std::string log = folder.LogPath();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(Mode(log), 0600u);
+    EXPECT_EQ(Mode(fs::path(log).parent_path()), 0700u);                // month
+    EXPECT_EQ(Mode(fs::path(log).parent_path().parent_path()), 0700u);  // year
+    EXPECT_EQ(Mode(folder.File("logs")), 0700u);
+}
+
+TEST_F(UserFolderTest, WhatEarlierVersionsLeftReadableIsTightenedAtStartUp) {
+    const std::string other = folder.File("user/{0a1b2c}");
+    fs::create_directories(UserFile(""));
+    fs::create_directories(other);
+    const std::vector<std::string> files = {UserFile("QV.mdb"), UserFile("QVST.mdb"),
+                                            UserFile("QV_backup_2026-12-01_1.mdb"),
+                                            other + "/QV.mdb", folder.File("info")};
+    for (const std::string& file : files) TempProgramFolder::WriteFile(file, "data");
+    fs::copy_file(folder.File("data/QVST.mdb"), UserFile("QVST.mdb"),
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(folder.File("data/QV.mdb"), UserFile("QV.mdb"),
+                  fs::copy_options::overwrite_existing);
+    for (const std::string& file : files) ::chmod(file.c_str(), 0644);
+    ::chmod(folder.File("account.mdb").c_str(), 0644);
+    for (const std::string& dir : {folder.File("user"), UserFile(""), other})
+        ::chmod(dir.c_str(), 0755);
+    // A link is never followed: what it points at keeps its mode.
+    const std::string elsewhere = folder.File("elsewhere.txt");
+    TempProgramFolder::WriteFile(elsewhere, "not ours to change");
+    ::chmod(elsewhere.c_str(), 0644);
+    fs::create_symlink(elsewhere, UserFile("link.mdb"));
+    SetStoredVersion(kDbVersion);
+
+    ASSERT_TRUE(CheckUserFolder(kKey, version).go_on);
+    for (const std::string& dir : {folder.File("user"), UserFile(""), other})
+        EXPECT_EQ(Mode(dir), 0700u) << dir;
+    for (const std::string& file : files) EXPECT_EQ(Mode(file), 0600u) << file;
+    EXPECT_EQ(Mode(folder.File("account.mdb")), 0600u);
+    EXPECT_EQ(Mode(elsewhere), 0644u);
     EXPECT_EQ(folder.ReadLog(), "");
 }
 

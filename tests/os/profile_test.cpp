@@ -1,13 +1,16 @@
 #include "os/profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "support/temp_program_folder.h"
 
 namespace {
 
 class ProfileTest : public ::testing::Test {
-protected:
+  protected:
     TempProgramFolder folder;
     std::string path = folder.File("test.ini");
 };
@@ -31,7 +34,8 @@ TEST_F(ProfileTest, ReadsLikeThePrivateProfileFunctions) {
     for (const auto& c : cases)
         EXPECT_EQ(GetPrivateProfileString(c.section, c.key, c.def, path, c.buffer), c.expected)
             << c.section << "/" << c.key;
-    EXPECT_EQ(GetPrivateProfileString("INFO", "version", "none", folder.File("missing.ini")), "none");
+    EXPECT_EQ(GetPrivateProfileString("INFO", "version", "none", folder.File("missing.ini")),
+              "none");
     EXPECT_EQ(GetPrivateProfileInt("Setting", "UseVorlan020", 7, path), 2);
     EXPECT_EQ(GetPrivateProfileInt("Setting", "Name", 7, path), 7);
 }
@@ -39,11 +43,61 @@ TEST_F(ProfileTest, ReadsLikeThePrivateProfileFunctions) {
 TEST_F(ProfileTest, WritesKeepOtherLinesAndCreateWhatIsMissing) {
     ASSERT_TRUE(WritePrivateProfileString("INFO", "version", "v1.55", path));  // new file
     ASSERT_TRUE(WritePrivateProfileString("Other", "a", "1", path));
-    ASSERT_TRUE(WritePrivateProfileString("INFO", "extra", "x", path));   // into the first section
+    ASSERT_TRUE(WritePrivateProfileString("INFO", "extra", "x", path));  // into the first section
     ASSERT_TRUE(WritePrivateProfileString("info", "Version", "v1.57", path));  // replaced in place
     EXPECT_EQ(TempProgramFolder::ReadFile(path),
               "[INFO]\r\nVersion=v1.57\r\nextra=x\r\n[Other]\r\na=1\r\n");
     EXPECT_EQ(GetPrivateProfileString("INFO", "version", "", path), "v1.57");
+}
+
+unsigned Mode(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST_F(ProfileTest, AWrittenFileHasItsIntendedModeWhateverTheUmask) {
+    const mode_t previous = ::umask(077);
+    ASSERT_TRUE(WritePrivateProfileString("INFO", "version", "v1.57", path));
+    EXPECT_EQ(Mode(path), 0644u) << "a new file";
+    const std::string secret = folder.File("secret.ini");
+    ASSERT_TRUE(WritePrivateProfileString("keys", "k", "v", secret, 0600));
+    EXPECT_EQ(Mode(secret), 0600u);
+    ::umask(022);
+    ASSERT_TRUE(WritePrivateProfileString("keys", "k", "w", secret));
+    EXPECT_EQ(Mode(secret), 0600u) << "an existing file keeps its mode";
+    ::umask(previous);
+}
+
+TEST_F(ProfileTest, AStaleFileBesideIsRemovedNeverWrittenThrough) {
+    // Left by a write that died, or put there by someone: a link to another file, and a file
+    // of someone else's mode.
+    const std::string victim = folder.File("victim.txt");
+    TempProgramFolder::WriteFile(victim, "untouched");
+    ASSERT_TRUE(WritePrivateProfileString("INFO", "version", "v1.55", path, 0600));
+    std::filesystem::create_symlink(victim, path + ".tmp");
+    ASSERT_TRUE(WritePrivateProfileString("INFO", "version", "v1.57", path));
+    EXPECT_EQ(TempProgramFolder::ReadFile(victim), "untouched");
+    EXPECT_EQ(GetPrivateProfileString("INFO", "version", "", path), "v1.57");
+    EXPECT_EQ(Mode(path), 0600u);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path + ".tmp")));
+
+    TempProgramFolder::WriteFile(path + ".tmp", "[INFO]\r\nversion=planted\r\n");
+    ::chmod((path + ".tmp").c_str(), 0666);
+    ASSERT_TRUE(WritePrivateProfileString("INFO", "extra", "1", path));
+    EXPECT_EQ(TempProgramFolder::ReadFile(path), "[INFO]\r\nversion=v1.57\r\nextra=1\r\n");
+    EXPECT_EQ(Mode(path), 0600u);
+}
+
+TEST_F(ProfileTest, AFileIsReadOnlyAsItselfNeverThroughALink) {
+    const std::string real = folder.File("real.ini");
+    TempProgramFolder::WriteFile(real, "[INFO]\r\nversion=v1.57\r\n");
+    std::filesystem::create_symlink(real, path);
+    EXPECT_EQ(GetPrivateProfileString("INFO", "version", "none", path), "none");
+    // A write puts a file of its own in the link's place; the file it pointed at stays.
+    ASSERT_TRUE(WritePrivateProfileString("INFO", "version", "v1.58", path));
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(TempProgramFolder::ReadFile(real), "[INFO]\r\nversion=v1.57\r\n");
+    EXPECT_EQ(GetPrivateProfileString("INFO", "version", "", path), "v1.58");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/settled_order_report.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -236,6 +237,29 @@ TEST(SyncStart, FirstRunCreatesTheFileAndTakesTheDefault) {
     EXPECT_EQ(start, "2026-12-01 00:00:00");
     ASSERT_TRUE(std::filesystem::exists(folder.File("info")));
     EXPECT_EQ(std::filesystem::file_size(folder.File("info")), 0u);
+}
+
+TEST(SyncStart, TheReportWindowFileIsTheOwnersAlone) {
+    TempProgramFolder folder;
+    const mode_t previous = ::umask(022);
+    std::string start;
+    ReadSyncStart(start);
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.File("info").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "made so";
+    std::filesystem::remove(folder.File("info"));
+    EXPECT_EQ(WriteSyncStart("2026-12-12 10:30:00"), 1);
+    ASSERT_EQ(::lstat(folder.File("info").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "written so";
+    ::umask(previous);
+
+    // A link in its place is never written through.
+    const std::string elsewhere = folder.File("elsewhere");
+    TempProgramFolder::WriteFile(elsewhere, "kept");
+    std::filesystem::remove(folder.File("info"));
+    std::filesystem::create_symlink(elsewhere, folder.File("info"));
+    WriteSyncStart("2026-12-12 10:30:00");
+    EXPECT_EQ(TempProgramFolder::ReadFile(elsewhere), "kept");
 }
 
 TEST(SyncStart, WrittenAsUtf16WithoutMarkOrEndAndReadBack) {

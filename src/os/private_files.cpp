@@ -1,0 +1,109 @@
+#include "os/private_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr mode_t kPrivateFile = 0600;
+constexpr mode_t kPrivateFolder = 0700;
+
+void SetReason(std::string* reason, const std::string& text, int error) {
+    if (!reason) return;
+    char buffer[256];
+    *reason = text + ": " + strerror_r(error, buffer, sizeof buffer);
+}
+
+// Closes on every path.
+struct Fd {
+    int fd;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool WriteAll(int fd, const char* data, std::size_t size, off_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool MakePrivateFolder(const std::string& path, std::string* reason) {
+    const int made = ::mkdir(path.c_str(), kPrivateFolder) == 0 ? 0 : errno;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    if (reason) {
+        char buffer[256];
+        *reason = strerror_r(made != 0 && made != EEXIST ? made : ENOTDIR, buffer, sizeof buffer);
+    }
+    return false;
+}
+
+bool CopyToPrivateFile(const std::string& source, const std::string& target, std::string* reason) {
+    Fd in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (in.fd < 0) {
+        SetReason(reason, source, errno);
+        return false;
+    }
+    Fd out{
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateFile)};
+    if (out.fd < 0) {
+        const int error = errno;
+        struct stat st {};
+        if (error == EEXIST && ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            return true;  // never overwritten
+        SetReason(reason, source + " -> " + target, error);
+        return false;
+    }
+    char buffer[1 << 16];
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) break;
+        if (n < 0 || !WriteAll(out.fd, buffer, static_cast<std::size_t>(n), offset)) {
+            SetReason(reason, source + " -> " + target, errno ? errno : EIO);
+            ::unlink(target.c_str());
+            return false;
+        }
+        offset += n;
+    }
+    if (::fsync(out.fd) != 0) {
+        SetReason(reason, target, errno);
+        ::unlink(target.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool WritePrivateFileFromStart(const std::string& path, const std::string& bytes,
+                               std::string* reason) {
+    Fd fd{::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kPrivateFile)};
+    if (fd.fd < 0 || !WriteAll(fd.fd, bytes.data(), bytes.size(), 0)) {
+        SetReason(reason, path, errno ? errno : EIO);
+        return false;
+    }
+    return true;
+}
+
+bool TightenToOwner(const std::string& path) {
+    // Changed through a descriptor of the file itself: a link put in its place meanwhile is
+    // never followed.
+    Fd fd{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    struct stat st {};
+    if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || st.st_uid != ::geteuid()) return false;
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return false;
+    if ((st.st_mode & 077) == 0) return false;
+    return ::fchmod(fd.fd, st.st_mode & 07700) == 0;
+}

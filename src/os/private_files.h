@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+
+// Files and folders that hold what only the person at this account may read: customers'
+// phones and addresses, the agencies' passwords and keys (the user folders, their databases,
+// the report window "info"). Folders are 0700 and files 0600 from the moment they exist, and
+// none is ever reached through a link. Each failure gives the system's reason.
+
+// Creates the folder (one level, its parent must exist) with mode 0700. True when it exists
+// afterwards as a folder, not a link; else reason holds the system's reason alone.
+bool MakePrivateFolder(const std::string& path, std::string* reason = nullptr);
+
+// Copies `source` to `target` as a new file of mode 0600 unless `target` exists already; true
+// when `target` exists afterwards as a file. A copy cut short is removed again. The reason
+// names the file or files ("<source> -> <target>: <system's reason>").
+bool CopyToPrivateFile(const std::string& source, const std::string& target,
+                       std::string* reason = nullptr);
+
+// Writes `bytes` over the file from its first byte without truncating it, creating it with
+// mode 0600 when missing (empty bytes just create it).
+bool WritePrivateFileFromStart(const std::string& path, const std::string& bytes,
+                               std::string* reason = nullptr);
+
+// Takes every permission of group and others off a file or folder of this user; a link or
+// someone else's file is left alone. True when the mode was changed.
+bool TightenToOwner(const std::string& path);
