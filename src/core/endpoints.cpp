@@ -9,6 +9,12 @@ std::string GetEndpointHost(const std::string& role) {
     return GetSetting("hosts", role);
 }
 
+EndpointTarget PlatformServerTarget() {
+    // Port 0: the scheme's own, 443.
+    if (GetSettingInt("network", "platform_server_https", 0) == 1) return {true, 0};
+    return kPlatformServerTarget;
+}
+
 namespace {
 
 constexpr char kPlatformWeb[] = "platform_web";

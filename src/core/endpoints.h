@@ -56,8 +56,14 @@ std::string PlatformAccountForm(const std::string& id, const std::string& passwo
 // 443).
 EndpointTarget PlatformAccountTarget();
 
+// The maker's platform server's JSON services (sign-in, update check and download, report of
+// completed orders): kPlatformServerTarget, plain HTTP on 48031 as the server speaks it, or
+// HTTPS on 443 once [network] platform_server_https is 1 (when the maker's server offers it;
+// [network] connect_to can lead 443 to another port).
+EndpointTarget PlatformServerTarget();
+
 // Maker's platform server, host [hosts] platform_server: POST "/zentoba" (JSON services,
-// kPlatformServerTarget) and POST "/mapping" (store mapping, kStoreMappingTarget).
+// PlatformServerTarget()) and POST "/mapping" (store mapping, kStoreMappingTarget).
 int SetPlatformServerEndpoint(HttpRequest& req, std::string pathSuffix, std::string body);
 int SetPlatformServerUpdateEndpoint(HttpRequest& req, std::string pathSuffix, std::string body);
 int SetStoreMappingEndpoint(HttpRequest& req, std::string pathSuffix, std::string body);

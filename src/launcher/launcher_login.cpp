@@ -290,11 +290,11 @@ int LauncherLogin::CheckLoginInfo(const LoginInput& input) {
         req, "", LoginRequest(appKey, traceNo, input.id, m_info.pw_hash, m_info.hw_key));
     std::string reply, code, message, transport;
     // A platform server that cannot be reached does not stop the sign-in; it is only logged.
-    if (int rc = req.SendHttpRequest(kPlatformServerTarget.https, kPlatformServerTarget.port, reply,
-                                     code, message, &transport);
+    const EndpointTarget target = PlatformServerTarget();
+    if (int rc = req.SendHttpRequest(target.https, target.port, reply, code, message, &transport);
         rc != 0) {
-        LogFailedExchange("[CheckLoginInfo]", req, kPlatformServerTarget.https,
-                          kPlatformServerTarget.port, rc, message, transport);
+        LogFailedExchange("[CheckLoginInfo]", req, target.https, target.port, rc, message,
+                          transport);
         return 0;
     }
 

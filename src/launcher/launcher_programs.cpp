@@ -37,7 +37,7 @@ void CloseProcess(const std::string& title) {
 }
 
 void RemoveSetupFile() {
-    const std::string path = GetProgramDirectory() + "/" + kSetupFileName;
+    const std::string path = GetProgramDirectory() + "/" + kSetupName;
     // The installer is known by the file it runs from, never by a window title that any
     // program may show.
     for (int round = 0; round < kEndInstallerRounds; ++round) {

@@ -10,7 +10,6 @@ namespace launcher {
 inline constexpr char kPlusWindowTitle[] = "Zentoba Plus";
 // The single-instance lock of Zentoba Plus, named after its executable.
 inline constexpr char kPlusInstanceName[] = "zentoba-plus";
-inline constexpr char kSetupFileName[] = "setup.exe";
 
 // Asks the window of that title to close and returns its answer; 0 when there is none.
 // Windows are found by title here; a class alone finds none, and neither given is -1.

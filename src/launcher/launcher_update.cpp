@@ -43,8 +43,10 @@ constexpr const char* kOwnDataNames[] = {
 constexpr char kDatabaseExtension[] = ".mdb";
 constexpr char kDownParseFail[] = "Parsing Update File Download Body fail.";
 constexpr auto kRetryWait = std::chrono::milliseconds(2000);
-// The run bit for everyone who may read the file, as an installed program file has it.
-constexpr mode_t kInstalledMode = 0755;
+// The run bit for everyone who may read the file, as an installed program file has it; other
+// files of the installation are read only.
+constexpr mode_t kInstalledProgramMode = 0755;
+constexpr mode_t kInstalledFileMode = 0644;
 
 // Writes all of the bytes at the offset.
 bool WriteAt(int fd, const std::string& bytes, long long offset) {
@@ -106,9 +108,12 @@ LauncherUpdate::LauncherUpdate(UpdateInfo& info, VersionList& versions, VersionL
 
 int LauncherUpdate::CheckUpdateInfo() {
     std::vector<EnvelopeMembers> files;
+    std::vector<std::string> listed;
     files.reserve(m_versions.size());
-    for (const VersionEntry& entry : m_versions)
+    for (const VersionEntry& entry : m_versions) {
         files.push_back({{"FILE_NAME", entry.file_name}, {"FILE_VERSION", entry.version}});
+        listed.push_back(entry.file_name);
+    }
     const std::string traceNo = MakeTraceNo();
     HttpRequest req;
     SetPlatformServerEndpoint(
@@ -117,8 +122,8 @@ int LauncherUpdate::CheckUpdateInfo() {
                         {{"CERT_KEY", m_info.cert_key}}, "FILE_LIST", files));
     std::string reply, code, message;
     // Only the reply counts: a failed exchange leaves none, which is an answer without updates.
-    req.SendHttpRequest(kPlatformServerTarget.https, kPlatformServerTarget.port, reply, code,
-                        message);
+    const EndpointTarget target = PlatformServerTarget();
+    req.SendHttpRequest(target.https, target.port, reply, code, message);
     if (reply.empty()) return 0;
 
     try {
@@ -138,6 +143,13 @@ int LauncherUpdate::CheckUpdateInfo() {
             // one of a file an update may replace.
             if (!IsUpdateFileName(name)) {
                 LogPrint('e', "[CheckUpdateInfo] file name refused: %s", name.c_str());
+                continue;
+            }
+            // Nothing checks what the server sends: it may replace only what this
+            // installation is made of. The other files still come.
+            if (!IsListedUpdateName(name, listed)) {
+                LogPrint('e', "[CheckUpdateInfo] %s skipped: not a file of this installation",
+                         name.c_str());
                 continue;
             }
             m_updates.push_back({name, version});
@@ -162,8 +174,8 @@ int LauncherUpdate::UpdateFileDown(const DownloadRequest& request) {
     HttpRequest req;
     SetPlatformServerUpdateEndpoint(req, "", text);
     std::string reply, code, message;
-    req.SendHttpRequest(kPlatformServerTarget.https, kPlatformServerTarget.port, reply, code,
-                        message);
+    const EndpointTarget target = PlatformServerTarget();
+    req.SendHttpRequest(target.https, target.port, reply, code, message);
 
     // The exchange as the failure lines show it, without the keys it carries.
     auto logExchange = [&](const char* step) {
@@ -209,6 +221,16 @@ int LauncherUpdate::UpdateFileDown(const DownloadRequest& request) {
             return 1;
         }
         m_info.max_page = TextToInt(maxPage);
+        // A server must not fill the disk: a file of more pages than the bound is refused, and
+        // so is a page longer than a page.
+        const int maxPages = GetSettingInt("launcher", "max_update_pages", kDefaultMaxPages);
+        if (m_info.max_page < 0 || m_info.max_page >= maxPages) {
+            LogPrint('e',
+                     "[UpdateFileDown] %s: MAX_PAGE %d past the bound of %d pages "
+                     "([launcher] max_update_pages); page refused",
+                     request.file_name.c_str(), m_info.max_page, maxPages);
+            return 2;
+        }
         if (request.expected_last_page != 0) {
             const bool none = m_info.max_page == 0;
             if (none || m_info.max_page != request.expected_last_page) {
@@ -224,6 +246,12 @@ int LauncherUpdate::UpdateFileDown(const DownloadRequest& request) {
             return 3;
         }
         m_info.page_data = Base64Decode(file);
+        if (static_cast<long long>(m_info.page_data.size()) > kPageSize) {
+            LogPrint('e', "[UpdateFileDown] %s: page %d holds %zu bytes, more than a page; refused",
+                     request.file_name.c_str(), m_info.page, m_info.page_data.size());
+            m_info.page_data.clear();
+            return 2;
+        }
     } catch (const std::exception&) {
         LogPrint('e', "%s", kDownParseFail);
         m_info.last_error = kDownParseFail;
@@ -385,9 +413,9 @@ void LauncherUpdate::ApplyUpdateFiles() {
             continue;
         }
         // One rename puts the new file in place whole; until it happens the installed one
-        // stays as it was.
-        if (::chmod(pending.c_str(), kInstalledMode) != 0 ||
-            ::rename(pending.c_str(), target.c_str()) != 0) {
+        // stays as it was. Only what is meant to run may run.
+        const mode_t mode = IsRunnableUpdateFile(file) ? kInstalledProgramMode : kInstalledFileMode;
+        if (::chmod(pending.c_str(), mode) != 0 || ::rename(pending.c_str(), target.c_str()) != 0) {
             LogPrint('e', "[ApplyUpdateFiles] %s not replaced: %s", file.c_str(),
                      ErrnoText().c_str());
             continue;

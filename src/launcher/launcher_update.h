@@ -12,13 +12,19 @@
 // here (LocalUpdateFileName: "Zentoba Plus.exe" is zentoba-plus).
 //
 // The protocol carries no hash or signature of a file: what is installed is what the server
-// sent, checked for nothing but its pages.
+// sent, checked for nothing but its pages. So a server may replace only the files this
+// installation is made of (the programs, "setup.exe" and the files of the versions rows), and
+// only the programs and "setup.exe" are made runnable.
 namespace launcher {
 
 // Bytes of one page; page n of a file starts at byte n x 4096.
 inline constexpr long long kPageSize = 4096;
 // Failed requests of one page in a row after which a download gives up.
 inline constexpr int kPageRetryLimit = 10;
+// Pages a file may have ([launcher] max_update_pages): 65,536 pages of 4,096 bytes, 256 MiB.
+// A MAX_PAGE at or past it, and a page longer than kPageSize, is refused like a page whose
+// MAX_PAGE changed.
+inline constexpr int kDefaultMaxPages = 65536;
 
 // Whether a file name from the update server may name a file of the program folder: a plain
 // base name, without a separator, "..", a leading dot or a control character.
@@ -66,9 +72,11 @@ class LauncherUpdate {
 
     // Sends the versions list with the CERT_KEY and appends to the updates list every file the
     // server names with a version above this program's; a name that is no plain file name is
-    // refused and logged. 0 also when the server gave no answer; 4 no header, 5 another
-    // TRACE_NO, 6 no body (RES_CODE and RES_MSG then hold "0014", "0015", "0016"); -1 the
-    // reply could not be read (entries appended before stay).
+    // refused and logged, and so is one that names no file of this installation
+    // (IsListedUpdateName: either program, "setup.exe" or a file of the versions list). 0 also when
+    // the server gave no answer; 4 no header, 5 another TRACE_NO, 6 no body (RES_CODE and RES_MSG
+    // then hold "0014", "0015", "0016"); -1 the reply could not be read (entries appended before
+    // stay).
     int CheckUpdateInfo();
 
     // Fetches one page into info.page_data. 0 done; 1 no MAX_PAGE, or 0 where a last page is
@@ -82,13 +90,13 @@ class LauncherUpdate {
     // file could not be written, SetFailure (-1); a stop ends it quietly (-1).
     int DownloadUpdateFiles(DownloadObserver& observer, std::stop_token stop = {});
 
-    // Puts every downloaded file of the updates list in place with one rename each, with its
-    // run bit, and records its version as cur_ver under the update server's name. The
-    // programs' names are mapped to their executables (os/program_files.h); the launcher's own
-    // file stays "zentoba-launcher_" for Zentoba Plus to swap in. A file that cannot be put in
-    // place leaves the installed one as it was. A program whose download is no executable of
-    // this machine is not put in place either: its pending file and cur_ver stay as they are,
-    // the refusal is logged and the user told in one box.
+    // Puts every downloaded file of the updates list in place with one rename each (0755 for
+    // the programs and "setup.exe", 0644 for any other file), and records its version as cur_ver
+    // under the update server's name. The programs' names are mapped to their executables
+    // (os/program_files.h); the launcher's own file stays "zentoba-launcher_" for Zentoba Plus to
+    // swap in. A file that cannot be put in place leaves the installed one as it was. A program
+    // whose download is no executable of this machine is not put in place either: its pending file
+    // and cur_ver stay as they are, the refusal is logged and the user told in one box.
     void ApplyUpdateFiles();
 
   private:

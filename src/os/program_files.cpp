@@ -68,11 +68,24 @@ std::string LocalUpdateFileName(const std::string& updateName) {
     auto is = [&](const char* name) { return strcasecmp(updateName.c_str(), name) == 0; };
     if (is(kPlusUpdateName) || is(kPlusExecutable)) return kPlusExecutable;
     if (is(kLauncherUpdateName) || is(kLauncherExecutable)) return kLauncherExecutable;
+    if (is(kSetupName)) return kSetupName;
     return updateName;
 }
 
 bool IsProgramExecutable(const std::string& localName) {
     return localName == kPlusExecutable || localName == kLauncherExecutable;
+}
+
+bool IsListedUpdateName(const std::string& updateName,
+                        const std::vector<std::string>& listedNames) {
+    if (IsRunnableUpdateFile(LocalUpdateFileName(updateName))) return true;
+    for (const std::string& listed : listedNames)
+        if (strcasecmp(updateName.c_str(), listed.c_str()) == 0) return true;
+    return false;
+}
+
+bool IsRunnableUpdateFile(const std::string& localName) {
+    return IsProgramExecutable(localName) || localName == kSetupName;
 }
 
 bool IsNativeExecutable(const std::string& path, std::string* why) {

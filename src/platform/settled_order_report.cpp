@@ -196,8 +196,8 @@ int CZentoba::SetVorlanOrderChange(ReportMap* reportMap) {
         HttpRequest req;
         SetPlatformServerEndpoint(req, "", text);
         std::string reply, code, message;
-        int result = req.SendHttpRequest(kPlatformServerTarget.https, kPlatformServerTarget.port,
-                                         reply, code, message);
+        const EndpointTarget target = PlatformServerTarget();
+        int result = req.SendHttpRequest(target.https, target.port, reply, code, message);
 
         EnvelopeReply envelope(reply);
         bool readFailed = false;

@@ -12,6 +12,7 @@
 #include "core/prompter.h"
 #include "db/dao.h"
 #include "db/database.h"
+#include "os/program_files.h"
 #include "platform/platform_server.h"
 
 namespace {
@@ -146,9 +147,12 @@ int CheckUpdateInfo(UpdateInfo& info) {
     info.error.clear();
 
     std::vector<EnvelopeMembers> files;
+    std::vector<std::string> listed;
     files.reserve(info.versions.size());
-    for (const VersionEntry& entry : info.versions)
+    for (const VersionEntry& entry : info.versions) {
         files.push_back({{"FILE_NAME", entry.file_name}, {"FILE_VERSION", entry.version}});
+        listed.push_back(entry.file_name);
+    }
     const std::string traceNo = MakeTraceNo();
     const std::string text =
         ComposeEnvelope(GetAppKey(AppKeyRow::PlatformServer), traceNo, kServiceUpdateCheckV2,
@@ -158,8 +162,8 @@ int CheckUpdateInfo(UpdateInfo& info) {
     SetPlatformServerUpdateEndpoint(req, "", text);
     std::string reply, code, message;
     // A failed exchange leaves no reply, which the first check turns into "0014".
-    req.SendHttpRequest(kPlatformServerTarget.https, kPlatformServerTarget.port, reply, code,
-                        message);
+    const EndpointTarget target = PlatformServerTarget();
+    req.SendHttpRequest(target.https, target.port, reply, code, message);
 
     EnvelopeReply envelope(reply);
     // The header texts read so far are kept, also when a later member fails.
@@ -189,8 +193,16 @@ int CheckUpdateInfo(UpdateInfo& info) {
                 const Json::Value& file = list[i];
                 if (!file.isObject()) throw JsonDecodeError("FILE_LIST", "element is no object");
                 std::string version = RequireString(file, "FILE_VERSION");
-                if (IsNewerVersion(version))
-                    info.updates.push_back({RequireString(file, "FILE_NAME"), version});
+                if (!IsNewerVersion(version)) continue;
+                std::string name = RequireString(file, "FILE_NAME");
+                // The launcher installs only what this installation is made of; no update of
+                // anything else is offered.
+                if (!IsListedUpdateName(name, listed)) {
+                    LogPrint('e', "[CheckUpdateInfo] %s skipped: not a file of this installation",
+                             name.c_str());
+                    continue;
+                }
+                info.updates.push_back({std::move(name), version});
             }
         }
     } catch (const JsonDecodeError&) {

@@ -58,7 +58,9 @@ int SaveVersionRow(const VersionEntry& entry, std::string* err);
 void UpdateOwnVersionRows(UpdateInfo& info);
 
 // Asks the platform server which files are newer than this program and fills info.updates
-// (emptied first) and info's header texts. 0 done (also after an unreadable body, with
+// (emptied first) and info's header texts. A file that is not one of this installation (either
+// program, "setup.exe", a row of info.versions) is skipped with a log line, as the launcher
+// skips it. 0 done (also after an unreadable body, with
 // info.error set); 4, 5, 6 for no header, another trace number, no body.
 int CheckUpdateInfo(UpdateInfo& info);
 

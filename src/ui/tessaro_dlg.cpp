@@ -16,6 +16,7 @@
 #include "controls/res_picture.h"
 #include "controls/shutdown_notifier.h"
 #include "core/alert_sound.h"
+#include "core/file_digest.h"
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/prompter.h"
@@ -464,6 +465,12 @@ int CTessaroDlg::StartPendingSetup() {
         return 0;
     };
     if (!IsOwnRegularFile(path)) return notStarted("not a plain file of this user");
+    // Nothing checks what the update server sent: what is started is on record.
+    long long size = 0;
+    std::string digest, why;
+    if (FileSha256(path, size, digest, &why) != 0) return notStarted(why);
+    LogPrint('i', "[CTessaroDlg] %s: %lld bytes, SHA-256 %s", kPendingSetupName, size,
+             digest.c_str());
     if (FindPresenceWindow(kLauncherWindowTitle))
         PostPresenceMessage(kLauncherWindowTitle, {WM_LAUNCHER_EXIT, 1, 0});
     int error = 0;

@@ -256,6 +256,14 @@ TEST_F(EndpointTest, AgenciesAndAddressServicesWithOneHost) {
     ExpectTarget("status moacall", kMoacallStatusTarget, {false, 48088});
 }
 
+TEST_F(EndpointTest, ThePlatformServerMovesToHttpsWithOneSetting) {
+    ExpectTarget("platform server", PlatformServerTarget(), {false, 48031});
+    folder.SetSetting("network", "platform_server_https", "1");
+    ExpectTarget("platform server over HTTPS", PlatformServerTarget(), {true, 0});
+    folder.SetSetting("network", "platform_server_https", "0");
+    ExpectTarget("platform server", PlatformServerTarget(), {false, 48031});
+}
+
 TEST_F(EndpointTest, HostsComeFromTheSettingsFile) {
     folder.SetSetting("hosts", "platform_web", "staging.zentoba.example");
     HttpRequest req;

@@ -45,7 +45,10 @@ std::string FakePlatformServer::Envelope::Member(const std::string& name) const 
     return StringOf(root.isObject() ? root["body"] : Json::Value::nullSingleton(), name.c_str());
 }
 
-FakePlatformServer::FakePlatformServer() {
+FakePlatformServer::FakePlatformServer() : FakePlatformServer(FakePeer::Options{}) {}
+
+FakePlatformServer::FakePlatformServer(FakePeer::Options options)
+    : m_peer(options), m_tls(options.tls) {
     m_peer.SetDefault([this](const RecordedRequest& request) { return Answer(request); });
 }
 
@@ -56,7 +59,8 @@ FakePlatformServer::~FakePlatformServer() {
 std::string FakePlatformServer::ConnectTo() const {
     const std::string host = GetEndpointHost(kRole);
     return m_peer.ConnectTo(host, kPlatformServerTarget.port) + "," +
-           m_peer.ConnectTo(host, kStoreMappingTarget.port);
+           m_peer.ConnectTo(host, kStoreMappingTarget.port) +
+           (m_tls ? "," + m_peer.ConnectTo(host, 443) : "");
 }
 
 void FakePlatformServer::OnService(const std::string& serviceCode, ServiceHandler handler) {

@@ -46,6 +46,9 @@ class FakePlatformServer {
     using ServiceHandler = std::function<FakeReply(const Envelope&)>;
 
     FakePlatformServer();
+    // With options.tls it speaks HTTPS, as the server does once [network]
+    // platform_server_https is 1; ConnectTo then leads port 443 here as well.
+    explicit FakePlatformServer(FakePeer::Options options);
     ~FakePlatformServer();
     FakePlatformServer(const FakePlatformServer&) = delete;
     FakePlatformServer& operator=(const FakePlatformServer&) = delete;
@@ -78,6 +81,7 @@ class FakePlatformServer {
     FakeReply DownloadAnswer(const Envelope& envelope, const std::string& certKey);
 
     FakePeer m_peer;
+    bool m_tls = false;
     mutable std::mutex m_mutex;
     std::map<std::string, ServiceHandler> m_handlers;
     std::string m_certKey;

@@ -66,7 +66,7 @@ TEST_F(LauncherProgramsTest, ClosingZentobaPlusIsACloseRequestByItsTitle) {
 }
 
 TEST_F(LauncherProgramsTest, RemoveSetupFileEndsOnlyTheInstallerOfThatFile) {
-    const std::string setup = folder.File(kSetupFileName);
+    const std::string setup = folder.File(kSetupName);
     const std::string other = folder.File("installer-lookalike");
     fs::copy_file("/bin/sleep", setup);
     fs::copy_file("/bin/sleep", other);

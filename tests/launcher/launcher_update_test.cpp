@@ -10,6 +10,7 @@
 
 #include "launcher/launcher_db.h"
 #include "launcher_fixture.h"
+#include "support/test_ca.h"
 
 namespace fs = std::filesystem;
 
@@ -119,12 +120,15 @@ TEST(LauncherUpdateRules, AnUpdateNeverNamesTheProgramsOwnData) {
 TEST_F(LauncherUpdateTest, CheckSendsTheVersionRowsAndListsTheNewerFiles) {
     AddVersionRow("Zentoba Plus.exe", "1.57.0", "");
     AddVersionRow("QV.mdb", "1.57.0", "1.56.0");
+    AddVersionRow("Menu.dat", "1.57.0", "");
     std::string err;
     ASSERT_EQ(LoadVersionList(versions, &err), 0);
     server.SetCertKey("CERT-2");
     const std::string tooLong(255, 'x');
     server.SetUpdateFiles({{"Zentoba Plus.exe", "1.58.0"},
-                           {"libcore.so", "1.57.1"},
+                           {"libcore.so", "1.57.1"},  // no file of this installation
+                           {"menu.dat", "1.57.1"},    // a versions row's, in any letter case
+                           {"setup.exe", "1.58.0"},
                            {"QV.mdb", "1.57.0"},
                            {"old.dat", "1.6.0"},
                            {"big.dat", "2.0.0"},
@@ -148,10 +152,12 @@ TEST_F(LauncherUpdateTest, CheckSendsTheVersionRowsAndListsTheNewerFiles) {
             sent[0].traceNo +
             "\",\"SERVICE_CODE\": \"ZENTOBA_UPDATE_CHECK_V2\"},\"body\": {\"CERT_KEY\": "
             "\"CERT-0\",\"FILE_LIST\": [{\"FILE_NAME\": \"Zentoba Plus.exe\",\"FILE_VERSION\": "
-            "\"1.57.0\"},{\"FILE_NAME\": \"QV.mdb\",\"FILE_VERSION\": \"1.57.0\"}]}}");
+            "\"1.57.0\"},{\"FILE_NAME\": \"QV.mdb\",\"FILE_VERSION\": \"1.57.0\"},"
+            "{\"FILE_NAME\": \"Menu.dat\",\"FILE_VERSION\": \"1.57.0\"}]}}");
     EXPECT_EQ(sent[0].traceNo.rfind("20261212103000", 0), 0u);
 
-    const VersionList expected{{"Zentoba Plus.exe", "1.58.0"}, {"libcore.so", "1.57.1"}};
+    const VersionList expected{
+        {"Zentoba Plus.exe", "1.58.0"}, {"menu.dat", "1.57.1"}, {"setup.exe", "1.58.0"}};
     ASSERT_EQ(updates.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(updates[i].file_name, expected[i].file_name);
@@ -160,16 +166,21 @@ TEST_F(LauncherUpdateTest, CheckSendsTheVersionRowsAndListsTheNewerFiles) {
     EXPECT_EQ(info.cert_key, "CERT-2");
     EXPECT_EQ(info.res_code, "0000");
     EXPECT_EQ(info.service_code, kCheck);
-    EXPECT_EQ(versions.size(), 2u);  // read, not changed
+    EXPECT_EQ(versions.size(), 3u);  // read, not changed
+    EXPECT_TRUE(Logged("[CheckUpdateInfo] libcore.so skipped: not a file of this installation"));
     for (const std::string& refused : {std::string("../x"), std::string(".profile"),
                                        std::string("sub/x"), std::string("Zentoba_settings.ini"),
                                        std::string("account.mdb"), std::string("user"), tooLong})
         EXPECT_TRUE(Logged("[CheckUpdateInfo] file name refused: " + refused)) << refused;
 
     // The list is appended to, never emptied; an empty versions list sends "[]".
+    // Without a versions row only the programs and the installer are files of this
+    // installation.
     versions.clear();
     EXPECT_EQ(update.CheckUpdateInfo(), 0);
-    EXPECT_EQ(updates.size(), 4u);
+    EXPECT_EQ(updates.size(), 5u);
+    EXPECT_EQ(updates[3].file_name, "Zentoba Plus.exe");
+    EXPECT_EQ(updates[4].file_name, "setup.exe");
     EXPECT_NE(server.Envelopes(kCheck).back().request.body.find("\"FILE_LIST\": []}}"),
               std::string::npos);
 }
@@ -210,11 +221,11 @@ TEST_F(LauncherUpdateTest, CheckRepliesThatEndIt) {
          },
          6, "0016", "", 0},
         // RES_CODE is not consulted: the list counts.
-        {"a failing code with a list", list(R"({"FILE_NAME": "a","FILE_VERSION": "1.58.0"})"), 0,
-         "9999", "", 1},
+        {"a failing code with a list",
+         list(R"({"FILE_NAME": "setup.exe","FILE_VERSION": "1.58.0"})"), 0, "9999", "", 1},
         {"a version as a number",
-         list(
-             R"({"FILE_NAME": "a","FILE_VERSION": "1.58.0"},{"FILE_NAME": "b","FILE_VERSION": 2})"),
+         list(R"({"FILE_NAME": "setup.exe","FILE_VERSION": "1.58.0"},)"
+              R"({"FILE_NAME": "Zentoba Plus.exe","FILE_VERSION": 2})"),
          -1, "9999", "Parsing CheckUpdateInfo Body fail.", 1},
     };
     for (const Case& c : cases) {
@@ -351,6 +362,24 @@ TEST_F(LauncherUpdateTest, EachReplyOfAPageIsJudged) {
              return FakePlatformServer::Reply(e, "0000", "OK", Json::Value());
          },
          0, 7, ""},
+        // A server must not fill the disk: 65,536 pages of 4,096 bytes at most.
+        {"MAX_PAGE at the bound", page([](Json::Value b) {
+             b["MAX_PAGE"] = "65536";
+             return b;
+         }),
+         0, 2,
+         "[UpdateFileDown] Zentoba Plus.exe: MAX_PAGE 65536 past the bound of 65536 pages "
+         "([launcher] max_update_pages); page refused"},
+        {"MAX_PAGE negative", page([](Json::Value b) {
+             b["MAX_PAGE"] = "-1";
+             return b;
+         }),
+         0, 2, "MAX_PAGE -1 past the bound"},
+        {"a page longer than a page", page([](Json::Value b) {
+             b["FILE"] = std::string(5464, 'A');  // 4,098 bytes
+             return b;
+         }),
+         0, 2, "[UpdateFileDown] Zentoba Plus.exe: page 1 holds 4098 bytes, more than a page"},
         {"RES_CODE 0100", page(same, "0100"), 0, 100, ""},
     };
     for (const Case& c : cases) {
@@ -377,6 +406,85 @@ TEST_F(LauncherUpdateTest, EachReplyOfAPageIsJudged) {
     EXPECT_EQ(log.find(kAppKey), std::string::npos);
     EXPECT_EQ(log.find("CERT-SECRET"), std::string::npos);
     EXPECT_EQ(log.find("CERT-R"), std::string::npos);
+}
+
+TEST_F(LauncherUpdateTest, TheLastPageBelowTheBoundIsTaken) {
+    server.OnService(kDown, [](const FakePlatformServer::Envelope& e) {
+        Json::Value body(Json::objectValue);
+        body["PAGE"] = e.Member("PAGE");
+        body["MAX_PAGE"] = "65535";
+        body["FILE"] = std::string(5460, 'A');  // 4,095 bytes
+        return FakePlatformServer::Reply(e, "0000", "OK", body);
+    });
+    EXPECT_EQ(update.UpdateFileDown({"Zentoba Plus.exe", "1.58.0", 0, 0}), 0);
+    EXPECT_EQ(info.max_page, 65535);
+    EXPECT_EQ(info.page_data.size(), 4095u);
+}
+
+TEST_F(LauncherUpdateTest, AFileOfMorePagesThanTheBoundIsRefusedAndNothingIsInstalled) {
+    folder.SetSetting("launcher", "max_update_pages", "3");
+    const std::string content = Content(4 * 4096, 7);  // pages 0 to 3
+    server.SetUpdateFileContent("Zentoba Plus.exe", content);
+    TempProgramFolder::WriteFile(folder.File("zentoba-plus"), "installed");
+    updates = {{"Zentoba Plus.exe", "1.58.0"}};
+    EXPECT_EQ(update.DownloadUpdateFiles(observer), -1);
+    EXPECT_EQ(observer.failures, 1);
+    EXPECT_EQ(PagesAsked(), std::vector<std::string>(kPageRetryLimit, "Zentoba Plus.exe:0"));
+    EXPECT_TRUE(
+        Logged("[UpdateFileDown] Zentoba Plus.exe: MAX_PAGE 3 past the bound of 3 pages "
+               "([launcher] max_update_pages); page refused"));
+    EXPECT_TRUE(TempProgramFolder::ReadFile(Pending("zentoba-plus")).empty());
+    EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("zentoba-plus")), "installed");
+}
+
+// Until the protocol carries a signature a server may replace only what the installation is
+// made of: the unlisted file is left out, the others still come and go in.
+TEST_F(LauncherUpdateTest, AnUnlistedFileIsSkippedWhileTheOthersApply) {
+    const std::string program = Program();
+    server.SetUpdateFileContent("Zentoba Plus.exe", program);
+    server.SetUpdateFileContent("libevil.so", Content(5000, 3));
+    server.SetUpdateFileContent("setup.exe", Content(6000, 4));
+    server.SetUpdateFiles(
+        {{"Zentoba Plus.exe", "1.58.0"}, {"libevil.so", "1.58.0"}, {"setup.exe", "1.58.0"}});
+    TempProgramFolder::WriteFile(folder.File("zentoba-plus"), "old program");
+
+    EXPECT_EQ(update.CheckUpdateInfo(), 0);
+    ASSERT_EQ(updates.size(), 2u);
+    EXPECT_TRUE(Logged("[CheckUpdateInfo] libevil.so skipped: not a file of this installation"));
+    EXPECT_EQ(update.DownloadUpdateFiles(observer), 0);
+    update.ApplyUpdateFiles();
+
+    EXPECT_TRUE(TempProgramFolder::ReadFile(folder.File("zentoba-plus")) == program);
+    EXPECT_EQ(Mode(folder.File("zentoba-plus")), 0755u);
+    EXPECT_TRUE(TempProgramFolder::ReadFile(folder.File("setup.exe")) == Content(6000, 4));
+    EXPECT_EQ(Mode(folder.File("setup.exe")), 0755u);
+    for (const std::string& page : PagesAsked())
+        EXPECT_EQ(page.find("libevil.so"), std::string::npos) << page;
+    EXPECT_FALSE(fs::exists(folder.File("libevil.so")));
+    EXPECT_FALSE(fs::exists(Pending("libevil.so")));
+    EXPECT_EQ(Rows("config.mdb", "SELECT file_nm, cur_ver FROM versions ORDER BY file_nm"),
+              (std::vector<std::string>{"setup.exe|1.58.0", "Zentoba Plus.exe|1.58.0"}));
+}
+
+TEST_F(LauncherUpdateTest, TheUpdateMovesToHttpsWithOneSetting) {
+    TestCa ca(folder.Path());
+    TestCa::Issued cert = ca.IssueServer("platform", {"platform.maker.example"});
+    FakePlatformServer secure(FakePeer::Options{true, cert.certFile, cert.keyFile});
+    const std::string content = Content(5000, 9);
+    secure.SetUpdateFiles({{"setup.exe", "1.58.0"}});
+    secure.SetUpdateFileContent("setup.exe", content);
+    folder.SetSetting("network", "ca_file", ca.CaFile());
+    folder.SetSetting("network", "platform_server_https", "1");
+    folder.SetSetting("network", "connect_to", secure.ConnectTo());
+
+    EXPECT_EQ(update.CheckUpdateInfo(), 0);
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(update.DownloadUpdateFiles(observer), 0);
+    EXPECT_TRUE(TempProgramFolder::ReadFile(Pending("setup.exe")) == content);
+    ASSERT_EQ(secure.Envelopes(kCheck).size(), 1u);
+    EXPECT_EQ(secure.Envelopes(kCheck)[0].request.Header("Host"), "platform.maker.example");
+    EXPECT_EQ(secure.Envelopes(kDown).size(), 2u);
+    EXPECT_TRUE(server.Envelopes().empty()) << "nothing went over plain HTTP";
 }
 
 TEST_F(LauncherUpdateTest, AChangedMaxPageIsRetriedForTheSamePage) {
@@ -467,6 +575,7 @@ TEST_F(LauncherUpdateTest, ApplyingNeverTouchesTheLauncherNorLosesAnInstalledFil
     // The launcher's own download, under the name Zentoba Plus swaps in at its next start.
     TempProgramFolder::WriteFile(Pending("zentoba-launcher"), Program());
     TempProgramFolder::WriteFile(Pending("libcore.so"), "new library");
+    TempProgramFolder::WriteFile(Pending("setup.exe"), "new installer");
     // A file that cannot be put in place: its target is a folder with something in it.
     fs::create_directories(folder.File("plugins/inside"));
     TempProgramFolder::WriteFile(Pending("plugins"), "new plugins");
@@ -474,7 +583,8 @@ TEST_F(LauncherUpdateTest, ApplyingNeverTouchesTheLauncherNorLosesAnInstalledFil
                {"ZENTOBA LAUNCHER.EXE", "1.58.0"},  // the platform's names know no case
                {"Zentoba Plus.exe", "1.58.0"},      // its download left nothing
                {"plugins", "1.58.0"},
-               {"libcore.so", "1.58.0"}};
+               {"libcore.so", "1.58.0"},
+               {"SETUP.exe", "1.58.0"}};
 
     update.ApplyUpdateFiles();
     EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("zentoba-launcher")),
@@ -484,12 +594,15 @@ TEST_F(LauncherUpdateTest, ApplyingNeverTouchesTheLauncherNorLosesAnInstalledFil
     EXPECT_TRUE(fs::is_directory(folder.File("plugins/inside")));
     EXPECT_EQ(TempProgramFolder::ReadFile(Pending("plugins")), "new plugins");
     EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("libcore.so")), "new library");
-    EXPECT_EQ(Mode(folder.File("libcore.so")), 0755u);
+    // Only the programs and the installer are made runnable.
+    EXPECT_EQ(Mode(folder.File("libcore.so")), 0644u);
+    EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("setup.exe")), "new installer");
+    EXPECT_EQ(Mode(folder.File("setup.exe")), 0755u);
     for (const char* stray : {"Zentoba Launcher.exe", "Zentoba Plus.exe", "ZENTOBA LAUNCHER.EXE"})
         EXPECT_FALSE(fs::exists(folder.File(stray))) << stray;
     EXPECT_EQ(Rows("config.mdb", "SELECT file_nm, cur_ver FROM versions ORDER BY file_nm"),
-              (std::vector<std::string>{"libcore.so|1.58.0", "Zentoba Launcher.exe|1.57.0",
-                                        "Zentoba Plus.exe|1.57.0"}));
+              (std::vector<std::string>{"libcore.so|1.58.0", "SETUP.exe|1.58.0",
+                                        "Zentoba Launcher.exe|1.57.0", "Zentoba Plus.exe|1.57.0"}));
     EXPECT_TRUE(Logged("[ApplyUpdateFiles] zentoba-plus_ missing; zentoba-plus kept"));
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/temp_program_folder.h"
 
@@ -20,7 +21,8 @@ TEST(ProgramFiles, ThePlatformsProgramNamesStandForTheExecutables) {
           Case{"ZENTOBA LAUNCHER.EXE", "zentoba-launcher"}, Case{"zentoba-plus", "zentoba-plus"},
           Case{"Zentoba-Launcher", "zentoba-launcher"},
           Case{"Zentoba Plus.exe_", "Zentoba Plus.exe_"}, Case{"Zentoba Plus", "Zentoba Plus"},
-          Case{"setup.exe", "setup.exe"}, Case{"libcore.so", "libcore.so"}}) {
+          Case{"setup.exe", "setup.exe"}, Case{"Setup.EXE", "setup.exe"},
+          Case{"libcore.so", "libcore.so"}}) {
         SCOPED_TRACE(c.updateName);
         EXPECT_EQ(LocalUpdateFileName(c.updateName), c.file);
     }
@@ -28,6 +30,26 @@ TEST(ProgramFiles, ThePlatformsProgramNamesStandForTheExecutables) {
     EXPECT_TRUE(IsProgramExecutable("zentoba-launcher"));
     for (const char* file : {"Zentoba Plus.exe", "zentoba-plus_", "setup.exe", "Zentoba-Plus"})
         EXPECT_FALSE(IsProgramExecutable(file)) << file;
+}
+
+TEST(ProgramFiles, AnUpdateReplacesOnlyWhatTheInstallationIsMadeOf) {
+    // The programs and the installer, with no versions row at all; in any letter case.
+    for (const char* name :
+         {"Zentoba Plus.exe", "ZENTOBA LAUNCHER.EXE", "zentoba-plus", "setup.exe", "SETUP.EXE"})
+        EXPECT_TRUE(IsListedUpdateName(name, {})) << name;
+    // A file of a versions row.
+    const std::vector<std::string> rows = {"Menu.dat"};
+    for (const char* name : {"Menu.dat", "menu.DAT"}) {
+        EXPECT_TRUE(IsListedUpdateName(name, rows)) << name;
+        EXPECT_FALSE(IsListedUpdateName(name, {})) << name;
+    }
+    for (const char* name : {"libcore.so", "setup.exe_", "Menu.dat.bak", "Zentoba Plus", ""})
+        EXPECT_FALSE(IsListedUpdateName(name, rows)) << name;
+
+    for (const char* file : {"zentoba-plus", "zentoba-launcher", "setup.exe"})
+        EXPECT_TRUE(IsRunnableUpdateFile(file)) << file;
+    for (const char* file : {"Menu.dat", "libcore.so", "SETUP.EXE", "Zentoba Plus.exe"})
+        EXPECT_FALSE(IsRunnableUpdateFile(file)) << file;
 }
 
 TEST(ProgramFiles, OnlyAProgramOfThisMachineCountsAsOne) {

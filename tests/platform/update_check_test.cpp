@@ -103,7 +103,8 @@ TEST_F(UpdateCheck, EmptyVersionsTableSendsAnEmptyListAndStillTakesUpdates) {
                              {"a", "1.57.0"},
                              {"b", "1.6.0"},
                              {"c", ""},
-                             {"res/sound/new.wav", "1.57.10"}});
+                             {"res/sound/new.wav", "1.57.10"},
+                             {"SETUP.EXE", "1.58.0"}});
     EXPECT_EQ(Cycle(), 0);
     auto sent = platform.Envelopes("ZENTOBA_UPDATE_CHECK_V2");
     ASSERT_EQ(sent.size(), 1u);
@@ -112,14 +113,33 @@ TEST_F(UpdateCheck, EmptyVersionsTableSendsAnEmptyListAndStillTakesUpdates) {
                   MakeTraceNo() +
                   R"(","SERVICE_CODE": "ZENTOBA_UPDATE_CHECK_V2"},"body": {"CERT_KEY": "",)"
                   R"("FILE_LIST": []}})");
+    // With no versions row, only the programs and the installer are files of this installation.
     EXPECT_EQ(UpdateNames(),
-              (std::vector<std::string>{"Zentoba Plus.exe=1.57.1", "res/sound/new.wav=1.57.10"}));
+              (std::vector<std::string>{"Zentoba Plus.exe=1.57.1", "SETUP.EXE=1.58.0"}));
+    EXPECT_NE(Log().find("[CheckUpdateInfo] res/sound/new.wav skipped: not a file of this "
+                         "installation"),
+              std::string::npos);
     EXPECT_EQ(info.RES_CODE, "0000");
 
     // An update no longer reported leaves the list empty.
     platform.SetUpdateFiles({});
     EXPECT_EQ(Cycle(), 0);
     EXPECT_TRUE(info.updates.empty());
+}
+
+TEST_F(UpdateCheck, OnlyFilesOfThisInstallationAreOffered) {
+    Sql("insert into versions(file_nm, cur_ver, down_ver, runnable) values (?, ?, '', 0)",
+        {"Menu.dat", "1.57.0"});
+    platform.SetUpdateFiles({{"menu.dat", "1.58.0"},
+                             {"Zentoba Launcher.exe", "1.58.0"},
+                             {"evil.so", "1.58.0"},
+                             {"setup.exe", "1.58.0"}});
+    EXPECT_EQ(Cycle(), 0);
+    EXPECT_EQ(UpdateNames(),
+              (std::vector<std::string>{"menu.dat=1.58.0", "Zentoba Launcher.exe=1.58.0",
+                                        "setup.exe=1.58.0"}));
+    EXPECT_NE(Log().find("[CheckUpdateInfo] evil.so skipped: not a file of this installation"),
+              std::string::npos);
 }
 
 TEST_F(UpdateCheck, NewCertKeyOfTheReplyIsSentNext) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
 #include <signal.h>
 #include <unistd.h>
 #include <QDialog>
@@ -27,6 +28,8 @@
 #include "ui/main_window_services.h"
 #include "ui/tessaro_app.h"
 #include "ui/tessaro_dlg.h"
+
+#include "core/file_digest.h"
 #include "ui_fixture.h"
 
 namespace fs = std::filesystem;
@@ -246,6 +249,20 @@ TEST_F(StartupTest, PendingInstallerIsHandedOverWithExitCode18) {
     }
     EXPECT_EQ(exitCode, 18);
     EXPECT_TRUE(LogHas("INFO    CheckUpdate 2..."));
+    // What was started is on record: its size and SHA-256, as OpenSSL computes it.
+    const std::string script = TempProgramFolder::ReadFile(setup);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestSize = 0;
+    ASSERT_EQ(EVP_Digest(script.data(), script.size(), digest, &digestSize, EVP_sha256(), nullptr),
+              1);
+    std::string hex;
+    for (unsigned int i = 0; i < digestSize; ++i) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+        hex += pair;
+    }
+    EXPECT_TRUE(LogHas("INFO    [CTessaroDlg] setup.exe: " + std::to_string(script.size()) +
+                       " bytes, SHA-256 " + hex));
     EXPECT_TRUE(LogHas("INFO    Zentoba Plus Update Start..."));
     EXPECT_TRUE(LogHas("INFO    Zentoba Plus initializing end..."));
     EXPECT_TRUE(PumpUntil([&] { return fs::exists(marker); }));

@@ -1,0 +1,47 @@
+#include "core/file_digest.h"
+
+#include <cryptopp/hex.h>
+#include <cryptopp/sha.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+int FileSha256(const std::string& path, long long& size, std::string& sha256Hex,
+               std::string* reason) {
+    auto fail = [&](int error) {
+        if (reason) {
+            char buffer[256];
+            *reason = strerror_r(error, buffer, sizeof buffer);
+        }
+        return -1;
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    CryptoPP::SHA256 hash;
+    long long total = 0;
+    unsigned char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return fail(error);
+        }
+        if (n == 0) break;
+        hash.Update(buffer, static_cast<std::size_t>(n));
+        total += n;
+    }
+    ::close(fd);
+    unsigned char digest[CryptoPP::SHA256::DIGESTSIZE];
+    hash.Final(digest);
+    std::string hex;
+    CryptoPP::HexEncoder encoder(new CryptoPP::StringSink(hex), false);
+    encoder.Put(digest, sizeof digest);
+    encoder.MessageEnd();
+    size = total;
+    sha256Hex = hex;
+    return 0;
+}
