@@ -14,6 +14,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/settings.h"
+#include "core/text.h"
 
 namespace {
 
@@ -167,13 +168,6 @@ int MapFailure(CURLcode rc, CURL* handle, const Exchange& ex) {
     }
 }
 
-// A header name as a log line may show it.
-std::string BlankControlsForLog(std::string text) {
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    return text;
-}
-
 std::string Format(const char* format, int value) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, value);
@@ -238,9 +232,8 @@ int HttpRequest::SendHttpRequest(bool useHttps, int port, std::string& response,
         LogPrint('e',
                  "[SendHttpRequest] %s%s not sent: the value of header \"%s\" holds a control "
                  "character",
-                 host.c_str(), path.c_str(), BlankControlsForLog(refused).c_str());
-        if (transportText)
-            *transportText = "header \"" + BlankControlsForLog(refused) + "\" refused";
+                 host.c_str(), path.c_str(), BlankControlBytes(refused).c_str());
+        if (transportText) *transportText = "header \"" + BlankControlBytes(refused) + "\" refused";
         code = Format("%d", kInvalidHeader);
         message = GetWinHttpErrorName(kInvalidHeader);
         return kInvalidHeader;

@@ -261,3 +261,11 @@ std::string FormatAmount(long long amount) {
     }
     return amount < 0 ? "-" + grouped : grouped;
 }
+
+std::string BlankControlBytes(std::string bytes) {
+    for (char& c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) c = ' ';
+    }
+    return bytes;
+}

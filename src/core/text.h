@@ -44,5 +44,10 @@ std::string FormatAmount(long long amount);
 // The system's text of an error number (errno), "" when the system has none.
 std::string GetSystemErrorText(int code);
 
+// The bytes with every control byte (below 0x20, and 0x7F) a blank, one for one: a text from
+// outside that goes where such a byte is a command (a printer) or ends a line (a log line).
+// UTF-8 and CP949 keep their other characters, as neither uses those bytes inside one.
+std::string BlankControlBytes(std::string bytes);
+
 // Distance in whole metres between two points given in decimal degrees.
 int GetDistanceMeters(double lat1, double lon1, double lat2, double lon2);

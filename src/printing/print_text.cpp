@@ -8,12 +8,6 @@ bool IsControlByte(unsigned char b) {
 
 }  // namespace
 
-std::string BlankControlBytes(std::string cp949) {
-    for (char& c : cp949)
-        if (IsControlByte(static_cast<unsigned char>(c))) c = ' ';
-    return cp949;
-}
-
 std::string BlankControlChars(const std::string& utf8) {
     std::string out;
     out.reserve(utf8.size());

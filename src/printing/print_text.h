@@ -2,15 +2,16 @@
 #include <string>
 #include <vector>
 
+#include "core/text.h"
+
 // Texts from an order or a setting (memos, names, addresses, menu and option names, the
 // receipt's head, tail and origin) as both printer paths take them: a customer's memo must
 // never reach a printer as a command (ESC p opens the cash drawer, GS ( E rewrites the
 // printer's own settings) nor break a line of its own accord.
 
-// CP949 bytes with every control byte (below 0x20, and 0x7F) a blank. CP949's lead and trail
+// On ESC/POS: the CP949 bytes through BlankControlBytes (core/text.h). CP949's lead and trail
 // bytes are all 0x41 or above, so only single-byte controls change, and one blank per byte
 // keeps the columns.
-std::string BlankControlBytes(std::string cp949);
 
 // UTF-8 text with every control character (below 0x20, 0x7F and U+0080 to U+009F) a blank,
 // for the system printers.
