@@ -106,13 +106,6 @@ int OnProgress(void* user, curl_off_t downTotal, curl_off_t down, curl_off_t, cu
     return 0;
 }
 
-bool HoldsControl(const std::string& text) {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b < 0x20 || b == 0x7F;
-    });
-}
-
 bool StartsWithNoCase(const std::string& s, const char* prefix) {
     return strncasecmp(s.c_str(), prefix, std::strlen(prefix)) == 0;
 }
@@ -202,14 +195,6 @@ int HttpRequest::SendHttpRequest(bool useHttps, int port, std::string& response,
     return SendHttpRequest(useHttps, port, response, code, message, nullptr);
 }
 
-void HttpRequest::AddHeaderLine(const std::string& name, const std::string& value) {
-    if (HoldsControl(name) || HoldsControl(value)) {
-        if (refusedHeader.empty()) refusedHeader = name;
-        return;
-    }
-    headers += name + ": " + value + "\r\n";
-}
-
 int HttpRequest::SendHttpRequest(bool useHttps, int port, std::string& response, std::string& code,
                                  std::string& message, std::string* transportText) const {
     // A header that carries a control character would be a header, or a request, of the
@@ -221,7 +206,7 @@ int HttpRequest::SendHttpRequest(bool useHttps, int port, std::string& response,
         const std::string line =
             headers.substr(start, end == std::string::npos ? std::string::npos : end - start);
         start = end == std::string::npos ? headers.size() : end + 2;
-        if (HoldsControl(line)) {
+        if (HasControlByte(line)) {
             const std::size_t colon = line.find(':');
             refused =
                 colon == std::string::npos ? "(a line without a name)" : line.substr(0, colon);

@@ -2,6 +2,7 @@
 
 #include <json/reader.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -268,4 +269,11 @@ std::string BlankControlBytes(std::string bytes) {
         if (b < 0x20 || b == 0x7F) c = ' ';
     }
     return bytes;
+}
+
+bool HasControlByte(const std::string& bytes) {
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 || b == 0x7F;
+    });
 }

@@ -48,6 +48,8 @@ std::string GetSystemErrorText(int code);
 // outside that goes where such a byte is a command (a printer) or ends a line (a log line).
 // UTF-8 and CP949 keep their other characters, as neither uses those bytes inside one.
 std::string BlankControlBytes(std::string bytes);
+// Whether the bytes hold a control byte (below 0x20, or 0x7F).
+bool HasControlByte(const std::string& bytes);
 
 // Distance in whole metres between two points given in decimal degrees.
 int GetDistanceMeters(double lat1, double lon1, double lat2, double lon2);
