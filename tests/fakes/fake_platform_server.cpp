@@ -58,9 +58,13 @@ FakePlatformServer::~FakePlatformServer() {
 
 std::string FakePlatformServer::ConnectTo() const {
     const std::string host = GetEndpointHost(kRole);
-    return m_peer.ConnectTo(host, kPlatformServerTarget.port) + "," +
-           m_peer.ConnectTo(host, kStoreMappingTarget.port) +
-           (m_tls ? "," + m_peer.ConnectTo(host, 443) : "");
+    std::string entries = m_peer.ConnectTo(host, kPlatformServerTarget.port) + "," +
+                          m_peer.ConnectTo(host, kStoreMappingTarget.port);
+    if (m_tls) {
+        entries += ',';
+        entries += m_peer.ConnectTo(host, 443);
+    }
+    return entries;
 }
 
 void FakePlatformServer::OnService(const std::string& serviceCode, ServiceHandler handler) {
