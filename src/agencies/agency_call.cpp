@@ -36,6 +36,11 @@ void AgencyCall::HoldMessage(std::string message) {
     m_messageHeld = true;
 }
 
+void AgencyCall::HoldCode(std::string code) {
+    m_code = std::move(code);
+    m_codeHeld = true;
+}
+
 void AgencyCall::ShowNextSent(std::string text) {
     m_nextShown = std::move(text);
 }

@@ -139,6 +139,8 @@ class AgencyCall {
     void Hold(std::string code, std::string message);
     // The message alone, the code as it was.
     void HoldMessage(std::string message);
+    // The code alone, the message as it was (a refusal that names no message).
+    void HoldCode(std::string code);
     // The text the next exchange's [SEND] lines show in place of what it sends: a query's
     // FormText::Shown(), or "" where nothing of the request may be shown.
     void ShowNextSent(std::string text);

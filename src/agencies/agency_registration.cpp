@@ -5,6 +5,7 @@
 #include "agencies/beyond.h"
 #include "agencies/combinenet.h"
 #include "agencies/daligo.h"
+#include "agencies/roadvoy.h"
 #include "agencies/vorlan_dlvy.h"
 #include "dispatch/agency_clients.h"
 #include "dispatch/store_linking.h"
@@ -127,6 +128,34 @@ class DaligoDispatchClient : public DaligoClient, public DaligoStoreLinking {
     }
 };
 
+class RoadvoyDispatchClient : public RoadvoyClient, public RoadvoyStoreLinking {
+  public:
+    int DeliveryFeeCheck(RoadvoyFeeRequest& r, AgencyResult& result) override {
+        return RoadvoyDeliveryFeeCheck(r, result);
+    }
+    int DeliverySubmit(RoadvoyDeliveryRequest& r, std::string& requestText,
+                       AgencyResult& result) override {
+        return RoadvoyDeliverySubmit(r, requestText, result);
+    }
+    int DeliveryModify(RoadvoyDeliveryRequest& r, AgencyResult& result) override {
+        return RoadvoyDeliveryModify(r, result);
+    }
+    int DeliveryCancel(RoadvoyCancelRequest& r, AgencyResult& result) override {
+        return RoadvoyDeliveryCancel(r, result);
+    }
+    int DeliveryStatusSearch(RoadvoyStatusRequest& r, AgencyResult& result) override {
+        return RoadvoyDeliveryStatusSearch(r, result);
+    }
+    int StoreSearch(const std::string& bizNo, CandidateList<RoadvoyStoreRecord>& rows,
+                    AgencyResultText& result) override {
+        return RoadvoyStoreSearch(bizNo, rows, result);
+    }
+    int StoreLink(const std::string& teamCode, const std::string& linkCode,
+                  AgencyResultText& result) override {
+        return RoadvoyStoreLink(teamCode, linkCode, result);
+    }
+};
+
 }  // namespace
 
 void RegisterBuiltAgencyClients() {
@@ -134,4 +163,5 @@ void RegisterBuiltAgencyClients() {
     RegisterAgencyClient(AgencyFamily::CombineNet, std::make_unique<CombineNetDispatchClient>());
     RegisterAgencyClient(AgencyFamily::Beyond, std::make_unique<BeyondDispatchClient>());
     RegisterAgencyClient(AgencyFamily::Daligo, std::make_unique<DaligoDispatchClient>());
+    RegisterAgencyClient(AgencyFamily::Roadvoy, std::make_unique<RoadvoyDispatchClient>());
 }

@@ -21,7 +21,7 @@ constexpr auto kPersonalMembers = [] {
          "CTH_WK_TEL", "in_CTH_WK_TEL", "in_ORDER_CU_TEL", "in_ORDER_RCV_TEL", "in_ORD_CU_TEL",
          "in_ORD_CU_TEL_2", "in_SHOP_TEL", "SHOP_TEL", "shop_phone", "store_phone", "store_tel",
          "storeTel", "storeMobile", "StorePhone", "StoreCeoMobile", "TELNO", "req_order_phone",
-         "req_rider_phone", "arr_store_mobile", "arr_store_phone",
+         "req_rider_phone", "arr_store_mobile", "arr_store_phone", "TEL", "phoneNum",
          // Addresses.
          "od_addr1", "od_addr2", "street_Address", "sp_addr1", "sp_addr2", "address",
          "address_road", "addressDetail", "old_addr", "new_addr", "addr_detail", "ADDR",
@@ -36,7 +36,8 @@ constexpr auto kPersonalMembers = [] {
          "in_EA_ADDR_ETC", "in_EA_ADDR_H_DONG", "in_EA_ADDR_JB", "in_EA_ADDR_ROAD", "in_EA_ADDR_ST",
          "in_JIBUN", "in_ROAD_DONG", "in_DONG", "req_order_addr1", "req_order_addr2",
          "req_order_addr3", "req_order_addr_convert", "store_addr", "storeAddress",
-         "StoreJiBunAddr", "arr_store_addr",
+         "StoreJiBunAddr", "arr_store_addr", "OLD_ADDR", "NEW_ADDR", "ADDR_DESC", "jibunAddr",
+         "roadAddr",
          // The parts of an address as the geocoding services answer them.
          "address_name", "region_3depth_name", "region_3depth_h_name", "main_address_no",
          "sub_address_no", "road_name", "main_building_no", "sub_building_no", "building_name",

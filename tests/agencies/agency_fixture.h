@@ -11,15 +11,16 @@
 #include "fakes/fake_delivery_status_server.h"
 #include "fakes/fake_geocode_page.h"
 #include "fakes/fake_relay.h"
+#include "fakes/fake_roadvoy.h"
 #include "platform/platform_server.h"
 #include "support/fake_clock.h"
 #include "support/temp_program_folder.h"
 #include "support/test_ca.h"
 
 // A program folder of its own whose settings send the relay servers, the CombineNet brands, the
-// Beyond vendor, the Daligo hosts, the maker's delivery-status server and geocode page to their
-// loopback peers (the HTTPS ones trusted through a test CA), a clock standing at 2026-12-12
-// 10:30:00 and every log line let through.
+// Beyond vendor, the Daligo hosts, the agencies of the other families, the maker's
+// delivery-status server and geocode page to their loopback peers (the HTTPS ones trusted
+// through a test CA), a clock standing at 2026-12-12 10:30:00 and every log line let through.
 class AgencyFixture : public ::testing::Test {
   protected:
     AgencyFixture() {
@@ -28,7 +29,8 @@ class AgencyFixture : public ::testing::Test {
         folder.SetSetting("network", "connect_to",
                           relay.ConnectTo() + "," + combineNet.ConnectTo() + "," +
                               statusServer.ConnectTo() + "," + beyond.ConnectTo() + "," +
-                              geocodePage.ConnectTo() + "," + daligo.ConnectTo());
+                              geocodePage.ConnectTo() + "," + daligo.ConnectTo() + "," +
+                              roadvoy.ConnectTo());
     }
     ~AgencyFixture() override { SetLogLevel(0); }
 
@@ -59,4 +61,5 @@ class AgencyFixture : public ::testing::Test {
     FakeBeyond beyond{ca};
     FakeGeocodePage geocodePage;
     FakeDaligo daligo;
+    FakeRoadvoy roadvoy;
 };

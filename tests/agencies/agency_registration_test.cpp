@@ -10,6 +10,7 @@
 #include "core/tagged_text.h"
 #include "dispatch/agency_clients.h"
 #include "dispatch/delivery_dispatch.h"
+#include "dispatch/store_linking.h"
 #include "platform/shared_state.h"
 
 namespace {
@@ -21,11 +22,13 @@ class AgencyRegistrationTest : public AgencyFixture {
     void SetUp() override {
         Link("배달요 역삼점", "VL-100");
         Link("스파이더", "CN-7");
+        Link("로드보이 강남", "RV77");
         g_pAgencyMap = &agencies;
     }
     void TearDown() override {
         RegisterAgencyClient(AgencyFamily::VorlanDlvy, nullptr);
         RegisterAgencyClient(AgencyFamily::CombineNet, nullptr);
+        RegisterAgencyClient(AgencyFamily::Roadvoy, nullptr);
         g_pAgencyMap = nullptr;
     }
     void Link(const std::string& agencyCode, const std::string& linkCode) {
@@ -61,11 +64,44 @@ TEST_F(AgencyRegistrationTest, TheDispatchersReachEveryBuiltFamily) {
     EXPECT_EQ(TaggedValue(reply, "DLVY_CHARGE"), "3500");
     EXPECT_EQ(combineNet.Requests("order/info").back().Member("posStoreCode"), "CN-7");
 
+    ASSERT_EQ(DeliveryFeeCheck(reply, FeeRequestText("로드보이 강남")), 0) << reply;
+    EXPECT_EQ(reply,
+              "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><AGENCY_CODE>로드보이 "
+              "강남</AGENCY_CODE><DLVY_CHARGE>3500</DLVY_CHARGE><DLVY_SURCHARGE>500</"
+              "DLVY_SURCHARGE><MANAGE_FEE>0</MANAGE_FEE><PICKUP_MIN_TIME>10,15,20,25,30,35,40,45,"
+              "50,55</PICKUP_MIN_TIME><RECEPTION_STATUS>0</RECEPTION_STATUS><DISTANCE>1200</"
+              "DISTANCE>");
+    EXPECT_EQ(roadvoy.Requests("info").back().shopId, "RV77");
+
     // A failure reaches the screen with the client's reply.
     relay.Enqueue(FakeReply::Json("{}", 500));
     EXPECT_EQ(DeliveryFeeCheck(reply, FeeRequestText("배달요 역삼점")), 500);
     EXPECT_EQ(TaggedValue(reply, "RESULT_CODE"), "500");
     EXPECT_EQ(TaggedValue(reply, "MESSAGE"), "Internal Server Error");
+    roadvoy.OnOperation("info", [](const FakeRoadvoy::Request&) {
+        return FakeReply::Json(R"({"RET_CODE":31,"RET_MSG":"영업 준비중입니다."})");
+    });
+    EXPECT_EQ(DeliveryFeeCheck(reply, FeeRequestText("로드보이 강남")), -2);
+    EXPECT_EQ(TaggedValue(reply, "RESULT_CODE"), "31");
+    EXPECT_EQ(TaggedValue(reply, "MESSAGE"), "영업 준비중입니다.");
+}
+
+TEST_F(AgencyRegistrationTest, TheStoreLinkingFindsTheFamiliesThatSearch) {
+    RegisterBuiltAgencyClients();
+    auto roadvoyLinking = FindAgencyClient<RoadvoyStoreLinking>(AgencyFamily::Roadvoy);
+    ASSERT_TRUE(roadvoyLinking);
+    Json::Value franchise(Json::objectValue);
+    for (const char* name : {"REG_NO", "TEL", "MOBILE", "OLD_ADDR", "NEW_ADDR", "ADDR_DESC"})
+        franchise[name] = "";
+    franchise["TEAM_CODE"] = "T-1";
+    franchise["TEAM_NAME"] = "분식나라";
+    roadvoy.AddFranchise("2208112345", franchise);
+    CandidateList<RoadvoyStoreRecord> rows;
+    AgencyResultText result;
+    ASSERT_EQ(roadvoyLinking->StoreSearch("2208112345", rows, result), 0);
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(roadvoyLinking->StoreLink("T-1", "BSNRT1", result), 0);
+    EXPECT_EQ(roadvoy.Links().back().second, "BSNRT1");
 }
 
 }  // namespace

@@ -423,6 +423,32 @@ TEST_F(SampleFamily, ARecordFamilyFillsItsHolderWithoutTagsOrLines) {
     EXPECT_EQ(CountOf("[SEND]{}"), 3);
 }
 
+TEST_F(SampleFamily, ARefusalWithoutMessageHoldsItsCodeAlone) {
+    static constexpr OperationPolicy kRecord{.name = "DeliveryCancel"};
+    static constexpr ExchangePolicy kCancel{.parseFailureText = "Parsing DeliveryCancel fail.",
+                                            .holdExchangeTexts = false};
+    auto run = [&](const std::string& body, AgencyResultText& result) {
+        peer.Enqueue(FakeReply::Json(body));
+        AgencyCall call(kRecord, "샘플");
+        call.Exchange(kCancel, Request("{}"), Target(), [&](const Json::Value& root) {
+            const int code = WholeNumberOrZero(root, "code");
+            if (code == 0) return 0;
+            call.HoldCode(std::to_string(code));
+            std::string message;
+            if (ReadIfPresent(root, "msg", message)) call.HoldMessage(message);
+            return -2;
+        });
+        return call.FinishRecord(result);
+    };
+    AgencyResultText result{"as passed", "untouched"};
+    EXPECT_EQ(run(R"({"code":7})", result), -2);
+    EXPECT_EQ(result.code, "7");
+    EXPECT_EQ(result.message, "untouched");
+    EXPECT_EQ(run(R"({"code":8,"msg":"refused"})", result), -2);
+    EXPECT_EQ(result.code, "8");
+    EXPECT_EQ(result.message, "refused");
+}
+
 TEST_F(SampleFamily, PairsAfterEveryExchangeAndAfterTheFailureLine) {
     // Two pairs in one operation: INFO after the exchange, ERROR after the failure line.
     static constexpr OperationPolicy kFee{

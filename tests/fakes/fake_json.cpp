@@ -3,6 +3,7 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 
@@ -35,4 +36,37 @@ int HostPort(const std::string& hostHeader) {
 
 std::string HostName(const std::string& hostHeader) {
     return hostHeader.substr(0, hostHeader.rfind(':'));
+}
+
+std::string FormDecoded(const std::string& text) {
+    auto hex = [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out += ' ';
+        } else if (text[i] == '%' && i + 2 < text.size() &&
+                   std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+                   std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string FormValueOf(const std::string& pairs, const std::string& name) {
+    for (std::size_t start = 0; start <= pairs.size();) {
+        std::size_t end = pairs.find('&', start);
+        if (end == std::string::npos) end = pairs.size();
+        const std::string pair = pairs.substr(start, end - start);
+        const std::size_t equals = pair.find('=');
+        if (FormDecoded(pair.substr(0, equals)) == name)
+            return equals == std::string::npos ? "" : FormDecoded(pair.substr(equals + 1));
+        start = end + 1;
+    }
+    return "";
 }

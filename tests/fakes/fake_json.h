@@ -14,3 +14,10 @@ std::string WriteJsonLine(const Json::Value& value);
 // The port of a Host header ("host:48089" -> 48089), 0 without one; and the name before it.
 int HostPort(const std::string& hostHeader);
 std::string HostName(const std::string& hostHeader);
+
+// A form-encoded text decoded as the agencies' servers read a form value, a query value or a
+// path part: "+" a blank, "%xx" a byte.
+std::string FormDecoded(const std::string& text);
+// The value of `name` among the name=value pairs of a form body or a query, decoded; "" when
+// absent.
+std::string FormValueOf(const std::string& pairs, const std::string& name);
