@@ -7,6 +7,7 @@
 #include "agencies/daligo.h"
 #include "agencies/roadvoy.h"
 #include "agencies/vorlan_dlvy.h"
+#include "agencies/vroong.h"
 #include "dispatch/agency_clients.h"
 #include "dispatch/store_linking.h"
 
@@ -156,6 +157,26 @@ class RoadvoyDispatchClient : public RoadvoyClient, public RoadvoyStoreLinking {
     }
 };
 
+class VroongDispatchClient : public VroongClient {
+  public:
+    int DeliveryFeeCheck(VroongFeeRequest& r, AgencyErrorRecord& error) override {
+        return VroongDeliveryFeeCheck(r, error);
+    }
+    int DeliverySubmit(VroongSubmitRequest& r, std::string& requestText,
+                       AgencyErrorRecord& error) override {
+        return VroongDeliverySubmit(r, requestText, error);
+    }
+    int DeliveryModify(VroongModifyRequest& r, AgencyErrorRecord& error) override {
+        return VroongDeliveryModify(r, error);
+    }
+    int DeliveryCancel(VroongCancelRequest& r, AgencyErrorRecord& error) override {
+        return VroongDeliveryCancel(r, error);
+    }
+    int DeliveryStatusSearch(VroongStatusRequest& r, AgencyErrorRecord& error) override {
+        return VroongDeliveryStatusSearch(r, error);
+    }
+};
+
 }  // namespace
 
 void RegisterBuiltAgencyClients() {
@@ -164,4 +185,5 @@ void RegisterBuiltAgencyClients() {
     RegisterAgencyClient(AgencyFamily::Beyond, std::make_unique<BeyondDispatchClient>());
     RegisterAgencyClient(AgencyFamily::Daligo, std::make_unique<DaligoDispatchClient>());
     RegisterAgencyClient(AgencyFamily::Roadvoy, std::make_unique<RoadvoyDispatchClient>());
+    RegisterAgencyClient(AgencyFamily::Vroong, std::make_unique<VroongDispatchClient>());
 }

@@ -12,6 +12,7 @@
 #include "fakes/fake_geocode_page.h"
 #include "fakes/fake_relay.h"
 #include "fakes/fake_roadvoy.h"
+#include "fakes/fake_vroong.h"
 #include "platform/platform_server.h"
 #include "support/fake_clock.h"
 #include "support/temp_program_folder.h"
@@ -30,7 +31,7 @@ class AgencyFixture : public ::testing::Test {
                           relay.ConnectTo() + "," + combineNet.ConnectTo() + "," +
                               statusServer.ConnectTo() + "," + beyond.ConnectTo() + "," +
                               geocodePage.ConnectTo() + "," + daligo.ConnectTo() + "," +
-                              roadvoy.ConnectTo());
+                              roadvoy.ConnectTo() + "," + vroong.ConnectTo());
     }
     ~AgencyFixture() override { SetLogLevel(0); }
 
@@ -62,4 +63,5 @@ class AgencyFixture : public ::testing::Test {
     FakeGeocodePage geocodePage;
     FakeDaligo daligo;
     FakeRoadvoy roadvoy;
+    FakeVroong vroong;
 };
