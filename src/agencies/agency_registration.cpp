@@ -5,6 +5,7 @@
 #include "agencies/beyond.h"
 #include "agencies/combinenet.h"
 #include "agencies/daligo.h"
+#include "agencies/modoocall.h"
 #include "agencies/roadvoy.h"
 #include "agencies/vorlan_dlvy.h"
 #include "agencies/vroong.h"
@@ -129,6 +130,26 @@ class DaligoDispatchClient : public DaligoClient, public DaligoStoreLinking {
     }
 };
 
+// Modoocall offers no modify; the modify dispatcher answers for it before any client is asked.
+class ModoocallDispatchClient : public TextAgencyClient {
+  public:
+    int DeliveryFeeCheck(FeeRequest& r, std::string& reply) override {
+        return ModoocallDeliveryFeeCheck(r, reply);
+    }
+    int DeliverySubmit(DeliveryRequest& r, std::string& reply) override {
+        return ModoocallDeliverySubmit(r, reply);
+    }
+    int DeliveryModify(DeliveryRequest& r, std::string& reply) override {
+        return ModoocallDeliveryModify(r, reply);
+    }
+    int DeliveryCancel(DeliveryCancelRequest& r, std::string& reply) override {
+        return ModoocallDeliveryCancel(r, reply);
+    }
+    int DeliveryStatusSearch(DeliveryStatusRecord& r, std::string& reply) override {
+        return ModoocallDeliveryStatusSearch(r, reply);
+    }
+};
+
 class RoadvoyDispatchClient : public RoadvoyClient, public RoadvoyStoreLinking {
   public:
     int DeliveryFeeCheck(RoadvoyFeeRequest& r, AgencyResult& result) override {
@@ -186,4 +207,5 @@ void RegisterBuiltAgencyClients() {
     RegisterAgencyClient(AgencyFamily::Daligo, std::make_unique<DaligoDispatchClient>());
     RegisterAgencyClient(AgencyFamily::Roadvoy, std::make_unique<RoadvoyDispatchClient>());
     RegisterAgencyClient(AgencyFamily::Vroong, std::make_unique<VroongDispatchClient>());
+    RegisterAgencyClient(AgencyFamily::Modoocall, std::make_unique<ModoocallDispatchClient>());
 }

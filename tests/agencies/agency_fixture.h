@@ -10,6 +10,7 @@
 #include "fakes/fake_daligo.h"
 #include "fakes/fake_delivery_status_server.h"
 #include "fakes/fake_geocode_page.h"
+#include "fakes/fake_modoocall.h"
 #include "fakes/fake_relay.h"
 #include "fakes/fake_roadvoy.h"
 #include "fakes/fake_vroong.h"
@@ -31,7 +32,8 @@ class AgencyFixture : public ::testing::Test {
                           relay.ConnectTo() + "," + combineNet.ConnectTo() + "," +
                               statusServer.ConnectTo() + "," + beyond.ConnectTo() + "," +
                               geocodePage.ConnectTo() + "," + daligo.ConnectTo() + "," +
-                              roadvoy.ConnectTo() + "," + vroong.ConnectTo());
+                              roadvoy.ConnectTo() + "," + vroong.ConnectTo() + "," +
+                              modoocall.ConnectTo());
     }
     ~AgencyFixture() override { SetLogLevel(0); }
 
@@ -64,4 +66,5 @@ class AgencyFixture : public ::testing::Test {
     FakeDaligo daligo;
     FakeRoadvoy roadvoy;
     FakeVroong vroong;
+    FakeModoocall modoocall;
 };
