@@ -4,6 +4,7 @@
 
 #include "agencies/beyond.h"
 #include "agencies/combinenet.h"
+#include "agencies/cplusnsoft.h"
 #include "agencies/daligo.h"
 #include "agencies/modoocall.h"
 #include "agencies/roadvoy.h"
@@ -150,6 +151,28 @@ class ModoocallDispatchClient : public TextAgencyClient {
     }
 };
 
+// One object per call, holding the app type the dispatcher chose by the agency name.
+class CPlusNSoftDispatchClient : public CPlusNSoftClient {
+  public:
+    int DeliveryFeeCheck(int appType, CPlusNSoftFeeRequest& r, AgencyResultText& result) override {
+        return CPlusNSoft(appType).DeliveryFeeCheck(r, result);
+    }
+    int DeliverySubmit(int appType, CPlusNSoftSubmitRequest& r, std::string& requestText,
+                       AgencyResultText& result) override {
+        return CPlusNSoft(appType).DeliverySubmit(r, requestText, result);
+    }
+    int DeliveryModify(int appType, CPlusNSoftModifyRequest& r, AgencyResultText& result) override {
+        return CPlusNSoft(appType).DeliveryModify(r, result);
+    }
+    int DeliveryCancel(int appType, CPlusNSoftCancelRequest& r, AgencyResultText& result) override {
+        return CPlusNSoft(appType).DeliveryCancel(r, result);
+    }
+    int DeliveryStatusSearch(int appType, CPlusNSoftStatusRequest& r,
+                             AgencyResultText& result) override {
+        return CPlusNSoft(appType).DeliveryStatusSearch(r, result);
+    }
+};
+
 class RoadvoyDispatchClient : public RoadvoyClient, public RoadvoyStoreLinking {
   public:
     int DeliveryFeeCheck(RoadvoyFeeRequest& r, AgencyResult& result) override {
@@ -208,4 +231,5 @@ void RegisterBuiltAgencyClients() {
     RegisterAgencyClient(AgencyFamily::Roadvoy, std::make_unique<RoadvoyDispatchClient>());
     RegisterAgencyClient(AgencyFamily::Vroong, std::make_unique<VroongDispatchClient>());
     RegisterAgencyClient(AgencyFamily::Modoocall, std::make_unique<ModoocallDispatchClient>());
+    RegisterAgencyClient(AgencyFamily::CPlusNSoft, std::make_unique<CPlusNSoftDispatchClient>());
 }

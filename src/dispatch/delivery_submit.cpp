@@ -125,6 +125,8 @@ int SubmitToFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
             AgencyResultText result;
             int rc =
                 client->DeliverySubmit(CPlusNSoftAppType(r.agency_code), c, r.request_text, result);
+            if (rc == kNotRegistered)
+                return AcceptedButNotRegistered(reply, r.agency_code, c.order_no);
             if (rc == 0) r.answered_dlvy_code = c.order_no;
             FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply,
                              DlvyCodeTag(r.answered_dlvy_code));

@@ -222,4 +222,12 @@ int AcceptedButNotStored(std::string& reply, const char* message, const std::str
     return -3;
 }
 
+int AcceptedButNotRegistered(std::string& reply, const std::string& agencyCode,
+                             const std::string& dlvyCode) {
+    LogPrint('e', "%s fail.[%04d]: %s", OperationName(DispatchOperation::Submit), kNotRegistered,
+             kNotRegisteredMessage);
+    AcceptedButNotStored(reply, kNotRegisteredMessage, agencyCode, dlvyCode);
+    return kNotRegistered;
+}
+
 }  // namespace dispatch

@@ -97,4 +97,16 @@ int MissingClient(DispatchOperation operation, AgencyFamily family, const std::s
 int AcceptedButNotStored(std::string& reply, const char* message, const std::string& agencyCode,
                          const std::string& dlvyCode);
 
+// The agency took a submitted delivery, but the maker's delivery-status server, from which the
+// status search reads it, did not register it: a client answers kNotRegistered, and the
+// submit dispatcher stores nothing and answers "-003", this message, the agency code and the
+// agency's delivery code, so that staff know the agency has the order and call no second
+// rider.
+inline constexpr int kNotRegistered = -3;
+inline constexpr char kNotRegisteredMessage[] =
+    "배달 접수는 완료되었으나 배달 상태 등록에 실패했습니다.";
+// The reply and the ERROR line of such a submit; returns kNotRegistered.
+int AcceptedButNotRegistered(std::string& reply, const std::string& agencyCode,
+                             const std::string& dlvyCode);
+
 }  // namespace dispatch

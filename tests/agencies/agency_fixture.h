@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "fakes/fake_beyond.h"
 #include "fakes/fake_combinenet.h"
+#include "fakes/fake_cplusnsoft.h"
 #include "fakes/fake_daligo.h"
 #include "fakes/fake_delivery_status_server.h"
 #include "fakes/fake_geocode_page.h"
@@ -33,7 +34,7 @@ class AgencyFixture : public ::testing::Test {
                               statusServer.ConnectTo() + "," + beyond.ConnectTo() + "," +
                               geocodePage.ConnectTo() + "," + daligo.ConnectTo() + "," +
                               roadvoy.ConnectTo() + "," + vroong.ConnectTo() + "," +
-                              modoocall.ConnectTo());
+                              modoocall.ConnectTo() + "," + cplusnsoft.ConnectTo());
     }
     ~AgencyFixture() override { SetLogLevel(0); }
 
@@ -67,4 +68,5 @@ class AgencyFixture : public ::testing::Test {
     FakeRoadvoy roadvoy;
     FakeVroong vroong;
     FakeModoocall modoocall;
+    FakeCPlusNSoft cplusnsoft;
 };

@@ -69,6 +69,21 @@ std::optional<FakeDeliveryStatusServer::Delivery> FakeDeliveryStatusServer::Find
     return it->second;
 }
 
+void FakeDeliveryStatusServer::SetRegistration(const std::string& appType,
+                                               const std::string& orderNo,
+                                               Registration registration) {
+    std::lock_guard lock(m_mutex);
+    m_registrations[{appType, orderNo}] = std::move(registration);
+}
+
+std::optional<FakeDeliveryStatusServer::Registration> FakeDeliveryStatusServer::FindRegistration(
+    const std::string& appType, const std::string& orderNo) const {
+    std::lock_guard lock(m_mutex);
+    auto it = m_registrations.find({appType, orderNo});
+    if (it == m_registrations.end()) return std::nullopt;
+    return it->second;
+}
+
 std::vector<FakeDeliveryStatusServer::Request> FakeDeliveryStatusServer::Requests(
     const std::string& path) const {
     std::vector<Request> out;
@@ -79,6 +94,38 @@ std::vector<FakeDeliveryStatusServer::Request> FakeDeliveryStatusServer::Request
 
 FakeReply FakeDeliveryStatusServer::Answer(const RecordedRequest& request) {
     const Request r = Read(request);
+    if (request.method == "POST" && r.port == kStatusStoreCPlusNSoftTarget.port) {
+        const std::pair<std::string, std::string> order{JsonStringOf(r.root, "app_type"),
+                                                        JsonStringOf(r.root, "order_no")};
+        Json::Value reply(Json::objectValue);
+        if (request.path == "/dvry_status_usrid") {
+            Registration registration;
+            for (const std::string& name :
+                 r.root.isObject() ? r.root.getMemberNames() : std::vector<std::string>())
+                registration[name] = JsonStringOf(r.root, name);
+            SetRegistration(order.first, order.second, std::move(registration));
+            reply["ret_code"] = "OK";
+            reply["res_msg"] = "SUCCESS";
+            return FakeReply::Json(WriteJsonLine(reply));
+        }
+        if (request.path == "/order_status") {
+            const std::optional<Registration> kept = FindRegistration(order.first, order.second);
+            if (!kept) {
+                reply["res_code"] = "1";
+                reply["res_msg"] = "NOT_FOUND";
+                return FakeReply::Json(WriteJsonLine(reply));
+            }
+            reply["res_code"] = "0";
+            reply["res_msg"] = "SUCCESS";
+            reply["order_no"] = order.second;
+            for (const char* name : {"order_status", "rider_name", "rider_tel", "pay_method",
+                                     "price", "fee_rider", "dlv_date"}) {
+                auto it = kept->find(name);
+                reply[name] = it == kept->end() ? "" : it->second;
+            }
+            return FakeReply::Json(WriteJsonLine(reply));
+        }
+    }
     const std::pair<std::string, std::string> key{r.Member("posStoreCode"),
                                                   r.Member("posOrderCode")};
     if (request.method == "POST" && request.path == "/set_dvry_status") {

@@ -19,6 +19,10 @@
 //   is the header {"result_code": "0000", "result_message": "SUCCESS"};
 // - POST "/get_dvry_status": that header and the body {stateCode, payType, price, riderName,
 //   riderTel} of the delivery; "1001" "NOT_FOUND" without body for one never registered.
+// - on the CPlusNSoft port, POST "/dvry_status_usrid": an order registered by its app_type and
+//   order_no with the members sent, answered {"ret_code": "OK", "res_msg": "SUCCESS"}; POST
+//   "/order_status": {"res_code": "0", "res_msg": "SUCCESS"} and the order's members as
+//   registered (or as a test set them), "1" "NOT_FOUND" for one never registered.
 // Every other request is 404 until a test routes it (Peer().Route); Peer().Enqueue answers the
 // next requests whatever they are.
 //
@@ -52,6 +56,14 @@ class FakeDeliveryStatusServer {
     std::optional<Delivery> FindDelivery(const std::string& storeCode,
                                          const std::string& orderCode) const;
 
+    // A CPlusNSoft order as registered: its members by name (user_id, order_status,
+    // rider_name, rider_tel, pay_method, price, fee_rider, dlv_date …).
+    using Registration = std::map<std::string, std::string>;
+    void SetRegistration(const std::string& appType, const std::string& orderNo,
+                         Registration registration);
+    std::optional<Registration> FindRegistration(const std::string& appType,
+                                                 const std::string& orderNo) const;
+
     // Every request, or those of one path, in the order received.
     std::vector<Request> Requests(const std::string& path = "") const;
 
@@ -61,4 +73,5 @@ class FakeDeliveryStatusServer {
     FakePeer m_peer;
     mutable std::mutex m_mutex;
     std::map<std::pair<std::string, std::string>, Delivery> m_deliveries;
+    std::map<std::pair<std::string, std::string>, Registration> m_registrations;
 };
