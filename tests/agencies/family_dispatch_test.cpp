@@ -121,8 +121,7 @@ TEST_F(FamilyDispatch, VroongChangesAddressThenPhoneThenPaymentAndStopsAtTheFirs
               "않습니다.</MESSAGE><AGENCY_CODE>부릉강남</AGENCY_CODE>");
     operations.clear();
     for (const FakeVroong::Request& r : vroong.Requests()) operations.push_back(r.operation);
-    EXPECT_EQ(operations,
-              (std::vector<std::string>{"submit_dest_address", "recipient_phone"}));
+    EXPECT_EQ(operations, (std::vector<std::string>{"submit_dest_address", "recipient_phone"}));
 }
 
 TEST_F(FamilyDispatch, ModoocallKeepsItsOrderNumberAndChangesNothing) {
@@ -171,8 +170,9 @@ TEST_F(FamilyDispatch, CPlusNSoftCountsPayMethodsAsEachServiceDoes) {
         EXPECT_EQ(add.Param("ADDR_MEMO"), "3층 301호");
         EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), order.delivery.dlvy_code);
         ASSERT_TRUE(statusServer.FindRegistration("DPlus", order.delivery.dlvy_code));
-        EXPECT_EQ(statusServer.FindRegistration("DPlus", order.delivery.dlvy_code)->at("pay_method"),
-                  c.submitted);
+        EXPECT_EQ(
+            statusServer.FindRegistration("DPlus", order.delivery.dlvy_code)->at("pay_method"),
+            c.submitted);
 
         ASSERT_EQ(DeliveryModify(order, reply,
                                  Request("REQDL0002", "디플러스강남", order.delivery.dlvy_code)),
@@ -210,8 +210,9 @@ TEST_F(FamilyDispatch, ACPlusNSoftOrderTheStatusServerDidNotRegisterIsNotStored)
     EXPECT_EQ(order.delivery.dlvy_status, "0");
     EXPECT_EQ(order.delivery.dlvy_code, "");
     EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_code"), "");
-    EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 DeliverySubmit fail.[-003]: 배달 접수는 "
-                       "완료되었으나 배달 상태 등록에 실패했습니다.\n"));
+    EXPECT_TRUE(
+        Logged("ERROR   2026-12-12 10:30:00 DeliverySubmit fail.[-003]: 배달 접수는 "
+               "완료되었으나 배달 상태 등록에 실패했습니다.\n"));
     EXPECT_TRUE(Logged("CPlusNSoft status registration fail.[0500]: [500] Internal Server Error"));
 }
 

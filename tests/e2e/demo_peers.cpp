@@ -51,6 +51,7 @@ void OnSignal(int) {
 std::string Describe(const RecordedRequest& r) {
     std::string what = r.method + " " + r.path;
     if (!r.Query("od_idx").empty()) what += "  od_idx=" + r.Query("od_idx");
+    if (!r.Query("service_code").empty()) what += "  " + r.Query("service_code");
     for (const char* key : {"\"SERVICE_CODE\"", "\"service_code\"", "\"MethodName\""}) {
         std::size_t at = r.body.find(key);
         std::size_t open = at == std::string::npos ? at : r.body.find('"', at + std::strlen(key));
@@ -163,17 +164,22 @@ int main(int argc, char** argv) {
         "  store            %s, platform index %s, printer %s -> %s\n"
         "  peers on 127.0.0.1: ordering platform :%d, platform server :%d, report server :%d,\n"
         "                      agency relay (its eight servers), Beyond (TLS) :%d, Daligo :%d,\n"
-        "                      geocode page :%d, Kakao address search (TLS, own CA) :%d\n"
-        "  to call a rider: double-click an accepted order, 주문배달, %s(%s), %s(%s) or\n"
-        "  %s(%s), 배달요청\n",
+        "                      geocode page :%d, delivery-status server :%d, Roadvoy :%d,\n"
+        "                      Vroong :%d, Modoocall :%d, CPlusNSoft :%d,\n"
+        "                      Kakao address search (TLS, own CA) :%d\n"
+        "  to call a rider: double-click an accepted order, 주문배달, %s(%s) or the store's\n"
+        "  agency of another family (%s %s %s %s %s %s), 배달요청\n",
         folder.Path().c_str(), LoopbackWorld::kMemberId,
         byHand ? "for signing in by hand" : "with automatic sign-in", LoopbackWorld::kStoreName,
         LoopbackWorld::kStoreIndex, LoopbackWorld::kPrinterPort, world.printer.Device().c_str(),
         world.platform.Peer().Port(), world.server.Peer().Port(), world.reports.Peer().Port(),
         world.beyond.Peer().Port(), world.daligo.Peer().Port(), world.geocodePage.Peer().Port(),
-        world.kakao.Port(), LoopbackWorld::kAgencyName, LoopbackWorld::kAgencyNick,
-        LoopbackWorld::kBeyondAgency.name, LoopbackWorld::kBeyondAgency.nick,
-        LoopbackWorld::kDaligoAgency.name, LoopbackWorld::kDaligoAgency.nick);
+        world.statusServer.Peer().Port(), world.roadvoy.Peer().Port(), world.vroong.Peer().Port(),
+        world.modoocall.Peer().Port(), world.cplusnsoft.Peer().Port(), world.kakao.Port(),
+        LoopbackWorld::kAgencyName, LoopbackWorld::kAgencyNick, LoopbackWorld::kBeyondAgency.name,
+        LoopbackWorld::kDaligoAgency.name, LoopbackWorld::kRoadvoyAgency.name,
+        LoopbackWorld::kVroongAgency.name, LoopbackWorld::kModoocallAgency.name,
+        LoopbackWorld::kCPlusNSoftAgency.name);
     if (everySeconds > 0)
         std::printf("  a new delivery order now and every %d s; Ctrl+C ends the sandbox\n\n",
                     everySeconds);
@@ -210,6 +216,11 @@ int main(int argc, char** argv) {
                                          {"beyond", requestsOf(world.beyond.Peer())},
                                          {"daligo", requestsOf(world.daligo.Peer())},
                                          {"geocode page", requestsOf(world.geocodePage.Peer())},
+                                         {"status server", requestsOf(world.statusServer.Peer())},
+                                         {"roadvoy", requestsOf(world.roadvoy.Peer())},
+                                         {"vroong", requestsOf(world.vroong.Peer())},
+                                         {"modoocall", requestsOf(world.modoocall.Peer())},
+                                         {"cplusnsoft", requestsOf(world.cplusnsoft.Peer())},
                                          {"kakao", requestsOf(world.kakao)}};
     const std::string plusExit = folder.File("plus.exit");
     bool launcherRunning = !peersOnly;

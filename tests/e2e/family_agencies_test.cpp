@@ -1,6 +1,6 @@
-// A rider called from the sandbox's store at its Beyond and its Daligo agency: the fee check
-// and the submit go through the dispatchers and the registered clients, as the delivery-call
-// dialog's messages take them, to the loopback world's vendor and platform, and the delivery
+// A rider called from the sandbox's store at its agency of each family besides the relay: the
+// fee check and the submit go through the dispatchers and the registered clients, as the
+// delivery-call dialog's messages take them, to the loopback world's agency, and the delivery
 // is stored with the agency's code.
 #include <gtest/gtest.h>
 
@@ -188,6 +188,81 @@ TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesTheDaligoBrand) {
     EXPECT_EQ(order.delivery.dlvy_code, "5001");
     EXPECT_EQ(order.delivery.dlvy_status, "1");
     EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), "5001");
+    secrets_scan::ExpectNoSecretsInClear(folder);
+}
+
+TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesRoadvoy) {
+    const std::string agency = Code(LoopbackWorld::kRoadvoyAgency);
+    std::string reply = FeeReply(agency);
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CHARGE"), "3500");
+    EXPECT_EQ(TaggedValue(reply, "PICKUP_MIN_TIME"), "10,15,20,25,30,35,40,45,50,55");
+
+    const OrderRecord& order = Called(agency, "8103", reply);
+
+    // The store's shop, under the order code of the second the program chose.
+    const auto submits = world.roadvoy.Requests("submit");
+    ASSERT_EQ(submits.size(), 1u);
+    EXPECT_EQ(submits[0].shopId, LoopbackWorld::kRoadvoyAgency.linkCode);
+    const std::string code = submits[0].orderCode;
+    EXPECT_EQ(code.size(), 14u);
+    EXPECT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << code;
+    EXPECT_EQ(submits[0].Member("TARGET_GPS_X"), "37.5012");
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), code);
+    EXPECT_EQ(order.delivery.dlvy_status, "1");
+    EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), code);
+    secrets_scan::ExpectNoSecretsInClear(folder);
+}
+
+TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesVroongSigned) {
+    const std::string agency = Code(LoopbackWorld::kVroongAgency);
+    std::string reply = FeeReply(agency);
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CHARGE"), "3000");
+    EXPECT_EQ(TaggedValue(reply, "PICKUP_MIN_TIME"), "10,15,20,25,30,35,40,45,50,55");
+
+    const OrderRecord& order = Called(agency, "8104", reply);
+
+    const auto submits = world.vroong.Requests("submit");
+    ASSERT_EQ(submits.size(), 1u);
+    EXPECT_TRUE(submits[0].signatureValid);
+    EXPECT_EQ(submits[0].environment, "production");
+    EXPECT_EQ(submits[0].Member("branch_code"), LoopbackWorld::kVroongAgency.linkCode);
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), "VR-1");
+    EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), "VR-1");
+    secrets_scan::ExpectNoSecretsInClear(folder);
+}
+
+TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesModoocall) {
+    const std::string agency = Code(LoopbackWorld::kModoocallAgency);
+    std::string reply = FeeReply(agency);
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CHARGE"), "3000");
+
+    const OrderRecord& order = Called(agency, "8105", reply);
+
+    // The store's code is the key the agency knows it by.
+    const auto submits = world.modoocall.Requests("order");
+    ASSERT_EQ(submits.size(), 1u);
+    EXPECT_EQ(submits[0].authKey, LoopbackWorld::kModoocallAgency.linkCode);
+    EXPECT_EQ(submits[0].Form("price"), "21000");
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), "123456");
+    EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), "123456");
+    secrets_scan::ExpectNoSecretsInClear(folder);
+}
+
+TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesCPlusNSoftAndItsStatusServer) {
+    const std::string agency = Code(LoopbackWorld::kCPlusNSoftAgency);
+    std::string reply = FeeReply(agency);
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CHARGE"), "3500");
+    EXPECT_EQ(TaggedValue(reply, "DISTANCE"), "2350");
+
+    const OrderRecord& order = Called(agency, "8106", reply);
+
+    const auto submits = world.cplusnsoft.Requests("API_DVRY_ORDER_ADD");
+    ASSERT_EQ(submits.size(), 1u);
+    EXPECT_EQ(submits[0].Param("APP_TYPE"), "DPlus");
+    EXPECT_EQ(submits[0].Param("USER_ID"), LoopbackWorld::kCPlusNSoftAgency.linkCode);
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), "CP900001");
+    EXPECT_TRUE(world.statusServer.FindRegistration("DPlus", "CP900001"));
+    EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), "CP900001");
     secrets_scan::ExpectNoSecretsInClear(folder);
 }
 

@@ -139,11 +139,13 @@ LoopbackWorld::LoopbackWorld(TempProgramFolder& programFolder)
 
     folder.SetSetting("network", "ca_file", ca.CaFile());
     folder.SetSetting("serial", kPrinterPort, printer.Device());
-    folder.SetSetting("network", "connect_to",
-                      platform.ConnectTo() + "," + server.ConnectTo() + "," + reports.ConnectTo() +
-                          "," + relay.ConnectTo() + "," + beyond.ConnectTo() + "," +
-                          geocodePage.ConnectTo() + "," + daligo.ConnectTo() + "," +
-                          kakao.ConnectTo(GetEndpointHost("kakao_local"), 443));
+    folder.SetSetting(
+        "network", "connect_to",
+        platform.ConnectTo() + "," + server.ConnectTo() + "," + reports.ConnectTo() + "," +
+            relay.ConnectTo() + "," + beyond.ConnectTo() + "," + geocodePage.ConnectTo() + "," +
+            daligo.ConnectTo() + "," + statusServer.ConnectTo() + "," + roadvoy.ConnectTo() + "," +
+            vroong.ConnectTo() + "," + modoocall.ConnectTo() + "," + cplusnsoft.ConnectTo() + "," +
+            kakao.ConnectTo(GetEndpointHost("kakao_local"), 443));
 }
 
 LoopbackWorld::~LoopbackWorld() = default;
@@ -199,7 +201,8 @@ void LoopbackWorld::SeedUserFolder() const {
 }
 
 void LoopbackWorld::LinkFamilyAgencies() const {
-    for (const LinkedAgency& agency : {kBeyondAgency, kDaligoAgency})
+    for (const LinkedAgency& agency : {kBeyondAgency, kDaligoAgency, kRoadvoyAgency, kVroongAgency,
+                                       kModoocallAgency, kCPlusNSoftAgency})
         Exec(UserFile("QVST.mdb"),
              "INSERT INTO s_dlvy (comp_id, agency_code, agency_name, agency_nick, link_code, "
              "deposit, deposit_use, link_state) VALUES (1, ?, ?, ?, ?, 0, 0, 'L')",

@@ -7,14 +7,19 @@
 #include <thread>
 
 #include "fakes/fake_beyond.h"
+#include "fakes/fake_cplusnsoft.h"
 #include "fakes/fake_daligo.h"
+#include "fakes/fake_delivery_status_server.h"
 #include "fakes/fake_geocode_page.h"
+#include "fakes/fake_modoocall.h"
 #include "fakes/fake_peer.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_platform_login.h"
 #include "fakes/fake_platform_server.h"
 #include "fakes/fake_relay.h"
 #include "fakes/fake_report_server.h"
+#include "fakes/fake_roadvoy.h"
+#include "fakes/fake_vroong.h"
 #include "support/temp_program_folder.h"
 #include "support/test_ca.h"
 
@@ -45,14 +50,15 @@ class PrinterLine {
 
 // Everything outside the two programs, on 127.0.0.1, with a program folder that leads to it:
 // the ordering platform's web API (orders, stores and the launcher's sign-in on one host), the
-// maker's platform server, report server and geocode page, the Kakao address search and the
-// Beyond vendor over TLS with a CA of the world's own, the agency relay, the Daligo hosts, and
-// a printer on COM9. The folder's settings send the real host names here
-// ([network] connect_to), trust the CA ([network] ca_file) and map COM9 to the printer line.
+// maker's platform server, report server, delivery-status server and geocode page, the Kakao
+// address search and the Beyond vendor over TLS with a CA of the world's own, the agency relay,
+// the Daligo hosts, the agencies of Roadvoy, Vroong, Modoocall and CPlusNSoft, and a printer on
+// COM9. The folder's settings send the real host names here ([network] connect_to), trust the
+// CA ([network] ca_file) and map COM9 to the printer line.
 //
 // The owner "e2e01" has one store, "분식나라" (platform index "77"), linked to the app and to
 // the relay agency "배달요강남", with one printer on COM9. LinkFamilyAgencies links it to one
-// agency of the Beyond and the Daligo families as well.
+// agency of each other family as well.
 class LoopbackWorld {
   public:
     static constexpr char kMemberId[] = "e2e01";
@@ -76,6 +82,10 @@ class LoopbackWorld {
     };
     static constexpr LinkedAgency kBeyondAgency{"레몬콜", "역삼", "BY-77"};
     static constexpr LinkedAgency kDaligoAgency{"달리고", "강남", "DL-77"};
+    static constexpr LinkedAgency kRoadvoyAgency{"로드보이", "역삼", "RV-77"};
+    static constexpr LinkedAgency kVroongAgency{"부릉", "강남", "VB-77"};
+    static constexpr LinkedAgency kModoocallAgency{"모두의콜", "강남", "MC-KEY-77"};
+    static constexpr LinkedAgency kCPlusNSoftAgency{"디플러스", "강남", "CP-USER-77"};
 
     // The folder must be the program folder in use (ZENTOBA_HOME): the peers read the host
     // names from its settings.
@@ -89,8 +99,8 @@ class LoopbackWorld {
     // The user's folder as an earlier run left it: both databases at the current version with
     // the store, its app link, its agency link and its printer.
     void SeedUserFolder() const;
-    // The store's links to kBeyondAgency and kDaligoAgency, beside the relay's (the sandbox
-    // offers all three).
+    // The store's links to the agencies above, beside the relay's (the sandbox offers them
+    // all).
     void LinkFamilyAgencies() const;
     // "zentoba-plus" of the program folder: the program at `binary`, through a small script
     // that leaves its process id in "plus.pid" and, once it ended, its exit code in
@@ -117,6 +127,11 @@ class LoopbackWorld {
     FakeBeyond beyond;
     FakeGeocodePage geocodePage;
     FakeDaligo daligo;
+    FakeDeliveryStatusServer statusServer;
+    FakeRoadvoy roadvoy;
+    FakeVroong vroong;
+    FakeModoocall modoocall;
+    FakeCPlusNSoft cplusnsoft;
     FakePeer kakao;
     PrinterLine printer;
 };
