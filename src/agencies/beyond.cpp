@@ -329,13 +329,7 @@ int BeyondDeliveryFeeCheck(FeeRequest& f, std::string& reply) {
             RequireString(item, "CenterState");
             f.reception_status = 0;
         })) {
-        AppendTag(tags, "DLVY_CHARGE", dispatch::Decimal(f.dlvy_charge));
-        AppendTag(tags, "DLVY_SURCHARGE", dispatch::Decimal(f.dlvy_surcharge));
-        AppendTag(tags, "MANAGE_FEE", "");  // the vendor names no management fee
-        AppendTag(tags, "PICKUP_MIN_TIME", f.pickup_times);
-        AppendTag(tags, "RECEPTION_STATUS",
-                  f.reception_status == -1 ? "" : dispatch::Decimal(f.reception_status));
-        AppendTag(tags, "DISTANCE", dispatch::Decimal(f.distance));
+        tags = dispatch::FeeTags(f, false);  // the vendor names no management fee
     }
     return Finish(call, f, reply, tags);
 }

@@ -229,13 +229,7 @@ int CombineNetDeliveryFeeCheck(FeeRequest& f, std::string& reply) {
                           f.dlvy_charge = RequireAmountText(body, "baseFee");
                           f.dlvy_surcharge = RequireAmountText(body, "extraFee");
                       }))) {
-        AppendTag(tags, "DLVY_CHARGE", dispatch::Decimal(f.dlvy_charge));
-        AppendTag(tags, "DLVY_SURCHARGE", dispatch::Decimal(f.dlvy_surcharge));
-        AppendTag(tags, "MANAGE_FEE", "");  // CombineNet names no management fee
-        AppendTag(tags, "PICKUP_MIN_TIME", f.pickup_times);
-        AppendTag(tags, "RECEPTION_STATUS",
-                  f.reception_status == -1 ? "" : dispatch::Decimal(f.reception_status));
-        AppendTag(tags, "DISTANCE", dispatch::Decimal(f.distance));
+        tags = dispatch::FeeTags(f, false);  // CombineNet names no management fee
     }
     return Finish(call, f, reply, tags);
 }

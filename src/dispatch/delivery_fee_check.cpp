@@ -29,13 +29,7 @@ int ReceptionStatus(const std::string& openFlag, const std::string& statusText) 
 
 void WriteFeeReply(std::string& reply, const FeeRequest& f) {
     WriteSuccessHead(reply, f.agency_code);
-    AppendTag(reply, "DLVY_CHARGE", Decimal(f.dlvy_charge));
-    AppendTag(reply, "DLVY_SURCHARGE", Decimal(f.dlvy_surcharge));
-    AppendTag(reply, "MANAGE_FEE", Decimal(f.manage_fee));
-    AppendTag(reply, "PICKUP_MIN_TIME", f.pickup_times);
-    AppendTag(reply, "RECEPTION_STATUS",
-              f.reception_status == -1 ? "" : Decimal(f.reception_status));
-    AppendTag(reply, "DISTANCE", Decimal(f.distance));
+    reply += FeeTags(f);
 }
 
 // The delivery-call dialog reads a reply whose RESULT_CODE is missing or reads as zero as a

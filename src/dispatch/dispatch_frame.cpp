@@ -163,6 +163,18 @@ ClientOutcome Outcome(int result, const AgencyErrorRecord& holder) {
     return {result, holder.error_code, holder.error_message};
 }
 
+std::string FeeTags(const FeeRequest& f, bool namesManageFee) {
+    std::string tags;
+    AppendTag(tags, "DLVY_CHARGE", Decimal(f.dlvy_charge));
+    AppendTag(tags, "DLVY_SURCHARGE", Decimal(f.dlvy_surcharge));
+    AppendTag(tags, "MANAGE_FEE", namesManageFee ? Decimal(f.manage_fee) : "");
+    AppendTag(tags, "PICKUP_MIN_TIME", f.pickup_times);
+    AppendTag(tags, "RECEPTION_STATUS",
+              f.reception_status == -1 ? "" : Decimal(f.reception_status));
+    AppendTag(tags, "DISTANCE", Decimal(f.distance));
+    return tags;
+}
+
 void WriteSuccessHead(std::string& reply, const std::string& agencyCode) {
     reply.clear();
     AppendTag(reply, "RESULT_CODE", "0000");

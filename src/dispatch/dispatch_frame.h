@@ -68,6 +68,11 @@ ClientOutcome Outcome(int result, const AgencyResult& holder);
 ClientOutcome Outcome(int result, const AgencyResultText& holder);
 ClientOutcome Outcome(int result, const AgencyErrorRecord& holder);
 
+// A fee check's elements after the success head: DLVY_CHARGE, DLVY_SURCHARGE, MANAGE_FEE (empty
+// for an agency that names no management fee), PICKUP_MIN_TIME, RECEPTION_STATUS (empty when
+// unknown) and DISTANCE.
+std::string FeeTags(const FeeRequest& fee, bool namesManageFee = true);
+
 // "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><AGENCY_CODE>..</AGENCY_CODE>",
 // replacing the reply.
 void WriteSuccessHead(std::string& reply, const std::string& agencyCode);
