@@ -76,6 +76,9 @@ bool AgencyCall::Exchange(const ExchangePolicy& policy, const std::string& body,
     if (m_policy.pairs.exchange) LogPair(m_policy.pairs.exchange, m_policy.pairs.exchangePrefix);
 
     const bool failed = sent != 0;
+    if (failed && policy.transportFailureLevel)
+        LogPrint(policy.transportFailureLevel, "%s%s", policy.transportFailurePrefix,
+                 Masked(m_shown).c_str());
     if (failed)
         HoldFailedExchange(policy, status, message);
     else if (policy.holdExchangeTexts)

@@ -119,6 +119,11 @@ struct ExchangePolicy {
     std::string (*rewrite)(std::string reply) = nullptr;
     // The failures of this exchange for which the operation writes its failure pairs.
     unsigned failurePairs = kAnyFailure;
+    // When the runner reports this exchange failed: one line "<prefix><text sent>" at this
+    // level (0 for none), masked as the pairs are, for a family whose chain names the step
+    // that could not be sent ("[FeeCheck] 2. ").
+    char transportFailureLevel = 0;
+    const char* transportFailurePrefix = "";
 };
 
 class AgencyCall {

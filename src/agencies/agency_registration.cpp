@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "agencies/barogo.h"
 #include "agencies/beyond.h"
 #include "agencies/combinenet.h"
 #include "agencies/cplusnsoft.h"
@@ -221,6 +222,29 @@ class VroongDispatchClient : public VroongClient {
     }
 };
 
+class BarogoDispatchClient : public BarogoClient {
+  public:
+    int DeliveryFeeCheck(BarogoFeeRequest& r, AgencyResultText& result) override {
+        return BarogoDeliveryFeeCheck(r, result);
+    }
+    int ShopInfo(BarogoFeeResult& r, AgencyResultText& result) override {
+        return BarogoShopInfo(r, result);
+    }
+    int DeliverySubmit(BarogoDeliveryRequest& r, std::string& requestText,
+                       AgencyResultText& result) override {
+        return BarogoDeliverySubmit(r, requestText, result);
+    }
+    int DeliveryModify(BarogoModifyRequest& r, AgencyResultText& result) override {
+        return BarogoDeliveryModify(r, result);
+    }
+    int DeliveryCancel(BarogoCancelRequest& r, AgencyResultText& result) override {
+        return BarogoDeliveryCancel(r, result);
+    }
+    int DeliveryStatusSearch(BarogoStatusRequest& r, AgencyResultText& result) override {
+        return BarogoDeliveryStatusSearch(r, result);
+    }
+};
+
 }  // namespace
 
 void RegisterBuiltAgencyClients() {
@@ -232,4 +256,5 @@ void RegisterBuiltAgencyClients() {
     RegisterAgencyClient(AgencyFamily::Vroong, std::make_unique<VroongDispatchClient>());
     RegisterAgencyClient(AgencyFamily::Modoocall, std::make_unique<ModoocallDispatchClient>());
     RegisterAgencyClient(AgencyFamily::CPlusNSoft, std::make_unique<CPlusNSoftDispatchClient>());
+    RegisterAgencyClient(AgencyFamily::Barogo, std::make_unique<BarogoDispatchClient>());
 }

@@ -161,7 +161,7 @@ int SendOrder(DeliveryRequest& r, std::string& reply, bool modify) {
     if (!modify) r.request_text = order;
 
     // The agency has the order now; without its registration the status search would never
-    // find it, so a failed registration fails the operation.
+    // find it, so a failed registration fails the operation (a submit says the agency has it).
     JsonText registration;
     registration.Text("posStoreCode", r.link_code)
         .Text("posOrderCode", r.dlvy_code)
@@ -174,11 +174,19 @@ int SendOrder(DeliveryRequest& r, std::string& reply, bool modify) {
     for (const char* name : kUnknownRegistrationMembers) registration.Text(name, "");
     HttpRequest statusReq;
     SetStatusStoreSetStatusEndpoint(statusReq, "", RequestText(requestId, registration));
-    if (call.Exchange(kRegisterExchange, statusReq, kStatusStoreCombineNetTarget,
-                      HeaderOnly(call))) {
-        if (!modify) r.answered_dlvy_code = r.dlvy_code;
-        AppendTag(tags, "DLVY_CODE", r.dlvy_code);
+    if (!call.Exchange(kRegisterExchange, statusReq, kStatusStoreCombineNetTarget,
+                       HeaderOnly(call))) {
+        if (modify) return Finish(call, r, reply);
+        const int rc = dispatch::AcceptedButNotRegistered(
+            reply, r.agency_code, r.dlvy_code, "[" + call.Code() + "] " + call.Message());
+        r.result_code = dispatch::Code04(rc);
+        r.result_message = TaggedValue(reply, "MESSAGE");
+        std::string code, message;
+        call.FinishRecord(code, message);  // the status server's pair
+        return rc;
     }
+    if (!modify) r.answered_dlvy_code = r.dlvy_code;
+    AppendTag(tags, "DLVY_CODE", r.dlvy_code);
     return Finish(call, r, reply, tags);
 }
 

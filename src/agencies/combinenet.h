@@ -32,8 +32,9 @@ int CombineNetPayClass(const std::string& paymentType);
 
 int CombineNetDeliveryFeeCheck(FeeRequest& request, std::string& reply);
 // On success request_text holds the order text sent to the agency and answered_dlvy_code the
-// request's own delivery code (the agency answers none). An order the agency took but the
-// status server refused fails with the status server's result.
+// request's own delivery code (the agency answers none). An order the agency took whose
+// registration failed answers dispatch::AcceptedButNotRegistered (-3 with the delivery code);
+// a modify whose registration failed fails with the status server's result.
 int CombineNetDeliverySubmit(DeliveryRequest& request, std::string& reply);
 int CombineNetDeliveryModify(DeliveryRequest& request, std::string& reply);
 int CombineNetDeliveryCancel(DeliveryCancelRequest& request, std::string& reply);

@@ -111,6 +111,9 @@ int SubmitToFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
             b.in_dvry_req_time = NowDigits14();
             AgencyResultText result;
             int rc = client->DeliverySubmit(b, r.request_text, result);
+            if (rc == kNotRegistered)
+                return AcceptedButNotRegistered(reply, r.agency_code, b.in_order_code,
+                                                "[" + result.code + "] " + result.message);
             if (rc == 0) r.answered_dlvy_code = b.in_order_code;
             FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply,
                              DlvyCodeTag(r.answered_dlvy_code));

@@ -235,9 +235,14 @@ int AcceptedButNotStored(std::string& reply, const char* message, const std::str
 }
 
 int AcceptedButNotRegistered(std::string& reply, const std::string& agencyCode,
-                             const std::string& dlvyCode) {
-    LogPrint('e', "%s fail.[%04d]: %s", OperationName(DispatchOperation::Submit), kNotRegistered,
-             kNotRegisteredMessage);
+                             const std::string& dlvyCode, const std::string& cause) {
+    if (cause.empty())
+        LogPrint('e', "%s fail.[%04d]: %s", OperationName(DispatchOperation::Submit),
+                 kNotRegistered, kNotRegisteredMessage);
+    else
+        LogPrint('e', "%s fail.[%04d]: %s Status server: %s",
+                 OperationName(DispatchOperation::Submit), kNotRegistered, kNotRegisteredMessage,
+                 cause.c_str());
     AcceptedButNotStored(reply, kNotRegisteredMessage, agencyCode, dlvyCode);
     return kNotRegistered;
 }

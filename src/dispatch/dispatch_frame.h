@@ -106,12 +106,15 @@ int AcceptedButNotStored(std::string& reply, const char* message, const std::str
 // status search reads it, did not register it: a client answers kNotRegistered, and the
 // submit dispatcher stores nothing and answers "-003", this message, the agency code and the
 // agency's delivery code, so that staff know the agency has the order and call no second
-// rider.
+// rider. A family that writes its own reply (CombineNet) answers through
+// AcceptedButNotRegistered itself.
 inline constexpr int kNotRegistered = -3;
 inline constexpr char kNotRegisteredMessage[] =
     "배달 접수는 완료되었으나 배달 상태 등록에 실패했습니다.";
-// The reply and the ERROR line of such a submit; returns kNotRegistered.
+// The reply and the ERROR line of such a submit, the line followed by " Status server: " and
+// the cause when one is given (what the status server or the runner said); returns
+// kNotRegistered.
 int AcceptedButNotRegistered(std::string& reply, const std::string& agencyCode,
-                             const std::string& dlvyCode);
+                             const std::string& dlvyCode, const std::string& cause = "");
 
 }  // namespace dispatch

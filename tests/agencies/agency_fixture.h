@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "core/settings.h"
+#include "fakes/fake_barogo.h"
 #include "fakes/fake_beyond.h"
 #include "fakes/fake_combinenet.h"
 #include "fakes/fake_cplusnsoft.h"
@@ -21,7 +22,7 @@
 #include "support/test_ca.h"
 
 // A program folder of its own whose settings send the relay servers, the CombineNet brands, the
-// Beyond vendor, the Daligo hosts, the agencies of the other families, the maker's
+// Beyond vendor, the Daligo hosts, Barogo, the agencies of the other families, the maker's
 // delivery-status server and geocode page to their loopback peers (the HTTPS ones trusted
 // through a test CA), a clock standing at 2026-12-12 10:30:00 and every log line let through.
 class AgencyFixture : public ::testing::Test {
@@ -29,14 +30,17 @@ class AgencyFixture : public ::testing::Test {
     AgencyFixture() {
         SetLogLevel('d');
         folder.SetSetting("network", "ca_file", ca.CaFile());
-        folder.SetSetting("network", "connect_to",
-                          relay.ConnectTo() + "," + combineNet.ConnectTo() + "," +
-                              statusServer.ConnectTo() + "," + beyond.ConnectTo() + "," +
-                              geocodePage.ConnectTo() + "," + daligo.ConnectTo() + "," +
-                              roadvoy.ConnectTo() + "," + vroong.ConnectTo() + "," +
-                              modoocall.ConnectTo() + "," + cplusnsoft.ConnectTo());
+        folder.SetSetting("network", "connect_to", ConnectTo());
     }
     ~AgencyFixture() override { SetLogLevel(0); }
+
+    // Every peer's connect_to entries.
+    std::string ConnectTo() const {
+        return relay.ConnectTo() + "," + combineNet.ConnectTo() + "," + statusServer.ConnectTo() +
+               "," + beyond.ConnectTo() + "," + geocodePage.ConnectTo() + "," + daligo.ConnectTo() +
+               "," + roadvoy.ConnectTo() + "," + vroong.ConnectTo() + "," + modoocall.ConnectTo() +
+               "," + cplusnsoft.ConnectTo() + "," + barogo.ConnectTo();
+    }
 
     // The stamp every request of this second carries (trace_no, request_id).
     static std::string Stamp() { return MakeTraceNo(); }
@@ -69,4 +73,5 @@ class AgencyFixture : public ::testing::Test {
     FakeVroong vroong;
     FakeModoocall modoocall;
     FakeCPlusNSoft cplusnsoft;
+    FakeBarogo barogo{ca};
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "agency_fixture.h"
@@ -57,6 +58,19 @@ class CombineNetTest : public AgencyFixture {
                ",\"realPaymentAmount\": \"21000\",\"resultTime\": \"\",\"riderName\": \"\","
                "\"riderTel\": \"\",\"cardAuthNum\": \"\",\"cardCodeName\": \"\","
                "\"cardAuthDate\": \"\",\"cardCost\": \"\"}}";
+    }
+    static std::string NotRegistered(const std::string& agency) {
+        return "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>배달 접수는 완료되었으나 배달 상태 "
+               "등록에 실패했습니다.</MESSAGE><AGENCY_CODE>" +
+               agency + "</AGENCY_CODE><DLVY_CODE>261212103000123</DLVY_CODE>";
+    }
+    // The index of the first log line whose message is `text` exactly, or -1.
+    int LineOf(const std::string& text) const {
+        std::istringstream lines(Log());
+        std::string line;
+        for (int i = 0; std::getline(lines, line); ++i)
+            if (line.size() >= text.size() && line.ends_with(" " + text)) return i;
+        return -1;
     }
     void AnswerFee(const std::string& text, int status = 200) {
         combineNet.OnOperation("order/info", [=](const FakeCombineNet::Request&) {
@@ -247,12 +261,13 @@ TEST_F(CombineNetTest, AReplyThatIsNoJsonFailsEveryOperation) {
     EXPECT_TRUE(statusServer.Requests().empty());
     EXPECT_TRUE(LoggedLine('e', "DeliverySubmit fail.[-001]: Parsing DeliverySubmit1 fail."));
 
-    // The registration's reply likewise fails the submit, with its own text.
+    // The registration's reply likewise fails the submit, which says the agency has the order.
     statusServer.Peer().Enqueue(FakeReply::Json(header + R"(,"bo)"));
     DeliveryRequest order = Order("스파이더", 1);
     std::string reply;
-    EXPECT_EQ(CombineNetDeliverySubmit(order, reply), -1);
-    EXPECT_EQ(reply, Failure("00", "Parsing DeliverySubmit2 fail.", "스파이더"));
+    EXPECT_EQ(CombineNetDeliverySubmit(order, reply), -3);
+    EXPECT_EQ(reply, NotRegistered("스파이더"));
+    EXPECT_TRUE(LoggedLine('e', "Parsing DeliverySubmit2 fail."));
 
     // An error status keeps the exchange's code and message, whatever page came with it.
     combineNet.Peer().Enqueue(FakeReply::Json("<html>Bad Gateway</html>", 502));
@@ -406,24 +421,41 @@ TEST_F(CombineNetTest, ModifyAnswersTheDeliveryItChanged) {
     EXPECT_TRUE(LoggedLine('e', "DeliveryModify fail.[0031]: 배차 후 변경 불가"));
 }
 
-TEST_F(CombineNetTest, AFailedRegistrationFailsTheSubmit) {
+// The agency took the order but the status server did not: the submit fails so that nothing
+// is stored (the status search would never find it), and says the agency has the order, with
+// its delivery code, so that staff call no second rider.
+TEST_F(CombineNetTest, AFailedRegistrationSaysTheAgencyHasTheOrder) {
     statusServer.Peer().Enqueue(FakeReply::Json("{}", 500));
     DeliveryRequest r = Order("스파이더", 0);
     std::string reply;
-    EXPECT_EQ(CombineNetDeliverySubmit(r, reply), 500);
-    EXPECT_EQ(reply, Failure("500", "Internal Server Error", "스파이더"));
+    EXPECT_EQ(CombineNetDeliverySubmit(r, reply), -3);
+    EXPECT_EQ(reply, NotRegistered("스파이더"));
     // The agency has the order; what went there is kept.
     EXPECT_EQ(r.request_text, combineNet.Requests("order/add").back().request.body);
     EXPECT_TRUE(r.answered_dlvy_code.empty());
-    EXPECT_TRUE(LoggedLine('e', "DeliverySubmit fail.[0500]: Internal Server Error"));
-    EXPECT_TRUE(LoggedLine('e', "[SEND]" + Registration("1", "\"2\"")));
-    EXPECT_TRUE(LoggedLine('e', "[RECV]{}"));
+    EXPECT_EQ(r.result_code, "-003");
+    const int failLine = LineOf(
+        "DeliverySubmit fail.[-003]: 배달 접수는 완료되었으나 배달 상태 등록에 실패했습니다. "
+        "Status server: [500] Internal Server Error");
+    ASSERT_GE(failLine, 0) << Log();
+    EXPECT_EQ(LineOf("[SEND]" + Registration("1", "\"2\"")), failLine + 1);
+    EXPECT_EQ(LineOf("[RECV]{}"), failLine + 2);
+    EXPECT_FALSE(Logged("DeliverySubmit fail.[0500]"));
 
-    // An unreadable registration reply has its own parse text.
+    // A refusal and an unreadable reply alike.
+    statusServer.Peer().Enqueue(FakeReply::Json(FakeCombineNet::ReplyText("0009", "DB 오류")));
+    EXPECT_EQ(CombineNetDeliverySubmit(r, reply), -3);
+    EXPECT_EQ(reply, NotRegistered("스파이더"));
+    EXPECT_TRUE(Logged("Status server: [0009] DB 오류\n"));
     statusServer.Peer().Enqueue(FakeReply::Json(R"({"header":{"result_code":[]}})"));
-    EXPECT_EQ(CombineNetDeliverySubmit(r, reply), -1);
-    EXPECT_EQ(reply, Failure("00", "Parsing DeliverySubmit2 fail.", "스파이더"));
+    EXPECT_EQ(CombineNetDeliverySubmit(r, reply), -3);
+    EXPECT_EQ(reply, NotRegistered("스파이더"));
     EXPECT_TRUE(LoggedLine('e', "Parsing DeliverySubmit2 fail."));
+
+    // A modify whose registration failed keeps the status server's answer.
+    statusServer.Peer().Enqueue(FakeReply::Json("{}", 500));
+    EXPECT_EQ(CombineNetDeliveryModify(r, reply), 500);
+    EXPECT_EQ(reply, Failure("500", "Internal Server Error", "스파이더"));
 
     // Nor is a failed order registered.
     combineNet.Peer().Enqueue(

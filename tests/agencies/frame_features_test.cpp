@@ -547,6 +547,29 @@ TEST_F(SampleFamily, AFailureOfTheFamilysOwnEndsTheOperation) {
     EXPECT_EQ(peer.RequestCount(), 0u);
 }
 
+TEST_F(SampleFamily, AnExchangeThatCouldNotBeSentNamesItsStep) {
+    // A chain of three services logs which one the runner could not carry, with the text it
+    // tried to send (key masked), before the failure line and its pairs.
+    static constexpr OperationPolicy kFee{.name = "DeliveryFeeCheck"};
+    static constexpr ExchangePolicy kSecond{.parseFailureText = "Parsing DeliveryFeeCheck2 fail.",
+                                            .transportFailureLevel = 'i',
+                                            .transportFailurePrefix = "[FeeCheck] 2. "};
+    Run(kFee, kSecond, FakeReply::Json(R"({"code":"0","msg":"ok"})"));
+    EXPECT_EQ(CountOf("[FeeCheck] 2. "), 0);  // nothing when the exchange went through
+
+    Run(kFee, kSecond, FakeReply::Json("{}", 503));
+    const auto lines = Lines();
+    const int step = LineOf("[FeeCheck] 2. ");
+    ASSERT_GE(step, 0);
+    EXPECT_EQ(lines[step], std::make_pair('I', std::string(R"([FeeCheck] 2. {"key": "***"})")));
+    EXPECT_GT(LineOf("DeliveryFeeCheck fail.[0503]: "), step);
+
+    // A refusal sent nothing wrong: no step line.
+    Run(kFee, kSecond, FakeReply::Json(R"({"code":"7","msg":"no"})"));
+    EXPECT_EQ(CountOf("[FeeCheck] 2. "), 1);
+    EXPECT_EQ(folder.ReadLog().find(kKey), std::string::npos);
+}
+
 // ---- Forms and queries on the wire and in the log ----
 
 TEST_F(SampleFamily, AQueryGoesOutEncodedAndIsShownWithItsKeyAndCustomersDataMasked) {

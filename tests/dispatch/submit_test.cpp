@@ -4,10 +4,12 @@
 #include "core/tagged_text.h"
 #include "dispatch/delivery_dispatch.h"
 #include "dispatch/delivery_handlers.h"
+#include "dispatch/dispatch_frame.h"
 #include "dispatch_fixture.h"
 
 namespace {
 
+using dispatch::kNotRegistered;
 using ::testing::_;
 using ::testing::Return;
 
@@ -342,6 +344,63 @@ TEST_F(Submit, AcceptedButNotStoredSaysSoWithTheAgencysCodes) {
     EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 Delivery submit update fail: "));
     EXPECT_EQ(order.delivery.dlvy_code, "VR-88");
     EXPECT_EQ(order.delivery.dlvy_status, "1");
+}
+
+// An agency that took the order whose registration at the maker's status server failed: the
+// status server will never report the delivery, so nothing is stored, and the reply says the
+// agency has it, with its delivery code, so that the call dialog offers no second submit.
+TEST_F(Submit, ARegistrationThatFailedStoresNothingAndSaysTheAgencyHasTheOrder) {
+    Link("바로고강남", "B-1");
+    Link("디플러스역삼", "DP-1");
+    auto& barogo = Install<MockBarogo>(AgencyFamily::Barogo);
+    auto& cplus = Install<MockCPlusNSoft>(AgencyFamily::CPlusNSoft);
+    std::string barogoCode;
+    EXPECT_CALL(barogo, DeliverySubmit(_, _, _))
+        .WillOnce([&](BarogoDeliveryRequest& r, std::string&, AgencyResultText& result) {
+            barogoCode = r.in_order_code;
+            result.code = "500";
+            result.message = "Internal Server Error";
+            return kNotRegistered;
+        });
+    EXPECT_CALL(cplus, DeliverySubmit(1, _, _, _))
+        .WillOnce([](int, CPlusNSoftSubmitRequest& r, std::string&, AgencyResultText& result) {
+            r.order_no = "CP-4471";
+            result.code = "FAIL";
+            result.message = "DB busy";
+            return kNotRegistered;
+        });
+    struct Case {
+        const char* agency;
+        const std::string* code;
+        const char* cause;
+    };
+    const std::string cplusCode = "CP-4471";
+    for (const Case& c : {Case{"바로고강남", &barogoCode, "[500] Internal Server Error"},
+                          Case{"디플러스역삼", &cplusCode, "[FAIL] DB busy"}}) {
+        SCOPED_TRACE(c.agency);
+        OrderRecord& order = StoredOrder(c.agency == std::string("바로고강남") ? "506" : "507");
+        order.delivery.agc_code = c.agency;
+        const OrderDeliveryPart before = order.delivery;
+        std::string reply;
+        EXPECT_EQ(
+            DeliverySubmit(order, reply,
+                           std::string("REQDL0001 <AGENCY_CODE>") + c.agency + "</AGENCY_CODE>"),
+            -3);
+        ASSERT_FALSE(c.code->empty());
+        EXPECT_EQ(reply,
+                  "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>배달 접수는 완료되었으나 배달 "
+                  "상태 등록에 실패했습니다.</MESSAGE><AGENCY_CODE>" +
+                      std::string(c.agency) + "</AGENCY_CODE><DLVY_CODE>" + *c.code +
+                      "</DLVY_CODE>");
+        EXPECT_TRUE(
+            Logged("ERROR   2026-12-12 10:30:00 DeliverySubmit fail.[-003]: 배달 접수는 "
+                   "완료되었으나 배달 상태 등록에 실패했습니다. Status server: " +
+                   std::string(c.cause) + "\n"));
+        EXPECT_EQ(order.delivery.dlvy_status, before.dlvy_status);
+        EXPECT_EQ(order.delivery.dlvy_code, before.dlvy_code);
+        EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_status"), "0");
+    }
+    EXPECT_FALSE(Logged("DLVY_REQ_MSG"));
 }
 
 TEST_F(Submit, TheMessageHandlerHandsTheReplyBackInTheRequestText) {

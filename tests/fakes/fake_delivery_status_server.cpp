@@ -94,6 +94,7 @@ std::vector<FakeDeliveryStatusServer::Request> FakeDeliveryStatusServer::Request
 
 FakeReply FakeDeliveryStatusServer::Answer(const RecordedRequest& request) {
     const Request r = Read(request);
+    if (r.port == kStatusStoreBarogoTarget.port) return AnswerBarogo(r);
     if (request.method == "POST" && r.port == kStatusStoreCPlusNSoftTarget.port) {
         const std::pair<std::string, std::string> order{JsonStringOf(r.root, "app_type"),
                                                         JsonStringOf(r.root, "order_no")};
@@ -152,6 +153,74 @@ FakeReply FakeDeliveryStatusServer::Answer(const RecordedRequest& request) {
         body["riderName"] = d->riderName;
         body["riderTel"] = d->riderTel;
         return StatusReply("0000", "SUCCESS", body);
+    }
+    FakeReply notFound;
+    notFound.status = 404;
+    return notFound;
+}
+
+void FakeDeliveryStatusServer::SetBarogoOrder(const std::string& shopCode,
+                                              const std::string& orderCode, BarogoOrder order) {
+    std::lock_guard lock(m_mutex);
+    m_barogoOrders[{shopCode, orderCode}] = std::move(order);
+}
+
+std::optional<FakeDeliveryStatusServer::BarogoOrder> FakeDeliveryStatusServer::FindBarogoOrder(
+    const std::string& shopCode, const std::string& orderCode) const {
+    std::lock_guard lock(m_mutex);
+    auto it = m_barogoOrders.find({shopCode, orderCode});
+    if (it == m_barogoOrders.end()) return std::nullopt;
+    return it->second;
+}
+
+FakeReply FakeDeliveryStatusServer::AnswerBarogo(const Request& r) {
+    if (r.request.method == "POST" && r.request.path == "/") {
+        const Json::Value& header =
+            r.root.isObject() ? r.root["header"] : Json::Value::nullSingleton();
+        const std::string service = JsonStringOf(header, "SERVICE_CODE");
+        Json::Value reply(Json::objectValue);
+        reply["header"]["res_code"] = "0000";
+        reply["header"]["res_msg"] = "SUCCESS";
+        const std::pair<std::string, std::string> key{r.Member("SHOP_CODE"),
+                                                      r.Member("ORDER_CODE")};
+        std::lock_guard lock(m_mutex);
+        if (service == "API_DVRY_ALLOC_INFO") {
+            m_barogoOrders[key].actionKind = r.Member("ACTION_KIND");
+        } else if (service == "API_DVRY_STATUS") {
+            BarogoOrder& order = m_barogoOrders[key];
+            order.statusCode = r.Member("DVRY_STATUS_CODE");
+            order.payCard = r.Member("PAY_CARD");
+            order.payCash = r.Member("PAY_CASH");
+            order.payBank = r.Member("PAY_BANK");
+        } else {
+            reply["header"]["res_code"] = "9999";
+            reply["header"]["res_msg"] = "UNKNOWN_SERVICE";
+        }
+        return FakeReply::Json(WriteJsonLine(reply));
+    }
+    if (r.request.method == "POST" && r.request.path == "/order_status") {
+        const std::string shopCode = JsonStringOf(r.root, "SHOP_CODE");
+        const std::string orderCode = JsonStringOf(r.root, "ORDER_CODE");
+        Json::Value reply(Json::objectValue);
+        const std::optional<BarogoOrder> order = FindBarogoOrder(shopCode, orderCode);
+        if (!order) {
+            reply["res_code"] = "1001";
+            reply["res_msg"] = "NOT_FOUND";
+            return FakeReply::Json(WriteJsonLine(reply));
+        }
+        reply["res_code"] = "0000";
+        reply["res_msg"] = "SUCCESS";
+        reply["order_code"] = orderCode;
+        reply["shop_code"] = shopCode;
+        reply["cth_date"] = order->cthDate;
+        reply["cth_wk_tel"] = order->riderTel;
+        reply["action_kind"] = order->actionKind;
+        reply["dvry_status_code"] = order->statusCode;
+        reply["pay_card"] = order->payCard;
+        reply["pay_bank"] = order->payBank;
+        reply["pay_cash"] = order->payCash;
+        reply["dvry_amt"] = order->amount;
+        return FakeReply::Json(WriteJsonLine(reply));
     }
     FakeReply notFound;
     notFound.status = 404;

@@ -23,6 +23,12 @@
 //   order_no with the members sent, answered {"ret_code": "OK", "res_msg": "SUCCESS"}; POST
 //   "/order_status": {"res_code": "0", "res_msg": "SUCCESS"} and the order's members as
 //   registered (or as a test set them), "1" "NOT_FOUND" for one never registered.
+// - on Barogo's port 48087, Barogo's registration (BarogoOrder):
+//   POST "/": API_DVRY_ALLOC_INFO keeps the ORDER_CODE of the SHOP_CODE with action kind "0",
+//   API_DVRY_STATUS its DVRY_STATUS_CODE and PAY_CARD, PAY_CASH, PAY_BANK; the answer is the
+//   header {"res_code": "0000", "res_msg": "SUCCESS"} ("9999" for another service);
+//   POST "/order_status": the flat reply res_code "0000", res_msg, order_code, shop_code and the
+//   order's members (dvry_amt "3000" unless set); "1001" "NOT_FOUND" for one never registered.
 // Every other request is 404 until a test routes it (Peer().Route); Peer().Enqueue answers the
 // next requests whatever they are.
 //
@@ -52,6 +58,12 @@ class FakeDeliveryStatusServer {
     std::string ConnectTo() const;
     FakePeer& Peer() { return m_peer; }
 
+    // A Barogo order as the registration left it and the status search reads it.
+    struct BarogoOrder {
+        std::string cthDate, riderTel, actionKind, statusCode, payCard, payBank, payCash;
+        std::string amount = "3000";
+    };
+
     void SetDelivery(const std::string& storeCode, const std::string& orderCode, Delivery delivery);
     std::optional<Delivery> FindDelivery(const std::string& storeCode,
                                          const std::string& orderCode) const;
@@ -63,15 +75,21 @@ class FakeDeliveryStatusServer {
                          Registration registration);
     std::optional<Registration> FindRegistration(const std::string& appType,
                                                  const std::string& orderNo) const;
+    void SetBarogoOrder(const std::string& shopCode, const std::string& orderCode,
+                        BarogoOrder order);
+    std::optional<BarogoOrder> FindBarogoOrder(const std::string& shopCode,
+                                               const std::string& orderCode) const;
 
     // Every request, or those of one path, in the order received.
     std::vector<Request> Requests(const std::string& path = "") const;
 
   private:
     FakeReply Answer(const RecordedRequest& request);
+    FakeReply AnswerBarogo(const Request& request);
 
     FakePeer m_peer;
     mutable std::mutex m_mutex;
     std::map<std::pair<std::string, std::string>, Delivery> m_deliveries;
     std::map<std::pair<std::string, std::string>, Registration> m_registrations;
+    std::map<std::pair<std::string, std::string>, BarogoOrder> m_barogoOrders;
 };
