@@ -1,5 +1,7 @@
 #include "agencies/barogo.h"
 
+#include <limits>
+#include <optional>
 #include <string_view>
 
 #include "agencies/agency_call.h"
@@ -120,10 +122,11 @@ int FinishInto(AgencyCall& call, AgencyResultText& result) {
 }
 
 // The parts of an additional charge between "/" and tabs, added up; a part that is no amount
-// counts by its leading digits (the charge of an unreadable reply is never used).
+// counts by its leading digits, and a sum beyond int is none (the charge of an unreadable reply
+// is never used).
 int SumOfCharges(std::string_view text, bool& allAmounts) {
     allAmounts = true;
-    int sum = 0;
+    long long sum = 0;
     while (!text.empty()) {
         const std::size_t end = text.find_first_of("/\t");
         const std::string_view part = text.substr(0, end);
@@ -135,7 +138,11 @@ int SumOfCharges(std::string_view text, bool& allAmounts) {
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
     }
-    return sum;
+    if (sum < std::numeric_limits<int>::min() || sum > std::numeric_limits<int>::max()) {
+        allAmounts = false;
+        return 0;
+    }
+    return static_cast<int>(sum);
 }
 
 std::string AmountText(const Json::Value& body, const char* name) {
@@ -151,6 +158,19 @@ HttpRequest BarogoRequest(const std::string& text) {
 // API_DVRY_INPUT_ORDER's body: the action kind, then the members of the operation.
 JsonText OrderBody(const char* actionKind, const std::string& orderCode) {
     return JsonText(":").Text("in_ACTION_KIND", actionKind).Text("in_ORDER_CODE", orderCode);
+}
+
+// Where the order goes and what it is paid with, as a submit and a modify send them alike.
+template <class Order>
+JsonText& TargetAndAmounts(JsonText& body, const Order& r) {
+    return body.Text("in_TARGET_ADDR1", r.in_target_addr1)
+        .Text("in_TARGET_ADDR2", r.in_target_addr2)
+        .Text("in_TARGET_GPS_X", r.in_target_gps_x)
+        .Text("in_TARGET_GPS_Y", r.in_target_gps_y)
+        .Text("in_PAY_BANK", r.in_pay_bank)
+        .Text("in_PAY_CASH", r.in_pay_cash)
+        .Text("in_PAY_CARD", r.in_pay_card)
+        .Text("in_ORDER_AMT", r.in_order_amt);
 }
 
 // The order at the status server: first who is to deliver it, then its state and amounts. The
@@ -224,10 +244,11 @@ int BarogoShopInfo(BarogoFeeResult& s, AgencyResultText& result) {
     call.Exchange(kShopExchange, BarogoRequest(text), kBarogoTarget,
                   HeaderThenBody(call, [&s](const Json::Value& body) {
                       s.usable_cash = RequireString(body, "USEABLE_CASH");
-                      const int base = RequireNumberText(body, "BASE_COOK_TIME") +
-                                       RequireNumberText(body, "ADD_COOK_TIME");
-                      std::string choices = dispatch::Decimal(base);
-                      for (int i = 1; i <= 9; ++i) choices += "," + dispatch::Decimal(base + 5 * i);
+                      const long long base =
+                          static_cast<long long>(RequireNumberText(body, "BASE_COOK_TIME")) +
+                          RequireNumberText(body, "ADD_COOK_TIME");
+                      std::string choices = std::to_string(base);
+                      for (int i = 1; i <= 9; ++i) choices += "," + std::to_string(base + 5 * i);
                       s.pickup_choices = std::move(choices);
                       s.dvry_status = RequireString(body, "DVRY_STATUS");
                       s.add_charge = RequireString(body, "ADD_CHARGE");
@@ -238,26 +259,19 @@ int BarogoShopInfo(BarogoFeeResult& s, AgencyResultText& result) {
 int BarogoDeliverySubmit(BarogoDeliveryRequest& r, std::string& requestText,
                          AgencyResultText& result) {
     AgencyCall call(kSubmit, "");
-    const std::string text = RequestText(r.trace_no, "API_DVRY_INPUT_ORDER", ":",
-                                         OrderBody("1", r.in_order_code)
-                                             .Text("in_SHOP_CODE", r.in_shop_code)
-                                             .Text("in_SHOP_TEL", r.in_shop_tel)
-                                             .Text("in_ORDER_CU_TEL", r.in_order_cu_tel)
-                                             .Text("in_ORDER_RCV_TEL", r.in_order_rcv_tel)
-                                             .Text("in_TARGET_ADDR1", r.in_target_addr1)
-                                             .Text("in_TARGET_ADDR2", r.in_target_addr2)
-                                             .Text("in_TARGET_GPS_X", r.in_target_gps_x)
-                                             .Text("in_TARGET_GPS_Y", r.in_target_gps_y)
-                                             .Text("in_PAY_BANK", r.in_pay_bank)
-                                             .Text("in_PAY_CASH", r.in_pay_cash)
-                                             .Text("in_PAY_CARD", r.in_pay_card)
-                                             .Text("in_ORDER_AMT", r.in_order_amt)
-                                             .Text("in_PRE_ORDER_YN", "N")
-                                             .Text("in_PRE_ORDER_DATE", "")
-                                             .Text("in_COOK_TIME", r.in_cook_time)
-                                             .Text("in_ORDER_DATA", "")
-                                             .Text("in_DVRY_MKFC", r.in_dvry_mkfc)
-                                             .Text("in_DVRY_REQ_TIME", r.in_dvry_req_time));
+    JsonText body = OrderBody("1", r.in_order_code);
+    body.Text("in_SHOP_CODE", r.in_shop_code)
+        .Text("in_SHOP_TEL", r.in_shop_tel)
+        .Text("in_ORDER_CU_TEL", r.in_order_cu_tel)
+        .Text("in_ORDER_RCV_TEL", r.in_order_rcv_tel);
+    TargetAndAmounts(body, r)
+        .Text("in_PRE_ORDER_YN", "N")
+        .Text("in_PRE_ORDER_DATE", "")
+        .Text("in_COOK_TIME", r.in_cook_time)
+        .Text("in_ORDER_DATA", "")
+        .Text("in_DVRY_MKFC", r.in_dvry_mkfc)
+        .Text("in_DVRY_REQ_TIME", r.in_dvry_req_time);
+    const std::string text = RequestText(r.trace_no, "API_DVRY_INPUT_ORDER", ":", body);
     if (!call.Exchange(kSubmitExchange, BarogoRequest(text), kBarogoTarget, HeaderOnly(call))) {
         if (call.Failure() == kUnreadable) call.Hold(dispatch::Code04(-1), kUnknownSubmit);
         return FinishInto(call, result);
@@ -274,20 +288,14 @@ int BarogoDeliverySubmit(BarogoDeliveryRequest& r, std::string& requestText,
 
 int BarogoDeliveryModify(BarogoModifyRequest& r, AgencyResultText& result) {
     AgencyCall call(kModify, "");
-    const std::string text = RequestText(r.trace_no, "API_DVRY_INPUT_ORDER", ":",
-                                         OrderBody("2", r.in_order_code)
-                                             .Text("in_SHOP_CODE", r.in_shop_code)
-                                             .Text("in_TARGET_ADDR1", r.in_target_addr1)
-                                             .Text("in_TARGET_ADDR2", r.in_target_addr2)
-                                             .Text("in_TARGET_GPS_X", r.in_target_gps_x)
-                                             .Text("in_TARGET_GPS_Y", r.in_target_gps_y)
-                                             .Text("in_PAY_BANK", r.in_pay_bank)
-                                             .Text("in_PAY_CASH", r.in_pay_cash)
-                                             .Text("in_PAY_CARD", r.in_pay_card)
-                                             .Text("in_ORDER_AMT", r.in_order_amt)
-                                             .Text("in_COOK_TIME", "0")
-                                             .Text("in_ORDER_DATA", "")
-                                             .Text("in_DVRY_MKFC", r.in_dvry_mkfc));
+    JsonText body = OrderBody("2", r.in_order_code);
+    body.Text("in_SHOP_CODE", r.in_shop_code);
+    // The cook time was set when the order was sent; a change leaves it to the agency.
+    TargetAndAmounts(body, r)
+        .Text("in_COOK_TIME", "0")
+        .Text("in_ORDER_DATA", "")
+        .Text("in_DVRY_MKFC", r.in_dvry_mkfc);
+    const std::string text = RequestText(r.trace_no, "API_DVRY_INPUT_ORDER", ":", body);
     call.Exchange(kModifyExchange, BarogoRequest(text), kBarogoTarget, HeaderOnly(call));
     return FinishInto(call, result);
 }

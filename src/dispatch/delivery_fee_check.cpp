@@ -83,8 +83,8 @@ int CheckAtFamily(AgencyFamily family, const AgencyInfo& agency, FeeRequest& f,
                 f.manage_fee = ToInt(m.res_manage_fee);
                 // Kilometres in single precision, as the agency's figures have always been
                 // turned into metres.
-                f.distance = static_cast<int>(
-                    static_cast<float>(ToDouble(m.res_delivery_distance)) * 1000.0f);
+                f.distance =
+                    WholeMetres(static_cast<float>(ToDouble(m.res_delivery_distance)) * 1000.0f);
                 f.pickup_times = m.pickup_choices;
             });
         }
@@ -156,7 +156,7 @@ int CheckAtFamily(AgencyFamily family, const AgencyInfo& agency, FeeRequest& f,
                 const int original = ToInt(b.org_charge);
                 f.dlvy_charge = original != 0 ? original : ToInt(b.dvry_charge);
                 f.dlvy_surcharge = ToInt(b.add_charge);
-                f.distance = static_cast<int>(ToDouble(b.dvry_distance) * 1000.0);
+                f.distance = WholeMetres(ToDouble(b.dvry_distance) * 1000.0);
                 f.pickup_times = shop.pickup_choices;
                 f.reception_status = ReceptionStatus(b.is_possible, shop.dvry_status);
             });
@@ -170,7 +170,7 @@ int CheckAtFamily(AgencyFamily family, const AgencyInfo& agency, FeeRequest& f,
             int rc = client->DeliveryFeeCheck(CPlusNSoftAppType(f.agency_code), c, result);
             return FinishFee(Outcome(rc, result), f, reply, [&] {
                 f.dlvy_charge = ToInt(c.rider_fee);
-                f.distance = static_cast<int>(ToDouble(c.ret_dist) * 1000.0);
+                f.distance = WholeMetres(ToDouble(c.ret_dist) * 1000.0);
                 f.pickup_times = c.wait_time;
             });
         }

@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 
 #include "core/clock.h"
@@ -37,6 +39,15 @@ double ToDouble(std::string_view text) {
     double value = 0;
     auto [end, error] = std::from_chars(text.data() + i, text.data() + text.size(), value);
     return error == std::errc() ? value : 0;
+}
+
+int WholeMetres(double metres) {
+    if (std::isnan(metres)) return 0;
+    if (metres <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    if (metres >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return static_cast<int>(metres);
 }
 
 std::string Decimal(int value) {

@@ -28,6 +28,9 @@ int ToInt(std::string_view text);
 // The same for a decimal number with a fraction ("1.2345"); 0 when none.
 double ToDouble(std::string_view text);
 std::string Decimal(int value);
+// Metres cut to a whole number, as far as an int holds them (beyond it the nearest end; not a
+// number 0): an agency's kilometres times 1000.
+int WholeMetres(double metres);
 // "%04d": "0000", "0007", "-003".
 std::string Code04(int value);
 std::string WithoutChar(std::string text, char removed);

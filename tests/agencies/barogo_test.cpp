@@ -159,7 +159,10 @@ TEST_F(BarogoTest, ShopInfoGivesTenPickupChoicesInStepsOfFive) {
     };
     for (const Case& c : {Case{"10", "0", "10,15,20,25,30,35,40,45,50,55"},
                           Case{"20", "0", "20,25,30,35,40,45,50,55,60,65"},
-                          Case{"", "abc", "0,5,10,15,20,25,30,35,40,45"}}) {
+                          Case{"", "abc", "0,5,10,15,20,25,30,35,40,45"},
+                          Case{"2147483647", "2147483647",
+                               "4294967294,4294967299,4294967304,4294967309,4294967314,"
+                               "4294967319,4294967324,4294967329,4294967334,4294967339"}}) {
         SCOPED_TRACE(c.base);
         barogo.OnService("API_DVRY_SHOP_INFO", [&](const FakeBarogo::Request&) {
             Json::Value body;
@@ -206,6 +209,8 @@ TEST_F(BarogoTest, FeeCheckAndShopInfoFailures) {
          "Parsing DeliveryFeeCheck fail.", true},
         {"charge no amount", FakeBarogo::ReplyText("0000", "OK", CheckBody("500원")), 200, -1,
          "0000", "Parsing DeliveryFeeCheck fail.", true},
+        {"charges beyond int", FakeBarogo::ReplyText("0000", "OK", CheckBody("1000/2147483647")),
+         200, -1, "0000", "Parsing DeliveryFeeCheck fail.", true},
         {"html", "<html><body>점검 중</body></html>", 200, -1, "before",
          "Parsing DeliveryFeeCheck fail.", true},
         {"empty", "", 200, -1, "before", "Parsing DeliveryFeeCheck fail.", true},

@@ -150,6 +150,32 @@ TEST_F(FeeCheck, BarogoAsksTheShopOnlyAfterTheFee) {
               "<AGENCY_CODE>바로고강남</AGENCY_CODE>");
 }
 
+// Kilometres of any size come back as metres an int holds: a distance beyond it is the
+// largest, never an undefined conversion.
+TEST_F(FeeCheck, AnyDistanceInKilometresBecomesWholeMetres) {
+    Link("바로고강남", "B-1");
+    auto& barogo = Install<MockBarogo>(AgencyFamily::Barogo);
+    struct Case {
+        const char* kilometres;
+        const char* metres;
+    };
+    const Case cases[] = {
+        {"1.2345", "1234"}, {"1e300", "2147483647"},       {"-1e300", "-2147483648"}, {"nan", "0"},
+        {"abc", "0"},       {"2147483.6475", "2147483647"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kilometres);
+        EXPECT_CALL(barogo, DeliveryFeeCheck(_, _))
+            .WillOnce([&](BarogoFeeRequest& r, AgencyResultText&) {
+                r.dvry_distance = c.kilometres;
+                return 0;
+            });
+        EXPECT_CALL(barogo, ShopInfo(_, _)).WillOnce(Return(0));
+        std::string reply;
+        ASSERT_EQ(DeliveryFeeCheck(reply, Request("바로고강남")), 0);
+        EXPECT_EQ(TaggedValue(reply, "DISTANCE"), c.metres);
+    }
+}
+
 TEST_F(FeeCheck, FailureRepliesNeverReadAsSuccess) {
     Link("달리고", "D-1");
     Link("자바라", "J-1");
