@@ -9,6 +9,7 @@
 #include "agencies/daligo.h"
 #include "agencies/modoocall.h"
 #include "agencies/roadvoy.h"
+#include "agencies/saenggakdaero.h"
 #include "agencies/vorlan_dlvy.h"
 #include "agencies/vroong.h"
 #include "dispatch/agency_clients.h"
@@ -245,6 +246,35 @@ class BarogoDispatchClient : public BarogoClient {
     }
 };
 
+class SaenggakdaeroDispatchClient : public SaenggakdaeroClient, public SaenggakdaeroStoreLinking {
+  public:
+    int DeliveryFeeCheck(FeeRequest& r, AgencyInfo agency, std::string& reply) override {
+        return SaenggakdaeroDeliveryFeeCheck(r, agency, reply);
+    }
+    int DeliverySubmit(DeliveryRequest& r, AgencyInfo agency, std::string& reply) override {
+        return SaenggakdaeroDeliverySubmit(r, agency, reply);
+    }
+    int DeliveryModify(DeliveryRequest& r, AgencyInfo agency, std::string& reply) override {
+        return SaenggakdaeroDeliveryModify(r, agency, reply);
+    }
+    int DeliveryCancel(DeliveryCancelRequest& r, AgencyInfo agency, OrderRecord order,
+                       std::string& reply) override {
+        return SaenggakdaeroDeliveryCancel(r, agency, order, reply);
+    }
+    int DeliveryStatusSearch(DeliveryStatusRecord& r, AgencyInfo agency,
+                             std::string& reply) override {
+        return SaenggakdaeroDeliveryStatusSearch(r, agency, reply);
+    }
+    int StoreSearch(const std::string& bizNo, CandidateList<StoreSearchRecord>& rows,
+                    AgencyResultText& result) override {
+        return SaenggakdaeroStoreSearch(bizNo, rows, result);
+    }
+    int StoreLink(const std::string& ccCode, const std::string& shopCode,
+                  const std::string& linkCode, AgencyResultText& result) override {
+        return SaenggakdaeroStoreLink(ccCode, shopCode, linkCode, result);
+    }
+};
+
 }  // namespace
 
 void RegisterBuiltAgencyClients() {
@@ -257,4 +287,6 @@ void RegisterBuiltAgencyClients() {
     RegisterAgencyClient(AgencyFamily::Modoocall, std::make_unique<ModoocallDispatchClient>());
     RegisterAgencyClient(AgencyFamily::CPlusNSoft, std::make_unique<CPlusNSoftDispatchClient>());
     RegisterAgencyClient(AgencyFamily::Barogo, std::make_unique<BarogoDispatchClient>());
+    RegisterAgencyClient(AgencyFamily::Saenggakdaero,
+                         std::make_unique<SaenggakdaeroDispatchClient>());
 }

@@ -15,6 +15,7 @@
 #include "fakes/fake_modoocall.h"
 #include "fakes/fake_relay.h"
 #include "fakes/fake_roadvoy.h"
+#include "fakes/fake_saenggakdaero.h"
 #include "fakes/fake_vroong.h"
 #include "platform/platform_server.h"
 #include "support/fake_clock.h"
@@ -22,8 +23,8 @@
 #include "support/test_ca.h"
 
 // A program folder of its own whose settings send the relay servers, the CombineNet brands, the
-// Beyond vendor, the Daligo hosts, Barogo, the agencies of the other families, the maker's
-// delivery-status server and geocode page to their loopback peers (the HTTPS ones trusted
+// Beyond vendor, the Daligo hosts, Barogo, Saenggakdaero, the agencies of the other families, the
+// maker's delivery-status server and geocode page to their loopback peers (the HTTPS ones trusted
 // through a test CA), a clock standing at 2026-12-12 10:30:00 and every log line let through.
 class AgencyFixture : public ::testing::Test {
   protected:
@@ -39,7 +40,8 @@ class AgencyFixture : public ::testing::Test {
         return relay.ConnectTo() + "," + combineNet.ConnectTo() + "," + statusServer.ConnectTo() +
                "," + beyond.ConnectTo() + "," + geocodePage.ConnectTo() + "," + daligo.ConnectTo() +
                "," + roadvoy.ConnectTo() + "," + vroong.ConnectTo() + "," + modoocall.ConnectTo() +
-               "," + cplusnsoft.ConnectTo() + "," + barogo.ConnectTo();
+               "," + cplusnsoft.ConnectTo() + "," + barogo.ConnectTo() + "," +
+               saenggakdaero.ConnectTo();
     }
 
     // The stamp every request of this second carries (trace_no, request_id).
@@ -74,4 +76,5 @@ class AgencyFixture : public ::testing::Test {
     FakeModoocall modoocall;
     FakeCPlusNSoft cplusnsoft;
     FakeBarogo barogo{ca};
+    FakeSaenggakdaero saenggakdaero;
 };

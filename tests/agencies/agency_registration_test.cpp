@@ -23,12 +23,16 @@ class AgencyRegistrationTest : public AgencyFixture {
         Link("배달요 역삼점", "VL-100");
         Link("스파이더", "CN-7");
         Link("로드보이 강남", "RV77");
+        Link("바로고역삼", "BG-1");
+        Link("생각대로", "SG-1");
         g_pAgencyMap = &agencies;
     }
     void TearDown() override {
         RegisterAgencyClient(AgencyFamily::VorlanDlvy, nullptr);
         RegisterAgencyClient(AgencyFamily::CombineNet, nullptr);
         RegisterAgencyClient(AgencyFamily::Roadvoy, nullptr);
+        RegisterAgencyClient(AgencyFamily::Barogo, nullptr);
+        RegisterAgencyClient(AgencyFamily::Saenggakdaero, nullptr);
         g_pAgencyMap = nullptr;
     }
     void Link(const std::string& agencyCode, const std::string& linkCode) {
@@ -54,6 +58,8 @@ TEST_F(AgencyRegistrationTest, TheDispatchersReachEveryBuiltFamily) {
     RegisterBuiltAgencyClients();
     EXPECT_TRUE(FindAgencyClient<TextAgencyClient>(AgencyFamily::VorlanDlvy));
     EXPECT_TRUE(FindAgencyClient<TextAgencyClient>(AgencyFamily::CombineNet));
+    EXPECT_TRUE(FindAgencyClient<BarogoClient>(AgencyFamily::Barogo));
+    EXPECT_TRUE(FindAgencyClient<SaenggakdaeroClient>(AgencyFamily::Saenggakdaero));
 
     std::string reply;
     ASSERT_EQ(DeliveryFeeCheck(reply, FeeRequestText("배달요 역삼점")), 0) << reply;
@@ -72,6 +78,16 @@ TEST_F(AgencyRegistrationTest, TheDispatchersReachEveryBuiltFamily) {
               "50,55</PICKUP_MIN_TIME><RECEPTION_STATUS>0</RECEPTION_STATUS><DISTANCE>1200</"
               "DISTANCE>");
     EXPECT_EQ(roadvoy.Requests("info").back().shopId, "RV77");
+
+    // Barogo's two services, the reply written by the dispatcher.
+    ASSERT_EQ(DeliveryFeeCheck(reply, FeeRequestText("바로고역삼")), 0) << reply;
+    EXPECT_EQ(reply,
+              "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><AGENCY_CODE>바로고역삼"
+              "</AGENCY_CODE><DLVY_CHARGE>3000</DLVY_CHARGE><DLVY_SURCHARGE>500</DLVY_SURCHARGE>"
+              "<MANAGE_FEE>0</MANAGE_FEE><PICKUP_MIN_TIME>15,20,25,30,35,40,45,50,55,60"
+              "</PICKUP_MIN_TIME><RECEPTION_STATUS>0</RECEPTION_STATUS><DISTANCE>1250</DISTANCE>");
+    EXPECT_EQ(barogo.Requests("API_DVRY_CHECK_INFO").back().Member("in_SHOP_CODE"), "BG-1");
+    EXPECT_EQ(barogo.Requests("API_DVRY_SHOP_INFO").back().Member("in_SHOP_CODE"), "BG-1");
 
     // A failure reaches the screen with the client's reply.
     relay.Enqueue(FakeReply::Json("{}", 500));
@@ -102,6 +118,27 @@ TEST_F(AgencyRegistrationTest, TheStoreLinkingFindsTheFamiliesThatSearch) {
     ASSERT_EQ(rows.size(), 1u);
     ASSERT_EQ(roadvoyLinking->StoreLink("T-1", "BSNRT1", result), 0);
     EXPECT_EQ(roadvoy.Links().back().second, "BSNRT1");
+}
+
+// The store linking finds Saenggakdaero's search and link on the client registered for its
+// orders.
+TEST_F(AgencyRegistrationTest, SaenggakdaeroLinksStoresThroughItsOrderClient) {
+    RegisterBuiltAgencyClients();
+    auto linking = FindAgencyClient<SaenggakdaeroStoreLinking>(AgencyFamily::Saenggakdaero);
+    ASSERT_TRUE(linking);
+    Json::Value shop(Json::objectValue);
+    shop["SHOP_CD"] = "S01";
+    shop["SHOP_NAME"] = "분식나라";
+    shop["CCCODE"] = "C01";
+    saenggakdaero.AddShop("2208112345", shop);
+    CandidateList<StoreSearchRecord> rows;
+    AgencyResultText result;
+    ASSERT_EQ(linking->StoreSearch(StoreSearchNumber("220-81-12345"), rows, result), 0);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.begin()->second.field[saenggakdaero_row::SHOP_NAME], "분식나라");
+    ASSERT_EQ(linking->StoreLink("C01", "S01", "BSNR220811234", result), 0);
+    EXPECT_EQ(saenggakdaero.Requests().back().Member("in_LINK_SHOP_CODE"), "BSNR220811234");
+    EXPECT_FALSE(FindAgencyClient<DelionStoreLinking>(AgencyFamily::Barogo));
 }
 
 }  // namespace
