@@ -302,9 +302,9 @@ void COrderProcDlvyDetailDlg::OnBnClickedBtnOrderdlvy() {
     if (RunAgencyPicker(agency) != IDOK) return;
 
     if (agency.link_code == "P2P") {
-        HandOverP2P(agency.agency_name, *m_pOrder);
+        const bool handedOver = HandOverP2P(agency.agency_name, *m_pOrder);
         CopyIntoOrderMap();
-        ShowMessage("P2P 요청을 보냈습니다.");
+        if (handedOver) ShowMessage("P2P 요청을 보냈습니다.");
         return;
     }
     if (agency.agency_name == "== 직접배달 ==" || agency.agency_name == "직접배달") {
@@ -341,21 +341,27 @@ int COrderProcDlvyDetailDlg::RunDeliveryCall(const AgencyInfo& agency) {
     return m_callDlg.DoModal();
 }
 
-void COrderProcDlvyDetailDlg::HandOverP2P(const std::string& agencyName, OrderRecord& order) {
+bool COrderProcDlvyDetailDlg::HandOverP2P(const std::string& agencyName, OrderRecord& order) {
     const std::string now = FormatDateTime(GetClock().Now());
     order.delivery.dlvy_status = '9';
     order.delivery.dlvy_cplt_datetime = now;
     order.db_update_pending = 1;
     order.list_refresh_pending = 1;
     const CZentoba session = SessionCopy();
+    bool handedOver = true;
     if (agencyName == "생각대로") {
-        if (SerialHandOffSlot())
-            SerialHandOffSlot()(session, order);
-        else
+        if (SerialHandOffSlot()) {
+            handedOver = SerialHandOffSlot()(session, order);
+        } else {
             LogMissingPart("the 생각대로 serial hand-off");
+            handedOver = false;
+        }
     }
+    // The delivery is the agency program's from now on, whatever became of the ticket: staff
+    // who were told it did not arrive call the agency.
     std::string err;
     ModifyDlvyDao(session, order, &err);
+    return handedOver;
 }
 
 void COrderProcDlvyDetailDlg::OnBnClickedBtnOrdercancel() {

@@ -47,8 +47,9 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
     void OnBnClickedBtnReprint();
     void OnBnClickedClose();
     // The hand-off to an agency's own program: delivery status "9" from now, the delivery row
-    // written, and for 생각대로 the order sent over the store printer's serial port.
-    void HandOverP2P(const std::string& agencyName, OrderRecord& order);
+    // written, and for 생각대로 the order sent over the store printer's serial port. False when
+    // that ticket did not reach the agency's program (staff have been told why).
+    bool HandOverP2P(const std::string& agencyName, OrderRecord& order);
 
     // The integer of the order's dlvy_price, as the menu list read it.
     int m_nDlvyTip = 0;
@@ -104,7 +105,8 @@ std::string DetailOrderKindText(const OrderRecord& order);
 std::string DetailAddressText(const OrderRecord& order);
 
 // The hand-off to the 생각대로 agency's program over the serial port of the order's store
-// printer, from the agency clients; until one is installed a hand-off only logs that it is
-// missing. An empty function restores that.
-using SerialHandOff = std::function<void(const CZentoba& session, const OrderRecord& order)>;
+// printer, from the agency clients: true when the ticket went out; on false the hand-off has
+// told staff what failed. Until one is installed a hand-off only logs that it is missing. An
+// empty function restores that.
+using SerialHandOff = std::function<bool(const CZentoba& session, const OrderRecord& order)>;
 void SetSaenggakdaeroSerialHandOff(SerialHandOff handOff);

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "agencies/agency_registration.h"
+#include "agencies/saenggakdaero_hand_off.h"
 #include "controls/colorref.h"
 #include "controls/font.h"
 #include "controls/gui_thread_call.h"
@@ -45,6 +46,7 @@
 #include "printing/print_order.h"
 #include "ui/main_window_services.h"
 #include "ui/modal_dialog.h"
+#include "ui/order_proc_dlvy_detail_dlg.h"
 
 namespace fs = std::filesystem;
 
@@ -352,6 +354,7 @@ bool CTessaroDlg::OnInitDialog() {
     // The store sync below geocodes the stores' addresses; deliveries go to the agencies.
     SetGeocoder(&m_geocoder);
     RegisterBuiltAgencyClients();
+    SetSaenggakdaeroSerialHandOff(SaenggakdaeroSerialHandOff);
 
     RefreshStoresAndPrinters();
 

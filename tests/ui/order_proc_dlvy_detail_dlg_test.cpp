@@ -771,6 +771,7 @@ TEST_F(FirstLookTest, P2PHandOffMarksTheDeliveryAndOnlySaenggakdaeroGoesToTheSer
     std::vector<std::string> handedOff;
     SetSaenggakdaeroSerialHandOff([&](const CZentoba&, const OrderRecord& o) {
         handedOff.push_back(o.app_order_id + ":" + o.delivery.dlvy_status);
+        return true;
     });
     for (const char* agency : {"생각대로", "모아콜"}) {
         order = FixedOrder("M");
@@ -803,6 +804,29 @@ TEST_F(FirstLookTest, P2PHandOffMarksTheDeliveryAndOnlySaenggakdaeroGoesToTheSer
     EXPECT_EQ(handedOff, std::vector<std::string>{"7001:9"});
     EXPECT_EQ(prompter.Texts(),
               (std::vector<std::string>{"P2P 요청을 보냈습니다.", "P2P 요청을 보냈습니다."}));
+}
+
+TEST_F(FirstLookTest, AHandOffThatFailedIsNotReportedAsSent) {
+    // The hand-off told staff what failed; the dialog claims no request, and the delivery is
+    // the agency program's all the same.
+    SetSaenggakdaeroSerialHandOff([](const CZentoba&, const OrderRecord&) {
+        ShowMessage("생각대로 접수 프로그램으로 주문을 보내지 못했습니다.");
+        return false;
+    });
+    order = FixedOrder("M");
+    order.delivery.dlvy_id = -1;
+    Store(order);
+    PickingDetailDlg dlg(&order, &window);
+    dlg.m_pOrderMap = &map;
+    dlg.choice.agency_name = "생각대로";
+    dlg.choice.link_code = "P2P";
+    dlg.OnInitDialog();
+    dlg.OnBnClickedBtnOrderdlvy();
+    SetSaenggakdaeroSerialHandOff(nullptr);
+    EXPECT_EQ(order.delivery.dlvy_status, "9");
+    EXPECT_EQ(FirstMapRecord().delivery.dlvy_status, "9");
+    EXPECT_EQ(prompter.Texts(),
+              std::vector<std::string>{"생각대로 접수 프로그램으로 주문을 보내지 못했습니다."});
 }
 
 // ---- Opened from the in-progress list ----

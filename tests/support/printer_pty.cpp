@@ -1,4 +1,4 @@
-#include "printing_test_support.h"
+#include "support/printer_pty.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

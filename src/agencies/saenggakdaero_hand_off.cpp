@@ -1,0 +1,143 @@
+#include "agencies/saenggakdaero_hand_off.h"
+
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+#include "core/log.h"
+#include "core/prompter.h"
+#include "core/text.h"
+#include "db/dao.h"
+#include "db/print_dao.h"
+#include "os/cp949.h"
+#include "printing/serial_printer.h"
+
+namespace {
+
+constexpr char kCaption[] = "생각대로";
+constexpr char kNotHandedOver[] = "생각대로 접수 프로그램으로 주문을 보내지 못했습니다.";
+
+// Bytes below 0x20 and DEL in a value would be printer commands; the line ends are added after.
+std::string Blanked(std::string bytes) {
+    for (char& c : bytes)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return bytes;
+}
+
+void AppendLine(std::string& ticket, const std::string& text) {
+    ticket += Blanked(Utf8ToCp949(text));
+    ticket += "\r\n";
+}
+
+// A decimal number as the system's number format shows it with no decimals: "25000" as
+// "25,000", "-1500.5" as "-1,501"; nothing for any other text.
+std::string FormattedTotal(std::string_view text) {
+    std::string_view digits = text;
+    const bool negative = digits.starts_with('-');
+    if (negative) digits.remove_prefix(1);
+    const std::size_t point = digits.find('.');
+    const std::string_view whole = digits.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
+    const auto allDigits = [](std::string_view s) {
+        return s.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (whole.empty() || !allDigits(whole) || !allDigits(fraction) ||
+        (point != std::string_view::npos && fraction.empty()))
+        return "";
+    long long value = 0;
+    const auto [end, error] = std::from_chars(whole.data(), whole.data() + whole.size(), value);
+    if (error != std::errc() || end != whole.data() + whole.size()) return "";
+    if (!fraction.empty() && fraction.front() >= '5') ++value;
+    return FormatAmount(negative ? -value : value);
+}
+
+std::string JibunAddress(const OrderDeliveryPart& d) {
+    if (d.jibun_addr1.empty()) return d.get_zentoba_addr;
+    std::string text = d.jibun_addr1 + " ";
+    for (const std::string* part : {&d.jibun_addr2, &d.jibun_addr3, &d.jibun_addr4})
+        if (!part->empty()) text += *part + " ";
+    return text + d.jibun_addr_num;
+}
+
+std::string RoadAddress(const OrderDeliveryPart& d) {
+    if (d.road_addr.empty()) return d.get_zentoba_road;
+    return d.road_addr + " " + d.road_addr_num;
+}
+
+std::string PayText(const std::string& payClass) {
+    if (payClass == "2") return "카드";
+    if (payClass == "1") return "현금";
+    return payClass.empty() ? "" : "선결제";
+}
+
+}  // namespace
+
+std::string SaenggakdaeroTicket(const OrderRecord& order) {
+    const OrderDeliveryPart d = order.delivery;
+    std::string ticket;
+    AppendLine(ticket, "[생각대로 배달대행 접수]");
+    AppendLine(ticket, "지번 주소 : " + JibunAddress(d));
+    AppendLine(ticket, "도로명 주소 : " + RoadAddress(d));
+    AppendLine(ticket, "상세 주소 : " + d.addr_detail);
+    AppendLine(ticket, "주문 금액 : " + FormattedTotal(d.order_total_price));
+    AppendLine(ticket, "메모 : " + order.dlvy_memo);
+    AppendLine(ticket, "전화번호 : " + d.cust_phone);
+    AppendLine(ticket, "결제 방법 : " + PayText(d.pay_class));
+    AppendLine(ticket, "*위 정보로 생각대로 배달대행 접수됩니다.*");
+    return ticket;
+}
+
+std::string SaenggakdaeroHandOffFrame(const std::string& ticket) {
+    // The ticket is the raster image's data, two rows of k bytes; an odd ticket leaves the
+    // last byte of the second row to the printer.
+    const std::size_t width = (ticket.size() + 1) / 2;
+    std::string frame = "\x1b@\x1dv00";
+    frame += static_cast<char>(width % 256);
+    frame += static_cast<char>(width / 256 % 256);
+    frame += std::string("\x02\x00", 2);
+    frame += ticket;
+    frame += "\r\n\r\n\r\n\r\n\x1bi";
+    frame += '\0';
+    return frame;
+}
+
+bool SaenggakdaeroSerialHandOff(const CZentoba& session, const OrderRecord& order) {
+    std::string port, err;
+    SelectPrintComNoDao(session, order.app_link_code, port, &err);
+    if (port.empty()) {
+        LogPrint('e', "[SaenggakdaeroSerialHandOff] no printer port for the order's store: %s",
+                 err.empty() ? "the printer has no port" : err.c_str());
+        ShowMessage(std::string(kNotHandedOver) +
+                        "\n매장의 프린터 포트가 설정되어 있지 않습니다.\n출력물 설정에서 "
+                        "프린터 포트를 확인해 주세요.",
+                    MB_OK | MB_ICONWARNING, kCaption);
+        return false;
+    }
+
+    LogPrint('d', "Print connect start");
+    CSerialPrinter printer;
+    std::string openError;
+    if (!printer.Open("\\\\.\\" + port, 9600, 8, "NO", "NO", 1, openError)) {
+        ShowMessage(openError + "\n생각대로 접수 프로그램의 포트(" + port + ")를 확인해 주세요.",
+                    MB_OK | MB_ICONWARNING, kCaption);
+        return false;
+    }
+    LogPrint('d', "Print connect end");
+    const std::string frame = SaenggakdaeroHandOffFrame(SaenggakdaeroTicket(order));
+
+    LogPrint('d', "Print start");
+    const int written = printer.Write(frame.data(), static_cast<int>(frame.size()));
+    LogPrint('d', "Print end");
+    LogPrint('d', "Print disconnect start");
+    printer.Close();
+    LogPrint('d', "Print disconnect end");
+    if (written == static_cast<int>(frame.size())) return true;
+
+    LogPrint('e', "[SaenggakdaeroSerialHandOff] %s: %d of %zu bytes written", port.c_str(),
+             written < 0 ? 0 : written, frame.size());
+    ShowMessage(std::string(kNotHandedOver) + "\n프린터 포트(" + port +
+                    ")의 케이블과 생각대로 접수 프로그램을 확인해 주세요.",
+                MB_OK | MB_ICONWARNING, kCaption);
+    return false;
+}
