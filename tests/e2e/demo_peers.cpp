@@ -165,21 +165,23 @@ int main(int argc, char** argv) {
         "  peers on 127.0.0.1: ordering platform :%d, platform server :%d, report server :%d,\n"
         "                      agency relay (its eight servers), Beyond (TLS) :%d, Daligo :%d,\n"
         "                      geocode page :%d, delivery-status server :%d, Roadvoy :%d,\n"
-        "                      Vroong :%d, Modoocall :%d, CPlusNSoft :%d,\n"
-        "                      Kakao address search (TLS, own CA) :%d\n"
+        "                      Vroong :%d, Modoocall :%d, CPlusNSoft :%d, Barogo (TLS) :%d,\n"
+        "                      Saenggakdaero :%d, Kakao address search (TLS, own CA) :%d\n"
         "  to call a rider: double-click an accepted order, 주문배달, %s(%s) or the store's\n"
-        "  agency of another family (%s %s %s %s %s %s), 배달요청\n",
+        "  agency of another family (%s %s %s %s %s %s %s %s), 배달요청\n",
         folder.Path().c_str(), LoopbackWorld::kMemberId,
         byHand ? "for signing in by hand" : "with automatic sign-in", LoopbackWorld::kStoreName,
         LoopbackWorld::kStoreIndex, LoopbackWorld::kPrinterPort, world.printer.Device().c_str(),
         world.platform.Peer().Port(), world.server.Peer().Port(), world.reports.Peer().Port(),
         world.beyond.Peer().Port(), world.daligo.Peer().Port(), world.geocodePage.Peer().Port(),
         world.statusServer.Peer().Port(), world.roadvoy.Peer().Port(), world.vroong.Peer().Port(),
-        world.modoocall.Peer().Port(), world.cplusnsoft.Peer().Port(), world.kakao.Port(),
-        LoopbackWorld::kAgencyName, LoopbackWorld::kAgencyNick, LoopbackWorld::kBeyondAgency.name,
+        world.modoocall.Peer().Port(), world.cplusnsoft.Peer().Port(), world.barogo.Peer().Port(),
+        world.saenggakdaero.Peer().Port(), world.kakao.Port(), LoopbackWorld::kAgencyName,
+        LoopbackWorld::kAgencyNick, LoopbackWorld::kBeyondAgency.name,
         LoopbackWorld::kDaligoAgency.name, LoopbackWorld::kRoadvoyAgency.name,
         LoopbackWorld::kVroongAgency.name, LoopbackWorld::kModoocallAgency.name,
-        LoopbackWorld::kCPlusNSoftAgency.name);
+        LoopbackWorld::kCPlusNSoftAgency.name, LoopbackWorld::kBarogoAgency.name,
+        LoopbackWorld::kSaenggakdaeroAgency.name);
     if (everySeconds > 0)
         std::printf("  a new delivery order now and every %d s; Ctrl+C ends the sandbox\n\n",
                     everySeconds);
@@ -221,6 +223,8 @@ int main(int argc, char** argv) {
                                          {"vroong", requestsOf(world.vroong.Peer())},
                                          {"modoocall", requestsOf(world.modoocall.Peer())},
                                          {"cplusnsoft", requestsOf(world.cplusnsoft.Peer())},
+                                         {"barogo", requestsOf(world.barogo.Peer())},
+                                         {"saenggakdaero", requestsOf(world.saenggakdaero.Peer())},
                                          {"kakao", requestsOf(world.kakao)}};
     const std::string plusExit = folder.File("plus.exit");
     bool launcherRunning = !peersOnly;

@@ -266,4 +266,78 @@ TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesCPlusNSoftAndItsStatusS
     secrets_scan::ExpectNoSecretsInClear(folder);
 }
 
+TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesBarogoAndTheStatusServer) {
+    const std::string agency = Code(LoopbackWorld::kBarogoAgency);
+    std::string reply = FeeReply(agency);
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CHARGE"), "3000");
+    EXPECT_EQ(TaggedValue(reply, "PICKUP_MIN_TIME"), "15,20,25,30,35,40,45,50,55,60");
+    EXPECT_EQ(TaggedValue(reply, "DISTANCE"), "1250");
+
+    OrderRecord& order = Called(agency, "8107", reply);
+    const auto submits = world.barogo.Requests("API_DVRY_INPUT_ORDER");
+    ASSERT_EQ(submits.size(), 1u);
+    EXPECT_EQ(submits[0].Member("in_ACTION_KIND"), "1");
+    EXPECT_EQ(submits[0].Member("in_SHOP_CODE"), LoopbackWorld::kBarogoAgency.linkCode);
+    EXPECT_EQ(submits[0].Member("in_ORDER_CU_TEL"), "01012345678");
+    EXPECT_EQ(submits[0].Member("in_PAY_CASH"), "21000");
+
+    // Barogo's order code is the delivery's, registered at the status server, which the status
+    // search then asks.
+    const std::string code = submits[0].Member("in_ORDER_CODE");
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), code);
+    EXPECT_EQ(order.delivery.dlvy_code, code);
+    EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), code);
+    const auto registered =
+        world.statusServer.FindBarogoOrder(LoopbackWorld::kBarogoAgency.linkCode, code);
+    ASSERT_TRUE(registered);
+    EXPECT_EQ(registered->payCash, "21000");
+    std::string status;
+    ASSERT_EQ(DeliveryStatusSearch(order, status, ""), 0) << status;
+    EXPECT_EQ(world.statusServer.Requests("/order_status").size(), 1u);
+    EXPECT_EQ(order.delivery.dlvy_status, "1");
+    secrets_scan::ExpectNoSecretsInClear(folder);
+}
+
+// The order is Barogo's, but the status server never got it: nothing is stored, and the reply
+// says so with the delivery code, so that the call dialog offers no second submit.
+TEST_F(FamilyAgenciesTest, ABarogoOrderTheStatusServerDidNotTakeIsNotStored) {
+    world.statusServer.Peer().Enqueue(FakeReply::Json("{}", 500));
+    const std::string agency = Code(LoopbackWorld::kBarogoAgency);
+    OrderRecord& order = StoredOrder("8109", "261212100008109");
+    std::string reply;
+    EXPECT_EQ(DeliverySubmit(order, reply, "REQDL0001 <AGENCY_CODE>" + agency + "</AGENCY_CODE>"),
+              -3);
+    const std::string code =
+        world.barogo.Requests("API_DVRY_INPUT_ORDER").back().Member("in_ORDER_CODE");
+    EXPECT_EQ(reply,
+              "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>배달 접수는 완료되었으나 배달 상태 등록에 "
+              "실패했습니다.</MESSAGE><AGENCY_CODE>" +
+                  agency + "</AGENCY_CODE><DLVY_CODE>" + code + "</DLVY_CODE>");
+    EXPECT_EQ(order.delivery.dlvy_status, "0");
+    EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_status"), "0");
+    EXPECT_NE(StoredDelivery(order.order_id, "dlvy_code"), code);
+}
+
+TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesSaenggakdaero) {
+    const std::string agency = Code(LoopbackWorld::kSaenggakdaeroAgency);
+    std::string reply = FeeReply(agency);
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CHARGE"), "3000");
+    EXPECT_EQ(TaggedValue(reply, "PICKUP_MIN_TIME"), "15,25,35");
+    EXPECT_EQ(TaggedValue(reply, "DISTANCE"), "1500");
+
+    OrderRecord& order = Called(agency, "8108", reply);
+    const auto submits = world.saenggakdaero.Requests("API_DVRY_INPUT_ORDER");
+    ASSERT_EQ(submits.size(), 1u);
+    EXPECT_EQ(submits[0].Member("in_SHOP_CODE"), LoopbackWorld::kSaenggakdaeroAgency.linkCode);
+    EXPECT_EQ(submits[0].Member("in_ORDER_CODE"), "261212100008108");
+    EXPECT_EQ(submits[0].Member("in_TARGET_ADDR1"), "서울 강남구 역삼동 823");
+    EXPECT_EQ(submits[0].Member("in_PAY_GBN"), "1");
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), "261212100008108");
+    EXPECT_EQ(order.delivery.dlvy_status, "1");
+    std::string status;
+    ASSERT_EQ(DeliveryStatusSearch(order, status, ""), 0) << status;
+    EXPECT_EQ(TaggedValue(status, "CASH_TOTAL_PRICE"), "21000");
+    secrets_scan::ExpectNoSecretsInClear(folder);
+}
+
 }  // namespace

@@ -104,6 +104,7 @@ LoopbackWorld::LoopbackWorld(TempProgramFolder& programFolder)
       kakaoCert(ca.IssueServer("kakao", {GetEndpointHost("kakao_local")})),
       relay(ca),
       beyond(ca),
+      barogo(ca),
       kakao(FakePeer::Options{true, kakaoCert.certFile, kakaoCert.keyFile}) {
     // The platform's web host serves the launcher's sign-in and the program's calls alike;
     // the session handed out at sign-in is the one the order calls must carry.
@@ -145,6 +146,7 @@ LoopbackWorld::LoopbackWorld(TempProgramFolder& programFolder)
             relay.ConnectTo() + "," + beyond.ConnectTo() + "," + geocodePage.ConnectTo() + "," +
             daligo.ConnectTo() + "," + statusServer.ConnectTo() + "," + roadvoy.ConnectTo() + "," +
             vroong.ConnectTo() + "," + modoocall.ConnectTo() + "," + cplusnsoft.ConnectTo() + "," +
+            barogo.ConnectTo() + "," + saenggakdaero.ConnectTo() + "," +
             kakao.ConnectTo(GetEndpointHost("kakao_local"), 443));
 }
 
@@ -201,8 +203,9 @@ void LoopbackWorld::SeedUserFolder() const {
 }
 
 void LoopbackWorld::LinkFamilyAgencies() const {
-    for (const LinkedAgency& agency : {kBeyondAgency, kDaligoAgency, kRoadvoyAgency, kVroongAgency,
-                                       kModoocallAgency, kCPlusNSoftAgency})
+    for (const LinkedAgency& agency :
+         {kBeyondAgency, kDaligoAgency, kRoadvoyAgency, kVroongAgency, kModoocallAgency,
+          kCPlusNSoftAgency, kBarogoAgency, kSaenggakdaeroAgency})
         Exec(UserFile("QVST.mdb"),
              "INSERT INTO s_dlvy (comp_id, agency_code, agency_name, agency_nick, link_code, "
              "deposit, deposit_use, link_state) VALUES (1, ?, ?, ?, ?, 0, 0, 'L')",

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "fakes/fake_barogo.h"
 #include "fakes/fake_beyond.h"
 #include "fakes/fake_cplusnsoft.h"
 #include "fakes/fake_daligo.h"
@@ -19,6 +20,7 @@
 #include "fakes/fake_relay.h"
 #include "fakes/fake_report_server.h"
 #include "fakes/fake_roadvoy.h"
+#include "fakes/fake_saenggakdaero.h"
 #include "fakes/fake_vroong.h"
 #include "support/temp_program_folder.h"
 #include "support/test_ca.h"
@@ -86,6 +88,8 @@ class LoopbackWorld {
     static constexpr LinkedAgency kVroongAgency{"부릉", "강남", "VB-77"};
     static constexpr LinkedAgency kModoocallAgency{"모두의콜", "강남", "MC-KEY-77"};
     static constexpr LinkedAgency kCPlusNSoftAgency{"디플러스", "강남", "CP-USER-77"};
+    static constexpr LinkedAgency kBarogoAgency{"바로고", "역삼", "BG-77"};
+    static constexpr LinkedAgency kSaenggakdaeroAgency{"생각대로", "강남", "SG-77"};
 
     // The folder must be the program folder in use (ZENTOBA_HOME): the peers read the host
     // names from its settings.
@@ -132,6 +136,8 @@ class LoopbackWorld {
     FakeVroong vroong;
     FakeModoocall modoocall;
     FakeCPlusNSoft cplusnsoft;
+    FakeBarogo barogo;
+    FakeSaenggakdaero saenggakdaero;
     FakePeer kakao;
     PrinterLine printer;
 };

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "agencies/saenggakdaero_hand_off.h"
 #include "core/alert_sound.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -300,6 +301,45 @@ TEST_F(OrderRoadTest, NewOrderIsAlertedAcceptedPrintedDeliveredCompletedAndRepor
     dlg.OnDestroy();
     EXPECT_NE(folder.ReadLog().find("Stop all process."), std::string::npos);
     secrets_scan::ExpectNoSecretsInClear(folder);
+}
+
+// The main window installs the hand-off to the 생각대로 agency's own program: an order the
+// delivery detail hands over goes to the store printer's port as the agency's ticket.
+TEST_F(OrderRoadTest, TheDetailHandsAnOrderToTheSaenggakdaeroProgramOnThePrinterPort) {
+    CTessaroDlg dlg;
+    COrderProcDlvyDlg& list = dlg.OrderViews().ProcDlvyList();
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    ModalScript alert;
+    alert.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnClose"); });
+    dlg.show();
+    ASSERT_TRUE(PumpUntil([&] { return alert.Finished() && list.IsTimerBusy() == 0; }));
+
+    OrderRecord order;
+    order.app_link_code = LoopbackWorld::kStoreIndex;
+    order.dlvy_memo = "문 앞에 두고 벨 눌러주세요";
+    OrderDeliveryPart& d = order.delivery;
+    d.jibun_addr1 = "서울";
+    d.jibun_addr2 = "강남구";
+    d.jibun_addr3 = "역삼동";
+    d.jibun_addr_num = "823";
+    d.road_addr = "테헤란로";
+    d.road_addr_num = "152";
+    d.addr_detail = "101동 1203호";
+    d.cust_phone = "010-1234-5678";
+    d.order_total_price = "21000";
+    d.pay_class = "1";
+    COrderProcDlvyDetailDlg detail(&order, &dlg);
+    EXPECT_TRUE(detail.HandOverP2P("생각대로", order));
+    EXPECT_EQ(order.delivery.dlvy_status, "9");
+    const std::string frame = SaenggakdaeroHandOffFrame(SaenggakdaeroTicket(order));
+    ASSERT_TRUE(world.printer.WaitFor(frame, std::chrono::seconds(20)))
+        << world.printer.Received().size();
+    EXPECT_NE(frame.find(Utf8ToCp949("주문 금액 : 21,000\r\n")), std::string::npos);
+    EXPECT_NE(frame.find(Utf8ToCp949("결제 방법 : 현금\r\n")), std::string::npos);
+
+    dlg.Post(WM_CLOSE);
+    ASSERT_TRUE(PumpUntil([&] { return !dlg.OrderDb().IsOpen(); }));
+    dlg.OnDestroy();
 }
 
 }  // namespace
