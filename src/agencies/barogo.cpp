@@ -248,7 +248,10 @@ int BarogoShopInfo(BarogoFeeResult& s, AgencyResultText& result) {
                           static_cast<long long>(RequireNumberText(body, "BASE_COOK_TIME")) +
                           RequireNumberText(body, "ADD_COOK_TIME");
                       std::string choices = std::to_string(base);
-                      for (int i = 1; i <= 9; ++i) choices += "," + std::to_string(base + 5 * i);
+                      for (int i = 1; i <= 9; ++i) {
+                          choices += ',';
+                          choices += std::to_string(base + 5 * i);
+                      }
                       s.pickup_choices = std::move(choices);
                       s.dvry_status = RequireString(body, "DVRY_STATUS");
                       s.add_charge = RequireString(body, "ADD_CHARGE");

@@ -15,6 +15,7 @@
 #include "support/printer_pty.h"
 #include "support/temp_program_folder.h"
 #include "support/test_prompter.h"
+#include "support/yeoksam_delivery.h"
 
 namespace {
 
@@ -40,14 +41,7 @@ OrderRecord HandedOrder() {
     order.app_link_code = "77";
     order.dlvy_memo = "문 앞에 두고 벨 눌러주세요";
     OrderDeliveryPart& d = order.delivery;
-    d.jibun_addr1 = "서울";
-    d.jibun_addr2 = "강남구";
-    d.jibun_addr3 = "역삼동";
-    d.jibun_addr_num = "823";
-    d.road_addr = "테헤란로";
-    d.road_addr_num = "152";
-    d.addr_detail = "101동 1203호";
-    d.cust_phone = "010-1234-5678";
+    SetYeoksamDelivery(d);
     d.order_total_price = "25000";
     d.pay_class = "2";
     d.get_zentoba_addr = "서울 강남구 역삼동 823 (플랫폼)";

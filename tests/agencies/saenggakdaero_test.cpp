@@ -8,6 +8,7 @@
 
 #include "agency_fixture.h"
 #include "core/tagged_text.h"
+#include "support/yeoksam_delivery.h"
 
 namespace {
 
@@ -216,15 +217,8 @@ TEST_F(SaenggakdaeroTest, CancelSendsTheOrderAsTheProgramHoldsIt) {
     OrderRecord order;
     order.dlvy_memo = "벨 누르지 마세요";
     OrderDeliveryPart& d = order.delivery;
-    d.cust_phone = "010-1234-5678";
-    d.jibun_addr2 = "강남구";
-    d.jibun_addr3 = "역삼동";
-    d.jibun_addr_num = "823";
-    d.road_addr = "테헤란로";
-    d.road_addr_num = "152";
-    d.addr_detail = "101동 1203호";
-    d.gps_lan = "127.0366";
-    d.gps_lat = "37.5012";
+    SetYeoksamDelivery(d);
+    d.jibun_addr1 = "";
     d.order_total_price = "21000";
     d.dlvy_base_charge = "3000";
     d.dlvy_surcharge = "";

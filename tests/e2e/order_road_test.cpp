@@ -35,6 +35,7 @@
 #include "platform/shared_state.h"
 #include "secrets_scan.h"
 #include "support/test_prompter.h"
+#include "support/yeoksam_delivery.h"
 #include "ui/delivery_popup_dlg.h"
 #include "ui/modal_script.h"
 #include "ui/order_proc_dlvy_agc_list_dlg.h"
@@ -318,14 +319,7 @@ TEST_F(OrderRoadTest, TheDetailHandsAnOrderToTheSaenggakdaeroProgramOnThePrinter
     order.app_link_code = LoopbackWorld::kStoreIndex;
     order.dlvy_memo = "문 앞에 두고 벨 눌러주세요";
     OrderDeliveryPart& d = order.delivery;
-    d.jibun_addr1 = "서울";
-    d.jibun_addr2 = "강남구";
-    d.jibun_addr3 = "역삼동";
-    d.jibun_addr_num = "823";
-    d.road_addr = "테헤란로";
-    d.road_addr_num = "152";
-    d.addr_detail = "101동 1203호";
-    d.cust_phone = "010-1234-5678";
+    SetYeoksamDelivery(d);
     d.order_total_price = "21000";
     d.pay_class = "1";
     COrderProcDlvyDetailDlg detail(&order, &dlg);

@@ -62,11 +62,7 @@ std::vector<FakeBarogo::Request> FakeBarogo::Requests(const std::string& service
 
 std::string FakeBarogo::ReplyText(const std::string& resCode, const std::string& resMsg,
                                   const Json::Value& body) {
-    Json::Value root(Json::objectValue);
-    root["header"]["RES_CODE"] = resCode;
-    root["header"]["RES_MSG"] = resMsg;
-    if (!body.isNull()) root["body"] = body;
-    return WriteJsonLine(root);
+    return HeaderReplyText("RES_CODE", resCode, "RES_MSG", resMsg, body);
 }
 
 FakeReply FakeBarogo::Answer(const RecordedRequest& request) {

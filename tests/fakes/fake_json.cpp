@@ -70,3 +70,12 @@ std::string FormValueOf(const std::string& pairs, const std::string& name) {
     }
     return "";
 }
+
+std::string HeaderReplyText(const char* codeName, const std::string& code, const char* messageName,
+                            const std::string& message, const Json::Value& body) {
+    Json::Value root(Json::objectValue);
+    root["header"][codeName] = code;
+    root["header"][messageName] = message;
+    if (!body.isNull()) root["body"] = body;
+    return WriteJsonLine(root);
+}

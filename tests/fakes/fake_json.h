@@ -21,3 +21,7 @@ std::string FormDecoded(const std::string& text);
 // The value of `name` among the name=value pairs of a form body or a query, decoded; "" when
 // absent.
 std::string FormValueOf(const std::string& pairs, const std::string& name);
+// {"header": {codeName: code, messageName: message}, "body": body} in one line; a null body is
+// left out. The header of the agencies that answer with a code and a message.
+std::string HeaderReplyText(const char* codeName, const std::string& code, const char* messageName,
+                            const std::string& message, const Json::Value& body);

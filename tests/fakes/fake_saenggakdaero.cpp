@@ -89,11 +89,7 @@ std::vector<FakeSaenggakdaero::Request> FakeSaenggakdaero::Requests(
 
 std::string FakeSaenggakdaero::ReplyText(const std::string& resCode, const std::string& resMsg,
                                          const Json::Value& body) {
-    Json::Value root(Json::objectValue);
-    root["header"]["RES_CODE"] = resCode;
-    root["header"]["RES_MSG"] = resMsg;
-    if (!body.isNull()) root["body"] = body;
-    return WriteJsonLine(root);
+    return HeaderReplyText("RES_CODE", resCode, "RES_MSG", resMsg, body);
 }
 
 Json::Value FakeSaenggakdaero::QuotedList(const Json::Value& list) {
