@@ -1,7 +1,6 @@
 #include "agencies/saenggakdaero_hand_off.h"
 
 #include <charconv>
-#include <optional>
 #include <string_view>
 
 #include "core/log.h"
@@ -9,7 +8,7 @@
 #include "core/text.h"
 #include "db/dao.h"
 #include "db/print_dao.h"
-#include "os/cp949.h"
+#include "printing/esc_pos.h"
 #include "printing/serial_printer.h"
 
 namespace {
@@ -17,16 +16,10 @@ namespace {
 constexpr char kCaption[] = "생각대로";
 constexpr char kNotHandedOver[] = "생각대로 접수 프로그램으로 주문을 보내지 못했습니다.";
 
-// Bytes below 0x20 and DEL in a value would be printer commands; the line ends are added after.
-std::string Blanked(std::string bytes) {
-    for (char& c : bytes)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    return bytes;
-}
-
+// A value's control bytes print as blanks; the line ends are added after.
 void AppendLine(std::string& ticket, const std::string& text) {
-    ticket += Blanked(Utf8ToCp949(text));
-    ticket += "\r\n";
+    ticket += EscPosTextBytes(text);
+    ticket += kEscPosCrLf;
 }
 
 // A decimal number as the system's number format shows it with no decimals: "25000" as
