@@ -111,9 +111,11 @@ TEST(SaenggakdaeroTicket, EachLineFromTheOrder) {
         {"total no number", [](OrderRecord& o) { o.delivery.order_total_price = "2만원"; }, 4,
          "주문 금액 : "},
         {"no total", [](OrderRecord& o) { o.delivery.order_total_price = ""; }, 4, "주문 금액 : "},
-        {"paid online", [](OrderRecord& o) { o.delivery.pay_class = "0"; }, 7,
+        // One-character texts built, not assigned: GCC 12 at -O3 warns of an overlap there.
+        {"paid online", [](OrderRecord& o) { o.delivery.pay_class = std::string(1, '0'); }, 7,
          "결제 방법 : 선결제"},
-        {"cash", [](OrderRecord& o) { o.delivery.pay_class = "1"; }, 7, "결제 방법 : 현금"},
+        {"cash", [](OrderRecord& o) { o.delivery.pay_class = std::string(1, '1'); }, 7,
+         "결제 방법 : 현금"},
         {"no pay type", [](OrderRecord& o) { o.delivery.pay_class = ""; }, 7, "결제 방법 : "},
         {"no memo", [](OrderRecord& o) { o.dlvy_memo = ""; }, 5, "메모 : "},
         // What an order carries can never command the printer or break the ticket's lines.
