@@ -305,15 +305,7 @@ int SaenggakdaeroDeliveryFeeCheck(FeeRequest& f, const AgencyInfo& agency, std::
             })))
         return Finish(call, f, reply);
 
-    std::string tags;
-    AppendTag(tags, "DLVY_CHARGE", dispatch::Decimal(f.dlvy_charge));
-    AppendTag(tags, "DLVY_SURCHARGE", dispatch::Decimal(f.dlvy_surcharge));
-    AppendTag(tags, "MANAGE_FEE", "");
-    AppendTag(tags, "PICKUP_MIN_TIME", f.pickup_times);
-    AppendTag(tags, "RECEPTION_STATUS",
-              f.reception_status == -1 ? "" : dispatch::Decimal(f.reception_status));
-    AppendTag(tags, "DISTANCE", dispatch::Decimal(f.distance));
-    return Finish(call, f, reply, tags);
+    return Finish(call, f, reply, dispatch::FeeTags(f, false));
 }
 
 int SaenggakdaeroDeliverySubmit(DeliveryRequest& request, const AgencyInfo& agency,

@@ -375,8 +375,10 @@ TEST_F(Submit, ARegistrationThatFailedStoresNothingAndSaysTheAgencyHasTheOrder) 
         const char* cause;
     };
     const std::string cplusCode = "CP-4471";
-    for (const Case& c : {Case{"바로고강남", &barogoCode, "[500] Internal Server Error"},
-                          Case{"디플러스역삼", &cplusCode, "[FAIL] DB busy"}}) {
+    // Barogo's line names what the status server said; CPlusNSoft's client logs its own.
+    for (const Case& c :
+         {Case{"바로고강남", &barogoCode, " Status server: [500] Internal Server Error"},
+          Case{"디플러스역삼", &cplusCode, ""}}) {
         SCOPED_TRACE(c.agency);
         OrderRecord& order = StoredOrder(c.agency == std::string("바로고강남") ? "506" : "507");
         order.delivery.agc_code = c.agency;
@@ -394,7 +396,7 @@ TEST_F(Submit, ARegistrationThatFailedStoresNothingAndSaysTheAgencyHasTheOrder) 
                       "</DLVY_CODE>");
         EXPECT_TRUE(
             Logged("ERROR   2026-12-12 10:30:00 DeliverySubmit fail.[-003]: 배달 접수는 "
-                   "완료되었으나 배달 상태 등록에 실패했습니다. Status server: " +
+                   "완료되었으나 배달 상태 등록에 실패했습니다." +
                    std::string(c.cause) + "\n"));
         EXPECT_EQ(order.delivery.dlvy_status, before.dlvy_status);
         EXPECT_EQ(order.delivery.dlvy_code, before.dlvy_code);
