@@ -313,8 +313,7 @@ int BeyondDeliveryFeeCheck(FeeRequest& f, std::string& reply) {
     std::string tags;
     if (SendToVendor(call, kFeeExchange, brand, text, [&f](const Json::Value& item) {
             // Kilometres as a decimal text, in whole metres.
-            f.distance =
-                static_cast<int>(dispatch::ToDouble(RequireString(item, "TgDistAll")) * 1000.0);
+            f.distance = dispatch::KilometresToMetres(RequireString(item, "TgDistAll"));
             f.dlvy_charge = RequireAmountText(item, "TgAmtDefault");
             f.dlvy_surcharge = RequireAmountText(item, "StoreExAmtAll");
             f.delay = RequireNumberText(item, "CenterDelay");

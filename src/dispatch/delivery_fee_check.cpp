@@ -156,7 +156,7 @@ int CheckAtFamily(AgencyFamily family, const AgencyInfo& agency, FeeRequest& f,
                 const int original = ToInt(b.org_charge);
                 f.dlvy_charge = original != 0 ? original : ToInt(b.dvry_charge);
                 f.dlvy_surcharge = ToInt(b.add_charge);
-                f.distance = WholeMetres(ToDouble(b.dvry_distance) * 1000.0);
+                f.distance = KilometresToMetres(b.dvry_distance);
                 f.pickup_times = shop.pickup_choices;
                 f.reception_status = ReceptionStatus(b.is_possible, shop.dvry_status);
             });
@@ -170,7 +170,7 @@ int CheckAtFamily(AgencyFamily family, const AgencyInfo& agency, FeeRequest& f,
             int rc = client->DeliveryFeeCheck(CPlusNSoftAppType(f.agency_code), c, result);
             return FinishFee(Outcome(rc, result), f, reply, [&] {
                 f.dlvy_charge = ToInt(c.rider_fee);
-                f.distance = WholeMetres(ToDouble(c.ret_dist) * 1000.0);
+                f.distance = KilometresToMetres(c.ret_dist);
                 f.pickup_times = c.wait_time;
             });
         }

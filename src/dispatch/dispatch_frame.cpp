@@ -50,6 +50,33 @@ int WholeMetres(double metres) {
     return static_cast<int>(metres);
 }
 
+int KilometresToMetres(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    const auto isDigit = [&](std::size_t at) {
+        return at < text.size() && text[at] >= '0' && text[at] <= '9';
+    };
+    std::size_t end = i;
+    long long metres = 0;
+    bool digits = false;
+    for (; isDigit(end); ++end, digits = true) {
+        metres = metres * 10 + (text[end] - '0');
+        if (metres > std::numeric_limits<int>::max()) return WholeMetres(ToDouble(text) * 1000.0);
+    }
+    metres *= 1000;
+    if (end < text.size() && text[end] == '.') {
+        ++end;
+        long long place = 100;
+        for (; isDigit(end); ++end, digits = true, place /= 10) metres += place * (text[end] - '0');
+    }
+    // An exponent or anything else a decimal does not hold goes the general way.
+    if (!digits || (end < text.size() && (text[end] == 'e' || text[end] == 'E')))
+        return WholeMetres(ToDouble(text) * 1000.0);
+    return WholeMetres(static_cast<double>(negative ? -metres : metres));
+}
+
 std::string Decimal(int value) {
     return std::to_string(value);
 }

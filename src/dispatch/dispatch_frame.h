@@ -31,6 +31,10 @@ std::string Decimal(int value);
 // Metres cut to a whole number, as far as an int holds them (beyond it the nearest end; not a
 // number 0): an agency's kilometres times 1000.
 int WholeMetres(double metres);
+// An agency's kilometres text as whole metres: a plain decimal ("0.57", " 12.3456") is read
+// digit by digit, so 0.57 km is 570 m and not the 569 that binary floating point gives; any
+// other number ("1e3") through WholeMetres.
+int KilometresToMetres(std::string_view kilometres);
 // "%04d": "0000", "0007", "-003".
 std::string Code04(int value);
 std::string WithoutChar(std::string text, char removed);

@@ -160,8 +160,19 @@ TEST_F(FeeCheck, AnyDistanceInKilometresBecomesWholeMetres) {
         const char* metres;
     };
     const Case cases[] = {
-        {"1.2345", "1234"}, {"1e300", "2147483647"},       {"-1e300", "-2147483648"}, {"nan", "0"},
-        {"abc", "0"},       {"2147483.6475", "2147483647"}};
+        {"1.2345", "1234"},
+        {"1e300", "2147483647"},
+        {"-1e300", "-2147483648"},
+        {"nan", "0"},
+        {"abc", "0"},
+        {"2147483.6475", "2147483647"},
+        // A decimal is read as written: binary floating point makes 0.57 km 569 m.
+        {"0.57", "570"},
+        {" 12.3456km", "12345"},
+        {"-0.5", "-500"},
+        {"3", "3000"},
+        {".25", "250"},
+        {"1e3", "1000000"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kilometres);
         EXPECT_CALL(barogo, DeliveryFeeCheck(_, _))
