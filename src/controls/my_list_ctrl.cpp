@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <cmath>
 
 #include "controls/font.h"
 
@@ -223,11 +224,12 @@ int CMyListCtrl::GetColumnCount() const {
 }
 
 int CMyListCtrl::TextWidth(const QString& text) const {
-    const QFontMetrics metrics(m_listFont);
-    int widest = 0;
+    // Whole pixels up: a cell one fraction too narrow cuts its text short with "...".
+    const QFontMetricsF metrics(m_listFont);
+    qreal widest = 0;
     for (const QString& line : text.split(u'\n'))
         widest = std::max(widest, metrics.horizontalAdvance(line));
-    return widest;
+    return static_cast<int>(std::ceil(widest));
 }
 
 void CMyListCtrl::SetColumnWidth(int column, int width) {
@@ -236,13 +238,15 @@ void CMyListCtrl::SetColumnWidth(int column, int width) {
         m_HeaderCtrl.resizeSection(column, width);
         return;
     }
+    // A grid line takes the last pixel of every cell.
     int fit = 0;
+    const int grid = m_extendedStyle & LVS_EX_GRIDLINES ? 1 : 0;
     for (int row = 0; row < GetItemCount(); ++row)
-        fit = std::max(fit, TextWidth(m_model->RowAt(row).texts[column]) + 2 * kTextMargin);
+        fit = std::max(fit, TextWidth(m_model->RowAt(row).texts[column]) + 2 * kTextMargin + grid);
     if (width == LVSCW_AUTOSIZE_USEHEADER) {
         const QFontMetrics metrics(m_HeaderCtrl.GetCaptionFont());
         for (const QString& line : m_model->ColumnAt(column).heading.split(u'\n'))
-            fit = std::max(fit, metrics.horizontalAdvance(line) + 2 * kTextMargin);
+            fit = std::max(fit, metrics.horizontalAdvance(line) + 2 * kTextMargin + grid);
         if (column == GetColumnCount() - 1) {
             int others = 0;
             for (int i = 0; i < column; ++i) others += m_HeaderCtrl.sectionSize(i);

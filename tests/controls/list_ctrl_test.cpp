@@ -283,6 +283,31 @@ TEST_F(ListCtrlTest, AutoSizeFitsTextsAndWithHeaderTheCaptionToo) {
     EXPECT_GE(sum, m_list.viewport()->width());
 }
 
+TEST_F(ListCtrlTest, AutoSizeLeavesRoomForTheGridLine) {
+    m_list.SetItemText(1, 1, QString::fromUtf8("배달의민족"));
+    m_list.SetExtendedStyle(0);
+    m_list.SetColumnWidth(1, LVSCW_AUTOSIZE);
+    const int plain = m_list.GetColumnWidth(1);
+    // With grid lines the cell's last pixel is the line: the text needs one more to stay whole.
+    m_list.SetExtendedStyle(LVS_EX_GRIDLINES);
+    m_list.SetColumnWidth(1, LVSCW_AUTOSIZE);
+    EXPECT_EQ(m_list.GetColumnWidth(1), plain + 1);
+    m_list.SetColumnWidth(1, LVSCW_AUTOSIZE_USEHEADER);
+    EXPECT_EQ(m_list.GetColumnWidth(1), plain + 1);
+    // What the cell has for its text (the width less a margin of 6 on each side and the grid
+    // line) holds the whole text, fractions of a pixel included.
+    const QFontMetrics metrics(m_list.GetCellFont());
+    for (const char* text : {"배달의민족", "050-7777-1003", "아메리카노2(샷 추가2)"}) {
+        m_list.SetItemText(1, 1, QString::fromUtf8(text));
+        m_list.SetColumnWidth(1, LVSCW_AUTOSIZE);
+        EXPECT_EQ(metrics
+                      .elidedText(QString::fromUtf8(text), Qt::ElideRight,
+                                  m_list.GetColumnWidth(1) - 2 * 6 - 1)
+                      .toStdString(),
+                  text);
+    }
+}
+
 TEST_F(ListCtrlTest, SelectedRowIsHighlightedOverItsCellColours) {
     m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     m_list.SetCellColor(1, 2, kBlack, kYellow);
