@@ -1,7 +1,9 @@
 #include "controls/qt_prompter.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <utility>
 
 #include "controls/gui_thread_call.h"
@@ -69,4 +71,35 @@ int QtPrompter::MessageBox(const std::string& text, const std::string& caption, 
     return static_cast<int>(CallOnThreadOf(
         app, [&] { return static_cast<std::intptr_t>(ShowBox(text, shownCaption, type)); },
         CautiousAnswer(type)));
+}
+
+std::string QtPrompter::SaveFileName(const SaveFileRequest& request) {
+    auto* app = QCoreApplication::instance();
+    if (!app) return Prompter::SaveFileName(request);
+    std::string chosen;
+    CallOnThreadOf(
+        app,
+        [&] {
+            QFileDialog dialog;
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            dialog.selectFile(QString::fromStdString(request.suggestedName));
+            // "description|pattern|" pairs; the description names its pattern already.
+            const QStringList parts =
+                QString::fromStdString(request.filter).split('|', Qt::SkipEmptyParts);
+            QStringList filters;
+            for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+                filters << (parts[i].contains('(') ? parts[i]
+                                                   : parts[i] + " (" + parts[i + 1] + ")");
+            if (!filters.isEmpty()) dialog.setNameFilters(filters);
+            QString extension = QString::fromStdString(request.defaultExtension);
+            extension.remove(QRegularExpression("^\\*?\\."));
+            dialog.setDefaultSuffix(extension);
+            dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+            if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+                chosen = dialog.selectedFiles().constFirst().toStdString();
+            return std::intptr_t{0};
+        },
+        0);
+    return chosen;
 }

@@ -3,9 +3,9 @@
 
 #include "core/prompter.h"
 
-// The message boxes of every layer, shown with Qt, for both programs. A box asked for on
-// another thread is shown on the GUI thread while the asking thread waits for the answer; once
-// the GUI is ending (CancelGuiThreadCalls) such a box is only logged and answered with its
+// The message boxes and save dialogs of every layer, shown with Qt, for both programs. A box asked
+// for on another thread is shown on the GUI thread while the asking thread waits for the answer;
+// once the GUI is ending (CancelGuiThreadCalls) such a box is only logged and answered with its
 // cautious choice (OK, No or Cancel).
 class QtPrompter : public Prompter {
   public:
@@ -13,6 +13,8 @@ class QtPrompter : public Prompter {
     explicit QtPrompter(std::string appCaption);
 
     int MessageBox(const std::string& text, const std::string& caption, unsigned type) override;
+    // The desktop's save dialog on the GUI thread; cancelled once the GUI is ending.
+    std::string SaveFileName(const SaveFileRequest& request) override;
 
   private:
     std::string m_appCaption;

@@ -7,12 +7,14 @@
 namespace {
 
 class LoggingPrompter : public Prompter {
-public:
+  public:
     int MessageBox(const std::string& text, const std::string& caption, unsigned type) override {
         LogPrintW('i', "[MessageBox] " + caption + (caption.empty() ? "" : ": ") + text);
         switch (type & 0xF) {
-            case MB_YESNO: return IDYES;
-            default: return IDOK;
+            case MB_YESNO:
+                return IDYES;
+            default:
+                return IDOK;
         }
     }
 };
@@ -22,6 +24,15 @@ std::atomic<Prompter*> g_prompter{&g_loggingPrompter};
 
 }  // namespace
 
-Prompter& GetPrompter() { return *g_prompter.load(); }
+std::string Prompter::SaveFileName(const SaveFileRequest& request) {
+    LogPrintW('i', "[SaveFileDialog] " + request.suggestedName + ": cancelled");
+    return "";
+}
 
-void SetPrompter(Prompter* prompter) { g_prompter.store(prompter ? prompter : &g_loggingPrompter); }
+Prompter& GetPrompter() {
+    return *g_prompter.load();
+}
+
+void SetPrompter(Prompter* prompter) {
+    g_prompter.store(prompter ? prompter : &g_loggingPrompter);
+}

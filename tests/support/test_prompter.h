@@ -6,10 +6,11 @@
 
 #include "core/prompter.h"
 
-// Answers message boxes from a queue given in advance and records every box shown.
-// Installed while alive; a box with no queued answer gets IDOK (IDYES for yes/no).
+// Answers message boxes and save dialogs from queues given in advance and records every one
+// shown. Installed while alive; a box with no queued answer gets IDOK (IDYES for yes/no), a
+// save dialog with no queued path is cancelled.
 class TestPrompter : public Prompter {
-public:
+  public:
     struct Shown {
         std::string text, caption;
         unsigned type;
@@ -20,6 +21,15 @@ public:
     void SetNextAnswer(int answer) {
         std::lock_guard lock(m_mutex);
         m_answers.push_back(answer);
+    }
+    // The path the next save dialog answers with; "" cancels it.
+    void SetNextSavePath(std::string path) {
+        std::lock_guard lock(m_mutex);
+        m_savePaths.push_back(std::move(path));
+    }
+    std::vector<SaveFileRequest> SaveDialogs() const {
+        std::lock_guard lock(m_mutex);
+        return m_saveDialogs;
     }
     std::vector<Shown> Boxes() const {
         std::lock_guard lock(m_mutex);
@@ -42,8 +52,19 @@ public:
         return (type & 0xF) == MB_YESNO ? IDYES : IDOK;
     }
 
-private:
+    std::string SaveFileName(const SaveFileRequest& request) override {
+        std::lock_guard lock(m_mutex);
+        m_saveDialogs.push_back(request);
+        if (m_savePaths.empty()) return "";
+        std::string path = std::move(m_savePaths.front());
+        m_savePaths.pop_front();
+        return path;
+    }
+
+  private:
     mutable std::mutex m_mutex;
     std::deque<int> m_answers;
     std::vector<Shown> m_shown;
+    std::deque<std::string> m_savePaths;
+    std::vector<SaveFileRequest> m_saveDialogs;
 };
