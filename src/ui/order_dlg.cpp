@@ -7,23 +7,28 @@
 #include "core/log.h"
 #include "db/order_dao.h"
 #include "platform/shared_state.h"
-#include "ui/main_window_services.h"
 
-COrderDlg::COrderDlg(QWidget* parent)
-    : QWidget(parent), m_proc(this), m_procDlvy(&m_proc), m_cplt(this) {
-    m_proc.setObjectName("COrderProcDlg");
-    m_cplt.setObjectName("COrderCpltDlg");
+COrderDlg::COrderDlg(QWidget* parent) : QWidget(parent), m_proc(this), m_cplt(this) {
     m_proc.setGeometry(rect());
     m_cplt.setGeometry(rect());
     m_cplt.hide();
+}
+
+void COrderDlg::SetSession(CZentoba* session) {
+    m_session = session;
+    m_proc.DeliveryList().SetSession(session);
+    m_proc.HallList().SetSession(session);
+    m_cplt.HallList().SetSession(session);
 }
 
 void COrderDlg::SetOrderMap(OrderMap* map) {
     m_mapOrder = map;
     FreeOrderMap();
     LoadProcDatabase();
-    m_procDlvy.SetOrderMap(map);
-    m_procDlvy.FillProcDlvyRow(true, COrderProcDlvyDlg::kStateFilter);
+    m_proc.DeliveryList().SetOrderMap(map);
+    m_proc.HallList().SetOrderMap(map);
+    m_cplt.HallList().SetOrderMap(map);
+    m_proc.DeliveryList().FillProcDlvyRow(true, COrderProcDlvyDlg::kStateFilter);
     // The workers and the platform client find the open orders here.
     g_pOrderMap = map;
 }
@@ -32,7 +37,8 @@ void COrderDlg::SetTodayOrderMap(OrderMap* map) {
     m_mapTodayOrder = map;
     FreeTodayOrderMap();
     LoadCpltDatabase();
-    RedrawCpltDlvyList();
+    m_cplt.DeliveryList().SetTodayOrderMap(map);
+    m_cplt.DeliveryList().FillList(true, COrderCpltDlvyDlg::kStateFilter);
 }
 
 void COrderDlg::ChangeTab(int unit) {
@@ -76,36 +82,32 @@ void COrderDlg::FreeOrderMap() {
 }
 
 void COrderDlg::FreeTodayOrderMap() {
+    // No row may point at a record once it is gone, also not the rows of a search.
+    m_cplt.DeliveryList().ForgetRows();
     if (m_mapTodayOrder) m_mapTodayOrder->clear();
 }
 
-void COrderDlg::LogMissingOnce(bool& logged, const char* what) {
-    if (logged) return;
-    logged = true;
-    LogMissingPart(what);
-}
-
 void COrderDlg::RedrawProcDlvyList() {
-    m_procDlvy.RedrawProcDlvyListCtl();
+    m_proc.DeliveryList().RedrawProcDlvyListCtl();
 }
 
 void COrderDlg::RedrawCpltDlvyList() {
-    LogMissingOnce(m_cpltListMissingLogged, "the completed delivery list");
+    m_cplt.DeliveryList().OnOrderRedraw();
 }
 
 std::string COrderDlg::CompletedSummary() {
-    LogMissingOnce(m_cpltListMissingLogged, "the completed delivery list");
-    return "";
+    std::string summary;
+    m_cplt.DeliveryList().GetSummaryText(summary);
+    return summary;
 }
 
 void COrderDlg::StopAlarm() {
-    m_procDlvy.Popup().StopAlarm();
+    m_proc.DeliveryList().Popup().StopAlarm();
 }
 
 void COrderDlg::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     m_proc.setGeometry(rect());
-    m_procDlvy.setGeometry(m_proc.rect());
     m_cplt.setGeometry(rect());
 }
 

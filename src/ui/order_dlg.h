@@ -5,7 +5,8 @@
 #include "core/order_record.h"
 #include "core/session_records.h"
 #include "core/settings_records.h"
-#include "ui/order_proc_dlvy_dlg.h"
+#include "ui/order_cplt_dlg.h"
+#include "ui/order_proc_dlg.h"
 
 // The content view of today's orders (navigation codes 10, 11, 12): the in-progress container
 // and the completed container, one shown at a time, and the place where the main window's
@@ -16,12 +17,11 @@ class COrderDlg : public QWidget {
   public:
     explicit COrderDlg(QWidget* parent = nullptr);
 
-    void SetSession(CZentoba* session) {
-        m_session = session;
-        m_procDlvy.SetSession(session);
-    }
+    // The signed-in account, for the lists' order details.
+    void SetSession(CZentoba* session);
     // Loads the open orders ("O", "M", one record per delivery row) into the map, hands it to
-    // the in-progress lists and publishes it as g_pOrderMap. Once, at start-up.
+    // the in-progress lists and the completed hall page and publishes it as g_pOrderMap.
+    // Once, at start-up.
     void SetOrderMap(OrderMap* map);
     // Loads today's orders into the map and hands it to the completed list. Once, at start-up.
     void SetTodayOrderMap(OrderMap* map);
@@ -35,6 +35,7 @@ class COrderDlg : public QWidget {
     void LoadProcDatabase();
     void LoadCpltDatabase();
     void FreeOrderMap();
+    // The completed list lets go of the records first.
     void FreeTodayOrderMap();
 
     // The lists inside the containers: refills of the in-progress and completed delivery
@@ -44,9 +45,10 @@ class COrderDlg : public QWidget {
     std::string CompletedSummary();
     void StopAlarm();
 
-    QWidget& ProcContainer() { return m_proc; }
-    COrderProcDlvyDlg& ProcDlvyList() { return m_procDlvy; }
-    QWidget& CpltContainer() { return m_cplt; }
+    COrderProcDlg& ProcContainer() { return m_proc; }
+    COrderProcDlvyDlg& ProcDlvyList() { return m_proc.DeliveryList(); }
+    COrderCpltDlg& CpltContainer() { return m_cplt; }
+    COrderCpltDlvyDlg& CpltDlvyList() { return m_cplt.DeliveryList(); }
     OrderMap* OrderMapPtr() const { return m_mapOrder; }
     OrderMap* TodayOrderMapPtr() const { return m_mapTodayOrder; }
 
@@ -55,15 +57,11 @@ class COrderDlg : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    void LogMissingOnce(bool& logged, const char* what);
-
     CZentoba* m_session = nullptr;
     OrderMap* m_mapOrder = nullptr;
     OrderMap* m_mapTodayOrder = nullptr;
     AgencyMap* m_mapAgency = nullptr;
     AppList* m_listApp = nullptr;
-    QWidget m_proc;                // in-progress container
-    COrderProcDlvyDlg m_procDlvy;  // the in-progress list, over the whole container
-    QWidget m_cplt;                // completed container
-    bool m_cpltListMissingLogged = false;
+    COrderProcDlg m_proc;
+    COrderCpltDlg m_cplt;
 };

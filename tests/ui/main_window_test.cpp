@@ -95,10 +95,14 @@ TEST_F(MainWindowTest, SectionTitleAndViewFollowTheNavigationCode) {
         const char* title;
         QWidget* shown;
     } cases[] = {
-        {10, "  진행 중", &dlg.OrderViews()},     {11, "  진행 중", &dlg.OrderViews()},
-        {12, "  완료       ", &dlg.OrderViews()}, {20, "  지난 주문", &dlg.SalesHistory()},
-        {30, "  가맹점 정보", nullptr},           {31, "  가맹점 정보", nullptr},
-        {32, "  배달앱 설정", nullptr},           {33, "  배달 대행", nullptr},
+        {10, "  진행 중", &dlg.OrderViews()},
+        {11, "  진행 중", &dlg.OrderViews()},
+        {12, "  완료       총 완료건수 : 0건       총 금액 : 0원", &dlg.OrderViews()},
+        {20, "  지난 주문", &dlg.SalesHistory()},
+        {30, "  가맹점 정보", nullptr},
+        {31, "  가맹점 정보", nullptr},
+        {32, "  배달앱 설정", nullptr},
+        {33, "  배달 대행", nullptr},
         {34, "  출력물 설정", nullptr},
     };
     for (const auto& c : cases) {

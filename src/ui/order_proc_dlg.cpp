@@ -1,0 +1,11 @@
+#include "ui/order_proc_dlg.h"
+
+COrderProcDlg::COrderProcDlg(QWidget* parent)
+    : OrderPages(RGB(255, 209, 115),
+                 {RGB(255, 209, 115), RGB(68, 68, 68), RGB(250, 250, 250), RGB(68, 68, 68)},
+                 parent),
+      m_dlgDlvy(this),
+      m_dlgHall(this) {
+    setObjectName("COrderProcDlg");
+    SetPages(&m_dlgDlvy, &m_dlgHall);
+}

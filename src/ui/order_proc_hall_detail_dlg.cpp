@@ -1,0 +1,195 @@
+#include "ui/order_proc_hall_detail_dlg.h"
+
+#include <QPainter>
+
+#include "controls/font.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/messages.h"
+#include "core/prompter.h"
+#include "db/order_dao.h"
+#include "db/order_db.h"
+#include "platform/shared_state.h"
+#include "ui/menu_detail_parse.h"
+
+namespace {
+
+constexpr int kButtonWidth = 80;
+constexpr int kButtonHeight = 30;
+constexpr int kButtonGap = 20;
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+}  // namespace
+
+COrderProcHallDetailDlg::COrderProcHallDetailDlg(QWidget* parent)
+    : ModalDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      m_submitDlg(this),
+      m_title(this),
+      m_orderNumberCaption(QString::fromUtf8("주문번호[매장,고객]:"), this),
+      m_orderNumber(this),
+      m_tableCaption(QString::fromUtf8("테이블:"), this),
+      m_table(this),
+      m_payTypeCaption(QString::fromUtf8("결제타입:"), this),
+      m_payType(this),
+      m_phoneCaption(QString::fromUtf8("고객연락처:"), this),
+      m_phone(this),
+      m_storeMemoCaption(QString::fromUtf8("가맹점 메모:"), this),
+      m_storeMemo(this),
+      m_menuList(this),
+      m_btnSubmit(QString::fromUtf8("주문접수"), this),
+      m_btnDlvy(QString::fromUtf8("주문출고"), this),
+      m_btnCplt(QString::fromUtf8("주문완료"), this),
+      m_btnCancel(QString::fromUtf8("주문취소"), this),
+      m_btnClose(QString::fromUtf8("닫기"), this) {
+    setFixedSize(750, 450);
+    const int W = width();
+    const int H = height();
+
+    m_title.setObjectName("title");
+    m_orderNumber.setObjectName("orderNumber");
+    m_table.setObjectName("table");
+    m_payType.setObjectName("payType");
+    m_phone.setObjectName("phone");
+    m_storeMemo.setObjectName("storeMemo");
+    m_menuList.setObjectName("menuList");
+    m_btnSubmit.setObjectName("accept");
+    m_btnDlvy.setObjectName("release");
+    m_btnCplt.setObjectName("complete");
+    m_btnCancel.setObjectName("cancel");
+    m_btnClose.setObjectName("close");
+
+    QFont title = MakeFont("맑은 고딕", 24, kWeightHeavy);
+    title.setUnderline(true);
+    SkinLabel(m_title, title, kValueText, kDialogBackground);
+    const QFont text = MakeFont("맑은 고딕", 15, kWeightNormal);
+    for (QLabel* label :
+         {&m_orderNumberCaption, &m_orderNumber, &m_tableCaption, &m_table, &m_payTypeCaption,
+          &m_payType, &m_phoneCaption, &m_phone, &m_storeMemoCaption, &m_storeMemo})
+        SkinLabel(*label, text, kValueText, kDialogBackground);
+
+    m_title.setGeometry(20, 20, 300, 30);
+    m_menuList.setGeometry(20, 70, 320 - 20, H - 20 - 70);
+    m_orderNumberCaption.setGeometry(340, 70, 150, 30);
+    m_orderNumber.setGeometry(490, 70, W - 20 - 490, 30);
+    int y = 110;
+    for (auto [caption, value] :
+         {std::pair{&m_tableCaption, &m_table}, std::pair{&m_payTypeCaption, &m_payType},
+          std::pair{&m_phoneCaption, &m_phone}, std::pair{&m_storeMemoCaption, &m_storeMemo}}) {
+        caption->setGeometry(340, y, 100, 30);
+        value->setGeometry(440, y, W - 20 - 440, 30);
+        y += 40;
+    }
+    SetUpMenuList(m_menuList, MenuListKind::Hall);
+
+    const QFont buttonFont = MakeFont("맑은 고딕", 16, kWeightNormal);
+    for (CMyMfcButton* button : {&m_btnSubmit, &m_btnDlvy, &m_btnCplt, &m_btnClose}) {
+        SkinButton(*button, kDarkFace, kLightText, kHoverFace, kDarkFace);
+        button->setFont(buttonFont);
+    }
+    SkinButton(m_btnCancel, kDarkFace, kLightText, kCancelHoverFace, kLightText);
+    m_btnCancel.setFont(buttonFont);
+
+    connect(&m_btnSubmit, &QPushButton::clicked, this, [this] { OnBnClickedBtnOrdersubmit(); });
+    connect(&m_btnDlvy, &QPushButton::clicked, this, [this] { OnBnClickedBtnOrderdlvy(); });
+    connect(&m_btnCplt, &QPushButton::clicked, this, [this] { OnBnClickedBtnOrdercplt(); });
+    connect(&m_btnCancel, &QPushButton::clicked, this, [this] { OnBnClickedBtnOrdercancel(); });
+    connect(&m_btnClose, &QPushButton::clicked, this, [this] { OnBnClickedClose(); });
+}
+
+void COrderProcHallDetailDlg::OnInitDialog() {
+    CentreWindow(true);
+    PlaceButtons();
+    m_title.setText(Q("<" + m_strAppName + "> 주문정보"));
+    m_orderNumber.setText(Q(m_strAppOrderId + ", " + m_strAppOrderCode));
+    m_table.setText(Q(m_strTable));
+    m_payType.setText(Q(m_strPayType));
+    m_phone.setText(Q(m_strCustPhone));
+    m_storeMemo.setText(Q(m_strStoreMemo));
+    ParseMenuDetailHall(m_menuList, m_strMenuDetail, m_nDiscount);
+    FirstLook();
+}
+
+void COrderProcHallDetailDlg::PlaceButtons() {
+    const std::string& status = m_strOrderStatus;
+    const int y = height() - 50;
+    int x = width() - 100;
+    m_btnClose.setGeometry(x, y, kButtonWidth, kButtonHeight);
+    // Right to left from 닫기, the ones the state offers.
+    for (auto [button, shown] :
+         {std::pair{&m_btnCancel, status == "O" || status == "M"},
+          std::pair{&m_btnCplt, status == "M" || status == "D"},
+          std::pair{&m_btnDlvy, status == "M"}, std::pair{&m_btnSubmit, status == "O"}}) {
+        button->setVisible(shown);
+        if (!shown) continue;
+        x -= kButtonWidth + kButtonGap;
+        button->setGeometry(x, y, kButtonWidth, kButtonHeight);
+    }
+}
+
+void COrderProcHallDetailDlg::FirstLook() {
+    if (!m_pOrder) return;
+    OrderRecord& order = *m_pOrder;
+    // That app's orders are acknowledged in its own program.
+    if (order.app_nm == "위메프오" || order.order_check != 0) return;
+    order.order_check_datetime = FormatDateTime(GetClock().Now());
+    if (order.print_state == 0) order.print_state = 1;
+    order.order_check = 1;
+    order.db_update_pending = 1;
+    CZentoba session;
+    if (m_pSession)
+        session = *m_pSession;
+    else if (g_pZentoba)
+        session = *g_pZentoba;
+    std::string err;
+    if (COrderDao::UpdateOrder(session, order.order_id, order, nullptr, &err) != 0)
+        LogPrint('e', "Dlvy detail order check update fail.");
+}
+
+void COrderProcHallDetailDlg::RequestChange(unsigned message, const char* failure) {
+    MessageTarget* window = m_pMainWnd ? m_pMainWnd : g_hMainWnd;
+    std::string reply;
+    const std::intptr_t result =
+        window && m_pOrder ? window->Send(message, reinterpret_cast<std::uintptr_t>(m_pOrder),
+                                          reinterpret_cast<std::intptr_t>(&reply))
+                           : -1;
+    if (result != 0) {
+        ShowMessage(std::string(failure) + "\n[" + reply + "]");
+        return;
+    }
+    EndDialog(IDOK);
+}
+
+void COrderProcHallDetailDlg::OnBnClickedBtnOrdersubmit() {
+    // The picker keeps the time of its previous accept; its order kind stays empty, which
+    // gives the take-out wording.
+    if (m_submitDlg.DoModal() != IDOK) return;
+    if (m_pOrder) m_pOrder->wait_time = m_submitDlg.m_strWaitTime;
+    RequestChange(WM_ORDER_ACCEPT, "주문접수에 실패했습니다.");
+}
+
+void COrderProcHallDetailDlg::OnBnClickedBtnOrderdlvy() {
+    RequestChange(WM_ORDER_DELIVER, "주문출고에 실패했습니다.");
+}
+
+void COrderProcHallDetailDlg::OnBnClickedBtnOrdercplt() {
+    RequestChange(WM_ORDER_COMPLETE, "주문완료에 실패했습니다.");
+}
+
+void COrderProcHallDetailDlg::OnBnClickedBtnOrdercancel() {
+    // No reason is asked: the cancel code the order holds goes out, normally none.
+    RequestChange(WM_ORDER_CANCEL, "주문취소에 실패했습니다.");
+}
+
+void COrderProcHallDetailDlg::OnBnClickedClose() {
+    EndDialog(IDCANCEL);
+}
+
+void COrderProcHallDetailDlg::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), FromColorRef(kDialogBackground));
+    painter.setPen(Qt::black);
+    painter.drawRect(rect().adjusted(1, 1, -2, -2));
+}

@@ -1,0 +1,84 @@
+#pragma once
+#include <QLabel>
+#include <cstdint>
+#include <string>
+
+#include "controls/my_list_ctrl.h"
+#include "controls/my_mfc_button.h"
+#include "core/message_target.h"
+#include "core/order_record.h"
+#include "core/session_records.h"
+#include "ui/modal_dialog.h"
+#include "ui/order_submit_dlg.h"
+
+// The detail of one order of the hall screens (take-out, visit reservation, table orders):
+// number, table, payment, phone, store memo and menu, and the actions its state allows:
+// accept with a time ("O"), release ("M"), complete ("M", "D") and cancel ("O", "M"), the
+// cancel without a reason. Every change is asked of the main window with Send
+// (WM_ORDER_ACCEPT, WM_ORDER_DELIVER, WM_ORDER_COMPLETE, WM_ORDER_CANCEL, wParam the order,
+// lParam a std::string* for the reply; 0 is success), whose handler changes the order; a
+// change that went through ends the dialog with IDOK at once, a refused one shows the reply
+// and leaves it open. 닫기 is IDCANCEL. It prints, exports and copies nothing itself.
+//
+// One object per list, reused for every order: the opener fills the members below and runs
+// DoModal, which lays the dialog out afresh. The accept-time picker is kept between openings,
+// so its 주문접수 accepts the time chosen at the previous accept unless another is chosen.
+class COrderProcHallDetailDlg : public ModalDialog {
+    Q_OBJECT
+  public:
+    explicit COrderProcHallDetailDlg(QWidget* parent = nullptr);
+
+    // What the opener sets before DoModal.
+    OrderRecord* m_pOrder = nullptr;
+    // The main window; null: the one published (g_hMainWnd).
+    MessageTarget* m_pMainWnd = nullptr;
+    // The signed-in account for the first-look update; null: the published one (g_pZentoba).
+    CZentoba* m_pSession = nullptr;
+    std::string m_strAppName;
+    std::string m_strAppOrderId;
+    std::string m_strAppOrderCode;
+    std::string m_strTable;
+    std::string m_strPayType;
+    std::string m_strCustPhone;
+    std::string m_strStoreMemo;
+    std::string m_strOrderStatus;  // decides the buttons
+    std::string m_strMenuDetail;
+    int m_nDiscount = 0;
+
+    void OnInitDialog() override;
+    void OnBnClickedBtnOrdersubmit();
+    void OnBnClickedBtnOrderdlvy();
+    void OnBnClickedBtnOrdercplt();
+    void OnBnClickedBtnOrdercancel();
+    void OnBnClickedClose();
+
+    COrderSubmitDlg m_submitDlg;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    // Sends one state change; on success the dialog ends with IDOK, else the box
+    // "<failure>\n[<reply>]" and the dialog stays.
+    void RequestChange(unsigned message, const char* failure);
+    void PlaceButtons();
+    void FirstLook();
+
+    QLabel m_title;
+    QLabel m_orderNumberCaption;
+    QLabel m_orderNumber;
+    QLabel m_tableCaption;
+    QLabel m_table;
+    QLabel m_payTypeCaption;
+    QLabel m_payType;
+    QLabel m_phoneCaption;
+    QLabel m_phone;
+    QLabel m_storeMemoCaption;
+    QLabel m_storeMemo;
+    CMyListCtrl m_menuList;
+    CMyMfcButton m_btnSubmit;
+    CMyMfcButton m_btnDlvy;
+    CMyMfcButton m_btnCplt;
+    CMyMfcButton m_btnCancel;
+    CMyMfcButton m_btnClose;
+};

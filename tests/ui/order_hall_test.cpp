@@ -1,0 +1,492 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+
+#include "core/log.h"
+#include "core/messages.h"
+#include "modal_script.h"
+#include "platform/shared_state.h"
+#include "support/fake_clock.h"
+#include "support/temp_program_folder.h"
+#include "support/test_prompter.h"
+#include "ui/order_cplt_dlg.h"
+#include "ui/order_proc_dlg.h"
+#include "ui/order_proc_hall_detail_dlg.h"
+#include "ui/order_submit_dlg.h"
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kCellText = RGB(45, 45, 45);
+
+// The main window as the hall detail sees it: records each request with the order as it came,
+// and answers like the window: a change that goes through sets the order's state, a refused
+// one writes the platform's reply.
+class RecordingWindow : public MessageTarget {
+  public:
+    struct Sent {
+        unsigned message;
+        OrderRecord order;
+    };
+    void Post(unsigned, std::uintptr_t, std::intptr_t, std::any) override {}
+    std::intptr_t Send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
+                       std::any) override {
+        auto* order = reinterpret_cast<OrderRecord*>(wParam);
+        auto* reply = reinterpret_cast<std::string*>(lParam);
+        sent.push_back({message, *order});
+        if (result != 0) {
+            *reply = failureReply;
+            return result;
+        }
+        order->order_status = message == WM_ORDER_ACCEPT     ? "M"
+                              : message == WM_ORDER_DELIVER  ? "D"
+                              : message == WM_ORDER_COMPLETE ? "E"
+                                                             : "C";
+        return 0;
+    }
+    std::vector<Sent> sent;
+    std::intptr_t result = 0;
+    std::string failureReply;
+};
+
+constexpr char kMenu[] =
+    "<orderlist>"
+    "<tr><menu>아메리카노</menu><menucount>2</menucount><menuprice>0</menuprice>"
+    "<option>가격</option><item>톨</item><itemamount>1</itemamount><itemprice>4500</itemprice>"
+    "<package>0</package><option>추가</option><item>샷 추가</item><itemamount>1</itemamount>"
+    "<itemprice>500</itemprice></tr>"
+    "<tr><menu>치즈케이크</menu><menucount>1</menucount><menuprice>6500</menuprice>"
+    "<package>0</package></tr>"
+    "</orderlist>";
+
+class HallTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        clock.SetNow({2026, 12, 12, 10, 30, 0, 0, 6});
+        g_hMainWnd = &window;
+        SetLogLevel('i');
+    }
+    void TearDown() override {
+        g_hMainWnd = nullptr;
+        SetLogLevel(0);
+    }
+
+    // A seen table order of the café "카페온", placed at 10:00.
+    OrderRecord& Add(int orderId, const std::string& status = "M",
+                     const std::string& when = "2026-12-12 10:00:00", int dlvyId = -1) {
+        auto order = std::make_unique<OrderRecord>();
+        order->order_id = orderId;
+        order->app_nm = "배달의민족";
+        order->app_order_id = std::to_string(7000 + orderId);
+        order->app_order_code = "T" + std::to_string(orderId);
+        order->order_status = status;
+        order->order_delivery_type = "5";
+        order->order_datetime = when;
+        order->order_check = 1;
+        order->comp_nm = "카페온";
+        order->table_nm = "A-3";
+        order->paytype = "1";
+        order->order_price = "15500";
+        order->dc_price = "1000";
+        order->store_memo = "진동벨 12번";
+        order->menu_detail = kMenu;
+        order->list_refresh_pending = 1;
+        order->list_row_pending = 1;
+        order->delivery.dlvy_id = dlvyId;
+        order->delivery.cust_phone = "050-7777-" + std::to_string(1000 + orderId);
+        OrderRecord& added = *order;
+        map.emplace(orderId, std::move(order));
+        return added;
+    }
+
+    TempProgramFolder folder;
+    FakeClock clock;
+    TestPrompter prompter;
+    RecordingWindow window;
+    OrderMap map;
+};
+
+std::string LabelText(QWidget& dialog, const char* name) {
+    auto* label = dialog.findChild<QLabel*>(name);
+    return label ? label->text().toStdString() : "<none>";
+}
+
+// ---- Hall order detail ----
+
+class HallDetailTest : public HallTest {
+  protected:
+    // The dialog for the order, as a hall list fills it.
+    void Fill(OrderRecord& order) {
+        dialog.m_pOrder = &order;
+        dialog.m_strOrderStatus = order.order_status;
+        dialog.m_strAppName = order.app_nm;
+        dialog.m_strAppOrderId = order.app_order_id;
+        dialog.m_strAppOrderCode = order.app_order_code;
+        dialog.m_strTable = order.table_nm;
+        dialog.m_strPayType = "후불/현금";
+        dialog.m_strCustPhone = order.delivery.cust_phone;
+        dialog.m_strStoreMemo = order.store_memo;
+        dialog.m_strMenuDetail = order.menu_detail;
+        dialog.m_nDiscount = 1000;
+    }
+    std::vector<std::string> SentStates() const {
+        std::vector<std::string> states;
+        for (const auto& s : window.sent) states.push_back(std::to_string(s.message));
+        return states;
+    }
+
+    COrderProcHallDetailDlg dialog;
+};
+
+TEST_F(HallDetailTest, ButtonsFollowTheStateRightToLeftFromClose) {
+    struct Case {
+        const char* status;
+        std::vector<std::pair<const char*, int>> shown;  // object name, x
+    } cases[] = {
+        {"O", {{"accept", 450}, {"cancel", 550}, {"close", 650}}},
+        {"M", {{"release", 350}, {"complete", 450}, {"cancel", 550}, {"close", 650}}},
+        {"D", {{"complete", 550}, {"close", 650}}},
+        {"E", {{"close", 650}}},
+        {"C", {{"close", 650}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        OrderRecord& order = Add(static_cast<int>(map.size()) + 1, c.status);
+        Fill(order);
+        ModalScript script;
+        script.Then<COrderProcHallDetailDlg>([&](COrderProcHallDetailDlg& d) {
+            std::vector<std::pair<const char*, int>> visible;
+            for (const char* name : {"accept", "release", "complete", "cancel", "close"}) {
+                auto* button = d.findChild<QWidget*>(name);
+                ASSERT_NE(button, nullptr);
+                if (!button->isVisible()) continue;
+                visible.emplace_back(name, button->x());
+                EXPECT_EQ(button->y(), 400);
+                EXPECT_EQ(button->size(), QSize(80, 30));
+            }
+            EXPECT_EQ(visible.size(), c.shown.size());
+            for (size_t i = 0; i < visible.size() && i < c.shown.size(); ++i) {
+                EXPECT_STREQ(visible[i].first, c.shown[i].first);
+                EXPECT_EQ(visible[i].second, c.shown[i].second);
+            }
+            Click(d, "close");
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    }
+    EXPECT_TRUE(window.sent.empty());
+}
+
+TEST_F(HallDetailTest, ShowsTheOrderAndItsHallMenu) {
+    OrderRecord& order = Add(1, "M");
+    Fill(order);
+    ModalScript script;
+    script.Then<COrderProcHallDetailDlg>([&](COrderProcHallDetailDlg& d) {
+        EXPECT_EQ(LabelText(d, "title"), "<배달의민족> 주문정보");
+        EXPECT_EQ(LabelText(d, "orderNumber"), "7001, T1");
+        EXPECT_EQ(LabelText(d, "table"), "A-3");
+        EXPECT_EQ(LabelText(d, "payType"), "후불/현금");
+        EXPECT_EQ(LabelText(d, "phone"), "050-7777-1001");
+        EXPECT_EQ(LabelText(d, "storeMemo"), "진동벨 12번");
+        auto* menu = d.findChild<CMyListCtrl*>("menuList");
+        ASSERT_NE(menu, nullptr);
+        ASSERT_GE(menu->GetItemCount(), 3);
+        EXPECT_EQ(menu->GetItemText(0, 0).toStdString(), "아메리카노");
+        // The option group "가격" is not a row of the hall menu.
+        EXPECT_EQ(menu->GetItemText(1, 0).toStdString(), " + 샷 추가");
+        EXPECT_EQ(d.size(), QSize(750, 450));
+        EXPECT_TRUE(d.grab().save("/tmp/zentoba-hall-detail.png"));
+        Click(d, "close");
+    });
+    dialog.DoModal();
+}
+
+TEST_F(HallDetailTest, EachActionSendsItsRequestAndEndsAtOnce) {
+    struct Case {
+        const char* status;
+        const char* button;
+        unsigned message;
+        const char* after;
+    } cases[] = {
+        {"M", "release", WM_ORDER_DELIVER, "D"},
+        {"D", "complete", WM_ORDER_COMPLETE, "E"},
+        {"O", "cancel", WM_ORDER_CANCEL, "C"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        window.sent.clear();
+        OrderRecord& order = Add(static_cast<int>(map.size()) + 1, c.status);
+        Fill(order);
+        ModalScript script;
+        script.Then<COrderProcHallDetailDlg>(
+            [&](COrderProcHallDetailDlg& d) { Click(d, c.button); });
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        ASSERT_EQ(window.sent.size(), 1u);
+        EXPECT_EQ(window.sent[0].message, c.message);
+        // No reason is asked for a cancel: the code the order holds, none.
+        EXPECT_EQ(window.sent[0].order.cancel_code, "");
+        EXPECT_EQ(order.order_status, c.after);
+    }
+    EXPECT_TRUE(prompter.Texts().empty());
+}
+
+TEST_F(HallDetailTest, AcceptTakesATimeAndTheNextAcceptReusesIt) {
+    OrderRecord& first = Add(1, "O");
+    Fill(first);
+    ModalScript script;
+    script.Then<COrderProcHallDetailDlg>([](COrderProcHallDetailDlg& d) { Click(d, "accept"); })
+        .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) {
+            // No order kind is set: the take-out wording.
+            EXPECT_EQ(LabelText(d, "title"), "     포 장 주 문     ");
+            Click(d, "time40");
+        });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    ASSERT_EQ(window.sent.size(), 1u);
+    EXPECT_EQ(window.sent[0].message, static_cast<unsigned>(WM_ORDER_ACCEPT));
+    EXPECT_EQ(window.sent[0].order.wait_time, "40");
+    EXPECT_EQ(first.order_status, "M");
+
+    // The picker still holds 40 minutes: its 주문접수 accepts with them.
+    OrderRecord& second = Add(2, "O");
+    Fill(second);
+    ModalScript again;
+    again.Then<COrderProcHallDetailDlg>([](COrderProcHallDetailDlg& d) { Click(d, "accept"); })
+        .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "submit"); });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    ASSERT_EQ(window.sent.size(), 2u);
+    EXPECT_EQ(window.sent[1].order.wait_time, "40");
+}
+
+TEST_F(HallDetailTest, ARefusedChangeShowsTheReplyAndStaysOpen) {
+    window.result = -1;
+    window.failureReply = "<RESULT_CODE>9001</RESULT_CODE><MESSAGE>이미 처리된 주문</MESSAGE>";
+    OrderRecord& order = Add(1, "M");
+    Fill(order);
+    ModalScript script;
+    script.Then<COrderProcHallDetailDlg>([](COrderProcHallDetailDlg& d) {
+        Click(d, "complete");
+        Click(d, "release");
+        EXPECT_TRUE(d.isVisible());
+        Click(d, "close");
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(prompter.Texts(), (std::vector<std::string>{
+                                    "주문완료에 실패했습니다.\n[" + window.failureReply + "]",
+                                    "주문출고에 실패했습니다.\n[" + window.failureReply + "]"}));
+    EXPECT_EQ(order.order_status, "M");
+}
+
+TEST_F(HallDetailTest, FirstLookMarksTheOrderSeenExceptForWemakepriceO) {
+    OrderRecord& unseen = Add(1, "O");
+    unseen.order_check = 0;
+    OrderRecord& wemap = Add(2, "O");
+    wemap.order_check = 0;
+    wemap.app_nm = "위메프오";
+    for (OrderRecord* order : {&unseen, &wemap}) {
+        Fill(*order);
+        ModalScript script;
+        script.Then<COrderProcHallDetailDlg>([](COrderProcHallDetailDlg& d) { Click(d, "close"); });
+        dialog.DoModal();
+    }
+    EXPECT_EQ(unseen.order_check, 1);
+    EXPECT_EQ(unseen.print_state, 1);
+    EXPECT_EQ(unseen.order_check_datetime, "2026-12-12 10:30:00");
+    EXPECT_EQ(wemap.order_check, 0);
+    EXPECT_EQ(wemap.order_check_datetime, "");
+    // No order database here: the write fails and is only logged.
+    EXPECT_NE(folder.ReadLog().find("Dlvy detail order check update fail."), std::string::npos);
+}
+
+// ---- In-progress hall list ----
+
+class ProcHallTest : public HallTest {
+  protected:
+    void SetUp() override {
+        HallTest::SetUp();
+        view.SetOrderMap(&map);
+        view.resize(1000, 520);
+    }
+    CMyListCtrl& List() { return view.List(); }
+    int Rows() { return List().GetItemCount(); }
+    std::string Text(int row, int column) { return List().GetItemText(row, column).toStdString(); }
+    std::vector<int> ShownOrders() {
+        std::vector<int> ids;
+        for (int row = 0; row < Rows(); ++row)
+            ids.push_back(static_cast<OrderRecord*>(List().GetItemData(row))->order_id);
+        return ids;
+    }
+    COrderProcHallDlg view;
+};
+
+TEST_F(ProcHallTest, EmptyUntilItsOwnSearchThenEveryDeliveryRowOfADayOld) {
+    Add(1, "M", "2026-12-11 10:30:00");  // exactly a day ago
+    Add(2, "O", "2026-12-11 10:30:01");  // a second less
+    Add(3, "D", "2026-12-12 10:00:00", 31);
+    Add(3, "D", "2026-12-12 10:00:00", 30);
+    Add(4, "E");
+    Add(5, "M", "2026-12-12 11:00:00");  // ahead of the clock
+    EXPECT_EQ(Rows(), 0);
+
+    view.OnBnClickedSearch();
+    EXPECT_EQ(view.IsSearching(), 0);
+    // Newest first; the order with two delivery rows on two rows.
+    EXPECT_EQ(ShownOrders(), (std::vector<int>{5, 3, 3, 2}));
+
+    const std::vector<std::string> row = {"10:00\n(00:30)",
+                                          "카페온",
+                                          "배달의민족",
+                                          "A-3",
+                                          "후불/\n현금",
+                                          "출고",
+                                          "아메리카노2(샷 추가2), 치즈케이크1",
+                                          "050-7777-1003",
+                                          "15500",
+                                          "출력"};
+    for (int column = 0; column < 10; ++column) EXPECT_EQ(Text(1, column), row[column]);
+    EXPECT_EQ(List().GetCellColors(1, 2).bk, RGB(76, 196, 195));
+    EXPECT_EQ(List().GetCellColors(1, 2).text, RGB(0, 0, 0));
+    EXPECT_EQ(List().GetCellColors(1, 5).bk, RGB(186, 255, 113));
+    EXPECT_EQ(List().GetCellColors(1, 9).bk, RGB(200, 200, 200));
+    EXPECT_EQ(List().GetCellColors(1, 0).bk, kWhite);
+    EXPECT_EQ(List().GetCellColors(1, 0).text, kCellText);
+    EXPECT_EQ(Text(3, 5), "접수\n대기");
+    EXPECT_EQ(Text(3, 0), "10:30\n(23:59)");
+}
+
+TEST_F(ProcHallTest, PhoneSearchRewritesInPlaceAndHeaderThreeClearsIt) {
+    Add(1, "M");
+    Add(2, "M");
+    view.PhoneEdit().setText("7777-1002");
+    view.OnBnClickedSearch();
+    EXPECT_EQ(view.IsSearching(), 1);
+    EXPECT_EQ(ShownOrders(), (std::vector<int>{2}));
+
+    // A change while the search is shown: the row is rewritten where it is, "D" as "배달".
+    map.find(2)->second->order_status = "D";
+    Add(3, "M");
+    view.RedrawProcHallListCtl();
+    EXPECT_EQ(ShownOrders(), (std::vector<int>{2}));
+    EXPECT_EQ(Text(0, 5), "배달");
+
+    view.OnHeaderItemClick(4);
+    EXPECT_EQ(view.IsSearching(), 1);
+    view.OnHeaderItemClick(3);
+    EXPECT_EQ(view.IsSearching(), 0);
+    EXPECT_EQ(ShownOrders(), (std::vector<int>{3, 2, 1}));
+    EXPECT_EQ(Text(1, 5), "출고");
+}
+
+TEST_F(ProcHallTest, DoubleClickOnStateOrMenuOpensTheDetailAndACompletedRowGoes) {
+    Add(1, "M");
+    Add(2, "M");
+    view.OnBnClickedSearch();
+    ASSERT_EQ(Rows(), 2);
+
+    // Store and amount cells open nothing.
+    view.OnDblclkList(0, 1);
+    view.OnDblclkList(0, 8);
+    view.OnDblclkList(-1, 5);
+    EXPECT_TRUE(window.sent.empty());
+
+    ModalScript script;
+    script.Then<COrderProcHallDetailDlg>([](COrderProcHallDetailDlg& d) {
+        EXPECT_EQ(LabelText(d, "orderNumber"), "7002, T2");
+        EXPECT_EQ(LabelText(d, "payType"), "후불/현금");
+        Click(d, "complete");
+    });
+    view.OnDblclkList(0, 5);
+    ASSERT_EQ(window.sent.size(), 1u);
+    EXPECT_EQ(window.sent[0].message, static_cast<unsigned>(WM_ORDER_COMPLETE));
+    // The map's record took the change; the row of the completed order is gone.
+    EXPECT_EQ(map.find(2)->second->order_status, "E");
+    EXPECT_EQ(ShownOrders(), (std::vector<int>{1}));
+
+    // An order that left the map meanwhile: nothing opens.
+    map.clear();
+    view.OnDblclkList(0, 6);
+    EXPECT_EQ(window.sent.size(), 1u);
+}
+
+TEST_F(ProcHallTest, Screenshot) {
+    Add(1, "O").order_check = 0;
+    Add(2, "M");
+    Add(3, "D").app_nm = "요기요";
+    view.OnBnClickedSearch();
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_TRUE(view.grab().save("/tmp/zentoba-hall-list.png"));
+}
+
+// ---- Completed hall page ----
+
+TEST_F(HallTest, CompletedHallPageStaysEmptyAndOpensTheDetailOnlyFromStateOrMenu) {
+    COrderCpltHallDlg page;
+    page.SetOrderMap(&map);
+    Add(1, "E");
+    Add(2, "C");
+    page.OnOrderRedraw();
+    EXPECT_EQ(page.List().GetItemCount(), 0);
+    page.PhoneEdit().setText("7777");
+    page.OnBnClickedSearch();
+    EXPECT_EQ(page.List().GetItemCount(), 0);
+    EXPECT_EQ(page.IsSearching(), 1);
+    page.OnHeaderItemClick(2);
+    EXPECT_EQ(page.List().GetItemCount(), 0);
+    EXPECT_EQ(page.IsSearching(), 0);
+
+    // A row as a fill would write it.
+    OrderRecord& order = *map.find(1)->second;
+    page.List().InsertItem(0, "");
+    page.List().SetItemData(0, &order);
+    order.list_index = 0;
+    page.OnClickList(0, 3);
+    EXPECT_TRUE(window.sent.empty());
+    bool opened = false;
+    ModalScript script;
+    script.Then<COrderProcHallDetailDlg>([&](COrderProcHallDetailDlg& d) {
+        opened = true;
+        EXPECT_FALSE(d.findChild<QWidget*>("complete")->isVisible());
+        Click(d, "close");
+    });
+    page.OnClickList(0, 5);
+    EXPECT_TRUE(opened);
+}
+
+// ---- Containers ----
+
+TEST_F(HallTest, ContainersShowTheDeliveryPageOverAllWithoutTabs) {
+    COrderProcDlg proc;
+    COrderCpltDlg cplt;
+    for (OrderPages* pages : std::initializer_list<OrderPages*>{&proc, &cplt}) {
+        pages->resize(795, 535);
+        pages->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pages));
+    }
+    for (auto [pages, delivery, hall] : {std::tuple<OrderPages*, QWidget*, QWidget*>{
+                                             &proc, &proc.DeliveryList(), &proc.HallList()},
+                                         {&cplt, &cplt.DeliveryList(), &cplt.HallList()}}) {
+        SCOPED_TRACE(pages->objectName().toStdString());
+        EXPECT_FALSE(pages->DeliveryTab().isVisible());
+        EXPECT_FALSE(pages->HallTab().isVisible());
+        EXPECT_TRUE(delivery->isVisible());
+        EXPECT_FALSE(hall->isVisible());
+        EXPECT_EQ(delivery->geometry(), QRect(0, 0, 795, 535));
+        EXPECT_TRUE(pages->DeliveryTab().IsSelected());
+
+        pages->resize(900, 600);
+        EXPECT_EQ(delivery->geometry(), QRect(0, 0, 900, 600));
+        EXPECT_EQ(hall->geometry(), QRect(0, 0, 900, 600));
+        EXPECT_FALSE(hall->isVisible());
+
+        // The switch still works when a tab is clicked.
+        pages->HallTab().click();
+        EXPECT_TRUE(hall->isVisible());
+        EXPECT_FALSE(delivery->isVisible());
+        EXPECT_TRUE(pages->HallTab().IsSelected());
+        EXPECT_FALSE(pages->DeliveryTab().IsSelected());
+        pages->DeliveryTab().click();
+        EXPECT_TRUE(delivery->isVisible());
+    }
+}
+
+}  // namespace
