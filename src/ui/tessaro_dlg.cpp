@@ -12,7 +12,6 @@
 #include "agencies/agency_registration.h"
 #include "agencies/saenggakdaero_hand_off.h"
 #include "controls/colorref.h"
-#include "controls/font.h"
 #include "controls/gui_thread_call.h"
 #include "controls/res_picture.h"
 #include "controls/shutdown_notifier.h"
@@ -86,7 +85,6 @@ CTessaroDlg::CTessaroDlg()
       m_subTitle(this),
       m_settingsHost(this),
       m_history(this),
-      m_historyNotice(&m_history),
       m_btnClose(this),
       m_btnMinimize(this),
       m_btnMaximize(this),
@@ -104,16 +102,6 @@ CTessaroDlg::CTessaroDlg()
     m_settingsHost.hide();
     m_history.hide();
     m_history.setObjectName("COrderDetailDlg");
-    m_history.setAutoFillBackground(true);
-    QPalette palette = m_history.palette();
-    palette.setColor(QPalette::Window, FromColorRef(0xFAFAFA));
-    m_history.setPalette(palette);
-    SkinLabel(m_historyNotice, MakeFont("맑은 고딕", 20, kWeightBold), kCaptionText, kTransparent);
-    m_historyNotice.setAlignment(Qt::AlignCenter);
-    m_historyNotice.setWordWrap(true);
-    m_historyNotice.setText(
-        "지난 주문 화면은 이 버전에서 아직 제공되지 않습니다.\n\n오늘 주문은 왼쪽 메뉴의 "
-        "'진행중'과 '완료'에서 볼 수 있습니다.");
     m_titleBand.setObjectName("1008");
     m_btnClose.setObjectName("1009");
     m_btnMinimize.setObjectName("1010");
@@ -331,6 +319,7 @@ bool CTessaroDlg::OnInitDialog() {
     g_pAppList = &m_listApp;
 
     m_history.setGeometry(200, 120, 795, 535);
+    m_history.SetSession(&m_session);
 
     m_subTitle.setGeometry(200, 61, 795, 59);
     m_subTitle.show();

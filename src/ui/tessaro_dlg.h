@@ -30,6 +30,7 @@
 #include "platform/update_check.h"
 #include "ui/init_dlg.h"
 #include "ui/message_hub.h"
+#include "ui/order_detail_dlg.h"
 #include "ui/order_dlg.h"
 #include "ui/settings_host.h"
 #include "ui/sub_title_dlg.h"
@@ -220,7 +221,7 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     const std::string& ConfigVersion() const { return m_strConfigVersion; }
     COrderDlg& OrderViews() { return m_orderDlg; }
     SettingsHost& Settings() { return m_settingsHost; }
-    QWidget& SalesHistory() { return m_history; }
+    COrderDetailDlg& SalesHistory() { return m_history; }
     CTabDlg& TabDlg() { return m_tabDlg; }
     SubTitleDlg& SubTitle() { return m_subTitle; }
     QString SectionTitleText() const { return m_subTitle.Title(); }
@@ -295,8 +296,7 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     CTabDlg m_tabDlg;
     SubTitleDlg m_subTitle;
     SettingsHost m_settingsHost;
-    QWidget m_history;  // sales history's place
-    QLabel m_historyNotice;
+    COrderDetailDlg m_history;
     CInitDlg m_splash;
     CMyMfcButton m_btnClose;
     CMyMfcButton m_btnMinimize;

@@ -173,7 +173,6 @@ void CTessaroDlg::RepositionControls() {
     m_settingsHost.setGeometry(content);
     m_orderDlg.setGeometry(content);
     m_history.setGeometry(content);
-    m_historyNotice.setGeometry(m_history.rect().adjusted(40, 40, -40, -40));
     m_subTitle.setGeometry(200, 61, w - 200 - 5 * m, 59);
     m_btnClose.setGeometry(w - 40 - 5 * m, m, 40, 60 - m);
     m_btnMaximize.setGeometry(w - 80 - 5 * m, m, 40, 60 - m);

@@ -79,7 +79,7 @@ void CTessaroDlg::EnterOrderViews(int unit) {
 }
 
 void CTessaroDlg::EnterSalesHistory() {
-    LogMissingPart("the sales history");
+    m_history.ShowRecentDays();
 }
 
 void CTessaroDlg::EnterSettings(int unit) {

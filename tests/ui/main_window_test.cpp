@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/messages.h"
+#include "db/order_db.h"
 #include "platform/shared_state.h"
 #include "support/fake_clock.h"
 #include "ui/main_window_services.h"
@@ -114,6 +115,9 @@ TEST_F(MainWindowTest, SectionTitleAndViewFollowTheNavigationCode) {
         EXPECT_EQ(!dlg.OrderViews().isHidden(), c.shown == &dlg.OrderViews());
         EXPECT_EQ(!dlg.SalesHistory().isHidden(), c.shown == &dlg.SalesHistory());
     }
+    // Code 20 showed the sales history of the three days before today.
+    EXPECT_EQ(FormatDateTime(dlg.SalesHistory().RangeStart()), "2026-12-09 00:00:00");
+    EXPECT_EQ(FormatDateTime(dlg.SalesHistory().RangeEnd()), "2026-12-11 23:59:59");
     // The completed view comes in front of the in-progress one.
     EXPECT_FALSE(dlg.OrderViews().CpltContainer().isHidden());
     EXPECT_TRUE(dlg.OrderViews().ProcContainer().isHidden());

@@ -70,6 +70,25 @@ class ModalScript {
     std::chrono::steady_clock::time_point m_deadline;
 };
 
+// For a step that must open no dialog: a modal dialog that comes up while this is alive fails
+// the test and is closed, so the test ends instead of waiting in it.
+class NoModalDialog {
+  public:
+    NoModalDialog() {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                ADD_FAILURE() << "a dialog opened: " << dialog->metaObject()->className();
+                dialog->done(IDCANCEL);
+            }
+        });
+        m_timer.start();
+    }
+
+  private:
+    QTimer m_timer;
+};
+
 // Clicks a child button found by its object name.
 template <class Button = QAbstractButton>
 void Click(QWidget& dialog, const char* name) {

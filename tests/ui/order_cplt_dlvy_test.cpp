@@ -290,6 +290,7 @@ TEST_F(CpltDlvyTest, AClickOpensTheDetailUnlessAnotherHoldsTheOrderListLock) {
     ASSERT_TRUE(g_mtxOrderList.try_lock());
 
     // Held elsewhere: no detail, the list is only refreshed.
+    NoModalDialog none;
     view.OnClickList(2);
     g_mtxOrderList.unlock();
     EXPECT_EQ(Rows(), 3);
