@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 
@@ -143,12 +144,20 @@ SQLHENV Environment() {
     return env.Get();
 }
 
+char LowerChar(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 std::string Lower(std::string_view s) {
     std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : out) c = LowerChar(c);
     return out;
 }
+
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
 
 }  // namespace
 
@@ -183,30 +192,39 @@ int TextToInt(std::string_view text) {
 
 struct Row::Columns {
     std::vector<std::string> names;
-    std::unordered_map<std::string, size_t> index;  // lower-case name -> first column of it
+    // lower-case name -> first column of it
+    std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> index;
+    std::vector<std::string> lowered;  // names in lower case, by column
+    // A reader asks for the same columns by the same name texts on every row: the column of
+    // each text it used, by the text's address, taken once its characters match again.
+    mutable std::unordered_map<const char*, size_t> byAddress;
 };
 
-Row::Row(const Columns& columns, const std::vector<std::string>& values,
-         const std::vector<bool>& nulls)
-    : m_columns(columns), m_values(values), m_nulls(nulls) {}
+Row::Row(const Columns& columns, Cells& cells) : m_columns(columns), m_cells(cells) {}
+
+namespace {
+
+// The readers name their columns in lower case, as the schema does.
+bool SameName(std::string_view asked, const std::string& lowered) {
+    return asked.size() == lowered.size() &&
+           std::char_traits<char>::compare(asked.data(), lowered.data(), asked.size()) == 0;
+}
+
+}  // namespace
 
 size_t Row::IndexOf(std::string_view column) const {
-    auto it = m_columns.index.find(Lower(column));
+    if (auto known = m_columns.byAddress.find(column.data());
+        known != m_columns.byAddress.end() && SameName(column, m_columns.lowered[known->second]))
+        return known->second;
+    // A name of ordinary length is lowered on the stack.
+    char lowered[64];
+    const bool fits = column.size() <= sizeof lowered;
+    if (fits) std::transform(column.begin(), column.end(), lowered, LowerChar);
+    auto it = fits ? m_columns.index.find(std::string_view(lowered, column.size()))
+                   : m_columns.index.find(Lower(column));
     if (it == m_columns.index.end()) throw DbError(0, "Column not found: " + std::string(column));
+    m_columns.byAddress[column.data()] = it->second;
     return it->second;
-}
-
-const std::string& Row::Text(std::string_view column) const {
-    return m_values[IndexOf(column)];
-}
-
-bool Row::IsNull(std::string_view column) const {
-    return m_nulls[IndexOf(column)];
-}
-
-const std::string& Row::At(size_t index) const {
-    if (index >= m_values.size()) throw DbError(0, "Column index out of range");
-    return m_values[index];
 }
 
 // ---- Database ----
@@ -330,31 +348,76 @@ class Statement {
     std::vector<SQLLEN> m_lengths;
 };
 
-// Reads one column of the current row as text; false for NULL.
+// Reads one column of the current row as text; false for NULL. The driver hands SQLite's own
+// UTF-8 over as it is stored, whatever the process locale; out keeps its capacity from row to
+// row.
 bool ReadColumn(const Statement& stmt, SQLUSMALLINT column, std::string& out) {
     out.clear();
-    std::u16string value;
-    char16_t buffer[2048];
+    char buffer[256];
     for (;;) {
         SQLLEN indicator = 0;
         SQLRETURN rc =
-            SQLGetData(stmt.Get(), column, SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
+            SQLGetData(stmt.Get(), column, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
         if (rc == SQL_NO_DATA) break;
         if (!SQL_SUCCEEDED(rc)) throw stmt.Fail();
         if (indicator == SQL_NULL_DATA) return false;
-        size_t capacity = std::size(buffer) - 1;  // the driver always leaves a terminator
-        size_t got = (indicator == SQL_NO_TOTAL ||
-                      static_cast<size_t>(indicator) / sizeof(char16_t) > capacity)
-                         ? capacity
-                         : static_cast<size_t>(indicator) / sizeof(char16_t);
-        value.append(buffer, got);
+        const size_t capacity = sizeof buffer - 1;  // the driver always leaves a terminator
+        const size_t got = (indicator == SQL_NO_TOTAL || static_cast<size_t>(indicator) > capacity)
+                               ? capacity
+                               : static_cast<size_t>(indicator);
+        out.append(buffer, got);
         if (rc == SQL_SUCCESS) break;  // SQL_SUCCESS_WITH_INFO: more of it follows
     }
-    out = ToUtf8(value.data(), value.size());
     return true;
 }
 
 }  // namespace
+
+// The cells of the current row, each fetched when it is first read.
+class Row::Cells {
+  public:
+    Cells(const Statement& stmt, size_t count) : m_stmt(stmt), m_values(count), m_state(count) {}
+
+    // The statement moved to its next row.
+    void NextRow() { std::fill(m_state.begin(), m_state.end(), kUnread); }
+    const std::string& Value(size_t index) {
+        Fetch(index);
+        return m_values[index];
+    }
+    bool IsNull(size_t index) {
+        Fetch(index);
+        return m_state[index] == kNull;
+    }
+
+  private:
+    static constexpr char kUnread = 0, kText = 1, kNull = 2;
+    void Fetch(size_t index) {
+        if (m_state[index] != kUnread) return;
+        const bool text = ReadColumn(m_stmt, static_cast<SQLUSMALLINT>(index + 1), m_values[index]);
+        m_state[index] = text ? kText : kNull;
+    }
+
+    const Statement& m_stmt;
+    std::vector<std::string> m_values;  // keep their capacity from row to row
+    std::vector<char> m_state;
+};
+
+const std::string& Row::Text(std::string_view column) const {
+    return m_cells.Value(IndexOf(column));
+}
+
+bool Row::IsNull(std::string_view column) const {
+    return m_cells.IsNull(IndexOf(column));
+}
+
+size_t Row::Size() const {
+    return m_columns.names.size();
+}
+
+const std::string& Row::At(size_t index) const {
+    if (index >= Size()) throw DbError(0, "Column index out of range");
+    return m_cells.Value(index);
+}
 
 void Database::Execute(std::string_view sql, const DbParams& params) {
     if (!IsOpen()) throw DbError(0, kOpenFailed);
@@ -382,19 +445,18 @@ size_t Database::Query(std::string_view sql, const DbParams& params,
         size_t n = std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)),
                                     std::size(name) - 1);
         columns.names.push_back(ToUtf8(reinterpret_cast<const char16_t*>(name), n));
-        columns.index.emplace(Lower(columns.names.back()), columns.names.size() - 1);
+        columns.lowered.push_back(Lower(columns.names.back()));
+        columns.index.emplace(columns.lowered.back(), columns.names.size() - 1);
     }
 
-    std::vector<std::string> values(static_cast<size_t>(count));
-    std::vector<bool> nulls(static_cast<size_t>(count));
-    Row row(columns, values, nulls);
+    Row::Cells cells(stmt, static_cast<size_t>(count));
+    Row row(columns, cells);
     size_t rows = 0;
     for (;;) {
         SQLRETURN rc = SQLFetch(stmt.Get());
         if (rc == SQL_NO_DATA) break;
         if (!SQL_SUCCEEDED(rc)) throw stmt.Fail();
-        for (SQLSMALLINT i = 0; i < count; ++i)
-            nulls[i] = !ReadColumn(stmt, static_cast<SQLUSMALLINT>(i + 1), values[i]);
+        cells.NextRow();
         ++rows;
         onRow(row);
     }

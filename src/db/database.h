@@ -17,8 +17,9 @@
 //
 // Every value travels as a bound parameter (text or whole number); statements are prepared,
 // never composed from data. Every column comes back as text (NULL reads as an empty text);
-// Row::Int converts the way the stored whole numbers are read everywhere. Text crosses the
-// driver through the wide (UTF-16) API, so Hangul survives whatever the process locale is.
+// Row::Int converts the way the stored whole numbers are read everywhere. Statements and
+// values go to the driver through the wide (UTF-16) API and rows come back as the UTF-8 that
+// SQLite stores, so Hangul survives whatever the process locale is.
 //
 // Failures throw DbError, whose Text() is the "[%d] %s" of the data-access convention (the
 // driver's native error number and its message). A statement on a closed connection fails
@@ -63,12 +64,13 @@ using DbParams = std::vector<DbValue>;
 // to the first other character; 0 without digits; clamped to the int range.
 int TextToInt(std::string_view text);
 
-// One row of a result, every column as text.
+// One row of a result, every column as text. A column is fetched from the driver when it is
+// first asked for, so a reader pays only for the columns it reads.
 class Row {
   public:
     struct Columns;
-    Row(const Columns& columns, const std::vector<std::string>& values,
-        const std::vector<bool>& nulls);
+    class Cells;
+    Row(const Columns& columns, Cells& cells);
 
     // The column of that name (compared without regard to case); throws DbError when the
     // result has no such column.
@@ -78,14 +80,13 @@ class Row {
     bool IsNull(std::string_view column) const;
 
     // By position, for results whose column has no useful name ("SELECT MAX(x) ...").
-    size_t Size() const { return m_values.size(); }
+    size_t Size() const;
     const std::string& At(size_t index) const;
 
   private:
     size_t IndexOf(std::string_view column) const;
     const Columns& m_columns;
-    const std::vector<std::string>& m_values;
-    const std::vector<bool>& m_nulls;
+    Cells& m_cells;
 };
 
 // One connection. Move-only; closed by its destructor.

@@ -57,9 +57,18 @@ std::string StoredTextCipher::Encrypt(const std::string& text) const {
 
 std::string StoredTextCipher::Decrypt(const std::string& hex) const {
     if (hex.empty()) return {};  // what the cipher would give, without asking it
+    // Two blocks: a phone number, a coordinate, an address part; bounded, so a read of
+    // thousands of distinct numbers keeps no more than a few hundred kilobytes.
+    constexpr size_t kShortHex = 64;
+    constexpr size_t kMostShortTexts = 4096;
+    const bool isShort = hex.size() <= kShortHex;
+    if (isShort)
+        if (auto known = m_shortTexts.find(hex); known != m_shortTexts.end()) return known->second;
     std::string bytes;
     Aes128CbcDecryptHex(bytes, m_key, m_iv, hex);
-    return Cp949ToUtf8(bytes);
+    std::string text = Cp949ToUtf8(bytes);
+    if (isShort && m_shortTexts.size() < kMostShortTexts) m_shortTexts.emplace(hex, text);
+    return text;
 }
 
 void AppendDeliveryAddressValues(DbParams& params, const StoredTextCipher& cipher,

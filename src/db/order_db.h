@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <unordered_map>
 
 #include "core/clock.h"
 #include "core/order_record.h"
@@ -41,6 +42,10 @@ class StoredTextCipher {
   private:
     std::string m_key;
     std::string m_iv;
+    // Short texts recur from row to row of one read (the masks of every finished order, a
+    // regular's phone number): each is decrypted once per cipher object. An object is used
+    // by one thread.
+    mutable std::unordered_map<std::string, std::string> m_shortTexts;
 };
 
 // Appends the values of s_delivery's address and phone columns, in their column order:

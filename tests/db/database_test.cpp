@@ -48,12 +48,13 @@ TEST_F(DatabaseTest, TextsTravelUnchanged) {
         "김밥 두 줄, 떡볶이 '매운맛'",
         "",
         "emoji \xF0\x9F\x8D\x9C and tab\tnewline\n",
-        std::string(5000, 'x') + "끝",  // longer than one read of the driver
+        std::string(5000, 'x') + "끝",      // longer than one read of the driver
+        std::string(4094, 'x') + "가나다",  // a character cut by the end of the first read
     };
     for (const auto& text : texts) db.Execute("INSERT INTO t (txt) VALUES (?)", {text});
     int id = 0;
     for (const auto& text : texts) EXPECT_EQ(ReadText(++id), text);
-    EXPECT_EQ(SqliteExec(path, "SELECT count(*) FROM t"), "6\n");
+    EXPECT_EQ(SqliteExec(path, "SELECT count(*) FROM t"), "7\n");
     // The sqlite3 tool sees the same UTF-8 text that was bound.
     EXPECT_EQ(SqliteExec(path, "SELECT txt FROM t WHERE id = 3"), texts[2] + "\n");
 }
@@ -80,6 +81,22 @@ TEST_F(DatabaseTest, RowsReadAsTextByColumnName) {
     EXPECT_THROW(db.Query("SELECT txt FROM t", {}, [](const Row& row) { (void)row["nosuch"]; }),
                  DbError);
     EXPECT_EQ(db.Query("SELECT * FROM t WHERE id > ?", {100}, [](const Row&) {}), 0u);
+}
+
+TEST_F(DatabaseTest, ColumnsComeInAnyOrderAndEachRowHasItsOwn) {
+    db.Execute("INSERT INTO t (txt, n, key) VALUES (?, ?, ?)", {"김밥", 1, "first"});
+    db.Execute("INSERT INTO t (txt, n, key) VALUES (?, ?, ?)", {"라면", 2, "second"});
+    db.Execute("INSERT INTO t (txt) VALUES (?)", {"떡볶이"});
+    std::vector<std::string> seen;
+    db.Query("SELECT id, txt, n, key FROM t ORDER BY id", {}, [&](const Row& row) {
+        // Backwards, one column twice, and on the second row only some of them: no row shows
+        // a value of the row before.
+        std::string line = row["key"] + "|" + row["n"] + "|" + row["txt"] + "|" + row["key"];
+        if (row.Int("id") != 2) line += "|" + std::string(row.IsNull("key") ? "null" : "set");
+        seen.push_back(line);
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"first|1|김밥|first|set", "second|2|라면|second",
+                                              "||떡볶이||null"}));
 }
 
 TEST_F(DatabaseTest, FailuresCarryTheDriversDiagnostic) {
