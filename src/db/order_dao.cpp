@@ -316,10 +316,8 @@ int COrderDao::SelectTodayOrders(CZentoba /*session*/, int lowestOrderId, OrderM
 
 int COrderDao::SelectHistoryOrders(CZentoba /*session*/, const LocalTime& from, const LocalTime& to,
                                    OrderMap& map, std::string* err) {
-    return LoadOrders(
-        "SELECT * FROM s_order_dlvy_view WHERE order_datetime >= ? AND order_datetime <= ? "
-        "AND order_status IN ('E', 'C')",
-        {FormatDateTime(from), FormatDateTime(to)}, Reader::History, map, nullptr, err);
+    return LoadOrders(kHistorySql, {FormatDateTime(from), FormatDateTime(to)}, Reader::History, map,
+                      nullptr, err);
 }
 
 int COrderDao::InsertOrders(CZentoba /*session*/, OrderMap& map, int* changed, std::string* err) {

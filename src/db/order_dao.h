@@ -44,8 +44,13 @@ class COrderDao {
 
     // Completed and cancelled orders whose order_datetime lies in [from, to], both ends
     // included. An empty order_delivery_type reads as "1"; the order's cust_phone stays empty.
+    // The statement searches the index on order_datetime, so a month of a year's orders is
+    // read without a pass over the year.
     static int SelectHistoryOrders(CZentoba session, const LocalTime& from, const LocalTime& to,
                                    OrderMap& map, std::string* err);
+    static constexpr char kHistorySql[] =
+        "SELECT * FROM s_order_dlvy_view WHERE order_datetime >= ? AND order_datetime <= ? "
+        "AND order_status IN ('E', 'C')";
 
     // Stores every record with db_insert_pending, in key order. An order already stored
     // (same app_nm and app_order_id) is not inserted again. A new row's order_id is the id

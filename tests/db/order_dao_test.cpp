@@ -396,6 +396,17 @@ TEST_F(OrderDaoTest, HistoryTakesFinishedOrdersWithinBothBounds) {
     EXPECT_EQ(ids, (std::set<std::string>{"from", "inside", "to"}));
 }
 
+TEST_F(OrderDaoTest, HistorySearchesTheOrderTimeIndexNotTheWholeTable) {
+    std::vector<std::string> plan;
+    orderDb.Query(std::string("EXPLAIN QUERY PLAN ") + COrderDao::kHistorySql,
+                  {"2026-12-01 00:00:00", "2026-12-31 23:59:59"},
+                  [&](const Row& row) { plan.push_back(row["detail"]); });
+    EXPECT_EQ(plan, (std::vector<std::string>{
+                        "SEARCH o USING INDEX s_order_datetime (order_datetime>? AND "
+                        "order_datetime<?)",
+                        "SEARCH d USING INDEX s_delivery_order (order_id=?) LEFT-JOIN"}));
+}
+
 TEST_F(OrderDaoTest, TodayStartsAtMidnightWhateverTheStatus) {
     struct Case {
         const char* id;
