@@ -187,7 +187,7 @@ bool WriteAll(int fd, const std::string& bytes) {
 std::string HistoryDeliveryStateText(OrderRecord& order, const ListDateTime& now, bool csv) {
     OrderDeliveryPart& d = order.delivery;
     if (!IsDeliveryOrderKind(order.order_delivery_type)) {
-        d.dlvy_status = "0";
+        d.dlvy_status = '0';
         return "포장";
     }
     const char* lineBreak = csv ? "" : "\n";
@@ -215,7 +215,9 @@ std::string HistoryDeliveryStateText(OrderRecord& order, const ListDateTime& now
 
 std::string HistoryAmountCell(long long amount) {
     if (std::to_string(amount).size() >= 8) return "금액이 너무 큽니다.";
-    return " " + FormatAmount(amount) + "원";
+    std::string cell(1, ' ');
+    cell += FormatAmount(amount);
+    return cell += "원";
 }
 
 std::string HistoryCsvHeader() {

@@ -89,7 +89,7 @@ std::string ParcelAddressText(const OrderDeliveryPart& d) {
 std::string DeliveryStateCellText(OrderRecord& order, const ListDateTime& now, bool inPlace) {
     OrderDeliveryPart& d = order.delivery;
     if (!IsDeliveryOrderKind(order.order_delivery_type)) {
-        d.dlvy_status = "0";
+        d.dlvy_status = '0';
         return "포장";
     }
     const ListDateTime from = ParseListDateTime(

@@ -222,11 +222,13 @@ TEST_F(CpltDlvyTest, SearchKeepsMatchingRowsWhileTheSummaryCoversTheDay) {
     EXPECT_EQ(view.IsSearching(), 1);
     EXPECT_EQ(ShownOrders(), (std::vector<int>{1}));
     // Kept rows' records renumbered, the others out of the list.
-    for (const auto& [key, order] : map)
-        if (order->order_id == 1 && order->delivery.dlvy_id == 11)
+    for (const auto& [key, order] : map) {
+        if (order->order_id == 1 && order->delivery.dlvy_id == 11) {
             EXPECT_EQ(order->list_index, 0);
-        else if (order->order_id == 3 || order->order_id == 2)
+        } else if (order->order_id == 3 || order->order_id == 2) {
             EXPECT_EQ(order->list_index, -1);
+        }
+    }
     EXPECT_EQ(Summary(), "총 완료건수 : 2건       총 금액 : 31,000원");
 
     // A redraw during a search keeps the rows and writes the amounts as plain digits,
