@@ -1,27 +1,19 @@
 #include "ui/order_cplt_dlvy_dlg.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <iterator>
 #include <mutex>
 
 #include "controls/font.h"
-#include "core/pay_type.h"
 #include "core/prompter.h"
-#include "db/database.h"
 #include "ui/modal_dialog.h"
+#include "ui/order_list_rows.h"
 #include "ui/order_list_texts.h"
 
 namespace {
 
 constexpr char kOrderMissing[] = "주문 정보가 없습니다. 다시 확인해주세요.";
 
-struct ColumnSpec {
-    const char* heading;
-    int format;
-    int width;
-};
-constexpr ColumnSpec kColumns[] = {
+constexpr ListColumn kColumns[] = {
     {"접수시간\n(경과시간)", LVCFMT_CENTER, 70},
     {"주문종류", LVCFMT_CENTER, 60},
     {"상호", LVCFMT_CENTER, 70},
@@ -33,17 +25,10 @@ constexpr ColumnSpec kColumns[] = {
     {"주문금액", LVCFMT_RIGHT, 200},
     {"대행료", LVCFMT_RIGHT, 200},
 };
-constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
 constexpr int kAddressColumn = 6;
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-// What a completed order adds to the total: its price and delivery price less the discount.
-long long OrderAmount(const OrderRecord& order) {
-    return static_cast<long long>(TextToInt(order.order_price)) + TextToInt(order.dlvy_price) -
-           std::llabs(TextToInt(order.dc_price));
 }
 
 }  // namespace
@@ -69,18 +54,13 @@ void COrderCpltDlvyDlg::OnInitDialog() {
     m_edtAddress.setFont(font);
     m_edtOrderNo.setFont(font);
 
-    m_listOrder.DeleteAllItems();
-    m_listOrder.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-    for (int column = 0; column < kColumnCount; ++column)
-        m_listOrder.InsertColumn(column, Q(kColumns[column].heading), kColumns[column].format,
-                                 kColumns[column].width);
+    SetUpOrderList(m_listOrder, kColumns);
     // Rows follow one line of this font: 50 pixels; the cells keep the list's own font.
     m_listOrder.SetFont(MakeFont("맑은 고딕", 50, kWeightNormal));
     m_listOrder.GetHeader().SetTextColor(kListWhite);
     m_listOrder.GetHeader().SetBkColor(kListBlack);
     m_listOrder.SetDefaultTextColor(kListBlack);
     m_listOrder.SetDefaultBkColor(kListWhite);
-    m_listOrder.GetHeader().setSectionResizeMode(QHeaderView::Fixed);
 
     connect(&m_listOrder, &CMyListCtrl::itemClicked, this,
             [this](int row, int) { OnClickList(row); });
@@ -98,49 +78,16 @@ void COrderCpltDlvyDlg::OnInitDialog() {
 
 void COrderCpltDlvyDlg::FillList(bool first, const std::string& statuses) {
     if (first) m_listOrder.SetRedraw(false);
-    if (m_pTodayOrderMap) {
-        const ListDateTime now = ListNow();
-        // From the newest order back; the records of one order in ascending delivery id.
-        int prevOrderId = -1;
-        int prevDlvyId = -1;
-        int prevRow = 0;
-        for (auto it = m_pTodayOrderMap->rbegin(); it != m_pTodayOrderMap->rend(); ++it) {
-            OrderRecord& order = *it->second;
-            // The order's row shows its newest request.
-            if (order.order_id == prevOrderId && prevOrderId != -1) {
-                if (prevDlvyId < order.delivery.dlvy_id) {
-                    order.list_row_pending = 0;
-                    order.list_index = prevRow;
-                } else {
-                    order.list_refresh_pending = 0;
-                }
-            }
-            if (order.list_refresh_pending != 0) {
-                // A map loaded before midnight may hold orders of more than a day ago.
-                if (SpanDays(SpanSeconds(ParseListDateTime(order.order_datetime), now)) > 0)
-                    continue;
-                if (order.order_status.find_first_of(statuses) == std::string::npos) continue;
-                if (order.list_row_pending == 1 || order.list_index < 0 ||
-                    order.list_index >= m_listOrder.GetItemCount()) {
-                    order.list_index = m_listOrder.InsertItem(m_nRowCount, m_strEmpty);
-                    order.list_row_pending = 0;
-                    ++m_nRowCount;
-                    // One row per order, so the order counts once, whatever number of
-                    // delivery rows it has.
-                    if (order.order_status == "E") {
-                        ++m_nCpltCount;
-                        m_nCpltAmount += OrderAmount(order);
-                    }
-                }
-                m_listOrder.SetItemData(order.list_index, &order);
-                DrawRow(order, order.list_index, false);
-                order.list_refresh_pending = 0;
-            }
-            prevOrderId = order.order_id;
-            prevDlvyId = order.delivery.dlvy_id;
-            prevRow = order.list_index;
-        }
-    }
+    FillOneRowPerOrder(
+        m_listOrder, m_pTodayOrderMap, statuses, m_nRowCount, m_strEmpty,
+        [this](OrderRecord& order, int row) { DrawRow(order, row, false); },
+        [this](const OrderRecord& order) {
+            // One row per order, so an order counts once, whatever number of delivery rows it
+            // has.
+            if (order.order_status != "E") return;
+            ++m_nCpltCount;
+            m_nCpltAmount += OrderAmount(order);
+        });
     if (first) {
         m_listOrder.SetRedraw(true);
         m_listOrder.viewport()->update();
@@ -148,48 +95,12 @@ void COrderCpltDlvyDlg::FillList(bool first, const std::string& statuses) {
 }
 
 void COrderCpltDlvyDlg::DrawRow(OrderRecord& order, int row, bool inPlace) {
-    const ListDateTime now = ListNow();
-    const ListDateTime ordered = ParseListDateTime(order.order_datetime);
-    const OrderDeliveryPart& d = order.delivery;
-    auto set = [&](int column, const std::string& text) {
-        m_listOrder.SetItemText(row, column, Q(text));
-    };
-
-    set(0, FormatHourMinute(ordered) + "\n(" + FormatSpan(SpanSeconds(ordered, now)) + ")");
-    set(1, OrderKindCellText(order));
-    set(2, order.comp_nm);
-    if (const std::string state = OrderStateCellText(order.order_status); !state.empty())
-        set(3, state);
-    set(4, GetPayTypeName(order.paytype));
-    set(5, DeliveryStateCellText(order, now, inPlace));
-    set(kAddressColumn, ParcelAddressText(d));
-    set(7, d.cust_phone);
-    const long long agencyFee =
-        static_cast<long long>(TextToInt(d.dlvy_base_charge)) + TextToInt(d.dlvy_surcharge);
-    if (inPlace) {
-        set(8, std::to_string(static_cast<long long>(TextToInt(order.order_price)) +
-                              TextToInt(order.dlvy_price)));
-        set(9, std::to_string(agencyFee));
-    } else {
-        set(8, FormatAmount(OrderAmount(order)));
-        set(9, FormatAmount(agencyFee));
-    }
-
-    m_listOrder.SetCellColor(row, 0, kListCellText,
-                             order.order_check != 0 ? kListWhite : kListUnseen);
-    m_listOrder.SetCellColor(row, 3, kListCellText, OrderStateColor(order.order_status));
-    m_listOrder.SetCellColor(row, 5, kListCellText,
-                             DeliveryStateColor(d.dlvy_status, DeliveryZero::White));
+    DrawDeliveryRow(m_listOrder, row, order, inPlace, DeliveryZero::White);
+    m_listOrder.SetItemText(row, kAddressColumn, Q(ParcelAddressText(order.delivery)));
 }
 
 void COrderCpltDlvyDlg::RebuildRows() {
-    m_listOrder.DeleteAllItems();
-    m_listOrder.ClearRowColors(-1, 1);
-    if (m_pTodayOrderMap)
-        for (auto& [key, order] : *m_pTodayOrderMap) {
-            order->list_refresh_pending = 1;
-            order->list_row_pending = 1;
-        }
+    ClearRowsForFill(m_listOrder, m_pTodayOrderMap);
     m_nRowCount = 0;
     m_nCpltCount = 0;
     m_nCpltAmount = 0;
@@ -238,23 +149,7 @@ void COrderCpltDlvyDlg::OnBnClickedSearch() {
     if (address.empty() && orderNo.empty()) {
         m_bSearching = 0;
     } else {
-        for (int row = 0; row < m_listOrder.GetItemCount();) {
-            // The rows were just drawn from the map: every row's record is there.
-            auto* order = static_cast<OrderRecord*>(m_listOrder.GetItemData(row));
-            const bool keep =
-                order &&
-                (address.empty() ||
-                 m_listOrder.GetItemText(row, kAddressColumn).toStdString().find(address) !=
-                     std::string::npos) &&
-                (orderNo.empty() || order->app_order_code.find(orderNo) != std::string::npos);
-            if (keep) {
-                order->list_index = row++;
-                continue;
-            }
-            m_listOrder.DeleteItem(row);
-            m_listOrder.ClearRowColors(row, 1);
-            if (order) order->list_index = -1;
-        }
+        KeepRowsOfSearch(m_listOrder, kAddressColumn, address, orderNo);
         m_bSearching = 1;
     }
     m_listOrder.SetRedraw(true);

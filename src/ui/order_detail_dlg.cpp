@@ -19,6 +19,7 @@
 #include "db/order_dao.h"
 #include "os/cp949.h"
 #include "ui/modal_dialog.h"
+#include "ui/order_list_rows.h"
 #include "ui/order_list_texts.h"
 
 namespace {
@@ -73,11 +74,6 @@ QDate DateOf(const LocalTime& t) {
 
 ListDateTime ListTime(const LocalTime& t) {
     return {t.year, t.month, t.day, t.hour, t.minute, t.second};
-}
-
-long long OrderAmount(const OrderRecord& order) {
-    return static_cast<long long>(TextToInt(order.order_price)) -
-           std::llabs(TextToInt(order.dc_price)) + TextToInt(order.dlvy_price);
 }
 
 long long AgencyFee(const OrderDeliveryPart& d) {

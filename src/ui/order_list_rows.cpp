@@ -1,0 +1,137 @@
+#include "ui/order_list_rows.h"
+
+#include <cstdlib>
+
+#include "core/pay_type.h"
+#include "db/database.h"
+
+void SetUpOrderList(CMyListCtrl& list, std::span<const ListColumn> columns) {
+    list.DeleteAllItems();
+    list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    int index = 0;
+    for (const ListColumn& column : columns)
+        list.InsertColumn(index++, QString::fromUtf8(column.heading), column.format, column.width);
+    list.GetHeader().setSectionResizeMode(QHeaderView::Fixed);
+}
+
+void ClearRowsForFill(CMyListCtrl& list, OrderMap* map) {
+    list.DeleteAllItems();
+    list.ClearRowColors(-1, 1);
+    if (!map) return;
+    for (auto& [key, order] : *map) {
+        order->list_refresh_pending = 1;
+        order->list_row_pending = 1;
+    }
+}
+
+int RowForRecord(CMyListCtrl& list, OrderRecord& order, int& rowCount, const QString& label) {
+    if (order.list_row_pending == 1 || order.list_index < 0 ||
+        order.list_index >= list.GetItemCount()) {
+        order.list_index = list.InsertItem(rowCount++, label);
+        order.list_row_pending = 0;
+    }
+    list.SetItemData(order.list_index, &order);
+    return order.list_index;
+}
+
+void FillOneRowPerOrder(CMyListCtrl& list, OrderMap* map, const std::string& statuses,
+                        int& rowCount, const QString& label,
+                        const std::function<void(OrderRecord& order, int row)>& draw,
+                        const std::function<void(const OrderRecord& order)>& newRow) {
+    if (!map) return;
+    const ListDateTime now = ListNow();
+    // Records of one order come in the reverse of their insertion, which for stored orders is
+    // their delivery rows in ascending id.
+    int prevOrderId = -1;
+    int prevDlvyId = -1;
+    int prevRow = 0;
+    for (auto it = map->rbegin(); it != map->rend(); ++it) {
+        OrderRecord& order = *it->second;
+        if (order.order_id == prevOrderId && prevOrderId != -1) {
+            if (prevDlvyId < order.delivery.dlvy_id) {
+                order.list_row_pending = 0;
+                order.list_index = prevRow;
+            } else {
+                order.list_refresh_pending = 0;
+            }
+        }
+        if (order.list_refresh_pending != 0) {
+            // A map loaded before midnight may hold orders of more than a day ago.
+            if (SpanDays(SpanSeconds(ParseListDateTime(order.order_datetime), now)) > 0) continue;
+            if (order.order_status.find_first_of(statuses) == std::string::npos) continue;
+            const bool ownRow = order.list_row_pending == 1 || order.list_index < 0 ||
+                                order.list_index >= list.GetItemCount();
+            const int row = RowForRecord(list, order, rowCount, label);
+            if (ownRow && newRow) newRow(order);
+            draw(order, row);
+            order.list_refresh_pending = 0;
+        }
+        prevOrderId = order.order_id;
+        prevDlvyId = order.delivery.dlvy_id;
+        prevRow = order.list_index;
+    }
+}
+
+void KeepRowsWhere(CMyListCtrl& list,
+                   const std::function<bool(int row, const OrderRecord* order)>& keep) {
+    for (int row = 0; row < list.GetItemCount();) {
+        auto* order = static_cast<OrderRecord*>(list.GetItemData(row));
+        if (keep(row, order)) {
+            if (order) order->list_index = row;
+            ++row;
+            continue;
+        }
+        list.DeleteItem(row);
+        list.ClearRowColors(row, 1);
+        if (order) order->list_index = -1;
+    }
+}
+
+void KeepRowsOfSearch(CMyListCtrl& list, int addressColumn, const std::string& address,
+                      const std::string& orderNo) {
+    KeepRowsWhere(list, [&](int row, const OrderRecord* order) {
+        return order &&
+               (address.empty() ||
+                list.GetItemText(row, addressColumn).toStdString().find(address) !=
+                    std::string::npos) &&
+               (orderNo.empty() || order->app_order_code.find(orderNo) != std::string::npos);
+    });
+}
+
+long long OrderAmount(const OrderRecord& order) {
+    return static_cast<long long>(TextToInt(order.order_price)) + TextToInt(order.dlvy_price) -
+           std::llabs(TextToInt(order.dc_price));
+}
+
+void DrawDeliveryRow(CMyListCtrl& list, int row, OrderRecord& order, bool inPlace,
+                     DeliveryZero zero) {
+    const ListDateTime now = ListNow();
+    const ListDateTime ordered = ParseListDateTime(order.order_datetime);
+    const OrderDeliveryPart& d = order.delivery;
+    auto set = [&](int column, const std::string& text) {
+        list.SetItemText(row, column, QString::fromStdString(text));
+    };
+
+    set(0, FormatHourMinute(ordered) + "\n(" + FormatSpan(SpanSeconds(ordered, now)) + ")");
+    set(1, OrderKindCellText(order));
+    set(2, order.comp_nm);
+    if (const std::string state = OrderStateCellText(order.order_status); !state.empty())
+        set(3, state);
+    set(4, GetPayTypeName(order.paytype));
+    set(5, DeliveryStateCellText(order, now, inPlace));
+    set(7, d.cust_phone);
+    const long long agencyFee =
+        static_cast<long long>(TextToInt(d.dlvy_base_charge)) + TextToInt(d.dlvy_surcharge);
+    if (inPlace) {
+        set(8, std::to_string(static_cast<long long>(TextToInt(order.order_price)) +
+                              TextToInt(order.dlvy_price)));
+        set(9, std::to_string(agencyFee));
+    } else {
+        set(8, FormatAmount(OrderAmount(order)));
+        set(9, FormatAmount(agencyFee));
+    }
+
+    list.SetCellColor(row, 0, kListCellText, order.order_check == 0 ? kListUnseen : kListWhite);
+    list.SetCellColor(row, 3, kListCellText, OrderStateColor(order.order_status));
+    list.SetCellColor(row, 5, kListCellText, DeliveryStateColor(d.dlvy_status, zero));
+}
