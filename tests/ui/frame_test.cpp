@@ -388,7 +388,11 @@ TEST_F(FrameTest, NavigationTitlesViewsAndChosenEntries) {
             std::set<int> chosen;
         } cases[] = {
             {1016, 11, "  진행 중", &dlg.OrderViews(), {1013, 1016}},
-            {1017, 12, "  완료       ", &dlg.OrderViews(), {1013, 1017}},
+            {1017,
+             12,
+             "  완료       총 완료건수 : 0건       총 금액 : 0원",
+             &dlg.OrderViews(),
+             {1013, 1017}},
             {1014, 20, "  지난 주문", &dlg.SalesHistory(), {1014}},
             {1021, 31, "  가맹점 정보", &dlg.Settings(), {1015, 1021}},
             {1018, 33, "  배달 대행", &dlg.Settings(), {1015, 1018}},
