@@ -1,6 +1,7 @@
 #include "ui/order_list_rows.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "core/pay_type.h"
 #include "db/database.h"
@@ -40,13 +41,14 @@ void FillOneRowPerOrder(CMyListCtrl& list, OrderMap* map, const std::string& sta
                         const std::function<void(const OrderRecord& order)>& newRow) {
     if (!map) return;
     const ListDateTime now = ListNow();
-    // Records of one order come in the reverse of their insertion, which for stored orders is
-    // their delivery rows in ascending id.
+    // From the newest order back, whatever its key; the records of one order in the reverse
+    // of their insertion, which for stored orders is their delivery rows in ascending id.
+    const std::vector<OrderRecord*> orders = OrdersOldestFirst(*map);
     int prevOrderId = -1;
     int prevDlvyId = -1;
     int prevRow = 0;
-    for (auto it = map->rbegin(); it != map->rend(); ++it) {
-        OrderRecord& order = *it->second;
+    for (auto it = orders.rbegin(); it != orders.rend(); ++it) {
+        OrderRecord& order = **it;
         if (order.order_id == prevOrderId && prevOrderId != -1) {
             if (prevDlvyId < order.delivery.dlvy_id) {
                 order.list_row_pending = 0;

@@ -1,6 +1,7 @@
 #include "ui/order_proc_hall_dlg.h"
 
 #include <mutex>
+#include <vector>
 
 #include "core/log.h"
 #include "core/prompter.h"
@@ -19,9 +20,11 @@ void COrderProcHallDlg::FillProcHallRow(bool, const std::string& filter) {
     std::lock_guard lock(g_csOrderMap);
     if (m_pOrderMap) {
         const ListDateTime now = ListNow();
-        // Newest order first; every delivery row of an order on a row of its own.
-        for (auto it = m_pOrderMap->rbegin(); it != m_pOrderMap->rend(); ++it) {
-            OrderRecord& order = *it->second;
+        // Newest order first, also one fetched but not yet stored; every delivery row of an
+        // order on a row of its own.
+        const std::vector<OrderRecord*> orders = OrdersOldestFirst(*m_pOrderMap);
+        for (auto it = orders.rbegin(); it != orders.rend(); ++it) {
+            OrderRecord& order = **it;
             if (order.list_refresh_pending == 0) continue;
             // A day or more ago is too old; an order time ahead of the clock is not.
             if (SpanSeconds(ParseListDateTime(order.order_datetime), now) >= 86400) continue;

@@ -353,6 +353,15 @@ TEST_F(ProcHallTest, EmptyUntilItsOwnSearchThenEveryDeliveryRowOfADayOld) {
     EXPECT_EQ(Text(3, 0), "10:30\n(23:59)");
 }
 
+TEST_F(ProcHallTest, AnOrderFetchedButNotYetStoredIsTheNewest) {
+    Add(7, "M");
+    OrderRecord& fetched = Add(-1, "O");
+    fetched.db_insert_pending = 1;
+    Add(8, "M");
+    view.OnBnClickedSearch();
+    EXPECT_EQ(ShownOrders(), (std::vector<int>{-1, 8, 7}));
+}
+
 TEST_F(ProcHallTest, PhoneSearchRewritesInPlaceAndHeaderThreeClearsIt) {
     Add(1, "M");
     Add(2, "M");
