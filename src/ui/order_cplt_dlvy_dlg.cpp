@@ -34,7 +34,7 @@ QString Q(const std::string& text) {
 }  // namespace
 
 COrderCpltDlvyDlg::COrderCpltDlvyDlg(QWidget* parent)
-    : ChildView(kListBackground, parent),
+    : ChildView(kDialogBackground, parent),
       m_listOrder(this),
       m_stcAddress(QString::fromUtf8("주 소"), this),
       m_stcOrderNo(QString::fromUtf8("주문 번호"), this),
@@ -49,8 +49,8 @@ COrderCpltDlvyDlg::COrderCpltDlvyDlg(QWidget* parent)
 void COrderCpltDlvyDlg::OnInitDialog() {
     SkinButton(m_btnSearch, kDarkFace, kListWhite, kHoverFace, kListWhite);
     const QFont font = MakeFont("맑은 고딕", 16, kWeightNormal);
-    SkinLabel(m_stcAddress, font, kListLabelText, kListBackground);
-    SkinLabel(m_stcOrderNo, font, kListLabelText, kListBackground);
+    SkinLabel(m_stcAddress, font, kCaptionText, kDialogBackground);
+    SkinLabel(m_stcOrderNo, font, kCaptionText, kDialogBackground);
     m_edtAddress.setFont(font);
     m_edtOrderNo.setFont(font);
 

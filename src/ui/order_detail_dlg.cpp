@@ -237,7 +237,7 @@ std::string HistoryCsvLine(OrderRecord& order) {
 // ---- The view ----
 
 COrderDetailDlg::COrderDetailDlg(QWidget* parent)
-    : ChildView(kListBackground, parent),
+    : ChildView(kDialogBackground, parent),
       m_stcDate(QString::fromUtf8("날짜"), this),
       m_dtpStart(this),
       m_stcTilde(QString::fromUtf8("~"), this),
@@ -258,8 +258,8 @@ void COrderDetailDlg::OnInitDialog() {
     for (QWidget* control : std::initializer_list<QWidget*>{&m_stcDate, &m_dtpStart, &m_dtpEnd,
                                                             &m_btnSearch, &m_btnExport})
         control->setFont(font);
-    SkinLabel(m_stcDate, font, kListLabelText, kListBackground);
-    SkinLabel(m_stcTilde, m_stcTilde.font(), kListLabelText, kListBackground);
+    SkinLabel(m_stcDate, font, kCaptionText, kDialogBackground);
+    SkinLabel(m_stcTilde, m_stcTilde.font(), kCaptionText, kDialogBackground);
     m_stcDate.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_stcTilde.setAlignment(Qt::AlignCenter);
     for (QDateEdit* picker : {&m_dtpStart, &m_dtpEnd}) {
@@ -275,7 +275,7 @@ void COrderDetailDlg::OnInitDialog() {
     FitColumns();
     const QFont tall = MakeFont("맑은 고딕", 30, kWeightNormal);
     m_listHistory.SetFont(tall);
-    SkinLabel(m_stcTotal, tall, kListLabelText, kListBackground);
+    SkinLabel(m_stcTotal, tall, kCaptionText, kDialogBackground);
     m_stcTotal.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_listHistory.SetDefaultTextColor(kListBlack);
     m_listHistory.SetDefaultBkColor(kListWhite);

@@ -31,7 +31,7 @@ QString Q(const std::string& text) {
 }  // namespace
 
 HallListPage::HallListPage(const Look& look, QWidget* parent)
-    : ChildView(kListBackground, parent),
+    : ChildView(kDialogBackground, parent),
       m_listOrder(this),
       m_stcPhone(QString::fromUtf8("고객연락처"), this),
       m_edtPhone(this),
@@ -39,7 +39,7 @@ HallListPage::HallListPage(const Look& look, QWidget* parent)
       m_dlgDetail(this) {
     SkinButton(m_btnSearch, kDarkFace, look.searchText, kHoverFace, look.searchHoverText);
     const QFont font = MakeFont("맑은 고딕", 16, kWeightNormal);
-    SkinLabel(m_stcPhone, font, kListLabelText, kListBackground);
+    SkinLabel(m_stcPhone, font, kCaptionText, kDialogBackground);
     m_edtPhone.setFont(font);
 
     SetUpOrderList(m_listOrder, kColumns);

@@ -16,8 +16,6 @@ inline constexpr COLORREF kListBlack = RGB(0, 0, 0);
 inline constexpr COLORREF kListCellText = RGB(45, 45, 45);
 // The first cell of an order nobody has looked at yet, and a new order's whole row.
 inline constexpr COLORREF kListUnseen = RGB(255, 100, 100);
-inline constexpr COLORREF kListBackground = RGB(250, 250, 250);
-inline constexpr COLORREF kListLabelText = RGB(68, 68, 68);
 // The 프린트 cell of the hall lists.
 inline constexpr COLORREF kListPrintCell = RGB(200, 200, 200);
 
