@@ -33,7 +33,7 @@ OrderRecord AcceptedOrder() {
     o.order_reservation_date = "2024-05-01 13:00:00";
     o.menu_detail = kMenu;
     o.coupon_nm = "첫 주문";
-    o.coupon_type = "1";
+    o.coupon_type = '1';
     o.coupon_price = "1000";
     o.dc_price = "1500";
     o.dlvy_price = "3000";
