@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <string_view>
+
 #include "core/clock.h"
 #include "core/endpoints.h"
 #include "core/json.h"
@@ -43,7 +45,9 @@ int JudgeZentobaReply(const Json::Value& root, std::string& resultText, bool mis
     }
     resultText = RequireString(root, "result_text");
     if (root.isObject()) {
-        const Json::Value* accessError = root.find("access_error", "access_error" + 12);
+        constexpr std::string_view kAccessError = "access_error";
+        const Json::Value* accessError =
+            root.find(kAccessError.data(), kAccessError.data() + kAccessError.size());
         if (accessError && !accessError->isNull()) code = kZentobaAccessError;
     }
     return code;
