@@ -5,6 +5,93 @@
 #include "core/cipher.h"
 #include "core/log.h"
 
+// ---- OrderMap ----
+
+std::string OrderMap::IndexKey(const std::string& appNm, const std::string& appOrderId) {
+    // A separator that no app name holds keeps ("ab", "c") apart from ("a", "bc").
+    std::string key;
+    key.reserve(appNm.size() + 1 + appOrderId.size());
+    key += appNm;
+    key += '\x1f';
+    key += appOrderId;
+    return key;
+}
+
+void OrderMap::Index(iterator it) {
+    if (it->second)
+        m_index.emplace(IndexKey(it->second->app_nm, it->second->app_order_id),
+                        Entry{it, ++m_added});
+}
+
+void OrderMap::Unindex(const_iterator it) {
+    if (!it->second) return;
+    auto [first, last] =
+        m_index.equal_range(IndexKey(it->second->app_nm, it->second->app_order_id));
+    for (auto entry = first; entry != last; ++entry)
+        if (entry->second.it == it) {
+            m_index.erase(entry);
+            return;
+        }
+    // The record's identity was changed while it was in the map: its entry is found by
+    // the place it points to, so that nothing is left pointing at a freed record.
+    for (auto entry = m_index.begin(); entry != m_index.end(); ++entry)
+        if (entry->second.it == it) {
+            m_index.erase(entry);
+            return;
+        }
+}
+
+OrderMap::iterator OrderMap::emplace(int key, std::unique_ptr<OrderRecord> record) {
+    iterator it = m_records.emplace(key, std::move(record));
+    Index(it);
+    return it;
+}
+
+OrderMap::iterator OrderMap::insert(node_type&& node) {
+    iterator it = m_records.insert(std::move(node));
+    Index(it);
+    return it;
+}
+
+OrderMap::iterator OrderMap::erase(const_iterator it) {
+    Unindex(it);
+    return m_records.erase(it);
+}
+
+OrderMap::size_type OrderMap::erase(int key) {
+    auto [first, last] = m_records.equal_range(key);
+    size_type erased = 0;
+    while (first != last) {
+        first = erase(first);
+        ++erased;
+    }
+    return erased;
+}
+
+OrderMap::node_type OrderMap::extract(const_iterator it) {
+    Unindex(it);
+    return m_records.extract(it);
+}
+
+void OrderMap::clear() {
+    m_index.clear();
+    m_records.clear();
+}
+
+OrderRecord* OrderMap::FindOrder(const std::string& appNm, const std::string& appOrderId) const {
+    auto [first, last] = m_index.equal_range(IndexKey(appNm, appOrderId));
+    const Entry* found = nullptr;
+    for (auto entry = first; entry != last; ++entry) {
+        const Entry& e = entry->second;
+        if (!found || e.it->first < found->it->first ||
+            (e.it->first == found->it->first && e.added < found->added))
+            found = &e;
+    }
+    return found ? found->it->second.get() : nullptr;
+}
+
+// ---- walks ----
+
 std::vector<OrderRecord*> OrdersOldestFirst(const OrderMap& map) {
     std::vector<OrderRecord*> records;
     records.reserve(map.size());
@@ -23,6 +110,19 @@ std::vector<OrderRecord*> OrdersOldestFirst(const OrderMap& map) {
                          return !aWaits && a->order_id < b->order_id;
                      });
     return records;
+}
+
+void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy) {
+    const int orderId = stored.order_id;
+    const int insertPending = stored.db_insert_pending;
+    const int dlvyId = stored.delivery.dlvy_id;
+    const bool storedMeanwhile = copy.order_id < 0 && orderId >= 0;
+    const int updatePending = stored.db_update_pending;
+    stored = copy;
+    if (storedMeanwhile) stored.order_id = orderId;
+    stored.db_insert_pending = insertPending;
+    if (copy.delivery.dlvy_id < 0) stored.delivery.dlvy_id = dlvyId;
+    if (storedMeanwhile || updatePending != 0) stored.db_update_pending = 1;
 }
 
 std::string PayClassOf(const std::string& paytype) {

@@ -2,6 +2,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 // The one in-memory form of an order: built by the platform fetch from the platform's reply
@@ -117,8 +119,77 @@ struct OrderRecord {
 };
 
 // The open-order map and every other keyed set of orders: key order_id (-1 for an order not
-// yet stored), several records under one key, the map owns its records.
-using OrderMap = std::multimap<int, std::unique_ptr<OrderRecord>>;
+// yet stored), several records under one key in the order they were added, the map owns its
+// records. It is used as the multimap it wraps (iteration, find, count, erase ...) and keeps,
+// on every way a record enters or leaves it, an index by app name and app order id, so that
+// FindOrder is constant time however many orders are open.
+//
+// A record's app_nm and app_order_id are its identity in the map: they are set before it is
+// added and stay while it is in the map (copying a working copy of the same order over it
+// keeps them). Its other fields, and its key's order_id, may change at will. The records
+// themselves cannot be swapped for others in place (the mapped pointer is const): erase and
+// emplace.
+class OrderMap {
+  public:
+    using Records = std::multimap<int, const std::unique_ptr<OrderRecord>>;
+    using key_type = Records::key_type;
+    using value_type = Records::value_type;
+    using iterator = Records::iterator;
+    using const_iterator = Records::const_iterator;
+    using node_type = Records::node_type;
+    using size_type = Records::size_type;
+
+    OrderMap() = default;
+    OrderMap(OrderMap&&) noexcept = default;
+    OrderMap& operator=(OrderMap&&) noexcept = default;
+    OrderMap(const OrderMap&) = delete;
+    OrderMap& operator=(const OrderMap&) = delete;
+
+    iterator begin() { return m_records.begin(); }
+    iterator end() { return m_records.end(); }
+    const_iterator begin() const { return m_records.begin(); }
+    const_iterator end() const { return m_records.end(); }
+    auto rbegin() { return m_records.rbegin(); }
+    auto rend() { return m_records.rend(); }
+    auto rbegin() const { return m_records.rbegin(); }
+    auto rend() const { return m_records.rend(); }
+    bool empty() const { return m_records.empty(); }
+    size_type size() const { return m_records.size(); }
+    size_type count(int key) const { return m_records.count(key); }
+    iterator find(int key) { return m_records.find(key); }
+    const_iterator find(int key) const { return m_records.find(key); }
+    std::pair<iterator, iterator> equal_range(int key) { return m_records.equal_range(key); }
+    std::pair<const_iterator, const_iterator> equal_range(int key) const {
+        return m_records.equal_range(key);
+    }
+
+    // After the records already under the key. A null record may be held (and is skipped by
+    // every walk that reads records); it is never found by FindOrder.
+    iterator emplace(int key, std::unique_ptr<OrderRecord> record);
+    iterator insert(node_type&& node);
+    iterator erase(const_iterator it);
+    // Every record under the key; how many there were.
+    size_type erase(int key);
+    node_type extract(const_iterator it);
+    void clear();
+
+    // The first record in the map's order (by key, then in the order they were added) with
+    // this app name and app order id, or null.
+    OrderRecord* FindOrder(const std::string& appNm, const std::string& appOrderId) const;
+
+  private:
+    struct Entry {
+        iterator it;
+        unsigned long long added;  // places records under one key in the map's order
+    };
+    static std::string IndexKey(const std::string& appNm, const std::string& appOrderId);
+    void Index(iterator it);
+    void Unindex(const_iterator it);
+
+    Records m_records;
+    std::unordered_multimap<std::string, Entry> m_index;
+    unsigned long long m_added = 0;
+};
 
 // The records of an open-order map from the oldest order to the newest, whatever their keys
 // (a fetched order stays under -1 after its insert): the stored orders by order_id, then the
@@ -126,6 +197,14 @@ using OrderMap = std::multimap<int, std::unique_ptr<OrderRecord>>;
 // they were fetched. The records of one order stay together, in the map's order, which for an
 // order loaded from the database is its delivery rows from the newest.
 std::vector<OrderRecord*> OrdersOldestFirst(const OrderMap& map);
+
+// Copies a working copy of an order (taken from the open-order map for a dialog) over the
+// map's record of that order. What only the map's record can know stays as the map has it:
+// whether the order's insert is still to come and the ids that insert gave it (order_id, and
+// the delivery row's dlvy_id unless the copy has one of its own). A copy taken before the
+// insert had nothing to write its changes under, so an order stored meanwhile is written
+// again by the next update (db_update_pending), as is one the map or the copy still owes.
+void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy);
 
 // The report of completed orders: one record per order_id, walked in ascending order_id.
 using ReportMap = std::map<int, std::unique_ptr<OrderRecord>>;

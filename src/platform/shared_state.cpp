@@ -15,11 +15,7 @@ CZentoba* g_pZentoba = nullptr;
 MessageTarget* g_hMainWnd = nullptr;
 
 OrderRecord* FindOpenOrder(const std::string& appNm, const std::string& appOrderId) {
-    if (!g_pOrderMap) return nullptr;
-    for (auto& [key, order] : *g_pOrderMap)
-        if (order && order->app_order_id == appOrderId && order->app_nm == appNm)
-            return order.get();
-    return nullptr;
+    return g_pOrderMap ? g_pOrderMap->FindOrder(appNm, appOrderId) : nullptr;
 }
 
 void PostToMainWindow(unsigned message, std::any payload) {

@@ -50,10 +50,10 @@ extern CZentoba* g_pZentoba;
 // The main window: where the workers and the platform client post their messages.
 extern MessageTarget* g_hMainWnd;
 
-// The open platform order with this app name and app order id, or null. Every order the
-// platform sends sits under the key -1, so this, not the key, is how a message that carries
-// a copy of an order finds the map's record again. The caller holds g_csOrderMap for as
-// long as it uses the record.
+// The open platform order with this app name and app order id, or null, in constant time
+// (OrderMap's index). Every order the platform sends sits under the key -1, so this, not the
+// key, is how a message that carries a copy of an order finds the map's record again. The
+// caller holds g_csOrderMap for as long as it uses the record.
 OrderRecord* FindOpenOrder(const std::string& appNm, const std::string& appOrderId);
 
 // Posts to the main window when one is published; the payload is an owned copy.

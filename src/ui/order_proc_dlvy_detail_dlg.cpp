@@ -259,12 +259,8 @@ void COrderProcDlvyDetailDlg::CopyIntoOrderMap() {
     OrderMap* map = m_pOrderMap ? m_pOrderMap : g_pOrderMap;
     if (!map) return;
     std::lock_guard lock(g_csOrderMap);
-    for (auto& [key, record] : *map) {
-        if (record && record->app_order_id == m_pOrder->app_order_id) {
-            *record = *m_pOrder;
-            return;
-        }
-    }
+    if (OrderRecord* record = map->FindOrder(m_pOrder->app_nm, m_pOrder->app_order_id))
+        CopyWorkingCopy(*record, *m_pOrder);
 }
 
 void COrderProcDlvyDetailDlg::OnBnClickedBtnOrdersubmit() {

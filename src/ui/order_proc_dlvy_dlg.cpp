@@ -439,11 +439,8 @@ int COrderProcDlvyDlg::RunDetail(OrderRecord& copy) {
 void COrderProcDlvyDlg::WriteBack(const OrderRecord& copy) {
     std::lock_guard lock(g_csOrderMap);
     if (!m_pOrderMap) return;
-    for (auto& [key, order] : *m_pOrderMap)
-        if (order->app_order_id == copy.app_order_id) {
-            *order = copy;
-            return;
-        }
+    if (OrderRecord* order = m_pOrderMap->FindOrder(copy.app_nm, copy.app_order_id))
+        CopyWorkingCopy(*order, copy);
 }
 
 void COrderProcDlvyDlg::OnDblclkList(int row) {

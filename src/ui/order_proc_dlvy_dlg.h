@@ -92,8 +92,8 @@ class COrderProcDlvyDlg : public QWidget {
     // Marks the order seen (order_check) and stores the flag at once; an order not yet
     // inserted carries it into its insert. The caller holds g_csOrderMap.
     void MarkSeen(OrderRecord& order);
-    // Copies a working copy over the first record of the map with its app order id; nothing
-    // when the order has left the map.
+    // Copies a working copy over the map's record of its order (CopyWorkingCopy), found by its
+    // app name and app order id; nothing when the order has left the map.
     void WriteBack(const OrderRecord& copy);
     int RunDetail(OrderRecord& copy);
 

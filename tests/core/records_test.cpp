@@ -88,6 +88,47 @@ TEST(RecordsTest, PayClassFollowsThePayType) {
     for (const char* code : {"1", "2", "", "03", "34", "17"}) EXPECT_EQ(PayClassOf(code), "0");
 }
 
+TEST(RecordsTest, TheMapFindsAnOrderByItsAppIdsOnEveryWayInAndOut) {
+    OrderMap map;
+    auto add = [&](int key, const char* app, const char* id) {
+        auto order = std::make_unique<OrderRecord>();
+        order->app_nm = app;
+        order->app_order_id = id;
+        return map.emplace(key, std::move(order));
+    };
+    // Two delivery rows of one stored order, the same order id at another app, a fetched one.
+    auto first = add(12, "Zentoba", "9");
+    auto second = add(12, "Zentoba", "9");
+    auto other = add(-1, "Other", "9");
+    auto fetched = add(-1, "Zentoba", "10");
+    map.emplace(3, nullptr);
+    EXPECT_EQ(map.FindOrder("Zentoba", "9"), first->second.get()) << "the first in map order";
+    EXPECT_EQ(map.FindOrder("Other", "9"), other->second.get());
+    EXPECT_EQ(map.FindOrder("Zentoba", "10"), fetched->second.get());
+    EXPECT_EQ(map.FindOrder("Zentob", "a9"), nullptr) << "name and id do not run together";
+    EXPECT_EQ(map.FindOrder("", ""), nullptr) << "a hole is never found";
+
+    map.erase(first);
+    EXPECT_EQ(map.FindOrder("Zentoba", "9"), second->second.get());
+    // Stored meanwhile: the record moves to its own key and is still found.
+    auto node = map.extract(fetched);
+    node.key() = 40;
+    auto moved = map.insert(std::move(node));
+    EXPECT_EQ(map.FindOrder("Zentoba", "10"), moved->second.get());
+    // Under one key the record added first is found first.
+    add(40, "Zentoba", "9");
+    EXPECT_EQ(map.FindOrder("Zentoba", "9"), second->second.get());
+    EXPECT_EQ(map.erase(12), 1u);
+    EXPECT_EQ(map.FindOrder("Zentoba", "9"), std::prev(map.end())->second.get());
+    // A record whose ids were changed in the map (never done) still leaves it cleanly.
+    moved->second->app_order_id = "changed";
+    map.erase(moved);
+    EXPECT_EQ(map.FindOrder("Zentoba", "10"), nullptr);
+    map.clear();
+    EXPECT_EQ(map.FindOrder("Other", "9"), nullptr);
+    EXPECT_TRUE(map.empty());
+}
+
 TEST(RecordsTest, OpenOrdersByAgeWhateverTheirKeys) {
     // key, order_id, waiting for the insert, delivery row: in the order the map holds them.
     struct Entry {

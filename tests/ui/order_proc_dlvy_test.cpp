@@ -691,6 +691,54 @@ TEST_F(ProcDlvyTest, AClosedAlertStaysClosedAfterARestart) {
     EXPECT_EQ(sound.plays.size(), 2u);
 }
 
+TEST_F(ProcDlvyTest, AnOrderStoredWhileItsAlertIsOpenKeepsItsIdAndItsAcceptIsStored) {
+    Database db;
+    std::filesystem::copy_file(folder.File("data/QV.mdb"), folder.File("QV.mdb"));
+    ASSERT_EQ(db.Open(folder.File("QV.mdb")), 0);
+    g_pOrderDb = &db;
+    struct Unpublish {
+        ~Unpublish() { g_pOrderDb = nullptr; }
+    } unpublish;
+    auto storedStatus = [&] {
+        std::string status = "none";
+        db.Query("SELECT order_status FROM s_order WHERE app_order_id = 'N1'", {},
+                 [&](const Row& row) { status = row["order_status"]; });
+        return status;
+    };
+    // Fetched, alerted before the order thread stored it.
+    OrderRecord& fetched = AddFetched("N1", -1, "O");
+    fetched.order_check = 0;
+    std::string err;
+    onDetail = [&](OrderRecord& copy) {
+        EXPECT_EQ(copy.order_id, -1);
+        // The order thread's pass while the detail is open.
+        ASSERT_EQ(COrderDao::InsertOrders(session, map, nullptr, &err), DaoOk) << err;
+        ASSERT_GT(fetched.order_id, 0);
+        // The accept, as the main window's handler stores it: under the copy's id.
+        copy.order_status = "M";
+        copy.db_update_pending = 1;
+        ASSERT_EQ(COrderDao::UpdateOrder(session, copy.order_id, copy, nullptr, &err), DaoOk);
+    };
+    WhenPopupShown([](CDeliveryPopupDlg& popup) { popup.OnBnClickedAccept(); });
+    view.OnTimer(1);
+    ASSERT_EQ(details.size(), 1u);
+    const int storedId = fetched.order_id;
+    EXPECT_GT(storedId, 0) << "the copy written back keeps the id the insert gave the order";
+    EXPECT_EQ(fetched.db_insert_pending, 0);
+    EXPECT_NE(fetched.delivery.dlvy_id, -1);
+    EXPECT_EQ(fetched.order_status, "M");
+    EXPECT_EQ(storedStatus(), "O") << "the accept had no id to be written under";
+    // The order thread's next update writes it, and the next insert pass adds nothing.
+    ASSERT_EQ(COrderDao::UpdateOrders(session, map, nullptr, &err), DaoOk) << err;
+    EXPECT_EQ(storedStatus(), "M");
+    ASSERT_EQ(COrderDao::InsertOrders(session, map, nullptr, &err), DaoOk) << err;
+    EXPECT_EQ(fetched.order_id, storedId);
+    int rows = 0;
+    db.Query("SELECT COUNT(*) FROM s_order", {},
+             [&](const Row& row) { rows = TextToInt(row.At(0)); });
+    EXPECT_EQ(rows, 1);
+}
+
 TEST_F(ProcDlvyTest, AlarmStopSilencesAtOnceAndThePopupClosesAtItsNextTick) {
     OrderRecord& fresh = Add(1, "1", "O");
     fresh.order_check = 0;
