@@ -51,8 +51,12 @@ CREATE TABLE s_order (
     packing_amount TEXT,
     disposable_check INTEGER
 );
+-- The indexes that the start-up reads, the insert's existence check and the report of
+-- completed orders go through (order_sql::kIndexes adds any of them to an older database).
 CREATE INDEX s_order_app_order ON s_order (app_nm, app_order_id);
 CREATE INDEX s_order_datetime ON s_order (order_datetime);
+CREATE INDEX s_order_state ON s_order (order_status, order_datetime);
+CREATE INDEX s_order_unsynced ON s_order (set_data, order_datetime);
 
 CREATE TABLE s_delivery (
     dlvy_id INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -176,10 +176,8 @@ int LoadOrders(const char* sql, const DbParams& params, Reader reader, OrderMap&
 // an older database hold it twice.
 std::optional<int> FindStoredOrder(Database& db, const OrderRecord& r) {
     std::optional<int> id;
-    db.Query(
-        "SELECT order_id FROM s_order WHERE app_nm = ? AND app_order_id = ? "
-        "ORDER BY order_id LIMIT 1",
-        {r.app_nm, r.app_order_id}, [&](const Row& row) { id = row.Int("order_id"); });
+    db.Query(order_sql::kFindStoredOrder, {r.app_nm, r.app_order_id},
+             [&](const Row& row) { id = row.Int("order_id"); });
     return id;
 }
 
@@ -295,12 +293,21 @@ void ReadReportRow(const Row& row, ReportMap& map) {
 
 }  // namespace
 
+int AddMissingOrderIndexes(Database& orderDb, std::string* err) {
+    std::lock_guard lock(g_csOrderDb);
+    try {
+        for (const char* index : order_sql::kIndexes)
+            orderDb.Execute(std::string("CREATE INDEX IF NOT EXISTS ") + index);
+    } catch (const DbError& e) {
+        SetDaoError(err, e.Text());
+        return DaoFailed;
+    }
+    return DaoOk;
+}
+
 int COrderDao::SelectOrders(CZentoba /*session*/, int lowestOrderId, OrderMap& map, int* changed,
                             std::string* err) {
-    return LoadOrders(
-        "SELECT * FROM s_order_dlvy_view WHERE order_id > ? AND order_status IN ('M','O') "
-        "ORDER BY order_id DESC, dlvy_id DESC",
-        {lowestOrderId}, Reader::Open, map, changed, err);
+    return LoadOrders(order_sql::kSelectOrders, {lowestOrderId}, Reader::Open, map, changed, err);
 }
 
 int COrderDao::SelectTodayOrders(CZentoba /*session*/, int lowestOrderId, OrderMap& map,
@@ -308,10 +315,8 @@ int COrderDao::SelectTodayOrders(CZentoba /*session*/, int lowestOrderId, OrderM
     LocalTime midnight = GetClock().Now();
     midnight.hour = midnight.minute = midnight.second = 0;
     // From midnight itself on: an order placed at 00:00:00 belongs to the day too.
-    return LoadOrders(
-        "SELECT * FROM s_order_dlvy_view WHERE order_id > ? AND order_datetime >= ? "
-        "ORDER BY order_id DESC, dlvy_id DESC",
-        {lowestOrderId, FormatDateTime(midnight)}, Reader::Today, map, changed, err);
+    return LoadOrders(order_sql::kSelectTodayOrders, {lowestOrderId, FormatDateTime(midnight)},
+                      Reader::Today, map, changed, err);
 }
 
 int COrderDao::SelectHistoryOrders(CZentoba /*session*/, const LocalTime& from, const LocalTime& to,
@@ -425,14 +430,9 @@ int COrderDao::SelectUnsyncedOrders(ReportMap& map, Database& orderDb, std::stri
     std::string now = FormatDateTime(GetClock().Now());
     auto add = [&](const Row& row) { ReadReportRow(row, map); };
     try {
-        orderDb.Query(
-            "SELECT * FROM s_order_dlvy_view WHERE order_status IN ('E') "
-            "AND order_datetime BETWEEN ? AND ?",
-            {windowStart, now}, add);
+        orderDb.Query(order_sql::kSelectReportedWindow, {windowStart, now}, add);
         // Orders of earlier windows that the platform server never accepted.
-        orderDb.Query(
-            "SELECT * FROM s_order_dlvy_view WHERE order_datetime < ? AND set_data = FALSE",
-            {windowStart}, add);
+        orderDb.Query(order_sql::kSelectNeverReported, {windowStart}, add);
     } catch (const DbError&) {
         return DaoFailed;
     }
@@ -446,8 +446,9 @@ int COrderDao::UpdateSyncedOrders(ReportMap& map) {
     try {
         for (auto& [key, record] : map) {
             if (!record || !record->db_update_pending) continue;
-            db.Execute("UPDATE s_order SET set_data = TRUE WHERE app_order_id = ?",
-                       {record->app_order_id});
+            // By app name and app order id, the index the insert's check uses too (a
+            // fetched order's app name is the platform's, so this is the same order).
+            db.Execute(order_sql::kMarkReported, {record->app_nm, record->app_order_id});
         }
     } catch (const DbError&) {
         return DaoFailed;

@@ -29,6 +29,48 @@
 // Their list_index is -1, db_insert_pending and db_update_pending 0, list_refresh_pending and
 // list_row_pending 1, the order's cust_phone that of the delivery part (not in the history).
 // A failed reader leaves the map as it was.
+// The statements of the start-up reads, of the insert's existence check and of the report,
+// as they are prepared. Each finds its rows through an index of the order database (the
+// tests read their query plans), so start-up and the insert cost the same with 100 or
+// 100,000 stored orders.
+namespace order_sql {
+// Open orders: through s_order_state, sorted afterwards (a few hundred rows).
+inline constexpr char kSelectOrders[] =
+    "SELECT * FROM s_order_dlvy_view WHERE order_id > ? AND order_status IN ('M','O') "
+    "ORDER BY order_id DESC, dlvy_id DESC";
+// Today's orders: every order has an id above the bound and few are today's, which the
+// planner is told, or it would walk all of s_order by id to save the sort.
+inline constexpr char kSelectTodayOrders[] =
+    "SELECT * FROM s_order_dlvy_view WHERE order_id > ? "
+    "AND likelihood(order_datetime >= ?, 0.001) ORDER BY order_id DESC, dlvy_id DESC";
+inline constexpr char kFindStoredOrder[] =
+    "SELECT order_id FROM s_order WHERE app_nm = ? AND app_order_id = ? "
+    "ORDER BY order_id LIMIT 1";
+inline constexpr char kSelectReportedWindow[] =
+    "SELECT * FROM s_order_dlvy_view WHERE order_status IN ('E') "
+    "AND order_datetime BETWEEN ? AND ?";
+inline constexpr char kSelectNeverReported[] =
+    "SELECT * FROM s_order_dlvy_view WHERE order_datetime < ? AND set_data = FALSE";
+inline constexpr char kMarkReported[] =
+    "UPDATE s_order SET set_data = TRUE WHERE app_nm = ? AND app_order_id = ?";
+
+// The indexes of the order database, as "name ON table (columns)": the template has them
+// (schema/qv.sql) and AddMissingOrderIndexes gives them to a database made before they were.
+inline constexpr const char* kIndexes[] = {
+    "s_order_app_order ON s_order (app_nm, app_order_id)",
+    "s_order_datetime ON s_order (order_datetime)",
+    "s_order_state ON s_order (order_status, order_datetime)",
+    "s_order_unsynced ON s_order (set_data, order_datetime)",
+    "s_delivery_order ON s_delivery (order_id)",
+    "s_delivery_link ON s_delivery (agc_link_code, dlvy_code)",
+};
+}  // namespace order_sql
+
+// Creates every index of order_sql::kIndexes that the order database lacks; the rows are not
+// touched. DaoOk, or DaoFailed with "[%d] %s" at the first that could not be made (the reads
+// still work, only slower). Holds g_csOrderDb.
+int AddMissingOrderIndexes(Database& orderDb, std::string* err);
+
 class COrderDao {
   public:
     // The open orders ("O" and "M") with an order_id above lowestOrderId, newest first. An
@@ -88,7 +130,8 @@ class COrderDao {
     static int SelectUnsyncedOrders(ReportMap& map, Database& orderDb, std::string& windowStart);
 
     // Marks reported (set_data) the stored order of every record whose db_update_pending is
-    // set, by its app_order_id. DaoFailed at the first failing statement, without a text.
+    // set, by its app_nm and app_order_id (through their index). DaoFailed at the first
+    // failing statement, without a text.
     static int UpdateSyncedOrders(ReportMap& map);
 
     // Replaces a stored ciphertext (either case of hex) by its text.

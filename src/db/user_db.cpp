@@ -2,6 +2,9 @@
 
 #include <filesystem>
 
+#include "core/log.h"
+#include "db/dao.h"
+#include "db/order_dao.h"
 #include "db/user_folder.h"
 
 void UserDb::DeleteLockFiles() {
@@ -19,7 +22,13 @@ int UserDb::OpenFile(Database& db, const char* name) {
 }
 
 int UserDb::OpenQv(Database& db) {
-    return OpenFile(db, "QV.mdb");
+    if (OpenFile(db, "QV.mdb") == 0) return 0;
+    // A database made before an index was added gets it now, once; its rows stay as they are.
+    std::string err;
+    if (AddMissingOrderIndexes(db, &err) != DaoOk)
+        LogPrint('e', "[UserDb::OpenQv] indexes of %s not added: %s", db.Path().c_str(),
+                 err.c_str());
+    return 1;
 }
 
 int UserDb::OpenQvst(Database& db) {

@@ -14,7 +14,9 @@ class UserDb {
     // recovers a database after a crash. Failures are ignored.
     void DeleteLockFiles();
     // 1 when the order (settings) database of the user folder is open in db; 0 when the file
-    // is missing or the open failed. Logs nothing.
+    // is missing or the open failed, which is not logged. The order database gets the indexes
+    // it lacks (AddMissingOrderIndexes); one that cannot be added is logged and the database
+    // stays open.
     int OpenQv(Database& db);
     int OpenQvst(Database& db);
 

@@ -497,6 +497,66 @@ TEST_F(OrderDaoTest, UnreportedOrdersAreSelectedThenMarked) {
     EXPECT_EQ(windowStart, "2026-12-12 11:30:00");
 }
 
+TEST_F(OrderDaoTest, MarkingAReportedOrderTakesItsAppsOrderOnly) {
+    std::vector<std::unique_ptr<OrderRecord>> v;
+    v.push_back(NewOrder("SAME-ID", "E"));
+    v.push_back(NewOrder("SAME-ID", "E"));
+    v.back()->app_nm = "요기요";
+    Insert(std::move(v));
+    ReportMap report;
+    auto reported = std::make_unique<OrderRecord>();
+    reported->app_nm = "Zentoba";
+    reported->app_order_id = "SAME-ID";
+    reported->db_update_pending = 1;
+    report.emplace(1, std::move(reported));
+    ASSERT_EQ(COrderDao::UpdateSyncedOrders(report), DaoOk);
+    EXPECT_EQ(Sql("SELECT app_nm, set_data FROM s_order ORDER BY order_id"),
+              "Zentoba|1\n요기요|0\n");
+}
+
+// The start-up reads, the insert's check and the report find their rows through an index,
+// never by walking s_order: their cost does not grow with the orders stored.
+TEST_F(OrderDaoTest, StartUpReadsTheInsertAndTheReportGoThroughIndexes) {
+    struct Case {
+        const char* sql;
+        DbParams params;
+        const char* index;  // the index s_order is searched with
+    } cases[] = {
+        {order_sql::kSelectOrders, {0}, "s_order_state"},
+        {order_sql::kSelectTodayOrders, {0, "2026-12-12 00:00:00"}, "s_order_datetime"},
+        {COrderDao::kHistorySql,
+         {"2026-12-01 00:00:00", "2026-12-12 23:59:59"},
+         "s_order_state"},
+        {order_sql::kFindStoredOrder, {"Zentoba", "1001"}, "s_order_app_order"},
+        {order_sql::kSelectReportedWindow,
+         {"2026-12-01 00:00:00", "2026-12-12 10:30:00"},
+         "s_order_state"},
+        {order_sql::kSelectNeverReported, {"2026-12-01 00:00:00"}, "s_order_unsynced"},
+        {order_sql::kMarkReported, {"Zentoba", "1001"}, "s_order_app_order"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        std::vector<std::string> plan;
+        orderDb.Query(std::string("EXPLAIN QUERY PLAN ") + c.sql, c.params,
+                      [&](const Row& row) { plan.push_back(row["detail"]); });
+        ASSERT_FALSE(plan.empty());
+        for (const std::string& step : plan) {
+            EXPECT_EQ(step.find("SCAN"), std::string::npos) << step;
+            if (step.find(" o ") != std::string::npos ||
+                step.find("s_order ") != std::string::npos) {
+                EXPECT_NE(step.find(std::string("INDEX ") + c.index + " ("), std::string::npos)
+                    << step;
+            }
+        }
+        // Whatever else: the delivery rows are found by their order.
+        for (const std::string& step : plan)
+            if (step.find(" d ") != std::string::npos) {
+                EXPECT_NE(step.find("INDEX s_delivery_order (order_id=?)"), std::string::npos)
+                    << step;
+            }
+    }
+}
+
 TEST_F(OrderDaoTest, AnOrderWithSeveralDeliveryRowsIsSelectedOnceWithItsNewestRow) {
     std::vector<std::unique_ptr<OrderRecord>> v;
     v.push_back(NewOrder("RIDER-AGAIN", "E"));

@@ -3,9 +3,11 @@
 // rules and the rows the program folder ships with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "db/database.h"
+#include "db/order_dao.h"
 #include "db_test_support.h"
 #include "support/temp_program_folder.h"
 
@@ -39,6 +41,18 @@ class SchemaTest : public ::testing::Test {
 
     TempProgramFolder folder;
 };
+
+TEST_F(SchemaTest, TheOrderTemplateHasTheIndexesAnOlderDatabaseIsGiven) {
+    Database qv = Open("data/QV.mdb");
+    std::vector<std::string> expected;
+    for (const char* index : order_sql::kIndexes)
+        expected.push_back(std::string("CREATE INDEX ") + index);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Rows(qv,
+                   "SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                   "ORDER BY sql"),
+              expected);
+}
 
 TEST_F(SchemaTest, TablesHaveTheColumnsTheDataAccessNames) {
     Database qv = Open("data/QV.mdb");
