@@ -30,6 +30,10 @@ constexpr unsigned WM_CLOCK_TICK = WM_APP + 143;
 // A print failed (device missing or busy, write failed, system printer unknown or refusing):
 // the main window shows its box, the std::string payload, after the print handler returned.
 constexpr unsigned WM_DEVICE_ERROR = WM_APP + 144;
+// The report of completed orders, running on its worker, got a new CERT_KEY from the platform
+// server: the main window's account takes the std::string payload (the account row holds it
+// already).
+constexpr unsigned WM_CERT_KEY_RENEWED = WM_APP + 145;
 constexpr unsigned WM_NEW_ORDER_ALERT = WM_APP + 150;
 constexpr unsigned WM_LAUNCHER_EXIT = WM_APP + 200;
 constexpr unsigned WM_SUSPEND_STATE_THREAD = WM_APP + 201;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <system_error>
 
 #include "core/clock.h"
 #include "core/endpoints.h"
@@ -13,6 +14,7 @@
 #include "core/json.h"
 #include "core/log.h"
 #include "core/log_mask.h"
+#include "core/messages.h"
 #include "core/settings.h"
 #include "db/auth_dao.h"
 #include "db/order_dao.h"
@@ -20,7 +22,6 @@
 #include "os/private_files.h"
 #include "os/program_dir.h"
 #include "platform/platform_server.h"
-#include "platform/shared_state.h"
 
 namespace {
 
@@ -160,8 +161,12 @@ int WriteSyncStart(const std::string& start) {
     return 1;
 }
 
-int CZentoba::SetVorlanOrderChange(ReportMap* reportMap) {
-    if (!reportMap) return 0;
+namespace {
+
+// The loop of CZentoba::SetVorlanOrderChange over a report map; a stop ends it between two
+// orders, and each new CERT_KEY goes to onNewCertKey once it is the account's.
+void ReportOrders(CZentoba& account, ReportMap& reportMap, const std::stop_token& stop,
+                  const std::function<void(const std::string&)>& onNewCertKey) {
     // One trace number for the whole run.
     const LocalTime now = GetClock().Now();
     char dateTime[32];
@@ -170,7 +175,8 @@ int CZentoba::SetVorlanOrderChange(ReportMap* reportMap) {
     const std::string traceNo = MakeTraceNo(dateTime);
     const std::string appKey = GetAppKey(AppKeyRow::PlatformServer);
 
-    for (auto& [orderId, order] : *reportMap) {
+    for (auto& [orderId, order] : reportMap) {
+        if (stop.stop_requested()) return;
         if (!order) continue;
         std::string cpltDateTime, cancelDateTime;
         if (order->order_status == "E") {
@@ -183,7 +189,7 @@ int CZentoba::SetVorlanOrderChange(ReportMap* reportMap) {
             continue;  // reported once it is finished
         }
 
-        const std::string sentCertKey = cert_key;
+        const std::string sentCertKey = account.cert_key;
         const std::string text =
             ComposeEnvelope(appKey, traceNo, kServiceOrderMod,
                             {{"CERT_KEY", sentCertKey},
@@ -220,17 +226,15 @@ int CZentoba::SetVorlanOrderChange(ReportMap* reportMap) {
                 } else {
                     const Json::Value& body = envelope.Body();
                     const std::string newCertKey = RequireString(body, "CERT_KEY");
-                    if (newCertKey != cert_key) {
-                        // The account is shared with the workers, which copy it under the
-                        // open-order lock.
-                        std::lock_guard lock(g_csOrderMap);
-                        cert_key = newCertKey;
-                        auth_dirty = 1;
+                    if (newCertKey != account.cert_key) {
+                        account.cert_key = newCertKey;
+                        account.auth_dirty = 1;
                         std::string err;
-                        if (int saved = ModifyAuthDao(*this, &err); saved != 0) {
+                        if (int saved = ModifyAuthDao(account, &err); saved != 0) {
                             LogPrint('e', "ModifyAuthDao fail.");
                             result = saved;
                         }
+                        if (onNewCertKey) onNewCertKey(account.cert_key);
                     }
                     if (RequireString(body, "ORDER_NO") != order->app_order_id) {
                         LogPrint('e', "SetVorlanOrderChange fail.[DIFF_ORDER_NO]");
@@ -257,24 +261,73 @@ int CZentoba::SetVorlanOrderChange(ReportMap* reportMap) {
         auto mask = [&](const std::string& logged) {
             return MaskPersonalData(
                 MaskSecrets(logged, {appKey, JsonQuote(appKey), sentCertKey, JsonQuote(sentCertKey),
-                                     cert_key, JsonQuote(cert_key)}));
+                                     account.cert_key, JsonQuote(account.cert_key)}));
         };
         LogPrintW('e', "[SEND]" + mask(text));
         LogPrintW('e', "[RECV]" + mask(reply));
     }
+}
+
+}  // namespace
+
+int CZentoba::SetVorlanOrderChange(ReportMap* reportMap) {
+    if (reportMap) ReportOrders(*this, *reportMap, {}, {});
     return 0;
 }
 
-int SettledOrderSync(CZentoba& session) {
+int SettledOrderSync(CZentoba& session, std::stop_token stop,
+                     std::function<void(const std::string&)> onNewCertKey) {
     std::string windowStart;
     ReadSyncStart(windowStart);
     ReportMap reportMap;
     // A failed query keeps the window start; the orders already selected are still reported.
     COrderDao::SelectUnsyncedOrders(reportMap, OrderConnection(), windowStart);
     if (reportMap.empty()) return 0;
-    session.SetVorlanOrderChange(&reportMap);
+    {
+        // A stop aborts the exchange in flight instead of waiting out its time-outs.
+        HttpAbortScope abortOnStop(stop);
+        ReportOrders(session, reportMap, stop, onNewCertKey);
+    }
+    // What the server confirmed is marked even when the run was cut short.
     COrderDao::UpdateSyncedOrders(reportMap);
     reportMap.clear();
-    WriteSyncStart(windowStart);
+    // Only a whole run moves the window: an order it did not reach lies before the old start
+    // never, and is taken up by the next run.
+    if (!stop.stop_requested()) WriteSyncStart(windowStart);
     return 0;
+}
+
+// ---- SettledOrderReporter ----
+
+SettledOrderReporter::~SettledOrderReporter() {
+    Stop();
+}
+
+void SettledOrderReporter::Request(const CZentoba& session) {
+    std::lock_guard lock(m_mutex);
+    // Taken into the run that is going: two runs side by side would select the same
+    // unreported orders and report each twice.
+    if (m_running.load()) return;
+    if (m_thread.joinable()) m_thread.join();  // a finished run's thread
+    m_running.store(true);
+    try {
+        m_thread = std::jthread([this, account = session](std::stop_token stop) mutable {
+            SettledOrderSync(account, stop, [this](const std::string& certKey) {
+                if (m_target) m_target->Post(WM_CERT_KEY_RENEWED, 0, 0, certKey);
+            });
+            ++m_runs;
+            m_running.store(false);
+        });
+    } catch (const std::system_error& e) {
+        m_running.store(false);
+        LogPrint('e', "[SettledOrderReporter] the report could not be started: %s", e.what());
+    }
+}
+
+void SettledOrderReporter::Stop() {
+    std::lock_guard lock(m_mutex);
+    if (!m_thread.joinable()) return;
+    m_thread.request_stop();
+    m_thread.join();
+    m_thread = std::jthread();
 }

@@ -1,6 +1,12 @@
 #pragma once
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <stop_token>
 #include <string>
+#include <thread>
 
+#include "core/message_target.h"
 #include "core/session_records.h"
 
 // The report of finished orders to the maker's platform server: at start-up and every 12
@@ -10,10 +16,46 @@
 // file "info" and ends at the moment of the run. The sending itself is
 // CZentoba::SetVorlanOrderChange.
 
-// The run behind the main window's WM_SETTLED_ORDER_SYNC: selects the orders, reports them,
-// marks the confirmed ones and moves the window start to the time of the run; a run that
-// selects nothing sends nothing and leaves "info" as it was. Always 0.
-int SettledOrderSync(CZentoba& session);
+// One run: selects the orders, reports them with the account's CERT_KEY, marks the confirmed
+// ones and moves the window start to the time of the run; a run that selects nothing sends
+// nothing and leaves "info" as it was. Always 0.
+//
+// A stop ends the run between two orders and aborts the exchange in flight: the orders
+// confirmed so far are marked, the window start stays (the next run takes up the rest). A
+// new CERT_KEY from the server is the account's for the run's later orders, is saved in the
+// account database and goes to onNewCertKey.
+int SettledOrderSync(CZentoba& session, std::stop_token stop = {},
+                     std::function<void(const std::string& certKey)> onNewCertKey = {});
+
+// The main window's report of completed orders (WM_SETTLED_ORDER_SYNC), off its thread:
+// each request starts a run on a worker with a copy of the signed-in account, one run at a
+// time. A request while a run is going is taken into that run, never run beside it: two
+// runs would select the same unreported orders and report each twice. A CERT_KEY renewed by
+// the server reaches the main window as WM_CERT_KEY_RENEWED, which gives it to the window's
+// account. Stop ends a run between two orders and waits for it.
+class SettledOrderReporter {
+  public:
+    SettledOrderReporter() = default;
+    ~SettledOrderReporter();
+    SettledOrderReporter(const SettledOrderReporter&) = delete;
+    SettledOrderReporter& operator=(const SettledOrderReporter&) = delete;
+
+    // Set before the first request.
+    void SetTarget(MessageTarget* target) { m_target = target; }
+    void Request(const CZentoba& session);
+    void Stop();
+
+    bool Running() const { return m_running.load(); }
+    // Runs that have ended.
+    int Runs() const { return m_runs.load(); }
+
+  private:
+    std::mutex m_mutex;  // requests and the stop
+    std::jthread m_thread;
+    std::atomic<bool> m_running{false};
+    std::atomic<int> m_runs{0};
+    MessageTarget* m_target = nullptr;
+};
 
 // The window start: the content of "info" (UTF-16LE "yyyy-mm-dd hh:mm:ss", 38 bytes) and 1,
 // or, when the file is missing (it is then created empty), empty or shorter than 38 bytes,

@@ -186,6 +186,8 @@ std::intptr_t CTessaroDlg::Dispatch(unsigned message, std::uintptr_t wParam, std
             return OnAlarmStop();
         case WM_SETTLED_ORDER_SYNC:
             return OnSettledOrderSync();
+        case WM_CERT_KEY_RENEWED:
+            return OnCertKeyRenewed(std::any_cast<std::string>(&payload));
         case WM_SHOP_STATUS:
             return OnCheckShopStatus(wParam);
         case WM_CLOCK_TICK:

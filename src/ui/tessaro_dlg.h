@@ -27,6 +27,7 @@
 #include "dispatch/store_geocoder.h"
 #include "platform/order_thread.h"
 #include "platform/periodic_thread.h"
+#include "platform/settled_order_report.h"
 #include "platform/update_check.h"
 #include "ui/init_dlg.h"
 #include "ui/message_hub.h"
@@ -145,7 +146,10 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     std::intptr_t OnOrderCancel(OrderRecord* order, std::string* reply);
     std::intptr_t OnOrderRedraw();
     std::intptr_t OnAlarmStop();
+    // Starts the report of completed orders on its worker (or leaves it to the run going).
     std::intptr_t OnSettledOrderSync();
+    // The report's new CERT_KEY becomes the account's (and the update check's).
+    std::intptr_t OnCertKeyRenewed(const std::string* certKey);
     std::intptr_t OnCheckShopStatus(std::uintptr_t state);
     std::intptr_t OnClockTick();
     // The box of a print that failed: `text` names the store, port and device; without one
@@ -239,6 +243,7 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     QMenu& TrayMenu() { return m_trayMenu; }
     const OrderThread& OrderWorker() const { return m_orderThread; }
     const CheckThread& CheckWorker() const { return m_checkThread; }
+    const SettledOrderReporter& Reporter() const { return m_reporter; }
     // The navigation code the tab changes read (the navigation panel's).
     unsigned char& NavigationCode() { return m_tabDlg.NavigationCode(); }
 
@@ -314,6 +319,7 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     // Workers.
     OrderThread m_orderThread;
     CheckThread m_checkThread;
+    SettledOrderReporter m_reporter;
     std::jthread m_stateThread;
     std::atomic<int> m_stateThreadState{0};  // 0 stopped, 1 running, 2 suspended
     bool m_statusThreadStarted = false;      // the delivery status thread, until stopped

@@ -114,7 +114,21 @@ std::intptr_t CTessaroDlg::OnAlarmStop() {
 }
 
 std::intptr_t CTessaroDlg::OnSettledOrderSync() {
-    return SettledOrderSync(m_session);
+    // The run talks to the platform server order by order: never on the window's thread.
+    m_reporter.SetTarget(this);
+    m_reporter.Request(m_session);
+    return 0;
+}
+
+std::intptr_t CTessaroDlg::OnCertKeyRenewed(const std::string* certKey) {
+    if (!certKey) return 0;
+    {
+        // The workers copy the account under the open-order lock.
+        std::lock_guard lock(g_csOrderMap);
+        m_session.cert_key = *certKey;
+    }
+    m_updateInfo.CERT_KEY = *certKey;
+    return 0;
 }
 
 std::intptr_t CTessaroDlg::OnCheckShopStatus(std::uintptr_t state) {

@@ -123,6 +123,8 @@ void CTessaroDlg::StopWorkers() {
     }
     if (m_orderThread.State() != 0) m_orderThread.OrderThreadStop();
     if (m_checkThread.State() != 0) m_checkThread.CheckThreadStop();
+    // Before the databases close: a run that is stopped still marks what was confirmed.
+    m_reporter.Stop();
     // The logout is not cut short: the platform is to know that this device signed out.
     if (m_logoutCall.joinable()) m_logoutCall.join();
 }

@@ -288,6 +288,8 @@ TEST_F(OrderRoadTest, NewOrderIsAlertedAcceptedPrintedDeliveredCompletedAndRepor
     // ---- The report pass: the finished order reaches the maker's platform server ----
     world.server.Peer().ClearRequests();
     dlg.Send(WM_SETTLED_ORDER_SYNC);
+    // The run goes on its worker; the window is free at once.
+    ASSERT_TRUE(PumpUntil([&] { return StoredOrder("set_data") == "1"; }));
     const auto reports = world.server.Envelopes("ZENTOBA_ORDER_MOD");
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].Member("ORDER_NO"), "7001");

@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <any>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
+#include "core/message_target.h"
+#include "core/messages.h"
 #include "db/dao.h"
 #include "db/database.h"
 #include "platform/delivery_report.h"
@@ -136,6 +144,145 @@ TEST_F(OrderSync, FailedReportIsTakenUpByTheNextRun) {
     SettledOrderSync(session);
     EXPECT_EQ(SetData("NOV-E"), 1);
     EXPECT_EQ(platform.Envelopes("ZENTOBA_ORDER_MOD").size(), 2u);
+}
+
+// The main window as the reporter sees it: what it posts, kept.
+class PostedMessages : public MessageTarget {
+  public:
+    void Post(unsigned message, std::uintptr_t, std::intptr_t, std::any payload) override {
+        std::lock_guard lock(m_mutex);
+        m_posted.emplace_back(message, std::move(payload));
+    }
+    std::intptr_t Send(unsigned message, std::uintptr_t w, std::intptr_t l,
+                       std::any payload) override {
+        Post(message, w, l, std::move(payload));
+        return 0;
+    }
+    std::vector<std::pair<unsigned, std::any>> Posted() const {
+        std::lock_guard lock(m_mutex);
+        return m_posted;
+    }
+
+  private:
+    mutable std::mutex m_mutex;
+    std::vector<std::pair<unsigned, std::any>> m_posted;
+};
+
+// Holds the server's answers until the test lets them through.
+class Gate {
+  public:
+    void Wait() {
+        std::unique_lock lock(m_mutex);
+        ++m_waiting;
+        m_changed.notify_all();
+        m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_open; });
+    }
+    bool WaitForWaiting(int count) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10),
+                                  [&] { return m_waiting >= count; });
+    }
+    void Open() {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_waiting = 0;
+    bool m_open = false;
+};
+
+bool Eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 1000 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+}
+
+FakeReply Confirmed(const FakePlatformServer::Envelope& e, const std::string& certKey) {
+    Json::Value body(Json::objectValue);
+    body["CERT_KEY"] = certKey;
+    body["ORDER_NO"] = e.Member("ORDER_NO");
+    body["ORDER_STATE"] = e.Member("ORDER_STATE");
+    return FakePlatformServer::Reply(e, "0000", "SUCCESS", body);
+}
+
+TEST_F(OrderSync, TheReporterRunsOffTheCallersThreadAndARequestDuringARunIsTakenIntoIt) {
+    AddOrder("NOV-E", "E", "2026-11-15 12:00:00");
+    AddOrder("OCT-E", "E", "2026-10-20 12:00:00");
+    Gate gate;
+    platform.OnService("ZENTOBA_ORDER_MOD", [&](const auto& e) {
+        gate.Wait();
+        return Confirmed(e, "CERT");
+    });
+    SettledOrderReporter reporter;
+    reporter.Request(session);  // returns while the server holds the first answer
+    ASSERT_TRUE(gate.WaitForWaiting(1));
+    EXPECT_TRUE(reporter.Running());
+    // The periodic check's request during the start-up's run.
+    reporter.Request(session);
+    gate.Open();
+    ASSERT_TRUE(Eventually([&] { return !reporter.Running(); }));
+    EXPECT_EQ(reporter.Runs(), 1);
+    EXPECT_EQ(SentOrders(), (std::vector<std::string>{"NOV-E:E", "OCT-E:E"})) << "each order once";
+    EXPECT_EQ(SetData("NOV-E"), 1);
+    EXPECT_EQ(SetData("OCT-E"), 1);
+    EXPECT_EQ(Info(), Utf16("2026-12-12 10:30:00"));
+
+    // A request after the run is a run of its own.
+    platform.Peer().ClearRequests();
+    clock.Advance(std::chrono::hours(12));
+    reporter.Request(session);
+    ASSERT_TRUE(Eventually([&] { return reporter.Runs() == 2; }));
+    EXPECT_TRUE(SentOrders().empty());
+}
+
+TEST_F(OrderSync, AStoppedRunMarksWhatWasConfirmedAndLeavesTheWindowStart) {
+    AddOrder("OCT-E", "E", "2026-10-20 12:00:00");
+    AddOrder("NOV-E", "E", "2026-11-15 12:00:00");
+    std::atomic<int> asked{0};
+    platform.OnService("ZENTOBA_ORDER_MOD", [&](const auto& e) {
+        // The second order's answer never comes: the close must not wait it out.
+        if (++asked == 2) return FakeReply::Hang();
+        return Confirmed(e, "CERT");
+    });
+    SettledOrderReporter reporter;
+    reporter.Request(session);
+    ASSERT_TRUE(Eventually([&] { return asked.load() == 2; }));
+    reporter.Stop();
+    EXPECT_FALSE(reporter.Running());
+    EXPECT_EQ(SetData("OCT-E"), 1) << "confirmed before the stop";
+    EXPECT_EQ(SetData("NOV-E"), 0);
+    EXPECT_EQ(Info(), "") << "the window start moves only after a whole run";
+
+    // The next run takes up what the stopped one did not reach.
+    platform.OnService("ZENTOBA_ORDER_MOD", nullptr);
+    reporter.Request(session);
+    ASSERT_TRUE(Eventually([&] { return reporter.Runs() == 2; }));
+    EXPECT_EQ(SetData("NOV-E"), 1);
+    EXPECT_EQ(Info(), Utf16("2026-12-12 10:30:00"));
+}
+
+TEST_F(OrderSync, ARenewedCertKeyGoesToTheRunsLaterOrdersAndToTheWindow) {
+    AddOrder("OCT-E", "E", "2026-10-20 12:00:00");
+    AddOrder("NOV-E", "E", "2026-11-15 12:00:00");
+    platform.SetCertKey("CERT-NEW");
+    PostedMessages window;
+    SettledOrderReporter reporter;
+    reporter.SetTarget(&window);
+    reporter.Request(session);
+    ASSERT_TRUE(Eventually([&] { return reporter.Runs() == 1; }));
+    const auto sent = platform.Envelopes("ZENTOBA_ORDER_MOD");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].Member("CERT_KEY"), "CERT");
+    EXPECT_EQ(sent[1].Member("CERT_KEY"), "CERT-NEW");
+    EXPECT_EQ(session.cert_key, "CERT") << "the caller's account is changed only by the window";
+    const auto posted = window.Posted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].first, WM_CERT_KEY_RENEWED);
+    EXPECT_EQ(std::any_cast<std::string>(posted[0].second), "CERT-NEW");
 }
 
 TEST_F(OrderSync, DeliveryCancelledOutsideIsStoredOrReportedAsFailed) {

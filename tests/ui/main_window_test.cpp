@@ -372,6 +372,13 @@ TEST_F(MainWindowTest, TheLauncherIsSwappedInOnlyWhenItsReplacementRunsHere) {
     EXPECT_EQ(prompter.Boxes().size(), 1u);
 }
 
+TEST_F(MainWindowTest, ARenewedCertKeyBecomesTheAccounts) {
+    dlg.Session().cert_key = "CERT-OLD";
+    dlg.Send(WM_CERT_KEY_RENEWED, 0, 0, std::string("CERT-NEW"));
+    EXPECT_EQ(dlg.Session().cert_key, "CERT-NEW");
+    EXPECT_EQ(platform.RequestCount(), 0u);
+}
+
 TEST_F(MainWindowTest, StoreStateMessageSetsTheButtonWithoutAPlatformCall) {
     dlg.Send(WM_SHOP_STATUS, 1);
     EXPECT_TRUE(dlg.ShopButtonOpen());

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/clock.h"
 #include "core/messages.h"
 #include "db/dao.h"
 #include "db/database.h"
@@ -526,6 +527,51 @@ TEST_F(StartupWithStoresTest, StoresAreGeocodedAndDeliveryWorkersRun) {
                        "|" + row["gps_lat"] + "|" + row["gps_lan"]);
     });
     EXPECT_EQ(rows, std::vector<std::string>{"서울|역삼동|테헤란로|37.5006|127.0364"});
+}
+
+TEST_F(StartupTest, TheReportOfCompletedOrdersNeverHoldsUpTheWindowOrItsClose) {
+    SignIn();
+    fs::create_directories(UserFile(""));
+    fs::copy_file(folder.File("data/QV.mdb"), UserFile("QV.mdb"));
+    fs::copy_file(folder.File("data/QVST.mdb"), UserFile("QVST.mdb"));
+    SetStoredVersion("v1.57");
+    // A completed order of this month, never reported; the server takes the report and never
+    // answers, and an exchange would wait ten minutes for it.
+    const LocalTime now = GetClock().Now();
+    char placed[32];
+    std::snprintf(placed, sizeof placed, "%04d-%02d-01 00:00:01", now.year, now.month);
+    ASSERT_EQ(Sqlite(UserFile("QV.mdb"), std::string("INSERT INTO s_order (app_nm, app_order_id, "
+                                                     "order_status, order_datetime) VALUES "
+                                                     "('Zentoba', 'R-1', 'E', '") +
+                                             placed + "');"),
+              0);
+    folder.SetSetting("network", "timeout_ms", "600000");
+    std::atomic<bool> reportAsked{false};
+    platform.SetDefault([&](const RecordedRequest& request) {
+        if (request.body.find("ZENTOBA_ORDER_MOD") != std::string::npos) {
+            reportAsked = true;
+            return FakeReply::Hang();
+        }
+        return FakeReply::Json(R"({"result":"fail","result_text":"test platform"})");
+    });
+
+    int exitCode;
+    {
+        CTessaroDlg dlg;
+        // Started while the report waits, and closed without waiting for it.
+        exitCode = RunAndClose(dlg);
+        EXPECT_FALSE(dlg.Reporter().Running());
+    }
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(reportAsked.load());
+    std::string marked = "none";
+    Database qv;
+    ASSERT_EQ(qv.Open(UserFile("QV.mdb")), 0);
+    qv.Query("SELECT set_data FROM s_order WHERE app_order_id = 'R-1'", {},
+             [&](const Row& row) { marked = row["set_data"]; });
+    EXPECT_EQ(marked, "0");
+    EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("info")), "")
+        << "the window start stays for the next run";
 }
 
 TEST_F(StartupTest, RegistrationSwitchesEndWithoutAWindow) {
