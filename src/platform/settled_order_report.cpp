@@ -291,8 +291,8 @@ int SettledOrderSync(CZentoba& session, std::stop_token stop,
     // What the server confirmed is marked even when the run was cut short.
     COrderDao::UpdateSyncedOrders(reportMap);
     reportMap.clear();
-    // Only a whole run moves the window: an order it did not reach lies before the old start
-    // never, and is taken up by the next run.
+    // Only a whole run moves the window: an order it did not reach stays inside the old window,
+    // where the next run finds it.
     if (!stop.stop_requested()) WriteSyncStart(windowStart);
     return 0;
 }
