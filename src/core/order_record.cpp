@@ -78,16 +78,46 @@ void OrderMap::clear() {
     m_records.clear();
 }
 
+namespace {
+
+// The map's order of two entries of its index: by key, then by when they were added.
+template <typename Entry>
+bool InMapOrder(const Entry& a, const Entry& b) {
+    return a.it->first < b.it->first || (a.it->first == b.it->first && a.added < b.added);
+}
+
+// Whether an entry found under the ids still names a record with them: one whose identity
+// was changed in the map (which the map's rule forbids) is never taken for another order.
+template <typename Entry>
+bool StillHolds(const Entry& entry, const std::string& appNm, const std::string& appOrderId) {
+    const OrderRecord& record = *entry.it->second;
+    return record.app_order_id == appOrderId && record.app_nm == appNm;
+}
+
+}  // namespace
+
 OrderRecord* OrderMap::FindOrder(const std::string& appNm, const std::string& appOrderId) const {
     auto [first, last] = m_index.equal_range(IndexKey(appNm, appOrderId));
     const Entry* found = nullptr;
-    for (auto entry = first; entry != last; ++entry) {
-        const Entry& e = entry->second;
-        if (!found || e.it->first < found->it->first ||
-            (e.it->first == found->it->first && e.added < found->added))
-            found = &e;
-    }
+    for (auto entry = first; entry != last; ++entry)
+        if (StillHolds(entry->second, appNm, appOrderId) &&
+            (!found || InMapOrder(entry->second, *found)))
+            found = &entry->second;
     return found ? found->it->second.get() : nullptr;
+}
+
+std::vector<OrderRecord*> OrderMap::FindOrders(const std::string& appNm,
+                                               const std::string& appOrderId) const {
+    auto [first, last] = m_index.equal_range(IndexKey(appNm, appOrderId));
+    std::vector<const Entry*> entries;
+    for (auto entry = first; entry != last; ++entry)
+        if (StillHolds(entry->second, appNm, appOrderId)) entries.push_back(&entry->second);
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry* a, const Entry* b) { return InMapOrder(*a, *b); });
+    std::vector<OrderRecord*> records;
+    records.reserve(entries.size());
+    for (const Entry* entry : entries) records.push_back(entry->it->second.get());
+    return records;
 }
 
 // ---- walks ----

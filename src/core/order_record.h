@@ -176,6 +176,9 @@ class OrderMap {
     // The first record in the map's order (by key, then in the order they were added) with
     // this app name and app order id, or null.
     OrderRecord* FindOrder(const std::string& appNm, const std::string& appOrderId) const;
+    // Every record of that order (one per delivery row loaded), in the map's order.
+    std::vector<OrderRecord*> FindOrders(const std::string& appNm,
+                                         const std::string& appOrderId) const;
 
   private:
     struct Entry {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/order_record.h"
+#include "dispatch/delivery_records.h"
 
 // The five delivery dispatchers. Each reads a tagged request ("<NAME>value</NAME>" elements
 // after a head word, core/tagged_text.h), picks the family that serves the agency code
@@ -40,6 +41,27 @@ int DeliveryFeeCheck(std::string& reply, std::string request);
 
 // The state of the order's delivery at its agency, stored when it changed (completed and
 // cancelled deliveries are reported). When the agency cannot be asked, a delivery submitted
-// more than three hours ago is closed as completed. The delivery status thread calls it
-// holding g_csOrderMap for its whole pass.
+// more than three hours ago is closed as completed. The order is read and written under
+// g_csOrderMap, never across the exchanges, so the record must outlive the call: a caller's
+// own copy (the screens'), never a record of the open-order map that another thread may free.
 int DeliveryStatusSearch(OrderRecord& order, std::string& reply, std::string request);
+
+namespace dispatch {
+
+// DeliveryStatusSearch in its three steps, for the delivery status thread, which asks about a
+// snapshot of an open delivery and applies the answer to the map's record only if that
+// record is still there, found again after the exchange:
+//  - AskDeliveryStatus: the exchange with the agency of r.agency_code about r.dlvy_code (at
+//    r.link_code), without any lock; r takes the answer. The exchange's result; noNews when
+//    the agency answered a state that is none of 1 to 5 (nothing to apply, asked again next
+//    pass).
+//  - ApplyDeliveryStatus: under g_csOrderMap, the answer (asked 0) or the failure (the
+//    closing of a delivery three hours old) into the order's delivery part and its row;
+//    report when the delivery has just been completed or cancelled.
+//  - ReportDeliveryStatus: that report to the report server, without any lock.
+int AskDeliveryStatus(DeliveryStatusRecord& r, std::string& reply, bool& noNews);
+int ApplyDeliveryStatus(OrderRecord& order, const DeliveryStatusRecord& r, int asked,
+                        std::string& reply, bool& report);
+void ReportDeliveryStatus(const DeliveryStatusRecord& r);
+
+}  // namespace dispatch

@@ -291,7 +291,8 @@ int UpdateRow(const OrderRecord& order) {
     return result;
 }
 
-int SuccessTail(OrderRecord& order, const DeliveryStatusRecord& r, std::string& reply) {
+int SuccessTail(OrderRecord& order, const DeliveryStatusRecord& r, std::string& reply,
+                bool& report) {
     OrderDeliveryPart& d = order.delivery;
     const std::string state = Decimal(r.state);
     if (state == d.dlvy_status) return 0;
@@ -325,9 +326,9 @@ int SuccessTail(OrderRecord& order, const DeliveryStatusRecord& r, std::string& 
     AppendTag(reply, "CARD_TOTAL_PRICE", Decimal(r.card_amount));
     LogPrint('d', "%s", reply.c_str());
 
-    if (r.state == 4 || r.state == 5)
-        ReportDeliveryInfo(r.state, r.base_fee + r.surcharge, NormalizeAgencyName(r.agency_code),
-                           r.link_code);
+    // Reported by the caller once it has let go of the open-order lock: the report is an
+    // exchange of its own.
+    report = r.state == 4 || r.state == 5;
     return result;
 }
 
@@ -336,7 +337,8 @@ int FailureTail(OrderRecord& order, const DeliveryStatusRecord& r, int result, s
     // Texts of one format compare as their times; an empty submit time is older than any.
     // An exchange cut off by our own stop says nothing of the delivery: it is never closed
     // for that.
-    if (!HttpAbortRequested() && d.dlvy_submit_datetime < DateTimeSecondsAgo(kForcedCompletionSeconds)) {
+    if (!HttpAbortRequested() &&
+        d.dlvy_submit_datetime < DateTimeSecondsAgo(kForcedCompletionSeconds)) {
         d.agc_code = r.agency_code;
         d.dlvy_code = r.dlvy_code;
         d.dlvy_status = '4';
@@ -355,17 +357,10 @@ int FailureTail(OrderRecord& order, const DeliveryStatusRecord& r, int result, s
 
 }  // namespace
 
-int DeliveryStatusSearch(OrderRecord& order, std::string& reply, std::string request) {
-    // The status thread holds the lock for its whole pass already; the handler's caller may
-    // not, and the order's delivery fields are read and written throughout.
-    std::lock_guard lock(g_csOrderMap);
-    DeliveryStatusRecord r;
-    CutTag(request, "AGENCY_CODE", r.agency_code);
-    CutTag(request, "DLVY_CODE", r.dlvy_code);
-    r.link_code = order.delivery.agc_link_code;
-    r.agency_code = order.delivery.agc_code;
-    r.dlvy_code = order.delivery.dlvy_code;
+namespace dispatch {
 
+int AskDeliveryStatus(DeliveryStatusRecord& r, std::string& reply, bool& noNews) {
+    noNews = false;
     const AgencyRoute route = RouteAgencyCode(r.agency_code, kOp);
     int result = 0;
     if (route.kind == AgencyRoute::Kind::NotServed) {
@@ -377,7 +372,45 @@ int DeliveryStatusSearch(OrderRecord& order, std::string& reply, std::string req
             result = NotServed(kOp, r.agency_code);
         // An answer that names no known state tells nothing: the delivery stays as it is
         // and is asked about again on the next pass.
-        if (result == 0 && (r.state < 1 || r.state > 5)) return 0;
+        noNews = result == 0 && (r.state < 1 || r.state > 5);
     }
-    return result == 0 ? SuccessTail(order, r, reply) : FailureTail(order, r, result, reply);
+    return result;
+}
+
+int ApplyDeliveryStatus(OrderRecord& order, const DeliveryStatusRecord& r, int asked,
+                        std::string& reply, bool& report) {
+    report = false;
+    return asked == 0 ? SuccessTail(order, r, reply, report) : FailureTail(order, r, asked, reply);
+}
+
+void ReportDeliveryStatus(const DeliveryStatusRecord& r) {
+    ReportDeliveryInfo(r.state, r.base_fee + r.surcharge, NormalizeAgencyName(r.agency_code),
+                       r.link_code);
+}
+
+}  // namespace dispatch
+
+int DeliveryStatusSearch(OrderRecord& order, std::string& reply, std::string request) {
+    DeliveryStatusRecord r;
+    CutTag(request, "AGENCY_CODE", r.agency_code);
+    CutTag(request, "DLVY_CODE", r.dlvy_code);
+    {
+        // The record may be the open-order map's: read and written under its lock, never
+        // across the exchanges.
+        std::lock_guard lock(g_csOrderMap);
+        r.link_code = order.delivery.agc_link_code;
+        r.agency_code = order.delivery.agc_code;
+        r.dlvy_code = order.delivery.dlvy_code;
+    }
+    bool noNews = false;
+    const int asked = AskDeliveryStatus(r, reply, noNews);
+    if (noNews) return 0;
+    bool report = false;
+    int result;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        result = ApplyDeliveryStatus(order, r, asked, reply, report);
+    }
+    if (report) ReportDeliveryStatus(r);
+    return result;
 }

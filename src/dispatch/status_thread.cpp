@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/http.h"
@@ -23,20 +24,69 @@ bool IsOpenDelivery(const OrderDeliveryPart& d) {
            d.dlvy_status.find_first_of("045") == std::string::npos;
 }
 
+// One open delivery as the pass found it: which record it is (its order's app ids and its
+// delivery row) and what the agency is asked about.
+struct PolledDelivery {
+    std::string app_nm;
+    std::string app_order_id;
+    int dlvy_id;
+    std::string agc_link_code;
+    std::string agc_code;
+    std::string dlvy_code;
+    std::string dlvy_status;
+};
+
+// The record of the open-order map that the snapshot was taken from, when it is still there
+// and its delivery is still the one asked about, in the state it was in; else null. The
+// caller holds g_csOrderMap.
+OrderRecord* StillOpen(const PolledDelivery& polled) {
+    if (!g_pOrderMap) return nullptr;
+    for (OrderRecord* order : g_pOrderMap->FindOrders(polled.app_nm, polled.app_order_id)) {
+        const OrderDeliveryPart& d = order->delivery;
+        if (d.dlvy_id == polled.dlvy_id && d.agc_code == polled.agc_code &&
+            d.dlvy_code == polled.dlvy_code && d.dlvy_status == polled.dlvy_status)
+            return order;
+    }
+    return nullptr;
+}
+
 // Step 1 of the pass; session receives a copy of the signed-in account, which is copied
-// under this lock everywhere.
+// under this lock everywhere. The open deliveries are noted under g_csOrderMap and asked
+// about without it: the screens and the order thread never wait for an agency. Each answer
+// is applied to its record found again under the lock (the order thread may have freed it
+// meanwhile, or staff may have changed the delivery), and reported without it.
 void PollOpenDeliveries(const std::stop_token& stop, CZentoba& session) {
-    std::lock_guard lock(g_csOrderMap);
-    if (g_pZentoba) session = *g_pZentoba;
-    if (!g_pOrderMap) return;
-    for (auto& [orderId, order] : *g_pOrderMap) {
+    std::vector<PolledDelivery> polled;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        if (g_pZentoba) session = *g_pZentoba;
+        if (!g_pOrderMap) return;
+        for (const auto& [orderId, order] : *g_pOrderMap) {
+            if (!order || !IsOpenDelivery(order->delivery)) continue;
+            const OrderDeliveryPart& d = order->delivery;
+            polled.push_back({order->app_nm, order->app_order_id, d.dlvy_id, d.agc_link_code,
+                              d.agc_code, d.dlvy_code, d.dlvy_status});
+        }
+    }
+    for (const PolledDelivery& p : polled) {
         // An exchange cut short by the stop would read as the agency's failure.
         if (stop.stop_requested()) return;
-        if (!order || !IsOpenDelivery(order->delivery)) continue;
-        std::string request, reply;
-        AppendTag(request, "AGENCY_CODE", order->delivery.agc_code);
-        AppendTag(request, "DLVY_CODE", order->delivery.dlvy_code);
-        DeliveryStatusSearch(*order, reply, request);
+        DeliveryStatusRecord r;
+        r.link_code = p.agc_link_code;
+        r.agency_code = p.agc_code;
+        r.dlvy_code = p.dlvy_code;
+        std::string reply;
+        bool noNews = false;
+        const int asked = dispatch::AskDeliveryStatus(r, reply, noNews);
+        if (noNews || stop.stop_requested()) continue;
+        bool report = false;
+        {
+            std::lock_guard lock(g_csOrderMap);
+            OrderRecord* order = StillOpen(p);
+            if (!order) continue;
+            dispatch::ApplyDeliveryStatus(*order, r, asked, reply, report);
+        }
+        if (report) dispatch::ReportDeliveryStatus(r);
     }
 }
 
@@ -45,9 +95,10 @@ void RunPass(const std::stop_token& stop) {
     PollOpenDeliveries(stop, session);
     if (stop.stop_requested()) return;
 
-    std::lock_guard links(g_csDeliveryList);
+    // The list is unpublished only after this thread has been stopped.
     if (g_pDeliveryList) DlvyStoreMappingSearch(session, *g_pDeliveryList);
     if (stop.stop_requested()) return;
+    std::lock_guard links(g_csDeliveryList);
     // Links confirmed just now are usable for deliveries from this pass on.
     std::lock_guard agencies(g_csAgencyMap);
     if (!g_pAgencyMap) return;

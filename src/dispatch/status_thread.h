@@ -7,15 +7,19 @@
 
 // The delivery status thread of the main window. Every 30 s, and at once when it starts, it
 // runs one pass:
-//   1. holding g_csOrderMap, asks the agency of every open delivery of the open-order map for
-//      its state (DeliveryStatusSearch): an order with an agency code and a delivery code
-//      whose delivery status holds none of "0", "4" and "5";
-//   2. holding g_csDeliveryList, asks the platform server about the agency links that wait
-//      for their mapping (DlvyStoreMappingSearch over g_pDeliveryList);
-//   3. holding g_csAgencyMap as well, empties the linked-agency map and reloads it from the
-//      settings database (a failed load leaves it empty until the next pass).
-// The locks are taken in the order of platform/shared_state.h and step 1's is left before
-// steps 2 and 3 take theirs.
+//   1. asks the agency of every open delivery of the open-order map for its state: an order
+//      with an agency code and a delivery code whose delivery status holds none of "0", "4"
+//      and "5". The deliveries are noted under g_csOrderMap and asked about without it; each
+//      answer is applied under it to the record found again by its order's app ids and its
+//      delivery row, only when that delivery is still the one asked about (the order thread
+//      frees finished orders; staff may have cancelled or changed it meanwhile);
+//   2. asks the platform server about the agency links that wait for their mapping
+//      (DlvyStoreMappingSearch over g_pDeliveryList, which takes g_csDeliveryList around
+//      its reading and writing, never across an exchange);
+//   3. holding g_csDeliveryList and g_csAgencyMap, empties the linked-agency map and reloads
+//      it from the settings database (a failed load leaves it empty until the next pass).
+// No lock is held across an exchange with an agency or the platform server. The locks are
+// taken in the order of platform/shared_state.h.
 //
 // It sleeps through the clock in use (core/clock.h) in 500 ms steps. A stop ends its sleep at
 // once, aborts the exchange in flight and ends the pass; StatusThreadStop returns when the

@@ -3,7 +3,10 @@
 #include <json/value.h>
 
 #include <initializer_list>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/endpoints.h"
 #include "core/http.h"
@@ -12,6 +15,7 @@
 #include "db/agency_link_dao.h"
 #include "dispatch/dispatch_frame.h"
 #include "platform/platform_server.h"
+#include "platform/shared_state.h"
 
 DeliveryAgencyList* g_pDeliveryList = nullptr;
 
@@ -127,35 +131,60 @@ int DlvyStoreMappingAdd(const StoreMappingAddRequest& r) {
 
 int DlvyStoreMappingSearch(const CZentoba& session, DeliveryAgencyList& list) {
     const std::string appKey = GetAppKey(AppKeyRow::PlatformServer);
-    for (auto& link : list) {
-        if (!link || link->link_state != "R") continue;
+    // The waiting links are noted under the list's lock and asked about without it: the
+    // settings pages and the reload of the lists never wait for the platform server.
+    struct Waiting {
+        int dlvy_id;
+        std::string agency_name;
+        std::string link_code;
+    };
+    std::vector<Waiting> waiting;
+    {
+        std::lock_guard lock(g_csDeliveryList);
+        for (const auto& link : list)
+            if (link && link->link_state == "R")
+                waiting.push_back({link->dlvy_id, link->agency_name, link->link_code});
+    }
 
+    for (const Waiting& w : waiting) {
         const std::string traceNo = MakeTraceNo();
         HttpRequest req;
         SetStoreMappingEndpoint(
             req, "",
             ComposeEnvelope(appKey, traceNo, kServiceStoreMappingSearch,
-                            {{"AGENCY_NAME", link->agency_name}, {"LINK_CODE", link->link_code}}));
+                            {{"AGENCY_NAME", w.agency_name}, {"LINK_CODE", w.link_code}}));
         std::string reply, code, message;
         // A failed exchange leaves no reply, which the header check refuses.
         req.SendHttpRequest(kStoreMappingTarget.https, kStoreMappingTarget.port, reply, code,
                             message);
 
         EnvelopeReply envelope(reply);
+        std::optional<std::string> linkCode, linkState;
         try {
             if (int failed = envelope.Check(traceNo, false); failed != 0) return failed;
             const Json::Value& body = envelope.Body();
-            if (Present(body, "POS_LINK_CODE"))
-                link->link_code = RequireString(body, "POS_LINK_CODE");
-            if (Present(body, "LINK_STATUS")) link->link_state = RequireString(body, "LINK_STATUS");
+            if (Present(body, "POS_LINK_CODE")) linkCode = RequireString(body, "POS_LINK_CODE");
+            if (Present(body, "LINK_STATUS")) linkState = RequireString(body, "LINK_STATUS");
         } catch (const JsonDecodeError& e) {
             // What was read before stays; the poll goes on with the next link.
             LogPrint('e', "Parsing DlvyStoreMappingSearch Result fail.[%s]", e.Member().c_str());
         }
-        // A code that changed while the link still waits is kept in memory only.
-        if (link->link_state == "L") link->is_modified = 1;
+
+        // Into the link found again by its row, when it still waits as it did.
+        std::lock_guard lock(g_csDeliveryList);
+        for (auto& link : list) {
+            if (!link || link->dlvy_id != w.dlvy_id || link->link_state != "R" ||
+                link->agency_name != w.agency_name || link->link_code != w.link_code)
+                continue;
+            if (linkCode) link->link_code = *linkCode;
+            if (linkState) link->link_state = *linkState;
+            // A code that changed while the link still waits is kept in memory only.
+            if (link->link_state == "L") link->is_modified = 1;
+            break;
+        }
     }
 
+    std::lock_guard lock(g_csDeliveryList);
     std::string err;
     ModifyDeliveryDao(session, list, &err);
     return 0;

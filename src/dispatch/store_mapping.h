@@ -21,7 +21,9 @@ extern DeliveryAgencyList* g_pDeliveryList;
 // are written with ModifyDeliveryDao (its outcome is not looked at) and the result is 0.
 // A reply that fails the envelope's checks ends the poll at once with 4 (no header),
 // 5 (another TRACE_NO) or 6 (no body): later links are not asked and nothing is written.
-// The caller holds g_csDeliveryList; the exchanges run under it.
+// It takes g_csDeliveryList around its reading of the list, around each answer it applies
+// (to the link found again by its row, when it still waits with the code it was asked about)
+// and around the write, never across an exchange.
 int DlvyStoreMappingSearch(const CZentoba& session, DeliveryAgencyList& list);
 
 // ---- The store linking's two calls -------------------------------------------------------------

@@ -1,3 +1,7 @@
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include "core/endpoints.h"
 #include "core/json.h"
 #include "core/log.h"
@@ -11,6 +15,15 @@ namespace {
 
 bool IsPolled(const OrderRecord& order) {
     return order.order_status.find_first_of("EC") == std::string::npos && order.app_nm == "Zentoba";
+}
+
+// The open-order map's record of a polled order, found again after the exchange: the one of
+// its delivery row, while the order is still polled. The caller holds g_csOrderMap.
+OrderRecord* StillPolled(const std::string& appNm, const std::string& appOrderId, int dlvyId) {
+    if (!g_pOrderMap) return nullptr;
+    for (OrderRecord* order : g_pOrderMap->FindOrders(appNm, appOrderId))
+        if (order->delivery.dlvy_id == dlvyId) return IsPolled(*order) ? order : nullptr;
+    return nullptr;
 }
 
 void MarkChanged(OrderRecord& order) {
@@ -78,14 +91,32 @@ void MaskFinishedOrder(OrderRecord& order) {
 
 int CZentoba::GetZentobaOrdersStatus() {
     if (!g_pOrderMap) return -1;
-    std::lock_guard lock(g_csOrderMap);
-    int result = 0;
-    for (auto& [key, order] : *g_pOrderMap) {
-        if (!order || !IsPolled(*order)) continue;
-        if (order->app_link_code.empty() || order->app_order_id.empty()) continue;
+    // The polled orders are noted under g_csOrderMap and asked about without it, so that the
+    // screens and the other workers never wait for the platform. A record is never kept
+    // across the exchange (the order thread frees finished orders): the answer is applied to
+    // the record found again by its app ids and delivery row, when it is still there.
+    struct Polled {
+        std::string app_nm;
+        std::string app_order_id;
+        std::string app_link_code;
+        int dlvy_id;
+    };
+    std::vector<Polled> polled;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        if (!g_pOrderMap) return -1;
+        for (const auto& [key, order] : *g_pOrderMap) {
+            if (!order || !IsPolled(*order)) continue;
+            if (order->app_link_code.empty() || order->app_order_id.empty()) continue;
+            polled.push_back({order->app_nm, order->app_order_id, order->app_link_code,
+                              order->delivery.dlvy_id});
+        }
+    }
 
-        std::string suffix = ZentobaQuery(
-            *this, {{"sp_idx", order->app_link_code}, {"od_idx", order->app_order_id}});
+    int result = 0;
+    for (const Polled& p : polled) {
+        std::string suffix =
+            ZentobaQuery(*this, {{"sp_idx", p.app_link_code}, {"od_idx", p.app_order_id}});
         std::string response, code, message;
         result = SendZentobaGet(SetPlatformOrderCheckEndpoint, suffix, response, code, message);
         Json::Value root;
@@ -107,7 +138,11 @@ int CZentoba::GetZentobaOrdersStatus() {
             std::string resultText;
             if (JudgeZentobaReply(root, resultText) != 0) continue;  // refused: left as it is
             if (!root.isMember("od_status") || root["od_status"].isNull()) continue;
-            ApplyPlatformStatus(*order, RequireString(root, "od_status"));
+            const std::string status = RequireString(root, "od_status");
+            std::lock_guard lock(g_csOrderMap);
+            OrderRecord* order = StillPolled(p.app_nm, p.app_order_id, p.dlvy_id);
+            if (!order) continue;  // finished or gone meanwhile
+            ApplyPlatformStatus(*order, status);
             LogOrderLine("CZentoba::GetZentobaOrdersStatus", *order, 0);
         } catch (const JsonDecodeError&) {
             LogPrint('e', "Parsing GetZentobaOrdersStatus Result fail.");

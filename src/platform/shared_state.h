@@ -24,10 +24,13 @@
 // (The delivery status thread reloads the agency map holding the agency-link list, so that
 // list comes before the map.)
 //
-// The order status pass holds g_csOrderMap for its whole pass, HTTP exchanges included, so a
-// screen can wait on it for up to one exchange per open platform order. Nobody may wait for a
-// worker to stop while holding a lock the worker takes: the main window's shut-down stops
-// and joins its workers first and only then takes its locks.
+// No lock is held across an exchange with a peer. A pass that talks to one (the order status
+// pass, the delivery status thread's poll and its store-mapping poll) notes what it asks
+// about under the lock, asks without it, and applies each answer under the lock to the record
+// found again (by app name and order id, delivery row, link row), only when it is still
+// there; a record pointer never outlives the unlock, since the order thread frees finished
+// orders. Nobody may wait for a worker to stop while holding a lock the worker takes: the main
+// window's shut-down stops and joins its workers first and only then takes its locks.
 
 extern std::recursive_mutex g_csOrderMap;      // the open-order map and every record in it
 extern std::recursive_mutex g_csAgencyMap;     // the linked agencies

@@ -122,6 +122,7 @@ TEST(RecordsTest, TheMapFindsAnOrderByItsAppIdsOnEveryWayInAndOut) {
     EXPECT_EQ(map.FindOrder("Zentoba", "9"), std::prev(map.end())->second.get());
     // A record whose ids were changed in the map (never done) still leaves it cleanly.
     moved->second->app_order_id = "changed";
+    EXPECT_EQ(map.FindOrder("Zentoba", "10"), nullptr) << "never taken for the order it was";
     map.erase(moved);
     EXPECT_EQ(map.FindOrder("Zentoba", "10"), nullptr);
     map.clear();

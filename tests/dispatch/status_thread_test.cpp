@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "db/delivery_dao.h"
+#include "platform/shared_state.h"
 #include "status_fixture.h"
 
 namespace {
@@ -116,6 +118,51 @@ TEST_F(StatusThread, OpenDeliveriesArePolledAtOnceThenEveryPeriod) {
     EXPECT_TRUE(Logged("Delivery StatusThreadStop end"));
 }
 
+TEST_F(StatusThread, NoLockIsHeldWhileAnAgencyIsAskedAndAnAnswerForAGoneOrderIsDropped) {
+    OrderRecord& gone = Delivery("D1", "1");
+    OrderRecord& kept = Delivery("D2", "1");
+    const std::string goneId = gone.app_order_id;
+    auto& agency = Install<MockTextAgency>(AgencyFamily::CombineNet);
+    std::mutex mutex;
+    std::vector<bool> lockFree;
+    std::atomic<int> asked{0};
+    EXPECT_CALL(agency, DeliveryStatusSearch(_, _))
+        .WillRepeatedly([&](DeliveryStatusRecord& r, std::string&) {
+            // A screen, or the order thread freeing the order that is being asked about.
+            bool got = false;
+            std::thread other([&] {
+                got = g_csOrderMap.try_lock();
+                if (!got) return;
+                if (r.dlvy_code == "D1")
+                    for (auto it = orders.begin(); it != orders.end(); ++it)
+                        if (it->second->app_order_id == goneId) {
+                            orders.erase(it);
+                            break;
+                        }
+                g_csOrderMap.unlock();
+            });
+            other.join();
+            {
+                std::lock_guard lock(mutex);
+                lockFree.push_back(got);
+            }
+            r.state = r.dlvy_code == "D1" ? 4 : 2;
+            ++asked;
+            return 0;
+        });
+    ASSERT_EQ(worker.StatusThreadStart(), 0);
+    ASSERT_TRUE(WaitFor([&] { return asked.load() >= 2; }));
+    ASSERT_EQ(worker.StatusThreadStop(), 0);
+
+    std::lock_guard lock(mutex);
+    ASSERT_GE(lockFree.size(), 2u);
+    EXPECT_TRUE(lockFree[0]);
+    EXPECT_TRUE(lockFree[1]);
+    EXPECT_EQ(FindOpenOrder("Zentoba", goneId), nullptr);
+    EXPECT_EQ(kept.delivery.dlvy_status, "2");
+    EXPECT_TRUE(reports.Reports().empty()) << "the completion of a gone order is not applied";
+}
+
 // A pass that took longer than the period counts towards the next one, which follows after
 // a single step.
 TEST_F(StatusThread, PassLongerThanThePeriodIsFollowedAfterOneStep) {
@@ -139,7 +186,11 @@ TEST_F(StatusThread, PassLongerThanThePeriodIsFollowedAfterOneStep) {
 // reloads the linked agencies, so a link confirmed now serves deliveries from then on.
 TEST_F(StatusThread, ConfirmedLinkJoinsTheLinkedAgenciesInTheSamePass) {
     DeliveryAgencyRecord& waiting = AddLink("바로고", "B-77", "R");
-    AnswerMapping([](const FakePlatformServer::Envelope&) {
+    std::atomic<bool> listFree{false};
+    AnswerMapping([&](const FakePlatformServer::Envelope&) {
+        // On the server's thread: the settings pages can take the list while it is asked.
+        listFree = g_csDeliveryList.try_lock();
+        if (listFree) g_csDeliveryList.unlock();
         Json::Value body(Json::objectValue);
         body["POS_LINK_CODE"] = "B-9001";
         body["LINK_STATUS"] = "L";
@@ -151,6 +202,7 @@ TEST_F(StatusThread, ConfirmedLinkJoinsTheLinkedAgenciesInTheSamePass) {
     ASSERT_TRUE(WaitFor([&] { return AgencyLinked("바로고"); }));
     worker.StatusThreadStop();
     EXPECT_EQ(MappingSearches().size(), 1u);
+    EXPECT_TRUE(listFree.load());
     EXPECT_EQ(StoredLink(waiting.dlvy_id), "B-9001|L");
     EXPECT_TRUE(AgencyLinked("스파이더강남"));
     std::lock_guard lock(g_csAgencyMap);

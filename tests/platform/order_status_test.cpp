@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <mutex>
+
 #include "core/messages.h"
 #include "platform/order_change.h"
 #include "platform/zentoba_reply.h"
@@ -158,6 +162,33 @@ TEST_F(OrderStatusTest, AnEmptyAnswerEndsThePassKeepingWhatWasApplied) {
     EXPECT_EQ(platform.Requests().size(), 2u);
     EXPECT_NE(Log().find("ERROR   2026-12-12 10:30:00 [GetZentobaOrdersStatus] RECV Data EMPTY!!"),
               std::string::npos);
+}
+
+TEST_F(OrderStatusTest, NoLockIsHeldAcrossTheExchangesAndAnOrderGoneMeanwhileIsLeftAlone) {
+    AddOpenOrder(1, "1001", "O");
+    AddOpenOrder(2, "1002", "O");
+    platform.AddOrder("1001", "77", "5");
+    platform.AddOrder("1002", "77", "3");
+    std::mutex mutex;
+    std::vector<bool> lockFree;
+    platform.SetObserver([&](const RecordedRequest& request) {
+        // Another thread while the platform is asked: a screen, or the order thread freeing
+        // the order that is being asked about.
+        const bool got = g_csOrderMap.try_lock();
+        if (got) {
+            if (request.Query("od_idx") == "1001") map.erase(1);
+            g_csOrderMap.unlock();
+        }
+        std::lock_guard lock(mutex);
+        lockFree.push_back(got);
+    });
+    EXPECT_EQ(account.GetZentobaOrdersStatus(), 0);
+    platform.SetObserver(nullptr);
+    EXPECT_EQ(lockFree, (std::vector<bool>{true, true}));
+    EXPECT_EQ(Order("1001"), nullptr);
+    ASSERT_NE(Order("1002"), nullptr);
+    EXPECT_EQ(Order("1002")->order_status, "M");
+    EXPECT_EQ(window.Ids(), std::vector<unsigned>{WM_PRINT_ORDER});
 }
 
 TEST_F(OrderStatusTest, AFailedExchangeEndsThePass) {
