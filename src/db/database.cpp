@@ -227,12 +227,94 @@ size_t Row::IndexOf(std::string_view column) const {
     return it->second;
 }
 
+namespace {
+
+// A statement prepared once on its connection and run again and again, each time with its
+// parameters bound anew; the buffers live as long as it does. The columns of its result are
+// described at its first run and kept, with what the readers found in them by name.
+class Statement {
+  public:
+    Statement(SQLHDBC dbc, std::string_view sql) {
+        SQLHANDLE h = SQL_NULL_HANDLE;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h)))
+            throw Diagnose(SQL_HANDLE_DBC, dbc, kQueryFailed);
+        m_stmt = std::make_unique<StmtHandle>(h);
+        std::u16string text = ToUtf16(sql);
+        if (!SQL_SUCCEEDED(SQLPrepareW(h, W(text), static_cast<SQLINTEGER>(text.size()))))
+            throw Fail();
+    }
+
+    SQLHSTMT Get() const { return m_stmt->Get(); }
+    DbError Fail() const { return Diagnose(SQL_HANDLE_STMT, m_stmt->Get(), kQueryFailed); }
+
+    void Bind(const DbParams& params) {
+        SQLHSTMT h = Get();
+        SQLFreeStmt(h, SQL_RESET_PARAMS);
+        m_texts.clear();
+        m_numbers.clear();
+        m_texts.reserve(params.size());
+        m_numbers.reserve(params.size());
+        m_lengths.assign(params.size(), 0);
+        for (size_t i = 0; i < params.size(); ++i) {
+            SQLUSMALLINT number = static_cast<SQLUSMALLINT>(i + 1);
+            SQLRETURN rc;
+            if (params[i].IsNumber()) {
+                m_numbers.push_back(params[i].Number());
+                m_lengths[i] = 0;
+                rc = SQLBindParameter(h, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
+                                      &m_numbers.back(), 0, &m_lengths[i]);
+            } else {
+                m_texts.push_back(ToUtf16(params[i].Text()));
+                std::u16string& value = m_texts.back();
+                m_lengths[i] = static_cast<SQLLEN>(value.size() * sizeof(char16_t));
+                rc = SQLBindParameter(h, number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                                      std::max<size_t>(value.size(), 1), 0, W(value), m_lengths[i],
+                                      &m_lengths[i]);
+            }
+            if (!SQL_SUCCEEDED(rc)) throw Fail();
+        }
+    }
+
+    void Run() {
+        SQLRETURN rc = SQLExecute(Get());
+        // An UPDATE or DELETE that touches no row answers SQL_NO_DATA; that is no failure.
+        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) throw Fail();
+    }
+
+    // Ends the run: the cursor closed (SQLite's statement reset, its read lock let go).
+    void Close() { SQLFreeStmt(Get(), SQL_CLOSE); }
+
+    // The result's columns; described again only when their number changed (a schema change
+    // SQLite prepared the statement anew for).
+    const Row::Columns& Columns();
+
+  private:
+    std::unique_ptr<StmtHandle> m_stmt;
+    std::vector<std::u16string> m_texts;  // reserved up front: bound buffers must not move
+    std::vector<long long> m_numbers;
+    std::vector<SQLLEN> m_lengths;
+    std::unique_ptr<Row::Columns> m_columns;
+};
+
+}  // namespace
+
 // ---- Database ----
 
 struct Database::Handles {
+    // A connection keeps at most this many prepared statements; more distinct texts than that
+    // (the set-never-clear updates compose theirs) start the collection again.
+    static constexpr size_t kMaxPrepared = 256;
+
     DbcHandle dbc;
     bool connected = false;
+    // Statements prepared on this connection by their text, waiting for their next run. One
+    // that is running (a query whose rows are being read, with a statement run from inside
+    // it) is out of the collection: a second user of the same text gets one of its own.
+    std::unordered_map<std::string, std::unique_ptr<Statement>> prepared;
+
     ~Handles() {
+        // The statements go before the connection they were prepared on.
+        prepared.clear();
         if (connected) SQLDisconnect(dbc.Get());
     }
 };
@@ -297,56 +379,6 @@ bool Database::IsOpen() const {
 }
 
 namespace {
-
-// A prepared statement with its bound parameters; the buffers live as long as it does.
-class Statement {
-  public:
-    Statement(SQLHDBC dbc, std::string_view sql, const DbParams& params) {
-        SQLHANDLE h = SQL_NULL_HANDLE;
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h)))
-            throw Diagnose(SQL_HANDLE_DBC, dbc, kQueryFailed);
-        m_stmt = std::make_unique<StmtHandle>(h);
-        std::u16string text = ToUtf16(sql);
-        if (!SQL_SUCCEEDED(SQLPrepareW(h, W(text), static_cast<SQLINTEGER>(text.size()))))
-            throw Fail();
-        m_texts.reserve(params.size());
-        m_numbers.reserve(params.size());
-        m_lengths.resize(params.size());
-        for (size_t i = 0; i < params.size(); ++i) {
-            SQLUSMALLINT number = static_cast<SQLUSMALLINT>(i + 1);
-            SQLRETURN rc;
-            if (params[i].IsNumber()) {
-                m_numbers.push_back(params[i].Number());
-                m_lengths[i] = 0;
-                rc = SQLBindParameter(h, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
-                                      &m_numbers.back(), 0, &m_lengths[i]);
-            } else {
-                m_texts.push_back(ToUtf16(params[i].Text()));
-                std::u16string& value = m_texts.back();
-                m_lengths[i] = static_cast<SQLLEN>(value.size() * sizeof(char16_t));
-                rc = SQLBindParameter(h, number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
-                                      std::max<size_t>(value.size(), 1), 0, W(value), m_lengths[i],
-                                      &m_lengths[i]);
-            }
-            if (!SQL_SUCCEEDED(rc)) throw Fail();
-        }
-    }
-
-    SQLHSTMT Get() const { return m_stmt->Get(); }
-    DbError Fail() const { return Diagnose(SQL_HANDLE_STMT, m_stmt->Get(), kQueryFailed); }
-
-    void Run() {
-        SQLRETURN rc = SQLExecute(Get());
-        // An UPDATE or DELETE that touches no row answers SQL_NO_DATA; that is no failure.
-        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) throw Fail();
-    }
-
-  private:
-    std::unique_ptr<StmtHandle> m_stmt;
-    std::vector<std::u16string> m_texts;  // reserved up front: bound buffers must not move
-    std::vector<long long> m_numbers;
-    std::vector<SQLLEN> m_lengths;
-};
 
 // Reads one column of the current row as text; false for NULL. The driver hands SQLite's own
 // UTF-8 over as it is stored, whatever the process locale; out keeps its capacity from row to
@@ -419,43 +451,82 @@ const std::string& Row::At(size_t index) const {
     return m_cells.Value(index);
 }
 
+const Row::Columns& Statement::Columns() {
+    SQLSMALLINT count = 0;
+    if (!SQL_SUCCEEDED(SQLNumResultCols(Get(), &count))) throw Fail();
+    if (m_columns && m_columns->names.size() == static_cast<size_t>(count)) return *m_columns;
+    auto columns = std::make_unique<Row::Columns>();
+    for (SQLSMALLINT i = 1; i <= count; ++i) {
+        SQLWCHAR name[256] = {};
+        SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        if (!SQL_SUCCEEDED(SQLDescribeColW(Get(), static_cast<SQLUSMALLINT>(i), name,
+                                           static_cast<SQLSMALLINT>(std::size(name)), &length,
+                                           &type, &size, &digits, &nullable)))
+            throw Fail();
+        size_t n = std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)),
+                                    std::size(name) - 1);
+        columns->names.push_back(ToUtf8(reinterpret_cast<const char16_t*>(name), n));
+        columns->lowered.push_back(Lower(columns->names.back()));
+        columns->index.emplace(columns->lowered.back(), columns->names.size() - 1);
+    }
+    m_columns = std::move(columns);
+    return *m_columns;
+}
+
+// The prepared statement of a text, taken from its connection's collection (or prepared) for
+// one run, bound, and given back when the run ended well. One whose run failed is dropped:
+// a statement the driver refused is prepared afresh next time.
+class Database::Lease {
+  public:
+    Lease(Handles& handles, std::string_view sql, const DbParams& params)
+        : m_handles(handles), m_sql(sql) {
+        if (auto found = handles.prepared.find(m_sql); found != handles.prepared.end()) {
+            m_stmt = std::move(found->second);
+            handles.prepared.erase(found);
+        } else {
+            m_stmt = std::make_unique<Statement>(handles.dbc.Get(), sql);
+        }
+        m_stmt->Bind(params);
+    }
+    ~Lease() {
+        m_stmt->Close();
+        if (std::uncaught_exceptions() != m_exceptions) return;
+        if (m_handles.prepared.size() >= Handles::kMaxPrepared) m_handles.prepared.clear();
+        m_handles.prepared.try_emplace(std::move(m_sql), std::move(m_stmt));
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    Statement& operator*() const { return *m_stmt; }
+    Statement* operator->() const { return m_stmt.get(); }
+
+  private:
+    Handles& m_handles;
+    std::string m_sql;
+    std::unique_ptr<Statement> m_stmt;
+    const int m_exceptions = std::uncaught_exceptions();
+};
+
 void Database::Execute(std::string_view sql, const DbParams& params) {
     if (!IsOpen()) throw DbError(0, kOpenFailed);
-    Statement stmt(m_handles->dbc.Get(), sql, params);
-    stmt.Run();
+    Lease stmt(*m_handles, sql, params);
+    stmt->Run();
 }
 
 size_t Database::Query(std::string_view sql, const DbParams& params,
                        const std::function<void(const Row&)>& onRow) {
     if (!IsOpen()) throw DbError(0, kOpenFailed);
-    Statement stmt(m_handles->dbc.Get(), sql, params);
-    stmt.Run();
+    Lease stmt(*m_handles, sql, params);
+    stmt->Run();
+    const Row::Columns& columns = stmt->Columns();
 
-    SQLSMALLINT count = 0;
-    if (!SQL_SUCCEEDED(SQLNumResultCols(stmt.Get(), &count))) throw stmt.Fail();
-    Row::Columns columns;
-    for (SQLSMALLINT i = 1; i <= count; ++i) {
-        SQLWCHAR name[256] = {};
-        SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
-        SQLULEN size = 0;
-        if (!SQL_SUCCEEDED(SQLDescribeColW(stmt.Get(), static_cast<SQLUSMALLINT>(i), name,
-                                           static_cast<SQLSMALLINT>(std::size(name)), &length,
-                                           &type, &size, &digits, &nullable)))
-            throw stmt.Fail();
-        size_t n = std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)),
-                                    std::size(name) - 1);
-        columns.names.push_back(ToUtf8(reinterpret_cast<const char16_t*>(name), n));
-        columns.lowered.push_back(Lower(columns.names.back()));
-        columns.index.emplace(columns.lowered.back(), columns.names.size() - 1);
-    }
-
-    Row::Cells cells(stmt, static_cast<size_t>(count));
+    Row::Cells cells(*stmt, columns.names.size());
     Row row(columns, cells);
     size_t rows = 0;
     for (;;) {
-        SQLRETURN rc = SQLFetch(stmt.Get());
+        SQLRETURN rc = SQLFetch(stmt->Get());
         if (rc == SQL_NO_DATA) break;
-        if (!SQL_SUCCEEDED(rc)) throw stmt.Fail();
+        if (!SQL_SUCCEEDED(rc)) throw stmt->Fail();
         cells.NextRow();
         ++rows;
         onRow(row);

@@ -16,7 +16,9 @@
 //                       [&](const Row& row) { id = row.Int("app_id"); name = row["app_name"]; });
 //
 // Every value travels as a bound parameter (text or whole number); statements are prepared,
-// never composed from data. Every column comes back as text (NULL reads as an empty text);
+// never composed from data. A connection keeps the statements it prepared, by their text, and
+// runs them again with new parameters: a data-access function called a thousand times parses
+// its SQL once. Every column comes back as text (NULL reads as an empty text);
 // Row::Int converts the way the stored whole numbers are read everywhere. Statements and
 // values go to the driver through the wide (UTF-16) API and rows come back as the UTF-8 that
 // SQLite stores, so Hangul survives whatever the process locale is.
@@ -144,6 +146,7 @@ class Database {
 
   private:
     struct Handles;
+    class Lease;
     std::unique_ptr<Handles> m_handles;
     std::string m_path;
 };

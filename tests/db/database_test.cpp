@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "db_test_support.h"
 #include "support/temp_program_folder.h"
@@ -119,6 +120,40 @@ TEST_F(DatabaseTest, FailuresCarryTheDriversDiagnostic) {
     } catch (const DbError& e) {
         EXPECT_EQ(e.Text(), "[0] 데이터베이스 접속실패!");
     }
+}
+
+TEST_F(DatabaseTest, AStatementIsPreparedOnceAndRunAgainWithItsNewValues) {
+    for (int i = 1; i <= 3; ++i)
+        db.Execute("INSERT INTO t (txt, n) VALUES (?, ?)", {"row " + std::to_string(i), i});
+    EXPECT_EQ(ReadText(1), "row 1");
+    EXPECT_EQ(ReadText(2), "row 2");
+    EXPECT_EQ(ReadText(3), "row 3");
+    // SQLite's own list of the connection's statements: one for the read, run three times.
+    std::vector<std::string> runs;
+    db.Query("SELECT run FROM sqlite_stmt WHERE sql = ?", {"SELECT txt FROM t WHERE id = ?"},
+             [&](const Row& row) { runs.push_back(row["run"]); });
+    EXPECT_EQ(runs, std::vector<std::string>{"3"});
+
+    // The same text inside its own rows gets a statement of its own.
+    std::vector<std::string> pairs;
+    const char select[] = "SELECT id, n FROM t WHERE n >= ? ORDER BY id";
+    db.Query(select, {2}, [&](const Row& outer) {
+        db.Query(select, {outer.Int("n")},
+                 [&](const Row& inner) { pairs.push_back(outer["id"] + ">" + inner["id"]); });
+    });
+    EXPECT_EQ(pairs, (std::vector<std::string>{"2>2", "2>3", "3>3"}));
+
+    // A run that failed leaves no broken statement behind, and one whose reader gave up
+    // holds no lock: another connection writes at once.
+    EXPECT_THROW(db.Execute("INSERT INTO t (id, txt) VALUES (?, ?)", {1, "taken"}), DbError);
+    db.Execute("INSERT INTO t (id, txt) VALUES (?, ?)", {10, "free"});
+    EXPECT_EQ(ReadText(10), "free");
+    struct Stop {};
+    EXPECT_THROW(db.Query("SELECT id FROM t", {}, [](const Row&) { throw Stop(); }), Stop);
+    Database other;
+    ASSERT_EQ(other.Open(path), 0);
+    other.Execute("PRAGMA busy_timeout = 0");
+    EXPECT_NO_THROW(other.Execute("INSERT INTO t (txt) VALUES ('other')"));
 }
 
 TEST_F(DatabaseTest, ConnectionTextComesFromTheSettings) {
