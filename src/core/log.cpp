@@ -69,22 +69,61 @@ void MakePrivateFolder(const std::string& path) {
         ::chmod(path.c_str(), st.st_mode & 0700);
 }
 
-bool AppendPrivate(const std::string& path, const std::string& line) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+// Where a line of a given moment goes: the three folders and the file.
+struct LogPath {
+    std::string folders[3];
+    std::string file;
+};
+
+// The day's file, kept open from one line to the next and reopened when a line belongs to
+// another file (a new day, another program folder or prefix) or the file was taken away
+// (deleted or renamed: it is made again, as a line after midnight makes the new day's).
+// Guarded by g_logMutex.
+struct OpenLog {
+    std::string path;
+    int fd = -1;
+    void Close() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+        path.clear();
+    }
+};
+OpenLog g_open;
+
+bool StillInPlace(int fd) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && st.st_nlink > 0;
+}
+
+// Opens the file, making its folders first. Never through a symbolic link: the log is the
+// program's own file, not something a link may point elsewhere.
+bool OpenLogFile(const LogPath& where) {
+    for (const std::string& folder : where.folders) MakePrivateFolder(folder);
+    const int fd =
+        ::open(where.file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
     struct stat st;
     if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) ::fchmod(fd, st.st_mode & 0700);
-    bool written = true;
+    g_open.fd = fd;
+    g_open.path = where.file;
+    return true;
+}
+
+// Appends one whole line; the caller holds g_logMutex.
+bool AppendLine(const LogPath& where, const std::string& line) {
+    if (g_open.fd >= 0 && (g_open.path != where.file || !StillInPlace(g_open.fd))) g_open.Close();
+    if (g_open.fd < 0 && !OpenLogFile(where)) return false;
     for (std::size_t done = 0; done < line.size();) {
-        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+        const ssize_t n = ::write(g_open.fd, line.data() + done, line.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            written = false;
-            break;
+            // Tried afresh with the next line.
+            g_open.Close();
+            return false;
         }
         done += static_cast<std::size_t>(n);
     }
-    return (::close(fd) == 0) && written;
+    return true;
 }
 
 // reportFailure: whether a line that could not be written reaches the error handler.
@@ -99,18 +138,16 @@ void WriteLine(char level, const std::string& message, bool reportFailure) {
         std::lock_guard lock(g_configMutex);
         filePrefix = g_prefix;
     }
+    LogPath where;
     char piece[64];
-    std::string path = GetProgramDirectory() + "/logs/";
-    MakePrivateFolder(path);
+    where.folders[0] = GetProgramDirectory() + "/logs/";
     std::snprintf(piece, sizeof piece, "%04d/", t.year);
-    path += piece;
-    MakePrivateFolder(path);
+    where.folders[1] = where.folders[0] + piece;
     std::snprintf(piece, sizeof piece, "%02d/", t.month);
-    path += piece;
-    MakePrivateFolder(path);
+    where.folders[2] = where.folders[1] + piece;
     std::snprintf(piece, sizeof piece, "%s%04d%02d%02d.log", filePrefix.c_str(), t.year, t.month,
                   t.day);
-    path += piece;
+    where.file = where.folders[2] + piece;
 
     std::string line = prefix;
     line += message;
@@ -119,7 +156,7 @@ void WriteLine(char level, const std::string& message, bool reportFailure) {
     bool failed = false;
     {
         std::lock_guard lock(g_logMutex);
-        failed = !AppendPrivate(path, line);
+        failed = !AppendLine(where, line);
     }
     // A handler that logs from its box must not be called again for its own failed line.
     thread_local bool inHandler = false;
@@ -131,7 +168,7 @@ void WriteLine(char level, const std::string& message, bool reportFailure) {
         }
         if (handler) {
             inHandler = true;
-            handler(path);
+            handler(where.file);
             inHandler = false;
         }
     }

@@ -6,7 +6,9 @@
 
 // The daily log: <program folder>/logs/yyyy/mm/<prefix>yyyymmdd.log, one line per call,
 // "LEVEL   yyyy-mm-dd hh:mm:ss message\n". Levels 'e', 'w', 'i', 'd'; the threshold starts
-// at 0, which lets nothing through until the program sets it.
+// at 0, which lets nothing through until the program sets it. The day's file stays open
+// between lines (opened never through a link, mode 0600, its folders 0700) and is opened
+// anew for a new day, or when it was deleted or moved away meanwhile.
 extern std::atomic<char> g_logLevel;
 extern std::mutex g_logMutex;
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <regex>
 #include <thread>
+#include <vector>
 
 #include "support/fake_clock.h"
 #include "support/temp_program_folder.h"
@@ -155,6 +156,56 @@ TEST_F(LogTest, AWiderLogIsNarrowedWhenItIsWritten) {
     EXPECT_EQ(ModeOf(file), 0600u);
     EXPECT_EQ(folder.ReadLog(),
               "INFO    2027-01-01 00:00:01 earlier\nINFO    2027-01-01 00:00:05 later\n");
+}
+
+// The descriptors of this process open on that file.
+std::vector<int> DescriptorsOn(const std::string& path) {
+    std::vector<int> fds;
+    std::error_code ec;
+    const fs::path target = fs::weakly_canonical(path, ec);
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkError;
+        const fs::path opened = fs::read_symlink(entry.path(), linkError);
+        if (!linkError && opened == target) fds.push_back(std::stoi(entry.path().filename()));
+    }
+    return fds;
+}
+
+TEST_F(LogTest, TheDaysFileStaysOpenAndANewDayOpensTheNext) {
+    SetLogLevel('i');
+    const std::string day1 = folder.File("logs/2027/01/ZENTOBA_20270101.log");
+    LogPrint('i', "first");
+    const std::vector<int> open = DescriptorsOn(day1);
+    ASSERT_EQ(open.size(), 1u);
+    for (int i = 0; i < 50; ++i) LogPrint('i', "line %d", i);
+    EXPECT_EQ(DescriptorsOn(day1), open) << "one file, opened once";
+
+    clock.SetNow({2027, 1, 2, 0, 0, 1, 0, 6});
+    LogPrint('i', "next day");
+    EXPECT_TRUE(DescriptorsOn(day1).empty());
+    const std::string day2 = folder.File("logs/2027/01/ZENTOBA_20270102.log");
+    EXPECT_EQ(DescriptorsOn(day2).size(), 1u);
+    EXPECT_EQ(TempProgramFolder::ReadFile(day2), "INFO    2027-01-02 00:00:01 next day\n");
+
+    // A file taken away while open is made again by the next line, folders and all.
+    fs::remove_all(folder.File("logs"));
+    LogPrint('i', "again");
+    EXPECT_EQ(TempProgramFolder::ReadFile(day2), "INFO    2027-01-02 00:00:01 again\n");
+    EXPECT_EQ(ModeOf(folder.File("logs/2027/01")), 0700u);
+}
+
+TEST_F(LogTest, ALinkInPlaceOfTheFileIsNeverFollowed) {
+    SetLogLevel('i');
+    fs::create_directories(folder.File("logs/2027/01"));
+    const std::string elsewhere = folder.File("elsewhere.txt");
+    TempProgramFolder::WriteFile(elsewhere, "untouched\n");
+    fs::create_symlink(elsewhere, folder.File("logs/2027/01/ZENTOBA_20270101.log"));
+    std::string reported;
+    SetLogErrorHandler([&](const std::string& path) { reported = path; });
+    LogPrint('e', "to the link");
+    SetLogErrorHandler(nullptr);
+    EXPECT_NE(reported.find("ZENTOBA_20270101.log"), std::string::npos);
+    EXPECT_EQ(TempProgramFolder::ReadFile(elsewhere), "untouched\n");
 }
 
 }  // namespace
