@@ -6,6 +6,9 @@
 #include <cryptopp/modes.h>
 #include <cryptopp/sha.h>
 
+#include <memory>
+#include <mutex>
+
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/text.h"
@@ -41,6 +44,33 @@ std::string CipherSetting(const char* key) {
     std::string value = GetSetting("cipher", key);
     if (value.empty()) LogPrint('e', "[cipher] %s missing in Zentoba_settings.ini", key);
     return value;
+}
+
+// The four key and IV texts, read once from the settings file and again only when the file
+// changed (or another program folder is in use): every stored column, log line and account
+// field is encrypted with them, often a hundred in one pass.
+struct CipherKeys {
+    std::string settingsPath;
+    SettingsStamp stamp;
+    std::string aes128Key, aes128Iv, aes256Key, aes256Iv;
+};
+
+std::shared_ptr<const CipherKeys> Keys() {
+    static std::mutex mutex;
+    static std::shared_ptr<const CipherKeys> keys;
+    std::string path = GetSettingsPath();
+    const SettingsStamp stamp = CurrentSettingsStamp();
+    std::lock_guard lock(mutex);
+    if (keys && keys->stamp == stamp && keys->settingsPath == path) return keys;
+    auto fresh = std::make_shared<CipherKeys>();
+    fresh->settingsPath = std::move(path);
+    fresh->stamp = stamp;
+    fresh->aes128Key = CipherSetting("aes128_key");
+    fresh->aes128Iv = CipherSetting("aes128_iv");
+    fresh->aes256Key = CipherSetting("aes256_key");
+    fresh->aes256Iv = CipherSetting("aes256_iv");
+    keys = std::move(fresh);
+    return keys;
 }
 
 }  // namespace
@@ -96,28 +126,29 @@ std::string HmacSha256Hex(std::string key, std::string message) {
 }
 
 void EncryptText(std::string& text) {
+    const auto keys = Keys();
     std::string hex;
-    if (Aes128CbcEncryptHex(hex, GetAes128KeyHex(), GetAes128IvHex(), Utf8ToCp949(text)) != 0)
-        hex.clear();
+    if (AesCbcEncryptHex(hex, keys->aes128Key, keys->aes128Iv, Utf8ToCp949(text)) != 0) hex.clear();
     text = std::move(hex);
 }
 
 int DecryptText(const std::string& hex, std::string& out) {
+    const auto keys = Keys();
     std::string bytes;
-    int rc = Aes128CbcDecryptHex(bytes, GetAes128KeyHex(), GetAes128IvHex(), hex);
+    int rc = Aes128CbcDecryptHex(bytes, keys->aes128Key, keys->aes128Iv, hex);
     out = Cp949ToUtf8(bytes);
     return rc;
 }
 
 std::string GetAes128KeyHex() {
-    return CipherSetting("aes128_key");
+    return Keys()->aes128Key;
 }
 std::string GetAes128IvHex() {
-    return CipherSetting("aes128_iv");
+    return Keys()->aes128Iv;
 }
 std::string GetAes256KeyHex() {
-    return CipherSetting("aes256_key");
+    return Keys()->aes256Key;
 }
 std::string GetAes256IvHex() {
-    return CipherSetting("aes256_iv");
+    return Keys()->aes256Iv;
 }

@@ -3,11 +3,15 @@
 
 // Stored ciphertexts: AES-CBC with PKCS #7 padding over the CP949 bytes of a text, written as
 // lower-case hex. Keys and IVs come from Zentoba_settings.ini ([cipher]); none is in code.
+// They are read once and again only when the file changes (a missing one is logged then).
 // All return 0 on success and -1 when the library refused (out is then left as it was, or
 // holds what was decrypted before the failure).
-int Aes128CbcEncryptHex(std::string& out, std::string keyHex, std::string ivHex, std::string plaintext);
-int Aes128CbcDecryptHex(std::string& out, std::string keyHex, std::string ivHex, std::string cipherHex);
-int Aes256CbcEncryptHex(std::string& out, std::string keyHex, std::string ivHex, std::string plaintext);
+int Aes128CbcEncryptHex(std::string& out, std::string keyHex, std::string ivHex,
+                        std::string plaintext);
+int Aes128CbcDecryptHex(std::string& out, std::string keyHex, std::string ivHex,
+                        std::string cipherHex);
+int Aes256CbcEncryptHex(std::string& out, std::string keyHex, std::string ivHex,
+                        std::string plaintext);
 
 // HMAC-SHA-256 of message under key, 64 upper-case hex digits.
 std::string HmacSha256Hex(std::string key, std::string message);

@@ -53,6 +53,15 @@ bool SettingsFileReadable(std::string* reason) {
     return error == 0;
 }
 
+SettingsStamp CurrentSettingsStamp() {
+    struct stat st {};
+    if (::stat(GetSettingsPath().c_str(), &st) != 0) return {};
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+            static_cast<unsigned long long>(st.st_size),
+            static_cast<unsigned long long>(st.st_mtim.tv_sec) * 1000000000ull +
+                static_cast<unsigned long long>(st.st_mtim.tv_nsec)};
+}
+
 std::string GetSetting(const std::string& section, const std::string& key,
                        const std::string& defaultValue) {
     return GetPrivateProfileString(section, key, defaultValue, GetSettingsPath());

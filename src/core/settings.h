@@ -8,6 +8,14 @@ std::string GetSettingsPath();
 // True when the settings file can be read; else reason receives the system's reason ("No such
 // file or directory", "Permission denied"), and every value reads as missing.
 bool SettingsFileReadable(std::string* reason = nullptr);
+// The settings file's identity as it is now (device, inode, size, modification time, all
+// zero when it cannot be found). Writers replace the file whole, so a value read from it can
+// be kept for as long as the stamp stays the same.
+struct SettingsStamp {
+    unsigned long long device = 0, inode = 0, size = 0, mtimeNs = 0;
+    bool operator==(const SettingsStamp&) const = default;
+};
+SettingsStamp CurrentSettingsStamp();
 std::string GetSetting(const std::string& section, const std::string& key,
                        const std::string& defaultValue = "");
 // A whole number; the default when the key is missing or empty, and also when its text is no

@@ -23,8 +23,13 @@ std::string GetProgramDirectory() {
         while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
         return dir;
     }
-    std::vector<char> buffer(4096);
-    ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (n <= 0) return ".";
-    return RemoveFileSpec(std::string(buffer.data(), static_cast<size_t>(n)));
+    // The executable does not move while it runs: asked once, not for every log line and
+    // every setting read.
+    static const std::string executableFolder = [] {
+        std::vector<char> buffer(4096);
+        ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+        if (n <= 0) return std::string(".");
+        return RemoveFileSpec(std::string(buffer.data(), static_cast<size_t>(n)));
+    }();
+    return executableFolder;
 }

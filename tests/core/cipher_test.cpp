@@ -120,6 +120,27 @@ TEST_F(CipherTest, KeysComeFromTheSettings) {
     EXPECT_EQ(Aes256CbcEncryptHex(out, GetAes256KeyHex(), "0011", "x"), -1);
 }
 
+TEST_F(CipherTest, KeysAreReadOnceAndAgainWhenTheSettingsChange) {
+    SetLogLevel('i');
+    folder.SetSetting("cipher", "aes128_key", "");
+    for (int i = 0; i < 5; ++i) {
+        std::string text = kAddress;
+        EncryptText(text);
+        EXPECT_EQ(text, "");
+    }
+    const std::string log = folder.ReadLog();
+    const std::size_t first = log.find("aes128_key missing");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(log.find("aes128_key missing", first + 1), std::string::npos)
+        << "read once, not once per text";
+
+    // The key written back is used from the next text on.
+    folder.SetSetting("cipher", "aes128_key", "00112233445566778899aabbccddeeff");
+    std::string text = kAddress;
+    EncryptText(text);
+    EXPECT_EQ(text.size(), 64u);
+}
+
 TEST(HmacSha256Hex, PublishedVectorsInUpperHex) {
     struct Case {
         std::string key, message, digest;
