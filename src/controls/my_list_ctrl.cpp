@@ -145,10 +145,12 @@ CMyListCtrl::CMyListCtrl(QWidget* parent)
 CMyListCtrl::~CMyListCtrl() = default;
 
 void CMyListCtrl::SetCellColor(int row, int column, COLORREF text, COLORREF bk) {
-    auto entry = std::find_if(m_cellColors.begin(), m_cellColors.end(),
-                              [row](const RowColors& colors) { return colors.row == row; });
-    if (entry == m_cellColors.end()) entry = m_cellColors.insert(m_cellColors.end(), {row, {}});
-    entry->columns[column] = {text, bk};
+    if (row < 0 || column < 0) return;
+    if (static_cast<size_t>(row) >= m_cellColors.size()) m_cellColors.resize(row + 1);
+    RowColors& colors = m_cellColors[row];
+    colors.entry = true;
+    if (static_cast<size_t>(column) >= colors.columns.size()) colors.columns.resize(column + 1);
+    colors.columns[column] = CellColors{text, bk};
 }
 
 void CMyListCtrl::ClearRowColors(int row, int shift) {
@@ -156,20 +158,19 @@ void CMyListCtrl::ClearRowColors(int row, int shift) {
         m_cellColors.clear();
         return;
     }
-    auto entry = std::find_if(m_cellColors.begin(), m_cellColors.end(),
-                              [row](const RowColors& colors) { return colors.row == row; });
-    if (entry == m_cellColors.end()) return;
-    m_cellColors.erase(entry);
-    if (shift != 1) return;
-    for (RowColors& colors : m_cellColors)
-        if (colors.row > row) --colors.row;
+    if (row < 0 || static_cast<size_t>(row) >= m_cellColors.size() || !m_cellColors[row].entry)
+        return;
+    if (shift == 1)
+        m_cellColors.erase(m_cellColors.begin() + row);
+    else
+        m_cellColors[row] = RowColors();
 }
 
 CMyListCtrl::CellColors CMyListCtrl::GetCellColors(int row, int column) const {
-    for (const RowColors& colors : m_cellColors) {
-        if (colors.row != row) continue;
-        const auto cell = colors.columns.find(column);
-        if (cell != colors.columns.end()) return cell->second;
+    if (row >= 0 && column >= 0 && static_cast<size_t>(row) < m_cellColors.size()) {
+        const RowColors& colors = m_cellColors[row];
+        if (static_cast<size_t>(column) < colors.columns.size() && colors.columns[column])
+            return *colors.columns[column];
     }
     return {m_clrDefaultText, m_clrDefaultBk};
 }

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QTableView>
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "controls/colorref.h"
@@ -119,9 +119,10 @@ class CMyListCtrl : public QTableView {
     class CellDelegate;
     friend class CellDelegate;
 
+    // The colours of one row number, by column; a row without an entry has none.
     struct RowColors {
-        int row;
-        std::map<int, CellColors> columns;
+        bool entry = false;
+        std::vector<std::optional<CellColors>> columns;
     };
 
     void PaintCell(QPainter& painter, const QStyleOptionViewItem& option,
@@ -132,6 +133,8 @@ class CMyListCtrl : public QTableView {
     std::unique_ptr<ListModel> m_model;
     CMyHeaderCtrl m_HeaderCtrl;
     std::unique_ptr<CellDelegate> m_delegate;
+    // By row number, so that setting or painting a cell's colours costs the same in a list of
+    // ten rows or ten thousand.
     std::vector<RowColors> m_cellColors;
     QFont m_listFont;
     QFont m_layoutFont;
