@@ -6,12 +6,14 @@
 // sides encrypt and decrypt the same columns with the same cipher. The last lines print the
 // cost per order of each and their ratio.
 //
-// Each pair runs twice: with the database's shipped settings (every statement its own
-// transaction, synchronised to disk) and with synchronous=OFF on both sides, which leaves the
-// layer's own work in view.
+// Each pair runs twice, both sides with the same settings: the database's shipped ones (every
+// statement its own transaction, synchronous=NORMAL, journal DELETE, where the disk shows) and
+// synchronous=OFF, which leaves the layer's own work in view. The fastest of five runs counts:
+// the machine is shared, and what others run only ever adds time.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -114,7 +116,8 @@ void BM_OrderDao(benchmark::State& state) {
         state.PauseTiming();
         Database db;
         if (db.Open(FreshDatabase(), &err) != 0) throw std::runtime_error(err);
-        if (syncOff) db.Execute("PRAGMA synchronous=OFF");
+        db.Execute(syncOff ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL");
+        db.Execute("PRAGMA journal_mode=DELETE");
         g_pOrderDb = &db;
         OrderMap open;
         for (int i = 0; i < n; ++i) open.emplace(-1, NewOrder(i));
@@ -303,7 +306,9 @@ void BM_RawSqlite(benchmark::State& state) {
             SQLITE_OK)
             throw std::runtime_error("open");
         sqlite3_busy_timeout(db, 5000);
-        if (syncOff) sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, syncOff ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL", nullptr,
+                     nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
         OrderMap open;
         for (int i = 0; i < n; ++i) open.emplace(-1, NewOrder(i));
         state.ResumeTiming();
@@ -331,16 +336,16 @@ void BM_RawSqlite(benchmark::State& state) {
 }
 
 constexpr int kOrders = 200;
-BENCHMARK(BM_OrderDao)
-    ->Args({kOrders, 0})
-    ->Args({kOrders, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_RawSqlite)
-    ->Args({kOrders, 0})
-    ->Args({kOrders, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+void Runs(benchmark::internal::Benchmark* b) {
+    b->Args({kOrders, 0})->Args({kOrders, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->Repetitions(5)
+        ->ComputeStatistics(
+            "min",
+            [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+        ->ReportAggregatesOnly(true);
+}
+BENCHMARK(BM_OrderDao)->Apply(Runs);
+BENCHMARK(BM_RawSqlite)->Apply(Runs);
 
 // Prints, after the table, the cost per order of both sides and their ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -348,7 +353,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+            if (!run.error_occurred && run.aggregate_name == "min")
                 m_perOrder[run.run_name.function_name + "/" + run.run_name.args] =
                     run.GetAdjustedRealTime() / kOrders;
     }
@@ -360,7 +365,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
             if (dao <= 0 || raw <= 0) continue;
             std::printf(
                 "per order (%s): data-access layer %.3f ms, raw SQLite %.3f ms, ratio %.2f\n",
-                args[4] == '0' ? "shipped settings" : "synchronous=OFF", dao, raw, dao / raw);
+                args[4] == '0' ? "synchronous=NORMAL, as shipped" : "synchronous=OFF", dao, raw,
+                dao / raw);
         }
     }
 

@@ -46,6 +46,8 @@ std::string CipherSetting(const char* key) {
     return value;
 }
 
+}  // namespace
+
 // The four key and IV texts, read once from the settings file and again only when the file
 // changed (or another program folder is in use): every stored column, log line and account
 // field is encrypted with them, often a hundred in one pass.
@@ -54,6 +56,8 @@ struct CipherKeys {
     SettingsStamp stamp;
     std::string aes128Key, aes128Iv, aes256Key, aes256Iv;
 };
+
+namespace {
 
 std::shared_ptr<const CipherKeys> Keys() {
     static std::mutex mutex;
@@ -126,10 +130,7 @@ std::string HmacSha256Hex(std::string key, std::string message) {
 }
 
 void EncryptText(std::string& text) {
-    const auto keys = Keys();
-    std::string hex;
-    if (AesCbcEncryptHex(hex, keys->aes128Key, keys->aes128Iv, Utf8ToCp949(text)) != 0) hex.clear();
-    text = std::move(hex);
+    text = StoredTextCipher().Encrypt(text);
 }
 
 int DecryptText(const std::string& hex, std::string& out) {
@@ -151,4 +152,65 @@ std::string GetAes256KeyHex() {
 }
 std::string GetAes256IvHex() {
     return Keys()->aes256Iv;
+}
+
+// ---- StoredTextCipher ----
+
+// The AES-128 key schedule and the IV of the stored texts, made once for the object.
+struct StoredTextCipher::Encryptor {
+    Encryptor(const std::string& key, const std::string& ivBytes)
+        : aes(Bytes(key), key.size()), iv(ivBytes) {
+        if (iv.size() != CryptoPP::AES::BLOCKSIZE)
+            throw CryptoPP::InvalidArgument("IV of the wrong length");
+    }
+    CryptoPP::AES::Encryption aes;
+    std::string iv;
+};
+
+StoredTextCipher::StoredTextCipher() : m_keys(Keys()) {
+    try {
+        m_encryptor = std::make_unique<Encryptor>(HexToBytes(m_keys->aes128Key),
+                                                  HexToBytes(m_keys->aes128Iv));
+    } catch (const CryptoPP::Exception&) {
+        m_encryptor.reset();
+    }
+}
+
+StoredTextCipher::~StoredTextCipher() = default;
+
+std::string StoredTextCipher::Encrypt(const std::string& text) const {
+    if (!m_encryptor) return {};
+    // PKCS #7, as the library's filter pads: 1 to 16 bytes, each holding their count.
+    std::string block = Utf8ToCp949(text);
+    const std::size_t pad = CryptoPP::AES::BLOCKSIZE - block.size() % CryptoPP::AES::BLOCKSIZE;
+    block.append(pad, static_cast<char>(pad));
+    try {
+        CryptoPP::CBC_Mode_ExternalCipher::Encryption cbc(m_encryptor->aes, Bytes(m_encryptor->iv),
+                                                          m_encryptor->iv.size());
+        auto* bytes = reinterpret_cast<CryptoPP::byte*>(block.data());
+        cbc.ProcessData(bytes, bytes, block.size());
+    } catch (const CryptoPP::Exception&) {
+        return {};
+    }
+    return BytesToHex(block);
+}
+
+std::string StoredTextCipher::Decrypt(const std::string& hex) const {
+    if (hex.empty()) return {};  // what the cipher would give, without asking it
+    // Two blocks: a phone number, a coordinate, an address part; bounded, so a read of
+    // thousands of distinct numbers keeps no more than a few hundred kilobytes.
+    constexpr size_t kShortHex = 64;
+    constexpr size_t kMostShortTexts = 4096;
+    const bool isShort = hex.size() <= kShortHex;
+    if (isShort)
+        if (auto known = m_shortTexts.find(hex); known != m_shortTexts.end()) return known->second;
+    std::string text = DecryptUncached(hex);
+    if (isShort && m_shortTexts.size() < kMostShortTexts) m_shortTexts.emplace(hex, text);
+    return text;
+}
+
+std::string StoredTextCipher::DecryptUncached(const std::string& hex) const {
+    std::string bytes;
+    Aes128CbcDecryptHex(bytes, m_keys->aes128Key, m_keys->aes128Iv, hex);
+    return Cp949ToUtf8(bytes);
 }

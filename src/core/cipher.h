@@ -1,5 +1,7 @@
 #pragma once
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 // Stored ciphertexts: AES-CBC with PKCS #7 padding over the CP949 bytes of a text, written as
 // lower-case hex. Keys and IVs come from Zentoba_settings.ini ([cipher]); none is in code.
@@ -28,3 +30,31 @@ std::string GetAes128KeyHex();
 std::string GetAes128IvHex();
 std::string GetAes256KeyHex();
 std::string GetAes256IvHex();
+
+struct CipherKeys;
+
+// The stored-text cipher with the keys as they are now, for a run of many texts (a row of
+// columns, an order line): the settings are looked at once, the key schedule made once. Same
+// results as EncryptText and DecryptText. One object is used by one thread.
+class StoredTextCipher {
+  public:
+    StoredTextCipher();
+    ~StoredTextCipher();
+    StoredTextCipher(const StoredTextCipher&) = delete;
+    StoredTextCipher& operator=(const StoredTextCipher&) = delete;
+
+    // As EncryptText: an empty text gives one padded block; a refusal gives "".
+    std::string Encrypt(const std::string& text) const;
+    // Lower- or upper-case hex to text. What does not decrypt gives what was decrypted before
+    // the failure, so an empty column reads back as "".
+    std::string Decrypt(const std::string& hex) const;
+
+  private:
+    std::string DecryptUncached(const std::string& hex) const;
+    struct Encryptor;
+    std::shared_ptr<const CipherKeys> m_keys;
+    std::unique_ptr<Encryptor> m_encryptor;  // null when the key or IV is refused
+    // Short texts recur from row to row of one read (the masks of every finished order, a
+    // regular's phone number): each is decrypted once per cipher object.
+    mutable std::unordered_map<std::string, std::string> m_shortTexts;
+};

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -178,8 +179,19 @@ void WriteLine(char level, const std::string& message, bool reportFailure) {
 
 void LogPrint(char level, const char* format, ...) {
     if (!Passes(level)) return;
-    std::vector<char> buffer(kMessageBuffer);
+    // Most lines fit a small buffer on the stack; only a longer one takes a buffer of its
+    // size, never more than the 20,000 bytes a line may have.
+    char small[1024];
     va_list args;
+    va_start(args, format);
+    const int length = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    if (length < static_cast<int>(sizeof small)) {
+        WriteLine(level, length < 0 ? "" : small, true);
+        return;
+    }
+    std::vector<char> buffer(std::min<std::size_t>(static_cast<std::size_t>(length) + 1,
+                                                   kMessageBuffer));
     va_start(args, format);
     std::vsnprintf(buffer.data(), buffer.size(), format, args);
     va_end(args);

@@ -169,9 +169,8 @@ void Append(std::string& line, const std::string& value) {
 }
 
 // Personal data reaches the log only as ciphertext; an empty value stays empty.
-void AppendEncrypted(std::string& line, std::string value) {
-    if (!value.empty()) EncryptText(value);
-    Append(line, value);
+void AppendEncrypted(std::string& line, const StoredTextCipher& cipher, const std::string& value) {
+    Append(line, value.empty() ? value : cipher.Encrypt(value));
 }
 
 }  // namespace
@@ -179,6 +178,7 @@ void AppendEncrypted(std::string& line, std::string value) {
 void LogOrderLine(const std::string& tag, const OrderRecord& order, int isNew) {
     // The line encrypts seven fields: build none of it when the level drops it.
     if (!LogLevelPasses('i')) return;
+    const StoredTextCipher cipher;
     std::string line = "[" + tag + "]";
     line += isNew ? " NEW ORDER " : " OLD ORDER ";
     line += order.app_order_id;
@@ -195,7 +195,7 @@ void LogOrderLine(const std::string& tag, const OrderRecord& order, int isNew) {
         Append(line, *value);
     for (const std::string* value :
          {&order.store_memo, &order.dlvy_memo, &order.cust_phone, &order.menu_detail})
-        AppendEncrypted(line, *value);
+        AppendEncrypted(line, cipher, *value);
     for (const std::string* value :
          {&order.dlvy_price, &order.stemp_amount, &order.point_amount, &order.time_sale_amount,
           &order.okcash_amount, &order.zeropay_amount, &order.adm_coupon_amount,
@@ -203,7 +203,7 @@ void LogOrderLine(const std::string& tag, const OrderRecord& order, int isNew) {
         Append(line, *value);
     for (const std::string* value : {&order.delivery.get_zentoba_addr,
                                      &order.delivery.get_zentoba_road, &order.delivery.addr_detail})
-        AppendEncrypted(line, *value);
+        AppendEncrypted(line, cipher, *value);
     // Logged as finished text: order data may hold '%'.
     LogPrintW('i', line);
 }

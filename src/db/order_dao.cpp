@@ -338,9 +338,11 @@ int COrderDao::InsertOrders(CZentoba /*session*/, OrderMap& map, int* changed, s
             OrderRecord& r = *it->second;
             if (!r.db_insert_pending) continue;
 
+            bool insertedNow = false;
             if (std::optional<int> stored = FindStoredOrder(db, r)) {
                 r.order_id = *stored;
             } else {
+                insertedNow = true;
                 if (IsFinished(r.order_status)) r.cust_phone = kPhoneMask;
                 InsertOrderRow(db, cipher, r);
                 r.order_id = LastInsertRowId(db);
@@ -349,7 +351,10 @@ int COrderDao::InsertOrders(CZentoba /*session*/, OrderMap& map, int* changed, s
             LogPrint('i', "[COrderDao::InsertOrders] New Order Insert %s", r.app_order_id.c_str());
 
             if (HasDeliveryRow(r.order_delivery_type)) {
-                if (std::optional<int> row = FindDeliveryRow(db, r.order_id)) {
+                // An order stored just now has no delivery row (ids are never given twice):
+                // only one stored earlier is looked up.
+                if (std::optional<int> row =
+                        insertedNow ? std::nullopt : FindDeliveryRow(db, r.order_id)) {
                     r.delivery.dlvy_id = *row;
                 } else {
                     if (IsFinished(r.order_status)) MaskDelivery(r.delivery);

@@ -45,32 +45,6 @@ std::string CreateDateTimeText() {
     return text;
 }
 
-// ---- StoredTextCipher ----
-
-StoredTextCipher::StoredTextCipher() : m_key(GetAes128KeyHex()), m_iv(GetAes128IvHex()) {}
-
-std::string StoredTextCipher::Encrypt(const std::string& text) const {
-    std::string hex;
-    if (Aes128CbcEncryptHex(hex, m_key, m_iv, Utf8ToCp949(text)) != 0) hex.clear();
-    return hex;
-}
-
-std::string StoredTextCipher::Decrypt(const std::string& hex) const {
-    if (hex.empty()) return {};  // what the cipher would give, without asking it
-    // Two blocks: a phone number, a coordinate, an address part; bounded, so a read of
-    // thousands of distinct numbers keeps no more than a few hundred kilobytes.
-    constexpr size_t kShortHex = 64;
-    constexpr size_t kMostShortTexts = 4096;
-    const bool isShort = hex.size() <= kShortHex;
-    if (isShort)
-        if (auto known = m_shortTexts.find(hex); known != m_shortTexts.end()) return known->second;
-    std::string bytes;
-    Aes128CbcDecryptHex(bytes, m_key, m_iv, hex);
-    std::string text = Cp949ToUtf8(bytes);
-    if (isShort && m_shortTexts.size() < kMostShortTexts) m_shortTexts.emplace(hex, text);
-    return text;
-}
-
 void AppendDeliveryAddressValues(DbParams& params, const StoredTextCipher& cipher,
                                  const OrderDeliveryPart& d) {
     params.insert(params.end(), {d.jibun_addr1, d.jibun_addr2, d.jibun_addr3});

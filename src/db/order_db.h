@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
-#include <unordered_map>
 
+#include "core/cipher.h"
 #include "core/clock.h"
 #include "core/order_record.h"
 #include "db/database.h"
@@ -25,28 +25,6 @@ std::string FormatDateTime(const LocalTime& t);
 // "YYYY-MM-DD HH:MM:SS.mmm" of the clock in use, the create_datetime of a new store: the
 // milliseconds keep rows inserted within one second in the order they were made.
 std::string CreateDateTimeText();
-
-// The stored-text cipher (AES-128-CBC over the CP949 bytes, lower-case hex) with its key and
-// IV read from the settings once, so a call that encrypts or decrypts a hundred columns reads
-// the settings file once instead of a hundred times. Same results as EncryptText and
-// DecryptText.
-class StoredTextCipher {
-  public:
-    StoredTextCipher();
-    // As EncryptText: an empty text gives one padded block; a refusal gives "".
-    std::string Encrypt(const std::string& text) const;
-    // Lower- or upper-case hex to text. What does not decrypt gives what was decrypted before
-    // the failure, so an empty column reads back as "".
-    std::string Decrypt(const std::string& hex) const;
-
-  private:
-    std::string m_key;
-    std::string m_iv;
-    // Short texts recur from row to row of one read (the masks of every finished order, a
-    // regular's phone number): each is decrypted once per cipher object. An object is used
-    // by one thread.
-    mutable std::unordered_map<std::string, std::string> m_shortTexts;
-};
 
 // Appends the values of s_delivery's address and phone columns, in their column order:
 // jibun_addr1 to jibun_addr3 as they are, then jibun_addr4, jibun_addr_num, road_addr,

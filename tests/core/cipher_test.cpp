@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "core/log.h"
+#include "os/cp949.h"
 #include "support/temp_program_folder.h"
 
 namespace {
@@ -139,6 +140,21 @@ TEST_F(CipherTest, KeysAreReadOnceAndAgainWhenTheSettingsChange) {
     std::string text = kAddress;
     EncryptText(text);
     EXPECT_EQ(text.size(), 64u);
+}
+
+TEST_F(CipherTest, TheStoredTextCipherGivesWhatTheLibrarysFilterGivesAtEveryLength) {
+    const StoredTextCipher cipher;
+    for (std::size_t length = 0; length <= 48; ++length) {
+        // Hangul and ASCII, so the CP949 bytes cross the block edges at every length.
+        std::string text;
+        for (std::size_t i = 0; text.size() < length; ++i) text += i % 3 == 0 ? "가" : "a";
+        std::string expected;
+        ASSERT_EQ(
+            Aes128CbcEncryptHex(expected, GetAes128KeyHex(), GetAes128IvHex(), Utf8ToCp949(text)),
+            0);
+        EXPECT_EQ(cipher.Encrypt(text), expected) << length;
+        EXPECT_EQ(cipher.Decrypt(expected), text) << length;
+    }
 }
 
 TEST(HmacSha256Hex, PublishedVectorsInUpperHex) {
