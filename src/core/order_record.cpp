@@ -41,7 +41,7 @@ void OrderMap::Unindex(const_iterator it) {
         }
 }
 
-OrderMap::iterator OrderMap::emplace(int key, std::unique_ptr<OrderRecord> record) {
+OrderMap::iterator OrderMap::emplace(int key, std::unique_ptr<OrderRecord>&& record) {
     iterator it = m_records.emplace(key, std::move(record));
     Index(it);
     return it;

@@ -165,7 +165,7 @@ class OrderMap {
 
     // After the records already under the key. A null record may be held (and is skipped by
     // every walk that reads records); it is never found by FindOrder.
-    iterator emplace(int key, std::unique_ptr<OrderRecord> record);
+    iterator emplace(int key, std::unique_ptr<OrderRecord>&& record);
     iterator insert(node_type&& node);
     iterator erase(const_iterator it);
     // Every record under the key; how many there were.

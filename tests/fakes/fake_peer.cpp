@@ -174,13 +174,13 @@ void FakePeer::Stop() {
     ::shutdown(m_listen, SHUT_RDWR);
     if (m_acceptThread.joinable()) m_acceptThread.join();
     ::close(m_listen);
-    std::vector<std::thread> connections;
+    std::vector<Connection> connections;
     {
         std::lock_guard lock(m_mutex);
         connections.swap(m_connections);
     }
-    for (auto& t : connections)
-        if (t.joinable()) t.join();
+    for (auto& c : connections)
+        if (c.thread.joinable()) c.thread.join();
 }
 
 std::string FakePeer::ConnectTo(const std::string& host, int port) const {
@@ -242,7 +242,20 @@ void FakePeer::AcceptLoop() {
             return;
         }
         m_openFds.push_back(fd);
-        m_connections.emplace_back([this, fd] { Serve(fd); });
+        for (auto c = m_connections.begin(); c != m_connections.end();) {
+            if (!c->ended->load()) {
+                ++c;
+                continue;
+            }
+            c->thread.join();
+            c = m_connections.erase(c);
+        }
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        m_connections.push_back({std::thread([this, fd, ended] {
+                                     Serve(fd);
+                                     ended->store(true);
+                                 }),
+                                 ended});
     }
 }
 

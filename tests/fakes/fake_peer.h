@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -102,7 +103,13 @@ class FakePeer {
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     bool m_stopping = false;
-    std::vector<std::thread> m_connections;
+    // One thread per connection; those that ended are joined as new ones come, so a peer
+    // that serves thousands of requests (the benchmarks) keeps few threads.
+    struct Connection {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+    std::vector<Connection> m_connections;
     std::vector<int> m_openFds;
     std::vector<RecordedRequest> m_requests;
     std::vector<FakeReply> m_queue;
