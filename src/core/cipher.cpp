@@ -156,14 +156,15 @@ std::string GetAes256IvHex() {
 
 // ---- StoredTextCipher ----
 
-// The AES-128 key schedule and the IV of the stored texts, made once for the object.
+// The AES-128 key schedules and the IV of the stored texts, made once for the object.
 struct StoredTextCipher::Encryptor {
     Encryptor(const std::string& key, const std::string& ivBytes)
-        : aes(Bytes(key), key.size()), iv(ivBytes) {
+        : aes(Bytes(key), key.size()), aesDecryption(Bytes(key), key.size()), iv(ivBytes) {
         if (iv.size() != CryptoPP::AES::BLOCKSIZE)
             throw CryptoPP::InvalidArgument("IV of the wrong length");
     }
     CryptoPP::AES::Encryption aes;
+    CryptoPP::AES::Decryption aesDecryption;
     std::string iv;
 };
 
@@ -210,7 +211,29 @@ std::string StoredTextCipher::Decrypt(const std::string& hex) const {
 }
 
 std::string StoredTextCipher::DecryptUncached(const std::string& hex) const {
-    std::string bytes;
+    // A well-formed ciphertext, which every stored column is, is decrypted here with the key
+    // schedule made once; anything else goes through the library's filter, whose partial
+    // result on a failure is what the readers have always shown.
+    std::string bytes = HexToBytes(hex);
+    constexpr std::size_t kBlock = CryptoPP::AES::BLOCKSIZE;
+    if (m_encryptor && !bytes.empty() && bytes.size() % kBlock == 0) {
+        try {
+            CryptoPP::CBC_Mode_ExternalCipher::Decryption cbc(
+                m_encryptor->aesDecryption, Bytes(m_encryptor->iv), m_encryptor->iv.size());
+            auto* data = reinterpret_cast<CryptoPP::byte*>(bytes.data());
+            cbc.ProcessData(data, data, bytes.size());
+            const auto pad = static_cast<unsigned char>(bytes.back());
+            bool padded = pad >= 1 && pad <= kBlock;
+            for (std::size_t i = 1; padded && i <= pad; ++i)
+                padded = static_cast<unsigned char>(bytes[bytes.size() - i]) == pad;
+            if (padded) {
+                bytes.resize(bytes.size() - pad);
+                return Cp949ToUtf8(bytes);
+            }
+        } catch (const CryptoPP::Exception&) {
+        }
+    }
+    bytes.clear();
     Aes128CbcDecryptHex(bytes, m_keys->aes128Key, m_keys->aes128Iv, hex);
     return Cp949ToUtf8(bytes);
 }

@@ -446,11 +446,14 @@ int COrderDao::SelectUnsyncedOrders(ReportMap& map, Database& orderDb, std::stri
 }
 
 int COrderDao::UpdateSyncedOrders(ReportMap& map) {
-    std::lock_guard lock(g_csOrderDb);
-    Database& db = OrderConnection();
     try {
         for (auto& [key, record] : map) {
             if (!record || !record->db_update_pending) continue;
+            // The lock for each mark, not for all of them: a morning's report marks a hundred
+            // orders, each written to the disk, and the window's reads and writes must not
+            // wait for all of them.
+            std::lock_guard lock(g_csOrderDb);
+            Database& db = OrderConnection();
             // By app name and app order id, the index the insert's check uses too (a
             // fetched order's app name is the platform's, so this is the same order).
             db.Execute(order_sql::kMarkReported, {record->app_nm, record->app_order_id});

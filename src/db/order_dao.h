@@ -10,8 +10,9 @@
 // rows in s_delivery, and s_order_dlvy_view, one row per order and delivery row (one with
 // empty delivery columns for an order without a delivery row).
 //
-// Locks: every function holds g_csOrderDb from its first statement to its return and takes
-// no other lock. A caller that also needs the open-order map takes g_csOrderMap first.
+// Locks: every function holds g_csOrderDb from its first statement to its return (the marking
+// of reported orders for each mark) and takes no other lock. A caller that also needs the
+// open-order map takes g_csOrderMap first.
 //
 // Results follow the data-access convention: DaoOk, or DaoFailed with "[%d] %s" in *err (when
 // err is given) at the first failing statement; what was written before it stays written and
@@ -131,7 +132,8 @@ class COrderDao {
 
     // Marks reported (set_data) the stored order of every record whose db_update_pending is
     // set, by its app_nm and app_order_id (through their index). DaoFailed at the first
-    // failing statement, without a text.
+    // failing statement, without a text. Holds g_csOrderDb for each mark, not for the whole
+    // run of them.
     static int UpdateSyncedOrders(ReportMap& map);
 
     // Replaces a stored ciphertext (either case of hex) by its text.

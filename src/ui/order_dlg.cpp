@@ -36,7 +36,8 @@ void COrderDlg::SetOrderMap(OrderMap* map) {
 void COrderDlg::SetTodayOrderMap(OrderMap* map) {
     m_mapTodayOrder = map;
     FreeTodayOrderMap();
-    LoadCpltDatabase();
+    // Read when the completed view opens, which reads today's orders afresh each time: at
+    // start-up they would only be a second copy of every open order of the day, unseen.
     m_cplt.DeliveryList().SetTodayOrderMap(map);
     m_cplt.DeliveryList().FillList(true, COrderCpltDlvyDlg::kStateFilter);
 }

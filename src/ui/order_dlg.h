@@ -23,7 +23,8 @@ class COrderDlg : public QWidget {
     // the in-progress lists and the completed hall page and publishes it as g_pOrderMap.
     // Once, at start-up.
     void SetOrderMap(OrderMap* map);
-    // Loads today's orders into the map and hands it to the completed list. Once, at start-up.
+    // Hands the (emptied) today map to the completed list. Once, at start-up; today's orders
+    // are read into it each time the completed view is opened (ChangeTab(2)).
     void SetTodayOrderMap(OrderMap* map);
     void SetAgencyMap(AgencyMap* map) { m_mapAgency = map; }
     void SetAppList(AppList* list) { m_listApp = list; }

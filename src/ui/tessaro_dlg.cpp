@@ -351,13 +351,15 @@ bool CTessaroDlg::OnInitDialog() {
 
     LoadShopState();
 
-    m_session.GetZentobaOrdersStatus();
+    // The open orders' status pass is one exchange per open order: it is not run here, on the
+    // window's thread, but by the order thread, whose first pass runs it at once, frees the
+    // orders it finds finished and has the lists redrawn. Nothing has changed the orders since
+    // the list was filled, and the tab change posted above draws it again: no redraw here.
     {
         std::lock_guard lock(g_csOrderMap);
         err.clear();
         COrderDao::UpdateOrders(m_session, m_mapOrder, nullptr, &err);
     }
-    OnOrderRedraw();
 
     Send(WM_INIT_COMPLETE);
 

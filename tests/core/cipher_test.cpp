@@ -155,6 +155,15 @@ TEST_F(CipherTest, TheStoredTextCipherGivesWhatTheLibrarysFilterGivesAtEveryLeng
         EXPECT_EQ(cipher.Encrypt(text), expected) << length;
         EXPECT_EQ(cipher.Decrypt(expected), text) << length;
     }
+    // What does not decrypt gives what the library's filter gives: the blocks before the
+    // failure, as the readers have always shown them.
+    std::string twoBlocks = cipher.Encrypt("0123456789abcdefXYZ");
+    for (const std::string& broken :
+         {twoBlocks.substr(0, 32), twoBlocks.substr(0, 40), twoBlocks + "0", std::string("zz")}) {
+        std::string expected;
+        Aes128CbcDecryptHex(expected, GetAes128KeyHex(), GetAes128IvHex(), broken);
+        EXPECT_EQ(cipher.Decrypt(broken), Cp949ToUtf8(expected)) << broken;
+    }
 }
 
 TEST(HmacSha256Hex, PublishedVectorsInUpperHex) {

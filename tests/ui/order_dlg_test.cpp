@@ -72,6 +72,9 @@ TEST_F(OrderDlgTest, OpenAndTodayMapsLoadOneEntryPerDeliveryRow) {
     EXPECT_EQ(Entries(open), (std::vector<std::string>{"1:501:M:바로고", "2:502:M:부릉",
                                                        "2:502:M:바로고", "3:503:O:"}));
     EXPECT_EQ(g_pOrderMap, &open);
+    // Today's orders are read when the completed view opens, not held twice from the start.
+    EXPECT_TRUE(today.empty());
+    dlg.ChangeTab(2);
     EXPECT_EQ(Entries(today),
               (std::vector<std::string>{"2:502:M:부릉", "2:502:M:바로고", "3:503:O:", "4:504:E:"}));
     EXPECT_EQ(LoadFailLines(), 0);
@@ -102,6 +105,8 @@ TEST_F(OrderDlgTest, DatabaseThatDidNotOpenLeavesBothMapsEmpty) {
     dlg.SetOrderMap(&open);
     dlg.SetTodayOrderMap(&today);
     EXPECT_TRUE(open.empty());
+    EXPECT_EQ(LoadFailLines(), 1);
+    dlg.ChangeTab(2);
     EXPECT_TRUE(today.empty());
     EXPECT_EQ(LoadFailLines(), 2);
 }
