@@ -375,7 +375,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void Finalize() override {
         ConsoleReporter::Finalize();
         const double bare = m_ms["BM_BareWindow/"];
-        if (bare <= 0) return;
         const struct {
             const char* args;
             const char* what;
@@ -385,10 +384,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
                      {"10000/0/10", "start-up, 10,000 stored / 10 open orders"}};
         for (const auto& line : lines) {
             const double ms = m_ms["BM_StartUp/" + std::string(line.args)];
-            if (ms <= 0) continue;
+            if (ms <= 0 || bare <= 0) continue;
             std::printf("%s: %.1f ms to a shown window, a bare QWidget %.1f ms, ratio %.2f\n",
                         line.what, ms, bare, ms / bare);
         }
+        for (const auto& [what, kib] : g_residentKib)
+            std::printf("idle resident memory (%s): %.1f MiB\n", what.c_str(), kib / 1024.0);
         const long plus = g_residentKib["100000/1000"], bareKib = g_residentKib["bare"];
         const long few = g_residentKib["10000/10"], many = g_residentKib["10000/1000"];
         if (plus > 0 && bareKib > 0)

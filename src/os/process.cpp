@@ -1,5 +1,7 @@
 #include "os/process.h"
 
+#include <malloc.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -136,4 +138,8 @@ std::vector<pid_t> FindProcessesByExecutable(const std::string& path) {
 
 bool TerminateProcess(pid_t pid) {
     return pid > 0 && ::kill(pid, SIGKILL) == 0;
+}
+
+void ReleaseFreeMemory() {
+    malloc_trim(0);
 }

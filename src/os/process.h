@@ -22,3 +22,9 @@ std::vector<pid_t> FindProcessesByExecutable(const std::string& path);
 // Ends a process at once (SIGKILL), as ending a process by its handle does; true when the
 // signal was delivered.
 bool TerminateProcess(pid_t pid);
+
+// Gives the heap pages the allocator holds free back to the system. A pass over a thousand
+// orders (the start-up's read, a status pass, a report) leaves most of what it allocated free
+// afterwards, kept by the allocator for the thread that freed it; a program that then idles
+// all day should not keep it.
+void ReleaseFreeMemory();

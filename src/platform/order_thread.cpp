@@ -11,6 +11,7 @@
 #include "core/prompter.h"
 #include "db/auth_dao.h"
 #include "db/order_dao.h"
+#include "os/process.h"
 #include "platform/shared_state.h"
 
 namespace {
@@ -55,6 +56,8 @@ void RunStatusPass() {
     }
     if (!anyNew) PostToMainWindow(WM_ALARM_STOP);
     PostToMainWindow(WM_ORDER_REDRAW);
+    // A reply, a log line and an exchange per open order: freed now, given back.
+    ReleaseFreeMemory();
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "db/order_dao.h"
 #include "db/order_db.h"
 #include "os/private_files.h"
+#include "os/process.h"
 #include "os/program_dir.h"
 #include "platform/platform_server.h"
 
@@ -315,6 +316,8 @@ void SettledOrderReporter::Request(const CZentoba& session) {
             SettledOrderSync(account, stop, [this](const std::string& certKey) {
                 if (m_target) m_target->Post(WM_CERT_KEY_RENEWED, 0, 0, certKey);
             });
+            // The run read every unreported order: what it freed goes back to the system.
+            ReleaseFreeMemory();
             ++m_runs;
             m_running.store(false);
         });

@@ -372,6 +372,8 @@ bool CTessaroDlg::OnInitDialog() {
     m_checkThread.CheckThreadStart();
     StartStateThread();
 
+    // The read of the open orders and the settings left much of what it allocated free.
+    ReleaseFreeMemory();
     LogPrint('i', "Zentoba Plus initializing complete...");
     setWindowTitle(kMainWindowTitle);
     m_clock.clear();
