@@ -1,5 +1,7 @@
 #include "db/order_dao.h"
 
+#include <gmock/gmock.h>
+
 #include <cctype>
 #include <regex>
 #include <set>
@@ -401,10 +403,14 @@ TEST_F(OrderDaoTest, HistorySearchesTheOrderTimeIndexNotTheWholeTable) {
     orderDb.Query(std::string("EXPLAIN QUERY PLAN ") + COrderDao::kHistorySql,
                   {"2026-12-01 00:00:00", "2026-12-31 23:59:59"},
                   [&](const Row& row) { plan.push_back(row["detail"]); });
-    EXPECT_EQ(plan, (std::vector<std::string>{
-                        "SEARCH o USING INDEX s_order_datetime (order_datetime>? AND "
-                        "order_datetime<?)",
-                        "SEARCH d USING INDEX s_delivery_order (order_id=?) LEFT-JOIN"}));
+    // Either time index bounds the range: the status-first one also skips the open orders.
+    ASSERT_EQ(plan.size(), 2u);
+    EXPECT_THAT(plan[0],
+                testing::AnyOf("SEARCH o USING INDEX s_order_datetime (order_datetime>? AND "
+                               "order_datetime<?)",
+                               "SEARCH o USING INDEX s_order_state (order_status=? AND "
+                               "order_datetime>? AND order_datetime<?)"));
+    EXPECT_EQ(plan[1], "SEARCH d USING INDEX s_delivery_order (order_id=?) LEFT-JOIN");
 }
 
 TEST_F(OrderDaoTest, TodayStartsAtMidnightWhateverTheStatus) {
@@ -524,9 +530,7 @@ TEST_F(OrderDaoTest, StartUpReadsTheInsertAndTheReportGoThroughIndexes) {
     } cases[] = {
         {order_sql::kSelectOrders, {0}, "s_order_state"},
         {order_sql::kSelectTodayOrders, {0, "2026-12-12 00:00:00"}, "s_order_datetime"},
-        {COrderDao::kHistorySql,
-         {"2026-12-01 00:00:00", "2026-12-12 23:59:59"},
-         "s_order_state"},
+        {COrderDao::kHistorySql, {"2026-12-01 00:00:00", "2026-12-12 23:59:59"}, "s_order_state"},
         {order_sql::kFindStoredOrder, {"Zentoba", "1001"}, "s_order_app_order"},
         {order_sql::kSelectReportedWindow,
          {"2026-12-01 00:00:00", "2026-12-12 10:30:00"},
