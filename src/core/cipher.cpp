@@ -227,7 +227,7 @@ std::string StoredTextCipher::DecryptUncached(const std::string& hex) const {
             for (std::size_t i = 1; padded && i <= pad; ++i)
                 padded = static_cast<unsigned char>(bytes[bytes.size() - i]) == pad;
             if (padded) {
-                bytes.resize(bytes.size() - pad);
+                bytes.erase(bytes.end() - pad, bytes.end());
                 return Cp949ToUtf8(bytes);
             }
         } catch (const CryptoPP::Exception&) {
