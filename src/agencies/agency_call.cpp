@@ -71,6 +71,7 @@ bool AgencyCall::Exchange(const ExchangePolicy& policy, const std::string& body,
     m_received = policy.rewrite ? policy.rewrite(std::move(reply)) : std::move(reply);
     m_transportMessage = message;
     m_parseFailure = nullptr;
+    m_failureLineText.reset();
     m_failure = kNoFailure;
     m_failurePairs = policy.failurePairs;
     if (m_policy.pairs.exchange) LogPair(m_policy.pairs.exchange, m_policy.pairs.exchangePrefix);
@@ -159,15 +160,18 @@ void AgencyCall::FailParsing(const ExchangePolicy& policy) {
 }
 
 std::string AgencyCall::FailureLineText() const {
-    if (m_parseFailure && !m_policy.parseTextHeld) return m_parseFailure;
-    return m_policy.failureLine == LineText::Transport ? m_transportMessage : m_message;
+    if (m_failureLineText) return *m_failureLineText;
+    if (m_parseFailure &&
+        (!m_policy.parseTextHeld || m_policy.failureLine == LineText::TransportOrParse))
+        return m_parseFailure;
+    return m_policy.failureLine == LineText::Held ? m_message : m_transportMessage;
 }
 
 int AgencyCall::Finish(std::string& reply, const std::string& successTags) {
     if (m_result == 0) {
         LogOutcomePairs(true);
         const std::string& text =
-            m_policy.successLine == LineText::Transport ? m_transportMessage : m_message;
+            m_policy.successLine == LineText::Held ? m_message : m_transportMessage;
         LogPrint('d', "%s[%d]: %s", m_policy.name, 0, text.c_str());
         if (m_policy.writesSuccessReply) {
             dispatch::WriteSuccessHead(reply, m_agencyCode);

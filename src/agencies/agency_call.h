@@ -38,6 +38,9 @@ namespace agencies {
 enum class LineText {
     Transport,  // the runner's message of the last exchange ("OK" after HTTP 200)
     Held,       // the message the reply carries: the runner's, the agency's or the parse text
+    // The runner's message, but the parse text after a parse failure (which the reply carries
+    // as well).
+    TransportOrParse,
 };
 
 // How an operation failed, as the pairs of its log tell them apart (a bit set).
@@ -149,6 +152,9 @@ class AgencyCall {
     // The text the next exchange's [SEND] lines show in place of what it sends: a query's
     // FormText::Shown(), or "" where nothing of the request may be shown.
     void ShowNextSent(std::string text);
+    // The text the failure line shows in place of the one its policy names, until the next
+    // exchange: an error text the agency sends beside its code.
+    void ShowInFailureLine(std::string text) { m_failureLineText = std::move(text); }
     // Forgets the reply text of the last exchange, so that its [RECV] lines are empty.
     void ClearReceived() { m_received.clear(); }
     // Ends the operation with a failure of the family's own making before or between the
@@ -206,6 +212,7 @@ class AgencyCall {
     std::string m_sent, m_shown, m_received;
     std::optional<std::string> m_nextShown;
     const char* m_parseFailure = nullptr;  // the failed exchange's parse text
+    std::optional<std::string> m_failureLineText;
 };
 
 }  // namespace agencies

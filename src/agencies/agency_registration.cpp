@@ -7,6 +7,7 @@
 #include "agencies/combinenet.h"
 #include "agencies/cplusnsoft.h"
 #include "agencies/daligo.h"
+#include "agencies/delion.h"
 #include "agencies/modoocall.h"
 #include "agencies/roadvoy.h"
 #include "agencies/saenggakdaero.h"
@@ -275,6 +276,33 @@ class SaenggakdaeroDispatchClient : public SaenggakdaeroClient, public Saenggakd
     }
 };
 
+class DelionDispatchClient : public TextAgencyClient, public DelionStoreLinking {
+  public:
+    int DeliveryFeeCheck(FeeRequest& r, std::string& reply) override {
+        return DelionDeliveryFeeCheck(r, reply);
+    }
+    int DeliverySubmit(DeliveryRequest& r, std::string& reply) override {
+        return DelionDeliverySubmit(r, reply);
+    }
+    int DeliveryModify(DeliveryRequest& r, std::string& reply) override {
+        return DelionDeliveryModify(r, reply);
+    }
+    int DeliveryCancel(DeliveryCancelRequest& r, std::string& reply) override {
+        return DelionDeliveryCancel(r, reply);
+    }
+    int DeliveryStatusSearch(DeliveryStatusRecord& r, std::string& reply) override {
+        return DelionDeliveryStatusSearch(r, reply);
+    }
+    int StoreSearch(const std::string& keyword, AgencyStoreList& rows,
+                    AgencyResultText& result) override {
+        return DelionStoreSearch(keyword, rows, result);
+    }
+    int StoreLink(const std::string& storeCode, const std::string& shareStoreCode,
+                  AgencyResultText& result) override {
+        return DelionStoreLink(storeCode, shareStoreCode, result);
+    }
+};
+
 }  // namespace
 
 void RegisterBuiltAgencyClients() {
@@ -289,4 +317,5 @@ void RegisterBuiltAgencyClients() {
     RegisterAgencyClient(AgencyFamily::Barogo, std::make_unique<BarogoDispatchClient>());
     RegisterAgencyClient(AgencyFamily::Saenggakdaero,
                          std::make_unique<SaenggakdaeroDispatchClient>());
+    RegisterAgencyClient(AgencyFamily::Delion, std::make_unique<DelionDispatchClient>());
 }

@@ -232,8 +232,21 @@ std::string UnquoteListedArrays(std::string text) {
     return text;
 }
 
+int PaymentCodeOfPayType(int payType) {
+    return payType - 1 < 0 ? 2 : payType - 1;
+}
+
+int PayClassOfPaymentCode(int code) {
+    // Wider than int, so that no code the agency sends can overflow.
+    return code == 2 ? 0 : static_cast<int>(static_cast<long long>(code) + 1);
+}
+
 std::string RequestStamp() {
     return MakeTraceNo();
+}
+
+std::string LongRequestStamp() {
+    return MakeLongTraceNo();
 }
 
 }  // namespace agencies

@@ -146,9 +146,19 @@ Json::Value ParsedMember(const Json::Value& holder, const char* name);
 // pairs changes as well, as the agencies' own clients have always read it.
 std::string UnquoteListedArrays(std::string text);
 
+// The payment code of the agencies that count 0 cash, 1 card, 2 paid in advance, from this
+// program's pay type (0 paid online, 1 cash, 2 card; -1 none): the pay type - 1, and 2 when
+// that is negative. And the pay class (0 prepaid, 1 cash, 2 card) of such a code read back:
+// the code + 1, and 0 for 2.
+int PaymentCodeOfPayType(int payType);
+int PayClassOfPaymentCode(int code);
+
 // The 17-digit stamp of a request ("yyyymmddhhmmss" of the clock in use and three digits drawn
 // for that second), the form of the relay's trace_no and of CombineNet's request_id. Two
 // requests of one second carry the same stamp, as the agencies have always received them.
 std::string RequestStamp();
+// The 18-digit form of the same second and draw (the number below 10000 as four digits), the
+// trace number of MannaPlanet's envelopes.
+std::string LongRequestStamp();
 
 }  // namespace agencies

@@ -199,13 +199,12 @@ int CombineNetBrandIndex(const std::string& agencyName) {
 }
 
 int CombineNetPaymentType(int payType) {
-    return payType - 1 < 0 ? 2 : payType - 1;
+    return PaymentCodeOfPayType(payType);
 }
 
 int CombineNetPayClass(const std::string& paymentType) {
     if (paymentType.empty()) return -1;
-    const int type = LeadingNumber(paymentType);
-    return type == 2 ? 0 : type + 1;
+    return PayClassOfPaymentCode(LeadingNumber(paymentType));
 }
 
 int CombineNetDeliveryFeeCheck(FeeRequest& f, std::string& reply) {

@@ -15,14 +15,6 @@ using namespace dispatch;
 
 constexpr auto kOp = DispatchOperation::FeeCheck;
 
-// "원활" smooth 0, "지체" delayed 1, "정체" congested 2; -1 for any other text.
-int ReceptionStatusOf(const std::string& text) {
-    if (text == "원활") return 0;
-    if (text == "지체") return 1;
-    if (text == "정체") return 2;
-    return -1;
-}
-
 int ReceptionStatus(const std::string& openFlag, const std::string& statusText) {
     return EqualsNoCase(openFlag, "N") ? 3 : ReceptionStatusOf(statusText);
 }

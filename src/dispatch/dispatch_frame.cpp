@@ -114,6 +114,13 @@ bool EqualsNoCase(const std::string& a, const char* b) {
     return i == a.size() && b[i] == '\0';
 }
 
+int ReceptionStatusOf(const std::string& text) {
+    if (text == "원활") return 0;
+    if (text == "지체") return 1;
+    if (text == "정체") return 2;
+    return -1;
+}
+
 namespace {
 
 std::string Digits14(const LocalTime& t) {

@@ -43,6 +43,9 @@ std::string Trimmed(std::string_view text);
 // "a b", the blank also when either side is empty.
 std::string JoinBlank(const std::string& a, const std::string& b);
 bool EqualsNoCase(const std::string& a, const char* b);
+// The reception status of an agency's word for its traffic: "원활" smooth 0, "지체" delayed 1,
+// "정체" congested 2; -1 for any other text.
+int ReceptionStatusOf(const std::string& text);
 
 // ---- Time (the clock in use) ------------------------------------------------------------------
 

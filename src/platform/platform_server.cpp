@@ -18,7 +18,7 @@ namespace {
 
 // The draw that follows seeding the generator with the current second: the same second gives
 // the same number on every thread.
-int DrawForSecond(const LocalTime& t) {
+int DrawForSecond(const LocalTime& t, int below = 1000) {
     std::tm tm{};
     tm.tm_year = t.year - 1900;
     tm.tm_mon = t.month - 1;
@@ -27,7 +27,7 @@ int DrawForSecond(const LocalTime& t) {
     tm.tm_min = t.minute;
     tm.tm_sec = t.second;
     std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(timegm(&tm)));
-    return static_cast<int>(generator() % 1000);
+    return static_cast<int>(generator() % static_cast<std::minstd_rand::result_type>(below));
 }
 
 std::string DateTime14(const LocalTime& t) {
@@ -83,6 +83,13 @@ std::string MakeTraceNo(const std::string& dateTime14) {
                     &t.minute, &t.second) != 6)
         t = GetClock().Now();
     return dateTime14 + Draw3(DrawForSecond(t));
+}
+
+std::string MakeLongTraceNo() {
+    LocalTime now = GetClock().Now();
+    char draw[8];
+    std::snprintf(draw, sizeof draw, "%04d", DrawForSecond(now, 10000));
+    return DateTime14(now) + draw;
 }
 
 std::string ComposeEnvelope(const std::string& appKey, const std::string& traceNo,

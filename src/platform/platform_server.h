@@ -49,6 +49,8 @@ std::string MakeTraceNo();
 // The same from a given second's 14 digits (the report of completed orders makes the
 // date-time first and appends the number).
 std::string MakeTraceNo(const std::string& dateTime14);
+// The 18-digit form: the same second and draw, the number below 10000 as four digits.
+std::string MakeLongTraceNo();
 
 using EnvelopeMembers = std::vector<std::pair<std::string, std::string>>;
 

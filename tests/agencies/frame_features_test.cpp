@@ -570,6 +570,44 @@ TEST_F(SampleFamily, AnExchangeThatCouldNotBeSentNamesItsStep) {
     EXPECT_EQ(folder.ReadLog().find(kKey), std::string::npos);
 }
 
+TEST_F(SampleFamily, AFailureLineCanShowTheRunnersMessageOrTheParseTextOrTheAgencysOwn) {
+    // The runner's message, but the parse text after a parse failure, which the reply carries
+    // too.
+    static constexpr OperationPolicy kFee{.name = "DeliveryFeeCheck",
+                                          .successLine = LineText::TransportOrParse,
+                                          .failureLine = LineText::TransportOrParse};
+    EXPECT_EQ(Run(kFee, kCancelExchange, FakeReply::Json(R"({"code":"7","msg":"busy"})")).second,
+              FailureReply("7", "busy"));
+    EXPECT_NE(LineOf("DeliveryFeeCheck fail.[0007]: OK"), -1);
+    EXPECT_EQ(Run(kFee, kCancelExchange, FakeReply::Json(R"({"code":"0"})")).second,
+              FailureReply("00", "Parsing DeliveryCancel fail."));
+    EXPECT_NE(LineOf("DeliveryFeeCheck fail.[-001]: Parsing DeliveryCancel fail."), -1);
+    // A success line of that kind shows the runner's message.
+    Run(kFee, kCancelExchange, FakeReply::Json(R"({"code":"0","msg":"done"})"));
+    EXPECT_NE(LineOf("DeliveryFeeCheck[0]: OK"), -1);
+
+    // An error text the agency sends beside its code, for the line of this exchange only.
+    static constexpr OperationPolicy kCancelLine{.name = "DeliveryCancel",
+                                                 .failureLine = LineText::Transport};
+    peer.Enqueue(FakeReply::Json(R"({"code":"12","msg":"refused","why":"already picked up"})"));
+    peer.Enqueue(FakeReply::Json(R"({"code":"13","msg":"refused"})"));
+    AgencyCall call(kCancelLine, "샘플");
+    auto judge = [&](const Json::Value& root) {
+        const int result = Judge(call)(root);
+        if (const Json::Value* why = PresentMember(root, "why"))
+            call.ShowInFailureLine(why->asString());
+        return result;
+    };
+    call.Exchange(kCancelExchange, Request("{}"), Target(), judge);
+    std::string reply;
+    EXPECT_EQ(call.Finish(reply), 12);
+    EXPECT_EQ(reply, FailureReply("12", "refused"));
+    EXPECT_NE(LineOf("DeliveryCancel fail.[0012]: already picked up"), -1);
+    call.Exchange(kCancelExchange, Request("{}"), Target(), judge);
+    EXPECT_EQ(call.Finish(reply), 13);
+    EXPECT_NE(LineOf("DeliveryCancel fail.[0013]: OK"), -1);
+}
+
 // ---- Forms and queries on the wire and in the log ----
 
 TEST_F(SampleFamily, AQueryGoesOutEncodedAndIsShownWithItsKeyAndCustomersDataMasked) {

@@ -340,4 +340,32 @@ TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesSaenggakdaero) {
     secrets_scan::ExpectNoSecretsInClear(folder);
 }
 
+TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesTheDelionShareCallServer) {
+    const std::string agency = Code(LoopbackWorld::kDelionAgency);
+    std::string reply = FeeReply(agency);
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CHARGE"), "3000");
+    EXPECT_EQ(TaggedValue(reply, "RECEPTION_STATUS"), "0");
+    EXPECT_EQ(world.shareCall.Requests("getCallInfoBeforeRegister.do").back().Member("storeCode"),
+              "10234");
+
+    const OrderRecord& order = Called(agency, "8103", reply);
+
+    // A GET with the call as its body; the link code whole and without its first character.
+    const auto registered = world.shareCall.Requests("registerCall.do");
+    ASSERT_EQ(registered.size(), 1u);
+    EXPECT_EQ(registered[0].request.method, "GET");
+    EXPECT_EQ(registered[0].Member("storeCode"), "10234");
+    EXPECT_EQ(registered[0].Member("shareStoreCode"), LoopbackWorld::kDelionAgency.linkCode);
+    EXPECT_EQ(registered[0].Member("shareOrderCode"), "261212100008103");
+    EXPECT_EQ(registered[0].Member("address"), "서울 강남구 역삼동 823");
+    EXPECT_EQ(registered[0].Member("paymentType"), "0");  // cash at the door
+
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), "261212100008103");
+    EXPECT_EQ(order.delivery.dlvy_status, "1");
+    EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), "261212100008103");
+    EXPECT_EQ(StoredDelivery(order.order_id, "agc_link_code"),
+              LoopbackWorld::kDelionAgency.linkCode);
+    secrets_scan::ExpectNoSecretsInClear(folder);
+}
+
 }  // namespace

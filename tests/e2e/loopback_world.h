@@ -21,6 +21,7 @@
 #include "fakes/fake_report_server.h"
 #include "fakes/fake_roadvoy.h"
 #include "fakes/fake_saenggakdaero.h"
+#include "fakes/fake_share_call.h"
 #include "fakes/fake_vroong.h"
 #include "support/temp_program_folder.h"
 #include "support/test_ca.h"
@@ -61,6 +62,7 @@ class PrinterLine {
 // The owner "e2e01" has one store, "분식나라" (platform index "77"), linked to the app and to
 // the relay agency "배달요강남", with one printer on COM9. LinkFamilyAgencies links it to one
 // agency of each other family as well.
+// The world also holds Delion's share-call server.
 class LoopbackWorld {
   public:
     static constexpr char kMemberId[] = "e2e01";
@@ -90,6 +92,7 @@ class LoopbackWorld {
     static constexpr LinkedAgency kCPlusNSoftAgency{"디플러스", "강남", "CP-USER-77"};
     static constexpr LinkedAgency kBarogoAgency{"바로고", "역삼", "BG-77"};
     static constexpr LinkedAgency kSaenggakdaeroAgency{"생각대로", "강남", "SG-77"};
+    static constexpr LinkedAgency kDelionAgency{"딜리온", "역삼", "B10234"};
 
     // The folder must be the program folder in use (ZENTOBA_HOME): the peers read the host
     // names from its settings.
@@ -138,6 +141,7 @@ class LoopbackWorld {
     FakeCPlusNSoft cplusnsoft;
     FakeBarogo barogo;
     FakeSaenggakdaero saenggakdaero;
+    FakeShareCall shareCall;
     FakePeer kakao;
     PrinterLine printer;
 };
