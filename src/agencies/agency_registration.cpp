@@ -8,6 +8,7 @@
 #include "agencies/cplusnsoft.h"
 #include "agencies/daligo.h"
 #include "agencies/delion.h"
+#include "agencies/moacall.h"
 #include "agencies/modoocall.h"
 #include "agencies/roadvoy.h"
 #include "agencies/saenggakdaero.h"
@@ -303,6 +304,41 @@ class DelionDispatchClient : public TextAgencyClient, public DelionStoreLinking 
     }
 };
 
+class MoacallDispatchClient : public MoacallClient, public MoacallStoreLinking {
+  public:
+    int DeliveryFeeCheck(MoacallFeeRequest& r, AgencyResultText& result) override {
+        return MoacallDeliveryFeeCheck(r, result);
+    }
+    int DeliverySubmit(MoacallDeliveryRequest& r, std::string& requestText,
+                       AgencyResultText& result) override {
+        return MoacallDeliverySubmit(r, requestText, result);
+    }
+    int StatusSubmit(MoacallDeliveryRequest& r, AgencyResultText& result) override {
+        return MoacallStatusSubmit(r, result);
+    }
+    int DeliveryModify(MoacallDeliveryRequest& r, std::string& requestText,
+                       AgencyResultText& result) override {
+        return MoacallDeliveryModify(r, requestText, result);
+    }
+    int DeliveryCancel(MoacallCancelRequest& r, AgencyResultText& result) override {
+        return MoacallDeliveryCancel(r, result);
+    }
+    int StatusCancel(MoacallCancelRequest& r, AgencyResultText& result) override {
+        return MoacallStatusCancel(r, result);
+    }
+    int DeliveryStatusSearch(MoacallStatusRequest& r, AgencyResultText& result) override {
+        return MoacallDeliveryStatusSearch(r, result);
+    }
+    int StoreSearch(const std::string& bizNo, CandidateList<StoreSearchRecord>& rows,
+                    AgencyResultText& result) override {
+        return MoacallStoreSearch(bizNo, rows, result);
+    }
+    int StoreLink(std::string& storeCode, const std::string& moacallCode,
+                  AgencyResultText& result) override {
+        return MoacallStoreLink(storeCode, moacallCode, result);
+    }
+};
+
 }  // namespace
 
 void RegisterBuiltAgencyClients() {
@@ -318,4 +354,5 @@ void RegisterBuiltAgencyClients() {
     RegisterAgencyClient(AgencyFamily::Saenggakdaero,
                          std::make_unique<SaenggakdaeroDispatchClient>());
     RegisterAgencyClient(AgencyFamily::Delion, std::make_unique<DelionDispatchClient>());
+    RegisterAgencyClient(AgencyFamily::Moacall, std::make_unique<MoacallDispatchClient>());
 }

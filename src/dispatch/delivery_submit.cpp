@@ -33,9 +33,13 @@ int SubmitToFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
             AgencyResultText result;
             int rc = client->DeliverySubmit(m, r.request_text, result);
             if (rc == 0) {
-                // The status store follows the delivery from now on; whether it took the
-                // registration does not change the agency's acceptance.
-                client->StatusSubmit(m, result);
+                // Only the status store can tell how the delivery goes: one it does not know is
+                // never followed, so the agency's acceptance is reported, not stored.
+                AgencyResultText registration;
+                if (client->StatusSubmit(m, registration) != 0)
+                    return AcceptedButNotRegistered(
+                        reply, r.agency_code, r.dlvy_code,
+                        "[" + registration.code + "] " + registration.message);
                 r.answered_dlvy_code = r.dlvy_code;
             }
             FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply,

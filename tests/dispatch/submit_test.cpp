@@ -307,12 +307,11 @@ TEST_F(Submit, MoacallRegistersTheDeliveryAtTheStatusStore) {
     ::testing::InSequence order;
     EXPECT_CALL(moacall, DeliverySubmit(_, _, _)).WillOnce(Return(0));
     EXPECT_CALL(moacall, StatusSubmit(_, _))
-        .WillOnce([](MoacallDeliveryRequest& r, AgencyResultText& result) {
+        .WillOnce([](MoacallDeliveryRequest& r, AgencyResultText&) {
             EXPECT_EQ(r.link_code, "M-1");
             EXPECT_EQ(r.dlvy_code, "MC-1");
             EXPECT_EQ(r.pay_method, "3");  // paid online
-            result.code = "9";
-            return 9;  // not registered: the delivery stands all the same
+            return 0;
         });
     OrderRecord record;
     std::string reply;
@@ -322,6 +321,38 @@ TEST_F(Submit, MoacallRegistersTheDeliveryAtTheStatusStore) {
               0);
     EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), "MC-1");
     EXPECT_EQ(record.delivery.dlvy_status, "1");
+}
+
+TEST_F(Submit, AMoacallDeliveryTheStatusStoreDidNotTakeIsReportedNotStored) {
+    Link("모아콜역삼", "M-1");
+    auto& moacall = Install<MockMoacall>(AgencyFamily::Moacall);
+    ::testing::InSequence order;
+    EXPECT_CALL(moacall, DeliverySubmit(_, _, _)).WillOnce(Return(0));
+    EXPECT_CALL(moacall, StatusSubmit(_, _))
+        .WillOnce([](MoacallDeliveryRequest&, AgencyResultText& result) {
+            result.code = "9";
+            result.message = "DB_ERROR";
+            return 9;
+        });
+    OrderRecord record;
+    record.delivery.dlvy_status = "0";
+    std::string reply;
+    EXPECT_EQ(DeliverySubmit(record, reply,
+                             "REQDL0001 <AGENCY_CODE>모아콜역삼</AGENCY_CODE><DLVY_CODE>MC-1"
+                             "</DLVY_CODE><PAY_TYPE>0</PAY_TYPE>"),
+              -3);
+    // The agency has the delivery: staff must know, and call no second rider.
+    EXPECT_EQ(reply,
+              "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>배달 접수는 완료되었으나 배달 상태 등록에 "
+              "실패했습니다.</MESSAGE><AGENCY_CODE>모아콜역삼</AGENCY_CODE><DLVY_CODE>MC-1"
+              "</DLVY_CODE>");
+    EXPECT_EQ(record.delivery.dlvy_status, "0");
+    EXPECT_EQ(record.delivery.dlvy_code, "");
+    const std::string log = folder.ReadLog();
+    EXPECT_NE(log.find("ERROR   2026-12-12 10:30:00 DeliverySubmit fail.[-003]: 배달 접수는 "
+                       "완료되었으나 배달 상태 등록에 실패했습니다. Status server: [9] DB_ERROR"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(Submit, AcceptedButNotStoredSaysSoWithTheAgencysCodes) {

@@ -368,4 +368,50 @@ TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesTheDelionShareCallServe
     secrets_scan::ExpectNoSecretsInClear(folder);
 }
 
+TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesTheMoacallRelayAndItsStatusStore) {
+    const std::string agency = Code(LoopbackWorld::kMoacallAgency);
+    std::string reply = FeeReply(agency);
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CHARGE"), "3500");
+    EXPECT_EQ(TaggedValue(reply, "DLVY_SURCHARGE"), "500");
+    EXPECT_EQ(TaggedValue(reply, "PICKUP_MIN_TIME"), "10,15,20,25,30,35,40,45,50,55");
+
+    const OrderRecord& order = Called(agency, "8104", reply);
+
+    // The address in the parts the Kakao search of the world gives it.
+    const auto submitted = world.moacall.Requests("ORDER_SUBMIT");
+    ASSERT_EQ(submitted.size(), 1u);
+    EXPECT_EQ(submitted[0].Member("req_moacall_code"), LoopbackWorld::kMoacallAgency.linkCode);
+    EXPECT_EQ(submitted[0].Member("req_order_code"), "261212100008104");
+    EXPECT_EQ(submitted[0].Member("req_order_addr1"), "서울 강남구");
+    EXPECT_EQ(submitted[0].Member("req_order_addr2"), "역삼동 823");
+    EXPECT_EQ(submitted[0].Member("req_order_addr_convert"), "테헤란로 152 강남파이낸스센터");
+    EXPECT_EQ(submitted[0].Member("req_pay_method"), "1");
+    // Registered at the status store, which follows it from now on.
+    EXPECT_TRUE(
+        world.statusServer.FindDelivery(LoopbackWorld::kMoacallAgency.linkCode, "261212100008104"));
+
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), "261212100008104");
+    EXPECT_EQ(order.delivery.dlvy_status, "1");
+    EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), "261212100008104");
+    secrets_scan::ExpectNoSecretsInClear(folder);
+}
+
+TEST_F(FamilyAgenciesTest, AMoacallDeliveryTheStatusStoreRefusedIsReportedAndNotStored) {
+    world.statusServer.Peer().Enqueue(FakeReply::Json("", 500));
+    const std::string agency = Code(LoopbackWorld::kMoacallAgency);
+    OrderRecord& order = StoredOrder("8105", "261212100008105");
+    std::string reply;
+    EXPECT_EQ(DeliverySubmit(order, reply,
+                             "REQDL0001 <AGENCY_CODE>" + agency +
+                                 "</AGENCY_CODE><DLVY_CODE>261212100008105</DLVY_CODE>"),
+              -3);
+    EXPECT_EQ(world.moacall.Requests("ORDER_SUBMIT").size(), 1u);
+    EXPECT_EQ(TaggedValue(reply, "MESSAGE"),
+              "배달 접수는 완료되었으나 배달 상태 등록에 실패했습니다.");
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), "261212100008105");
+    EXPECT_EQ(order.delivery.dlvy_status, "0");
+    EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_status"), "0");
+    secrets_scan::ExpectNoSecretsInClear(folder);
+}
+
 }  // namespace

@@ -147,7 +147,7 @@ LoopbackWorld::LoopbackWorld(TempProgramFolder& programFolder)
             daligo.ConnectTo() + "," + statusServer.ConnectTo() + "," + roadvoy.ConnectTo() + "," +
             vroong.ConnectTo() + "," + modoocall.ConnectTo() + "," + cplusnsoft.ConnectTo() + "," +
             barogo.ConnectTo() + "," + saenggakdaero.ConnectTo() + "," + shareCall.ConnectTo() +
-            "," + kakao.ConnectTo(GetEndpointHost("kakao_local"), 443));
+            "," + moacall.ConnectTo() + "," + kakao.ConnectTo(GetEndpointHost("kakao_local"), 443));
 }
 
 LoopbackWorld::~LoopbackWorld() = default;
@@ -205,7 +205,7 @@ void LoopbackWorld::SeedUserFolder() const {
 void LoopbackWorld::LinkFamilyAgencies() const {
     for (const LinkedAgency& agency :
          {kBeyondAgency, kDaligoAgency, kRoadvoyAgency, kVroongAgency, kModoocallAgency,
-          kCPlusNSoftAgency, kBarogoAgency, kSaenggakdaeroAgency, kDelionAgency})
+          kCPlusNSoftAgency, kBarogoAgency, kSaenggakdaeroAgency, kDelionAgency, kMoacallAgency})
         Exec(UserFile("QVST.mdb"),
              "INSERT INTO s_dlvy (comp_id, agency_code, agency_name, agency_nick, link_code, "
              "deposit, deposit_use, link_state) VALUES (1, ?, ?, ?, ?, 0, 0, 'L')",

@@ -12,6 +12,7 @@
 #include "fakes/fake_daligo.h"
 #include "fakes/fake_delivery_status_server.h"
 #include "fakes/fake_geocode_page.h"
+#include "fakes/fake_moacall.h"
 #include "fakes/fake_modoocall.h"
 #include "fakes/fake_peer.h"
 #include "fakes/fake_platform.h"
@@ -55,9 +56,10 @@ class PrinterLine {
 // the ordering platform's web API (orders, stores and the launcher's sign-in on one host), the
 // maker's platform server, report server, delivery-status server and geocode page, the Kakao
 // address search and the Beyond vendor over TLS with a CA of the world's own, the agency relay,
-// the Daligo hosts, the agencies of Roadvoy, Vroong, Modoocall and CPlusNSoft, and a printer on
-// COM9. The folder's settings send the real host names here ([network] connect_to), trust the
-// CA ([network] ca_file) and map COM9 to the printer line.
+// the Daligo hosts, the agencies of Roadvoy, Vroong, Modoocall, CPlusNSoft, Barogo and
+// Saenggakdaero, Delion's share-call server, the maker's relay for Moacall, and a printer on COM9.
+// The folder's settings send the real host names here ([network] connect_to), trust the CA
+// ([network] ca_file) and map COM9 to the printer line.
 //
 // The owner "e2e01" has one store, "분식나라" (platform index "77"), linked to the app and to
 // the relay agency "배달요강남", with one printer on COM9. LinkFamilyAgencies links it to one
@@ -93,6 +95,7 @@ class LoopbackWorld {
     static constexpr LinkedAgency kBarogoAgency{"바로고", "역삼", "BG-77"};
     static constexpr LinkedAgency kSaenggakdaeroAgency{"생각대로", "강남", "SG-77"};
     static constexpr LinkedAgency kDelionAgency{"딜리온", "역삼", "B10234"};
+    static constexpr LinkedAgency kMoacallAgency{"모아콜", "강남", "MC-77"};
 
     // The folder must be the program folder in use (ZENTOBA_HOME): the peers read the host
     // names from its settings.
@@ -142,6 +145,7 @@ class LoopbackWorld {
     FakeBarogo barogo;
     FakeSaenggakdaero saenggakdaero;
     FakeShareCall shareCall;
+    FakeMoacall moacall;
     FakePeer kakao;
     PrinterLine printer;
 };

@@ -1,5 +1,7 @@
 #include "fakes/fake_delivery_status_server.h"
 
+#include <cstdlib>
+
 #include "core/agency_endpoints.h"
 #include "fakes/fake_json.h"
 
@@ -16,6 +18,12 @@ FakeDeliveryStatusServer::Request Read(const RecordedRequest& request) {
     r.root = ParseJsonBody(request.body);
     r.port = HostPort(request.Header("Host"));
     return r;
+}
+
+FakeReply NotFound() {
+    FakeReply notFound;
+    notFound.status = 404;
+    return notFound;
 }
 
 FakeReply StatusReply(const std::string& code, const std::string& message,
@@ -127,6 +135,8 @@ FakeReply FakeDeliveryStatusServer::Answer(const RecordedRequest& request) {
             return FakeReply::Json(WriteJsonLine(reply));
         }
     }
+    if (r.port == kMoacallStatusTarget.port) return AnswerMoacall(r);
+    if (r.port == kMannaStatusTarget.port) return AnswerMannaPlanet(r);
     const std::pair<std::string, std::string> key{r.Member("posStoreCode"),
                                                   r.Member("posOrderCode")};
     if (request.method == "POST" && request.path == "/set_dvry_status") {
@@ -154,9 +164,88 @@ FakeReply FakeDeliveryStatusServer::Answer(const RecordedRequest& request) {
         body["riderTel"] = d->riderTel;
         return StatusReply("0000", "SUCCESS", body);
     }
-    FakeReply notFound;
-    notFound.status = 404;
-    return notFound;
+    return NotFound();
+}
+
+FakeReply FakeDeliveryStatusServer::AnswerMoacall(const Request& r) {
+    if (r.request.method != "POST" || r.request.path != "/moacall_cb") return NotFound();
+    const std::string task = JsonStringOf(
+        r.root.isObject() ? r.root["header"] : Json::Value::nullSingleton(), "task_code");
+    const std::pair<std::string, std::string> key{r.Member("req_moacall_code"),
+                                                  r.Member("req_order_code")};
+    if (task == "DELIVERY_STATUS_SUBMIT") {
+        Delivery d;
+        d.stateCode = "1";
+        SetDelivery(key.first, key.second, d);
+        return StatusReply("0000", "SUCCESS");
+    }
+    const std::optional<Delivery> d = FindDelivery(key.first, key.second);
+    if (!d) return StatusReply("1001", "NOT_FOUND");
+    if (task == "DELIVERY_STATUS_CANCEL") {
+        std::lock_guard lock(m_mutex);
+        m_deliveries.erase(key);
+        return StatusReply("0000", "SUCCESS");
+    }
+    if (task != "DELIVERY_STATUS_CB") return StatusReply("9999", "UNKNOWN_TASK");
+    Json::Value body(Json::objectValue);
+    body["req_moacall_code"] = key.first;
+    body["req_order_code"] = key.second;
+    body["req_delivery_status"] = d->stateCode;
+    body["req_status_date"] = d->statusDate;
+    body["req_rider_name"] = d->riderName;
+    body["req_rider_phone"] = d->riderTel;
+    body["req_order_amount"] = d->amount;
+    body["req_pay_method"] = d->paymentType;
+    for (const char* card : {"req_card_name", "req_card_num", "req_deal_type", "req_approval_num",
+                             "req_approval_amount"})
+        body[card] = "";
+    body["req_store_code"] = key.first;
+    return StatusReply("0000", "SUCCESS", body);
+}
+
+FakeReply FakeDeliveryStatusServer::AnswerMannaPlanet(const Request& r) {
+    const bool set = r.request.path == "/set_dvry_status";
+    if (r.request.method != "POST" || (!set && r.request.path != "/get_dvry_status"))
+        return NotFound();
+    const Json::Value& header = r.root.isObject() ? r.root["header"] : Json::Value::nullSingleton();
+    auto reply = [&](const char* code, const char* message, const Json::Value& body) {
+        Json::Value root(Json::objectValue);
+        root["header"]["TRACE_NO"] = JsonStringOf(header, "TRACE_NO");
+        root["header"]["RES_CODE"] = code;
+        root["header"]["RES_MSG"] = message;
+        if (!body.isNull()) root["body"] = body;
+        return FakeReply::Json(WriteJsonLine(root));
+    };
+    const std::pair<std::string, std::string> key{r.Member("in_POS_SHOP_CODE"),
+                                                  r.Member("in_POS_ORD_CODE")};
+    if (set) {
+        std::lock_guard lock(m_mutex);
+        Delivery& d = m_deliveries[key];
+        d.stateCode = r.Member("in_ORD_STATUS");
+        d.orderNo = r.Member("in_ORD_NO");
+        d.chargeType = r.Member("in_CHARGE_TYPE");
+        d.paymentType = r.Member("in_PAY_TYPE");
+        d.amount = r.Member("in_PAY_AMT");
+        return reply("0000", "SUCCESS", Json::Value());
+    }
+    const std::optional<Delivery> d = FindDelivery(key.first, key.second);
+    if (!d) return reply("1001", "NOT_FOUND", Json::Value());
+    auto number = [](const std::string& text) { return Json::Value(std::atoi(text.c_str())); };
+    const bool digits =
+        !d->orderNo.empty() && d->orderNo.find_first_not_of("0123456789") == std::string::npos;
+    Json::Value body(Json::objectValue);
+    body["in_POS_SHOP_CODE"] = key.first;
+    body["in_POS_ORD_CODE"] = key.second;
+    body["in_ORD_STATUS"] = d->stateCode;
+    body["in_ORD_NO"] = digits ? number(d->orderNo) : Json::Value(d->orderNo);
+    body["in_CTH_WK_NAME"] = d->riderName;
+    body["in_CTH_WK_TEL"] = d->riderTel;
+    body["in_DVRY_AMT"] = number(d->fee);
+    body["in_DVRY_EX_CHARGE"] = 0;
+    body["in_CHARGE_TYPE"] = d->chargeType;
+    body["in_PAY_TYPE"] = d->paymentType;
+    body["in_ORD_AMT"] = number(d->amount);
+    return reply("0000", "SUCCESS", body);
 }
 
 void FakeDeliveryStatusServer::SetBarogoOrder(const std::string& shopCode,

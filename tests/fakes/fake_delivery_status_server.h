@@ -29,6 +29,21 @@
 //   header {"res_code": "0000", "res_msg": "SUCCESS"} ("9999" for another service);
 //   POST "/order_status": the flat reply res_code "0000", res_msg, order_code, shop_code and the
 //   order's members (dvry_amt "3000" unless set); "1001" "NOT_FOUND" for one never registered.
+// - on the Moacall port, POST "/moacall_cb" with the envelope {"header": {"partner_code",
+//   "task_code"}, "body": {"req_moacall_code", "req_order_code"}}: DELIVERY_STATUS_SUBMIT
+//   registers the delivery (stateCode "1"), DELIVERY_STATUS_CB answers its callback (every
+//   req_* member a string: req_delivery_status the stateCode, req_status_date, req_rider_name,
+//   req_rider_phone, req_order_amount the amount, req_pay_method the paymentType, the card
+//   members empty), DELIVERY_STATUS_CANCEL withdraws it; each with the header {"result_code":
+//   "0000", "result_message": "SUCCESS"}, or "1001" "NOT_FOUND" for one never registered;
+// - on the MannaPlanet port the same two paths take MannaPlanet's envelope ({"header":
+//   {"KEY", "TRACE_NO", …}, "body": {"in_POS_SHOP_CODE", "in_POS_ORD_CODE", …}}) and answer
+//   with its header {"TRACE_NO" (the one sent), "RES_CODE": "0000", "RES_MSG": "SUCCESS"}:
+//   "/set_dvry_status" keeps in_ORD_STATUS, in_ORD_NO, in_CHARGE_TYPE, in_PAY_TYPE and
+//   in_PAY_AMT; "/get_dvry_status" answers the body in_POS_SHOP_CODE, in_POS_ORD_CODE,
+//   in_ORD_STATUS, in_ORD_NO (a number when it is digits), in_CTH_WK_NAME, in_CTH_WK_TEL,
+//   in_DVRY_AMT and in_DVRY_EX_CHARGE (numbers), in_CHARGE_TYPE, in_PAY_TYPE and in_ORD_AMT (a
+//   number), or "1001" "NOT_FOUND" without body for one never registered.
 // Every other request is 404 until a test routes it (Peer().Route); Peer().Enqueue answers the
 // next requests whatever they are.
 //
@@ -47,6 +62,8 @@ class FakeDeliveryStatusServer {
     // A delivery as the server holds it (what an agency reported, or a client registered).
     struct Delivery {
         std::string stateCode, paymentType, amount, riderName, riderTel;
+        // What MannaPlanet's and Moacall's status reads carry besides.
+        std::string chargeType = {}, orderNo = {}, fee = {}, statusDate = {};
     };
 
     FakeDeliveryStatusServer();
@@ -86,6 +103,8 @@ class FakeDeliveryStatusServer {
   private:
     FakeReply Answer(const RecordedRequest& request);
     FakeReply AnswerBarogo(const Request& request);
+    FakeReply AnswerMoacall(const Request& r);
+    FakeReply AnswerMannaPlanet(const Request& r);
 
     FakePeer m_peer;
     mutable std::mutex m_mutex;
