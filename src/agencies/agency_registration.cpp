@@ -8,6 +8,7 @@
 #include "agencies/cplusnsoft.h"
 #include "agencies/daligo.h"
 #include "agencies/delion.h"
+#include "agencies/manna_planet.h"
 #include "agencies/moacall.h"
 #include "agencies/modoocall.h"
 #include "agencies/roadvoy.h"
@@ -339,6 +340,33 @@ class MoacallDispatchClient : public MoacallClient, public MoacallStoreLinking {
     }
 };
 
+class MannaPlanetDispatchClient : public TextAgencyClient, public MannaPlanetStoreLinking {
+  public:
+    int DeliveryFeeCheck(FeeRequest& r, std::string& reply) override {
+        return MannaPlanetDeliveryFeeCheck(r, reply);
+    }
+    int DeliverySubmit(DeliveryRequest& r, std::string& reply) override {
+        return MannaPlanetDeliverySubmit(r, reply);
+    }
+    int DeliveryModify(DeliveryRequest& r, std::string& reply) override {
+        return MannaPlanetDeliveryModify(r, reply);
+    }
+    int DeliveryCancel(DeliveryCancelRequest& r, std::string& reply) override {
+        return MannaPlanetDeliveryCancel(r, reply);
+    }
+    int DeliveryStatusSearch(DeliveryStatusRecord& r, std::string& reply) override {
+        return MannaPlanetDeliveryStatusSearch(r, reply);
+    }
+    int StoreSearch(const std::string& searchText, AgencyStoreList& rows,
+                    AgencyResultText& result) override {
+        return MannaPlanetStoreSearch(searchText, rows, result);
+    }
+    int StoreLink(const std::string& storeCode, const std::string& spare,
+                  const std::string& posStoreCode, AgencyResultText& result) override {
+        return MannaPlanetStoreLink(storeCode, spare, posStoreCode, result);
+    }
+};
+
 }  // namespace
 
 void RegisterBuiltAgencyClients() {
@@ -355,4 +383,5 @@ void RegisterBuiltAgencyClients() {
                          std::make_unique<SaenggakdaeroDispatchClient>());
     RegisterAgencyClient(AgencyFamily::Delion, std::make_unique<DelionDispatchClient>());
     RegisterAgencyClient(AgencyFamily::Moacall, std::make_unique<MoacallDispatchClient>());
+    RegisterAgencyClient(AgencyFamily::MannaPlanet, std::make_unique<MannaPlanetDispatchClient>());
 }

@@ -34,11 +34,11 @@ constexpr auto kPersonalMembers = [] {
          "TgRoadNumAddr", "dest_address", "dest_address_detail", "dest_address_road",
          "dest_address_detail_road", "dest_info", "dest_info_2", "in_TARGET_ADDR1",
          "in_TARGET_ADDR2", "in_TARGET_ADDR_NEW", "in_EA_ADDR_1", "in_EA_ADDR_2", "in_EA_ADDR_3",
-         "in_EA_ADDR_ETC", "in_EA_ADDR_H_DONG", "in_EA_ADDR_JB", "in_EA_ADDR_ROAD", "in_EA_ADDR_ST",
-         "in_JIBUN", "in_ROAD_DONG", "in_DONG", "req_order_addr1", "req_order_addr2",
-         "req_order_addr3", "req_order_addr_convert", "store_addr", "storeAddress",
-         "StoreJiBunAddr", "arr_store_addr", "OLD_ADDR", "NEW_ADDR", "ADDR_DESC", "jibunAddr",
-         "roadAddr",
+         "in_EA_ADDR_ETC", "in_EA_ADDR_H_DONG", "in_EA_ADDR_JB", "in_EA_ADDR_JB_CODE",
+         "in_EA_ADDR_ROAD", "in_EA_ADDR_ST", "in_EA_ADDR_ST_CODE", "in_JIBUN", "in_ROAD_DONG",
+         "in_DONG", "req_order_addr1", "req_order_addr2", "req_order_addr3",
+         "req_order_addr_convert", "store_addr", "storeAddress", "StoreJiBunAddr", "arr_store_addr",
+         "OLD_ADDR", "NEW_ADDR", "ADDR_DESC", "jibunAddr", "roadAddr",
          // The parts of an address as the geocoding services answer them.
          "address_name", "region_3depth_name", "region_3depth_h_name", "main_address_no",
          "sub_address_no", "road_name", "main_building_no", "sub_building_no", "building_name",
@@ -47,7 +47,7 @@ constexpr auto kPersonalMembers = [] {
          "ORDER_MEMO", "OrderMemo", "RET_ORDER_MEMO", "order_notes", "in_ORD_MEMO", "in_DVRY_MKFC",
          "in_DVRY_MSPC", "req_order_memo", "store_memo",
          // Customers' and store owners' names.
-         "recipient_name", "in_ORDER_RCV_NAME", "store_owner"});
+         "recipient_name", "in_ORDER_RCV_NAME", "store_owner", "SHOP_OWNER", "arr_owner_name"});
     std::sort(names.begin(), names.end());
     return names;
 }();

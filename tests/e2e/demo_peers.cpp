@@ -182,9 +182,10 @@ int main(int argc, char** argv) {
         LoopbackWorld::kVroongAgency.name, LoopbackWorld::kModoocallAgency.name,
         LoopbackWorld::kCPlusNSoftAgency.name, LoopbackWorld::kBarogoAgency.name,
         LoopbackWorld::kSaenggakdaeroAgency.name);
-    std::printf("  more of its agencies: %s(%s), %s(%s)\n", LoopbackWorld::kDelionAgency.name,
-                LoopbackWorld::kDelionAgency.nick, LoopbackWorld::kMoacallAgency.name,
-                LoopbackWorld::kMoacallAgency.nick);
+    std::printf("  more of its agencies: %s(%s), %s(%s), %s(%s)\n",
+                LoopbackWorld::kDelionAgency.name, LoopbackWorld::kDelionAgency.nick,
+                LoopbackWorld::kMoacallAgency.name, LoopbackWorld::kMoacallAgency.nick,
+                LoopbackWorld::kMannaPlanetAgency.name, LoopbackWorld::kMannaPlanetAgency.nick);
     if (everySeconds > 0)
         std::printf("  a new delivery order now and every %d s; Ctrl+C ends the sandbox\n\n",
                     everySeconds);
@@ -230,6 +231,7 @@ int main(int argc, char** argv) {
                                          {"saenggakdaero", requestsOf(world.saenggakdaero.Peer())},
                                          {"share-call", requestsOf(world.shareCall.Peer())},
                                          {"moacall relay", requestsOf(world.moacall.Peer())},
+                                         {"mannaplanet", requestsOf(world.mannaPlanet.Peer())},
                                          {"kakao", requestsOf(world.kakao)}};
     const std::string plusExit = folder.File("plus.exit");
     bool launcherRunning = !peersOnly;

@@ -9,6 +9,7 @@
 
 #include "agencies/agency_registration.h"
 #include "core/log.h"
+#include "core/settings.h"
 #include "core/tagged_text.h"
 #include "db/dao.h"
 #include "db/database.h"
@@ -411,6 +412,35 @@ TEST_F(FamilyAgenciesTest, AMoacallDeliveryTheStatusStoreRefusedIsReportedAndNot
     EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), "261212100008105");
     EXPECT_EQ(order.delivery.dlvy_status, "0");
     EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_status"), "0");
+    secrets_scan::ExpectNoSecretsInClear(folder);
+}
+
+TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesMannaPlanetAndItsStatusStore) {
+    const std::string agency = Code(LoopbackWorld::kMannaPlanetAgency);
+    std::string reply = FeeReply(agency);
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CHARGE"), "3000");
+    EXPECT_EQ(TaggedValue(reply, "DELAY"), "20");
+    EXPECT_EQ(TaggedValue(reply, "BASIC_SELECT_TIME"), "30");
+
+    const OrderRecord& order = Called(agency, "8106", reply);
+
+    // The geocode page placed the address, so the order went with its parts (version 2).
+    const auto submitted = world.mannaPlanet.Requests("CB02_01_V02");
+    ASSERT_EQ(submitted.size(), 1u);
+    EXPECT_EQ(submitted[0].key, GetSetting("keys", "mannaplanet_key"));
+    EXPECT_EQ(submitted[0].Member("in_ACT_TYPE"), "1");
+    EXPECT_EQ(submitted[0].Member("in_POS_SHOP_CODE"), LoopbackWorld::kMannaPlanetAgency.linkCode);
+    EXPECT_EQ(submitted[0].Member("in_POS_ORD_CODE"), "261212100008106");
+    EXPECT_EQ(submitted[0].Member("in_EA_ADDR_1"), "서울");
+    EXPECT_EQ(submitted[0].Member("in_EA_ADDR_3"), "역삼동");
+    EXPECT_EQ(submitted[0].Member("in_PAY_TYPE"), "1");  // cash at the door
+    // Registered at the status store, which the status search asks from now on.
+    EXPECT_TRUE(world.statusServer.FindDelivery(LoopbackWorld::kMannaPlanetAgency.linkCode,
+                                                "261212100008106"));
+
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), "261212100008106");
+    EXPECT_EQ(order.delivery.dlvy_status, "1");
+    EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), "261212100008106");
     secrets_scan::ExpectNoSecretsInClear(folder);
 }
 

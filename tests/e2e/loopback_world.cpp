@@ -147,7 +147,8 @@ LoopbackWorld::LoopbackWorld(TempProgramFolder& programFolder)
             daligo.ConnectTo() + "," + statusServer.ConnectTo() + "," + roadvoy.ConnectTo() + "," +
             vroong.ConnectTo() + "," + modoocall.ConnectTo() + "," + cplusnsoft.ConnectTo() + "," +
             barogo.ConnectTo() + "," + saenggakdaero.ConnectTo() + "," + shareCall.ConnectTo() +
-            "," + moacall.ConnectTo() + "," + kakao.ConnectTo(GetEndpointHost("kakao_local"), 443));
+            "," + moacall.ConnectTo() + "," + mannaPlanet.ConnectTo() + "," +
+            kakao.ConnectTo(GetEndpointHost("kakao_local"), 443));
 }
 
 LoopbackWorld::~LoopbackWorld() = default;
@@ -205,7 +206,8 @@ void LoopbackWorld::SeedUserFolder() const {
 void LoopbackWorld::LinkFamilyAgencies() const {
     for (const LinkedAgency& agency :
          {kBeyondAgency, kDaligoAgency, kRoadvoyAgency, kVroongAgency, kModoocallAgency,
-          kCPlusNSoftAgency, kBarogoAgency, kSaenggakdaeroAgency, kDelionAgency, kMoacallAgency})
+          kCPlusNSoftAgency, kBarogoAgency, kSaenggakdaeroAgency, kDelionAgency, kMoacallAgency,
+          kMannaPlanetAgency})
         Exec(UserFile("QVST.mdb"),
              "INSERT INTO s_dlvy (comp_id, agency_code, agency_name, agency_nick, link_code, "
              "deposit, deposit_use, link_state) VALUES (1, ?, ?, ?, ?, 0, 0, 'L')",

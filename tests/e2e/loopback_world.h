@@ -12,6 +12,7 @@
 #include "fakes/fake_daligo.h"
 #include "fakes/fake_delivery_status_server.h"
 #include "fakes/fake_geocode_page.h"
+#include "fakes/fake_manna_planet.h"
 #include "fakes/fake_moacall.h"
 #include "fakes/fake_modoocall.h"
 #include "fakes/fake_peer.h"
@@ -57,9 +58,9 @@ class PrinterLine {
 // maker's platform server, report server, delivery-status server and geocode page, the Kakao
 // address search and the Beyond vendor over TLS with a CA of the world's own, the agency relay,
 // the Daligo hosts, the agencies of Roadvoy, Vroong, Modoocall, CPlusNSoft, Barogo and
-// Saenggakdaero, Delion's share-call server, the maker's relay for Moacall, and a printer on COM9.
-// The folder's settings send the real host names here ([network] connect_to), trust the CA
-// ([network] ca_file) and map COM9 to the printer line.
+// Saenggakdaero, Delion's share-call server, the maker's relay for Moacall, MannaPlanet's POS
+// API, and a printer on COM9. The folder's settings send the real host names here ([network]
+// connect_to), trust the CA ([network] ca_file) and map COM9 to the printer line.
 //
 // The owner "e2e01" has one store, "분식나라" (platform index "77"), linked to the app and to
 // the relay agency "배달요강남", with one printer on COM9. LinkFamilyAgencies links it to one
@@ -96,6 +97,7 @@ class LoopbackWorld {
     static constexpr LinkedAgency kSaenggakdaeroAgency{"생각대로", "강남", "SG-77"};
     static constexpr LinkedAgency kDelionAgency{"딜리온", "역삼", "B10234"};
     static constexpr LinkedAgency kMoacallAgency{"모아콜", "강남", "MC-77"};
+    static constexpr LinkedAgency kMannaPlanetAgency{"만나플래닛", "역삼", "MP-0077"};
 
     // The folder must be the program folder in use (ZENTOBA_HOME): the peers read the host
     // names from its settings.
@@ -146,6 +148,7 @@ class LoopbackWorld {
     FakeSaenggakdaero saenggakdaero;
     FakeShareCall shareCall;
     FakeMoacall moacall;
+    FakeMannaPlanet mannaPlanet;
     FakePeer kakao;
     PrinterLine printer;
 };
