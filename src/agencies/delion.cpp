@@ -181,15 +181,8 @@ int DelionDeliveryFeeCheck(FeeRequest& f, std::string& reply) {
                      f.manage_fee = 0;
                      f.delay = 0;
                      return 0;
-                 })) {
-        AppendTag(tags, "DLVY_CHARGE", dispatch::Decimal(f.dlvy_charge));
-        AppendTag(tags, "DLVY_SURCHARGE", dispatch::Decimal(f.dlvy_surcharge));
-        AppendTag(tags, "MANAGE_FEE", dispatch::Decimal(f.manage_fee));
-        AppendTag(tags, "PICKUP_MIN_TIME", f.pickup_times);
-        AppendTag(tags, "RECEPTION_STATUS",
-                  f.reception_status == -1 ? "" : dispatch::Decimal(f.reception_status));
-        AppendTag(tags, "DISTANCE", dispatch::Decimal(f.distance));
-    }
+                 }))
+        tags = dispatch::FeeTags(f);
     return Finish(call, f, reply, tags);
 }
 

@@ -481,12 +481,7 @@ int MannaPlanetDeliveryFeeCheck(FeeRequest& f, std::string& reply) {
                        // The family reports no reception status.
                        f.reception_status = -1;
                    })) {
-        AppendTag(tags, "DLVY_CHARGE", dispatch::Decimal(f.dlvy_charge));
-        AppendTag(tags, "DLVY_SURCHARGE", dispatch::Decimal(f.dlvy_surcharge));
-        AppendTag(tags, "MANAGE_FEE", dispatch::Decimal(f.manage_fee));
-        AppendTag(tags, "PICKUP_MIN_TIME", f.pickup_times);
-        AppendTag(tags, "RECEPTION_STATUS", "");
-        AppendTag(tags, "DISTANCE", dispatch::Decimal(f.distance));
+        tags = dispatch::FeeTags(f);
         AppendTag(tags, "DELAY", dispatch::Decimal(f.delay));
         AppendTag(tags, "BASIC_SELECT_TIME", dispatch::Decimal(f.basic_select_time));
     }
