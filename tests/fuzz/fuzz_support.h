@@ -58,6 +58,8 @@ class FuzzInput {
 // the maker's platform server and of the agency relay carries this TRACE_NO (trace_no), and
 // a seed that echoes it gets past the trace check.
 inline constexpr char kFuzzTraceNo[] = "20260314123045587";
+// The 18-digit form of the same second and draw (MannaPlanet's TRACE_NO).
+inline constexpr char kFuzzLongTraceNo[] = "202603141230457587";
 
 // The program folder of the fuzzing process (made at the first input, removed at exit unless
 // ZENTOBA_FUZZ_KEEP is set: then it stays, with the log of every line, for looking into a
