@@ -3,8 +3,10 @@
 
 #include <string>
 
+#include "agencies/agency_registration.h"
 #include "core/log.h"
 #include "core/settings.h"
+#include "dispatch/agency_clients.h"
 #include "fakes/fake_barogo.h"
 #include "fakes/fake_beyond.h"
 #include "fakes/fake_combinenet.h"
@@ -21,6 +23,19 @@
 #include "support/fake_clock.h"
 #include "support/temp_program_folder.h"
 #include "support/test_ca.h"
+
+// The built families in the dispatchers' registry, as the main window installs them at
+// start-up, for as long as the object lives.
+class BuiltAgencyClients {
+  public:
+    BuiltAgencyClients() { RegisterBuiltAgencyClients(); }
+    ~BuiltAgencyClients() {
+        for (int family = 0; family <= static_cast<int>(AgencyFamily::MannaPlanet); ++family)
+            RegisterAgencyClient(static_cast<AgencyFamily>(family), nullptr);
+    }
+    BuiltAgencyClients(const BuiltAgencyClients&) = delete;
+    BuiltAgencyClients& operator=(const BuiltAgencyClients&) = delete;
+};
 
 // A program folder of its own whose settings send the relay servers, the CombineNet brands, the
 // Beyond vendor, the Daligo hosts, Barogo, Saenggakdaero, the agencies of the other families, the

@@ -550,7 +550,7 @@ TEST_F(DelionTest, AStoreCallThatGetsNoAnswerIsUnreadableWithCodeZero) {
 }
 
 TEST_F(DelionTest, TheDispatchersAndTheStoreLinkingReachTheFamily) {
-    RegisterBuiltAgencyClients();
+    BuiltAgencyClients clients;
     auto orders = FindAgencyClient<TextAgencyClient>(AgencyFamily::Delion);
     auto linking = FindAgencyClient<DelionStoreLinking>(AgencyFamily::Delion);
     ASSERT_TRUE(orders);
@@ -563,8 +563,6 @@ TEST_F(DelionTest, TheDispatchersAndTheStoreLinkingReachTheFamily) {
     AgencyResultText result;
     EXPECT_EQ(linking->StoreSearch("2208112345", rows, result), 0);
     EXPECT_EQ(rows.size(), 1u);
-    for (int family = 0; family <= static_cast<int>(AgencyFamily::MannaPlanet); ++family)
-        RegisterAgencyClient(static_cast<AgencyFamily>(family), nullptr);
 }
 
 }  // namespace

@@ -898,7 +898,7 @@ TEST_F(MannaPlanetTest, StoreLinkAddsTheErrorTextToTheMessage) {
 }
 
 TEST_F(MannaPlanetTest, TheDispatchersAndTheStoreLinkingReachTheFamily) {
-    RegisterBuiltAgencyClients();
+    BuiltAgencyClients clients;
     auto orders = FindAgencyClient<TextAgencyClient>(AgencyFamily::MannaPlanet);
     auto linking = FindAgencyClient<MannaPlanetStoreLinking>(AgencyFamily::MannaPlanet);
     ASSERT_TRUE(orders);
@@ -911,8 +911,6 @@ TEST_F(MannaPlanetTest, TheDispatchersAndTheStoreLinkingReachTheFamily) {
     AgencyResultText result;
     EXPECT_EQ(linking->StoreSearch("2208112345", rows, result), 0);
     EXPECT_EQ(rows.count("MP-0077"), 1u);
-    for (int family = 0; family <= static_cast<int>(AgencyFamily::MannaPlanet); ++family)
-        RegisterAgencyClient(static_cast<AgencyFamily>(family), nullptr);
 }
 
 }  // namespace

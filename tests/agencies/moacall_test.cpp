@@ -688,14 +688,10 @@ class MoacallDispatchTest : public MoacallTest {
         info->link_code = "M-77";
         agencies.emplace(info->agency_code, std::move(info));
         g_pAgencyMap = &agencies;
-        RegisterBuiltAgencyClients();
     }
-    void TearDown() override {
-        for (int family = 0; family <= static_cast<int>(AgencyFamily::MannaPlanet); ++family)
-            RegisterAgencyClient(static_cast<AgencyFamily>(family), nullptr);
-        g_pAgencyMap = nullptr;
-    }
+    void TearDown() override { g_pAgencyMap = nullptr; }
     AgencyMap agencies;
+    BuiltAgencyClients clients;
 };
 
 TEST_F(MoacallDispatchTest, TheFeeCheckDispatcherTurnsTheFeeMembersIntoItsTags) {
