@@ -333,8 +333,9 @@ int SendOrder(DeliveryRequest& r, const GeocodeAddress* address, std::string& re
     if (const int registered =
             MannaPlanetSetRelayStatus(r.link_code, r.dlvy_code, "0", payment, 0, failure);
         registered != 0)
-        return dispatch::AcceptedButNotRegistered(reply, r.agency_code, r.dlvy_code, registered,
-                                                  failure);
+        return dispatch::AcceptedButNotRegistered(
+            reply, r.agency_code, r.dlvy_code,
+            "[" + dispatch::Decimal(registered) + "] " + failure);
     AppendTag(tags, "DLVY_CODE", r.answered_dlvy_code);
     AppendTag(tags, "DISTANCE", "0");
     AppendTag(tags, "DLVY_CHARGE", dispatch::Decimal(r.answered_charge));

@@ -496,8 +496,7 @@ TEST_F(MannaPlanetTest, ASubmitTheStatusStoreDidNotRegisterIsReportedAsTakenButN
               "261212103000123</DLVY_CODE>");
     EXPECT_TRUE(LoggedLine('e',
                            "DeliverySubmit fail.[-003]: 배달 접수는 완료되었으나 배달 상태 등록에 "
-                           "실패했습니다. DLVY_CODE: 261212103000123, status server [500] "
-                           "Internal Server Error"))
+                           "실패했습니다. Status server: [500] Internal Server Error"))
         << Log();
     // Its pair, the key masked.
     EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 [SEND]" + Head("CB02_01_V02", "***")));
