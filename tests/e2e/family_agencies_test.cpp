@@ -397,6 +397,44 @@ TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesTheMoacallRelayAndItsSt
     secrets_scan::ExpectNoSecretsInClear(folder);
 }
 
+// The status store follows the delivery it registered: the status pass reads the rider the
+// agency reported there, and a cancel withdraws the delivery at the relay and the status store.
+TEST_F(FamilyAgenciesTest, AMoacallDeliveryIsFollowedAtTheStatusStoreUntilItIsCancelled) {
+    const std::string agency = Code(LoopbackWorld::kMoacallAgency);
+    std::string reply;
+    OrderRecord& order = Called(agency, "8108", reply);
+    const std::string linkCode = LoopbackWorld::kMoacallAgency.linkCode;
+    world.statusServer.SetDelivery(linkCode, "261212100008108",
+                                   {.stateCode = "2",
+                                    .paymentType = "1",
+                                    .amount = "21000",
+                                    .riderName = "김기사",
+                                    .riderTel = "010-9876-5432",
+                                    .statusDate = "2026-12-12 10:05:00"});
+
+    std::string status;
+    ASSERT_EQ(DeliveryStatusSearch(order, status, ""), 0) << status;
+    const auto asked = world.statusServer.Requests("/moacall_cb");
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().Member("req_order_code"), "261212100008108");
+    EXPECT_EQ(order.delivery.dlvy_status, "2");
+    EXPECT_EQ(order.delivery.rider_nm, "김기사");
+    EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_status"), "2");
+
+    std::string cancelled;
+    ASSERT_EQ(DeliveryCancel(order, cancelled, "REQDL0003 <DLVY_CODE>261212100008108</DLVY_CODE>"),
+              0)
+        << cancelled << folder.ReadLog();
+    const auto cancels = world.moacall.Requests("ORDER_CANCEL");
+    ASSERT_EQ(cancels.size(), 1u);
+    EXPECT_EQ(cancels[0].Member("req_moacall_code"), linkCode);
+    EXPECT_EQ(cancels[0].Member("req_order_code"), "261212100008108");
+    EXPECT_FALSE(world.statusServer.FindDelivery(linkCode, "261212100008108"));
+    EXPECT_EQ(order.delivery.dlvy_status, "5");
+    EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_status"), "5");
+    secrets_scan::ExpectNoSecretsInClear(folder);
+}
+
 TEST_F(FamilyAgenciesTest, AMoacallDeliveryTheStatusStoreRefusedIsReportedAndNotStored) {
     world.statusServer.Peer().Enqueue(FakeReply::Json("", 500));
     const std::string agency = Code(LoopbackWorld::kMoacallAgency);
