@@ -332,10 +332,13 @@ int SendOrder(DeliveryRequest& r, const GeocodeAddress* address, std::string& re
     std::string failure;
     if (const int registered =
             MannaPlanetSetRelayStatus(r.link_code, r.dlvy_code, "0", payment, 0, failure);
-        registered != 0)
-        return dispatch::AcceptedButNotRegistered(
-            reply, r.agency_code, r.dlvy_code,
-            "[" + dispatch::Decimal(registered) + "] " + failure);
+        registered != 0) {
+        // "[code] text", appended piece by piece: g++ 12 takes a literal joined to a temporary
+        // for an overlapping copy.
+        std::string cause = "[";
+        cause.append(dispatch::Decimal(registered)).append("] ").append(failure);
+        return dispatch::AcceptedButNotRegistered(reply, r.agency_code, r.dlvy_code, cause);
+    }
     AppendTag(tags, "DLVY_CODE", r.answered_dlvy_code);
     AppendTag(tags, "DISTANCE", "0");
     AppendTag(tags, "DLVY_CHARGE", dispatch::Decimal(r.answered_charge));
