@@ -356,8 +356,14 @@ TEST_F(ProgramsTest, PlusEndsInOrderOnSigtermWhileTheNewOrderPopupIsOpen) {
     world.InstallPlus(ZENTOBA_PLUS_BINARY);
     Child plus(folder.File("zentoba-plus"));
     StartPlusWithOrder(plus, "5002", "1");
-    // The list looks for new orders once a second; the popup is up well within this.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // The alert's line is written as its popup comes up.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return folder.ReadLog().find("[COrderProcDlvyDlg] NEW ORDER ALERT 5002") !=
+                   std::string::npos;
+        },
+        std::chrono::seconds(30)))
+        << folder.ReadLog();
     EndPlusWithSigterm();
 }
 
