@@ -20,6 +20,35 @@
 
 namespace {
 
+// The families whose order calls are free functions that write the reply text themselves.
+struct TextFamilyCalls {
+    int (*feeCheck)(FeeRequest&, std::string&);
+    int (*submit)(DeliveryRequest&, std::string&);
+    int (*modify)(DeliveryRequest&, std::string&);
+    int (*cancel)(DeliveryCancelRequest&, std::string&);
+    int (*statusSearch)(DeliveryStatusRecord&, std::string&);
+};
+
+template <const TextFamilyCalls& Calls>
+class TextFamilyClient : public TextAgencyClient {
+  public:
+    int DeliveryFeeCheck(FeeRequest& r, std::string& reply) override {
+        return Calls.feeCheck(r, reply);
+    }
+    int DeliverySubmit(DeliveryRequest& r, std::string& reply) override {
+        return Calls.submit(r, reply);
+    }
+    int DeliveryModify(DeliveryRequest& r, std::string& reply) override {
+        return Calls.modify(r, reply);
+    }
+    int DeliveryCancel(DeliveryCancelRequest& r, std::string& reply) override {
+        return Calls.cancel(r, reply);
+    }
+    int DeliveryStatusSearch(DeliveryStatusRecord& r, std::string& reply) override {
+        return Calls.statusSearch(r, reply);
+    }
+};
+
 // One relay object per call: its server and key belong to the call's agency (the store
 // linking names the server it chose).
 class VorlanDlvyDispatchClient : public TextAgencyClient, public VorlanDlvyStoreLinking {
@@ -53,23 +82,13 @@ class VorlanDlvyDispatchClient : public TextAgencyClient, public VorlanDlvyStore
     }
 };
 
-class CombineNetDispatchClient : public TextAgencyClient, public CombineNetStoreLinking {
+constexpr TextFamilyCalls kCombineNetCalls{CombineNetDeliveryFeeCheck, CombineNetDeliverySubmit,
+                                           CombineNetDeliveryModify, CombineNetDeliveryCancel,
+                                           CombineNetDeliveryStatusSearch};
+
+class CombineNetDispatchClient : public TextFamilyClient<kCombineNetCalls>,
+                                 public CombineNetStoreLinking {
   public:
-    int DeliveryFeeCheck(FeeRequest& r, std::string& reply) override {
-        return CombineNetDeliveryFeeCheck(r, reply);
-    }
-    int DeliverySubmit(DeliveryRequest& r, std::string& reply) override {
-        return CombineNetDeliverySubmit(r, reply);
-    }
-    int DeliveryModify(DeliveryRequest& r, std::string& reply) override {
-        return CombineNetDeliveryModify(r, reply);
-    }
-    int DeliveryCancel(DeliveryCancelRequest& r, std::string& reply) override {
-        return CombineNetDeliveryCancel(r, reply);
-    }
-    int DeliveryStatusSearch(DeliveryStatusRecord& r, std::string& reply) override {
-        return CombineNetDeliveryStatusSearch(r, reply);
-    }
     int StoreSearch(int brand, const std::string& keyword, CandidateList<CombineNetStoreInfo>& rows,
                     AgencyResultText& result) override {
         return CombineNetStoreSearch(brand, keyword, rows, result);
@@ -80,23 +99,12 @@ class CombineNetDispatchClient : public TextAgencyClient, public CombineNetStore
     }
 };
 
-class BeyondDispatchClient : public TextAgencyClient, public BeyondStoreLinking {
+constexpr TextFamilyCalls kBeyondCalls{BeyondDeliveryFeeCheck, BeyondDeliverySubmit,
+                                       BeyondDeliveryModify, BeyondDeliveryCancel,
+                                       BeyondDeliveryStatusSearch};
+
+class BeyondDispatchClient : public TextFamilyClient<kBeyondCalls>, public BeyondStoreLinking {
   public:
-    int DeliveryFeeCheck(FeeRequest& r, std::string& reply) override {
-        return BeyondDeliveryFeeCheck(r, reply);
-    }
-    int DeliverySubmit(DeliveryRequest& r, std::string& reply) override {
-        return BeyondDeliverySubmit(r, reply);
-    }
-    int DeliveryModify(DeliveryRequest& r, std::string& reply) override {
-        return BeyondDeliveryModify(r, reply);
-    }
-    int DeliveryCancel(DeliveryCancelRequest& r, std::string& reply) override {
-        return BeyondDeliveryCancel(r, reply);
-    }
-    int DeliveryStatusSearch(DeliveryStatusRecord& r, std::string& reply) override {
-        return BeyondDeliveryStatusSearch(r, reply);
-    }
     int StoreSearch(int brand, const std::string& searchText, CandidateList<BeyondStoreInfo>& rows,
                     AgencyResultText& result) override {
         return BeyondStoreSearch(brand, searchText, rows, result);
@@ -137,24 +145,9 @@ class DaligoDispatchClient : public DaligoClient, public DaligoStoreLinking {
 };
 
 // Modoocall offers no modify; the modify dispatcher answers for it before any client is asked.
-class ModoocallDispatchClient : public TextAgencyClient {
-  public:
-    int DeliveryFeeCheck(FeeRequest& r, std::string& reply) override {
-        return ModoocallDeliveryFeeCheck(r, reply);
-    }
-    int DeliverySubmit(DeliveryRequest& r, std::string& reply) override {
-        return ModoocallDeliverySubmit(r, reply);
-    }
-    int DeliveryModify(DeliveryRequest& r, std::string& reply) override {
-        return ModoocallDeliveryModify(r, reply);
-    }
-    int DeliveryCancel(DeliveryCancelRequest& r, std::string& reply) override {
-        return ModoocallDeliveryCancel(r, reply);
-    }
-    int DeliveryStatusSearch(DeliveryStatusRecord& r, std::string& reply) override {
-        return ModoocallDeliveryStatusSearch(r, reply);
-    }
-};
+constexpr TextFamilyCalls kModoocallCalls{ModoocallDeliveryFeeCheck, ModoocallDeliverySubmit,
+                                          ModoocallDeliveryModify, ModoocallDeliveryCancel,
+                                          ModoocallDeliveryStatusSearch};
 
 // One object per call, holding the app type the dispatcher chose by the agency name.
 class CPlusNSoftDispatchClient : public CPlusNSoftClient {
@@ -278,23 +271,12 @@ class SaenggakdaeroDispatchClient : public SaenggakdaeroClient, public Saenggakd
     }
 };
 
-class DelionDispatchClient : public TextAgencyClient, public DelionStoreLinking {
+constexpr TextFamilyCalls kDelionCalls{DelionDeliveryFeeCheck, DelionDeliverySubmit,
+                                       DelionDeliveryModify, DelionDeliveryCancel,
+                                       DelionDeliveryStatusSearch};
+
+class DelionDispatchClient : public TextFamilyClient<kDelionCalls>, public DelionStoreLinking {
   public:
-    int DeliveryFeeCheck(FeeRequest& r, std::string& reply) override {
-        return DelionDeliveryFeeCheck(r, reply);
-    }
-    int DeliverySubmit(DeliveryRequest& r, std::string& reply) override {
-        return DelionDeliverySubmit(r, reply);
-    }
-    int DeliveryModify(DeliveryRequest& r, std::string& reply) override {
-        return DelionDeliveryModify(r, reply);
-    }
-    int DeliveryCancel(DeliveryCancelRequest& r, std::string& reply) override {
-        return DelionDeliveryCancel(r, reply);
-    }
-    int DeliveryStatusSearch(DeliveryStatusRecord& r, std::string& reply) override {
-        return DelionDeliveryStatusSearch(r, reply);
-    }
     int StoreSearch(const std::string& keyword, AgencyStoreList& rows,
                     AgencyResultText& result) override {
         return DelionStoreSearch(keyword, rows, result);
@@ -340,23 +322,13 @@ class MoacallDispatchClient : public MoacallClient, public MoacallStoreLinking {
     }
 };
 
-class MannaPlanetDispatchClient : public TextAgencyClient, public MannaPlanetStoreLinking {
+constexpr TextFamilyCalls kMannaPlanetCalls{MannaPlanetDeliveryFeeCheck, MannaPlanetDeliverySubmit,
+                                            MannaPlanetDeliveryModify, MannaPlanetDeliveryCancel,
+                                            MannaPlanetDeliveryStatusSearch};
+
+class MannaPlanetDispatchClient : public TextFamilyClient<kMannaPlanetCalls>,
+                                  public MannaPlanetStoreLinking {
   public:
-    int DeliveryFeeCheck(FeeRequest& r, std::string& reply) override {
-        return MannaPlanetDeliveryFeeCheck(r, reply);
-    }
-    int DeliverySubmit(DeliveryRequest& r, std::string& reply) override {
-        return MannaPlanetDeliverySubmit(r, reply);
-    }
-    int DeliveryModify(DeliveryRequest& r, std::string& reply) override {
-        return MannaPlanetDeliveryModify(r, reply);
-    }
-    int DeliveryCancel(DeliveryCancelRequest& r, std::string& reply) override {
-        return MannaPlanetDeliveryCancel(r, reply);
-    }
-    int DeliveryStatusSearch(DeliveryStatusRecord& r, std::string& reply) override {
-        return MannaPlanetDeliveryStatusSearch(r, reply);
-    }
     int StoreSearch(const std::string& searchText, AgencyStoreList& rows,
                     AgencyResultText& result) override {
         return MannaPlanetStoreSearch(searchText, rows, result);
@@ -376,7 +348,8 @@ void RegisterBuiltAgencyClients() {
     RegisterAgencyClient(AgencyFamily::Daligo, std::make_unique<DaligoDispatchClient>());
     RegisterAgencyClient(AgencyFamily::Roadvoy, std::make_unique<RoadvoyDispatchClient>());
     RegisterAgencyClient(AgencyFamily::Vroong, std::make_unique<VroongDispatchClient>());
-    RegisterAgencyClient(AgencyFamily::Modoocall, std::make_unique<ModoocallDispatchClient>());
+    RegisterAgencyClient(AgencyFamily::Modoocall,
+                         std::make_unique<TextFamilyClient<kModoocallCalls>>());
     RegisterAgencyClient(AgencyFamily::CPlusNSoft, std::make_unique<CPlusNSoftDispatchClient>());
     RegisterAgencyClient(AgencyFamily::Barogo, std::make_unique<BarogoDispatchClient>());
     RegisterAgencyClient(AgencyFamily::Saenggakdaero,
