@@ -166,7 +166,8 @@ int main(int argc, char** argv) {
         "                      agency relay (its eight servers), Beyond (TLS) :%d, Daligo :%d,\n"
         "                      geocode page :%d, delivery-status server :%d, Roadvoy :%d,\n"
         "                      Vroong :%d, Modoocall :%d, CPlusNSoft :%d, Barogo (TLS) :%d,\n"
-        "                      Saenggakdaero :%d, Kakao address search (TLS, own CA) :%d\n"
+        "                      Saenggakdaero :%d, CombineNet :%d,\n"
+        "                      Kakao address search (TLS, own CA) :%d\n"
         "  to call a rider: double-click an accepted order, 주문배달, %s(%s) or the store's\n"
         "  agency of another family (%s %s %s %s %s %s %s %s), 배달요청\n",
         folder.Path().c_str(), LoopbackWorld::kMemberId,
@@ -176,16 +177,17 @@ int main(int argc, char** argv) {
         world.beyond.Peer().Port(), world.daligo.Peer().Port(), world.geocodePage.Peer().Port(),
         world.statusServer.Peer().Port(), world.roadvoy.Peer().Port(), world.vroong.Peer().Port(),
         world.modoocall.Peer().Port(), world.cplusnsoft.Peer().Port(), world.barogo.Peer().Port(),
-        world.saenggakdaero.Peer().Port(), world.kakao.Port(), LoopbackWorld::kAgencyName,
-        LoopbackWorld::kAgencyNick, LoopbackWorld::kBeyondAgency.name,
+        world.saenggakdaero.Peer().Port(), world.combineNet.Peer().Port(), world.kakao.Port(),
+        LoopbackWorld::kAgencyName, LoopbackWorld::kAgencyNick, LoopbackWorld::kBeyondAgency.name,
         LoopbackWorld::kDaligoAgency.name, LoopbackWorld::kRoadvoyAgency.name,
         LoopbackWorld::kVroongAgency.name, LoopbackWorld::kModoocallAgency.name,
         LoopbackWorld::kCPlusNSoftAgency.name, LoopbackWorld::kBarogoAgency.name,
         LoopbackWorld::kSaenggakdaeroAgency.name);
-    std::printf("  more of its agencies: %s(%s), %s(%s), %s(%s)\n",
+    std::printf("  more of its agencies: %s(%s), %s(%s), %s(%s), %s(%s)\n",
                 LoopbackWorld::kDelionAgency.name, LoopbackWorld::kDelionAgency.nick,
                 LoopbackWorld::kMoacallAgency.name, LoopbackWorld::kMoacallAgency.nick,
-                LoopbackWorld::kMannaPlanetAgency.name, LoopbackWorld::kMannaPlanetAgency.nick);
+                LoopbackWorld::kMannaPlanetAgency.name, LoopbackWorld::kMannaPlanetAgency.nick,
+                LoopbackWorld::kCombineNetAgency.name, LoopbackWorld::kCombineNetAgency.nick);
     if (everySeconds > 0)
         std::printf("  a new delivery order now and every %d s; Ctrl+C ends the sandbox\n\n",
                     everySeconds);
@@ -232,6 +234,7 @@ int main(int argc, char** argv) {
                                          {"share-call", requestsOf(world.shareCall.Peer())},
                                          {"moacall relay", requestsOf(world.moacall.Peer())},
                                          {"mannaplanet", requestsOf(world.mannaPlanet.Peer())},
+                                         {"combinenet", requestsOf(world.combineNet.Peer())},
                                          {"kakao", requestsOf(world.kakao)}};
     const std::string plusExit = folder.File("plus.exit");
     bool launcherRunning = !peersOnly;

@@ -17,6 +17,8 @@
 #include "db/order_dao.h"
 #include "dispatch/agency_clients.h"
 #include "dispatch/delivery_dispatch.h"
+#include "dispatch/store_link_driver.h"
+#include "fakes/fake_json.h"
 #include "loopback_world.h"
 #include "platform/shared_state.h"
 #include "secrets_scan.h"
@@ -479,6 +481,116 @@ TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesMannaPlanetAndItsStatus
     EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), "261212100008106");
     EXPECT_EQ(order.delivery.dlvy_status, "1");
     EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), "261212100008106");
+    secrets_scan::ExpectNoSecretsInClear(folder);
+}
+
+// CombineNet's brand takes the order; the maker's status server, where the submit registered
+// it, answers its state from then on, and a cancel goes to the brand.
+TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesCombineNetAndItsStatusServer) {
+    const std::string agency = Code(LoopbackWorld::kCombineNetAgency);
+    const std::string linkCode = LoopbackWorld::kCombineNetAgency.linkCode;
+    // The store's code is the one the store-link page proposes for the brand's store.
+    EXPECT_EQ(ProposedLinkCode(LoopbackWorld::kStoreName, 20, "CN1001", 40), linkCode);
+    std::string reply = FeeReply(agency);
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CHARGE"), "3500");
+    EXPECT_EQ(TaggedValue(reply, "DLVY_SURCHARGE"), "500");
+    EXPECT_EQ(TaggedValue(reply, "PICKUP_MIN_TIME"), "10,20,30");
+    EXPECT_EQ(TaggedValue(reply, "DISTANCE"), "1200");
+
+    const OrderRecord& order = Called(agency, "8110", reply);
+
+    // 행복배달 is brand 1; the order goes under the store's code there and the delivery's own.
+    const auto submits = world.combineNet.Requests("order/add");
+    ASSERT_EQ(submits.size(), 1u);
+    EXPECT_EQ(submits[0].brand, 1);
+    EXPECT_EQ(submits[0].request.path, "/g/vorlanpos/order/add");
+    EXPECT_EQ(submits[0].Member("posStoreCode"), linkCode);
+    EXPECT_EQ(submits[0].Member("posOrderCode"), "261212100008110");
+    EXPECT_EQ(submits[0].Member("tel"), "010-1234-5678");
+    EXPECT_EQ(submits[0].Body()["paymentPrice"], 21000);
+    EXPECT_EQ(submits[0].Body()["paymentType"], 0);  // cash at the door
+
+    // Registered at the status server's CombineNet port with the same request id.
+    const auto registered = world.statusServer.Requests("/set_dvry_status");
+    ASSERT_EQ(registered.size(), 1u);
+    EXPECT_EQ(registered[0].port, 48089);
+    EXPECT_EQ(JsonStringOf(registered[0].root["header"], "request_id"), submits[0].requestId);
+    const auto kept = world.statusServer.FindDelivery(linkCode, "261212100008110");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->stateCode, "1");
+    EXPECT_EQ(kept->paymentType, "0");
+    EXPECT_EQ(kept->amount, "21000");
+
+    EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), "261212100008110");
+    EXPECT_EQ(order.delivery.dlvy_status, "1");
+    EXPECT_EQ(order.delivery.agc_code, agency);
+    EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), "261212100008110");
+    EXPECT_EQ(StoredDelivery(order.order_id, "agc_link_code"), linkCode);
+    secrets_scan::ExpectNoSecretsInClear(folder);
+}
+
+TEST_F(FamilyAgenciesTest, ACombineNetDeliveryIsFollowedAtTheStatusServerUntilItIsCancelled) {
+    const std::string agency = Code(LoopbackWorld::kCombineNetAgency);
+    const std::string linkCode = LoopbackWorld::kCombineNetAgency.linkCode;
+    std::string reply;
+    OrderRecord& order = Called(agency, "8111", reply);
+    // The agency reported its rider to the status server.
+    world.statusServer.SetDelivery(linkCode, "261212100008111",
+                                   {.stateCode = "2",
+                                    .paymentType = "0",
+                                    .amount = "21000",
+                                    .riderName = "김기사",
+                                    .riderTel = "010-9876-5432"});
+
+    std::string status;
+    ASSERT_EQ(DeliveryStatusSearch(order, status, ""), 0) << status;
+    // The status server is asked, never the brand.
+    const auto asked = world.statusServer.Requests("/get_dvry_status");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].port, 48089);
+    EXPECT_EQ(asked[0].Member("posStoreCode"), linkCode);
+    EXPECT_EQ(asked[0].Member("posOrderCode"), "261212100008111");
+    EXPECT_EQ(world.combineNet.Requests().size(), 1u);
+    EXPECT_EQ(order.delivery.dlvy_status, "2");
+    EXPECT_EQ(order.delivery.rider_nm, "김기사");
+    EXPECT_EQ(TaggedValue(status, "CASH_TOTAL_PRICE"), "21000");
+    EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_status"), "2");
+
+    std::string cancelled;
+    ASSERT_EQ(DeliveryCancel(order, cancelled, "REQDL0003 <DLVY_CODE>261212100008111</DLVY_CODE>"),
+              0)
+        << cancelled << folder.ReadLog();
+    const auto cancels = world.combineNet.Requests("order/cancel");
+    ASSERT_EQ(cancels.size(), 1u);
+    EXPECT_EQ(cancels[0].brand, 1);
+    EXPECT_EQ(cancels[0].Member("posStoreCode"), linkCode);
+    EXPECT_EQ(cancels[0].Member("posOrderCode"), "261212100008111");
+    EXPECT_EQ(TaggedValue(cancelled, "DLVY_CODE"), "261212100008111");
+    EXPECT_EQ(order.delivery.dlvy_status, "5");
+    EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_status"), "5");
+    secrets_scan::ExpectNoSecretsInClear(folder);
+}
+
+// The brand has the order, but the status server did not take it: the status search would
+// never find it, so nothing is stored and the reply says the agency has it.
+TEST_F(FamilyAgenciesTest, ACombineNetOrderTheStatusServerDidNotTakeIsNotStored) {
+    world.statusServer.Peer().Enqueue(FakeReply::Json("", 500));
+    const std::string agency = Code(LoopbackWorld::kCombineNetAgency);
+    OrderRecord& order = StoredOrder("8112", "261212100008112");
+    std::string reply;
+    EXPECT_EQ(DeliverySubmit(order, reply,
+                             "REQDL0001 <AGENCY_CODE>" + agency +
+                                 "</AGENCY_CODE><DLVY_CODE>261212100008112</DLVY_CODE>"),
+              -3);
+    EXPECT_EQ(world.combineNet.Requests("order/add").size(), 1u);
+    EXPECT_EQ(reply,
+              "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>배달 접수는 완료되었으나 배달 상태 등록에 "
+              "실패했습니다.</MESSAGE><AGENCY_CODE>" +
+                  agency + "</AGENCY_CODE><DLVY_CODE>261212100008112</DLVY_CODE>");
+    EXPECT_EQ(order.delivery.dlvy_status, "0");
+    EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_status"), "0");
+    EXPECT_FALSE(world.statusServer.FindDelivery(LoopbackWorld::kCombineNetAgency.linkCode,
+                                                 "261212100008112"));
     secrets_scan::ExpectNoSecretsInClear(folder);
 }
 

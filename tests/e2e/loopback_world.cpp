@@ -148,7 +148,7 @@ LoopbackWorld::LoopbackWorld(TempProgramFolder& programFolder)
             vroong.ConnectTo() + "," + modoocall.ConnectTo() + "," + cplusnsoft.ConnectTo() + "," +
             barogo.ConnectTo() + "," + saenggakdaero.ConnectTo() + "," + shareCall.ConnectTo() +
             "," + moacall.ConnectTo() + "," + mannaPlanet.ConnectTo() + "," +
-            kakao.ConnectTo(GetEndpointHost("kakao_local"), 443));
+            combineNet.ConnectTo() + "," + kakao.ConnectTo(GetEndpointHost("kakao_local"), 443));
 }
 
 LoopbackWorld::~LoopbackWorld() = default;
@@ -207,7 +207,7 @@ void LoopbackWorld::LinkFamilyAgencies() const {
     for (const LinkedAgency& agency :
          {kBeyondAgency, kDaligoAgency, kRoadvoyAgency, kVroongAgency, kModoocallAgency,
           kCPlusNSoftAgency, kBarogoAgency, kSaenggakdaeroAgency, kDelionAgency, kMoacallAgency,
-          kMannaPlanetAgency})
+          kMannaPlanetAgency, kCombineNetAgency})
         Exec(UserFile("QVST.mdb"),
              "INSERT INTO s_dlvy (comp_id, agency_code, agency_name, agency_nick, link_code, "
              "deposit, deposit_use, link_state) VALUES (1, ?, ?, ?, ?, 0, 0, 'L')",

@@ -8,6 +8,7 @@
 
 #include "fakes/fake_barogo.h"
 #include "fakes/fake_beyond.h"
+#include "fakes/fake_combinenet.h"
 #include "fakes/fake_cplusnsoft.h"
 #include "fakes/fake_daligo.h"
 #include "fakes/fake_delivery_status_server.h"
@@ -59,8 +60,9 @@ class PrinterLine {
 // address search and the Beyond vendor over TLS with a CA of the world's own, the agency relay,
 // the Daligo hosts, the agencies of Roadvoy, Vroong, Modoocall, CPlusNSoft, Barogo and
 // Saenggakdaero, Delion's share-call server, the maker's relay for Moacall, MannaPlanet's POS
-// API, and a printer on COM9. The folder's settings send the real host names here ([network]
-// connect_to), trust the CA ([network] ca_file) and map COM9 to the printer line.
+// API, the CombineNet brand servers, and a printer on COM9. The folder's settings send the real
+// host names here ([network] connect_to), trust the CA ([network] ca_file) and map COM9 to the
+// printer line.
 //
 // The owner "e2e01" has one store, "분식나라" (platform index "77"), linked to the app and to
 // the relay agency "배달요강남", with one printer on COM9. LinkFamilyAgencies links it to one
@@ -98,6 +100,9 @@ class LoopbackWorld {
     static constexpr LinkedAgency kDelionAgency{"딜리온", "역삼", "B10234"};
     static constexpr LinkedAgency kMoacallAgency{"모아콜", "강남", "MC-77"};
     static constexpr LinkedAgency kMannaPlanetAgency{"만나플래닛", "역삼", "MP-0077"};
+    // Brand 1; the code the store-link page proposes for the brand's store "CN-1001" 분식나라:
+    // the name's initials before the store code without its hyphen.
+    static constexpr LinkedAgency kCombineNetAgency{"행복배달", "역삼", "BSNRCN1001"};
 
     // The folder must be the program folder in use (ZENTOBA_HOME): the peers read the host
     // names from its settings.
@@ -149,6 +154,7 @@ class LoopbackWorld {
     FakeShareCall shareCall;
     FakeMoacall moacall;
     FakeMannaPlanet mannaPlanet;
+    FakeCombineNet combineNet;
     FakePeer kakao;
     PrinterLine printer;
 };
