@@ -4,6 +4,7 @@
 // is stored with the agency's code.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -437,24 +438,6 @@ TEST_F(FamilyAgenciesTest, AMoacallDeliveryIsFollowedAtTheStatusStoreUntilItIsCa
     secrets_scan::ExpectNoSecretsInClear(folder);
 }
 
-TEST_F(FamilyAgenciesTest, AMoacallDeliveryTheStatusStoreRefusedIsReportedAndNotStored) {
-    world.statusServer.Peer().Enqueue(FakeReply::Json("", 500));
-    const std::string agency = Code(LoopbackWorld::kMoacallAgency);
-    OrderRecord& order = StoredOrder("8105", "261212100008105");
-    std::string reply;
-    EXPECT_EQ(DeliverySubmit(order, reply,
-                             "REQDL0001 <AGENCY_CODE>" + agency +
-                                 "</AGENCY_CODE><DLVY_CODE>261212100008105</DLVY_CODE>"),
-              -3);
-    EXPECT_EQ(world.moacall.Requests("ORDER_SUBMIT").size(), 1u);
-    EXPECT_EQ(TaggedValue(reply, "MESSAGE"),
-              "배달 접수는 완료되었으나 배달 상태 등록에 실패했습니다.");
-    EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), "261212100008105");
-    EXPECT_EQ(order.delivery.dlvy_status, "0");
-    EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_status"), "0");
-    secrets_scan::ExpectNoSecretsInClear(folder);
-}
-
 TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesMannaPlanetAndItsStatusStore) {
     const std::string agency = Code(LoopbackWorld::kMannaPlanetAgency);
     std::string reply = FeeReply(agency);
@@ -571,26 +554,40 @@ TEST_F(FamilyAgenciesTest, ACombineNetDeliveryIsFollowedAtTheStatusServerUntilIt
     secrets_scan::ExpectNoSecretsInClear(folder);
 }
 
-// The brand has the order, but the status server did not take it: the status search would
-// never find it, so nothing is stored and the reply says the agency has it.
-TEST_F(FamilyAgenciesTest, ACombineNetOrderTheStatusServerDidNotTakeIsNotStored) {
-    world.statusServer.Peer().Enqueue(FakeReply::Json("", 500));
-    const std::string agency = Code(LoopbackWorld::kCombineNetAgency);
-    OrderRecord& order = StoredOrder("8112", "261212100008112");
-    std::string reply;
-    EXPECT_EQ(DeliverySubmit(order, reply,
-                             "REQDL0001 <AGENCY_CODE>" + agency +
-                                 "</AGENCY_CODE><DLVY_CODE>261212100008112</DLVY_CODE>"),
-              -3);
-    EXPECT_EQ(world.combineNet.Requests("order/add").size(), 1u);
-    EXPECT_EQ(reply,
-              "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>배달 접수는 완료되었으나 배달 상태 등록에 "
-              "실패했습니다.</MESSAGE><AGENCY_CODE>" +
-                  agency + "</AGENCY_CODE><DLVY_CODE>261212100008112</DLVY_CODE>");
-    EXPECT_EQ(order.delivery.dlvy_status, "0");
-    EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_status"), "0");
-    EXPECT_FALSE(world.statusServer.FindDelivery(LoopbackWorld::kCombineNetAgency.linkCode,
-                                                 "261212100008112"));
+// The agency has the order, but the status store did not take it: the status search would
+// never find it, so nothing is stored and the reply says the agency has it, with the code.
+TEST_F(FamilyAgenciesTest, AnOrderTheStatusStoreRefusedIsReportedAndNotStored) {
+    struct Case {
+        LoopbackWorld::LinkedAgency agency;
+        std::string odIdx;
+        std::function<std::size_t()> submitsAtTheAgency;
+    };
+    const Case cases[] = {
+        {LoopbackWorld::kMoacallAgency, "8105",
+         [this] { return world.moacall.Requests("ORDER_SUBMIT").size(); }},
+        {LoopbackWorld::kCombineNetAgency, "8112",
+         [this] { return world.combineNet.Requests("order/add").size(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.agency.name);
+        world.statusServer.Peer().Enqueue(FakeReply::Json("", 500));
+        const std::string agency = Code(c.agency);
+        const std::string dlvyCode = "26121210000" + c.odIdx;
+        OrderRecord& order = StoredOrder(c.odIdx, dlvyCode);
+        std::string reply;
+        EXPECT_EQ(DeliverySubmit(order, reply,
+                                 "REQDL0001 <AGENCY_CODE>" + agency + "</AGENCY_CODE><DLVY_CODE>" +
+                                     dlvyCode + "</DLVY_CODE>"),
+                  -3);
+        EXPECT_EQ(c.submitsAtTheAgency(), 1u);
+        EXPECT_EQ(reply,
+                  "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>배달 접수는 완료되었으나 배달 "
+                  "상태 등록에 실패했습니다.</MESSAGE><AGENCY_CODE>" +
+                      agency + "</AGENCY_CODE><DLVY_CODE>" + dlvyCode + "</DLVY_CODE>");
+        EXPECT_EQ(order.delivery.dlvy_status, "0");
+        EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_status"), "0");
+        EXPECT_FALSE(world.statusServer.FindDelivery(c.agency.linkCode, dlvyCode));
+    }
     secrets_scan::ExpectNoSecretsInClear(folder);
 }
 
