@@ -1,7 +1,9 @@
 #include "controls/gui_thread_call.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QThread>
+#include <QWidget>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -118,4 +120,14 @@ std::intptr_t RunBesideGuiThread(std::function<std::intptr_t()> job) {
 void WaitForBesideJobs() {
     std::unique_lock lock(g_besideMutex);
     g_besideDone.wait(lock, [] { return g_besideJobs == 0; });
+}
+
+BusyWindow::BusyWindow(QWidget& window) : m_window(window), m_wasEnabled(window.isEnabled()) {
+    m_window.setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+BusyWindow::~BusyWindow() {
+    QApplication::restoreOverrideCursor();
+    m_window.setEnabled(m_wasEnabled);
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 
+class QWidget;
+
 // Runs work on the thread of a Qt object and waits for its result, the way a window answers
 // a message sent to it from another thread. On the object's own thread the work runs at once,
 // so a caller on the GUI thread never waits for itself.
@@ -25,6 +27,20 @@ void ResumeGuiThreadCalls();
 // the meantime (the asking dialog disables itself). Should the GUI's loops end first, the
 // call still waits for the job, whose work may use objects of the caller.
 std::intptr_t RunBesideGuiThread(std::function<std::intptr_t()> job);
+
+// While alive, a window takes no input and shows the wait cursor: a screen holds one around a
+// job of RunBesideGuiThread, so that nothing is pressed twice while the job waits for its peer.
+class BusyWindow {
+  public:
+    explicit BusyWindow(QWidget& window);
+    ~BusyWindow();
+    BusyWindow(const BusyWindow&) = delete;
+    BusyWindow& operator=(const BusyWindow&) = delete;
+
+  private:
+    QWidget& m_window;
+    bool m_wasEnabled;
+};
 
 // Returns once no job of RunBesideGuiThread runs any more: the shut-down waits here before it
 // frees what such a job may still use (the databases, the shared maps).

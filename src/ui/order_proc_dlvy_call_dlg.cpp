@@ -1,6 +1,5 @@
 #include "ui/order_proc_dlvy_call_dlg.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QTimer>
 #include <cstdio>
@@ -88,25 +87,6 @@ std::string Spaced(std::initializer_list<const std::string*> parts) {
 }
 
 }  // namespace
-
-// Staff cannot press anything while the dialog waits for a peer; the window keeps painting.
-class COrderProcDlvyCallDlg::Busy {
-  public:
-    explicit Busy(QWidget& dialog) : m_dialog(dialog), m_wasEnabled(dialog.isEnabled()) {
-        m_dialog.setEnabled(false);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~Busy() {
-        QApplication::restoreOverrideCursor();
-        m_dialog.setEnabled(m_wasEnabled);
-    }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-  private:
-    QWidget& m_dialog;
-    bool m_wasEnabled;
-};
 
 COrderProcDlvyCallDlg::COrderProcDlvyCallDlg(QWidget* parent)
     : ModalDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
@@ -634,7 +614,7 @@ void COrderProcDlvyCallDlg::TakeGeocode(const GeocodeAddress& found) {
 }
 
 int COrderProcDlvyCallDlg::Geocode(GeocodeAddress& found, const std::string& address) {
-    Busy busy(*this);
+    BusyWindow busy(*this);
     GeocodeAddress result;
     const auto rc = RunBesideGuiThread([&result, address] { return GetGeocode(result, address); });
     if (rc != 0) {
@@ -745,7 +725,7 @@ std::intptr_t COrderProcDlvyCallDlg::SendToMainWindow(unsigned message, std::uin
         LogPrint('e', "[COrderProcDlvyCallDlg] no main window for message 0x%X", message);
         return -1;
     }
-    Busy busy(*this);
+    BusyWindow busy(*this);
     return window->Send(message, wParam, lParam);
 }
 

@@ -80,8 +80,6 @@ class COrderProcDlvyCallDlg : public ModalDialog {
     void reject() override;
 
   private:
-    class Busy;
-
     void FillOrderValues();
     void ShowFees(const std::string& base, const std::string& surcharge);
     void ShowPickupTimes(const std::string& offered);
