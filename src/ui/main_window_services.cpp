@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "dispatch/delivery_dispatch.h"
 #include "printing/print_order.h"
+#include "settings/manage_dlg.h"
 
 namespace {
 
@@ -57,21 +58,30 @@ int MainWindowServices::StatusThreadStop() {
     return m_statusThread.StatusThreadStop();
 }
 
-QWidget* MainWindowServices::CreateSettingsContainer(QWidget*) {
-    LogMissingPart("the settings container");
-    return nullptr;
+std::unique_ptr<QWidget> MainWindowServices::CreateSettingsContainer(QWidget* parent,
+                                                                     MessageTarget& mainWindow) {
+    auto container = std::make_unique<CManageDlg>(parent, &mainWindow);
+    container->OnInitDialog();
+    m_settings = container.get();
+    return container;
 }
 
-void MainWindowServices::SetSettingsSession(CZentoba&) {}
+// A window without its container (one that was never initialised) has no pages to tell.
+void MainWindowServices::SetSettingsSession(CZentoba& session) {
+    if (m_settings) m_settings->SetSession(&session);
+}
 
-void MainWindowServices::SetSettingsLists(const SettingsLists&) {}
+void MainWindowServices::SetSettingsLists(const SettingsLists& lists) {
+    if (m_settings)
+        m_settings->SetLists(lists.companies, lists.apps, lists.deliveries, lists.printers);
+}
 
 void MainWindowServices::RefreshSettingsPages() {
-    LogMissingPart("the settings pages");
+    if (m_settings) m_settings->ReloadAll();
 }
 
 void MainWindowServices::ChangeSettingsTab(int unit) {
-    LogMissingPart("the settings page " + std::to_string(unit));
+    if (m_settings) m_settings->ChangeTab(unit);
 }
 
 void MainWindowServices::CreateDefaultPrinterSettings(CompanyList&) {

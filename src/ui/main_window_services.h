@@ -1,13 +1,18 @@
 #pragma once
+#include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <string>
 
 #include "core/agency_link_record.h"
+#include "core/message_target.h"
 #include "core/order_record.h"
 #include "core/printer_record.h"
 #include "core/session_records.h"
 #include "core/settings_records.h"
 #include "dispatch/status_thread.h"
+
+class CManageDlg;
 
 // What the main window asks of the parts of Zentoba Plus that are built beside it: receipt
 // printing, delivery dispatch, the delivery status thread and the management screens. The
@@ -54,9 +59,11 @@ class MainWindowServices {
     virtual int StatusThreadStop();
 
     // ---- Management screens ----
-    // The settings container (its four pages), a child of the main window; null while there
-    // is none, and the window shows an empty area in its place.
-    virtual QWidget* CreateSettingsContainer(QWidget* parent);
+    // The settings container (its four pages), a child of parent that announces the pages'
+    // changes to mainWindow; null while there is none, and the window says so in its place.
+    // The default is the management screens' CManageDlg.
+    virtual std::unique_ptr<QWidget> CreateSettingsContainer(QWidget* parent,
+                                                             MessageTarget& mainWindow);
     // The signed-in account, for the pages' writers.
     virtual void SetSettingsSession(CZentoba& session);
     // The containers the pages show; set once, before the first refresh.
@@ -74,6 +81,7 @@ class MainWindowServices {
 
   private:
     DeliveryStatusThread m_statusThread;
+    QPointer<CManageDlg> m_settings;
 };
 
 MainWindowServices& GetMainWindowServices();

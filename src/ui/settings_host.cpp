@@ -36,9 +36,9 @@ SettingsHost::SettingsHost(QWidget* parent) : QWidget(parent), m_notice(this) {
     ShowNotice();
 }
 
-void SettingsHost::Create() {
+void SettingsHost::Create(MessageTarget& mainWindow) {
     if (m_container) return;
-    m_container = GetMainWindowServices().CreateSettingsContainer(this);
+    m_container = GetMainWindowServices().CreateSettingsContainer(this, mainWindow);
     if (m_container) {
         m_container->setGeometry(rect());
         m_container->show();

@@ -1,8 +1,10 @@
 #pragma once
 #include <QLabel>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <memory>
+
+#include "core/message_target.h"
 
 // The settings area of the main window (navigation codes 30-34). It holds the settings
 // container with its four pages once the build has one (MainWindowServices::
@@ -15,9 +17,10 @@ class SettingsHost : public QWidget {
   public:
     explicit SettingsHost(QWidget* parent = nullptr);
 
-    // Asks the services for the container, over the whole area. Once, at start-up.
-    void Create();
-    QWidget* Container() const { return m_container; }
+    // Asks the services for the container, over the whole area, announcing the pages' changes
+    // to mainWindow. Once, at start-up.
+    void Create(MessageTarget& mainWindow);
+    QWidget* Container() const { return m_container.get(); }
 
     // Shows the page of the units digit of a settings code: 0 or 1 store information, 2 order
     // apps, 3 delivery agencies, 4 printouts.
@@ -35,8 +38,10 @@ class SettingsHost : public QWidget {
   private:
     void ShowNotice();
 
-    QPointer<QWidget> m_container;
     QLabel m_notice;
+    // Declared last, so it goes first: the container leaves the host before the host's own
+    // end would delete it as a child.
+    std::unique_ptr<QWidget> m_container;
     int m_unit = 0;
     bool m_noPrinters = false;
 };

@@ -275,7 +275,7 @@ bool CTessaroDlg::OnInitDialog() {
 
     // Settings container; reading the signed-in account comes first, the pages need it.
     m_settingsHost.setGeometry(200, 120, 795, 535);
-    m_settingsHost.Create();
+    m_settingsHost.Create(*this);
     m_settingsHost.hide();
     std::string err;
     if (SelectAuthDao(m_session, &err) != DaoOk)

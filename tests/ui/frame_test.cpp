@@ -20,6 +20,7 @@
 #include "modal_script.h"
 #include "os/presence.h"
 #include "ui/about_dlg.h"
+#include "ui/main_window_services.h"
 #include "ui/tessaro_dlg.h"
 #include "ui_fixture.h"
 
@@ -420,14 +421,39 @@ TEST_F(FrameTest, NavigationTitlesViewsAndChosenEntries) {
     });
 }
 
-// A first start without printers opens on the printouts page, which says what that means
-// until the page is part of the program; the panel leads on to the orders.
-TEST_F(FrameTest, FirstStartWithoutPrintersOpensOnThePrintoutsNotice) {
+// A first start without printers opens on the printouts page; the panel leads on to the orders.
+TEST_F(FrameTest, FirstStartWithoutPrintersOpensOnThePrintoutsPage) {
     Run([&] {
         ASSERT_TRUE(PumpUntil([&] { return dlg.SectionTitleText() == "  출력물 설정"; }));
         EXPECT_EQ(dlg.NavigationCode(), 34);
         EXPECT_EQ(SelectedEntries(), (std::set<int>{1015, 1020}));
         EXPECT_FALSE(dlg.Settings().isHidden());
+        ASSERT_NE(dlg.Settings().Container(), nullptr);
+        EXPECT_FALSE(dlg.Settings().Container()->isHidden());
+        EXPECT_EQ(dlg.Settings().NoticeText().toStdString(), "");
+
+        ClickPanel(1016);
+        ASSERT_TRUE(PumpUntil([&] { return dlg.SectionTitleText() == "  진행 중"; }));
+        EXPECT_FALSE(dlg.OrderViews().isHidden());
+        EXPECT_FALSE(dlg.OrderViews().ProcContainer().isHidden());
+        EXPECT_TRUE(dlg.Settings().isHidden());
+    });
+}
+
+// A build without the settings container: the chosen settings entry says that its page is not
+// there and what that means, a first start without printers that nothing will print.
+TEST_F(FrameTest, WithoutTheSettingsContainerTheAreaSaysWhatIsMissing) {
+    struct NoContainer : MainWindowServices {
+        std::unique_ptr<QWidget> CreateSettingsContainer(QWidget*, MessageTarget&) override {
+            return nullptr;
+        }
+    } services;
+    struct Installed {
+        explicit Installed(MainWindowServices& s) { SetMainWindowServices(&s); }
+        ~Installed() { SetMainWindowServices(nullptr); }
+    } installed(services);
+    Run([&] {
+        ASSERT_TRUE(PumpUntil([&] { return dlg.SectionTitleText() == "  출력물 설정"; }));
         const std::string notice = dlg.Settings().NoticeText().toStdString();
         EXPECT_NE(notice.find("출력물 설정 화면은 이 버전에서 아직 제공되지 않습니다."),
                   std::string::npos)
@@ -438,8 +464,6 @@ TEST_F(FrameTest, FirstStartWithoutPrintersOpensOnThePrintoutsNotice) {
 
         ClickPanel(1016);
         ASSERT_TRUE(PumpUntil([&] { return dlg.SectionTitleText() == "  진행 중"; }));
-        EXPECT_FALSE(dlg.OrderViews().isHidden());
-        EXPECT_FALSE(dlg.OrderViews().ProcContainer().isHidden());
         EXPECT_TRUE(dlg.Settings().isHidden());
         // Another settings entry says the same of its own page, without the printers' part.
         ClickPanel(1018);

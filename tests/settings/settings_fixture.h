@@ -1,0 +1,149 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QThread>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "controls/gui_thread_call.h"
+#include "core/log.h"
+#include "core/messages.h"
+#include "db/agency_link_dao.h"
+#include "db/app_dao.h"
+#include "db/dao.h"
+#include "db/print_dao.h"
+#include "db/store_dao.h"
+#include "platform/shared_state.h"
+#include "settings/manage_dlg.h"
+#include "support/temp_program_folder.h"
+#include "support/test_prompter.h"
+
+// The settings container on a settings database made from the built template, with the main
+// window's part played by the test: it owns the lists, loads them as the main window does and,
+// when a page announces a change, reloads them and has the container reload its pages. Boxes
+// are answered by the test; the log is at INFO.
+class SettingsFixture : public ::testing::Test {
+  protected:
+    // The main window as the pages reach it.
+    struct MainWindow : MessageTarget {
+        SettingsFixture* fixture = nullptr;
+        int announcements = 0;
+        void Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
+                  std::any payload) override {
+            Send(message, wParam, lParam, std::move(payload));
+        }
+        std::intptr_t Send(unsigned message, std::uintptr_t, std::intptr_t, std::any) override {
+            if (message != WM_SETTINGS_CHANGED) return 0;
+            ++announcements;
+            fixture->LoadLists();
+            if (fixture->manage) fixture->manage->ReloadAll();
+            return 0;
+        }
+    };
+
+    void SetUp() override {
+        std::filesystem::copy_file(folder.File("data/QVST.mdb"), dbPath);
+        ASSERT_EQ(db.Open(dbPath), 0);
+        g_pSettingsDb = &db;
+        mainWindow.fixture = this;
+        SetLogLevel('i');
+        ResumeGuiThreadCalls();
+    }
+    void TearDown() override {
+        manage.reset();
+        SetLogLevel(0);
+        g_pSettingsDb = nullptr;
+    }
+
+    // Runs SQL on the settings database with the sqlite3 tool; its output, rows one a line,
+    // columns split by "|".
+    std::string Sql(const std::string& sql) const { return SqliteRun(dbPath, sql); }
+    static std::string SqliteRun(const std::string& database, const std::string& sql) {
+        const std::string script = database + ".sql";
+        TempProgramFolder::WriteFile(script, sql);
+        const std::string command = "sqlite3 -bail '" + database + "' < '" + script + "'";
+        std::string output;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[4096];
+            std::size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+            EXPECT_EQ(pclose(pipe), 0) << sql;
+        }
+        std::filesystem::remove(script);
+        return output;
+    }
+
+    // The main window's loading of its lists.
+    void LoadLists() {
+        std::string err;
+        std::lock_guard d(g_csDeliveryList);
+        std::lock_guard c(g_csCompanyList);
+        std::lock_guard a(g_csAppList);
+        std::lock_guard p(g_csPrinterMap);
+        companies.clear();
+        SelectStoreCompDao(session, companies, &err);
+        apps.clear();
+        SelectAppDao(session, apps, &err);
+        deliveries.clear();
+        SelectDeliveryDao(session, deliveries, &err);
+        printers.clear();
+        SelectPrintInfoDao(session, printers, &err);
+    }
+
+    // The container as the main window makes it, loaded and shown in the content area's size.
+    CManageDlg& OpenSettings() {
+        manage = std::make_unique<CManageDlg>(nullptr, &mainWindow);
+        manage->resize(795, 535);
+        manage->OnInitDialog();
+        manage->SetSession(&session);
+        manage->SetLists(&companies, &apps, &deliveries, &printers);
+        LoadLists();
+        manage->ReloadAll();
+        manage->show();
+        QApplication::processEvents();
+        return *manage;
+    }
+
+    // With ZENTOBA_SCREENSHOT_DIR set, writes the widget as "<name>.png" for a person to look at.
+    static void Shot(QWidget& widget, const std::string& name) {
+        const char* shots = std::getenv("ZENTOBA_SCREENSHOT_DIR");
+        if (!shots || !*shots) return;
+        QApplication::processEvents();
+        widget.grab().save(QString::fromUtf8(shots) + "/" + QString::fromStdString(name) + ".png");
+    }
+
+    // Runs the GUI thread's events until the condition holds (or about 20 s have passed).
+    static bool PumpUntil(const std::function<bool()>& condition) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+        }
+        return true;
+    }
+
+    bool LogHas(const std::string& text) const {
+        return folder.ReadLog().find(text) != std::string::npos;
+    }
+
+    TempProgramFolder folder;
+    std::string dbPath = folder.File("QVST.mdb");
+    Database db;
+    CZentoba session;
+    CompanyList companies;
+    AppList apps;
+    DeliveryAgencyList deliveries;
+    PrinterMap printers;
+    MainWindow mainWindow;
+    TestPrompter prompter;
+    std::unique_ptr<CManageDlg> manage;
+};
