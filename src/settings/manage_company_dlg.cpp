@@ -201,9 +201,7 @@ void CManageCompanyDlg::RefreshList() {
 
 void CManageCompanyDlg::OnListItemInserted() {
     if (!m_bInit) return;
-    m_listCompany.SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-    const int last = m_listCompany.GetItemCount() - 1;
-    m_listCompany.SetItemState(last, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    SelectLastRow(m_listCompany);
     m_listCompany.SetColumnWidth(4, LVSCW_AUTOSIZE_USEHEADER);
     m_editName.setFocus();
 }
@@ -241,13 +239,7 @@ void CManageCompanyDlg::OnOrderTypeClicked(int kind) {
 }
 
 void CManageCompanyDlg::OnBnClickedAdd() {
-    if (m_pListCompany && m_listCompany.GetItemCount() > static_cast<int>(m_pListCompany->size())) {
-        for (int row = m_listCompany.GetItemCount() - 1; row >= 0; --row)
-            if (m_listCompany.GetItemText(row, 1).isEmpty()) m_listCompany.DeleteItem(row);
-    }
-    const int row = m_listCompany.GetItemCount();
-    m_listCompany.InsertItem(row, QString());
-    m_listCompany.SetItemText(row, 0, QString::number(row + 1));
+    AppendBlankRow(m_listCompany, m_pListCompany ? m_pListCompany->size() : 0);
 }
 
 void CManageCompanyDlg::OnBnClickedDelete() {
@@ -269,7 +261,8 @@ void CManageCompanyDlg::OnBnClickedDelete() {
         RenumberRows(m_listCompany, row, [&](int at) { return RecordAtRow(*m_pListCompany, at); });
     }
     std::string err;
-    ModifyStoreCompDaoById(SessionCopy(), *m_pListCompany, &err);
+    WriteSucceeded("ModifyStoreCompDaoById",
+                   ModifyStoreCompDaoById(SessionCopy(), *m_pListCompany, &err), err);
     AnnounceChange();
 }
 
@@ -338,7 +331,8 @@ void CManageCompanyDlg::OnBnClickedSave() {
         m_listCompany.SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
 
     std::string err;
-    ModifyStoreCompDaoById(SessionCopy(), *m_pListCompany, &err);
+    WriteSucceeded("ModifyStoreCompDaoById",
+                   ModifyStoreCompDaoById(SessionCopy(), *m_pListCompany, &err), err);
     AnnounceChange();
     for (QLineEdit* edit : {&m_editName, &m_editBizNo, &m_editOwner, &m_editPhone, &m_editJibun,
                             &m_editRoad, &m_editAddrDetail})

@@ -20,6 +20,7 @@ CManageDlg::CManageDlg(QWidget* parent, MessageTarget* mainWindow)
     : QWidget(parent),
       m_pMainWnd(mainWindow),
       m_dlgCompany(this),
+      m_dlgApp(this),
       m_btnLogin("로그인", this),
       m_btnLink("연동", this),
       m_btnDelivery("배달", this) {
@@ -30,8 +31,13 @@ CManageDlg::CManageDlg(QWidget* parent, MessageTarget* mainWindow)
     connect(&m_btnLogin, &QPushButton::clicked, this, [this] { OnBnClickedTop(m_btnLogin); });
     connect(&m_btnLink, &QPushButton::clicked, this, [this] { OnBnClickedTop(m_btnLink); });
     connect(&m_btnDelivery, &QPushButton::clicked, this, [this] { OnBnClickedTop(m_btnDelivery); });
-    // The store page announces to the main window itself, the other pages to the container.
+    // The store page announces to the main window itself, the other pages to the container;
+    // the order-app page announces nothing.
     m_dlgCompany.SetParentTarget(m_pMainWnd);
+}
+
+std::vector<ManagePage*> CManageDlg::Pages() {
+    return {&m_dlgCompany, &m_dlgApp};
 }
 
 void CManageDlg::OnInitDialog() {
@@ -42,24 +48,31 @@ void CManageDlg::OnInitDialog() {
     }
     PlaceTopButtons();
     m_dlgCompany.OnInitDialog();
-    m_dlgCompany.setGeometry(rect());
-    m_dlgCompany.show();
+    m_dlgApp.OnInitDialog();
+    for (ManagePage* page : Pages()) page->setGeometry(rect());
+    ShowOnly(m_dlgCompany);
 }
 
 void CManageDlg::SetSession(CZentoba* session) {
     m_pSession = session;
-    m_dlgCompany.SetSession(session);
+    for (ManagePage* page : Pages()) page->SetSession(session);
 }
 
-void CManageDlg::SetLists(CompanyList* companies, AppList*, DeliveryAgencyList*, PrinterMap*) {
-    m_dlgCompany.SetCompanyList(companies);
+void CManageDlg::SetLists(CompanyList* companies, AppList* apps, DeliveryAgencyList*, PrinterMap*) {
+    for (ManagePage* page : Pages()) page->SetCompanyList(companies);
+    m_dlgApp.SetAppList(apps);
 }
 
 QWidget* CManageDlg::VisiblePage() const {
-    for (QWidget* page :
-         std::initializer_list<QWidget*>{const_cast<CManageCompanyDlg*>(&m_dlgCompany)})
+    for (ManagePage* page : const_cast<CManageDlg*>(this)->Pages())
         if (!page->isHidden()) return page;
     return nullptr;
+}
+
+void CManageDlg::ShowOnly(ManagePage& shown) {
+    for (ManagePage* page : Pages())
+        if (page != &shown) page->hide();
+    shown.show();
 }
 
 void CManageDlg::ChangeTab(int index) {
@@ -67,8 +80,13 @@ void CManageDlg::ChangeTab(int index) {
         case 0:
         case 1:
             LogPrint('d', "manage tab change case1 start.");
-            m_dlgCompany.show();
+            ShowOnly(m_dlgCompany);
             LogPrint('d', "manage tab change case1 end.");
+            break;
+        case 2:
+            LogPrint('d', "manage tab change case2 start.");
+            ShowOnly(m_dlgApp);
+            LogPrint('d', "manage tab change case2 end.");
             break;
         default:
             break;
@@ -81,8 +99,10 @@ void CManageDlg::ReloadAll() {
     std::lock_guard companies(g_csCompanyList);
     std::lock_guard apps(g_csAppList);
     std::lock_guard printers(g_csPrinterMap);
-    m_dlgCompany.LoadDatabase();
-    m_dlgCompany.RefreshList();
+    for (ManagePage* page : Pages()) {
+        page->LoadDatabase();
+        page->RefreshList();
+    }
 }
 
 std::intptr_t CManageDlg::OnSettingsChanged() {
@@ -121,7 +141,7 @@ void CManageDlg::paintEvent(QPaintEvent*) {
 void CManageDlg::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     PlaceTopButtons();
-    m_dlgCompany.setGeometry(rect());
+    for (ManagePage* page : Pages()) page->setGeometry(rect());
 }
 
 void CManageDlg::keyPressEvent(QKeyEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QWidget>
 #include <cstdint>
+#include <vector>
 
 #include "controls/my_mfc_button.h"
 #include "core/agency_link_record.h"
@@ -8,6 +9,7 @@
 #include "core/printer_record.h"
 #include "core/session_records.h"
 #include "core/settings_records.h"
+#include "settings/manage_app_dlg.h"
 #include "settings/manage_company_dlg.h"
 
 // The settings area of the main window: the management pages over the whole area, one of them
@@ -48,6 +50,7 @@ class CManageDlg : public QWidget, public MessageTarget {
                        std::any payload = {}) override;
 
     CManageCompanyDlg& CompanyPage() { return m_dlgCompany; }
+    CManageAppDlg& AppPage() { return m_dlgApp; }
     // The page shown now.
     QWidget* VisiblePage() const;
 
@@ -59,10 +62,15 @@ class CManageDlg : public QWidget, public MessageTarget {
   private:
     void OnBnClickedTop(CMyMfcButton& clicked);
     void PlaceTopButtons();
+    // The pages in the order they are created and reloaded.
+    std::vector<ManagePage*> Pages();
+    // Shows one page and hides the others.
+    void ShowOnly(ManagePage& shown);
 
     MessageTarget* m_pMainWnd;
     CZentoba* m_pSession = nullptr;
     CManageCompanyDlg m_dlgCompany;
+    CManageAppDlg m_dlgApp;
     // Three buttons of an earlier make of the area, never shown; they keep their selected look.
     CMyMfcButton m_btnLogin;
     CMyMfcButton m_btnLink;

@@ -4,7 +4,9 @@
 #include <QPainter>
 
 #include "controls/font.h"
+#include "core/log.h"
 #include "core/messages.h"
+#include "core/prompter.h"
 
 ManagePage::ManagePage(QWidget* parent) : QWidget(parent) {}
 
@@ -27,6 +29,16 @@ void ManagePage::keyPressEvent(QKeyEvent* event) {
 
 void ManagePage::AnnounceChange() {
     if (m_pParent) m_pParent->Send(WM_SETTINGS_CHANGED, 0, 0);
+}
+
+bool ManagePage::WriteSucceeded(const char* writer, int result, const std::string& err) const {
+    if (result == 0) return true;
+    LogPrint('e', "[%s] %s fail.[%d] :%s", objectName().toUtf8().constData(), writer, result,
+             err.c_str());
+    ShowMessage(
+        "변경한 설정을 저장하지 못했습니다.\n설정 데이터베이스(QVST.mdb)에 쓸 수 없습니다. 다시 "
+        "저장해 보시고, 같으면 프로그램을 다시 시작해 주세요.");
+    return false;
 }
 
 void StylePageButton(CMyMfcButton& button, bool cancel) {
@@ -65,6 +77,22 @@ void SetUpPageList(CMyListCtrl& list, int rowHeight) {
     list.GetHeader().SetBkColor(RGB(0, 0, 0));
     list.SetDefaultTextColor(RGB(0, 0, 0));
     list.SetDefaultBkColor(RGB(255, 255, 255));
+}
+
+void AppendBlankRow(CMyListCtrl& list, std::size_t records) {
+    if (list.GetItemCount() > static_cast<int>(records)) {
+        for (int row = list.GetItemCount() - 1; row >= 0; --row)
+            if (list.GetItemText(row, 1).isEmpty()) list.DeleteItem(row);
+    }
+    const int row = list.GetItemCount();
+    list.InsertItem(row, QString());
+    list.SetItemText(row, 0, QString::number(row + 1));
+}
+
+void SelectLastRow(CMyListCtrl& list) {
+    list.SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    list.SetItemState(list.GetItemCount() - 1, LVIS_SELECTED | LVIS_FOCUSED,
+                      LVIS_SELECTED | LVIS_FOCUSED);
 }
 
 int FindExactEntry(const QComboBox& box, const QString& text) {

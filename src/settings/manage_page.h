@@ -66,6 +66,9 @@ class ManagePage : public QWidget {
     CZentoba SessionCopy() const { return m_pSession ? *m_pSession : CZentoba(); }
     // Sends WM_SETTINGS_CHANGED and returns once the pages are reloaded.
     void AnnounceChange();
+    // A settings write that did not go through is logged with the writer's result and text, and
+    // staff are told that the change is not kept. True when it went through.
+    bool WriteSucceeded(const char* writer, int result, const std::string& err) const;
 
     CZentoba* m_pSession = nullptr;
     CompanyList* m_pListCompany = nullptr;
@@ -98,6 +101,12 @@ bool SelectExactEntry(QComboBox& box, const QString& text);
 void AddSortedEntry(QComboBox& box, const QString& text);
 // The box's text counts as no choice: empty or the blank entry once trimmed.
 bool IsNoChoice(const QComboBox& box);
+
+// 추가: a row for a record still to come at the end, numbered in column 0, once the rows that
+// an earlier 추가 left blank (more rows than records) are gone.
+void AppendBlankRow(CMyListCtrl& list, std::size_t records);
+// What a page does when a row is inserted: only the last row is selected and focused.
+void SelectLastRow(CMyListCtrl& list);
 
 // Column 0 of the rows from `from` to the end shows their number again after a row was
 // deleted there; each record whose row was one further down moves up with it.
