@@ -21,6 +21,7 @@ CManageDlg::CManageDlg(QWidget* parent, MessageTarget* mainWindow)
       m_pMainWnd(mainWindow),
       m_dlgCompany(this),
       m_dlgApp(this),
+      m_dlgPrinter(this),
       m_btnLogin("로그인", this),
       m_btnLink("연동", this),
       m_btnDelivery("배달", this) {
@@ -34,10 +35,11 @@ CManageDlg::CManageDlg(QWidget* parent, MessageTarget* mainWindow)
     // The store page announces to the main window itself, the other pages to the container;
     // the order-app page announces nothing.
     m_dlgCompany.SetParentTarget(m_pMainWnd);
+    m_dlgPrinter.SetParentTarget(this);
 }
 
 std::vector<ManagePage*> CManageDlg::Pages() {
-    return {&m_dlgCompany, &m_dlgApp};
+    return {&m_dlgCompany, &m_dlgApp, &m_dlgPrinter};
 }
 
 void CManageDlg::OnInitDialog() {
@@ -49,6 +51,7 @@ void CManageDlg::OnInitDialog() {
     PlaceTopButtons();
     m_dlgCompany.OnInitDialog();
     m_dlgApp.OnInitDialog();
+    m_dlgPrinter.OnInitDialog();
     for (ManagePage* page : Pages()) page->setGeometry(rect());
     ShowOnly(m_dlgCompany);
 }
@@ -58,9 +61,11 @@ void CManageDlg::SetSession(CZentoba* session) {
     for (ManagePage* page : Pages()) page->SetSession(session);
 }
 
-void CManageDlg::SetLists(CompanyList* companies, AppList* apps, DeliveryAgencyList*, PrinterMap*) {
+void CManageDlg::SetLists(CompanyList* companies, AppList* apps, DeliveryAgencyList*,
+                          PrinterMap* printers) {
     for (ManagePage* page : Pages()) page->SetCompanyList(companies);
     m_dlgApp.SetAppList(apps);
+    m_dlgPrinter.SetPrinterMap(printers);
 }
 
 QWidget* CManageDlg::VisiblePage() const {
@@ -87,6 +92,11 @@ void CManageDlg::ChangeTab(int index) {
             LogPrint('d', "manage tab change case2 start.");
             ShowOnly(m_dlgApp);
             LogPrint('d', "manage tab change case2 end.");
+            break;
+        case 4:
+            LogPrint('d', "manage tab change case4 start.");
+            ShowOnly(m_dlgPrinter);
+            LogPrint('d', "manage tab change case4 end.");
             break;
         default:
             break;

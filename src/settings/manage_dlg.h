@@ -11,6 +11,7 @@
 #include "core/settings_records.h"
 #include "settings/manage_app_dlg.h"
 #include "settings/manage_company_dlg.h"
+#include "settings/manage_printer_dlg.h"
 
 // The settings area of the main window: the management pages over the whole area, one of them
 // shown at a time, chosen by the units digit of the navigation codes 30 to 34 (0 and 1 the
@@ -51,6 +52,7 @@ class CManageDlg : public QWidget, public MessageTarget {
 
     CManageCompanyDlg& CompanyPage() { return m_dlgCompany; }
     CManageAppDlg& AppPage() { return m_dlgApp; }
+    CManagePrinterDlg& PrinterPage() { return m_dlgPrinter; }
     // The page shown now.
     QWidget* VisiblePage() const;
 
@@ -71,6 +73,7 @@ class CManageDlg : public QWidget, public MessageTarget {
     CZentoba* m_pSession = nullptr;
     CManageCompanyDlg m_dlgCompany;
     CManageAppDlg m_dlgApp;
+    CManagePrinterDlg m_dlgPrinter;
     // Three buttons of an earlier make of the area, never shown; they keep their selected look.
     CMyMfcButton m_btnLogin;
     CMyMfcButton m_btnLink;

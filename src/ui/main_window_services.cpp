@@ -84,10 +84,10 @@ void MainWindowServices::ChangeSettingsTab(int unit) {
     if (m_settings) m_settings->ChangeTab(unit);
 }
 
-void MainWindowServices::CreateDefaultPrinterSettings(CompanyList&) {
-    LogMissingPart("the default printer settings");
+void MainWindowServices::CreateDefaultPrinterSettings(CompanyList& companies) {
+    if (m_settings) m_settings->PrinterPage().CreateDefaultPrinterSettings(companies);
 }
 
-void MainWindowServices::SyncStoreNames(CompanyList&) {
-    LogMissingPart("the store-name sync of the printer settings");
+void MainWindowServices::SyncStoreNames(CompanyList& companies) {
+    if (m_settings) m_settings->PrinterPage().SyncOriginTexts(companies);
 }

@@ -74,9 +74,11 @@ class MainWindowServices {
     // Shows a page by the units digit of navigation codes 30-34: 0 or 1 store information,
     // 2 order apps, 3 delivery agencies, 4 printouts.
     virtual void ChangeSettingsTab(int unit);
-    // One default printer row for every enabled store that has none.
+    // One default printer row for every enabled store that has none; a second later the
+    // printer page asks staff to test the port. Once per start.
     virtual void CreateDefaultPrinterSettings(CompanyList& companies);
-    // Copies changed store names into the matching printer rows and saves them.
+    // The stores as the platform just gave them into the printer rows: their origin texts are
+    // copied and saved. The rows' store names need nothing: prt_view reads them from s_comp.
     virtual void SyncStoreNames(CompanyList& companies);
 
   private:

@@ -422,11 +422,14 @@ void CTessaroDlg::LoadSettingsLists() {
 
 void CTessaroDlg::RefreshStoresAndPrinters() {
     MainWindowServices& services = GetMainWindowServices();
+    // Once per start: the printer page's notice about the new printers comes once.
+    bool defaultsCreated = false;
     auto createDefaults = [&] {
         m_session.GetZentobaStores();
         services.CreateDefaultPrinterSettings(m_listCompany);
         OnSettingsChanged();
         OpenOnStart(34);
+        defaultsCreated = true;
     };
     bool noStores;
     {
@@ -434,8 +437,9 @@ void CTessaroDlg::RefreshStoresAndPrinters() {
         noStores = m_listCompany.empty();
     }
     if (!noStores) {
-        m_session.GetZentobaStores();
-        services.SyncStoreNames(m_listCompany);
+        // Only stores from the platform carry their origin texts: those loaded from the
+        // settings database have none, and copying them would empty every printer's.
+        if (m_session.GetZentobaStores() == 0) services.SyncStoreNames(m_listCompany);
         OnSettingsChanged();
     } else {
         createDefaults();
@@ -445,7 +449,7 @@ void CTessaroDlg::RefreshStoresAndPrinters() {
         std::lock_guard lock(g_csPrinterMap);
         noPrinters = m_mapPrinter.empty();
     }
-    if (noPrinters) createDefaults();
+    if (noPrinters && !defaultsCreated) createDefaults();
 }
 
 int CTessaroDlg::StartPendingSetup() {

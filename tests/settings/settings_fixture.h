@@ -120,9 +120,10 @@ class SettingsFixture : public ::testing::Test {
         widget.grab().save(QString::fromUtf8(shots) + "/" + QString::fromStdString(name) + ".png");
     }
 
-    // Runs the GUI thread's events until the condition holds (or about 20 s have passed).
-    static bool PumpUntil(const std::function<bool()>& condition) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // Runs the GUI thread's events until the condition holds (or the time has passed).
+    static bool PumpUntil(const std::function<bool()>& condition,
+                          std::chrono::milliseconds within = std::chrono::seconds(20)) {
+        auto deadline = std::chrono::steady_clock::now() + within;
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -19,6 +19,7 @@
 #include "fakes/fake_platform_server.h"
 #include "modal_script.h"
 #include "os/presence.h"
+#include "settings/manage_dlg.h"
 #include "ui/about_dlg.h"
 #include "ui/main_window_services.h"
 #include "ui/tessaro_dlg.h"
@@ -428,8 +429,10 @@ TEST_F(FrameTest, FirstStartWithoutPrintersOpensOnThePrintoutsPage) {
         EXPECT_EQ(dlg.NavigationCode(), 34);
         EXPECT_EQ(SelectedEntries(), (std::set<int>{1015, 1020}));
         EXPECT_FALSE(dlg.Settings().isHidden());
-        ASSERT_NE(dlg.Settings().Container(), nullptr);
-        EXPECT_FALSE(dlg.Settings().Container()->isHidden());
+        auto* manage = qobject_cast<CManageDlg*>(dlg.Settings().Container());
+        ASSERT_NE(manage, nullptr);
+        EXPECT_FALSE(manage->isHidden());
+        EXPECT_EQ(manage->VisiblePage(), &manage->PrinterPage());
         EXPECT_EQ(dlg.Settings().NoticeText().toStdString(), "");
 
         ClickPanel(1016);
@@ -438,6 +441,70 @@ TEST_F(FrameTest, FirstStartWithoutPrintersOpensOnThePrintoutsPage) {
         EXPECT_FALSE(dlg.OrderViews().ProcContainer().isHidden());
         EXPECT_TRUE(dlg.Settings().isHidden());
     });
+}
+
+// The platform's stores, as the store list gives them: "9" is a store that no longer sells.
+// The address search of the store sync fails at once (the test's peer takes no TLS).
+void AnswerStores(TempProgramFolder& folder, FakePeer& platform,
+                  const std::vector<std::pair<std::string, std::string>>& shops) {
+    folder.SetSetting("network", "timeout_ms", "500");
+    platform.Route("*", "/app/czt008_get_member_info.php", [](const RecordedRequest&) {
+        return FakeReply::Json(
+            R"({"result":"ok","result_text":"","mb_saupja":"123-45-67890","mb_name":"김사장"})");
+    });
+    std::string list;
+    for (const auto& [idx, status] : shops)
+        list += std::string(list.empty() ? "" : ",") + R"({"sp_idx":")" + idx +
+                R"(","sp_name_category":"가게)" + idx + R"(","sp_order_status":")" + status +
+                R"(","sp_addr1":"서울 중구 태평로1가 31","sp_origin":"쌀: 국내산 )" + idx + "\"}";
+    platform.Route("*", "/app/czt023_shop_list.php", [list](const RecordedRequest&) {
+        return FakeReply::Json(R"({"result":"ok","result_text":"","list":[)" + list + "]}");
+    });
+}
+
+std::size_t CountRequests(const FakePeer& platform, const std::string& path) {
+    std::size_t count = 0;
+    for (const RecordedRequest& request : platform.Requests()) count += request.path == path;
+    return count;
+}
+
+// A first start makes one printer for each store the platform sells with (two receipts, no port
+// yet, the store's origin text), opens the printer page with them, and a second later asks once
+// to test the port.
+TEST_F(FrameTest, FirstStartMakesThePrintersOfTheSellingStoresOnce) {
+    AnswerStores(folder, platform, {{"11", "1"}, {"12", "1"}, {"13", "9"}});
+    Run([&] {
+        ASSERT_TRUE(PumpUntil([&] { return dlg.SectionTitleText() == "  출력물 설정"; }));
+        ASSERT_TRUE(PumpUntil([&] { return !prompter.Texts().empty(); }));
+        auto* manage = qobject_cast<CManageDlg*>(dlg.Settings().Container());
+        ASSERT_NE(manage, nullptr);
+        CMyListCtrl& list = manage->PrinterPage().List();
+        ASSERT_EQ(list.GetItemCount(), 2);
+        EXPECT_EQ(list.GetItemText(0, 1).toStdString(), "가게11");
+        EXPECT_EQ(list.GetItemText(1, 1).toStdString(), "가게12");
+        EXPECT_EQ(list.GetItemText(1, 3).toStdString(), "2장");
+        PumpUntil([] { return false; }, std::chrono::milliseconds(1500));
+    });
+    EXPECT_EQ(
+        prompter.Texts(),
+        (std::vector<std::string>{
+            "프로그램 초기설정이 완료되었습니다.\n프린터 포트를 시험출력하여 확인해주세요."}));
+    EXPECT_EQ(QueryOne(UserFile("QVST.mdb"), "count(*)", "s_prt"), "2");
+    EXPECT_EQ(QueryOne(UserFile("QVST.mdb"), "origin_text", "s_prt"), "쌀: 국내산 12");
+    EXPECT_EQ(CountRequests(platform, "/app/czt023_shop_list.php"), 1u);
+}
+
+// Without a store that sells there is no printer to make: the stores are asked for once, and
+// nothing claims that printers were set up.
+TEST_F(FrameTest, FirstStartWithoutSellingStoresAsksForThemOnce) {
+    AnswerStores(folder, platform, {{"13", "9"}});
+    Run([&] {
+        ASSERT_TRUE(PumpUntil([&] { return dlg.SectionTitleText() == "  출력물 설정"; }));
+        PumpUntil([] { return false; }, std::chrono::milliseconds(1500));
+    });
+    EXPECT_TRUE(prompter.Texts().empty());
+    EXPECT_EQ(QueryOne(UserFile("QVST.mdb"), "count(*)", "s_prt"), "0");
+    EXPECT_EQ(CountRequests(platform, "/app/czt023_shop_list.php"), 1u);
 }
 
 // A build without the settings container: the chosen settings entry says that its page is not

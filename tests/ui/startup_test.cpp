@@ -585,3 +585,49 @@ TEST_F(StartupTest, RegistrationSwitchesEndWithoutAWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A later start against the platform: the printers take the stores' origin texts from the
+// platform's store list; with the platform down they keep their own, since the stores loaded
+// from the settings database carry none.
+class StartupOriginTextTest : public StartupWithStoresTest {
+  protected:
+    void SetUp() override {
+        StartupWithStoresTest::SetUp();
+        SignIn();
+        MakeUserFolder();
+        ASSERT_EQ(
+            Sqlite(UserFile("QVST.mdb"),
+                   "INSERT INTO s_comp (comp_id, comp_nm, mb_link_code, comp_enable) VALUES "
+                   "(1, '엄마김밥', '77', 1);"
+                   "INSERT INTO s_prt (comp_id, default_rc_cnt, com_no, baudrate, "
+                   "is_origin_use, origin_text) VALUES (1, 2, 'COM9', '9600', 1, '예전 원산지');"),
+            0);
+        stores.AddShop("77", "엄마김밥",
+                       R"("sp_addr1":"서울 강남구 테헤란로 12","sp_origin":"쌀: 국내산")");
+    }
+    std::string OriginText() const {
+        Database settings;
+        if (settings.Open(UserFile("QVST.mdb")) != 0) return "<not opened>";
+        std::string text = "<no row>";
+        settings.Query("SELECT origin_text FROM s_prt", {},
+                       [&](const Row& row) { text = row["origin_text"]; });
+        return text;
+    }
+};
+
+TEST_F(StartupOriginTextTest, PrintersTakeTheOriginTextsOfThePlatform) {
+    CTessaroDlg dlg;
+    EXPECT_EQ(RunAndClose(dlg), 0);
+    EXPECT_EQ(OriginText(), "쌀: 국내산");
+}
+
+TEST_F(StartupOriginTextTest, PlatformDownLeavesThePrintersOriginTexts) {
+    stores.Refuse(FakePlatform::kShopListPath, "점검 중입니다.");
+    CTessaroDlg dlg;
+    EXPECT_EQ(RunAndClose(dlg), 0);
+    EXPECT_EQ(OriginText(), "예전 원산지");
+}
+
+}  // namespace
