@@ -20,6 +20,7 @@ CManageDlg::CManageDlg(QWidget* parent, MessageTarget* mainWindow)
     : QWidget(parent),
       m_pMainWnd(mainWindow),
       m_dlgCompany(this),
+      m_dlgDelivery(this),
       m_dlgApp(this),
       m_dlgPrinter(this),
       m_btnLogin("로그인", this),
@@ -35,11 +36,12 @@ CManageDlg::CManageDlg(QWidget* parent, MessageTarget* mainWindow)
     // The store page announces to the main window itself, the other pages to the container;
     // the order-app page announces nothing.
     m_dlgCompany.SetParentTarget(m_pMainWnd);
+    m_dlgDelivery.SetParentTarget(this);
     m_dlgPrinter.SetParentTarget(this);
 }
 
 std::vector<ManagePage*> CManageDlg::Pages() {
-    return {&m_dlgCompany, &m_dlgApp, &m_dlgPrinter};
+    return {&m_dlgCompany, &m_dlgApp, &m_dlgDelivery, &m_dlgPrinter};
 }
 
 void CManageDlg::OnInitDialog() {
@@ -50,6 +52,7 @@ void CManageDlg::OnInitDialog() {
     }
     PlaceTopButtons();
     m_dlgCompany.OnInitDialog();
+    m_dlgDelivery.OnInitDialog();
     m_dlgApp.OnInitDialog();
     m_dlgPrinter.OnInitDialog();
     for (ManagePage* page : Pages()) page->setGeometry(rect());
@@ -61,10 +64,11 @@ void CManageDlg::SetSession(CZentoba* session) {
     for (ManagePage* page : Pages()) page->SetSession(session);
 }
 
-void CManageDlg::SetLists(CompanyList* companies, AppList* apps, DeliveryAgencyList*,
+void CManageDlg::SetLists(CompanyList* companies, AppList* apps, DeliveryAgencyList* deliveries,
                           PrinterMap* printers) {
     for (ManagePage* page : Pages()) page->SetCompanyList(companies);
     m_dlgApp.SetAppList(apps);
+    m_dlgDelivery.SetDeliveryList(deliveries);
     m_dlgPrinter.SetPrinterMap(printers);
 }
 
@@ -92,6 +96,14 @@ void CManageDlg::ChangeTab(int index) {
             LogPrint('d', "manage tab change case2 start.");
             ShowOnly(m_dlgApp);
             LogPrint('d', "manage tab change case2 end.");
+            break;
+        case 3:
+            LogPrint('d', "manage tab change case3 start.");
+            ShowOnly(m_dlgDelivery);
+            // The page opens on its list, with no link chosen.
+            m_dlgDelivery.List().SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+            m_dlgDelivery.List().setFocus();
+            LogPrint('d', "manage tab change case3 end.");
             break;
         case 4:
             LogPrint('d', "manage tab change case4 start.");

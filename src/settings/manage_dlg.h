@@ -11,6 +11,7 @@
 #include "core/settings_records.h"
 #include "settings/manage_app_dlg.h"
 #include "settings/manage_company_dlg.h"
+#include "settings/manage_delivery_dlg.h"
 #include "settings/manage_printer_dlg.h"
 
 // The settings area of the main window: the management pages over the whole area, one of them
@@ -52,6 +53,7 @@ class CManageDlg : public QWidget, public MessageTarget {
 
     CManageCompanyDlg& CompanyPage() { return m_dlgCompany; }
     CManageAppDlg& AppPage() { return m_dlgApp; }
+    CManageDeliveryDlg& DeliveryPage() { return m_dlgDelivery; }
     CManagePrinterDlg& PrinterPage() { return m_dlgPrinter; }
     // The page shown now.
     QWidget* VisiblePage() const;
@@ -72,6 +74,7 @@ class CManageDlg : public QWidget, public MessageTarget {
     MessageTarget* m_pMainWnd;
     CZentoba* m_pSession = nullptr;
     CManageCompanyDlg m_dlgCompany;
+    CManageDeliveryDlg m_dlgDelivery;
     CManageAppDlg m_dlgApp;
     CManagePrinterDlg m_dlgPrinter;
     // Three buttons of an earlier make of the area, never shown; they keep their selected look.
