@@ -15,6 +15,7 @@
 #include "db/database.h"
 #include "db/user_folder.h"
 #include "os/profile.h"
+#include "platform/platform_server.h"
 
 namespace fs = std::filesystem;
 
@@ -124,6 +125,20 @@ LoopbackWorld::LoopbackWorld(TempProgramFolder& programFolder)
     server.OnService("ZENTOBA_LOGIN_V2", [](const FakePlatformServer::Envelope& e) {
         Json::Value body(Json::objectValue);
         body["CERT_KEY"] = kCertKey;
+        return FakePlatformServer::Reply(e, "0000", "SUCCESS", body);
+    });
+
+    // The store mapping of the agencies without a store search: a request is taken, and the
+    // platform has made the mapping by the delivery status thread's next poll; a link made at
+    // an agency is recorded.
+    for (const char* service : {kServiceStoreMappingReq, kServiceStoreMappingAdd})
+        server.OnService(service, [](const FakePlatformServer::Envelope& e) {
+            return FakePlatformServer::Reply(e, "0000", "SUCCESS", Json::Value(Json::objectValue));
+        });
+    server.OnService(kServiceStoreMappingSearch, [](const FakePlatformServer::Envelope& e) {
+        Json::Value body(Json::objectValue);
+        body["POS_LINK_CODE"] = kMappedLinkCode;
+        body["LINK_STATUS"] = "L";
         return FakePlatformServer::Reply(e, "0000", "SUCCESS", body);
     });
 

@@ -82,6 +82,8 @@ class LoopbackWorld {
     static constexpr char kAgencyName[] = "배달요";
     static constexpr char kAgencyNick[] = "강남";
     static constexpr char kAgencyLinkCode[] = "POS-77";
+    // The code the platform's store mapping gives a link it was asked for.
+    static constexpr char kMappedLinkCode[] = "ZM-7001";
     static constexpr char kPrinterPort[] = "COM9";
     // The agencies LinkFamilyAgencies adds: name, nick and the store's code there.
     struct LinkedAgency {

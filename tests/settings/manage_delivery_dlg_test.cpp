@@ -265,7 +265,7 @@ TEST_F(IssueCodeTest, LinkedAtTheAgencyAndSaved) {
 // saved waiting ("R") and shows white on red.
 TEST_F(IssueCodeTest, MappingRequestedAndSavedWaiting) {
     platformServer.OnService(kServiceStoreMappingReq, [](const FakePlatformServer::Envelope& e) {
-        return FakePlatformServer::Reply(e, "0000", "SUCCESS", "{}");
+        return FakePlatformServer::Reply(e, "0000", "SUCCESS", Json::Value(Json::objectValue));
     });
     Choose("바로고");
     Edit("alias").setText("역삼");
@@ -289,7 +289,7 @@ TEST_F(IssueCodeTest, MappingRequestedAndSavedWaiting) {
 // A refused mapping request saves nothing.
 TEST_F(IssueCodeTest, RefusedMappingSavesNothing) {
     platformServer.OnService(kServiceStoreMappingReq, [](const FakePlatformServer::Envelope& e) {
-        return FakePlatformServer::Reply(e, "0301", "FAIL", "{}");
+        return FakePlatformServer::Reply(e, "0301", "FAIL", Json::Value(Json::objectValue));
     });
     Choose("바로고");
     Edit("alias").setText("역삼");
