@@ -13,6 +13,7 @@
 #include "core/json.h"
 #include "core/log.h"
 #include "core/tagged_text.h"
+#include "core/text.h"
 #include "dispatch/dispatch_frame.h"
 
 using namespace agencies;
@@ -103,18 +104,6 @@ struct AddressParts {
         return subBuilding.empty() ? mainBuilding : mainBuilding + "-" + subBuilding;
     }
 };
-
-// The first two words of a text whose words are separated by runs of blanks.
-std::pair<std::string, std::string> FirstTwoWords(std::string_view text) {
-    std::string words[2];
-    for (std::string& word : words) {
-        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-        const std::size_t end = std::min(text.find(' '), text.size());
-        word = text.substr(0, end);
-        text.remove_prefix(end);
-    }
-    return {words[0], words[1]};
-}
 
 // The parts of the first document, each written as it is read: a document that cannot be read
 // whole leaves what it gave, for the next pass to overwrite.

@@ -81,3 +81,15 @@ void SkinLabel(QLabel& label, const QFont& font, COLORREF text, COLORREF bk) {
     label.setPalette(palette);
     label.setAutoFillBackground(bk != kTransparent);
 }
+
+bool SwallowEnterAndEscape(QKeyEvent& event) {
+    switch (event.key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            event.accept();
+            return true;
+        default:
+            return false;
+    }
+}

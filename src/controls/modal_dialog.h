@@ -64,6 +64,11 @@ void PaintFramedSkin(QPainter& painter, const QRect& client);
 // colours for rest and hover, no focus frame, Enter never presses it.
 void SkinButton(CMyMfcButton& button, COLORREF face, COLORREF text, COLORREF hoverFace,
                 COLORREF hoverText);
+// The key filter of the views inside the main window and of the settings pages: Enter and
+// Escape are taken and do nothing (nothing there closes or confirms on a stray key). True when
+// the key was taken.
+bool SwallowEnterAndEscape(QKeyEvent& event);
+
 // A static text in its font and colours; bk 0xFFFFFFFF for a transparent background.
 void SkinLabel(QLabel& label, const QFont& font, COLORREF text, COLORREF bk);
 inline constexpr COLORREF kTransparent = 0xFFFFFFFF;

@@ -277,3 +277,14 @@ bool HasControlByte(const std::string& bytes) {
         return b < 0x20 || b == 0x7F;
     });
 }
+
+std::pair<std::string, std::string> FirstTwoWords(std::string_view text) {
+    std::string words[2];
+    for (std::string& word : words) {
+        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+        const std::size_t end = std::min(text.find(' '), text.size());
+        word = text.substr(0, end);
+        text.remove_prefix(end);
+    }
+    return {words[0], words[1]};
+}

@@ -3,6 +3,8 @@
 
 #include <locale>
 #include <string>
+#include <string_view>
+#include <utility>
 
 // Parses a whole reply into root: 0, or -1 when the reader refuses the text (empty, no JSON,
 // cut off), which leaves root null, never partly filled. A reader that fails on a missing
@@ -51,5 +53,8 @@ std::string BlankControlBytes(std::string bytes);
 // Whether the bytes hold a control byte (below 0x20, or 0x7F).
 bool HasControlByte(const std::string& bytes);
 
+// The first two words of a text whose words are separated by runs of blanks ("" for a word
+// that is not there): an address search's town and village of its region 3 name.
+std::pair<std::string, std::string> FirstTwoWords(std::string_view text);
 // Distance in whole metres between two points given in decimal degrees.
 int GetDistanceMeters(double lat1, double lon1, double lat2, double lon2);

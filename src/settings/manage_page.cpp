@@ -16,15 +16,7 @@ void ManagePage::paintEvent(QPaintEvent*) {
 }
 
 void ManagePage::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-            event->accept();
-            return;
-        default:
-            QWidget::keyPressEvent(event);
-    }
+    if (!SwallowEnterAndEscape(*event)) QWidget::keyPressEvent(event);
 }
 
 void ManagePage::AnnounceChange() {

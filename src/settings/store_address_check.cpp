@@ -38,18 +38,6 @@ std::string NumberWithSub(const std::string& main, const std::string& sub) {
     return TrimmedCopy(sub).empty() ? main : main + "-" + sub;
 }
 
-std::pair<std::string, std::string> FirstTwoWords(const std::string& text) {
-    std::string words[2];
-    std::size_t at = 0;
-    for (std::string& word : words) {
-        while (at < text.size() && text[at] == ' ') ++at;
-        const std::size_t end = std::min(text.find(' ', at), text.size());
-        word = text.substr(at, end - at);
-        at = end;
-    }
-    return {words[0], words[1]};
-}
-
 void ReadDocument(const Json::Value& document, CompanyRecord& verified) {
     for (std::string* part : {&verified.jibun_addr1, &verified.jibun_addr2, &verified.jibun_addr3,
                               &verified.jibun_addr4, &verified.jibun_addr_num, &verified.road_addr,

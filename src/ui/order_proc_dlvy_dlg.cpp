@@ -551,14 +551,5 @@ void COrderProcDlvyDlg::paintEvent(QPaintEvent*) {
 }
 
 void COrderProcDlvyDlg::keyPressEvent(QKeyEvent* event) {
-    // A view inside the main window never closes on Enter or Escape.
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-            event->accept();
-            return;
-        default:
-            QWidget::keyPressEvent(event);
-    }
+    if (!SwallowEnterAndEscape(*event)) QWidget::keyPressEvent(event);
 }

@@ -148,3 +148,10 @@ TEST(ParseJson, ARefusedTextLeavesNothingBehind) {
 }
 
 }  // namespace
+
+TEST(FirstTwoWords, TownAndVillageOfARegionName) {
+    EXPECT_EQ(FirstTwoWords("역삼동"), (std::pair<std::string, std::string>{"역삼동", ""}));
+    EXPECT_EQ(FirstTwoWords("  송정읍   내당리 12"),
+              (std::pair<std::string, std::string>{"송정읍", "내당리"}));
+    EXPECT_EQ(FirstTwoWords(""), (std::pair<std::string, std::string>{"", ""}));
+}

@@ -11,18 +11,15 @@
 #include "agencies/agency_registration.h"
 #include "core/log.h"
 #include "core/messages.h"
-#include "db/agency_link_dao.h"
-#include "db/app_dao.h"
 #include "db/dao.h"
 #include "db/database.h"
-#include "db/print_dao.h"
-#include "db/store_dao.h"
 #include "dispatch/agency_clients.h"
 #include "dispatch/store_mapping.h"
 #include "loopback_world.h"
 #include "os/cp949.h"
 #include "platform/shared_state.h"
 #include "settings/manage_dlg.h"
+#include "support/settings_lists.h"
 #include "support/test_prompter.h"
 
 namespace {
@@ -55,19 +52,7 @@ class SandboxSettingsTest : public ::testing::Test, public MessageTarget {
     std::intptr_t Send(unsigned message, std::uintptr_t = 0, std::intptr_t = 0,
                        std::any = {}) override {
         if (message != WM_SETTINGS_CHANGED) return 0;
-        std::string err;
-        std::lock_guard d(g_csDeliveryList);
-        std::lock_guard c(g_csCompanyList);
-        std::lock_guard a(g_csAppList);
-        std::lock_guard p(g_csPrinterMap);
-        companies.clear();
-        SelectStoreCompDao(session, companies, &err);
-        apps.clear();
-        SelectAppDao(session, apps, &err);
-        deliveries.clear();
-        SelectDeliveryDao(session, deliveries, &err);
-        printers.clear();
-        SelectPrintInfoDao(session, printers, &err);
+        LoadSettingsLists(session, companies, apps, deliveries, printers);
         manage.ReloadAll();
         return 0;
     }

@@ -168,6 +168,12 @@ class StoreAddressCheckTest : public StorePageTest {
     static std::string Document(const std::string& address, const std::string& road) {
         return R"({"documents":[{"address":{)" + address + "}" + road + "}]}";
     }
+    // The store's parcel as the geocode page finds it.
+    const std::string kYeoksam =
+        Document(R"("region_1depth_name":"서울","region_2depth_name":"강남구",)"
+                 R"("region_3depth_name":"역삼동","main_address_no":"123","sub_address_no":"4",)"
+                 R"("x":"127.0366","y":"37.5006")",
+                 R"(,"road_address":{"road_name":"테헤란로","main_building_no":"12"})");
     FakePeer geocodePage;
 };
 
@@ -236,11 +242,7 @@ TEST_F(StoreAddressCheckTest, SaveChecksInOrderAndWritesTheStore) {
     EXPECT_EQ(prompter.Texts(), (std::vector<std::string>{"가맹점상호를 입력해주세요.",
                                                           "지번 주소를 확인해주세요."}));
 
-    geocodePage.Enqueue(FakeReply::Json(
-        Document(R"("region_1depth_name":"서울","region_2depth_name":"강남구",)"
-                 R"("region_3depth_name":"역삼동","main_address_no":"123","sub_address_no":"4",)"
-                 R"("x":"127.0366","y":"37.5006")",
-                 R"(,"road_address":{"road_name":"테헤란로","main_building_no":"12"})")));
+    geocodePage.Enqueue(FakeReply::Json(kYeoksam));
     page.OnBnClickedJibunCheck();
     EXPECT_FALSE(page.JibunNeedsCheck());
     EXPECT_FALSE(page.RoadNeedsCheck());
@@ -251,11 +253,7 @@ TEST_F(StoreAddressCheckTest, SaveChecksInOrderAndWritesTheStore) {
     // The click filled the address boxes again: they need a check again.
     page.OnBnClickedSave();
     EXPECT_EQ(prompter.Texts().back(), "지번 주소를 확인해주세요.");
-    geocodePage.Enqueue(FakeReply::Json(
-        Document(R"("region_1depth_name":"서울","region_2depth_name":"강남구",)"
-                 R"("region_3depth_name":"역삼동","main_address_no":"123","sub_address_no":"4",)"
-                 R"("x":"127.0366","y":"37.5006")",
-                 R"(,"road_address":{"road_name":"테헤란로","main_building_no":"12"})")));
+    geocodePage.Enqueue(FakeReply::Json(kYeoksam));
     page.OnBnClickedJibunCheck();
     page.OnBnClickedSave();
     EXPECT_EQ(mainWindow.announcements, 1);

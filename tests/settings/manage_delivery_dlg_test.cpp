@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "agencies/agency_registration.h"
-#include "dispatch/mock_clients.h"
+#include "dispatch/mock_store_clients.h"
 #include "fakes/fake_daligo.h"
 #include "fakes/fake_platform_server.h"
 #include "platform/platform_server.h"
@@ -299,16 +299,6 @@ TEST_F(IssueCodeTest, RefusedMappingSavesNothing) {
     EXPECT_EQ(mainWindow.announcements, 0);
 }
 
-class SaenggakdaeroStores : public MockSaenggakdaero, public SaenggakdaeroStoreLinking {
-  public:
-    MOCK_METHOD(int, StoreSearch,
-                (const std::string&, CandidateList<StoreSearchRecord>&, AgencyResultText&),
-                (override));
-    MOCK_METHOD(int, StoreLink,
-                (const std::string&, const std::string&, const std::string&, AgencyResultText&),
-                (override));
-};
-
 // 생각대로 without the store at the agency is linked simply (P2P) over the serial hand-off.
 TEST_F(IssueCodeTest, SaenggakdaeroWithoutTheStoreIsSavedAsP2P) {
     auto client = std::make_unique<SaenggakdaeroStores>();
@@ -326,15 +316,6 @@ TEST_F(IssueCodeTest, SaenggakdaeroWithoutTheStoreIsSavedAsP2P) {
     EXPECT_EQ(Sql("SELECT agency_code, link_code, link_state FROM s_dlvy WHERE dlvy_id = 4;"),
               "생각대로본점|P2P|L\n");
 }
-
-class BeyondStores : public MockTextAgency, public BeyondStoreLinking {
-  public:
-    MOCK_METHOD(int, StoreSearch,
-                (int, const std::string&, CandidateList<BeyondStoreInfo>&, AgencyResultText&),
-                (override));
-    MOCK_METHOD(int, StoreLink,
-                (int, const std::string&, const std::string&, bool, AgencyResultText&), (override));
-};
 
 BeyondStoreInfo BeyondRow(const std::string& code, const std::string& name) {
     BeyondStoreInfo row;

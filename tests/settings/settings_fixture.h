@@ -2,27 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QThread>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "controls/gui_thread_call.h"
 #include "core/log.h"
 #include "core/messages.h"
-#include "db/agency_link_dao.h"
-#include "db/app_dao.h"
 #include "db/dao.h"
-#include "db/print_dao.h"
-#include "db/store_dao.h"
-#include "platform/shared_state.h"
 #include "settings/manage_dlg.h"
+#include "support/gui_pump.h"
+#include "support/settings_lists.h"
 #include "support/temp_program_folder.h"
 #include "support/test_prompter.h"
 
@@ -82,21 +77,7 @@ class SettingsFixture : public ::testing::Test {
     }
 
     // The main window's loading of its lists.
-    void LoadLists() {
-        std::string err;
-        std::lock_guard d(g_csDeliveryList);
-        std::lock_guard c(g_csCompanyList);
-        std::lock_guard a(g_csAppList);
-        std::lock_guard p(g_csPrinterMap);
-        companies.clear();
-        SelectStoreCompDao(session, companies, &err);
-        apps.clear();
-        SelectAppDao(session, apps, &err);
-        deliveries.clear();
-        SelectDeliveryDao(session, deliveries, &err);
-        printers.clear();
-        SelectPrintInfoDao(session, printers, &err);
-    }
+    void LoadLists() { LoadSettingsLists(session, companies, apps, deliveries, printers); }
 
     // The container as the main window makes it, loaded and shown in the content area's size.
     CManageDlg& OpenSettings() {
@@ -123,13 +104,7 @@ class SettingsFixture : public ::testing::Test {
     // Runs the GUI thread's events until the condition holds (or the time has passed).
     static bool PumpUntil(const std::function<bool()>& condition,
                           std::chrono::milliseconds within = std::chrono::seconds(20)) {
-        auto deadline = std::chrono::steady_clock::now() + within;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-        return true;
+        return PumpGuiUntil(condition, within);
     }
 
     bool LogHas(const std::string& text) const {

@@ -21,6 +21,7 @@
 #include "core/cipher.h"
 #include "core/log.h"
 #include "fakes/fake_peer.h"
+#include "support/gui_pump.h"
 #include "support/temp_program_folder.h"
 #include "support/test_prompter.h"
 
@@ -118,13 +119,7 @@ class UiFixture : public ::testing::Test {
     // Runs the GUI thread's events until the condition holds (or the time has passed).
     static bool PumpUntil(const std::function<bool()>& condition,
                           std::chrono::milliseconds within = std::chrono::seconds(20)) {
-        auto deadline = std::chrono::steady_clock::now() + within;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-        return true;
+        return PumpGuiUntil(condition, within);
     }
 
     // With ZENTOBA_SCREENSHOT_DIR set, shows the text as the program shows its boxes (Qt's
