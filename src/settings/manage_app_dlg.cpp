@@ -286,7 +286,7 @@ void CManageAppDlg::OnBnClickedOpenClose() {
             RunBesideGuiThread([&reply, request] { return SetStoreSaleStatus(request, reply); });
     }
     if (result != 0) {
-        ShowMessage("[" + TaggedValue(reply, "RESULT_CODE") + "] " + TaggedValue(reply, "MESSAGE"),
+        ShowMessage('[' + TaggedValue(reply, "RESULT_CODE") + "] " + TaggedValue(reply, "MESSAGE"),
                     MB_OK | MB_ICONWARNING, "경고");
         return;
     }

@@ -368,8 +368,8 @@ void CManageDeliveryDlg::OnBnClickedSave() {
     if (fresh) {
         fresh->deposit = 0;
         fresh->deposit_use = 0;
-        fresh->link_state = (m_bLinked || fresh->link_code == kP2P) ? "L" : "R";
-        if (m_checkDirectCode.isChecked()) fresh->link_state = "L";
+        fresh->link_state = (m_bLinked || fresh->link_code == kP2P) ? 'L' : 'R';
+        if (m_checkDirectCode.isChecked()) fresh->link_state = 'L';
         fresh->is_new = 1;
         m_pListDelivery->push_back(std::move(fresh));
     }
