@@ -176,7 +176,12 @@ void CManagePrinterDlg::OnInitDialog() {
     m_comboComment.setCurrentIndex(kCommentOrigin);
 
     m_editSample.setReadOnly(true);
-    m_editSample.setLineWrapMode(QTextEdit::NoWrap);
+    // As the rich edit of the Windows program drew it: lines broken at the control's edge,
+    // inside a word where one is longer than the line, and tab stops every half inch, so the
+    // receipt's "주문내역" and its addresses stay in view.
+    m_editSample.setLineWrapMode(QTextEdit::WidgetWidth);
+    m_editSample.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_editSample.setTabStopDistance(logicalDpiX() / 2.0);
     m_editSample.document()->setDocumentMargin(10);
     m_editSample.clear();
     m_ticketLayout.CopyRanges(m_defaultTicket);

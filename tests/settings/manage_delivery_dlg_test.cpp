@@ -357,6 +357,7 @@ TEST_F(IssueCodeTest, TheOwnerChoosesAmongTheStoresFound) {
         ModalScript script;
         script.Then<CManageDeliveryMapLinkDlg>([](CManageDeliveryMapLinkDlg& dialog) {
             dialog.List().SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+            Shot(dialog, "settings_map_link_choice");
             Click(dialog, "select");
         });
         Page().OnBnClickedIssueCode();

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <filesystem>
 
 #include "core/settings.h"
@@ -210,6 +211,24 @@ TEST_F(PrinterPageTest, ReceiptSampleShowsTheComments) {
     Page().OnBnClickedShowComment();
     EXPECT_NE(Page().Sample().toPlainText().indexOf("Kim's 분식\n"), -1);
     Shot(*manage, "settings_printer_page_receipt");
+}
+
+// The receipt's sample stays inside the sample box: lines break at its edge (inside a word
+// where one is longer than the box) and the tab stops are half an inch apart, so the order
+// heading and the menu lines keep to one line each.
+TEST_F(PrinterPageTest, ReceiptSampleStaysInsideItsBox) {
+    Click(0);
+    Choose("output", "계산서");
+    Page().OnCbnSelchangeOutput();
+    QTextEdit& sample = Page().Sample();
+    QApplication::processEvents();
+    EXPECT_LE(sample.document()->size().width(), sample.viewport()->width());
+    QTextDocument* document = sample.document();
+    for (const char* text : {"주문내역", "매운불닭(중)", "합계"}) {
+        const QTextBlock block = document->find(QString::fromUtf8(text)).block();
+        ASSERT_TRUE(block.isValid()) << text;
+        EXPECT_EQ(block.layout()->lineCount(), 1) << text;
+    }
 }
 
 // The save's checks in their order; then the new printer is written with its copies, port,

@@ -86,6 +86,7 @@ TEST_F(StoreChannelTest, StateShownAndTheButtonAsksForTheNext) {
         EXPECT_EQ(dlg.CodeBox().isEnabled(), c.editable) << c.state;
         EXPECT_EQ(parent.Messages(), std::vector<unsigned>{c.sent}) << c.state;
     }
+    Shot(dlg, "settings_kakao_store_code");
     // Another state text changes nothing and says nothing.
     parent.sent.clear();
     dlg.OnShowState("CLOSED", 1);
@@ -132,6 +133,7 @@ TEST_F(StoreChannelTest, MenuStateChosenAndSent) {
         ModalScript script;
         script.Then<CKakaoMenuPopupDlg>([](CKakaoMenuPopupDlg& chooser) {
             EXPECT_FALSE(chooser.findChild<QWidget*>("sale")->isEnabled());
+            Shot(chooser, "settings_kakao_menu_state");
             Click(chooser, "soldOut");
         });
         dlg.OnBnClickedChangeState();
@@ -141,6 +143,7 @@ TEST_F(StoreChannelTest, MenuStateChosenAndSent) {
     EXPECT_EQ(parent.sent[0].first, "M2");
     EXPECT_EQ(parent.sent[0].second, "SOLDOUT");
     EXPECT_EQ(dlg.List().GetItemText(0, 2).toStdString(), "매진");
+    Shot(dlg, "settings_kakao_menu_list");
 }
 
 // A notice opens in a viewer of its own, which shows the page as text and loads nothing it
@@ -158,6 +161,7 @@ TEST_F(StoreChannelTest, NoticeViewerLoadsNothing) {
         dlg.OnNMClickList(1, 0);
         dlg.OnNMClickList(0, 1);
         EXPECT_TRUE(dlg.Viewers().empty());
+        Shot(dlg, "settings_kakao_notice_list");
         dlg.OnNMClickList(1, 1);
         ASSERT_EQ(dlg.Viewers().size(), 1u);
         PageTextBrowser& page = dlg.Viewers()[0]->View();
