@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
                 LoopbackWorld::kMannaPlanetAgency.name, LoopbackWorld::kMannaPlanetAgency.nick,
                 LoopbackWorld::kCombineNetAgency.name, LoopbackWorld::kCombineNetAgency.nick);
     std::printf(
-        "  settings: 출력물 설정 sets up printers on %s, 샘플출력 prints there; 배달 대행 links\n"
+        "  settings: 프린트출력 sets up printers on %s, 샘플출력 prints there; 배달대행 links\n"
         "  an agency by 코드발행 (%s and %s find the store; 바로고 is mapped by the platform)\n",
         LoopbackWorld::kPrinterPort, LoopbackWorld::kDaligoAgency.name,
         LoopbackWorld::kBeyondAgency.name);
