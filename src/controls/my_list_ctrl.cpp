@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <cmath>
@@ -251,10 +253,20 @@ void CMyListCtrl::SetColumnWidth(int column, int width) {
         if (column == GetColumnCount() - 1) {
             int others = 0;
             for (int i = 0; i < column; ++i) others += m_HeaderCtrl.sectionSize(i);
-            fit = std::max(fit, viewport()->width() - others);
+            fit = std::max(fit, AvailableWidth() - others);
         }
     }
     m_HeaderCtrl.resizeSection(column, fit);
+}
+
+int CMyListCtrl::AvailableWidth() const {
+    int width = viewport()->width();
+    // Rows taller than the view bring the vertical scroll bar only when Qt next lays the view
+    // out; a column that took its room now would bring a horizontal one too.
+    if (!verticalScrollBar()->isVisible() && verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+        GetItemCount() * verticalHeader()->defaultSectionSize() > viewport()->height())
+        width -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return width;
 }
 
 int CMyListCtrl::GetColumnWidth(int column) const {

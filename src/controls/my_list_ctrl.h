@@ -128,6 +128,9 @@ class CMyListCtrl : public QTableView {
     void PaintCell(QPainter& painter, const QStyleOptionViewItem& option,
                    const QModelIndex& index) const;
     int TextWidth(const QString& text) const;
+    // The viewport's width, less the vertical scroll bar that rows added since the last layout
+    // will bring.
+    int AvailableWidth() const;
 
     // Declared first, so it goes last: the header and the delegate work on it.
     std::unique_ptr<ListModel> m_model;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -281,6 +283,23 @@ TEST_F(ListCtrlTest, AutoSizeFitsTextsAndWithHeaderTheCaptionToo) {
     int sum = 0;
     for (int column = 0; column < 5; ++column) sum += m_list.GetColumnWidth(column);
     EXPECT_GE(sum, m_list.viewport()->width());
+}
+
+// Rows added beyond the view's height bring the vertical scroll bar only when Qt next lays the
+// view out: a last column sized to the rest of the width before that leaves the bar its room,
+// so no horizontal scroll bar comes for the column's last pixels.
+TEST_F(ListCtrlTest, LastColumnLeavesRoomForTheComingScrollBar) {
+    QApplication::processEvents();
+    ASSERT_FALSE(m_list.verticalScrollBar()->isVisible());
+    for (int row = 4; row < 30; ++row) m_list.InsertItem(row, QString("r%1").arg(row));
+    for (int column = 0; column < 4; ++column)
+        m_list.SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
+    QApplication::processEvents();
+    EXPECT_TRUE(m_list.verticalScrollBar()->isVisible());
+    EXPECT_FALSE(m_list.horizontalScrollBar()->isVisible());
+    int sum = 0;
+    for (int column = 0; column < 4; ++column) sum += m_list.GetColumnWidth(column);
+    EXPECT_EQ(sum, m_list.viewport()->width());
 }
 
 TEST_F(ListCtrlTest, AutoSizeLeavesRoomForTheGridLine) {
