@@ -10,6 +10,7 @@
 #include <pwd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -128,12 +129,24 @@ int Connect(const std::string& title) {
 namespace {
 
 // The folder exists (made 0700 when missing), is a folder and not a link, and is ours; then
-// only we may enter it.
-bool OwnPrivateFolder(const std::string& path) {
-    ::mkdir(path.c_str(), 0700);
+// only we may enter it. Otherwise `reason` says what is wrong with it.
+bool OwnPrivateFolder(const std::string& path, std::string& reason) {
+    const int madeError = ::mkdir(path.c_str(), 0700) == 0 ? 0 : errno;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+    if (::lstat(path.c_str(), &st) != 0) {
+        // What the attempt to make it said is the cause; a vanished folder says nothing.
+        reason =
+            path + ": " + std::strerror(madeError != 0 && madeError != EEXIST ? madeError : errno);
         return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        reason = path + ": " + (S_ISLNK(st.st_mode) ? "a link, not a folder" : "not a folder");
+        return false;
+    }
+    if (st.st_uid != ::getuid()) {
+        reason = path + ": belongs to another user";
+        return false;
+    }
     if ((st.st_mode & 077) != 0) ::chmod(path.c_str(), 0700);
     return true;
 }
@@ -151,7 +164,7 @@ std::string HomeFolder() {
 
 }  // namespace
 
-std::string GetPresenceFolder() {
+std::string GetPresenceFolder(std::string* reason) {
     std::string base;
     if (const char* dir = std::getenv("ZENTOBA_RUNTIME_DIR"); dir && *dir) {
         base = dir;
@@ -161,12 +174,18 @@ std::string GetPresenceFolder() {
         // Never a shared folder such as /tmp: another user could make the name first and keep
         // the programs from starting. The user's own cache folder is private to the user.
         const std::string home = HomeFolder();
-        if (home.empty()) return "";
+        if (home.empty()) {
+            if (reason) *reason = "no home folder for user " + std::to_string(::getuid());
+            return "";
+        }
         const std::string cache = home + "/.cache";
         ::mkdir(cache.c_str(), 0700);
         base = cache + "/zentoba";
     }
-    return OwnPrivateFolder(base) ? base : "";
+    std::string why;
+    if (OwnPrivateFolder(base, why)) return base;
+    if (reason) *reason = why;
+    return "";
 }
 
 struct PresenceServer::Impl {

@@ -42,9 +42,10 @@ class PresenceServer {
 // The folder that holds the sockets and locks: $ZENTOBA_RUNTIME_DIR, else
 // $XDG_RUNTIME_DIR/zentoba, else $HOME/.cache/zentoba (never a shared folder such as /tmp,
 // where another user could take the name first). Made 0700 when missing and tightened to 0700;
-// "" when it cannot be made, is a link or is not ours. The single-instance lock lives there
-// too. A socket path longer than an address holds is reached through a descriptor of it.
-std::string GetPresenceFolder();
+// "" when it cannot be made, is a link or is not ours, and then `reason` (when given) names the
+// folder and what is wrong ("<folder>: Permission denied"). The single-instance lock lives
+// there too. A socket path longer than an address holds is reached through a descriptor of it.
+std::string GetPresenceFolder(std::string* reason = nullptr);
 
 // True when a window with the title is listening.
 bool FindPresenceWindow(const std::string& title);

@@ -249,7 +249,17 @@ bool CTessaroDlg::OnInitDialog() {
         kMainWindowTitle, [this](const PresenceMessage& m) { return OnPresenceMessage(m); });
 
     m_instance = std::make_unique<SingleInstanceLock>(kInstanceLockName);
-    if (!m_instance->Acquire()) {
+    std::string lockFailure;
+    if (!m_instance->Acquire(&lockFailure) && !lockFailure.empty()) {
+        // Nobody else runs: the lock itself could not be had, and the box says where and why.
+        LogPrintW('e', "[CTessaroDlg] single-instance lock failed: " + lockFailure);
+        ShowMessage("프로그램 실행 상태를 기록할 폴더를 쓸 수 없습니다.\n" + lockFailure +
+                        "\n폴더의 권한과 남은 디스크 공간을 확인해주세요.",
+                    MB_OK | MB_ICONERROR, kMainWindowTitle);
+        PostQuitMessage(kExitCodeStartupEnd);
+        return false;
+    }
+    if (!m_instance->Held()) {
         ShowMessage("이미 프로그램이 실행중입니다.", MB_OK, kMainWindowTitle);
         LogPrint('i', "Program already running.");
         PostQuitMessage(kExitCodeStartupEnd);

@@ -72,6 +72,39 @@ TEST_F(PresenceTest, SingleInstanceLockIsHeldUntilReleased) {
     EXPECT_FALSE(SingleInstanceLock::IsHeldElsewhere("zentoba-plus"));  // the probe left nothing
 }
 
+// A lock another process holds says nothing more; one that cannot be had names the folder or
+// file and the system's reason.
+TEST_F(PresenceTest, ALockThatCannotBeHadSaysWhereAndWhy) {
+    SingleInstanceLock first("zentoba-plus");
+    std::string failure = "stale";
+    ASSERT_TRUE(first.Acquire(&failure));
+    EXPECT_EQ(failure, "");
+    SingleInstanceLock second("zentoba-plus");
+    EXPECT_FALSE(second.Acquire(&failure));
+    EXPECT_EQ(failure, "");
+
+    // The folder's place is taken by a file.
+    const std::string blocked = std::filesystem::path(m_dir).parent_path().string() + "/blocked";
+    std::ofstream(blocked) << "x";
+    setenv("ZENTOBA_RUNTIME_DIR", (blocked + "/rt").c_str(), 1);
+    std::string reason;
+    EXPECT_EQ(GetPresenceFolder(&reason), "");
+    EXPECT_EQ(reason, blocked + "/rt: Not a directory");
+    SingleInstanceLock third("zentoba-plus");
+    EXPECT_FALSE(third.Acquire(&failure));
+    EXPECT_EQ(failure, blocked + "/rt: Not a directory");
+
+    // A file in the folder's place, and a lock file that cannot be opened.
+    setenv("ZENTOBA_RUNTIME_DIR", blocked.c_str(), 1);
+    EXPECT_EQ(GetPresenceFolder(&reason), "");
+    EXPECT_EQ(reason, blocked + ": not a folder");
+    setenv("ZENTOBA_RUNTIME_DIR", m_dir.c_str(), 1);
+    std::filesystem::create_directory(m_dir + "/zentoba-launcher.lock");
+    SingleInstanceLock launcher("zentoba-launcher");
+    EXPECT_FALSE(launcher.Acquire(&failure));
+    EXPECT_EQ(failure, m_dir + "/zentoba-launcher.lock: Is a directory");
+}
+
 // Without a runtime folder the presence lives in the user's cache folder, never in /tmp where
 // another user could make the folder first.
 class PresenceFallbackTest : public ::testing::Test {

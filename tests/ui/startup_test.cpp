@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -183,6 +184,30 @@ TEST_F(StartupTest, SecondInstanceShowsTheBoxAndEndsWith18) {
     EXPECT_TRUE(LogHas("INFO    Program already running."));
     EXPECT_FALSE(LogHas("INFO    Zentoba Plus initializing complete..."));
     // Nothing of the user was touched.
+    EXPECT_FALSE(fs::exists(UserFile("")));
+}
+
+// The lock folder cannot be made (a file stands where its parent should be): nobody else
+// runs, and the box says which folder failed and why instead of claiming a second instance.
+TEST_F(StartupTest, ALockFolderThatCannotBeMadeIsNamedWithItsReason) {
+    SignIn();
+    std::ofstream(runtimeDir + "/blocked") << "x";
+    const std::string lockFolder = runtimeDir + "/blocked/rt";
+    setenv("ZENTOBA_RUNTIME_DIR", lockFolder.c_str(), 1);
+    int exitCode;
+    {
+        CTessaroDlg dlg;
+        exitCode = dlg.DoModal();
+    }
+    EXPECT_EQ(exitCode, 18);
+    EXPECT_EQ(prompter.Texts(),
+              std::vector<std::string>{"프로그램 실행 상태를 기록할 폴더를 쓸 수 없습니다.\n" +
+                                       lockFolder +
+                                       ": Not a directory\n폴더의 권한과 남은 디스크 공간을 "
+                                       "확인해주세요."});
+    EXPECT_TRUE(LogHas("ERROR   [CTessaroDlg] single-instance lock failed: " + lockFolder +
+                       ": Not a directory"));
+    EXPECT_FALSE(LogHas("Program already running."));
     EXPECT_FALSE(fs::exists(UserFile("")));
 }
 
