@@ -152,7 +152,13 @@ bool GeocodePass(AgencyCall& call, const std::string& address, AddressParts& par
 // nowhere is no failure: the vendor then gets empty parts.
 bool Geocode(AgencyCall& call, const std::string& jibunAddr, const std::string& roadAddr,
              AddressParts& parts) {
-    if (!GeocodePass(call, jibunAddr, parts)) GeocodePass(call, roadAddr, parts);
+    const bool found = GeocodePass(call, jibunAddr, parts) || GeocodePass(call, roadAddr, parts);
+    // The operation's failure line names the operation; this one says it was the address.
+    if (call.Result() != 0)
+        LogPrint('e', "[Beyond] address search failed [%d] %s", call.Result(),
+                 call.Message().c_str());
+    else if (!found)
+        LogPrint('w', "[Beyond] the address search found neither address");
     return call.Result() == 0;
 }
 

@@ -36,6 +36,12 @@ struct HttpRequest {
     // "HTTP <status>" for a reply other than 200, for the log line of the failure.
     int SendHttpRequest(bool useHttps, int port, std::string& response, std::string& code,
                         std::string& message, std::string* transportText) const;
+
+    // How a failed exchange shows in a log line: "<verb> <scheme>://<host>:<port><path> failed
+    // [<result>] <message>: <transport words>". Neither the path suffix (a query may carry a
+    // customer's address) nor the body.
+    std::string FailureText(bool useHttps, int port, int result, const std::string& message,
+                            const std::string& transportText) const;
 };
 
 // The symbolic name of a network error code, or "" for a code outside the table.

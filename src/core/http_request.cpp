@@ -10,3 +10,11 @@ void HttpRequest::AddHeaderLine(const std::string& name, const std::string& valu
     }
     headers += name + ": " + value + "\r\n";
 }
+
+std::string HttpRequest::FailureText(bool useHttps, int port, int result,
+                                     const std::string& message,
+                                     const std::string& transportText) const {
+    if (port == 0) port = useHttps ? 443 : 80;
+    return verb + " " + (useHttps ? "https" : "http") + "://" + host + ":" + std::to_string(port) +
+           path + " failed [" + std::to_string(result) + "] " + message + ": " + transportText;
+}

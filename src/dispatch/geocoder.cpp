@@ -49,20 +49,30 @@ int GetGeocode(GeocodeAddress& out, std::string address) {
 
     HttpRequest req;
     SetKakaoAddressSearchEndpoint(req, "?query=" + UrlEncode(address), "");
-    std::string response, code, message;
-    const int result = req.SendHttpRequest(kKakaoAddressSearchTarget.https,
-                                           kKakaoAddressSearchTarget.port, response, code, message);
+    std::string response, code, message, transport;
+    const EndpointTarget& target = kKakaoAddressSearchTarget;
+    const int result =
+        req.SendHttpRequest(target.https, target.port, response, code, message, &transport);
+    // Where the search went and why it failed, never the address asked for.
+    if (result != 0)
+        LogPrintW('e', "[GetGeocode] address search " +
+                           req.FailureText(target.https, target.port, result, message, transport));
 
     GeocodeAddress found = out;
     try {
         Json::Value root;
         ParseJson(response, root);
-        if (!root.isObject() || !root.isMember("documents")) return -2;
+        if (!root.isObject() || !root.isMember("documents")) {
+            if (result == 0) LogPrint('e', "[GetGeocode] the address search answered no documents");
+            return -2;
+        }
 
         std::string region1, region2, region3, mountain, mainNo, subNo;
         std::string roadName, buildingNo, subBuildingNo, buildingName, lat, lan;
         bool hasRegion2 = false;
         const auto documents = Elements(root, "documents");
+        if (documents.empty())
+            LogPrint('w', "[GetGeocode] the address search found no such address");
         if (!documents.empty() && documents.front().get().isObject()) {
             const Json::Value& doc = documents.front();
             const Json::Value& addr = Member(doc, "address");

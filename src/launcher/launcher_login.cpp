@@ -73,10 +73,7 @@ Json::Value ReadWebReply(const std::string& reply) {
 // transport's own words.
 void LogFailedExchange(const char* step, const HttpRequest& req, bool https, int port, int rc,
                        const std::string& message, const std::string& transport) {
-    if (port == 0) port = https ? 443 : 80;
-    LogPrint('e', "%s %s %s://%s:%d%s failed [%d] %s: %s", step, req.verb.c_str(),
-             https ? "https" : "http", req.host.c_str(), port, req.path.c_str(), rc,
-             message.c_str(), transport.c_str());
+    LogPrintW('e', std::string(step) + " " + req.FailureText(https, port, rc, message, transport));
 }
 
 std::string AccessQuery(const AccountRecord& account) {

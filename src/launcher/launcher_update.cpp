@@ -120,17 +120,24 @@ int LauncherUpdate::CheckUpdateInfo() {
         req, "",
         ComposeEnvelope(GetAppKey(AppKeyRow::PlatformServer), traceNo, kServiceUpdateCheckV2,
                         {{"CERT_KEY", m_info.cert_key}}, "FILE_LIST", files));
-    std::string reply, code, message;
-    // Only the reply counts: a failed exchange leaves none, which is an answer without updates.
+    std::string reply, code, message, transport;
+    // Only the reply counts: a failed exchange leaves none, which is an answer without updates;
+    // the log keeps why.
     const EndpointTarget target = PlatformServerTarget();
-    req.SendHttpRequest(target.https, target.port, reply, code, message);
+    if (int rc = req.SendHttpRequest(target.https, target.port, reply, code, message, &transport);
+        rc != 0)
+        LogPrintW('e', "[CheckUpdateInfo] " +
+                           req.FailureText(target.https, target.port, rc, message, transport));
     if (reply.empty()) return 0;
 
     try {
         Json::Value root;
         ParseJson(reply, root);
-        if (const int result = CheckServerReply(root, traceNo, m_info, false); result != 0)
+        if (const int result = CheckServerReply(root, traceNo, m_info, false); result != 0) {
+            LogPrint('e', "[CheckUpdateInfo] update check refused [%d] %s %s", result,
+                     m_info.res_code.c_str(), m_info.res_msg.c_str());
             return result;
+        }
         // RES_CODE is not consulted: a FILE_LIST counts whatever the code says.
         const Json::Value& body = RequireObject(root, "body");
         m_info.cert_key = OptionalString(body, "CERT_KEY");

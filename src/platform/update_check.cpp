@@ -160,10 +160,14 @@ int CheckUpdateInfo(UpdateInfo& info) {
 
     HttpRequest req;
     SetPlatformServerUpdateEndpoint(req, "", text);
-    std::string reply, code, message;
-    // A failed exchange leaves no reply, which the first check turns into "0014".
+    std::string reply, code, message, transport;
+    // A failed exchange leaves no reply, which the first check turns into "0014"; the log says
+    // why, or support would see only that no update came.
     const EndpointTarget target = PlatformServerTarget();
-    req.SendHttpRequest(target.https, target.port, reply, code, message);
+    if (int rc = req.SendHttpRequest(target.https, target.port, reply, code, message, &transport);
+        rc != 0)
+        LogPrintW('e', "[CheckUpdateInfo] " +
+                           req.FailureText(target.https, target.port, rc, message, transport));
 
     EnvelopeReply envelope(reply);
     // The header texts read so far are kept, also when a later member fails.
@@ -177,7 +181,11 @@ int CheckUpdateInfo(UpdateInfo& info) {
     try {
         int checked = envelope.Check(traceNo, true);
         keepHeader();
-        if (checked != 0) return checked;
+        if (checked != 0) {
+            LogPrint('e', "[CheckUpdateInfo] update check refused [%d] %s %s", checked,
+                     info.RES_CODE.c_str(), info.RES_MSG.c_str());
+            return checked;
+        }
 
         // RES_CODE is not consulted: a FILE_LIST counts whatever the code says.
         const Json::Value& body = envelope.Body();

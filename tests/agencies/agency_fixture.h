@@ -73,7 +73,10 @@ class AgencyFixture : public ::testing::Test {
     bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
     // One whole line: the level word, the clock's time and the message.
     bool LoggedLine(char level, const std::string& message) const {
-        const char* word = level == 'e' ? "ERROR   " : level == 'i' ? "INFO    " : "DEBUG   ";
+        const char* word = level == 'e'   ? "ERROR   "
+                           : level == 'w' ? "WARNING "
+                           : level == 'i' ? "INFO    "
+                                          : "DEBUG   ";
         return Logged(word + std::string("2026-12-12 10:30:00 ") + message + "\n");
     }
 

@@ -245,6 +245,7 @@ TEST_F(BeyondTest, TheRoadAddressIsAskedWhenTheParcelWasNotFound) {
                                "TgAddrJiBun", "TgRoadAddr", "TgRoadNumAddr"})
         EXPECT_EQ(sent.Member(member), "") << member;
     EXPECT_EQ(sent.port, 17080);
+    EXPECT_TRUE(LoggedLine('w', "[Beyond] the address search found neither address"));
 }
 
 TEST_F(BeyondTest, AGeocodingThatFailsSendsNothingToTheVendor) {
@@ -262,6 +263,7 @@ TEST_F(BeyondTest, AGeocodingThatFailsSendsNothingToTheVendor) {
     EXPECT_TRUE(beyond.Requests().empty());
     EXPECT_TRUE(LoggedLine('e', "Parsing Geocode Result parse fail."));
     EXPECT_TRUE(LoggedLine('e', "DeliverySubmit fail.[-001]: OK"));
+    EXPECT_TRUE(LoggedLine('e', "[Beyond] address search failed [-1] OK"));
     // Nothing was sent to the vendor; the geocoding's reply shows with the address masked.
     EXPECT_TRUE(LoggedLine('e', "[SEND]"));
     EXPECT_TRUE(Logged(R"([RECV]{"documents":[{"address":{"address_name":"***",)"));
@@ -279,6 +281,7 @@ TEST_F(BeyondTest, AGeocodingThatFailsSendsNothingToTheVendor) {
     r = Order("비욘드딜리버리");
     EXPECT_EQ(BeyondDeliveryModify(r, reply), 401);
     EXPECT_EQ(reply, Failure("404", "Not Found", "비욘드딜리버리"));
+    EXPECT_TRUE(LoggedLine('e', "[Beyond] address search failed [401] Not Found"));
 
     // A page that answers HTML after HTTP 200 has not found the address: it cannot be read.
     geocodePage.Peer().Enqueue(FakeReply::Json("<html>점검 중</html>"));

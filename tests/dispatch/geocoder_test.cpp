@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/log.h"
 #include "fakes/fake_peer.h"
 #include "support/fake_clock.h"
@@ -142,6 +144,46 @@ TEST_F(Geocoder, FailuresLeaveTheAddressAlone) {
         folder.ReadLog().find("ERROR   2026-12-12 10:30:00 Parsing Geocode Result parse fail."),
         std::string::npos);
     EXPECT_EQ(out.region1, "old");
+}
+
+// Support looks into addresses that stop resolving: each failed lookup leaves its cause, and
+// never the address that was asked for.
+TEST_F(Geocoder, EveryFailedLookupLeavesItsCauseInTheLog) {
+    const std::string address = "서울 강남구 비밀길 7";
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        int result;
+        const char* line;
+    };
+    const std::string whole = Document(R"({"region_1depth_name":"서울","x":"127"})", "null");
+    const Case cases[] = {
+        {"refused key", [&] { Answer(R"({"errorType":"AccessDeniedError"})", 401); }, -2,
+         "ERROR   2026-12-12 10:30:00 [GetGeocode] address search GET "
+         "https://dapi.kakao.com:443/v2/local/search/address.json failed [401] "},
+        {"nobody listening",
+         [&] { folder.SetSetting("network", "connect_to", "dapi.kakao.com:443:127.0.0.1:1"); }, -2,
+         "ERROR   2026-12-12 10:30:00 [GetGeocode] address search GET "
+         "https://dapi.kakao.com:443/v2/local/search/address.json failed [12029] "},
+        {"cut off",
+         [&] {
+             folder.SetSetting("network", "connect_to", kakao.ConnectTo("dapi.kakao.com", 443));
+             Answer(whole.substr(0, whole.find("\"x\"")));
+         },
+         -2, "ERROR   2026-12-12 10:30:00 [GetGeocode] the address search answered no documents\n"},
+        {"not found", [&] { Answer(R"({"documents":[],"meta":{"total_count":0}})"); }, 0,
+         "WARNING 2026-12-12 10:30:00 [GetGeocode] the address search found no such address\n"},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        const std::size_t before = folder.ReadLog().size();
+        GeocodeAddress out;
+        EXPECT_EQ(GetGeocode(out, address), c.result) << c.what;
+        const std::string log = folder.ReadLog().substr(before);
+        EXPECT_NE(log.find(c.line), std::string::npos) << c.what << "\n" << log;
+        EXPECT_EQ(log.find("비밀길"), std::string::npos) << c.what;
+        EXPECT_EQ(log.find("%eb%b9%84"), std::string::npos) << c.what;
+    }
 }
 
 }  // namespace

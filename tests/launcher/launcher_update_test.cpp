@@ -203,23 +203,26 @@ TEST_F(LauncherUpdateTest, CheckRepliesThatEndIt) {
         int result;
         std::string resCode, lastError;
         std::size_t updates;
+        // What the log keeps of the cause; "" for none.
+        std::string logged = "";
     };
     const Case cases[] = {
-        {"no answer", [&](const FakePlatformServer::Envelope&) { return silent; }, 0, "", "", 0},
+        {"no answer", [&](const FakePlatformServer::Envelope&) { return silent; }, 0, "", "", 0,
+         " failed [12030] "},
         {"no JSON", [](const FakePlatformServer::Envelope&) { return FakeReply::Json("<html>"); },
-         4, "0014", "", 0},
+         4, "0014", "", 0, "[CheckUpdateInfo] update check refused [4] 0014 RES_HEADER_NULL\n"},
         {"another TRACE_NO",
          [](const FakePlatformServer::Envelope& e) {
              FakePlatformServer::Envelope other = e;
              other.traceNo = "x";
              return FakePlatformServer::Reply(other, "0000", "SUCCESS", Json::objectValue);
          },
-         5, "0015", "", 0},
+         5, "0015", "", 0, "[CheckUpdateInfo] update check refused [5] 0015 DIFFERENT_TRACE_NO\n"},
         {"no body",
          [](const FakePlatformServer::Envelope& e) {
              return FakePlatformServer::Reply(e, "0000", "SUCCESS", Json::Value());
          },
-         6, "0016", "", 0},
+         6, "0016", "", 0, "[CheckUpdateInfo] update check refused [6] 0016 RES_BODY_NULL\n"},
         // RES_CODE is not consulted: the list counts.
         {"a failing code with a list",
          list(R"({"FILE_NAME": "setup.exe","FILE_VERSION": "1.58.0"})"), 0, "9999", "", 1},
@@ -233,10 +236,15 @@ TEST_F(LauncherUpdateTest, CheckRepliesThatEndIt) {
         info = {};
         updates.clear();
         server.OnService(kCheck, c.reply);
+        const std::size_t before = folder.ReadLog("Launcher_").size();
         EXPECT_EQ(update.CheckUpdateInfo(), c.result);
         EXPECT_EQ(info.res_code, c.resCode);
         EXPECT_EQ(info.last_error, c.lastError);
         EXPECT_EQ(updates.size(), c.updates);
+        const std::string log = folder.ReadLog("Launcher_").substr(before);
+        if (!c.logged.empty()) {
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        }
     }
 }
 

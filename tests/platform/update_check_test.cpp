@@ -164,6 +164,8 @@ TEST_F(UpdateCheck, UnusableRepliesGiveTheLocalCodesAndNoUpdates) {
         int result;
         const char* resCode;
         const char* resMsg;
+        // The log keeps the cause: the exchange's failure, then the local code.
+        const char* failedExchange;
     } cases[] = {
         {"html error page",
          [](const auto&) {
@@ -172,35 +174,53 @@ TEST_F(UpdateCheck, UnusableRepliesGiveTheLocalCodesAndNoUpdates) {
              r.body = "<html>Bad Gateway</html>";
              return r;
          },
-         4, "0014", "RES_HEADER_NULL"},
+         4, "0014", "RES_HEADER_NULL", " failed [500] "},
         {"other trace number",
          [&](const auto& e) {
              return FakeReply::Json(FakePlatformServer::ReplyText(
                  e.traceNo.substr(0, 16) + (e.traceNo.back() == '9' ? "0" : "9"), e.serviceCode,
                  "0000", "SUCCESS", newer));
          },
-         5, "0015", "DIFFERENT_TRACE_NO"},
+         5, "0015", "DIFFERENT_TRACE_NO", nullptr},
         {"no body",
          [&](const auto& e) {
              return FakePlatformServer::Reply(e, "0000", "SUCCESS", Json::Value());
          },
-         6, "0016", "RES_BODY_NULL"},
+         6, "0016", "RES_BODY_NULL", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         platform.OnService("ZENTOBA_UPDATE_CHECK_V2", c.handler);
+        const std::size_t before = folder.ReadLog().size();
         EXPECT_EQ(Cycle(), c.result);
         EXPECT_EQ(info.RES_CODE, c.resCode);
         EXPECT_EQ(info.RES_MSG, c.resMsg);
         EXPECT_TRUE(info.updates.empty());
+        const std::string log = folder.ReadLog().substr(before);
+        EXPECT_NE(log.find("[CheckUpdateInfo] update check refused [" + std::to_string(c.result) +
+                           "] " + c.resCode + " " + c.resMsg + "\n"),
+                  std::string::npos)
+            << log;
+        if (c.failedExchange) {
+            EXPECT_NE(log.find("ERROR   2026-12-12 10:30:00 [CheckUpdateInfo] POST http"),
+                      std::string::npos)
+                << log;
+            EXPECT_NE(log.find(c.failedExchange), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(log.find(" failed ["), std::string::npos) << log;
+        }
     }
 
     // A refused connection reads as a reply without header.
     folder.SetSetting("network", "connect_to", "");
     folder.SetSetting("hosts", "platform_server", "127.0.0.1");
     platform.Peer().Stop();
+    const std::size_t before = folder.ReadLog().size();
     EXPECT_EQ(CheckUpdateInfo(info), 4);
     EXPECT_EQ(info.RES_CODE, "0014");
+    const std::string log = folder.ReadLog().substr(before);
+    EXPECT_NE(log.find(" [CheckUpdateInfo] POST "), std::string::npos) << log;
+    EXPECT_NE(log.find(" failed [12029] "), std::string::npos) << log;
 }
 
 TEST_F(UpdateCheck, FailureResCodeStillDeliversTheFileList) {
