@@ -1,6 +1,8 @@
 -- QV.mdb: the signed-in user's orders and their delivery requests (layout v1.57).
 -- Date-times are texts "YYYY-MM-DD HH:MM:SS", yes/no columns 0 or 1. Keys that are compared
 -- as texts compare without regard to case, as the databases of the Windows programs did.
+-- s_order.print_done is 1 once every standard copy (print_state 1) of the order went out to its
+-- printers, written after the last byte; start-up prints an accepted order left at 0 again.
 
 CREATE TABLE s_order (
     order_id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -49,7 +51,8 @@ CREATE TABLE s_order (
     adm_coupon_amount TEXT,
     adm_coupon_amount2 TEXT,
     packing_amount TEXT,
-    disposable_check INTEGER
+    disposable_check INTEGER,
+    print_done INTEGER NOT NULL DEFAULT 0
 );
 -- The indexes that the start-up reads, the insert's existence check and the report of
 -- completed orders go through (order_sql::kIndexes adds any of them to an older database).

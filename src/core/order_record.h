@@ -109,7 +109,10 @@ struct OrderRecord {
     // 0 nothing, 1 the standard copies, 3 what print_type says, -1 no printer port set
     int print_state = 0;
     int print_type = 0;  // with print_state 3: 1 kitchen ticket, 2 receipt, 3 both
-    int set_data = 0;    // 1 once reported to the maker's platform server
+    // 1 once the standard copies (print_state 1) all went out to the store's printers; an
+    // accepted order still at 0 after a restart is printed again.
+    int print_done = 0;
+    int set_data = 0;  // 1 once reported to the maker's platform server
     // Bookkeeping: what still has to reach the database and the in-progress list.
     int db_insert_pending = 0;
     int db_update_pending = 0;

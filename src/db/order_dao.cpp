@@ -199,9 +199,9 @@ void InsertOrderRow(Database& db, const StoredTextCipher& cipher, const OrderRec
         "order_reservation_people, stemp_amount, point_amount, time_sale_amount, okcash_amount, "
         "pickup_sale_amount, zeropay_amount, adm_coupon_amount, adm_coupon_amount2, "
         "packing_amount, disposable_check, order_check_datetime, order_submit_datetime, "
-        "order_dlvy_datetime, order_cplt_datetime, order_cancel_datetime) VALUES (?, ?, ?, ?, "
+        "order_dlvy_datetime, order_cplt_datetime, order_cancel_datetime, print_done) VALUES (?, "
         "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         {r.app_nm, r.app_order_id, r.app_order_code, r.order_datetime, r.order_get_datetime,
          r.order_book_datetime, r.app_link_code, r.app_comp_nm, r.comp_nm, r.table_nm, r.paytype,
          r.order_check, r.order_status, r.order_price, r.store_memo, r.dlvy_memo,
@@ -214,7 +214,9 @@ void InsertOrderRow(Database& db, const StoredTextCipher& cipher, const OrderRec
          // The state time of the status an order arrives in: no later update would write it
          // for an order that arrives finished and leaves the open orders at once.
          r.order_check_datetime, r.order_submit_datetime, r.order_dlvy_datetime,
-         r.order_cplt_datetime, r.order_cancel_datetime});
+         r.order_cplt_datetime, r.order_cancel_datetime,
+         // A print that finished before the order was stored.
+         r.print_done});
 }
 
 void InsertFirstDeliveryRow(Database& db, const StoredTextCipher& cipher, const OrderRecord& r) {

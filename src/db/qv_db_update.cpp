@@ -92,13 +92,45 @@ int QvDbUpdate::QV_DB_Data_copy(const std::string& backupPath) {
     if (db.Open(folder + "/QV.mdb") != 0) return 0;
     try {
         db.Execute("ATTACH DATABASE ? AS qv_backup", {backupPath});
-        db.Execute(std::string("INSERT INTO s_order (") + kOrderColumns + ") SELECT " +
-                   kOrderColumns + " from qv_backup.s_order");
+        // The orders of the old database were printed long ago: none may come out again.
+        db.Execute(std::string("INSERT INTO s_order (") + kOrderColumns + ", print_done) SELECT " +
+                   kOrderColumns + ", 1 from qv_backup.s_order");
         db.Execute(std::string("INSERT INTO s_delivery (") + kDeliveryColumns + ") SELECT " +
                    kDeliveryColumns + " from qv_backup.s_delivery");
         db.Execute("DETACH DATABASE qv_backup");
     } catch (const DbError&) {
         return 0;
     }
+    return 1;
+}
+
+int QvDbUpdate::QV_AddPrintDone() {
+    const std::string folder = UserFolderPath(m_userKey);
+    if (folder.empty()) return 0;
+    const std::string path = folder + "/QV.mdb";
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return 1;
+    Database db;
+    std::string err;
+    if (db.Open(path, &err) != 0) {
+        LogPrintW('e', "[DB_update][QV_AddPrintDone] " + err);
+        return 0;
+    }
+    try {
+        bool present = false;
+        db.Query("SELECT name FROM pragma_table_info('s_order')", {}, [&](const Row& row) {
+            if (row["name"] == "print_done") present = true;
+        });
+        if (present) return 1;
+        // Both or neither: a column without its marks would print every order again.
+        Database::Transaction tx(db);
+        db.Execute("ALTER TABLE s_order ADD COLUMN print_done INTEGER NOT NULL DEFAULT 0");
+        db.Execute("UPDATE s_order SET print_done = 1");
+        tx.Commit();
+    } catch (const DbError& e) {
+        LogPrintW('e', "[DB_update][QV_AddPrintDone] " + e.Text());
+        return 0;
+    }
+    LogPrint('i', "[DB_update] print_done added, every order marked printed");
     return 1;
 }

@@ -16,8 +16,15 @@ class QvDbUpdate {
     int QV_BackupDBFile(std::string& backupPath);
     // Copies the order template to QV.mdb unless one is there.
     int QV_CopyDBFiles();
-    // Copies the orders and delivery rows of the backup into the new QV.mdb.
+    // Copies the orders and delivery rows of the backup into the new QV.mdb; the orders come
+    // marked printed.
     int QV_DB_Data_copy(const std::string& backupPath);
+
+    // Gives an order database made before orders recorded a finished print the column
+    // print_done, with every order in it marked printed: what was there has been printed or
+    // forgotten long ago, and nothing of it may come out of the printer again. 1 when the
+    // column is there afterwards (also when it was there before, or there is no QV.mdb yet).
+    int QV_AddPrintDone();
 
   private:
     std::string m_userKey;

@@ -101,25 +101,33 @@ UserFolderCheck CheckUserFolder(const std::string& userKey, std::string& configV
 
     std::error_code ec;
     if (fs::is_directory(UserFolderPath(userKey), ec)) {
-        if (configVersion == kDbVersion) return goOn;
-        LogPrint('i', "[DB_update] now_version %s", kDbVersion);
-        LogPrint('i', "[DB_update] previous_version %s", configVersion.c_str());
         QvDbUpdate update;
         update.SetDbUpdateUserKey(userKey);
-        std::string digits;
-        for (char c : configVersion)
-            if (c != 'v' && c != '.') digits += c;
-        int number = digits.empty() ? 155 : TextToInt(digits);
-        LogPrint('i', "[DB_update] check_version %d", number);
-        if (number == 155) {
-            LogPrint('i', "[DB_update] update Ready. ");
-            if (!update.QV_UpdateDB157()) {
-                LogPrint('e', "DB_update update Failed!");
-                return {false, 18, "데이터베이스 업데이트를 실패했습니다."};
+        if (configVersion != kDbVersion) {
+            LogPrint('i', "[DB_update] now_version %s", kDbVersion);
+            LogPrint('i', "[DB_update] previous_version %s", configVersion.c_str());
+            std::string digits;
+            for (char c : configVersion)
+                if (c != 'v' && c != '.') digits += c;
+            int number = digits.empty() ? 155 : TextToInt(digits);
+            LogPrint('i', "[DB_update] check_version %d", number);
+            if (number == 155) {
+                LogPrint('i', "[DB_update] update Ready. ");
+                if (!update.QV_UpdateDB157()) {
+                    LogPrint('e', "DB_update update Failed!");
+                    return {false, 18, "데이터베이스 업데이트를 실패했습니다."};
+                }
+                LogPrint('i', "[DB_update] update finish. ");
             }
-            LogPrint('i', "[DB_update] update finish. ");
+            WriteConfigVersion(kDbVersion);
         }
-        WriteConfigVersion(kDbVersion);
+        // The version file is shared by every user of the installation, so each user's own
+        // database is looked at, whatever the file says: without the column no order could be
+        // stored.
+        if (!update.QV_AddPrintDone()) {
+            LogPrint('e', "DB_update update Failed!");
+            return {false, 18, "데이터베이스 업데이트를 실패했습니다."};
+        }
         return goOn;
     }
 

@@ -183,11 +183,12 @@ int PrintOrderSerial(OrderRecord& order, const CompanyRecord& store, const Print
     return PrintSystem(order, store, printer, errorText);
 }
 
-void PrintOrderOnStorePrinters(OrderRecord& order, const PrinterMap& printers,
+bool PrintOrderOnStorePrinters(OrderRecord& order, const PrinterMap& printers,
                                std::recursive_mutex& printerMapLock, const CompanyList& stores,
                                std::recursive_mutex& companyListLock, MessageTarget& window,
                                const PrintOnPrinter& print) {
-    if (order.print_state != 1 && order.print_state != 3) return;
+    if (order.print_state != 1 && order.print_state != 3) return false;
+    int done = 0, failed = 0;
     std::lock_guard printerLock(printerMapLock);
     for (const auto& [compId, printer] : printers) {
         if (!printer || printer->com_no.empty() || printer->comp_nm != order.comp_nm) continue;
@@ -196,6 +197,7 @@ void PrintOrderOnStorePrinters(OrderRecord& order, const PrinterMap& printers,
             if (!store || store->comp_nm != printer->comp_nm) continue;
             std::string errorText;
             int result = print(order, CompanyRecord(*store), *printer, &errorText);
+            (result == kPrintJobDone ? done : failed) += 1;
             if (result >= kPrintJobPortNotOpened && result <= kPrintJobNotSent)
                 window.Post(WM_DEVICE_ERROR, 0, 0,
                             errorText.empty() ? std::string(kDeviceErrorText) : errorText);
@@ -205,4 +207,5 @@ void PrintOrderOnStorePrinters(OrderRecord& order, const PrinterMap& printers,
             break;
         }
     }
+    return done > 0 && failed == 0;
 }

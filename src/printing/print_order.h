@@ -52,8 +52,9 @@ inline constexpr char kDeviceErrorText[] = "장치를 연결할 수 없습니다
 // payload (a std::string; kDeviceErrorText when the print gave none), so the box comes after
 // the handler has returned, once per printer and job; logs every print. Printers without a port are
 // skipped, so PrintOrderSerial never marks the order here: a copy of the order prints the same
-// as the open-order map's record and needs nothing copied back.
-void PrintOrderOnStorePrinters(OrderRecord& order, const PrinterMap& printers,
+// as the open-order map's record and needs nothing copied back. True when at least one printer
+// took its whole job and no job failed: everything this print was to give went out.
+bool PrintOrderOnStorePrinters(OrderRecord& order, const PrinterMap& printers,
                                std::recursive_mutex& printerMapLock, const CompanyList& stores,
                                std::recursive_mutex& companyListLock, MessageTarget& window,
                                const PrintOnPrinter& print = PrintOrderSerial);

@@ -326,6 +326,8 @@ bool CTessaroDlg::OnInitDialog() {
     }
 
     m_orderDlg.SetOrderMap(&m_mapOrder);
+    // Before the status refresh: an order that becomes accepted there is printed by it.
+    PrintUnfinishedOrders();
     m_orderDlg.SetTodayOrderMap(&m_mapTodayOrder);
     m_orderDlg.SetAppList(&m_listApp);
     g_pAppList = &m_listApp;

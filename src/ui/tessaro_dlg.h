@@ -51,6 +51,8 @@ inline constexpr char kPendingSetupName[] = "setup.exe";
 // Every start-up failure, the hand-over to a pending installer and the logout end the program
 // with this code.
 inline constexpr int kExitCodeStartupEnd = 18;
+// How far back start-up looks for accepted orders whose print did not finish.
+inline constexpr int kReprintWindowSeconds = 24 * 60 * 60;
 
 // The window's system-menu commands (WM_SYSCOMMAND, wParam the command), as the title-bar
 // buttons and the navigation panel give them; kIdmAboutBox opens the version box.
@@ -134,6 +136,11 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     // ---- Message handlers (window's thread) ----
     std::intptr_t OnInitComplete();
     std::intptr_t OnPrintOrder(OrderRecord& order);
+    // The order's standard copies all went out: its records and its s_order row say so.
+    void MarkPrintDone(const OrderRecord& printed);
+    // At start-up: prints again every accepted order of the last day whose standard copies did
+    // not all go out in an earlier run (killed mid-print, or between acceptance and print).
+    void PrintUnfinishedOrders();
     std::intptr_t OnTabChange(const unsigned char* code);
     std::intptr_t OnSettingsChanged();
     std::intptr_t OnDeliverySubmit(OrderRecord* order, std::string* text);

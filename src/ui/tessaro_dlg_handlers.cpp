@@ -5,7 +5,10 @@
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/prompter.h"
+#include "db/dao.h"
 #include "db/delivery_dao.h"
+#include "db/print_done_dao.h"
+#include "dispatch/dispatch_frame.h"
 #include "platform/order_change.h"
 #include "platform/settled_order_report.h"
 #include "platform/shared_state.h"
@@ -18,13 +21,53 @@
 // main window (the window's thread runs every one of them).
 
 std::intptr_t CTessaroDlg::OnPrintOrder(OrderRecord& order) {
-    PrintOrderOnStorePrinters(
+    const bool wentOut = PrintOrderOnStorePrinters(
         order, m_mapPrinter, g_csPrinterMap, m_listCompany, g_csCompanyList, *this,
         [](OrderRecord& o, const CompanyRecord& store, const PrinterRecord& printer,
            std::string* errorText) {
             return GetMainWindowServices().PrintOrderSerial(o, store, printer, errorText);
         });
+    // Only now, after the last byte: a print cut short leaves the mark unset for the next start.
+    if (wentOut && order.print_state == 1) MarkPrintDone(order);
     return 0;
+}
+
+void CTessaroDlg::MarkPrintDone(const OrderRecord& printed) {
+    {
+        // An order not stored yet takes the mark into its insert.
+        std::lock_guard lock(g_csOrderMap);
+        for (auto& [key, record] : m_mapOrder)
+            if (record && record->app_nm == printed.app_nm &&
+                record->app_order_id == printed.app_order_id)
+                record->print_done = 1;
+    }
+    std::string err;
+    if (ModifyOrderPrintDoneDao(m_session, printed, &err) != DaoOk)
+        LogPrint('e', "[CTessaroDlg] print_done of %s not stored: %s", printed.app_order_id.c_str(),
+                 err.c_str());
+}
+
+void CTessaroDlg::PrintUnfinishedOrders() {
+    std::vector<int> orderIds;
+    std::string err;
+    if (SelectUnprintedOrdersDao(m_session, dispatch::DateTimeSecondsAgo(kReprintWindowSeconds),
+                                 orderIds, &err) != DaoOk) {
+        LogPrint('e', "[CTessaroDlg] unfinished prints not looked up: %s", err.c_str());
+        return;
+    }
+    std::lock_guard lock(g_csOrderMap);
+    for (int orderId : orderIds) {
+        const auto found = m_mapOrder.find(orderId);
+        if (found == m_mapOrder.end() || !found->second) continue;
+        // The standard copies, as the acceptance asked for them; the order itself keeps its
+        // print state.
+        OrderRecord copy = *found->second;
+        copy.print_state = 1;
+        copy.print_type = 0;
+        LogPrint('i', "[CTessaroDlg] PRINT AGAIN %s: its print did not finish in the last run",
+                 copy.app_order_id.c_str());
+        Post(WM_PRINT_ORDER, 0, 0, std::move(copy));
+    }
 }
 
 std::intptr_t CTessaroDlg::OnSettingsChanged() {

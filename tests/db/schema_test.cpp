@@ -64,7 +64,7 @@ TEST_F(SchemaTest, TablesHaveTheColumnsTheDataAccessNames) {
         const char* table;
         int columns;
     } cases[] = {
-        {&qv, "s_order", 46},         {&qv, "s_delivery", 38},  {&qvst, "s_comp", 21},
+        {&qv, "s_order", 47},         {&qv, "s_delivery", 38},  {&qvst, "s_comp", 21},
         {&qvst, "s_dlvy", 12},        {&qvst, "s_app", 11},     {&qvst, "s_prt", 57},
         {&qvst, "qvst", 1},           {&qvst, "s_status", 6},   {&qvst, "dlvy_view", 13},
         {&qvst, "app_view", 12},      {&qvst, "prt_view", 58},  {&qvst, "comp_dlvy_view", 23},

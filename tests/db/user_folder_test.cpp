@@ -139,11 +139,13 @@ TEST_F(UserFolderTest, OldOrderDatabaseIsMigratedWithABackup) {
         UserFolderCheck check = CheckUserFolder(kKey, v);
         EXPECT_TRUE(check.go_on);
         EXPECT_EQ(TempProgramFolder::ReadFile(backup), oldBytes);
-        EXPECT_EQ(SqliteExec(qv, "SELECT count(*) FROM pragma_table_info('s_order')"), "46\n");
+        EXPECT_EQ(SqliteExec(qv, "SELECT count(*) FROM pragma_table_info('s_order')"), "47\n");
+        // The old orders come marked printed: none comes out of the printer again.
         EXPECT_EQ(SqliteExec(qv,
                              "SELECT order_id, app_order_id, store_memo, adm_coupon_amount, "
-                             "quote(adm_coupon_amount2), set_data FROM s_order ORDER BY 1"),
-                  "5|A-100|맛있게 해주세요|500|NULL|1\n9|A-101|don't ring||NULL|0\n");
+                             "quote(adm_coupon_amount2), set_data, print_done FROM s_order "
+                             "ORDER BY 1"),
+                  "5|A-100|맛있게 해주세요|500|NULL|1|1\n9|A-101|don't ring||NULL|0|1\n");
         EXPECT_EQ(SqliteExec(qv, "SELECT dlvy_id, order_id, agc_code, rider_nm FROM s_delivery"),
                   "3|9|바로고강남|김기사\n");
         // New rows go on after the copied ids.
@@ -173,16 +175,25 @@ TEST_F(UserFolderTest, OldOrderDatabaseIsMigratedWithABackup) {
 
 TEST_F(UserFolderTest, OtherVersionsAreRewrittenWithoutMigration) {
     MakeOldUserFolder();
-    std::string oldBytes = TempProgramFolder::ReadFile(UserFile("QV.mdb"));
+    const std::string orders = "SELECT * FROM s_order ORDER BY order_id";
+    const std::string oldOrders = SqliteExec(UserFile("QV.mdb"), orders);
     SetStoredVersion("v1.56");
     EXPECT_TRUE(CheckUserFolder(kKey, version).go_on);
     EXPECT_EQ(version, "v1.56");
     EXPECT_EQ(StoredVersion(), "v1.57");
-    EXPECT_EQ(TempProgramFolder::ReadFile(UserFile("QV.mdb")), oldBytes);
+    // Not migrated: the same orders in the same file, which only gained the print mark.
+    std::string marked;
+    for (std::size_t at = 0, end; (end = oldOrders.find('\n', at)) != std::string::npos;
+         at = end + 1)
+        marked += oldOrders.substr(at, end - at) + "|1\n";
+    EXPECT_EQ(SqliteExec(UserFile("QV.mdb"), orders), marked);
     EXPECT_FALSE(fs::exists(UserFile("QV_backup_2026-12-12_1.mdb")));
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{"INFO    [DB_update] now_version v1.57",
-                                                    "INFO    [DB_update] previous_version v1.56",
-                                                    "INFO    [DB_update] check_version 156"}));
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{"INFO    [DB_update] now_version v1.57",
+                                        "INFO    [DB_update] previous_version v1.56",
+                                        "INFO    [DB_update] check_version 156",
+                                        "INFO    [DB_update] print_done added, every order "
+                                        "marked printed"}));
 
     // The current version: nothing is migrated, written or logged.
     std::string versionFile = TempProgramFolder::ReadFile(folder.File("Zentoba_config.ini"));
@@ -191,6 +202,49 @@ TEST_F(UserFolderTest, OtherVersionsAreRewrittenWithoutMigration) {
     EXPECT_EQ(version, "v1.57");
     EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("Zentoba_config.ini")), versionFile);
     EXPECT_EQ(folder.ReadLog(), "");
+}
+
+// A database of the current layout from before orders recorded a finished print: every order in
+// it is marked printed, so the first start after the update prints nothing again; orders
+// stored from then on start unprinted. Only once, whatever the shared version file says.
+TEST_F(UserFolderTest, AnOrderDatabaseWithoutThePrintMarkGetsItWithEveryOrderPrinted) {
+    fs::create_directories(UserFile(""));
+    fs::copy_file(folder.File("data/QV.mdb"), UserFile("QV.mdb"));
+    fs::copy_file(folder.File("data/QVST.mdb"), UserFile("QVST.mdb"));
+    SqliteExec(
+        UserFile("QV.mdb"),
+        "ALTER TABLE s_order DROP COLUMN print_done; "
+        "INSERT INTO s_order (app_nm, app_order_id, order_status, print_state) VALUES "
+        "('Zentoba', 'A-1', 'M', 1), ('Zentoba', 'A-2', 'M', 0), ('Zentoba', 'A-3', 'E', 3)");
+    SetStoredVersion("v1.57");
+
+    EXPECT_TRUE(CheckUserFolder(kKey, version).go_on);
+    EXPECT_EQ(SqliteExec(UserFile("QV.mdb"), "SELECT app_order_id, print_done FROM s_order"),
+              "A-1|1\nA-2|1\nA-3|1\n");
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                              "INFO    [DB_update] print_done added, every order marked printed"}));
+    EXPECT_EQ(SqliteExec(UserFile("QV.mdb"),
+                         "INSERT INTO s_order (app_nm, app_order_id) VALUES ('Zentoba', 'A-4'); "
+                         "SELECT print_done FROM s_order WHERE app_order_id = 'A-4'"),
+              "0\n");
+
+    // The next start finds the column and touches nothing.
+    fs::remove(folder.LogPath());
+    const std::string bytes = TempProgramFolder::ReadFile(UserFile("QV.mdb"));
+    EXPECT_TRUE(CheckUserFolder(kKey, version).go_on);
+    EXPECT_EQ(TempProgramFolder::ReadFile(UserFile("QV.mdb")), bytes);
+    EXPECT_EQ(folder.ReadLog(), "");
+
+    // A file that is no database cannot take the column: start-up ends before any order is lost.
+    TempProgramFolder::WriteFile(UserFile("QV.mdb"), "no database at all, only text");
+    UserFolderCheck check = CheckUserFolder(kKey, version);
+    EXPECT_FALSE(check.go_on);
+    EXPECT_EQ(check.exit_code, 18);
+    EXPECT_EQ(check.message, "데이터베이스 업데이트를 실패했습니다.");
+    std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("ERROR   [DB_update][QV_AddPrintDone] [", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "ERROR   DB_update update Failed!");
 }
 
 TEST_F(UserFolderTest, SecondMigrationOfTheDayTakesTheNextBackupName) {

@@ -265,7 +265,8 @@ TEST_F(CrashRecoveryTest, KilledBetweenStoreAndAlert) {
 }
 
 // An order accepted elsewhere is printed as it arrives; the printer takes nothing and the kill
-// comes while the program waits for it.
+// comes while the program waits for it. The next start prints the ticket again, and the start
+// after that does not.
 TEST_F(CrashRecoveryTest, KilledDuringAPrint) {
     world.AddOrder("8201", "B8201", "3");
     {
@@ -279,11 +280,20 @@ TEST_F(CrashRecoveryTest, KilledDuringAPrint) {
     }
     folder.SetSetting("serial", LoopbackWorld::kPrinterPort, world.printer.Device());
     world.AddOrder("8202", "B8202");
+    {
+        auto plus = StartPlus();
+        EXPECT_TRUE(world.printer.WaitFor("B8201", kWait)) << folder.ReadLog();
+        EXPECT_TRUE(LogOfThisRunHas("PRINT AGAIN 8201"));
+        ASSERT_TRUE(WaitUntil([&] { return !AlertsOfThisRun().empty(); })) << folder.ReadLog();
+        EXPECT_EQ(AlertsOfThisRun().front(), "8202");
+        ExpectRecovered({"8201", "8202"});
+        EXPECT_EQ(StoredColumn("8201", "order_status"), "M");
+        EXPECT_TRUE(WaitUntil([&] { return StoredColumn("8201", "print_done") == "1"; }));
+    }
     auto plus = StartPlus();
-    ASSERT_TRUE(WaitUntil([&] { return !AlertsOfThisRun().empty(); })) << folder.ReadLog();
-    EXPECT_EQ(AlertsOfThisRun().front(), "8202");
-    ExpectRecovered({"8201", "8202"});
-    EXPECT_EQ(StoredColumn("8201", "order_status"), "M");
+    ASSERT_TRUE(WaitUntil([&] { return LogOfThisRunHas("Zentoba Plus initializing complete"); }))
+        << folder.ReadLog();
+    EXPECT_FALSE(LogOfThisRunHas("PRINT AGAIN"));
 }
 
 // Staff accept a new order with 40 minutes; the platform holds the acceptance unanswered and

@@ -209,7 +209,9 @@ TEST_F(PrintOrderTest, StorePrintersInMapOrder) {
     RecordingTarget window;
 
     OrderRecord order = AcceptedOrder();
-    PrintOrderOnStorePrinters(order, printers, printerLock, stores, storeLock, window);
+    // One printer failed: the print did not all go out.
+    EXPECT_FALSE(
+        PrintOrderOnStorePrinters(order, printers, printerLock, stores, storeLock, window));
     EXPECT_EQ(pty.Received(),
               Ticket(order, SerialPrinterRow(1, 0)) + Receipt(order, SerialPrinterRow(0, 1)));
     EXPECT_EQ(window.posted, std::vector<unsigned>{WM_DEVICE_ERROR});
@@ -226,13 +228,25 @@ TEST_F(PrintOrderTest, StorePrintersInMapOrder) {
 
     // Without a store of the printer's name nothing is printed or logged; neither is an
     // order that is not to be printed.
+    // Neither went out: nothing was printed.
     stores.clear();
-    PrintOrderOnStorePrinters(order, printers, printerLock, stores, storeLock, window);
+    EXPECT_FALSE(
+        PrintOrderOnStorePrinters(order, printers, printerLock, stores, storeLock, window));
     order.print_state = 0;
     stores.push_back(std::make_unique<CompanyRecord>(Store()));
-    PrintOrderOnStorePrinters(order, printers, printerLock, stores, storeLock, window);
+    EXPECT_FALSE(
+        PrintOrderOnStorePrinters(order, printers, printerLock, stores, storeLock, window));
     EXPECT_EQ(pty.Received(), "");
     EXPECT_EQ(window.posted.size(), 1u);
+
+    // Every printer of the store took its whole job: it all went out.
+    order.print_state = 1;
+    printers.erase(0);
+    for (auto it = printers.begin(); it != printers.end();)
+        it = it->second && it->second->com_no == "com9" ? printers.erase(it) : std::next(it);
+    EXPECT_TRUE(PrintOrderOnStorePrinters(order, printers, printerLock, stores, storeLock, window));
+    EXPECT_EQ(pty.Received(),
+              Ticket(order, SerialPrinterRow(1, 0)) + Receipt(order, SerialPrinterRow(0, 1)));
 }
 
 // A job that fails gives the box that says where it was going: the store, the port and the
@@ -331,7 +345,8 @@ TEST_F(PrintOrderTest, EachFailedPrinterPostsItsOwnBox) {
     std::recursive_mutex printerLock, storeLock;
     RecordingTarget window;
     OrderRecord order = AcceptedOrder();
-    PrintOrderOnStorePrinters(order, printers, printerLock, stores, storeLock, window);
+    EXPECT_FALSE(
+        PrintOrderOnStorePrinters(order, printers, printerLock, stores, storeLock, window));
     EXPECT_EQ(pty.Received(),
               Ticket(order, SerialPrinterRow(2, 0)) + Ticket(order, SerialPrinterRow(2, 0)));
     ASSERT_EQ(window.posted, (std::vector<unsigned>{WM_DEVICE_ERROR, WM_DEVICE_ERROR}));

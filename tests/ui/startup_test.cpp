@@ -243,6 +243,139 @@ TEST_F(StartupTest, OrderDatabaseOfVersion155IsMigrated) {
     EXPECT_TRUE(backup);
 }
 
+// Prints as the store's printer would take them: every call recorded, each one done.
+class RecordingPrints : public MainWindowServices {
+  public:
+    int PrintOrderSerial(OrderRecord& order, CompanyRecord, const PrinterRecord& printer,
+                         std::string*) override {
+        std::lock_guard lock(mutex);
+        prints.push_back(order.app_order_id + "@" + printer.com_no + "/" +
+                         std::to_string(order.print_state));
+        return 0;
+    }
+    // The status thread is no part of these starts.
+    int StatusThreadStart() override { return 0; }
+    int StatusThreadStop() override { return -1; }
+    std::vector<std::string> Prints() {
+        std::lock_guard lock(mutex);
+        return prints;
+    }
+
+  private:
+    std::mutex mutex;
+    std::vector<std::string> prints;
+};
+
+class UnfinishedPrintTest : public StartupTest {
+  protected:
+    void SetUp() override {
+        StartupTest::SetUp();
+        SignIn();
+        fs::create_directories(UserFile(""));
+        fs::copy_file(folder.File("data/QV.mdb"), UserFile("QV.mdb"));
+        fs::copy_file(folder.File("data/QVST.mdb"), UserFile("QVST.mdb"));
+        SetStoredVersion("v1.57");
+        ASSERT_EQ(
+            Sqlite(UserFile("QVST.mdb"),
+                   "INSERT INTO s_comp (comp_id, comp_nm, comp_enable) VALUES (1, '분식나라', "
+                   "1); INSERT INTO s_prt (comp_id, default_ch_cnt, default_rc_cnt, com_no, "
+                   "baudrate) VALUES (1, 1, 1, 'COM9', '9600');"),
+            0);
+        SetMainWindowServices(&services);
+    }
+    void TearDown() override {
+        SetMainWindowServices(nullptr);
+        StartupTest::TearDown();
+    }
+    // An order of the store placed `hoursAgo` hours before now (the machine's local time, as
+    // the program's clock reads it); without printDone the column is left out.
+    void AddOrder(const std::string& odIdx, const std::string& status, int printState, int hoursAgo,
+                  const char* printDone = "0") {
+        const std::string mark = printDone ? std::string(", print_done") : "";
+        const std::string value = printDone ? std::string(", ") + printDone : "";
+        ASSERT_EQ(Sqlite(UserFile("QV.mdb"),
+                         "INSERT INTO s_order (app_nm, app_order_id, app_order_code, comp_nm, "
+                         "order_datetime, order_status, order_delivery_type, order_check, "
+                         "print_state, print_type" +
+                             mark + ") VALUES ('Zentoba', '" + odIdx + "', 'B" + odIdx +
+                             "', '분식나라', datetime('now', 'localtime', '-" +
+                             std::to_string(hoursAgo) + " hours'), '" + status + "', '2', 1, " +
+                             std::to_string(printState) + ", 0" + value + ");"),
+                  0);
+    }
+    std::string PrintDone(const std::string& odIdx) const {
+        Database db;
+        if (db.Open(UserFile("QV.mdb")) != 0) return "<no database>";
+        std::string value = "<no row>";
+        db.Query("SELECT print_done FROM s_order WHERE app_order_id = ?", {odIdx},
+                 [&](const Row& row) { value = row["print_done"]; });
+        return value;
+    }
+
+    RecordingPrints services;
+};
+
+// An earlier run ended inside a print (or between the acceptance and the print): the next start
+// prints the standard copies of that accepted order again, and marks it printed once they all
+// went out. Orders printed to the end, reprinted by hand, older than a day or not accepted are
+// left alone.
+TEST_F(UnfinishedPrintTest, StartUpPrintsAgainWhatTheLastRunDidNotFinishPrinting) {
+    AddOrder("9101", "M", 1, 0);       // cut short mid-print
+    AddOrder("9102", "M", 0, 3);       // accepted, print never started
+    AddOrder("9103", "M", 1, 0, "1");  // printed to the end
+    AddOrder("9104", "M", 3, 0);       // reprinted by hand
+    AddOrder("9105", "M", 1, 25);      // from before yesterday's shift
+    AddOrder("9106", "O", 0, 0);       // not accepted
+    int exitCode;
+    {
+        CTessaroDlg dlg;
+        exitCode = RunAndClose(dlg);
+    }
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(services.Prints(), (std::vector<std::string>{"9101@COM9/1", "9102@COM9/1"}));
+    EXPECT_TRUE(
+        LogHas("INFO    [CTessaroDlg] PRINT AGAIN 9101: its print did not finish in the "
+               "last run"));
+    EXPECT_EQ(PrintDone("9101"), "1");
+    EXPECT_EQ(PrintDone("9102"), "1");
+    EXPECT_EQ(PrintDone("9104"), "0");
+    EXPECT_EQ(PrintDone("9105"), "0");
+    // The orders keep the print state the acceptance gave them.
+    Database db;
+    ASSERT_EQ(db.Open(UserFile("QV.mdb")), 0);
+    std::string states;
+    db.Query(
+        "SELECT print_state FROM s_order WHERE app_order_id IN ('9101', '9102') "
+        "ORDER BY order_id",
+        {}, [&](const Row& row) { states += row["print_state"] + ";"; });
+    EXPECT_EQ(states, "1;0;");
+
+    // The next start finds nothing left to print.
+    {
+        CTessaroDlg dlg;
+        EXPECT_EQ(RunAndClose(dlg), 0);
+    }
+    EXPECT_EQ(services.Prints().size(), 2u);
+}
+
+// The first start after the update that brought the print mark: the orders of the existing
+// database were printed under the older program, and none is printed again.
+TEST_F(UnfinishedPrintTest, NoOrderOfAnExistingDatabaseIsPrintedAgain) {
+    ASSERT_EQ(Sqlite(UserFile("QV.mdb"), "ALTER TABLE s_order DROP COLUMN print_done;"), 0);
+    AddOrder("9201", "M", 1, 0, nullptr);
+    AddOrder("9202", "M", 0, 1, nullptr);
+    int exitCode;
+    {
+        CTessaroDlg dlg;
+        exitCode = RunAndClose(dlg);
+    }
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(services.Prints().empty());
+    EXPECT_EQ(PrintDone("9201"), "1");
+    EXPECT_EQ(PrintDone("9202"), "1");
+    EXPECT_TRUE(LogHas("INFO    [DB_update] print_done added, every order marked printed"));
+}
+
 TEST_F(StartupTest, FailedMigrationShowsTheBoxAndEndsWith18) {
     SignIn();
     MakeOldUserFolder();
