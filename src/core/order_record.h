@@ -24,7 +24,8 @@ struct OrderDeliveryPart {
     std::string agc_link_code;  // the store's code at the agency
     std::string dlvy_code;      // the delivery's code at the agency
     // "0" none, "1" received, "2" rider assigned, "3" picked up, "4" completed,
-    // "5" cancelled, "9" handed to the agency's own program over a serial port
+    // "5" cancelled, "9" handed to the agency's own program over a serial port,
+    // "P" (kDlvyStatusPending) a request whose outcome is not known
     std::string dlvy_status;
     std::string get_zentoba_addr;  // parcel-number address as the platform sent it
     std::string get_zentoba_road;  // road-name address as the platform sent it
@@ -58,6 +59,14 @@ struct OrderDeliveryPart {
     std::string pay_class;  // "0" paid in advance, "1" cash on delivery, "2" card on delivery
     int dlvy_resubmit = 0;  // 1: the next submit stores a new row (after a cancelled one)
 };
+
+// A delivery request written down before it went to its agency and not yet answered: the
+// exchange was cut off after the request may have reached the agency (a time-out, a reset, a
+// crash), so a rider may be on the way. The delivery status thread asks the agency where it can,
+// and staff settle it in the delivery-call dialog.
+inline constexpr char kDlvyStatusPending[] = "P";
+// How the order screens show such a delivery.
+inline constexpr char kDlvyStatusPendingText[] = "확인 필요";
 
 struct OrderRecord {
     int order_id = -1;    // -1: no row in s_order yet

@@ -45,6 +45,8 @@ inline constexpr char kModifyStoreCompDaoByIdEmpty[] = "ModifyStoreCompDaoById E
 inline constexpr char kModifyStoreCompDaoByMBLinkCodeEmpty[] =
     "ModifyStoreCompDaoByMBLinkCode Empty.";
 inline constexpr char kModifyDeliveryDaoEmpty[] = "ModifyDeliveryDao Empty.";
+inline constexpr char kKeepPendingDlvyDaoEmpty[] = "KeepPendingDlvyDao Empty.";
+inline constexpr char kClearPendingDlvyDaoEmpty[] = "ClearPendingDlvyDao Empty.";
 inline constexpr char kModifyAppDaoByIdEmpty[] = "ModifyAppDaoById Empty.";
 inline constexpr char kModifyAppDaoByLinkCodeEmpty[] = "ModifyAppDaoByLinkCode Empty.";
 inline constexpr char kModifyPrintDaoEmpty[] = "ModifyPrintDao Empty.";

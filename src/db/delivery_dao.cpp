@@ -1,8 +1,10 @@
 #include "db/delivery_dao.h"
 
+#include <optional>
 #include <vector>
 
 #include "db/dao.h"
+#include "db/order_dao.h"
 #include "db/order_db.h"
 
 namespace {
@@ -77,6 +79,26 @@ int ModifyDeliveryRow(const Part& p, const std::string& requestMessage, bool add
         return DaoFailed;
     }
     return DaoOk;
+}
+
+// The status of a delivery row as stored, and the order it belongs to (-1 for none); false
+// when there is no such row.
+bool StoredDeliveryRow(Database& db, int dlvyId, std::string& status, int& orderId) {
+    return db.Query("SELECT dlvy_status, order_id FROM s_delivery WHERE dlvy_id = ?", {dlvyId},
+                    [&](const Row& row) {
+                        status = row["dlvy_status"];
+                        orderId = row.IsNull("order_id") ? -1 : row.Int("order_id");
+                    }) > 0;
+}
+
+// A delivery part as a row that never had a request.
+void ForgetRequest(OrderDeliveryPart& d) {
+    d.dlvy_status = '0';
+    for (std::string* field :
+         {&d.agc_nm, &d.agc_nick, &d.agc_code, &d.agc_link_code, &d.dlvy_code,
+          &d.dlvy_submit_datetime, &d.dlvy_base_charge, &d.dlvy_surcharge, &d.prepaid_total_price,
+          &d.cash_total_price, &d.card_total_price, &d.rider_nm, &d.rider_phone})
+        field->clear();
 }
 
 }  // namespace
@@ -167,4 +189,102 @@ int ModifyDlvyDao(CZentoba /*session*/, const OrderRecord& order, std::string* e
 
 int ModifyDlvyAddrDao(CZentoba /*session*/, DeliveryRecord record, std::string* err) {
     return ModifyDeliveryRow(record, record.dlvy_req_msg, true, err);
+}
+
+int ModifyDlvyPendingDao(CZentoba /*session*/, const OrderRecord& order, std::string* err) {
+    std::lock_guard lock(g_csOrderDb);
+    const OrderDeliveryPart& d = order.delivery;
+    StoredTextCipher cipher;
+    AssignmentList set(cipher);
+    set.Set("agc_nm", d.agc_nm);
+    set.Set("agc_nick", d.agc_nick);
+    set.Set("agc_code", d.agc_code);
+    set.Set("agc_link_code", d.agc_link_code);
+    set.Set("dlvy_code", d.dlvy_code);
+    set.Set("dlvy_status", d.dlvy_status);
+    set.Set("dlvy_submit_datetime", d.dlvy_submit_datetime);
+    set.Set("dlvy_base_charge", d.dlvy_base_charge);
+    set.Set("dlvy_surcharge", d.dlvy_surcharge);
+    set.Set("rider_nm", d.rider_nm);
+    set.Set("rider_phone", d.rider_phone);
+    set.SetIfAny("prepaid_total_price", d.prepaid_total_price);
+    set.SetIfAny("cash_total_price", d.cash_total_price);
+    set.SetIfAny("card_total_price", d.card_total_price);
+    try {
+        set.Execute(OrderConnection(), "s_delivery", "dlvy_id=?", {d.dlvy_id});
+    } catch (const DbError& e) {
+        SetDaoError(err, e.Text());
+        return DaoFailed;
+    }
+    return DaoOk;
+}
+
+int KeepPendingDlvyDao(CZentoba /*session*/, OrderRecord& order, std::string* err) {
+    std::lock_guard lock(g_csOrderDb);
+    Database& db = OrderConnection();
+    OrderDeliveryPart& d = order.delivery;
+    try {
+        std::string status;
+        int orderId = -1;
+        // Answered meanwhile (the status thread, another window): that answer stands.
+        if (!StoredDeliveryRow(db, d.dlvy_id, status, orderId) || status != kDlvyStatusPending) {
+            SetDaoError(err, kKeepPendingDlvyDaoEmpty);
+            return DaoEmpty;
+        }
+        db.Execute("UPDATE s_delivery SET dlvy_status = '1' WHERE dlvy_id = ?", {d.dlvy_id});
+    } catch (const DbError& e) {
+        SetDaoError(err, e.Text());
+        return DaoFailed;
+    }
+    d.dlvy_status = '1';
+    return DaoOk;
+}
+
+int ClearPendingDlvyDao(CZentoba /*session*/, OrderRecord& order, std::string* err) {
+    std::lock_guard lock(g_csOrderDb);
+    Database& db = OrderConnection();
+    OrderDeliveryPart& d = order.delivery;
+    try {
+        std::string status;
+        int orderId = -1;
+        if (!StoredDeliveryRow(db, d.dlvy_id, status, orderId) || status != kDlvyStatusPending) {
+            SetDaoError(err, kClearPendingDlvyDaoEmpty);
+            return DaoEmpty;
+        }
+        // Rows of no order are never another's older row.
+        std::optional<int> older;
+        if (orderId != -1)
+            db.Query(
+                "SELECT dlvy_id FROM s_delivery WHERE order_id = ? AND dlvy_id < ? "
+                "ORDER BY dlvy_id DESC LIMIT 1",
+                {orderId, d.dlvy_id}, [&](const Row& row) { older = row.Int("dlvy_id"); });
+        if (!older && orderId != -1) {
+            db.Execute(
+                "UPDATE s_delivery SET dlvy_status = '0', agc_nm = NULL, agc_nick = NULL, "
+                "agc_code = NULL, agc_link_code = NULL, dlvy_code = NULL, "
+                "dlvy_submit_datetime = NULL, dlvy_base_charge = NULL, dlvy_surcharge = NULL, "
+                "prepaid_total_price = NULL, cash_total_price = NULL, card_total_price = NULL, "
+                "rider_nm = NULL, rider_phone = NULL WHERE dlvy_id = ?",
+                {d.dlvy_id});
+            ForgetRequest(d);
+            return DaoOk;
+        }
+        // The earlier request's row (a cancelled delivery) is the order's again; it is read
+        // first, so a failure leaves both rows and the delivery part as they were.
+        OrderDeliveryPart earlier;
+        if (older)
+            if (int rc = COrderDao::SelectDeliveryPart(*older, earlier, err); rc != DaoOk)
+                return rc;
+        db.Execute("DELETE FROM s_delivery WHERE dlvy_id = ?", {d.dlvy_id});
+        if (older) {
+            d = earlier;
+        } else {
+            ForgetRequest(d);
+            d.dlvy_id = -1;
+        }
+    } catch (const DbError& e) {
+        SetDaoError(err, e.Text());
+        return DaoFailed;
+    }
+    return DaoOk;
 }

@@ -35,3 +35,29 @@ int ModifyDlvyDao(CZentoba session, const OrderRecord& order, std::string* err);
 // an emptied detail address is stored empty.
 // Lock: g_csOrderDb for the whole call.
 int ModifyDlvyAddrDao(CZentoba session, DeliveryRecord record, std::string* err);
+
+// ---- A submit written down before it is sent ------------------------------------------------
+// The delivery part's status "P" (kDlvyStatusPending) stands for a request that may have reached
+// its agency: it is written before the exchange and replaced by the outcome once that is known.
+
+// Writes the delivery part's request into its existing row (by dlvy_id): agency name, nick,
+// code and link code, delivery code, status, submit time, charges and rider, and the pay amounts
+// that are set. Address, phone and memo stay as stored.
+// Lock: g_csOrderDb for the whole call.
+int ModifyDlvyPendingDao(CZentoba session, const OrderRecord& order, std::string* err);
+
+// Staff found the pending delivery at its agency: its row and the delivery part become "1"
+// (received). DaoEmpty with "KeepPendingDlvyDao Empty." when the row is no longer pending
+// (answered meanwhile): nothing is written.
+// Lock: g_csOrderDb for the whole call.
+int KeepPendingDlvyDao(CZentoba session, OrderRecord& order, std::string* err);
+
+// The pending request never reached its agency, or the agency does not know it: the row goes
+// back to what it was before the request. A row written for the request beside an older one (a
+// request after a cancelled delivery, or one of an order not yet stored) is deleted, and the
+// delivery part becomes the newest row left (dlvy_id -1 when none); the order's only row goes
+// back to status "0" without agency, delivery code, submit time, charges, pay amounts and rider,
+// in the delivery part too. DaoEmpty with "ClearPendingDlvyDao Empty." when the row is no
+// longer pending: nothing is written.
+// Lock: g_csOrderDb for the whole call.
+int ClearPendingDlvyDao(CZentoba session, OrderRecord& order, std::string* err);

@@ -327,6 +327,17 @@ int COrderDao::SelectHistoryOrders(CZentoba /*session*/, const LocalTime& from, 
                       nullptr, err);
 }
 
+int COrderDao::SelectDeliveryPart(int dlvyId, OrderDeliveryPart& part, std::string* err) {
+    OrderMap found;
+    if (int rc = LoadOrders("SELECT * FROM s_order_dlvy_view WHERE dlvy_id = ?", {dlvyId},
+                            Reader::Open, found, nullptr, err);
+        rc != DaoOk)
+        return rc;
+    if (found.empty() || !found.begin()->second) return DaoEmpty;
+    part = found.begin()->second->delivery;
+    return DaoOk;
+}
+
 int COrderDao::InsertOrders(CZentoba /*session*/, OrderMap& map, int* changed, std::string* err) {
     std::lock_guard lock(g_csOrderDb);
     Database& db = OrderConnection();

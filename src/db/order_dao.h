@@ -115,6 +115,10 @@ class COrderDao {
     static int UpdateOrder(CZentoba session, int order_id, OrderRecord& order, int* changed,
                            std::string* err);
 
+    // The delivery part of one delivery row as the open-order reader reads it; DaoEmpty when
+    // no stored order has that row.
+    static int SelectDeliveryPart(int dlvyId, OrderDeliveryPart& part, std::string* err);
+
     // Rewrites the geocoded address of every delivery row of the order (jibun_addr1 to
     // jibun_addr4, jibun_addr_num, road_addr, road_addr_num, gps_lat, gps_lan), empty values
     // included; addr_detail stays.

@@ -3,11 +3,13 @@
 #include "core/http.h"
 #include "core/log.h"
 #include "core/tagged_text.h"
+#include "db/dao.h"
 #include "db/delivery_dao.h"
 #include "dispatch/agency_clients.h"
 #include "dispatch/delivery_dispatch.h"
 #include "dispatch/delivery_request.h"
 #include "dispatch/dispatch_frame.h"
+#include "dispatch/pending_delivery.h"
 #include "platform/delivery_report.h"
 #include "platform/shared_state.h"
 
@@ -355,6 +357,31 @@ int FailureTail(OrderRecord& order, const DeliveryStatusRecord& r, int result, s
     return result;
 }
 
+// A pending delivery whose agency could not say how it stands stays pending: the three-hour
+// closing is for deliveries the agency is known to have taken. Only an agency asked itself by
+// the code it was sent (not a status store, which learns of a delivery later) and refusing the
+// question does not have the delivery: its row goes back to what it was before the request.
+int PendingFailureTail(OrderRecord& order, const DeliveryStatusRecord& r, int result,
+                       std::string& reply) {
+    const AgencyRoute route = RouteAgencyCode(r.agency_code, kOp);
+    if (route.kind == AgencyRoute::Kind::Family && !HttpAbortRequested() &&
+        PendingCheckOf(r.agency_code) == PendingCheck::StateOrRestore &&
+        FateOfFailure(route.family, result, false) == FailureFate::Refused) {
+        const std::string dlvyCode = order.delivery.dlvy_code;
+        std::string err;
+        if (ClearPendingDlvyDao(SessionCopy(), order, &err) == DaoOk)
+            LogPrint('w',
+                     "DeliveryStatusSearch: %s does not have delivery %s [%d]; request cleared",
+                     r.agency_code.c_str(), dlvyCode.c_str(), result);
+        else
+            LogPrint('e', "Delivery status search restore fail: %s", err.c_str());
+    }
+    reply.clear();
+    AppendTag(reply, "RESULT_CODE", Code04(result));
+    AppendTag(reply, "MESSAGE", "DeliveryStatusSearch fail");
+    return result;
+}
+
 }  // namespace
 
 namespace dispatch {
@@ -380,7 +407,10 @@ int AskDeliveryStatus(DeliveryStatusRecord& r, std::string& reply, bool& noNews)
 int ApplyDeliveryStatus(OrderRecord& order, const DeliveryStatusRecord& r, int asked,
                         std::string& reply, bool& report) {
     report = false;
-    return asked == 0 ? SuccessTail(order, r, reply, report) : FailureTail(order, r, asked, reply);
+    if (asked == 0) return SuccessTail(order, r, reply, report);
+    if (order.delivery.dlvy_status == kDlvyStatusPending)
+        return PendingFailureTail(order, r, asked, reply);
+    return FailureTail(order, r, asked, reply);
 }
 
 void ReportDeliveryStatus(const DeliveryStatusRecord& r) {

@@ -1,14 +1,17 @@
 #include <mutex>
+#include <optional>
 
 #include "core/cipher.h"
 #include "core/log.h"
 #include "core/tagged_text.h"
+#include "db/dao.h"
 #include "db/delivery_dao.h"
 #include "dispatch/agency_clients.h"
 #include "dispatch/delivery_dispatch.h"
 #include "dispatch/delivery_request.h"
 #include "dispatch/dispatch_frame.h"
 #include "dispatch/family_requests.h"
+#include "dispatch/pending_delivery.h"
 #include "platform/platform_server.h"
 #include "platform/shared_state.h"
 
@@ -18,11 +21,24 @@ using namespace dispatch;
 
 constexpr auto kOp = DispatchOperation::Submit;
 
+// The code the agency will know the delivery by, made before the request is written down:
+// Roadvoy's order code and Barogo's order code are the program's own, made for the request;
+// every other family is sent the request's code (or answers with a code of its own).
+std::string CodeForAgency(const AgencyRoute& route, const DeliveryRequest& r) {
+    if (route.kind == AgencyRoute::Kind::Family) {
+        if (route.family == AgencyFamily::Roadvoy) return NowDigits14();
+        // Time stamp and three digits drawn for that second, as the platform server's trace
+        // numbers are made.
+        if (route.family == AgencyFamily::Barogo) return MakeTraceNo();
+    }
+    return r.dlvy_code;
+}
+
 // Each family's submit. The record families' reply is written here, the text families'
 // by their client; on success request.answered_dlvy_code holds the agency's code of the
-// delivery when the agency gave one.
+// delivery when the agency gave one. sentCode: CodeForAgency.
 int SubmitToFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryRequest& r,
-                   std::string& reply) {
+                   const std::string& sentCode, std::string& reply) {
     const std::string& link = agency.link_code;
     switch (family) {
         case AgencyFamily::Moacall: {
@@ -93,7 +109,7 @@ int SubmitToFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
             if (!client) return MissingClient(kOp, family, r.agency_code, reply);
             RoadvoyDeliveryRequest v;
             FillRoadvoyRequest(r, agency, v);
-            v.order_code = NowDigits14();
+            v.order_code = sentCode;
             AgencyResult result;
             int rc = client->DeliverySubmit(v, r.request_text, result);
             if (rc == 0) r.answered_dlvy_code = v.order_code;
@@ -106,9 +122,7 @@ int SubmitToFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
             if (!client) return MissingClient(kOp, family, r.agency_code, reply);
             BarogoDeliveryRequest b;
             FillBarogoRequest(r, agency, b);
-            // Time stamp and three digits drawn for that second, as the platform server's
-            // trace numbers are made.
-            b.in_order_code = MakeTraceNo();
+            b.in_order_code = sentCode;
             b.in_shop_tel = WithoutChar(agency.shop_phone, '-');
             b.in_order_cu_tel = WithoutChar(r.cust_phone, '-');
             b.in_order_rcv_tel = b.in_order_cu_tel;
@@ -161,7 +175,60 @@ int SubmitToFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
     return NotServed(kOp, r.agency_code);
 }
 
-// The accepted delivery into the order and its s_delivery row.
+// The request written down before it goes out: the order's row (or, for a request after a
+// cancelled delivery and for an order without a row, a new one) holds the agency, the code it
+// is sent and "P", so that a crash or a cut-off exchange leaves a trace of a rider who may be
+// on the way. `before` receives the delivery part as it was. -3 with a failure reply when the
+// row could not be written: then nothing is sent.
+int WriteDownRequest(OrderRecord& order, const DeliveryRequest& r, const std::string& sentCode,
+                     OrderDeliveryPart& before, std::string& reply) {
+    std::lock_guard lock(g_csOrderMap);
+    OrderDeliveryPart& d = order.delivery;
+    before = d;
+    // A cancelled delivery keeps its row; the new request gets one of its own.
+    d.dlvy_resubmit = order.order_id == -1 || d.dlvy_id == -1 || d.dlvy_status == "5" ? 1 : 0;
+    d.agc_link_code = r.link_code;
+    d.agc_code = r.agency_code;
+    d.dlvy_code = sentCode;
+    d.dlvy_status = kDlvyStatusPending;
+    ApplyAcceptedRequest(d, r);
+    std::string err;
+    if (d.dlvy_resubmit)
+        InsertDlvyDao(order.order_id, order, SessionCopy(), &err);
+    else
+        ModifyDlvyPendingDao(SessionCopy(), order, &err);
+    if (err.empty()) return 0;
+    LogPrint('e', "Delivery submit not written down, not sent: %s", err.c_str());
+    order.delivery = before;
+    WriteFailureReply(
+        reply, Code04(-3),
+        "배달 요청을 기록하지 못해 배달대행사에 보내지 않았습니다. 주문 데이터베이스를 "
+        "확인해주세요.",
+        r.agency_code);
+    return -3;
+}
+
+// A failed submit: what the failure tells decides between putting the row and the order back
+// as they were and leaving the delivery pending for the status thread and the staff.
+int SettleFailedSubmit(OrderRecord& order, const OrderDeliveryPart& before, AgencyFamily family,
+                       const DeliveryRequest& r, int result) {
+    std::lock_guard lock(g_csOrderMap);
+    if (FateOfFailure(family, result, !r.request_text.empty()) == FailureFate::Unknown) {
+        LogPrint('w', "DeliverySubmit pending.[%04d]: %s may hold delivery %s", result,
+                 r.agency_code.c_str(), order.delivery.dlvy_code.c_str());
+        return result;
+    }
+    std::string err;
+    if (ClearPendingDlvyDao(SessionCopy(), order, &err) != DaoOk) {
+        // The row still says "P": so does the order, and the staff can clear it.
+        LogPrint('e', "Delivery submit restore fail: %s", err.c_str());
+        return result;
+    }
+    order.delivery = before;
+    return result;
+}
+
+// The accepted delivery into the order and its s_delivery row, the one written down before.
 int StoreSubmitted(OrderRecord& order, const DeliveryRequest& r, std::string& reply) {
     std::string cipherHex;
     Aes256CbcEncryptHex(cipherHex, GetAes256KeyHex(), GetAes256IvHex(), r.request_text);
@@ -169,23 +236,16 @@ int StoreSubmitted(OrderRecord& order, const DeliveryRequest& r, std::string& re
 
     std::lock_guard lock(g_csOrderMap);
     OrderDeliveryPart& d = order.delivery;
+    // A text family was sent the linked agency's own link code.
     d.agc_link_code = r.link_code;
-    d.agc_code = r.agency_code;
-    d.dlvy_code = r.answered_dlvy_code.empty() ? r.dlvy_code : r.answered_dlvy_code;
-    // A cancelled delivery keeps its row; the new request gets one of its own.
-    d.dlvy_resubmit = d.dlvy_status == "5" ? 1 : 0;
+    if (!r.answered_dlvy_code.empty()) d.dlvy_code = r.answered_dlvy_code;
     d.dlvy_status = '1';
     ApplyAcceptedRequest(d, r);
 
     std::string err;
-    if (order.order_id != -1 && d.dlvy_resubmit == 0) {
-        ModifyDlvyDao(SessionCopy(), order, &err);
-        if (!err.empty()) LogPrint('e', "Delivery submit update fail: %s", err.c_str());
-    } else {
-        InsertDlvyDao(order.order_id, order, SessionCopy(), &err);
-        if (!err.empty()) LogPrint('e', "Delivery submit insert fail: %s", err.c_str());
-    }
+    ModifyDlvyDao(SessionCopy(), order, &err);
     if (err.empty()) return 0;
+    LogPrint('e', "Delivery submit update fail: %s", err.c_str());
 
     // The rider is on the way although the order does not show it: say so, with the
     // agency's codes.
@@ -216,10 +276,27 @@ int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request) 
 
     const AgencyRoute route = RouteAgencyCode(r.agency_code, kOp);
     if (route.kind == AgencyRoute::Kind::NotServed) return NotServed(kOp, r.agency_code);
+    std::optional<AgencyInfo> agency;
     if (route.kind == AgencyRoute::Kind::Family) {
-        auto agency = FindLinkedAgency(r.agency_code);
+        agency = FindLinkedAgency(r.agency_code);
         if (!agency) return NotServed(kOp, r.agency_code);
-        if (int rc = SubmitToFamily(route.family, *agency, r, reply); rc != 0) return rc;
+        // Nothing is written down for a request that cannot go out.
+        if (!FindAgencyClient(route.family))
+            return MissingClient(kOp, route.family, r.agency_code, reply);
+    }
+
+    const std::string sentCode = CodeForAgency(route, r);
+    OrderDeliveryPart before;
+    if (int rc = WriteDownRequest(order, r, sentCode, before, reply); rc != 0) return rc;
+    if (route.kind == AgencyRoute::Kind::Family) {
+        const int rc = SubmitToFamily(route.family, *agency, r, sentCode, reply);
+        if (rc == kNotRegistered && CutTag(reply, "DLVY_CODE", r.answered_dlvy_code)) {
+            // The agency has the delivery although the status server does not: it is stored as
+            // received under the agency's code, and the reply still says what was not done.
+            const int stored = StoreSubmitted(order, r, reply);
+            return stored == 0 ? kNotRegistered : stored;
+        }
+        if (rc != 0) return SettleFailedSubmit(order, before, route.family, r, rc);
     }
     return StoreSubmitted(order, r, reply);
 }

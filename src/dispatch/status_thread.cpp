@@ -12,17 +12,13 @@
 #include "core/tagged_text.h"
 #include "db/delivery_dao.h"
 #include "dispatch/delivery_dispatch.h"
+#include "dispatch/pending_delivery.h"
 #include "dispatch/store_mapping.h"
 #include "platform/shared_state.h"
 
 namespace {
 
 constexpr std::chrono::milliseconds kStep{500};
-
-bool IsOpenDelivery(const OrderDeliveryPart& d) {
-    return !d.agc_code.empty() && !d.dlvy_code.empty() &&
-           d.dlvy_status.find_first_of("045") == std::string::npos;
-}
 
 // One open delivery as the pass found it: which record it is (its order's app ids and its
 // delivery row) and what the agency is asked about.
@@ -62,7 +58,7 @@ void PollOpenDeliveries(const std::stop_token& stop, CZentoba& session) {
         if (g_pZentoba) session = *g_pZentoba;
         if (!g_pOrderMap) return;
         for (const auto& [orderId, order] : *g_pOrderMap) {
-            if (!order || !IsOpenDelivery(order->delivery)) continue;
+            if (!order || !dispatch::IsPolledDelivery(order->delivery)) continue;
             const OrderDeliveryPart& d = order->delivery;
             polled.push_back({order->app_nm, order->app_order_id, d.dlvy_id, d.agc_link_code,
                               d.agc_code, d.dlvy_code, d.dlvy_status});

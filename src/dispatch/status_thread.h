@@ -9,9 +9,10 @@
 // runs one pass:
 //   1. asks the agency of every open delivery of the open-order map for its state: an order
 //      with an agency code and a delivery code whose delivery status holds none of "0", "4"
-//      and "5". The deliveries are noted under g_csOrderMap and asked about without it; each
-//      answer is applied under it to the record found again by its order's app ids and its
-//      delivery row, only when that delivery is still the one asked about (the order thread
+//      and "5", a pending one ("P") only where its agency can be asked
+//      (dispatch::IsPolledDelivery). The deliveries are noted under g_csOrderMap and asked about
+//      without it; each answer is applied under it to the record found again by its order's app ids
+//      and its delivery row, only when that delivery is still the one asked about (the order thread
 //      frees finished orders; staff may have cancelled or changed it meanwhile);
 //   2. asks the platform server about the agency links that wait for their mapping
 //      (DlvyStoreMappingSearch over g_pDeliveryList, which takes g_csDeliveryList around

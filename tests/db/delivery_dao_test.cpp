@@ -172,3 +172,87 @@ TEST_F(DeliveryDaoTest, EditedAddressAlwaysWritesTheDetail) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pending request is settled by staff or by its agency's answer: kept as received, or cleared
+// back to what the row was. Either only while the row is still pending: an answer that came
+// meanwhile stands.
+TEST_F(DeliveryDaoTest, APendingRequestIsKeptOrClearedOnlyWhileItIsPending) {
+    OrderRecord& order = StoredOrder("P-1");
+    OrderDeliveryPart& d = order.delivery;
+    const int row = d.dlvy_id;
+    const std::string address = Row(row, "jibun_addr4, road_addr, addr_detail, cust_phone");
+    d.agc_nm = "배달요";
+    d.agc_code = "배달요강남";
+    d.agc_link_code = "POS-77";
+    d.dlvy_code = "261212103000123";
+    d.dlvy_status = kDlvyStatusPending;
+    d.dlvy_submit_datetime = "2026-12-12 10:30:00";
+    d.dlvy_base_charge = "3000";
+    d.cash_total_price = "21000";
+    ASSERT_EQ(ModifyDlvyPendingDao(CZentoba(), order, &err), DaoOk) << err;
+    EXPECT_EQ(Row(row, "dlvy_status, agc_code, dlvy_code, dlvy_base_charge, cash_total_price"),
+              "P|배달요강남|261212103000123|3000|21000\n");
+    EXPECT_EQ(Row(row, "jibun_addr4, road_addr, addr_detail, cust_phone"), address);
+
+    OrderRecord copy = order;
+    ASSERT_EQ(KeepPendingDlvyDao(CZentoba(), order, &err), DaoOk) << err;
+    EXPECT_EQ(d.dlvy_status, "1");
+    EXPECT_EQ(Row(row, "dlvy_status, dlvy_code"), "1|261212103000123\n");
+    // The copy another window held is out of date: neither keeping nor clearing touches the row.
+    err.clear();
+    EXPECT_EQ(KeepPendingDlvyDao(CZentoba(), copy, &err), DaoEmpty);
+    EXPECT_EQ(err, "KeepPendingDlvyDao Empty.");
+    EXPECT_EQ(ClearPendingDlvyDao(CZentoba(), copy, &err), DaoEmpty);
+    EXPECT_EQ(err, "ClearPendingDlvyDao Empty.");
+    EXPECT_EQ(copy.delivery.dlvy_status, "P");
+    EXPECT_EQ(Row(row, "dlvy_status"), "1\n");
+
+    // Cleared: the order's only row is as the order's insert left it, its address untouched.
+    Sql("UPDATE s_delivery SET dlvy_status = 'P' WHERE dlvy_id = " + std::to_string(row));
+    ASSERT_EQ(ClearPendingDlvyDao(CZentoba(), copy, &err), DaoOk) << err;
+    EXPECT_EQ(Row(row,
+                  "dlvy_status, quote(agc_code), quote(dlvy_code), "
+                  "quote(dlvy_submit_datetime), quote(dlvy_base_charge), "
+                  "quote(cash_total_price)"),
+              "0|NULL|NULL|NULL|NULL|NULL\n");
+    EXPECT_EQ(Row(row, "jibun_addr4, road_addr, addr_detail, cust_phone"), address);
+    EXPECT_EQ(copy.delivery.dlvy_status, "0");
+    EXPECT_EQ(copy.delivery.dlvy_id, row);
+    EXPECT_EQ(copy.delivery.agc_code, "");
+    EXPECT_EQ(copy.delivery.jibun_addr1, "서울");
+}
+
+// A request written into a row of its own: cleared, the row goes and the order's newest row
+// left is the order's again; a row of no order goes with nothing in its place.
+TEST_F(DeliveryDaoTest, ClearingARequestOfItsOwnRowDeletesIt) {
+    OrderRecord& order = StoredOrder("P-2");
+    const int cancelled = order.delivery.dlvy_id;
+    Sql("UPDATE s_delivery SET dlvy_status = '5', agc_code = '배달요강남', dlvy_code = 'OLD' "
+        "WHERE dlvy_id = " +
+        std::to_string(cancelled));
+    OrderRecord again = order;
+    again.delivery.dlvy_status = kDlvyStatusPending;
+    again.delivery.dlvy_code = "NEW";
+    ASSERT_EQ(InsertDlvyDao(again.order_id, again, CZentoba(), &err), DaoOk) << err;
+    ASSERT_NE(again.delivery.dlvy_id, cancelled);
+    ASSERT_EQ(ClearPendingDlvyDao(CZentoba(), again, &err), DaoOk) << err;
+    EXPECT_EQ(Sql("SELECT dlvy_id, dlvy_status, dlvy_code FROM s_delivery WHERE order_id = " +
+                  std::to_string(order.order_id)),
+              std::to_string(cancelled) + "|5|OLD\n");
+    EXPECT_EQ(again.delivery.dlvy_id, cancelled);
+    EXPECT_EQ(again.delivery.dlvy_status, "5");
+    EXPECT_EQ(again.delivery.dlvy_code, "OLD");
+    EXPECT_EQ(again.delivery.road_addr, "테헤란로");  // read as the open orders read it
+
+    OrderRecord unstored = *NewOrder("P-3");
+    unstored.delivery.dlvy_status = kDlvyStatusPending;
+    ASSERT_EQ(InsertDlvyDao(-1, unstored, CZentoba(), &err), DaoOk) << err;
+    ASSERT_EQ(ClearPendingDlvyDao(CZentoba(), unstored, &err), DaoOk) << err;
+    EXPECT_EQ(Sql("SELECT count(*) FROM s_delivery WHERE order_id = -1"), "0\n");
+    EXPECT_EQ(unstored.delivery.dlvy_id, -1);
+    EXPECT_EQ(unstored.delivery.dlvy_status, "0");
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include "core/http.h"
 
 #include "core/tagged_text.h"
+#include "db/delivery_dao.h"
 #include "dispatch/delivery_dispatch.h"
 #include "dispatch/delivery_handlers.h"
 #include "dispatch_fixture.h"
@@ -184,6 +185,99 @@ TEST_F(StatusSearch, AnExchangeCutOffByOurStopNeverClosesTheDelivery) {
     EXPECT_EQ(Poll(order, reply), 12017);
     EXPECT_EQ(order.delivery.dlvy_status, "2");
     EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_status"), "0");
+}
+
+// ---- Pending deliveries ("P": the submit's outcome is not known) ---------------------------
+
+class PendingStatusSearch : public StatusSearch {
+  protected:
+    // A delivery written down before its submit, whose answer never came.
+    OrderRecord& Pending(const std::string& agencyCode, const std::string& linkCode,
+                         const std::string& submitted = "2026-12-12 10:00:00") {
+        Link(agencyCode, linkCode);
+        OrderRecord& order = OpenDelivery(agencyCode, "P", submitted);
+        std::string err;
+        EXPECT_EQ(ModifyDlvyPendingDao(session, order, &err), DaoOk) << err;
+        return order;
+    }
+    // The family's client answers every status search with `result` (and state 2 on 0).
+    void Answer(AgencyFamily family, int result) {
+        auto& client = Install<MockTextAgency>(family);
+        EXPECT_CALL(client, DeliveryStatusSearch(_, _))
+            .WillRepeatedly([result](DeliveryStatusRecord& r, std::string&) {
+                EXPECT_EQ(r.dlvy_code, "VD-1");
+                if (result == 0) {
+                    r.state = 2;
+                    r.rider_name = "박기사";
+                }
+                return result;
+            });
+    }
+};
+
+// Asked at the agency by the code it was sent, the state answers the pending delivery.
+TEST_F(PendingStatusSearch, TheAgencysStateSettlesIt) {
+    OrderRecord& order = Pending("레몬콜역삼", "BY-1");
+    Answer(AgencyFamily::Beyond, 0);
+    std::string reply;
+    ASSERT_EQ(Poll(order, reply), 0);
+    EXPECT_EQ(order.delivery.dlvy_status, "2");
+    EXPECT_EQ(order.delivery.dlvy_dispatch_datetime, kNow);
+    EXPECT_EQ(order.delivery.rider_nm, "박기사");
+    EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_status"), "2");
+    EXPECT_EQ(TaggedValue(reply, "DLVY_STATUS"), "2");
+}
+
+// The agency itself does not know the delivery: it never arrived, and the row goes back to what
+// it was before the request. A status store that does not know it tells nothing (it learns of a
+// delivery only after the agency took it), nor does an exchange cut off or cut short.
+TEST_F(PendingStatusSearch, AnAgencyThatDoesNotKnowItPutsTheRowBack) {
+    OrderRecord& unknown = Pending("레몬콜역삼", "BY-1");
+    Answer(AgencyFamily::Beyond, 1001);
+    std::string reply;
+    EXPECT_EQ(Poll(unknown, reply), 1001);
+    EXPECT_EQ(reply, "<RESULT_CODE>1001</RESULT_CODE><MESSAGE>DeliveryStatusSearch fail</MESSAGE>");
+    EXPECT_EQ(unknown.delivery.dlvy_status, "0");
+    EXPECT_EQ(unknown.delivery.agc_code, "");
+    EXPECT_EQ(unknown.delivery.dlvy_code, "");
+    EXPECT_EQ(DeliveryColumn(unknown.delivery.dlvy_id, "dlvy_status"), "0");
+    EXPECT_EQ(DeliveryColumn(unknown.delivery.dlvy_id, "agc_code"), "");
+    EXPECT_EQ(DeliveryColumn(unknown.delivery.dlvy_id, "dlvy_submit_datetime"), "");
+    EXPECT_TRUE(
+        Logged("WARNING 2026-12-12 10:30:00 DeliveryStatusSearch: 레몬콜역삼 does not have "
+               "delivery VD-1 [1001]; request cleared\n"));
+
+    OrderRecord& atTheStore = Pending("스파이더강남", "S-1");
+    Answer(AgencyFamily::CombineNet, 1001);
+    EXPECT_EQ(Poll(atTheStore, reply), 1001);
+    EXPECT_EQ(atTheStore.delivery.dlvy_status, "P");
+    EXPECT_EQ(DeliveryColumn(atTheStore.delivery.dlvy_id, "dlvy_status"), "P");
+
+    OrderRecord& cutOff = Pending("레몬콜역삼", "BY-1");
+    std::stop_source stopping;
+    stopping.request_stop();
+    {
+        HttpAbortScope scope(stopping.get_token());
+        EXPECT_EQ(Poll(cutOff, reply), 1001);
+    }
+    EXPECT_EQ(cutOff.delivery.dlvy_status, "P");
+    EXPECT_EQ(DeliveryColumn(cutOff.delivery.dlvy_id, "dlvy_status"), "P");
+}
+
+// An agency that cannot be reached says nothing of a pending delivery: it stays pending however
+// long ago it was sent, never closed as completed by the three-hour rule.
+TEST_F(PendingStatusSearch, AnUnreachableAgencyLeavesItPending) {
+    for (int result : {12002, 12029, -1, 500}) {
+        SCOPED_TRACE(result);
+        OrderRecord& order = Pending("레몬콜역삼", "BY-1", "2026-12-12 06:00:00");
+        Answer(AgencyFamily::Beyond, result);
+        std::string reply;
+        EXPECT_EQ(Poll(order, reply), result);
+        EXPECT_EQ(order.delivery.dlvy_status, "P");
+        EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_status"), "P");
+        EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "agc_code"), "레몬콜역삼");
+    }
+    EXPECT_TRUE(reports.Reports().empty());
 }
 
 TEST_F(StatusSearch, ZcallWithoutAgencyDropsToNoState) {

@@ -182,6 +182,18 @@ TEST_F(StatusThread, PassLongerThanThePeriodIsFollowedAfterOneStep) {
     EXPECT_EQ(queries[2].tick, start + 31500u + 30500u);
 }
 
+// A delivery whose submit was never answered is asked about where its agency knows it by the
+// code the program sent; one at an agency that answers with codes of its own is left to staff.
+TEST_F(StatusThread, APendingDeliveryIsAskedAboutOnlyWhereItsAgencyKnowsItsCode) {
+    Delivery("DP", "P");                // 스파이더강남: CombineNet, asked at the status store
+    Delivery("DR", "P", "배달요강남");  // the relay: known there by its own code
+    AgencyAnswersNoNews();
+    ASSERT_EQ(worker.StatusThreadStart(), 0);
+    ASSERT_TRUE(WaitFor([&] { return Queries().size() >= 2; }));
+    worker.StatusThreadStop();
+    for (const Query& query : Queries()) EXPECT_EQ(query.dlvyCode, "DP");
+}
+
 // After the poll of the open deliveries the pass asks the platform about waiting links and
 // reloads the linked agencies, so a link confirmed now serves deliveries from then on.
 TEST_F(StatusThread, ConfirmedLinkJoinsTheLinkedAgenciesInTheSamePass) {

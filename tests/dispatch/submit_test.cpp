@@ -9,6 +9,7 @@
 
 namespace {
 
+using dispatch::Code04;
 using dispatch::kNotRegistered;
 using ::testing::_;
 using ::testing::Return;
@@ -363,9 +364,9 @@ TEST_F(Submit, AcceptedButNotStoredSaysSoWithTheAgencysCodes) {
     EXPECT_CALL(vroong, DeliverySubmit(_, _, _))
         .WillOnce([](VroongSubmitRequest& r, std::string&, AgencyErrorRecord&) {
             r.delivery_id = "VR-88";
+            g_pOrderDb = nullptr;  // the order database went away while the agency answered
             return 0;
         });
-    g_pOrderDb = nullptr;  // the order database went away
     std::string reply;
     EXPECT_EQ(DeliverySubmit(order, reply, "REQDL0001 <AGENCY_CODE>부릉강남</AGENCY_CODE>"), -3);
     EXPECT_EQ(reply,
@@ -375,6 +376,208 @@ TEST_F(Submit, AcceptedButNotStoredSaysSoWithTheAgencysCodes) {
     EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 Delivery submit update fail: "));
     EXPECT_EQ(order.delivery.dlvy_code, "VR-88");
     EXPECT_EQ(order.delivery.dlvy_status, "1");
+    // What was written down before the request went out stays: the delivery is not lost.
+    g_pOrderDb = &orderDb;
+    EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_status"), "P");
+    EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "agc_code"), "부릉강남");
+}
+
+// ---- Written down before it is sent ----------------------------------------------------------
+
+// While the agency has the request, the order's row already says which agency, which code and
+// that the outcome is not known yet; the answer then updates that row, never a second one.
+TEST_F(Submit, TheRequestIsWrittenDownBeforeItGoesOut) {
+    Link("레몬콜역삼", "BY-1");
+    OrderRecord& order = StoredOrder("510");
+    const int row = order.delivery.dlvy_id;
+    auto& beyond = Install<MockTextAgency>(AgencyFamily::Beyond);
+    EXPECT_CALL(beyond, DeliverySubmit(_, _)).WillOnce([&](DeliveryRequest& r, std::string& reply) {
+        EXPECT_EQ(DeliveryColumn(row, "dlvy_status"), "P");
+        EXPECT_EQ(DeliveryColumn(row, "agc_code"), "레몬콜역삼");
+        EXPECT_EQ(DeliveryColumn(row, "dlvy_code"), "D-510");
+        EXPECT_EQ(DeliveryColumn(row, "dlvy_submit_datetime"), kNow);
+        EXPECT_EQ(order.delivery.dlvy_status, "P");
+        r.answered_dlvy_code = r.dlvy_code;
+        r.request_text = "{}";
+        reply = "<RESULT_CODE>0000</RESULT_CODE>";
+        return 0;
+    });
+    order.delivery.dlvy_code = "D-510";
+    std::string reply;
+    ASSERT_EQ(DeliverySubmit(order, reply, "REQDL0001 <AGENCY_CODE>레몬콜역삼</AGENCY_CODE>"), 0);
+    EXPECT_EQ(order.delivery.dlvy_id, row);
+    EXPECT_EQ(DeliveryRows(order.order_id), 1);
+    EXPECT_EQ(DeliveryColumn(row, "dlvy_status"), "1");
+    EXPECT_EQ(DeliveryColumn(row, "dlvy_code"), "D-510");
+    EXPECT_EQ(DeliveryColumn(row, "agc_link_code"), "BY-1");
+}
+
+// What the row and the order hold before a submit, to compare after one that did not happen.
+struct RowPicture {
+    std::string status, agency, code, submitted, charge, cash, jibun4, road, detail, phone;
+    bool operator==(const RowPicture&) const = default;
+};
+
+class SubmitOutcome : public Submit {
+  protected:
+    RowPicture Picture(int row) {
+        return {
+            DeliveryColumn(row, "dlvy_status"),      DeliveryColumn(row, "agc_code"),
+            DeliveryColumn(row, "dlvy_code"),        DeliveryColumn(row, "dlvy_submit_datetime"),
+            DeliveryColumn(row, "dlvy_base_charge"), DeliveryColumn(row, "cash_total_price"),
+            DeliveryColumn(row, "jibun_addr4"),      DeliveryColumn(row, "road_addr"),
+            DeliveryColumn(row, "addr_detail"),      DeliveryColumn(row, "cust_phone")};
+    }
+    // A submit of a stored order at the relay ("배달요강남") that the client ends with result.
+    int SubmitEndingWith(OrderRecord& order, int result, const std::string& requestText = "") {
+        Link("배달요강남", "POS-77");
+        auto& relay = Install<MockTextAgency>(AgencyFamily::VorlanDlvy);
+        EXPECT_CALL(relay, DeliverySubmit(_, _))
+            .WillOnce([=](DeliveryRequest& r, std::string& reply) {
+                r.request_text = requestText;
+                reply = "<RESULT_CODE>" + std::to_string(result) + "</RESULT_CODE>";
+                return result;
+            });
+        // As the delivery-call dialog leaves the working copy before it sends.
+        order.delivery.agc_code = "배달요강남";
+        order.delivery.agc_nm = "배달요";
+        order.delivery.dlvy_code = "261212103000123";
+        std::string reply;
+        return DeliverySubmit(order, reply, "REQDL0001 <AGENCY_CODE>배달요강남</AGENCY_CODE>");
+    }
+};
+
+// A failure that shows nothing reached the agency, or the agency's own no: the row and the
+// order are as they were, the row's address included, and staff may call again.
+TEST_F(SubmitOutcome, NothingArrivedOrTheAgencySaidNoPutsTheRowBack) {
+    for (int result : {12007, 12029, 12037, 12038, 12153, 12001, 2001, 1000, 400, 404}) {
+        SCOPED_TRACE(result);
+        OrderRecord& order = StoredOrder("52" + std::to_string(result));
+        const int row = order.delivery.dlvy_id;
+        const RowPicture stored = Picture(row);
+        EXPECT_EQ(stored.status, "0");
+        EXPECT_EQ(SubmitEndingWith(order, result), result);
+        EXPECT_EQ(Picture(row), stored);
+        EXPECT_EQ(DeliveryRows(order.order_id), 1);
+        EXPECT_EQ(order.delivery.dlvy_status, "0");
+        EXPECT_EQ(order.delivery.dlvy_id, row);
+        EXPECT_EQ(order.delivery.dlvy_submit_datetime, "");
+        // The working copy keeps what the dialog put in, as after any failed submit.
+        EXPECT_EQ(order.delivery.dlvy_code, "261212103000123");
+        EXPECT_EQ(order.delivery.dlvy_base_charge, "3000");
+    }
+    EXPECT_FALSE(Logged("DeliverySubmit pending."));
+}
+
+// A failure after the request may have reached the agency, and one the agency took before a
+// later step failed: the delivery stays written down as pending, in the row and in the order.
+TEST_F(SubmitOutcome, AFailureAfterTheRequestMayHaveArrivedLeavesItPending) {
+    struct Case {
+        int result;
+        const char* requestText;
+    };
+    const Case cases[] = {{12002, ""}, {12030, ""}, {12031, ""},
+                          {12017, ""}, {500, ""},   {503, ""},
+                          {-1, ""},    {-2, ""},    {4, ""},
+                          {5, ""},     {6, ""},     {2001, "{\"pos_store_code\":\"POS-77\"}"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        OrderRecord& order = StoredOrder("53" + std::to_string(c.result));
+        const int row = order.delivery.dlvy_id;
+        EXPECT_EQ(SubmitEndingWith(order, c.result, c.requestText), c.result);
+        EXPECT_EQ(order.delivery.dlvy_status, "P");
+        EXPECT_EQ(order.delivery.dlvy_id, row);
+        EXPECT_EQ(DeliveryRows(order.order_id), 1);
+        EXPECT_EQ(DeliveryColumn(row, "dlvy_status"), "P");
+        EXPECT_EQ(DeliveryColumn(row, "agc_code"), "배달요강남");
+        EXPECT_EQ(DeliveryColumn(row, "dlvy_code"), "261212103000123");
+        EXPECT_EQ(DeliveryColumn(row, "dlvy_submit_datetime"), kNow);
+        EXPECT_TRUE(Logged("WARNING 2026-12-12 10:30:00 DeliverySubmit pending.[" +
+                           Code04(c.result) + "]: 배달요강남 may hold delivery 261212103000123\n"));
+    }
+}
+
+// A request after a cancelled delivery has a row of its own: refused, only that row goes; not
+// known, it stays beside the cancelled one.
+TEST_F(SubmitOutcome, ARequestAfterACancelledDeliveryWritesItsOwnRow) {
+    for (int result : {2001, 12002}) {
+        SCOPED_TRACE(result);
+        OrderRecord& order = StoredOrder("54" + std::to_string(result));
+        const int cancelled = order.delivery.dlvy_id;
+        orderDb.Execute(
+            "UPDATE s_delivery SET dlvy_status = '5', agc_code = '배달요강남', dlvy_code = 'OLD' "
+            "WHERE dlvy_id = ?",
+            {cancelled});
+        order.delivery.dlvy_status = "5";
+        const RowPicture stored = Picture(cancelled);
+        EXPECT_EQ(SubmitEndingWith(order, result), result);
+        EXPECT_EQ(Picture(cancelled), stored);
+        if (result == 2001) {
+            EXPECT_EQ(DeliveryRows(order.order_id), 1);
+            EXPECT_EQ(order.delivery.dlvy_id, cancelled);
+            EXPECT_EQ(order.delivery.dlvy_status, "5");
+        } else {
+            EXPECT_EQ(DeliveryRows(order.order_id), 2);
+            EXPECT_NE(order.delivery.dlvy_id, cancelled);
+            EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_status"), "P");
+        }
+    }
+}
+
+// Roadvoy and Barogo are sent a code the program makes: it is made before the request is
+// written down, so the pending row holds the code the agency knows the delivery by.
+TEST_F(Submit, TheCodeMadeForTheAgencyIsTheOneWrittenDown) {
+    Link("로드보이1", "R-1");
+    Link("바로고강남", "B-1");
+    OrderRecord& roadvoyOrder = StoredOrder("560");
+    OrderRecord& barogoOrder = StoredOrder("561");
+    auto& roadvoy = Install<MockRoadvoy>(AgencyFamily::Roadvoy);
+    auto& barogo = Install<MockBarogo>(AgencyFamily::Barogo);
+    EXPECT_CALL(roadvoy, DeliverySubmit(_, _, _))
+        .WillOnce([&](RoadvoyDeliveryRequest& v, std::string&, AgencyResult&) {
+            EXPECT_EQ(v.order_code, "20261212103000");
+            EXPECT_EQ(DeliveryColumn(roadvoyOrder.delivery.dlvy_id, "dlvy_code"), v.order_code);
+            return 12002;
+        });
+    EXPECT_CALL(barogo, DeliverySubmit(_, _, _))
+        .WillOnce([&](BarogoDeliveryRequest& b, std::string&, AgencyResultText&) {
+            EXPECT_EQ(DeliveryColumn(barogoOrder.delivery.dlvy_id, "dlvy_code"), b.in_order_code);
+            return 12031;
+        });
+    std::string reply;
+    EXPECT_EQ(DeliverySubmit(roadvoyOrder, reply, "REQDL0001 <AGENCY_CODE>로드보이1</AGENCY_CODE>"),
+              12002);
+    EXPECT_EQ(DeliverySubmit(barogoOrder, reply, "REQDL0001 <AGENCY_CODE>바로고강남</AGENCY_CODE>"),
+              12031);
+    EXPECT_EQ(roadvoyOrder.delivery.dlvy_code, "20261212103000");
+    EXPECT_EQ(barogoOrder.delivery.dlvy_code.size(), 17u);
+    EXPECT_EQ(DeliveryColumn(barogoOrder.delivery.dlvy_id, "dlvy_status"), "P");
+}
+
+// Nothing is written down for a request that cannot go out, and nothing goes out that could
+// not be written down.
+TEST_F(Submit, ARequestIsSentOnlyWhenItWasWrittenDown) {
+    Link("배달요강남", "POS-77");
+    OrderRecord& order = StoredOrder("570");
+    const int row = order.delivery.dlvy_id;
+    std::string reply;
+    // No client installed: the row is untouched.
+    EXPECT_EQ(DeliverySubmit(order, reply, "REQDL0001 <AGENCY_CODE>배달요강남</AGENCY_CODE>"), -3);
+    EXPECT_EQ(DeliveryColumn(row, "dlvy_status"), "0");
+    EXPECT_EQ(order.delivery.dlvy_status, "0");
+
+    // No database to write into: the agency is never asked.
+    Install<MockTextAgency>(AgencyFamily::VorlanDlvy);  // strict: any call fails the test
+    g_pOrderDb = nullptr;
+    EXPECT_EQ(DeliverySubmit(order, reply, "REQDL0001 <AGENCY_CODE>배달요강남</AGENCY_CODE>"), -3);
+    EXPECT_EQ(reply,
+              "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>배달 요청을 기록하지 못해 배달대행사에 "
+              "보내지 않았습니다. 주문 데이터베이스를 확인해주세요.</MESSAGE><AGENCY_CODE>배달요"
+              "강남</AGENCY_CODE>");
+    EXPECT_EQ(order.delivery.dlvy_status, "0");
+    EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 Delivery submit not written down, not sent: "));
+    g_pOrderDb = &orderDb;
+    EXPECT_EQ(DeliveryColumn(row, "dlvy_status"), "0");
 }
 
 // An agency that took the order whose registration at the maker's status server failed: the

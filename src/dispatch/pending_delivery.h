@@ -1,0 +1,47 @@
+#pragma once
+#include <string>
+
+#include "dispatch/agency_clients.h"
+
+// A submit is written down ("P", kDlvyStatusPending) before it goes out; what a failed exchange
+// says about the delivery decides whether it is put back or stays pending, and which agencies
+// can be asked about a pending delivery.
+namespace dispatch {
+
+// What a failed agency call tells about the request it carried.
+enum class FailureFate {
+    NeverReached,  // nothing went out: the name was not resolved, the connection refused, the
+                   // certificate refused, a header refused before sending
+    Refused,       // the agency answered and said no (its own code in a readable reply, an HTTP
+                   // status of the 4xx kind)
+    Unknown,       // the request may have arrived: a time-out, a reset, a reply too large or
+                   // unreadable, a server error, a reply of another request
+};
+
+// The fate of a failure with the call's result. agencyHoldsIt: the client filled the request
+// text, which it does only once the agency took the order (a registration that failed after
+// the agency's acceptance, as CombineNet's). Results that mean something of their own in one
+// family: Barogo's -2 is its refusal; the relay's and MannaPlanet's 4, 5 and 6 are replies
+// without header, of another trace number or without body.
+FailureFate FateOfFailure(AgencyFamily family, int result, bool agencyHoldsIt);
+
+// How a pending delivery is settled besides the staff's keep and clear.
+enum class PendingCheck {
+    StaffOnly,       // the agency knows the delivery by a code of its own, which the program
+                     // never learnt (Vroong, Daligo, CPlusNSoft, Modoocall, the relay; "ZCALL"
+                     // codes; codes no family serves): not asked
+    StateOnly,       // asked at the maker's status store, which learns of a delivery only from
+                     // the registration after the agency's acceptance (Moacall, CombineNet,
+                     // Barogo, MannaPlanet): a state answers it, not knowing it tells nothing
+    StateOrRestore,  // asked at the agency itself by the code that was sent (Roadvoy,
+                     // Saenggakdaero, Beyond, Delion): a state answers it, a refusal means the
+                     // agency does not have it
+};
+PendingCheck PendingCheckOf(const std::string& agencyCode);
+
+// Whether the delivery status thread asks about the delivery: an agency code and a delivery
+// code, and a status that is none of "0", "4" and "5"; a pending one only where its agency can
+// be asked.
+bool IsPolledDelivery(const OrderDeliveryPart& delivery);
+
+}  // namespace dispatch
