@@ -10,6 +10,7 @@
 #include "core/messages.h"
 #include "core/tagged_text.h"
 #include "core/text.h"
+#include "db/dao.h"
 #include "db/database.h"
 #include "db/delivery_dao.h"
 #include "db/order_dao.h"
@@ -35,6 +36,14 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 constexpr char kNoReply[] =
     "배달대행사 응답이 없습니다. 배달대행 연동 설정과 네트워크를 확인해주세요.";
+constexpr char kPendingText[] =
+    "배달 요청 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 접수 여부를 확인해주세요.";
+constexpr char kClearPendingQuestion[] =
+    "배달대행사에 접수되지 않은 요청으로 정리합니다.\n배달대행사 프로그램에서 접수되지 않은 "
+    "것을 확인하셨습니까?";
+constexpr char kAlreadySettledText[] =
+    "배달 요청의 결과가 이미 확인되었습니다. 창을 닫고 주문을 다시 열어주세요.";
+constexpr char kNotSavedText[] = "배달 상태를 저장하지 못했습니다.";
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -131,7 +140,9 @@ COrderProcDlvyCallDlg::COrderProcDlvyCallDlg(QWidget* parent)
       m_btnModify(QString::fromUtf8("배달수정"), this),
       m_btnCancel(QString::fromUtf8("배달취소"), this),
       m_btnComplete(QString::fromUtf8("배달완료"), this),
-      m_btnClose(QString::fromUtf8("닫기"), this) {
+      m_btnClose(QString::fromUtf8("닫기"), this),
+      m_btnKeepPending(QString::fromUtf8("접수확인"), this),
+      m_btnClearPending(QString::fromUtf8("미접수"), this) {
     setFixedSize(kWidth, kHeight);
     const QFont font = MakeFont("맑은 고딕", 20, kWeightNormal);
 
@@ -165,6 +176,8 @@ COrderProcDlvyCallDlg::COrderProcDlvyCallDlg(QWidget* parent)
         {&m_btnCancel, "cancel"},
         {&m_btnComplete, "complete"},
         {&m_btnClose, "close"},
+        {&m_btnKeepPending, "keepPending"},
+        {&m_btnClearPending, "clearPending"},
     };
     for (const auto& [widget, name] : names) widget->setObjectName(name);
 
@@ -258,8 +271,9 @@ COrderProcDlvyCallDlg::COrderProcDlvyCallDlg(QWidget* parent)
         connect(&radio, &QRadioButton::clicked, this, [this, i] { OnPickupTimeRadio(i); });
     }
 
-    for (CMyMfcButton* button : {&m_btnAddrEdit, &m_btnAddrCheck, &m_btnAddrSave, &m_btnSubmit,
-                                 &m_btnModify, &m_btnCancel, &m_btnComplete, &m_btnClose}) {
+    for (CMyMfcButton* button :
+         {&m_btnAddrEdit, &m_btnAddrCheck, &m_btnAddrSave, &m_btnSubmit, &m_btnModify, &m_btnCancel,
+          &m_btnComplete, &m_btnClose, &m_btnKeepPending, &m_btnClearPending}) {
         SkinButton(*button, kDarkFace, kLightText, kHoverFace, kDarkFace);
         button->setFont(font);
     }
@@ -279,6 +293,8 @@ COrderProcDlvyCallDlg::COrderProcDlvyCallDlg(QWidget* parent)
     connect(&m_btnModify, &QPushButton::clicked, this, [this] { RequestDeliveryModify(); });
     connect(&m_btnCancel, &QPushButton::clicked, this, [this] { RequestDeliveryCancel(); });
     connect(&m_btnComplete, &QPushButton::clicked, this, [this] { OnBnClickedDlvyComplete(); });
+    connect(&m_btnKeepPending, &QPushButton::clicked, this, [this] { OnBnClickedKeepPending(); });
+    connect(&m_btnClearPending, &QPushButton::clicked, this, [this] { OnBnClickedClearPending(); });
     connect(&m_btnClose, &QPushButton::clicked, this, [this] { OnBnClickedClose(); });
 }
 
@@ -312,6 +328,9 @@ void COrderProcDlvyCallDlg::OnInitDialog() {
     // The fee is asked for once the dialog is up, so the wait for the agency happens in front
     // of staff, on a dialog that shows the order already.
     QTimer::singleShot(0, this, [this] {
+        // A request whose outcome is not known yet comes first: staff must look at the agency
+        // before anything else is done with this delivery.
+        if (m_pOrder->delivery.dlvy_status == kDlvyStatusPending) ShowMessage(kPendingText);
         RequestDeliveryFeeCheck();
         m_bStartUp = 0;
     });
@@ -321,12 +340,16 @@ void COrderProcDlvyCallDlg::ShowActionButtons() {
     const std::string& status = m_pOrder->delivery.dlvy_status;
     const bool open = status == "0" || status == "5";
     const bool called = status == "1" || status == "2";
+    const bool pending = status == kDlvyStatusPending;
     m_btnSubmit.setVisible(open && !m_bNotStored);
     m_btnModify.setVisible(called);
     m_btnCancel.setVisible(called);
     m_btnComplete.setVisible(status == "3");
+    m_btnKeepPending.setVisible(pending);
+    m_btnClearPending.setVisible(pending);
     int x = kMargin;
-    for (CMyMfcButton* button : {&m_btnSubmit, &m_btnModify, &m_btnCancel, &m_btnComplete}) {
+    for (CMyMfcButton* button : {&m_btnSubmit, &m_btnModify, &m_btnCancel, &m_btnComplete,
+                                 &m_btnKeepPending, &m_btnClearPending}) {
         if (button->isHidden()) continue;
         button->setGeometry(x, kHeight - kMargin - 30, 80, 30);
         x += 90;
@@ -647,7 +670,19 @@ void COrderProcDlvyCallDlg::RequestDeliverySubmit() {
         EndDialog(IDOK);
         return;
     }
+    if (m_pOrder->delivery.dlvy_status == kDlvyStatusPending) {
+        // Not failed: the agency may have the request. The open orders must show it.
+        ShowPending();
+        return;
+    }
     ReportRequestFailure("배달 접수에 실패하였습니다.", text, result);
+}
+
+void COrderProcDlvyCallDlg::ShowPending() {
+    m_bOrderChanged = 1;
+    m_pOrder->list_refresh_pending = 1;
+    ShowMessage(kPendingText);
+    ShowActionButtons();
 }
 
 void COrderProcDlvyCallDlg::RequestDeliveryModify() {
@@ -708,6 +743,40 @@ void COrderProcDlvyCallDlg::OnBnClickedDlvyComplete() {
     m_pOrder->db_update_pending = 1;
     m_pOrder->list_refresh_pending = 1;
     m_bOrderChanged = 1;
+}
+
+void COrderProcDlvyCallDlg::OnBnClickedKeepPending() {
+    if (!m_pOrder || m_pOrder->delivery.dlvy_status != kDlvyStatusPending) return;
+    std::string err;
+    if (int rc = KeepPendingDlvyDao(SessionCopy(), *m_pOrder, &err); rc != DaoOk)
+        return ReportSettleFailure(rc, err);
+    LogPrint('i', "[COrderProcDlvyCallDlg] delivery %s of %s kept as received",
+             m_pOrder->delivery.dlvy_code.c_str(), m_pOrder->app_order_id.c_str());
+    m_bOrderChanged = 1;
+    m_pOrder->list_refresh_pending = 1;
+    ShowActionButtons();
+}
+
+void COrderProcDlvyCallDlg::OnBnClickedClearPending() {
+    if (!m_pOrder || m_pOrder->delivery.dlvy_status != kDlvyStatusPending) return;
+    // A wrong answer here sends a second rider: staff confirm what they saw at the agency.
+    if (ShowMessage(kClearPendingQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    const std::string dlvyCode = m_pOrder->delivery.dlvy_code;
+    std::string err;
+    if (int rc = ClearPendingDlvyDao(SessionCopy(), *m_pOrder, &err); rc != DaoOk)
+        return ReportSettleFailure(rc, err);
+    LogPrint('i', "[COrderProcDlvyCallDlg] delivery %s of %s cleared: not at the agency",
+             dlvyCode.c_str(), m_pOrder->app_order_id.c_str());
+    m_bOrderChanged = 1;
+    m_pOrder->list_refresh_pending = 1;
+    ShowActionButtons();
+}
+
+void COrderProcDlvyCallDlg::ReportSettleFailure(int result, const std::string& err) {
+    LogPrint('e', "[COrderProcDlvyCallDlg] pending delivery not settled [%d]: %s", result,
+             err.c_str());
+    ShowMessage(result == DaoEmpty ? std::string(kAlreadySettledText)
+                                   : std::string(kNotSavedText) + "\n" + err);
 }
 
 void COrderProcDlvyCallDlg::OnBnClickedClose() {

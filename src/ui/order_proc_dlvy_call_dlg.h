@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "controls/modal_dialog.h"
 #include "controls/my_mfc_button.h"
 #include "core/geocode_address.h"
 #include "core/message_target.h"
 #include "core/order_record.h"
 #include "core/session_records.h"
 #include "ui/delivery_request_texts.h"
-#include "controls/modal_dialog.h"
 
 // What DoModal gives when the order changed in the dialog although no request went through:
 // the agency took a request that the order database did not keep, or 배달완료 marked the
@@ -25,6 +25,12 @@ constexpr int kDeliveryCallChanged = 100;
 // with its correction (edit, check by the address search, save into the delivery row), and
 // the requests 배달요청, 배달수정, 배달취소, with 배달완료 that marks a picked-up delivery done
 // here. The buttons offered follow the delivery's state when the dialog opens.
+//
+// A submit whose outcome is not known (the exchange was cut off after the request may have
+// reached the agency, or an earlier run ended during it) leaves the delivery pending ("P"): the
+// dialog says so, offers no 배달요청 for it and offers 접수확인 (the agency has it: received,
+// "1") and 미접수 (it never arrived: the request is cleared, and 배달요청 is offered again), for
+// staff who looked in the agency's own program.
 //
 // Every agency exchange is a request text (ui/delivery_request_texts.h) sent to the main
 // window (WM_DELIVERY_FEE_CHECK, WM_DELIVERY_SUBMIT, WM_DELIVERY_MODIFY, WM_DELIVERY_CANCEL),
@@ -61,6 +67,9 @@ class COrderProcDlvyCallDlg : public ModalDialog {
     void RequestDeliveryModify();
     void RequestDeliveryCancel();
     void OnBnClickedDlvyComplete();
+    // A pending delivery, settled by staff: the agency has it, or it never arrived.
+    void OnBnClickedKeepPending();
+    void OnBnClickedClearPending();
     void OnBnClickedClose();
 
     static constexpr int kPickupCount = 10;
@@ -95,6 +104,10 @@ class COrderProcDlvyCallDlg : public ModalDialog {
     // A submit, modify or cancel that did not go through: its failure, or what the agency took
     // although the order database did not keep it.
     void ReportRequestFailure(const char* failed, const std::string& reply, std::intptr_t result);
+    // What the pending dialog says, and the buttons it offers then.
+    void ShowPending();
+    // A keep or clear that did not go through: answered meanwhile, or not written.
+    void ReportSettleFailure(int result, const std::string& err);
     std::intptr_t SendToMainWindow(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     CZentoba SessionCopy() const;
 
@@ -127,4 +140,5 @@ class COrderProcDlvyCallDlg : public ModalDialog {
     std::array<QRadioButton, kPickupCount> m_pickup;
     CMyMfcButton m_btnAddrEdit, m_btnAddrCheck, m_btnAddrSave, m_btnAddrCancel;
     CMyMfcButton m_btnSubmit, m_btnModify, m_btnCancel, m_btnComplete, m_btnClose;
+    CMyMfcButton m_btnKeepPending, m_btnClearPending;
 };

@@ -102,6 +102,8 @@ COLORREF StateColor(const std::string& status) {
 }
 
 COLORREF DeliveryStateColor(const std::string& status) {
+    // A request whose outcome is not known wants staff as much as one never made.
+    if (status == kDlvyStatusPending) return RGB(255, 122, 122);
     switch (TextToInt(status)) {
         case 0:
         case 5:
@@ -154,6 +156,7 @@ std::string DeliveryStateText(OrderRecord& order, const ListDateTime& now, bool 
         d.dlvy_submit_datetime.empty() ? order.order_datetime : d.dlvy_submit_datetime);
     const std::string& status = d.dlvy_status;
     if (status == "0") return "배달요청";
+    if (status == kDlvyStatusPending) return kDlvyStatusPendingText;
     if (status == "1") return Spanned("접수", from, now);
     if (status == "2") return Spanned("배차", from, now);
     if (status == "3") return Spanned("픽업", from, now);

@@ -17,6 +17,7 @@
 #include "core/tagged_text.h"
 #include "db/dao.h"
 #include "db/database.h"
+#include "db/delivery_dao.h"
 #include "db/order_dao.h"
 #include "delivery_order.h"
 #include "fakes/fake_peer.h"
@@ -103,7 +104,8 @@ bool Shown(QWidget& dialog, const char* name) {
 // The request buttons offered, left to right.
 std::string Actions(QWidget& dialog) {
     std::vector<std::pair<int, std::string>> shown;
-    for (const char* name : {"submit", "modify", "cancel", "complete", "close"})
+    for (const char* name :
+         {"submit", "modify", "cancel", "complete", "keepPending", "clearPending", "close"})
         if (Shown(dialog, name)) shown.emplace_back(dialog.findChild<QWidget*>(name)->x(), name);
     std::sort(shown.begin(), shown.end());
     std::string text;
@@ -235,7 +237,8 @@ TEST_F(CallDlgTest, ButtonsFollowTheDeliveryState) {
                  {"3", "complete close"},
                  {"4", "close"},
                  {"9", "close"},
-                 {"", "close"}};
+                 {"", "close"},
+                 {"P", "keepPending clearPending close"}};
     for (const auto& c : cases) {
         order = DeliveryOrder();
         order.delivery.dlvy_status = c.status;
@@ -243,7 +246,7 @@ TEST_F(CallDlgTest, ButtonsFollowTheDeliveryState) {
             EXPECT_EQ(Actions(d), c.actions) << c.status;
             // The first one shown sits at the left margin, 닫기 at the right.
             EXPECT_EQ(d.findChild<QWidget*>("close")->geometry(), QRect(400, 500, 80, 30));
-            for (const char* name : {"submit", "modify", "complete"}) {
+            for (const char* name : {"submit", "modify", "complete", "keepPending"}) {
                 if (Shown(d, name)) {
                     EXPECT_EQ(d.findChild<QWidget*>(name)->x(), 20);
                 }
@@ -432,6 +435,33 @@ TEST_F(CallDlgTest, WhatTheAgencyTookButTheOrderDidNotKeepIsNeverCalledTwice) {
         missing.Texts(),
         std::vector<std::string>{
             "배달 접수에 실패하였습니다.\n[-003] 배달대행사 연동 모듈이 설치되지 않았습니다."});
+}
+
+constexpr char kPendingText[] =
+    "배달 요청 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 접수 여부를 확인해주세요.";
+
+// The agency did not answer in time (or the connection broke after the request went out): the
+// dispatcher left the delivery pending. That is no failure: the dialog says to look at the
+// agency, offers no second 배달요청 and offers to keep or clear it; the open orders take it over.
+TEST_F(CallDlgTest, ASubmitWhoseOutcomeIsUnknownIsPendingNotFailed) {
+    window.results[WM_DELIVERY_SUBMIT] = 12002;
+    window.replies[WM_DELIVERY_SUBMIT] =
+        "<RESULT_CODE>12002</RESULT_CODE><MESSAGE>ERROR_INTERNET_TIMEOUT</MESSAGE>"
+        "<AGENCY_CODE>배달요강남</AGENCY_CODE>";
+    window.onRequest[WM_DELIVERY_SUBMIT] = [](OrderRecord& o) {
+        o.delivery.dlvy_status = kDlvyStatusPending;
+    };
+    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
+                  Click(d, "submit");
+                  EXPECT_TRUE(d.isVisible());
+                  EXPECT_EQ(Actions(d), "keepPending clearPending close");
+                  EXPECT_EQ(d.findChild<QWidget*>("keepPending")->x(), 20);
+              }),
+              kDeliveryCallChanged);
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{kPendingText});
+    EXPECT_EQ(window.Of(WM_DELIVERY_SUBMIT).size(), 1u);
+    EXPECT_EQ(order.delivery.dlvy_status, "P");
+    EXPECT_EQ(order.list_refresh_pending, 1);
 }
 
 TEST_F(CallDlgTest, ModifySendsTheChosenPickupTime) {
@@ -709,6 +739,102 @@ TEST_F(CallDlgAddressTest, AFailedSaveKeepsTheEditing) {
 // ---- Picture ----
 
 // The dialog of a called delivery as staff see it, written to /tmp for a person to look at.
+// ---- A pending delivery, settled by staff ----
+
+// The order's delivery row written down as pending, as a submit cut off (or an earlier run
+// killed during one) left it.
+class CallDlgPendingTest : public CallDlgAddressTest {
+  protected:
+    void SetUp() override {
+        CallDlgAddressTest::SetUp();
+        OrderDeliveryPart& d = order.delivery;
+        d.agc_nm = "배달요";
+        d.agc_nick = "강남";
+        d.agc_code = "배달요강남";
+        d.agc_link_code = "POS-77";
+        d.dlvy_code = "261212103000123";
+        d.dlvy_status = kDlvyStatusPending;
+        d.dlvy_submit_datetime = "2026-12-12 10:29:00";
+        std::string err;
+        ASSERT_EQ(ModifyDlvyPendingDao(session, order, &err), DaoOk) << err;
+    }
+    std::string StoredStatus() {
+        std::string status;
+        db.Query("SELECT dlvy_status FROM s_delivery WHERE dlvy_id = ?", {order.delivery.dlvy_id},
+                 [&](const Row& row) { status = row["dlvy_status"]; });
+        return status;
+    }
+};
+
+// Opened on a pending delivery, the dialog says so first; staff found it in the agency's own
+// program: it is kept as received, and from then on it is modified or cancelled like any other.
+TEST_F(CallDlgPendingTest, KeepTakesItAsReceived) {
+    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
+                  EXPECT_EQ(Actions(d), "keepPending clearPending close");
+                  Click(d, "keepPending");
+                  EXPECT_EQ(Actions(d), "modify cancel close");
+              }),
+              kDeliveryCallChanged);
+    ASSERT_FALSE(prompter.Texts().empty());
+    EXPECT_EQ(prompter.Texts().front(), kPendingText);
+    EXPECT_EQ(order.delivery.dlvy_status, "1");
+    EXPECT_EQ(order.delivery.dlvy_code, "261212103000123");
+    EXPECT_EQ(StoredStatus(), "1");
+    EXPECT_TRUE(window.Of(WM_DELIVERY_SUBMIT).empty());
+}
+
+// Staff found nothing at the agency: once they confirm, the request is cleared and a rider can
+// be called again; without the confirmation nothing changes.
+TEST_F(CallDlgPendingTest, ClearPutsTheRowBackOnceConfirmed) {
+    prompter.SetNextAnswer(IDOK);  // the opening's notice
+    prompter.SetNextAnswer(IDNO);
+    Run([&](COrderProcDlvyCallDlg& d) {
+        Click(d, "clearPending");
+        EXPECT_EQ(Actions(d), "keepPending clearPending close");
+    });
+    EXPECT_EQ(StoredStatus(), "P");
+
+    TestPrompter confirming;
+    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
+                  Click(d, "clearPending");
+                  EXPECT_EQ(Actions(d), "submit close");
+              }),
+              kDeliveryCallChanged);
+    ASSERT_EQ(confirming.Boxes().size(), 2u);
+    EXPECT_EQ(confirming.Boxes()[1].text,
+              "배달대행사에 접수되지 않은 요청으로 정리합니다.\n배달대행사 프로그램에서 접수되지 "
+              "않은 것을 확인하셨습니까?");
+    EXPECT_EQ(confirming.Boxes()[1].type & 0xF, MB_YESNO);
+    EXPECT_EQ(order.delivery.dlvy_status, "0");
+    EXPECT_EQ(order.delivery.agc_code, "");
+    EXPECT_EQ(StoredStatus(), "0");
+    EXPECT_EQ(StoredDelivery().jibun_addr1, "서울");
+}
+
+// The status thread answered the delivery while the dialog was open on its copy: neither button
+// overrides that answer.
+TEST_F(CallDlgPendingTest, AnAnswerThatCameMeanwhileStands) {
+    db.Execute("UPDATE s_delivery SET dlvy_status = '2' WHERE dlvy_id = ?",
+               {order.delivery.dlvy_id});
+    for (const char* button : {"keepPending", "clearPending"}) {
+        TestPrompter boxes;
+        Run([&](COrderProcDlvyCallDlg& d) { Click(d, button); });
+        EXPECT_EQ(boxes.Texts().back(),
+                  "배달 요청의 결과가 이미 확인되었습니다. 창을 닫고 주문을 다시 열어주세요.")
+            << button;
+        EXPECT_EQ(StoredStatus(), "2") << button;
+        EXPECT_EQ(order.delivery.dlvy_status, "P");
+    }
+}
+
+TEST_F(CallDlgPendingTest, Screenshot) {
+    bool saved = false;
+    Run([&](COrderProcDlvyCallDlg& d) {
+        saved = d.grab().save("/tmp/zentoba-delivery-pending.png");
+    });
+    EXPECT_TRUE(saved);
+}
+
 TEST_F(CallDlgTest, Screenshot) {
     window.feeReply = std::string(kFeeReply).replace(std::string(kFeeReply).find("10,20"), 5,
                                                      "10,20,30,40,50,60");

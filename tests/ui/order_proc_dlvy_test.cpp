@@ -285,6 +285,8 @@ TEST_F(ProcDlvyTest, DeliveryStatesShowTheirTimesAndColours) {
         {"5", "2026-12-12 10:10:00", "2026-12-12 10:12:00", "취소\n(00:02)", kCancelRed},
         {"5", "", "", "취소\n", kCancelRed},
         {"9", "2026-12-12 10:10:00", "2026-12-12 10:11:00", "P2P 요청\n(10:30)", kWhite},
+        // A request whose outcome is not known: staff must look, as for one never made.
+        {"P", "2026-12-12 10:10:00", "", "확인 필요", kCancelRed},
         {"7", "", "", "에러", kWhite},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -847,6 +849,11 @@ TEST_F(ProcDlvyTest, ScreenshotOfEveryState) {
     OrderRecord& takeOut = Add(4, "104", "M", "2", "2026-12-12 10:15:00");
     takeOut.order_price = "9000";
     takeOut.paytype = "4";
+    OrderRecord& pending = Add(5, "105", "M", "1", "2026-12-12 10:20:00");
+    pending.order_price = "18000";
+    pending.delivery.dlvy_status = kDlvyStatusPending;
+    pending.delivery.dlvy_submit_datetime = "2026-12-12 10:22:00";
+    pending.delivery.get_zentoba_addr = "서울 마포구 연남동 5";
     Show();
     Fill();
     QApplication::processEvents();
@@ -863,6 +870,7 @@ TEST_F(ProcDlvyTest, ScreenshotOfEveryState) {
     EXPECT_EQ(background(accepted, 3), FromColorRef(kYellow));
     EXPECT_EQ(background(out, 3), FromColorRef(kGreen));
     EXPECT_EQ(background(takeOut, 5), FromColorRef(kCancelRed));
+    EXPECT_EQ(background(pending, 5), FromColorRef(kCancelRed));
     EXPECT_EQ(shot.pixelColor(5, 5), FromColorRef(RGB(250, 250, 250)));
 }
 
