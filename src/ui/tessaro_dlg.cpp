@@ -136,6 +136,13 @@ std::intptr_t CTessaroDlg::Send(unsigned message, std::uintptr_t wParam, std::in
 
 std::intptr_t CTessaroDlg::Dispatch(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
                                     const std::any& payload) {
+    // A message still queued when the window ended (an update check the periodic thread posted
+    // just before) finds no databases, lists or workers: it would only reach out to the servers
+    // of a program that has stopped.
+    if (m_destroyed) {
+        LogPrint('d', "[CTessaroDlg] message 0x%X after the end: dropped", message);
+        return 0;
+    }
     auto order = [&] { return reinterpret_cast<OrderRecord*>(wParam); };
     auto text = [&] { return reinterpret_cast<std::string*>(lParam); };
     switch (message) {
