@@ -17,8 +17,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QTest>
 #include <QThread>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -35,7 +38,10 @@
 #include "support/test_prompter.h"
 #include "ui/delivery_popup_dlg.h"
 #include "ui/modal_script.h"
+#include "ui/order_proc_dlvy_agc_list_dlg.h"
+#include "ui/order_proc_dlvy_call_dlg.h"
 #include "ui/order_proc_dlvy_detail_dlg.h"
+#include "ui/order_proc_dlvy_dlg.h"
 #include "ui/order_submit_dlg.h"
 #include "ui/tessaro_dlg.h"
 
@@ -201,6 +207,33 @@ class CrashRecoveryTest : public ::testing::Test {
         return result;
     }
 
+    // A column of the newest delivery row of the order ("<no row>" when it has none).
+    std::string DeliveryColumn(const std::string& odIdx, const std::string& column) const {
+        Database db;
+        if (db.Open(world.UserFile("QV.mdb")) != 0) return "<no database>";
+        std::string value = "<no row>";
+        db.Query(
+            "SELECT d.* FROM s_delivery AS d JOIN s_order AS o ON o.order_id = d.order_id "
+            "WHERE o.app_order_id = ? ORDER BY d.dlvy_id DESC LIMIT 1",
+            {odIdx}, [&](const Row& row) { value = row[column]; });
+        return value;
+    }
+    // Staff at Zentoba Plus's window, in a process of its own, calling a rider for the order at
+    // the agency whose name the button starts with (CrashRecoveryStaff.CallsARider...).
+    // It takes up the newest order once the list shows `rows` orders.
+    std::unique_ptr<PlusProcess> StartCallingStaff(const std::string& agencyName, int rows = 1) {
+        logStart = folder.ReadLog().size();
+        auto staff = std::make_unique<PlusProcess>(
+            "/proc/self/exe",
+            std::vector<std::string>{"--gtest_filter=CrashRecoveryStaff.CallsARiderForTheOrder",
+                                     "--gtest_also_run_disabled_tests"},
+            std::vector<std::string>{"ZENTOBA_CRASH_STAFF=call",
+                                     "ZENTOBA_CRASH_AGENCY=" + agencyName,
+                                     "ZENTOBA_CRASH_ROWS=" + std::to_string(rows)});
+        EXPECT_TRUE(staff->Started());
+        return staff;
+    }
+
     // After a restart: every order given is in QV.mdb once and the file is whole.
     void ExpectRecovered(const std::vector<std::string>& orders) {
         for (const auto& odIdx : orders) {
@@ -324,6 +357,104 @@ TEST_F(CrashRecoveryTest, KilledDuringASubmit) {
     EXPECT_EQ(StoredColumn("8301", "order_status"), "O");
 }
 
+// ---- Delivery submits: written down before they go out ----
+
+// Killed while the relay held a submit it had taken: the delivery row already says that a
+// request went to the relay and that its outcome is not known, and the next start keeps it so
+// (the relay knows the delivery by a code of its own, so nobody asks it; staff settle it in the
+// call dialog). No second request goes out.
+TEST_F(CrashRecoveryTest, KilledAfterTheRelayTookASubmit) {
+    world.AddOrder("8501", "B8501", "3");
+    world.relay.OnService("ORDER_SUBMIT",
+                          [](const FakeRelay::Envelope&) { return FakeReply::Hang(); });
+    {
+        auto staff = StartCallingStaff(LoopbackWorld::kAgencyName);
+        ASSERT_TRUE(WaitUntil([&] { return !world.relay.Envelopes("ORDER_SUBMIT").empty(); }))
+            << folder.ReadLog();
+        ASSERT_TRUE(staff->Running());
+    }
+    const std::string agencyCode =
+        std::string(LoopbackWorld::kAgencyName) + LoopbackWorld::kAgencyNick;
+    EXPECT_EQ(DeliveryColumn("8501", "dlvy_status"), "P");
+    EXPECT_EQ(DeliveryColumn("8501", "agc_code"), agencyCode);
+    EXPECT_FALSE(DeliveryColumn("8501", "dlvy_code").empty());
+
+    auto plus = StartPlus();
+    ASSERT_TRUE(WaitUntil([&] { return LogOfThisRunHas("Zentoba Plus initializing complete"); }))
+        << folder.ReadLog();
+    ExpectRecovered({"8501"});
+    EXPECT_EQ(DeliveryColumn("8501", "dlvy_status"), "P");
+    EXPECT_EQ(world.relay.Envelopes("ORDER_SUBMIT").size(), 1u);
+}
+
+// The same at an agency that knows the delivery by the code the program sent (Beyond): the
+// next start's status pass asks it and takes its state; a delivery the agency never got is put
+// back as it was before the request.
+TEST_F(CrashRecoveryTest, KilledAfterTheAgencyTookASubmitTheStatusPassSettlesIt) {
+    world.LinkFamilyAgencies();
+    const LoopbackWorld::LinkedAgency& beyond = LoopbackWorld::kBeyondAgency;
+    // The vendor takes the first order and holds its answer; the second never arrives.
+    std::atomic<bool> keep{true};
+    world.beyond.OnMethod("API_DVRY_ORDER_ADD", [&](const FakeBeyond::Request& r) {
+        if (keep.exchange(false)) world.beyond.DefaultAnswer(r);
+        return FakeReply::Hang();
+    });
+    const struct {
+        const char* odIdx;
+        int rows;
+    } calls[] = {{"8601", 1}, {"8602", 2}};
+    for (const auto& call : calls) {
+        world.AddOrder(call.odIdx, std::string("B") + call.odIdx, "3");
+        const std::size_t before = world.beyond.Requests("API_DVRY_ORDER_ADD").size();
+        auto staff = StartCallingStaff(beyond.name, call.rows);
+        ASSERT_TRUE(WaitUntil([&] {
+            return world.beyond.Requests("API_DVRY_ORDER_ADD").size() > before;
+        })) << folder.ReadLog();
+        ASSERT_TRUE(staff->Running());
+        staff->Kill();
+        EXPECT_EQ(DeliveryColumn(call.odIdx, "dlvy_status"), "P") << call.odIdx;
+        // What the agency will answer from now on for the delivery it holds.
+        if (std::string(call.odIdx) == "8601")
+            world.beyond.SetDeliveryState(DeliveryColumn("8601", "dlvy_code"), "배정");
+    }
+    const std::string sent = DeliveryColumn("8601", "dlvy_code");
+    ASSERT_EQ(world.beyond.Requests("API_DVRY_ORDER_ADD")[0].Member("PosOrderCode"), sent);
+
+    auto plus = StartPlus();
+    EXPECT_TRUE(WaitUntil([&] { return DeliveryColumn("8601", "dlvy_status") == "2"; }))
+        << folder.ReadLog();
+    EXPECT_EQ(DeliveryColumn("8601", "dlvy_code"), sent);
+    EXPECT_TRUE(WaitUntil([&] { return DeliveryColumn("8602", "dlvy_status") == "0"; }))
+        << folder.ReadLog();
+    EXPECT_EQ(DeliveryColumn("8602", "agc_code"), "");
+    EXPECT_EQ(world.beyond.Requests("API_DVRY_ORDER_ADD").size(), 2u);
+    ExpectRecovered({"8601", "8602"});
+}
+
+// The relay refuses the submit: the order's row is as it was, its address included, and the
+// call dialog offers the request again.
+TEST_F(CrashRecoveryTest, ARefusedSubmitLeavesTheRowAsItWas) {
+    world.AddOrder("8701", "B8701", "3");
+    world.relay.OnService("ORDER_SUBMIT", [](const FakeRelay::Envelope& e) {
+        return FakeRelay::Reply(e, "2001", "INVALID_ADDRESS", Json::Value());
+    });
+    {
+        // Stored, geocoded by the call's opening, not yet called: the row to compare with.
+        auto staff = StartCallingStaff(LoopbackWorld::kAgencyName);
+        ASSERT_TRUE(WaitUntil([&] { return LogOfThisRunHas("DeliverySubmit fail.[2001]"); }))
+            << folder.ReadLog();
+        ASSERT_TRUE(staff->Running());
+    }
+    EXPECT_EQ(world.relay.Envelopes("ORDER_SUBMIT").size(), 1u);
+    EXPECT_EQ(DeliveryColumn("8701", "dlvy_status"), "0");
+    EXPECT_EQ(DeliveryColumn("8701", "agc_code"), "");
+    EXPECT_EQ(DeliveryColumn("8701", "dlvy_code"), "");
+    EXPECT_EQ(DeliveryColumn("8701", "dlvy_submit_datetime"), "");
+    EXPECT_EQ(DeliveryColumn("8701", "jibun_addr3"), "역삼동");
+    EXPECT_FALSE(DeliveryColumn("8701", "road_addr").empty());
+    EXPECT_FALSE(DeliveryColumn("8701", "cust_phone").empty());
+}
+
 // Kills at random moments, a new order before each start; at the end every order is stored
 // once. Only with ZENTOBA_CRASH_KILLS=N.
 TEST_F(CrashRecoveryTest, KilledAtRandomMoments) {
@@ -349,6 +480,45 @@ TEST_F(CrashRecoveryTest, KilledAtRandomMoments) {
 }
 
 }  // namespace
+
+// Zentoba Plus's window with staff at it, in a process of its own, as the delivery tests start
+// it (ZENTOBA_CRASH_STAFF=call): once the in-progress list shows ZENTOBA_CRASH_ROWS orders, the
+// newest is taken up, 주문배달, the agency whose button starts with ZENTOBA_CRASH_AGENCY,
+// 배달요청. It runs until it is killed.
+TEST(CrashRecoveryStaff, CallsARiderForTheOrder) {
+    const char* staff = std::getenv("ZENTOBA_CRASH_STAFF");
+    if (!staff || std::string(staff) != "call") GTEST_SKIP() << "started by the delivery tests";
+    const std::string agency = std::getenv("ZENTOBA_CRASH_AGENCY");
+    const int rows = std::atoi(std::getenv("ZENTOBA_CRASH_ROWS"));
+    SetLogLevel('i');
+    TestPrompter prompter;
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog());
+    dlg.show();
+    COrderProcDlvyDlg& list = dlg.OrderViews().ProcDlvyList();
+    ModalScript calling;
+    calling.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
+        .Then<COrderProcDlvyAgcListDlg>([&](COrderProcDlvyAgcListDlg& d) {
+            for (auto* button : d.findChildren<QAbstractButton*>())
+                if (button->objectName().startsWith("agency") &&
+                    button->text().toStdString().rfind(agency, 0) == 0) {
+                    button->click();
+                    return;
+                }
+        })
+        .Then<COrderProcDlvyCallDlg>([](COrderProcDlvyCallDlg& d) { Click(d, "submit"); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    bool asked = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!asked && list.List().GetItemCount() >= rows && list.IsTimerBusy() == 0) {
+            asked = true;
+            const QPoint row = list.List().visualRect(list.List().model()->index(0, 3)).center();
+            QTest::mouseDClick(list.List().viewport(), Qt::LeftButton, {}, row);
+        }
+        QThread::msleep(2);
+    }
+}
 
 // Zentoba Plus's window with staff at it, in a process of its own, as KilledDuringASubmit
 // starts it (ZENTOBA_CRASH_STAFF): every alerted order is taken up from its popup and accepted

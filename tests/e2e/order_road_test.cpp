@@ -338,4 +338,87 @@ TEST_F(OrderRoadTest, TheDetailHandsAnOrderToTheSaenggakdaeroProgramOnThePrinter
     dlg.OnDestroy();
 }
 
+// The relay holds a submit past the time-out: the request may have reached it, so the delivery
+// is pending, not failed. The call says to look at the agency and offers no second request, but
+// keep and clear; cleared, the row is as it was and a rider can be called again.
+TEST_F(OrderRoadTest, AHungRelayLeavesTheDeliveryPendingAndTheCallOffersKeepAndClear) {
+    folder.SetSetting("network", "timeout_ms", "300");
+    world.AddOrder("7101", "B7101", "3");  // accepted elsewhere, the newest on the list
+    world.relay.OnService("ORDER_SUBMIT",
+                          [](const FakeRelay::Envelope&) { return FakeReply::Hang(); });
+    CTessaroDlg dlg;
+    COrderProcDlvyDlg& list = dlg.OrderViews().ProcDlvyList();
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    ModalScript alert;
+    alert.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnClose"); });
+    dlg.show();
+    ASSERT_TRUE(PumpUntil([&] {
+        return alert.Finished() && list.List().GetItemCount() == 2 && list.IsTimerBusy() == 0;
+    })) << folder.ReadLog();
+
+    auto offered = [](QWidget& d) {
+        std::string names;
+        for (const char* name : {"submit", "modify", "cancel", "keepPending", "clearPending"})
+            if (d.findChild<QWidget*>(name)->isVisibleTo(&d)) names += std::string(name) + " ";
+        return names;
+    };
+    auto stored = [&](const std::string& column) {
+        Database db;
+        if (db.Open(world.UserFile("QV.mdb")) != 0) return std::string("<no database>");
+        std::string value = "<no row>";
+        db.Query(
+            "SELECT d.* FROM s_delivery AS d JOIN s_order AS o ON o.order_id = d.order_id "
+            "WHERE o.app_order_id = '7101'",
+            {}, [&](const Row& row) { value = row[column]; });
+        return value;
+    };
+    std::string afterSubmit, whilePending, pendingCode, afterClear;
+    ModalScript calling;
+    calling.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
+        .Then<COrderProcDlvyAgcListDlg>(
+            [](COrderProcDlvyAgcListDlg& d) { d.findChild<QAbstractButton*>("agency0")->click(); })
+        .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& d) {
+            Click(d, "submit");
+            afterSubmit = offered(d);
+            whilePending = stored("dlvy_status");
+            pendingCode = stored("dlvy_code");
+            Click(d, "clearPending");
+            afterClear = offered(d);
+            Click(d, "close");
+        })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    const QPoint row = list.List().visualRect(list.List().model()->index(0, 3)).center();
+    QTest::mouseDClick(list.List().viewport(), Qt::LeftButton, {}, row);
+    QTest::mouseRelease(list.List().viewport(), Qt::LeftButton, {}, row);
+    ASSERT_TRUE(PumpUntil([&] { return calling.Finished(); })) << folder.ReadLog();
+
+    const auto submits = world.relay.Envelopes("ORDER_SUBMIT");
+    ASSERT_EQ(submits.size(), 1u);
+    EXPECT_EQ(afterSubmit, "keepPending clearPending ");
+    EXPECT_EQ(whilePending, "P");
+    EXPECT_FALSE(pendingCode.empty());
+    EXPECT_TRUE(folder.ReadLog().find("DeliverySubmit pending.[12002]") != std::string::npos)
+        << folder.ReadLog();
+    const std::vector<std::string> boxes = prompter.Texts();
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(),
+                        "배달 요청 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 접수 여부를 "
+                        "확인해주세요."),
+              boxes.end());
+    EXPECT_EQ(std::find_if(boxes.begin(), boxes.end(),
+                           [](const std::string& b) {
+                               return b.rfind("배달 접수에 실패하였습니다.", 0) == 0;
+                           }),
+              boxes.end())
+        << "a request that may have arrived is not reported as failed";
+    // Cleared by staff: the row as the order's insert left it, a new request offered.
+    EXPECT_EQ(afterClear, "submit ");
+    EXPECT_EQ(stored("dlvy_status"), "0");
+    EXPECT_EQ(stored("agc_code"), "");
+    EXPECT_EQ(stored("jibun_addr3"), "역삼동");
+
+    dlg.Post(WM_CLOSE);
+    ASSERT_TRUE(PumpUntil([&] { return !dlg.OrderDb().IsOpen(); }));
+    dlg.OnDestroy();
+}
+
 }  // namespace

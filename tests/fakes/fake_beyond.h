@@ -67,12 +67,15 @@ class FakeBeyond {
     static std::string ReplyText(const Json::Value& errCode, const std::string& errMsg,
                                  const Json::Value& data = Json::Value());
 
+    // The answer out of the box, keeping what it keeps; a handler that takes an order and then
+    // never answers calls it and hangs.
+    FakeReply DefaultAnswer(const Request& r);
+
   private:
     struct Order {
         std::string state, payType, amount;
     };
     FakeReply Answer(const RecordedRequest& request);
-    FakeReply DefaultAnswer(const Request& r);
 
     TestCa::Issued m_cert;
     FakePeer m_peer;
