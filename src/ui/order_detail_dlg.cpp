@@ -192,6 +192,7 @@ std::string HistoryDeliveryStateText(OrderRecord& order, const ListDateTime& now
     };
     const std::string& status = d.dlvy_status;
     if (status == "0") return "배달요청";
+    if (status == kDlvyStatusPending) return kDlvyStatusPendingText;
     if (status == "1") return csv ? "접수 (00:00)" : "접수\n(00:00)";
     if (status == "2") return step("배차", d.dlvy_submit_datetime, d.dlvy_dispatch_datetime);
     if (status == "3") return step("픽업", d.dlvy_submit_datetime, d.dlvy_pickup_datetime);

@@ -94,7 +94,8 @@ class COrderDetailDlg : public ChildView {
 // dlvy_status becomes "0"), else by dlvy_status with the time from the request to the step,
 // "(%02d:%02d)". In the list the time sits on a line of its own and "9" shows the time of day
 // `now`; in the CSV the bracket follows the word ("접수 (00:00)" with a blank) and "9" shows
-// the time from the request to the hand-off.
+// the time from the request to the hand-off. A pending request reads kDlvyStatusPendingText
+// ("확인 필요") in both, a status none of these "에러".
 std::string HistoryDeliveryStateText(OrderRecord& order, const ListDateTime& now, bool csv);
 
 // An amount cell of the history: " 13,000원"; "금액이 너무 큽니다." from eight characters of

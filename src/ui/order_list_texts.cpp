@@ -51,7 +51,9 @@ COLORREF OrderStateColor(const std::string& status) {
 }
 
 COLORREF DeliveryStateColor(const std::string& dlvyStatus, DeliveryZero zero) {
-    switch (TextToInt(dlvyStatus)) {
+    // A request whose outcome is not known wants staff as much as one never made.
+    const int state = dlvyStatus == kDlvyStatusPending ? 0 : TextToInt(dlvyStatus);
+    switch (state) {
         case 0:
             return zero == DeliveryZero::Red ? RGB(255, 122, 122) : kListWhite;
         case 1:
@@ -96,6 +98,7 @@ std::string DeliveryStateCellText(OrderRecord& order, const ListDateTime& now, b
         d.dlvy_submit_datetime.empty() ? order.order_datetime : d.dlvy_submit_datetime);
     const std::string& status = d.dlvy_status;
     if (status == "0") return "배달요청";
+    if (status == kDlvyStatusPending) return kDlvyStatusPendingText;
     if (status == "1") return Spanned("접수", from, now);
     if (status == "2") return Spanned("배차", from, now);
     if (status == "3") return Spanned("픽업", from, now);

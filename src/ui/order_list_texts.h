@@ -35,7 +35,7 @@ COLORREF OrderStateColor(const std::string& status);
 
 // The delivery state cell's background by the number of dlvy_status: 1 yellow, 2 green,
 // 3 blue, 4 grey, 5 red; anything else white. The in-progress list shows 0 (nothing asked of
-// an agency yet) in red too.
+// an agency yet) in red too, and a pending request (kDlvyStatusPending) as 0.
 enum class DeliveryZero { White, Red };
 COLORREF DeliveryStateColor(const std::string& dlvyStatus, DeliveryZero zero);
 
@@ -51,7 +51,8 @@ std::string ParcelAddressText(const OrderDeliveryPart& d);
 // delivered get dlvy_status "0" and read "포장". Spans run from the delivery request, or from
 // the order when none was made; "9" (handed to the agency's own program) shows the time of
 // day now, or in a list rewritten in place the span to the hand-off, which the hand-off
-// stamps as dlvy_cplt_datetime.
+// stamps as dlvy_cplt_datetime. A pending request reads kDlvyStatusPendingText ("확인 필요"),
+// a status none of these "에러".
 std::string DeliveryStateCellText(OrderRecord& order, const ListDateTime& now, bool inPlace);
 
 // The payment of the hall screens by paytype: "선결제", "후불/현금", "후불/카드", "후불", "리필",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -194,6 +195,8 @@ TEST_F(CpltDlvyTest, DeliveryStatesAndElapsedTimes) {
         {"5", "", "2026-12-12 09:15:00", "취소\n(00:05)", kRed},
         {"9", "2026-12-12 09:11:00", "", "P2P 요청\n(10:30)", kWhite},
         {"7", "", "", "에러", kWhite},
+        // A request whose outcome was never known: staff must look at the agency.
+        {"P", "", "", "확인 필요", kWhite},
     };
     int id = 0;
     for (const Case& c : cases) {
@@ -204,9 +207,10 @@ TEST_F(CpltDlvyTest, DeliveryStatesAndElapsedTimes) {
         o.delivery.dlvy_cancel_datetime = c.cancel;
     }
     view.FillList(true, "CE");
-    ASSERT_EQ(Rows(), 7);
+    const int count = static_cast<int>(std::size(cases));
+    ASSERT_EQ(Rows(), count);
     for (int row = 0; row < Rows(); ++row) {
-        const Case& c = cases[6 - row];
+        const Case& c = cases[count - 1 - row];
         SCOPED_TRACE(c.status);
         EXPECT_EQ(Text(row, 5), c.text);
         EXPECT_EQ(List().GetCellColors(row, 5).bk, c.bk);

@@ -332,6 +332,32 @@ TEST_F(HistoryTest, RowsShowTimesStatesAmountsAndColours) {
     EXPECT_EQ(List().GetCellColors(5, 7).bk, kYellow);
 }
 
+// A request whose outcome was never known reads as one staff must look at, in the list and in
+// the CSV alike; a status the program does not know stays an error.
+TEST(HistoryDeliveryState, APendingRequestNeedsALookAndAnUnknownStatusIsAnError) {
+    const struct {
+        const char* status;
+        bool csv;
+        const char* text;
+    } cases[] = {
+        {"P", false, "확인 필요"}, {"P", true, "확인 필요"}, {"7", false, "에러"},
+        {"7", true, "에러"},       {"0", true, "배달요청"},  {"1", true, "접수 (00:00)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.status) + (c.csv ? " csv" : " list"));
+        OrderRecord order;
+        order.order_delivery_type = "1";
+        order.order_datetime = "2026-12-10 10:00:00";
+        order.delivery.dlvy_status = c.status;
+        order.delivery.dlvy_submit_datetime = "2026-12-10 10:05:00";
+        EXPECT_EQ(HistoryDeliveryStateText(order, ParseListDateTime("2026-12-10 10:30:00"), c.csv),
+                  c.text);
+        EXPECT_EQ(order.delivery.dlvy_status, c.status);
+    }
+    // Its cell is white, as one that never asked an agency.
+    EXPECT_EQ(DeliveryStateColor("P", DeliveryZero::White), kWhite);
+}
+
 TEST_F(HistoryTest, HeaderOfColumnsTwoToFourRebuildsTheSameRowsAndLeavesTheTotals) {
     StoreTheOrders();
     view.ShowRecentDays();
