@@ -22,9 +22,10 @@ FailureFate FateOfFailure(AgencyFamily family, int result, bool agencyHoldsIt) {
     if (result >= 12000 && result <= 12999) return FailureFate::Unknown;
     // A server that failed may have stored the order first.
     if (result >= 500 && result <= 599) return FailureFate::Unknown;
+    // A reply that could not be read may have carried the agency's acceptance; -2 is the
+    // refusal read out of a reply (Roadvoy's RET_CODE, Barogo's, Vroong's, Daligo's,
+    // CPlusNSoft's own codes).
     if (result == -1) return FailureFate::Unknown;
-    if (result == -2)
-        return family == AgencyFamily::Barogo ? FailureFate::Refused : FailureFate::Unknown;
     if (result >= 4 && result <= 6 &&
         (family == AgencyFamily::VorlanDlvy || family == AgencyFamily::MannaPlanet))
         return FailureFate::Unknown;

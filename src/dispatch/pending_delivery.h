@@ -20,8 +20,8 @@ enum class FailureFate {
 
 // The fate of a failure with the call's result. agencyHoldsIt: the client filled the request
 // text, which it does only once the agency took the order (a registration that failed after
-// the agency's acceptance, as CombineNet's). Results that mean something of their own in one
-// family: Barogo's -2 is its refusal; the relay's and MannaPlanet's 4, 5 and 6 are replies
+// the agency's acceptance, as CombineNet's). -1 is a reply that could not be read, -2 the
+// agency's refusal read out of one; the relay's and MannaPlanet's 4, 5 and 6 are replies
 // without header, of another trace number or without body.
 FailureFate FateOfFailure(AgencyFamily family, int result, bool agencyHoldsIt);
 

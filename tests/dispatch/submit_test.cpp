@@ -450,7 +450,7 @@ class SubmitOutcome : public Submit {
 // A failure that shows nothing reached the agency, or the agency's own no: the row and the
 // order are as they were, the row's address included, and staff may call again.
 TEST_F(SubmitOutcome, NothingArrivedOrTheAgencySaidNoPutsTheRowBack) {
-    for (int result : {12007, 12029, 12037, 12038, 12153, 12001, 2001, 1000, 400, 404}) {
+    for (int result : {12007, 12029, 12037, 12038, 12153, 12001, 2001, 1000, 400, 404, -2}) {
         SCOPED_TRACE(result);
         OrderRecord& order = StoredOrder("52" + std::to_string(result));
         const int row = order.delivery.dlvy_id;
@@ -476,10 +476,17 @@ TEST_F(SubmitOutcome, AFailureAfterTheRequestMayHaveArrivedLeavesItPending) {
         int result;
         const char* requestText;
     };
-    const Case cases[] = {{12002, ""}, {12030, ""}, {12031, ""},
-                          {12017, ""}, {500, ""},   {503, ""},
-                          {-1, ""},    {-2, ""},    {4, ""},
-                          {5, ""},     {6, ""},     {2001, "{\"pos_store_code\":\"POS-77\"}"}};
+    const Case cases[] = {{12002, ""},
+                          {12030, ""},
+                          {12031, ""},
+                          {12017, ""},
+                          {500, ""},
+                          {503, ""},
+                          {-1, ""},
+                          {4, ""},
+                          {5, ""},
+                          {6, ""},
+                          {2001, "{\"pos_store_code\":\"POS-77\"}"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);
         OrderRecord& order = StoredOrder("53" + std::to_string(c.result));
@@ -580,10 +587,11 @@ TEST_F(Submit, ARequestIsSentOnlyWhenItWasWrittenDown) {
     EXPECT_EQ(DeliveryColumn(row, "dlvy_status"), "0");
 }
 
-// An agency that took the order whose registration at the maker's status server failed: the
-// status server will never report the delivery, so nothing is stored, and the reply says the
-// agency has it, with its delivery code, so that the call dialog offers no second submit.
-TEST_F(Submit, ARegistrationThatFailedStoresNothingAndSaysTheAgencyHasTheOrder) {
+// An agency that took the order whose registration at the maker's status server failed: a
+// rider is coming, so the delivery is stored as received under the agency's code (in the row
+// written down before the request, no second one), and the reply says the agency has it, with
+// that code, so that the call dialog offers no second submit.
+TEST_F(Submit, ARegistrationThatFailedStoresTheDeliveryAndSaysTheAgencyHasTheOrder) {
     Link("바로고강남", "B-1");
     Link("디플러스역삼", "DP-1");
     auto& barogo = Install<MockBarogo>(AgencyFamily::Barogo);
@@ -632,11 +640,15 @@ TEST_F(Submit, ARegistrationThatFailedStoresNothingAndSaysTheAgencyHasTheOrder) 
             Logged("ERROR   2026-12-12 10:30:00 DeliverySubmit fail.[-003]: 배달 접수는 "
                    "완료되었으나 배달 상태 등록에 실패했습니다." +
                    std::string(c.cause) + "\n"));
-        EXPECT_EQ(order.delivery.dlvy_status, before.dlvy_status);
-        EXPECT_EQ(order.delivery.dlvy_code, before.dlvy_code);
-        EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_status"), "0");
+        EXPECT_EQ(order.delivery.dlvy_id, before.dlvy_id);
+        EXPECT_EQ(order.delivery.dlvy_status, "1");
+        EXPECT_EQ(order.delivery.dlvy_code, *c.code);
+        EXPECT_EQ(order.delivery.agc_code, c.agency);
+        EXPECT_EQ(DeliveryRows(order.order_id), 1);
+        EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_status"), "1");
+        EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_code"), *c.code);
     }
-    EXPECT_FALSE(Logged("DLVY_REQ_MSG"));
+    EXPECT_TRUE(Logged("DLVY_REQ_MSG"));
 }
 
 TEST_F(Submit, TheMessageHandlerHandsTheReplyBackInTheRequestText) {
