@@ -443,6 +443,10 @@ TEST_F(CrashRecoveryTest, ARefusedSubmitLeavesTheRowAsItWas) {
         auto staff = StartCallingStaff(LoopbackWorld::kAgencyName);
         ASSERT_TRUE(WaitUntil([&] { return LogOfThisRunHas("DeliverySubmit fail.[2001]"); }))
             << folder.ReadLog();
+        // The client's line comes before the dispatcher puts the row back: the row was written
+        // down as pending before the request went out, so "0" now is the put-back.
+        EXPECT_TRUE(WaitUntil([&] { return DeliveryColumn("8701", "dlvy_status") == "0"; }))
+            << DeliveryColumn("8701", "dlvy_status");
         ASSERT_TRUE(staff->Running());
     }
     EXPECT_EQ(world.relay.Envelopes("ORDER_SUBMIT").size(), 1u);

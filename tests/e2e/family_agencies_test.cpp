@@ -302,9 +302,10 @@ TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesBarogoAndTheStatusServe
     secrets_scan::ExpectNoSecretsInClear(folder);
 }
 
-// The order is Barogo's, but the status server never got it: nothing is stored, and the reply
-// says so with the delivery code, so that the call dialog offers no second submit.
-TEST_F(FamilyAgenciesTest, ABarogoOrderTheStatusServerDidNotTakeIsNotStored) {
+// The order is Barogo's, but the status server never got it: the delivery is stored as
+// received, and the reply says so with the delivery code, so that the call dialog offers no
+// second submit.
+TEST_F(FamilyAgenciesTest, ABarogoOrderTheStatusServerDidNotTakeIsStoredAsReceived) {
     world.statusServer.Peer().Enqueue(FakeReply::Json("{}", 500));
     const std::string agency = Code(LoopbackWorld::kBarogoAgency);
     OrderRecord& order = StoredOrder("8109", "261212100008109");
@@ -317,9 +318,9 @@ TEST_F(FamilyAgenciesTest, ABarogoOrderTheStatusServerDidNotTakeIsNotStored) {
               "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>배달 접수는 완료되었으나 배달 상태 등록에 "
               "실패했습니다.</MESSAGE><AGENCY_CODE>" +
                   agency + "</AGENCY_CODE><DLVY_CODE>" + code + "</DLVY_CODE>");
-    EXPECT_EQ(order.delivery.dlvy_status, "0");
-    EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_status"), "0");
-    EXPECT_NE(StoredDelivery(order.order_id, "dlvy_code"), code);
+    EXPECT_EQ(order.delivery.dlvy_status, "1");
+    EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_status"), "1");
+    EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), code);
 }
 
 TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesSaenggakdaero) {
