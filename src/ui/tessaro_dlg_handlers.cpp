@@ -36,10 +36,8 @@ void CTessaroDlg::MarkPrintDone(const OrderRecord& printed) {
     {
         // An order not stored yet takes the mark into its insert.
         std::lock_guard lock(g_csOrderMap);
-        for (auto& [key, record] : m_mapOrder)
-            if (record && record->app_nm == printed.app_nm &&
-                record->app_order_id == printed.app_order_id)
-                record->print_done = 1;
+        for (OrderRecord* record : m_mapOrder.FindOrders(printed.app_nm, printed.app_order_id))
+            record->print_done = 1;
     }
     std::string err;
     if (ModifyOrderPrintDoneDao(m_session, printed, &err) != DaoOk)
