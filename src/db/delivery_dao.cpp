@@ -81,14 +81,16 @@ int ModifyDeliveryRow(const Part& p, const std::string& requestMessage, bool add
     return DaoOk;
 }
 
-// The status of a delivery row as stored, and the order it belongs to (-1 for none); false
-// when there is no such row.
-bool StoredDeliveryRow(Database& db, int dlvyId, std::string& status, int& orderId) {
-    return db.Query("SELECT dlvy_status, order_id FROM s_delivery WHERE dlvy_id = ?", {dlvyId},
-                    [&](const Row& row) {
-                        status = row["dlvy_status"];
-                        orderId = row.IsNull("order_id") ? -1 : row.Int("order_id");
-                    }) > 0;
+// Whether the delivery row is stored and still pending, and the order it belongs to (-1 for
+// none). A row answered meanwhile (by the status thread, in another window) keeps that answer.
+bool StillPending(Database& db, int dlvyId, int& orderId) {
+    std::string status;
+    const bool stored = db.Query("SELECT dlvy_status, order_id FROM s_delivery WHERE dlvy_id = ?",
+                                 {dlvyId}, [&](const Row& row) {
+                                     status = row["dlvy_status"];
+                                     orderId = row.IsNull("order_id") ? -1 : row.Int("order_id");
+                                 }) > 0;
+    return stored && status == kDlvyStatusPending;
 }
 
 // A delivery part as a row that never had a request.
@@ -224,10 +226,8 @@ int KeepPendingDlvyDao(CZentoba /*session*/, OrderRecord& order, std::string* er
     Database& db = OrderConnection();
     OrderDeliveryPart& d = order.delivery;
     try {
-        std::string status;
         int orderId = -1;
-        // Answered meanwhile (the status thread, another window): that answer stands.
-        if (!StoredDeliveryRow(db, d.dlvy_id, status, orderId) || status != kDlvyStatusPending) {
+        if (!StillPending(db, d.dlvy_id, orderId)) {
             SetDaoError(err, kKeepPendingDlvyDaoEmpty);
             return DaoEmpty;
         }
@@ -245,9 +245,8 @@ int ClearPendingDlvyDao(CZentoba /*session*/, OrderRecord& order, std::string* e
     Database& db = OrderConnection();
     OrderDeliveryPart& d = order.delivery;
     try {
-        std::string status;
         int orderId = -1;
-        if (!StoredDeliveryRow(db, d.dlvy_id, status, orderId) || status != kDlvyStatusPending) {
+        if (!StillPending(db, d.dlvy_id, orderId)) {
             SetDaoError(err, kClearPendingDlvyDaoEmpty);
             return DaoEmpty;
         }
