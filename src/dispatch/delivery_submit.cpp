@@ -228,6 +228,23 @@ int SettleFailedSubmit(OrderRecord& order, const OrderDeliveryPart& before, Agen
     return result;
 }
 
+// The agency took the delivery, but the status server it would be followed at did not register
+// it: nothing will ever answer for it, so it stays pending, under the agency's code, for staff
+// to confirm in the call dialog. The reply says what was not done.
+int PendingAtAgency(OrderRecord& order, const DeliveryRequest& r, int result) {
+    std::lock_guard lock(g_csOrderMap);
+    OrderDeliveryPart& d = order.delivery;
+    if (!r.answered_dlvy_code.empty() && r.answered_dlvy_code != d.dlvy_code) {
+        d.dlvy_code = r.answered_dlvy_code;
+        std::string err;
+        if (ModifyDlvyPendingDao(SessionCopy(), order, &err) != DaoOk)
+            LogPrint('e', "Delivery submit pending code not stored: %s", err.c_str());
+    }
+    LogPrint('w', "DeliverySubmit pending.[%04d]: %s holds delivery %s", result,
+             r.agency_code.c_str(), d.dlvy_code.c_str());
+    return result;
+}
+
 // The accepted delivery into the order and its s_delivery row, the one written down before.
 int StoreSubmitted(OrderRecord& order, const DeliveryRequest& r, std::string& reply) {
     std::string cipherHex;
@@ -290,12 +307,8 @@ int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request) 
     if (int rc = WriteDownRequest(order, r, sentCode, before, reply); rc != 0) return rc;
     if (route.kind == AgencyRoute::Kind::Family) {
         const int rc = SubmitToFamily(route.family, *agency, r, sentCode, reply);
-        if (rc == kNotRegistered && CutTag(reply, "DLVY_CODE", r.answered_dlvy_code)) {
-            // The agency has the delivery although the status server does not: it is stored as
-            // received under the agency's code, and the reply still says what was not done.
-            const int stored = StoreSubmitted(order, r, reply);
-            return stored == 0 ? kNotRegistered : stored;
-        }
+        if (rc == kNotRegistered && CutTag(reply, "DLVY_CODE", r.answered_dlvy_code))
+            return PendingAtAgency(order, r, rc);
         if (rc != 0) return SettleFailedSubmit(order, before, route.family, r, rc);
     }
     return StoreSubmitted(order, r, reply);

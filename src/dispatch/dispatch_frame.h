@@ -114,9 +114,10 @@ int AcceptedButNotStored(std::string& reply, const char* message, const std::str
 
 // The agency took a submitted delivery, but the maker's delivery-status server, from which the
 // status search reads it, did not register it: a client answers kNotRegistered, and the
-// submit dispatcher stores the delivery as received under the agency's code and answers
-// "-003", this message, the agency code and the agency's delivery code, so that staff know the
-// agency has the order and call no second rider. A family that writes its own reply (CombineNet) answers through
+// submit dispatcher leaves the delivery pending under the agency's code (kDlvyStatusPending:
+// staff confirm it, nothing else can) and answers "-003", this message, the agency code and the
+// agency's delivery code, so that staff know the agency has the order and call no second
+// rider. A family that writes its own reply (CombineNet) answers through
 // AcceptedButNotRegistered itself.
 inline constexpr int kNotRegistered = -3;
 inline constexpr char kNotRegisteredMessage[] =

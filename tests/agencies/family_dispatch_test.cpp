@@ -195,7 +195,7 @@ TEST_F(FamilyDispatch, CPlusNSoftCountsPayMethodsAsEachServiceDoes) {
     EXPECT_EQ(order.delivery.dlvy_status, "4");
 }
 
-TEST_F(FamilyDispatch, ACPlusNSoftOrderTheStatusServerDidNotRegisterIsStoredAsReceived) {
+TEST_F(FamilyDispatch, ACPlusNSoftOrderTheStatusServerDidNotRegisterIsLeftPending) {
     Link("해드림강남", "CP-USER");
     OrderRecord& order = StoredOrder("651");
     statusServer.Peer().Enqueue(FakeReply::Json("", 500));
@@ -205,12 +205,12 @@ TEST_F(FamilyDispatch, ACPlusNSoftOrderTheStatusServerDidNotRegisterIsStoredAsRe
               "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>배달 접수는 완료되었으나 배달 상태 등록에 "
               "실패했습니다.</MESSAGE><AGENCY_CODE>해드림강남</AGENCY_CODE><DLVY_CODE>CP900001</"
               "DLVY_CODE>");
-    // The agency has the order: the program stores it as received under the agency's code.
+    // The agency has the order, which nothing will answer for: pending under the agency's code.
     EXPECT_TRUE(cplusnsoft.FindOrder("CP900001"));
-    EXPECT_EQ(order.delivery.dlvy_status, "1");
+    EXPECT_EQ(order.delivery.dlvy_status, "P");
     EXPECT_EQ(order.delivery.dlvy_code, "CP900001");
     EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_code"), "CP900001");
-    EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_status"), "1");
+    EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_status"), "P");
     EXPECT_TRUE(
         Logged("ERROR   2026-12-12 10:30:00 DeliverySubmit fail.[-003]: 배달 접수는 "
                "완료되었으나 배달 상태 등록에 실패했습니다.\n"));

@@ -324,7 +324,7 @@ TEST_F(Submit, MoacallRegistersTheDeliveryAtTheStatusStore) {
     EXPECT_EQ(record.delivery.dlvy_status, "1");
 }
 
-TEST_F(Submit, AMoacallDeliveryTheStatusStoreDidNotTakeIsReportedNotStored) {
+TEST_F(Submit, AMoacallDeliveryTheStatusStoreDidNotTakeIsReportedAndLeftPending) {
     Link("모아콜역삼", "M-1");
     auto& moacall = Install<MockMoacall>(AgencyFamily::Moacall);
     ::testing::InSequence order;
@@ -347,8 +347,10 @@ TEST_F(Submit, AMoacallDeliveryTheStatusStoreDidNotTakeIsReportedNotStored) {
               "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>배달 접수는 완료되었으나 배달 상태 등록에 "
               "실패했습니다.</MESSAGE><AGENCY_CODE>모아콜역삼</AGENCY_CODE><DLVY_CODE>MC-1"
               "</DLVY_CODE>");
-    EXPECT_EQ(record.delivery.dlvy_status, "0");
-    EXPECT_EQ(record.delivery.dlvy_code, "");
+    // Nothing will answer for it: staff confirm it in the call dialog.
+    EXPECT_EQ(record.delivery.dlvy_status, "P");
+    EXPECT_EQ(record.delivery.dlvy_code, "MC-1");
+    EXPECT_EQ(DeliveryColumn(record.delivery.dlvy_id, "dlvy_status"), "P");
     const std::string log = folder.ReadLog();
     EXPECT_NE(log.find("ERROR   2026-12-12 10:30:00 DeliverySubmit fail.[-003]: 배달 접수는 "
                        "완료되었으나 배달 상태 등록에 실패했습니다. Status server: [9] DB_ERROR"),
@@ -588,10 +590,11 @@ TEST_F(Submit, ARequestIsSentOnlyWhenItWasWrittenDown) {
 }
 
 // An agency that took the order whose registration at the maker's status server failed: a
-// rider is coming, so the delivery is stored as received under the agency's code (in the row
-// written down before the request, no second one), and the reply says the agency has it, with
-// that code, so that the call dialog offers no second submit.
-TEST_F(Submit, ARegistrationThatFailedStoresTheDeliveryAndSaysTheAgencyHasTheOrder) {
+// rider is coming, but nothing will ever answer for the delivery, so it stays pending under the
+// agency's code (in the row written down before the request, no second one) for staff to
+// confirm, and the reply says the agency has it, with that code, so that the call dialog
+// offers no second submit.
+TEST_F(Submit, ARegistrationThatFailedLeavesThePendingDeliveryAndSaysTheAgencyHasTheOrder) {
     Link("바로고강남", "B-1");
     Link("디플러스역삼", "DP-1");
     auto& barogo = Install<MockBarogo>(AgencyFamily::Barogo);
@@ -641,14 +644,17 @@ TEST_F(Submit, ARegistrationThatFailedStoresTheDeliveryAndSaysTheAgencyHasTheOrd
                    "완료되었으나 배달 상태 등록에 실패했습니다." +
                    std::string(c.cause) + "\n"));
         EXPECT_EQ(order.delivery.dlvy_id, before.dlvy_id);
-        EXPECT_EQ(order.delivery.dlvy_status, "1");
+        EXPECT_EQ(order.delivery.dlvy_status, "P");
         EXPECT_EQ(order.delivery.dlvy_code, *c.code);
         EXPECT_EQ(order.delivery.agc_code, c.agency);
         EXPECT_EQ(DeliveryRows(order.order_id), 1);
-        EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_status"), "1");
+        EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_status"), "P");
         EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_code"), *c.code);
+        EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "agc_code"), c.agency);
+        EXPECT_TRUE(Logged("WARNING 2026-12-12 10:30:00 DeliverySubmit pending.[-003]: " +
+                           std::string(c.agency) + " holds delivery " + *c.code + "\n"));
     }
-    EXPECT_TRUE(Logged("DLVY_REQ_MSG"));
+    EXPECT_FALSE(Logged("DLVY_REQ_MSG"));
 }
 
 TEST_F(Submit, TheMessageHandlerHandsTheReplyBackInTheRequestText) {

@@ -302,10 +302,10 @@ TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesBarogoAndTheStatusServe
     secrets_scan::ExpectNoSecretsInClear(folder);
 }
 
-// The order is Barogo's, but the status server never got it: the delivery is stored as
-// received, and the reply says so with the delivery code, so that the call dialog offers no
+// The order is Barogo's, but the status server never got it: the delivery is left pending for
+// staff, and the reply says so with the delivery code, so that the call dialog offers no
 // second submit.
-TEST_F(FamilyAgenciesTest, ABarogoOrderTheStatusServerDidNotTakeIsStoredAsReceived) {
+TEST_F(FamilyAgenciesTest, ABarogoOrderTheStatusServerDidNotTakeIsLeftPending) {
     world.statusServer.Peer().Enqueue(FakeReply::Json("{}", 500));
     const std::string agency = Code(LoopbackWorld::kBarogoAgency);
     OrderRecord& order = StoredOrder("8109", "261212100008109");
@@ -318,8 +318,8 @@ TEST_F(FamilyAgenciesTest, ABarogoOrderTheStatusServerDidNotTakeIsStoredAsReceiv
               "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>배달 접수는 완료되었으나 배달 상태 등록에 "
               "실패했습니다.</MESSAGE><AGENCY_CODE>" +
                   agency + "</AGENCY_CODE><DLVY_CODE>" + code + "</DLVY_CODE>");
-    EXPECT_EQ(order.delivery.dlvy_status, "1");
-    EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_status"), "1");
+    EXPECT_EQ(order.delivery.dlvy_status, "P");
+    EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_status"), "P");
     EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), code);
 }
 
@@ -556,8 +556,9 @@ TEST_F(FamilyAgenciesTest, ACombineNetDeliveryIsFollowedAtTheStatusServerUntilIt
 }
 
 // The agency has the order, but the status store did not take it: the status search would
-// never find it, so nothing is stored and the reply says the agency has it, with the code.
-TEST_F(FamilyAgenciesTest, AnOrderTheStatusStoreRefusedIsReportedAndNotStored) {
+// never find it, so it stays pending under the agency's code for staff to confirm, and the
+// reply says the agency has it, with the code.
+TEST_F(FamilyAgenciesTest, AnOrderTheStatusStoreRefusedIsReportedAndLeftPending) {
     struct Case {
         LoopbackWorld::LinkedAgency agency;
         std::string odIdx;
@@ -585,8 +586,9 @@ TEST_F(FamilyAgenciesTest, AnOrderTheStatusStoreRefusedIsReportedAndNotStored) {
                   "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>배달 접수는 완료되었으나 배달 "
                   "상태 등록에 실패했습니다.</MESSAGE><AGENCY_CODE>" +
                       agency + "</AGENCY_CODE><DLVY_CODE>" + dlvyCode + "</DLVY_CODE>");
-        EXPECT_EQ(order.delivery.dlvy_status, "0");
-        EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_status"), "0");
+        EXPECT_EQ(order.delivery.dlvy_status, "P");
+        EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_status"), "P");
+        EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), dlvyCode);
         EXPECT_FALSE(world.statusServer.FindDelivery(c.agency.linkCode, dlvyCode));
     }
     secrets_scan::ExpectNoSecretsInClear(folder);
