@@ -339,7 +339,8 @@ TEST_F(CrashRecoveryTest, KilledDuringASubmit) {
         logStart = folder.ReadLog().size();
         PlusProcess staff(
             "/proc/self/exe",
-            {"--gtest_filter=CrashRecoveryStaff.*", "--gtest_also_run_disabled_tests"},
+            {"--gtest_filter=CrashRecoveryStaff.AcceptsEveryAlertedOrderWithFortyMinutes",
+             "--gtest_also_run_disabled_tests"},
             {"ZENTOBA_CRASH_STAFF=1"});
         ASSERT_TRUE(staff.Started());
         ASSERT_TRUE(WaitUntil([&] {
