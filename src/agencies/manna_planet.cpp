@@ -256,7 +256,21 @@ Lookup AskGeocodePage(AgencyCall& call, const std::string& address, GeocodeAddre
     HttpRequest req;
     SetGeocodePageEndpoint(req, FormText(Charset::Cp949).Pair("query", address).Query(), "");
     Lookup lookup = Lookup::NotFound;
-    call.Exchange(kGeocodeExchange, req, kGeocodePageTarget, [&](const Json::Value& root) {
+    const EndpointTarget& target = kGeocodePageTarget;
+    auto send = [&](std::string& reply, std::string& status, std::string& message) {
+        std::string transport;
+        const int sent =
+            req.SendHttpRequest(target.https, target.port, reply, status, message, &transport);
+        // The page's answer is read whatever the exchange gave, so its failure would otherwise
+        // read as an unknown address: where the search went and why it failed, never the
+        // address asked for.
+        if (sent != 0)
+            LogPrintW('e',
+                      "[MannaPlanet] address search " +
+                          req.FailureText(target.https, target.port, sent, message, transport));
+        return sent;
+    };
+    call.Exchange(kGeocodeExchange, req.pathSuffix, send, [&](const Json::Value& root) {
         if (first)
             if (const Json::Value* meta = PresentMember(root, "meta");
                 meta && WholeNumberOrZero(*meta, "total_count") > 1) {
@@ -386,8 +400,9 @@ MannaPlanetPickup MannaPlanetPickupTimes(int minReadyTime, int readyTime) {
 void MannaPlanetGetGeocode(const std::string& jibunAddress, const std::string& roadAddress,
                            GeocodeAddress& out) {
     AgencyCall call(kGeocode, "");
-    if (AskGeocodePage(call, jibunAddress, out, true) == Lookup::NotFound)
-        AskGeocodePage(call, roadAddress, out, false);
+    if (AskGeocodePage(call, jibunAddress, out, true) == Lookup::NotFound &&
+        AskGeocodePage(call, roadAddress, out, false) == Lookup::NotFound)
+        LogPrint('w', "[MannaPlanet] the address search found neither address");
 }
 
 int MannaPlanetSetRelayStatus(const std::string& shopCode, const std::string& orderCode,

@@ -367,6 +367,28 @@ TEST_F(MannaPlanetTest, AnAmbiguousAddressStaysUnfoundAndAnUnknownOneTriesTheRoa
               (std::vector<std::string>{"경기 정자동 4", "불정로 46"}));
 }
 
+// A search that fails or finds nothing leaves its cause in the log, so support can tell a page
+// that is down from an address it does not know; never the address asked for.
+TEST_F(MannaPlanetTest, AFailedAddressSearchLeavesItsCauseInTheLog) {
+    geocodePage.Peer().Enqueue(FakeReply::Json("", 503));
+    geocodePage.Peer().Enqueue(FakeReply::Json(R"({"meta":{"total_count":0},"documents":[]})"));
+    GeocodeAddress out;
+    MannaPlanetGetGeocode("경기 비밀동 4", "비밀로 46", out);
+    EXPECT_EQ(out.region1, "");
+    const std::string log = Log();
+    EXPECT_NE(log.find("[MannaPlanet] address search GET http://"), std::string::npos) << log;
+    EXPECT_NE(log.find(" failed [503] "), std::string::npos) << log;
+    EXPECT_TRUE(LoggedLine('w', "[MannaPlanet] the address search found neither address"));
+    EXPECT_EQ(log.find("비밀"), std::string::npos) << log;
+    EXPECT_EQ(log.find("%BA%F1"), std::string::npos) << log;
+
+    // Found: no line of either kind.
+    const std::size_t before = Log().size();
+    MannaPlanetGetGeocode("서울 역삼동 1", "테헤란로 1", out);
+    EXPECT_EQ(out.region1, "서울");
+    EXPECT_EQ(Log().find("address search", before), std::string::npos) << Log().substr(before);
+}
+
 TEST_F(MannaPlanetTest, SubmitSendsVersionTwoWithTheAddressPartsAndRegistersTheOrder) {
     DeliveryRequest r = Order(1);
     std::string reply;
