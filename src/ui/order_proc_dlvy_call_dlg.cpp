@@ -671,17 +671,20 @@ void COrderProcDlvyCallDlg::RequestDeliverySubmit() {
         return;
     }
     if (m_pOrder->delivery.dlvy_status == kDlvyStatusPending) {
-        // Not failed: the agency may have the request. The open orders must show it.
-        ShowPending();
+        // Not failed: the agency may have the request. The open orders must show it. An agency
+        // that gave its code has it, and its words say what is missing.
+        std::string dlvyCode, message;
+        const bool held = Element(text, "DLVY_CODE", dlvyCode) && Element(text, "MESSAGE", message);
+        ShowPending(held ? message : std::string(kPendingText));
         return;
     }
     ReportRequestFailure("배달 접수에 실패하였습니다.", text, result);
 }
 
-void COrderProcDlvyCallDlg::ShowPending() {
+void COrderProcDlvyCallDlg::ShowPending(const std::string& message) {
     m_bOrderChanged = 1;
     m_pOrder->list_refresh_pending = 1;
-    ShowMessage(kPendingText);
+    ShowMessage(message);
     ShowActionButtons();
 }
 

@@ -104,8 +104,8 @@ class COrderProcDlvyCallDlg : public ModalDialog {
     // A submit, modify or cancel that did not go through: its failure, or what the agency took
     // although the order database did not keep it.
     void ReportRequestFailure(const char* failed, const std::string& reply, std::intptr_t result);
-    // What the pending dialog says, and the buttons it offers then.
-    void ShowPending();
+    // A submit left pending: the box with `message`, and the buttons offered then.
+    void ShowPending(const std::string& message);
     // A keep or clear that did not go through: answered meanwhile, or not written.
     void ReportSettleFailure(int result, const std::string& err);
     std::intptr_t SendToMainWindow(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);

@@ -464,6 +464,26 @@ TEST_F(CallDlgTest, ASubmitWhoseOutcomeIsUnknownIsPendingNotFailed) {
     EXPECT_EQ(order.list_refresh_pending, 1);
 }
 
+// The agency took the request, but its status server did not register it: the delivery is
+// pending all the same, and the box says in the reply's words that the agency has it.
+TEST_F(CallDlgTest, ASubmitTheAgencyHoldsButNothingFollowsIsPendingWithItsMessage) {
+    const std::string message = "배달 접수는 완료되었으나 배달 상태 등록에 실패했습니다.";
+    window.results[WM_DELIVERY_SUBMIT] = -3;
+    window.replies[WM_DELIVERY_SUBMIT] = "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>" + message +
+                                         "</MESSAGE><AGENCY_CODE>바로고강남</AGENCY_CODE>"
+                                         "<DLVY_CODE>20261212103000482</DLVY_CODE>";
+    window.onRequest[WM_DELIVERY_SUBMIT] = [](OrderRecord& o) {
+        o.delivery.dlvy_status = kDlvyStatusPending;
+    };
+    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
+                  Click(d, "submit");
+                  EXPECT_EQ(Actions(d), "keepPending clearPending close");
+              }),
+              kDeliveryCallChanged);
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{message});
+    EXPECT_EQ(order.list_refresh_pending, 1);
+}
+
 TEST_F(CallDlgTest, ModifySendsTheChosenPickupTime) {
     order.delivery.dlvy_status = "2";
     order.delivery.agc_code = "배달요강남";
