@@ -190,7 +190,8 @@ int WriteDownRequest(OrderRecord& order, const DeliveryRequest& r, const std::st
     d.agc_link_code = r.link_code;
     d.agc_code = r.agency_code;
     d.dlvy_code = sentCode;
-    d.dlvy_status = kDlvyStatusPending;
+    // Moved in whole: g++ 12 takes the copy of the literal into the string for an overlap.
+    d.dlvy_status = std::string(kDlvyStatusPending);
     ApplyAcceptedRequest(d, r);
     std::string err;
     if (d.dlvy_resubmit)

@@ -187,7 +187,7 @@ TEST_F(DeliveryDaoTest, APendingRequestIsKeptOrClearedOnlyWhileItIsPending) {
     d.agc_code = "배달요강남";
     d.agc_link_code = "POS-77";
     d.dlvy_code = "261212103000123";
-    d.dlvy_status = kDlvyStatusPending;
+    d.dlvy_status = std::string(kDlvyStatusPending);
     d.dlvy_submit_datetime = "2026-12-12 10:30:00";
     d.dlvy_base_charge = "3000";
     d.cash_total_price = "21000";
@@ -233,7 +233,7 @@ TEST_F(DeliveryDaoTest, ClearingARequestOfItsOwnRowDeletesIt) {
         "WHERE dlvy_id = " +
         std::to_string(cancelled));
     OrderRecord again = order;
-    again.delivery.dlvy_status = kDlvyStatusPending;
+    again.delivery.dlvy_status = std::string(kDlvyStatusPending);
     again.delivery.dlvy_code = "NEW";
     ASSERT_EQ(InsertDlvyDao(again.order_id, again, CZentoba(), &err), DaoOk) << err;
     ASSERT_NE(again.delivery.dlvy_id, cancelled);
@@ -247,7 +247,7 @@ TEST_F(DeliveryDaoTest, ClearingARequestOfItsOwnRowDeletesIt) {
     EXPECT_EQ(again.delivery.road_addr, "테헤란로");  // read as the open orders read it
 
     OrderRecord unstored = *NewOrder("P-3");
-    unstored.delivery.dlvy_status = kDlvyStatusPending;
+    unstored.delivery.dlvy_status = std::string(kDlvyStatusPending);
     ASSERT_EQ(InsertDlvyDao(-1, unstored, CZentoba(), &err), DaoOk) << err;
     ASSERT_EQ(ClearPendingDlvyDao(CZentoba(), unstored, &err), DaoOk) << err;
     EXPECT_EQ(Sql("SELECT count(*) FROM s_delivery WHERE order_id = -1"), "0\n");

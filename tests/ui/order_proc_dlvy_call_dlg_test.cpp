@@ -449,7 +449,7 @@ TEST_F(CallDlgTest, ASubmitWhoseOutcomeIsUnknownIsPendingNotFailed) {
         "<RESULT_CODE>12002</RESULT_CODE><MESSAGE>ERROR_INTERNET_TIMEOUT</MESSAGE>"
         "<AGENCY_CODE>배달요강남</AGENCY_CODE>";
     window.onRequest[WM_DELIVERY_SUBMIT] = [](OrderRecord& o) {
-        o.delivery.dlvy_status = kDlvyStatusPending;
+        o.delivery.dlvy_status = std::string(kDlvyStatusPending);
     };
     EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
                   Click(d, "submit");
@@ -473,7 +473,7 @@ TEST_F(CallDlgTest, ASubmitTheAgencyHoldsButNothingFollowsIsPendingWithItsMessag
                                          "</MESSAGE><AGENCY_CODE>바로고강남</AGENCY_CODE>"
                                          "<DLVY_CODE>20261212103000482</DLVY_CODE>";
     window.onRequest[WM_DELIVERY_SUBMIT] = [](OrderRecord& o) {
-        o.delivery.dlvy_status = kDlvyStatusPending;
+        o.delivery.dlvy_status = std::string(kDlvyStatusPending);
     };
     EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
                   Click(d, "submit");
@@ -773,7 +773,7 @@ class CallDlgPendingTest : public CallDlgAddressTest {
         d.agc_code = "배달요강남";
         d.agc_link_code = "POS-77";
         d.dlvy_code = "261212103000123";
-        d.dlvy_status = kDlvyStatusPending;
+        d.dlvy_status = std::string(kDlvyStatusPending);
         d.dlvy_submit_datetime = "2026-12-12 10:29:00";
         std::string err;
         ASSERT_EQ(ModifyDlvyPendingDao(session, order, &err), DaoOk) << err;

@@ -851,7 +851,7 @@ TEST_F(ProcDlvyTest, ScreenshotOfEveryState) {
     takeOut.paytype = "4";
     OrderRecord& pending = Add(5, "105", "M", "1", "2026-12-12 10:20:00");
     pending.order_price = "18000";
-    pending.delivery.dlvy_status = kDlvyStatusPending;
+    pending.delivery.dlvy_status = std::string(kDlvyStatusPending);
     pending.delivery.dlvy_submit_datetime = "2026-12-12 10:22:00";
     pending.delivery.get_zentoba_addr = "서울 마포구 연남동 5";
     Show();
