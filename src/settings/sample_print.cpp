@@ -102,7 +102,7 @@ OrderRecord SampleOrder(int kindIndex) {
     order.app_nm = "Zentoba";
     order.app_order_code = "Awfweg12";
     order.order_datetime = "2020-01-12 12:30:12";
-    order.paytype = "5";
+    order.paytype = '5';
     order.table_nm = "백합실";
     order.order_delivery_type = std::to_string(kindIndex + 1);
     order.order_price = "18400";
