@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <iterator>
 #include <mutex>
-#include <optional>
 #include <stop_token>
 #include <unordered_set>
 
@@ -25,14 +24,11 @@
 #include "os/program_dir.h"
 #include "platform/shared_state.h"
 #include "ui/order_list_format.h"
+#include "ui/order_list_texts.h"
 #include "ui/order_proc_dlvy_detail_dlg.h"
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kCellText = RGB(45, 45, 45);
-constexpr COLORREF kNewOrder = RGB(255, 100, 100);
 constexpr COLORREF kBackground = RGB(250, 250, 250);
 constexpr COLORREF kLabelText = RGB(68, 68, 68);
 
@@ -68,111 +64,10 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-bool IsDeliveryKind(const std::string& kind) {
-    return kind == "1" || kind == "4";
-}
-
-std::string KindText(const OrderRecord& order) {
-    const std::string& kind = order.order_delivery_type;
-    if (kind == "1") return "배달";
-    if (kind == "2") return "포장";
-    if (kind == "5") return "테이블오더";
-    if (kind == "3")
-        return "방문예약/" + order.order_reservation_date + "/" + order.order_reservation_people;
-    if (kind == "4") return "배달예약/" + order.order_reservation_date;
-    return kind;
-}
-
-// Empty for a state the list does not name: the cell then keeps what it showed.
-std::string StateText(const std::string& status) {
-    if (status == "O") return "접수\n대기";
-    if (status == "M") return "접수";
-    if (status == "D") return "배달";
-    if (status == "E") return "완료";
-    if (status == "C") return "취소";
-    return "";
-}
-
-COLORREF StateColor(const std::string& status) {
-    if (status == "M") return RGB(255, 255, 0);
-    if (status == "D") return RGB(186, 255, 113);
-    if (status == "E") return RGB(225, 220, 220);
-    if (status == "C") return RGB(255, 122, 122);
-    return kWhite;
-}
-
-COLORREF DeliveryStateColor(const std::string& status) {
-    // A request whose outcome is not known wants staff as much as one never made.
-    if (status == kDlvyStatusPending) return RGB(255, 122, 122);
-    switch (TextToInt(status)) {
-        case 0:
-        case 5:
-            return RGB(255, 122, 122);
-        case 1:
-            return RGB(255, 255, 0);
-        case 2:
-            return RGB(186, 255, 113);
-        case 3:
-            return RGB(176, 217, 255);
-        case 4:
-            return RGB(225, 220, 220);
-        default:
-            return kWhite;
-    }
-}
-
-// The order app's colour of the store column after a search; none for other apps.
-std::optional<COLORREF> AppColor(const std::string& app) {
-    if (app == "배달의민족") return RGB(76, 196, 195);
-    if (app == "요기요") return RGB(246, 106, 107);
-    if (app == "배달통") return RGB(246, 149, 46);
-    if (app == "페이캐스트") return RGB(95, 188, 247);
-    if (app == "위메프오") return RGB(255, 221, 2);
-    return std::nullopt;
-}
-
+// The customer's address: the parcel address, or what the platform gave when it has none.
 std::string AddressText(const OrderDeliveryPart& d) {
     if (d.jibun_addr1.empty()) return d.get_zentoba_addr + " " + d.addr_detail;
-    std::string address = d.jibun_addr1;
-    for (const std::string* part :
-         {&d.jibun_addr2, &d.jibun_addr3, &d.jibun_addr4, &d.jibun_addr_num, &d.addr_detail})
-        if (!part->empty()) address += " " + *part;
-    return address;
-}
-
-std::string Spanned(const std::string& label, const ListDateTime& from, const ListDateTime& to) {
-    return label + "\n(" + FormatSpan(SpanSeconds(from, to)) + ")";
-}
-
-// Column 5. The span runs from the delivery request, or from the order when none was made.
-// An order that is not delivered is marked as needing no delivery.
-std::string DeliveryStateText(OrderRecord& order, const ListDateTime& now, bool inPlace) {
-    OrderDeliveryPart& d = order.delivery;
-    if (!IsDeliveryKind(order.order_delivery_type)) {
-        d.dlvy_status = '0';
-        return "포장";
-    }
-    const ListDateTime from = ParseListDateTime(
-        d.dlvy_submit_datetime.empty() ? order.order_datetime : d.dlvy_submit_datetime);
-    const std::string& status = d.dlvy_status;
-    if (status == "0") return "배달요청";
-    if (status == kDlvyStatusPending) return kDlvyStatusPendingText;
-    if (status == "1") return Spanned("접수", from, now);
-    if (status == "2") return Spanned("배차", from, now);
-    if (status == "3") return Spanned("픽업", from, now);
-    if (status == "4")
-        return d.dlvy_cplt_datetime.empty()
-                   ? "완료\n"
-                   : Spanned("완료", from, ParseListDateTime(d.dlvy_cplt_datetime));
-    if (status == "5")
-        return d.dlvy_cancel_datetime.empty()
-                   ? "취소\n"
-                   : Spanned("취소", from, ParseListDateTime(d.dlvy_cancel_datetime));
-    if (status == "9")
-        // The hand-off to the agency's own program stamps its time as the completion time.
-        return inPlace ? Spanned("P2P 요청", from, ParseListDateTime(d.dlvy_cplt_datetime))
-                       : "P2P 요청\n(" + FormatHourMinute(now) + ")";
-    return "에러";
+    return ParcelAddressText(d);
 }
 
 // The order detail on the working copy; its requests go to the main window.
@@ -205,8 +100,8 @@ COrderProcDlvyDlg::~COrderProcDlvyDlg() {
 void COrderProcDlvyDlg::OnInitDialog() {
     m_btnSearch.SetFaceColorNormal(RGB(68, 68, 68))
         .SetFaceColorHover(RGB(255, 229, 125))
-        .SetTextColorNormal(kWhite)
-        .SetTextColorHover(kWhite);
+        .SetTextColorNormal(kListWhite)
+        .SetTextColorHover(kListWhite);
     m_btnSearch.ApplyNormalColors();
     m_btnSearch.SetAlign(CMyMfcButton::Align::Center);
 
@@ -229,8 +124,8 @@ void COrderProcDlvyDlg::OnInitDialog() {
                                  kColumns[column].width);
     // Rows follow one line of this font: 50 pixels; the cells keep the list's own font.
     m_listOrder.SetFont(MakeFont("맑은 고딕", 50, 400));
-    m_listOrder.SetDefaultTextColor(kBlack);
-    m_listOrder.SetDefaultBkColor(kWhite);
+    m_listOrder.SetDefaultTextColor(kListBlack);
+    m_listOrder.SetDefaultBkColor(kListWhite);
     m_listOrder.GetHeader().setSectionResizeMode(QHeaderView::Fixed);
 
     connect(&m_listOrder, &CMyListCtrl::itemDoubleClicked, this,
@@ -304,12 +199,13 @@ void COrderProcDlvyDlg::DrawRow(OrderRecord& order, int row, bool inPlace) {
     };
 
     set(0, FormatHourMinute(ordered) + "\n(" + FormatSpan(SpanSeconds(ordered, now)) + ")");
-    set(1, KindText(order));
+    set(1, OrderKindCellText(order));
     set(2, order.comp_nm);
-    if (const std::string state = StateText(order.order_status); !state.empty()) set(3, state);
+    if (const std::string state = OrderStateCellText(order.order_status); !state.empty())
+        set(3, state);
     set(4, GetPayTypeName(order.paytype));
-    set(5, DeliveryStateText(order, now, inPlace));
-    set(6, inPlace || IsDeliveryKind(order.order_delivery_type) ? AddressText(d) : "");
+    set(5, DeliveryStateCellText(order, now, inPlace));
+    set(6, inPlace || IsDeliveryOrderKind(order.order_delivery_type) ? AddressText(d) : "");
     set(7, d.cust_phone);
     const long long price = TextToInt(order.order_price);
     const long long dlvyPrice = TextToInt(order.dlvy_price);
@@ -323,14 +219,17 @@ void COrderProcDlvyDlg::DrawRow(OrderRecord& order, int row, bool inPlace) {
         set(9, FormatAmount(agencyFee));
     }
 
-    m_listOrder.SetCellColor(row, 0, kCellText, order.order_check == 0 ? kNewOrder : kWhite);
-    m_listOrder.SetCellColor(row, 3, kCellText, StateColor(order.order_status));
-    m_listOrder.SetCellColor(row, 5, kCellText, DeliveryStateColor(d.dlvy_status));
+    m_listOrder.SetCellColor(row, 0, kListCellText,
+                             order.order_check == 0 ? kListUnseen : kListWhite);
+    m_listOrder.SetCellColor(row, 3, kListCellText, OrderStateColor(order.order_status));
+    m_listOrder.SetCellColor(row, 5, kListCellText,
+                             DeliveryStateColor(d.dlvy_status, DeliveryZero::Red));
     if (inPlace)
-        if (const auto app = AppColor(order.app_nm)) m_listOrder.SetCellColor(row, 2, kBlack, *app);
+        if (const auto app = OrderAppColor(order.app_nm))
+            m_listOrder.SetCellColor(row, 2, kListBlack, *app);
     if (order.order_status == "O")
         for (int column = 0; column < kColumnCount; ++column)
-            m_listOrder.SetCellColor(row, column, kWhite, kNewOrder);
+            m_listOrder.SetCellColor(row, column, kListWhite, kListUnseen);
 }
 
 void COrderProcDlvyDlg::RebuildRows() {
