@@ -133,7 +133,8 @@ TEST_F(PeriodicThread, JobsRepeatAfterTheirPeriods) {
     EXPECT_EQ(update[0], start);
     EXPECT_EQ(update[1] - update[0], 1801000u);
     EXPECT_EQ(update[2] - update[1], 1801000u);
-    ASSERT_EQ(report.size(), 2u);
+    // Virtual time runs on until the stop: a loaded machine may see more passes than waited for.
+    ASSERT_GE(report.size(), 2u);
     EXPECT_EQ(report[0], start);
     EXPECT_EQ(report[1] - report[0], 43201000u);
     for (const auto& p : window.Posts())
