@@ -47,11 +47,17 @@ inline constexpr char kSelectTodayOrders[] =
 inline constexpr char kFindStoredOrder[] =
     "SELECT order_id FROM s_order WHERE app_nm = ? AND app_order_id = ? "
     "ORDER BY order_id LIMIT 1";
+// The report reads the few columns it sends, not the eighty of the view: it runs beside the
+// start-up's read of the open orders, which waits for the connection while it reads, and the
+// never-reported query also gives it every open order of the day.
 inline constexpr char kSelectReportedWindow[] =
-    "SELECT * FROM s_order_dlvy_view WHERE order_status IN ('E') "
-    "AND order_datetime BETWEEN ? AND ?";
+    "SELECT order_id, app_nm, app_order_id, order_status, order_datetime, order_cplt_datetime, "
+    "order_cancel_datetime, dlvy_id, order_total_price FROM s_order_dlvy_view "
+    "WHERE order_status IN ('E') AND order_datetime BETWEEN ? AND ?";
 inline constexpr char kSelectNeverReported[] =
-    "SELECT * FROM s_order_dlvy_view WHERE order_datetime < ? AND set_data = FALSE";
+    "SELECT order_id, app_nm, app_order_id, order_status, order_datetime, order_cplt_datetime, "
+    "order_cancel_datetime, dlvy_id, order_total_price FROM s_order_dlvy_view "
+    "WHERE order_datetime < ? AND set_data = FALSE";
 inline constexpr char kMarkReported[] =
     "UPDATE s_order SET set_data = TRUE WHERE app_nm = ? AND app_order_id = ?";
 

@@ -503,6 +503,39 @@ TEST_F(OrderDaoTest, UnreportedOrdersAreSelectedThenMarked) {
     EXPECT_EQ(windowStart, "2026-12-12 11:30:00");
 }
 
+// The report reads beside the start-up's read of the open orders, which waits for the
+// connection meanwhile: it fetches the columns it sends, not the whole row of the view.
+TEST_F(OrderDaoTest, TheReportReadsOnlyTheColumnsItSends) {
+    std::vector<std::unique_ptr<OrderRecord>> v;
+    v.push_back(NewOrder("window-E", "E"));
+    v.back()->order_datetime = "2026-12-12 09:00:00";
+    Insert(std::move(v));
+    const std::set<std::string> sent = {"order_id",
+                                        "app_nm",
+                                        "app_order_id",
+                                        "order_status",
+                                        "order_datetime",
+                                        "order_cplt_datetime",
+                                        "order_cancel_datetime",
+                                        "dlvy_id",
+                                        "order_total_price"};
+    struct Case {
+        const char* sql;
+        DbParams params;
+    } cases[] = {
+        {order_sql::kSelectReportedWindow, {"2026-12-12 00:00:00", "2026-12-12 10:30:00"}},
+        {order_sql::kSelectNeverReported, {"2026-12-12 10:30:00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        size_t rows = orderDb.Query(c.sql, c.params, [&](const Row& row) {
+            EXPECT_EQ(row.Size(), sent.size());
+            for (const std::string& column : sent) EXPECT_NO_THROW(row[column]) << column;
+        });
+        EXPECT_EQ(rows, 1u);
+    }
+}
+
 TEST_F(OrderDaoTest, MarkingAReportedOrderTakesItsAppsOrderOnly) {
     std::vector<std::unique_ptr<OrderRecord>> v;
     v.push_back(NewOrder("SAME-ID", "E"));
