@@ -382,10 +382,12 @@ namespace {
 
 // Reads one column of the current row as text; false for NULL. The driver hands SQLite's own
 // UTF-8 over as it is stored, whatever the process locale; out keeps its capacity from row to
-// row.
+// row. The buffer takes a stored order's longest text (its encrypted menu) in one read: each
+// read of a part is a call through the driver manager and a truncation notice the driver
+// writes.
 bool ReadColumn(const Statement& stmt, SQLUSMALLINT column, std::string& out) {
     out.clear();
-    char buffer[256];
+    char buffer[4096];
     for (;;) {
         SQLLEN indicator = 0;
         SQLRETURN rc =
