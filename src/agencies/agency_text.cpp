@@ -170,7 +170,7 @@ bool ReadIfPresent(const Json::Value& holder, const char* name, std::string& out
 }
 
 int RequireNumberText(const Json::Value& holder, const char* name) {
-    return LeadingNumber(RequireString(holder, name));
+    return dispatch::PeerInt(RequireString(holder, name));
 }
 
 int RequireAmountText(const Json::Value& holder, const char* name) {
@@ -237,8 +237,7 @@ int PaymentCodeOfPayType(int payType) {
 }
 
 int PayClassOfPaymentCode(int code) {
-    // Wider than int, so that no code the agency sends can overflow.
-    return code == 2 ? 0 : static_cast<int>(static_cast<long long>(code) + 1);
+    return code == 2 ? 0 : dispatch::PeerInt(CheckedAmount(code) + 1);
 }
 
 std::string RequestStamp() {

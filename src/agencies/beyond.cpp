@@ -313,12 +313,7 @@ int BeyondDeliveryFeeCheck(FeeRequest& f, std::string& reply) {
             f.dlvy_surcharge = RequireAmountText(item, "StoreExAmtAll");
             f.delay = RequireNumberText(item, "CenterDelay");
             // The earliest arrival, and nine more choices five minutes apart.
-            const int earliest = RequireNumberText(item, "ExpectArriveTime");
-            f.pickup_times.clear();
-            for (int k = 0; k < 10; ++k) {
-                if (k) f.pickup_times += ',';
-                f.pickup_times += dispatch::Decimal(earliest + 5 * k);
-            }
+            f.pickup_times = dispatch::PickupChoices(RequireNumberText(item, "ExpectArriveTime"));
             // Whatever the centre's state, it takes the order.
             RequireString(item, "CenterState");
             f.reception_status = 0;

@@ -150,8 +150,7 @@ std::string DelionStoreCode(const std::string& linkCode) {
 }
 
 int DelionState(int deliveryStatus) {
-    // Wider than int, so that no status the server sends can overflow.
-    return deliveryStatus == 4 ? 0 : static_cast<int>(static_cast<long long>(deliveryStatus) + 2);
+    return deliveryStatus == 4 ? 0 : dispatch::PeerInt(CheckedAmount(deliveryStatus) + 2);
 }
 
 int DelionDeliveryFeeCheck(FeeRequest& f, std::string& reply) {

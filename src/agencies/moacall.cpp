@@ -211,14 +211,7 @@ int StatusStoreTask(const OperationPolicy& policy, const char* taskCode,
 }  // namespace
 
 std::string MoacallPickupChoices(const std::string& pickupLimit) {
-    // Wider than int, so that no limit the agency sends can overflow.
-    const long long first = LeadingNumber(pickupLimit);
-    std::string choices;
-    for (int i = 0; i < 10; ++i) {
-        if (i > 0) choices += ',';
-        choices += std::to_string(first + 5 * i);
-    }
-    return choices;
+    return dispatch::PickupChoices(ReadLeadingAmount(pickupLimit));
 }
 
 int MoacallDeliveryFeeCheck(MoacallFeeRequest& m, AgencyResultText& result) {

@@ -173,7 +173,7 @@ int ModoocallDeliveryStatusSearch(DeliveryStatusRecord& s, std::string& reply) {
         s.state = ModoocallState(WholeNumberOrZero(root, "statCd"));
         const int total = WholeNumberOrZero(root, "deliveryPrice");
         const int premium = WholeNumberOrZero(root, "storePremiumPrice");
-        s.base_fee = total - premium;
+        s.base_fee = dispatch::PeerInt(CheckedAmount(total) - premium);
         s.surcharge = premium;
         ReadIfPresent(root, "riderNm", s.rider_name);
         ReadIfPresent(root, "riderPhone", s.rider_phone);

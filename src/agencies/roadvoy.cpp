@@ -107,13 +107,6 @@ std::string OrderBody(RoadvoyDeliveryRequest& r) {
     return body.Str();
 }
 
-// Ten pickup choices five minutes apart from the earliest.
-std::string PickupChoices(int earliest) {
-    std::string choices = dispatch::Decimal(earliest);
-    for (int k = 1; k < 10; ++k) choices += ',' + dispatch::Decimal(earliest + 5 * k);
-    return choices;
-}
-
 int SendOrder(RoadvoyDeliveryRequest& r, std::string* requestText, AgencyResult& result) {
     const bool modify = requestText == nullptr;
     AgencyCall call(modify ? kModify : kSubmit, "");
@@ -154,7 +147,7 @@ int RoadvoyDeliveryFeeCheck(RoadvoyFeeRequest& f, AgencyResult& result) {
             f.ret_dist = WholeNumberOrZero(reply, "RET_DIST");
             f.ret_price = WholeNumberOrZero(reply, "RET_PRICE");
             f.ret_add_price = WholeNumberOrZero(reply, "RET_ADD_PRICE");
-            f.pickup_choices = PickupChoices(WholeNumberOrZero(reply, "RET_WAIT_TIME"));
+            f.pickup_choices = dispatch::PickupChoices(WholeNumberOrZero(reply, "RET_WAIT_TIME"));
             f.ret_status = RequireString(reply, "RET_STATUS");
             f.ret_open = RequireString(reply, "RET_OPEN");
         });

@@ -97,8 +97,10 @@ TEST_F(DelionTest, StoreCodesStatesAndPayCodesBothWays) {
         int deliveryStatus, state;
     };
     for (const State& c : {State{-1, 1}, State{0, 2}, State{1, 3}, State{2, 4}, State{3, 5},
-                           State{4, 0}, State{5, 7}, State{-3, -1}, State{2147483647, -2147483647}})
+                           State{4, 0}, State{5, 7}, State{-3, -1}, State{2147483645, 2147483647}})
         EXPECT_EQ(DelionState(c.deliveryStatus), c.state) << c.deliveryStatus;
+    // A state beyond int is none: the reply it came in is a failed read.
+    EXPECT_THROW(DelionState(2147483646), dispatch::PeerNumberError);
 
     // This program's pay type out (0 online, 1 cash, 2 card, -1 none) and the server's back.
     struct Pay {
@@ -111,6 +113,7 @@ TEST_F(DelionTest, StoreCodesStatesAndPayCodesBothWays) {
     };
     for (const Back& c : {Back{0, 1}, Back{1, 2}, Back{2, 0}, Back{-1, 0}, Back{3, 4}})
         EXPECT_EQ(agencies::PayClassOfPaymentCode(c.paymentType), c.payClass) << c.paymentType;
+    EXPECT_THROW(agencies::PayClassOfPaymentCode(2147483647), dispatch::PeerNumberError);
 }
 
 TEST_F(DelionTest, FeeCheckAsksWithABodyOnAGetAndAnswersTheFee) {

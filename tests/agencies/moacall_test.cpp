@@ -10,6 +10,7 @@
 #include "core/tagged_text.h"
 #include "dispatch/agency_clients.h"
 #include "dispatch/delivery_dispatch.h"
+#include "dispatch/dispatch_frame.h"
 #include "fakes/fake_json.h"
 #include "fakes/fake_moacall.h"
 #include "platform/shared_state.h"
@@ -116,7 +117,10 @@ TEST_F(MoacallTest, PickupChoicesRunInFiveMinuteStepsFromTheLimit) {
     EXPECT_EQ(MoacallPickupChoices(""), "0,5,10,15,20,25,30,35,40,45");
     EXPECT_EQ(MoacallPickupChoices(" 7분"), "7,12,17,22,27,32,37,42,47,52");
     EXPECT_EQ(MoacallPickupChoices("-5"), "-5,0,5,10,15,20,25,30,35,40");
-    EXPECT_EQ(MoacallPickupChoices("2147483647").substr(0, 22), "2147483647,2147483652,");
+    EXPECT_EQ(MoacallPickupChoices("2147483602").substr(99), "2147483647");
+    // A choice beyond int is no choice: the reply it came in is a failed read.
+    EXPECT_THROW(MoacallPickupChoices("2147483603"), dispatch::PeerNumberError);
+    EXPECT_THROW(MoacallPickupChoices("99999999999"), dispatch::PeerNumberError);
 }
 
 TEST_F(MoacallTest, FeeCheckSendsItsSpacedEnvelopeAndReadsEveryFeeMember) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,7 +68,17 @@ TEST(SaenggakdaeroHandOffFrame, TheWidthIsHalfTheTicketRoundedUp) {
     EXPECT_EQ(SaenggakdaeroHandOffFrame(std::string(1, 'c')), Framed("c", 0x01, 0x00));
     EXPECT_EQ(SaenggakdaeroHandOffFrame(std::string(512, 'd')),
               Framed(std::string(512, 'd'), 0x00, 0x01));
-    EXPECT_EQ(SaenggakdaeroHandOffFrame("").size(), 21u);
+    EXPECT_EQ(SaenggakdaeroHandOffFrame("")->size(), 21u);
+}
+
+// Two bytes hold a width of 65,535: a longer ticket would go out with a wrapped width.
+TEST(SaenggakdaeroHandOffFrame, ATicketWiderThanTwoBytesHoldIsRefused) {
+    const std::string widest(131070, 'e');
+    EXPECT_EQ(SaenggakdaeroHandOffFrame(widest), Framed(widest, 0xFF, 0xFF));
+    EXPECT_EQ(SaenggakdaeroHandOffFrame(std::string(131069, 'f')),
+              Framed(std::string(131069, 'f'), 0xFF, 0xFF));
+    EXPECT_EQ(SaenggakdaeroHandOffFrame(std::string(131071, 'g')), std::nullopt);
+    EXPECT_EQ(SaenggakdaeroHandOffFrame(std::string(131072, 'h')), std::nullopt);
 }
 
 TEST(SaenggakdaeroTicket, NineLinesInTheKoreanCodePage) {
@@ -166,7 +177,7 @@ TEST_F(SaenggakdaeroHandOffTest, TheTicketGoesToTheStorePrintersPort) {
     const OrderRecord order = HandedOrder();
     ASSERT_TRUE(SaenggakdaeroSerialHandOff(session, order)) << folder.ReadLog();
     const std::string received = pty.Received();
-    EXPECT_EQ(received, SaenggakdaeroHandOffFrame(SaenggakdaeroTicket(order)));
+    EXPECT_EQ(received, SaenggakdaeroHandOffFrame(SaenggakdaeroTicket(order)).value());
 
     // The nine lines in CP949 inside the raster command, as the agency's program reads them.
     ASSERT_GT(received.size(), 10u + 11u);
@@ -214,6 +225,22 @@ TEST_F(SaenggakdaeroHandOffTest, WithoutAPortNothingIsWrittenAndStaffAreTold) {
     EXPECT_NE(folder.ReadLog().find("[SaenggakdaeroSerialHandOff] no printer port"),
               std::string::npos);
     EXPECT_EQ(folder.ReadLog().find("Print connect start"), std::string::npos);
+}
+
+TEST_F(SaenggakdaeroHandOffTest, ATicketTooLongForOneFrameIsNotSentAndStaffAreTold) {
+    OrderRecord order = HandedOrder();
+    order.dlvy_memo = std::string(131072, 'm');
+    EXPECT_FALSE(SaenggakdaeroSerialHandOff(session, order));
+    EXPECT_EQ(prompter.Texts(),
+              std::vector<std::string>{
+                  "생각대로 접수 프로그램으로 주문을 보내지 못했습니다.\n주문의 주소와 메모가 너무 "
+                  "길어 한 번에 보낼 수 없습니다.\n생각대로 접수 프로그램에 주문을 직접 입력해 "
+                  "주세요."});
+    EXPECT_EQ(pty.Received(), "");
+    const std::string log = folder.ReadLog();
+    EXPECT_NE(log.find("[SaenggakdaeroSerialHandOff] the ticket of "), std::string::npos);
+    EXPECT_EQ(log.find("mmmm"), std::string::npos);
+    EXPECT_EQ(log.find("Print connect start"), std::string::npos);
 }
 
 TEST_F(SaenggakdaeroHandOffTest, APortThatCannotBeOpenedIsNamed) {
