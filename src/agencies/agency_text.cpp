@@ -75,6 +75,10 @@ std::string UrlEncoded(const std::string& value, Charset charset) {
     return UrlEncode(charset == Charset::Cp949 ? Utf8ToCp949(value) : value);
 }
 
+std::string PathEncoded(const std::string& value) {
+    return UrlPathEncode(value);
+}
+
 void FormText::Add(std::string_view name, const std::string& sent, const std::string& shown) {
     for (std::string* text : {&m_sent, &m_shown}) {
         if (!text->empty()) *text += '&';

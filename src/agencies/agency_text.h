@@ -59,9 +59,13 @@ class JsonText {
 // peer (the maker's geocode page) reads the bytes of the Korean Windows code page.
 enum class Charset { Utf8, Cp949 };
 
-// A value as it goes into a form body, a query or a path: its bytes in `charset`, encoded by
-// UrlEncode (a blank "+", every byte outside the unreserved characters "%xx").
+// A value as it goes into a form body or a query: its bytes in `charset`, encoded by UrlEncode
+// (a blank "+", every byte outside the unreserved characters "%xx").
 std::string UrlEncoded(const std::string& value, Charset charset = Charset::Utf8);
+// A value as it goes into a part of a URL's path, where a server reads "+" as a plus: its UTF-8
+// bytes encoded by UrlPathEncode (a blank "%20", every byte outside the unreserved characters
+// "%xx"; "RV 77" "RV%2077").
+std::string PathEncoded(const std::string& value);
 
 // A form body or a query: name=value pairs in the order added, joined by "&", every value
 // URL-encoded from its bytes in the form's charset, so a memo with "&" or "=" stays one value.
