@@ -2,6 +2,7 @@
 
 #include "core/http.h"
 #include "core/log.h"
+#include "core/log_mask.h"
 #include "core/tagged_text.h"
 #include "db/dao.h"
 #include "db/delivery_dao.h"
@@ -344,7 +345,7 @@ int SuccessTail(OrderRecord& order, const DeliveryStatusRecord& r, std::string& 
     AppendTag(reply, "ORDER_TOTAL_PRICE", Decimal(r.order_total));
     AppendTag(reply, "CASH_TOTAL_PRICE", Decimal(r.cash_amount));
     AppendTag(reply, "CARD_TOTAL_PRICE", Decimal(r.card_amount));
-    LogPrint('d', "%s", reply.c_str());
+    LogPrint('d', "%s", MaskPersonalData(reply).c_str());
 
     // Reported by the caller once it has let go of the open-order lock: the report is an
     // exchange of its own.

@@ -204,14 +204,17 @@ void LoopbackWorld::SeedUserFolder() const {
          "'152', '1층', '37.5006', '127.0364', '2026-01-02 09:00:00.000', ?, '1', 1)",
          {std::string(kStoreName), std::string(kStorePhone), std::string(kStoreIndex)});
     Exec(qvst,
-         "INSERT INTO s_app (comp_id, app_code, app_name, app_comp_nm, link_code, is_open, "
-         "comp_enable) VALUES (1, ?, 'Zentoba', ?, ?, 1, 1)",
-         {std::string("Zentoba") + kStoreName, std::string(kStoreName), std::string(kStoreIndex)});
+         "INSERT INTO s_app (comp_id, app_code, app_name, app_comp_nm, link_code, net_auth_key, "
+         "shop_pw, is_open, comp_enable) VALUES (1, ?, 'Zentoba', ?, ?, ?, ?, 1, 1)",
+         {std::string("Zentoba") + kStoreName, std::string(kStoreName), std::string(kStoreIndex),
+          std::string(kAppAuthKey), std::string(kAppShopPassword)});
     Exec(qvst,
          "INSERT INTO s_dlvy (comp_id, agency_code, agency_name, agency_nick, link_code, "
-         "deposit, deposit_use, link_state) VALUES (1, ?, ?, ?, ?, 0, 0, 'L')",
+         "deposit, deposit_use, net_auth_key, shop_pw, link_state) VALUES (1, ?, ?, ?, ?, 0, 0, "
+         "?, ?, 'L')",
          {std::string(kAgencyName) + kAgencyNick, std::string(kAgencyName),
-          std::string(kAgencyNick), std::string(kAgencyLinkCode)});
+          std::string(kAgencyNick), std::string(kAgencyLinkCode), std::string(kAgencyAuthKey),
+          std::string(kAgencyShopPassword)});
     Exec(qvst,
          "INSERT INTO s_prt (comp_id, default_ch_cnt, default_rc_cnt, com_no, baudrate, "
          "is_storeinfo_use) VALUES (1, 1, 1, ?, '9600', 1)",

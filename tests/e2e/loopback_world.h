@@ -85,6 +85,11 @@ class LoopbackWorld {
     // The code the platform's store mapping gives a link it was asked for.
     static constexpr char kMappedLinkCode[] = "ZM-7001";
     static constexpr char kPrinterPort[] = "COM9";
+    // The store keys the settings database holds for the app link and the relay agency.
+    static constexpr char kAppAuthKey[] = "nak-app-5f3a9c71";
+    static constexpr char kAppShopPassword[] = "spw-app-8d21e6";
+    static constexpr char kAgencyAuthKey[] = "nak-dlvy-2b7e40d9";
+    static constexpr char kAgencyShopPassword[] = "spw-dlvy-61c0af";
     // The agencies LinkFamilyAgencies adds: name, nick and the store's code there.
     struct LinkedAgency {
         const char* name;
