@@ -77,7 +77,7 @@ int ModoocallState(int statCd) {
 }
 
 int ModoocallPayClass(int payType) {
-    const int payClass = payType + 1;
+    const int payClass = dispatch::PeerInt(CheckedAmount(payType) + 1);
     return payClass == 3 ? 0 : payClass;
 }
 

@@ -274,6 +274,7 @@ TEST_F(ModoocallTest, StatusMapsTheStateAndThePay) {
     EXPECT_EQ(ModoocallPayClass(0), 1);
     EXPECT_EQ(ModoocallPayClass(1), 2);
     EXPECT_EQ(ModoocallPayClass(2), 0);
+    EXPECT_THROW(ModoocallPayClass(2147483647), dispatch::PeerNumberError);
 
     const std::string code = Submitted(2);  // card: payType 1
     for (int statCd : {1, 2, 3, 4, 5}) {
