@@ -141,12 +141,12 @@ TEST_F(DelionTest, FeeCheckAsksWithABodyOnAGetAndAnswersTheFee) {
     EXPECT_EQ(f.result_message, "성공");
     EXPECT_EQ(f.delay, 0);
 
-    // The success line and the pair at DEBUG, the customer's address masked.
+    // The success line and the pair at DEBUG, the customer's address and coordinates masked.
     EXPECT_TRUE(LoggedLine('d', "DeliveryFeeCheck[0]: OK")) << Log();
     EXPECT_TRUE(LoggedLine('d', R"([SEND]{"companyName": "vorlan","storeCode": "10234",)"
                                 R"("shareStoreCode": "ㅁ10234","address": "***",)"
-                                R"("addressDetail": "***","addressGpsX": "37.5",)"
-                                R"("addressGpsY": "127.1"})"))
+                                R"("addressDetail": "***","addressGpsX": "***",)"
+                                R"("addressGpsY": "***"})"))
         << Log();
     EXPECT_EQ(Log().find("역삼동"), std::string::npos);
 

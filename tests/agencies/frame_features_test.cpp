@@ -633,7 +633,7 @@ TEST_F(SampleFamily, AQueryGoesOutEncodedAndIsShownWithItsKeyAndCustomersDataMas
     EXPECT_EQ(request.target, "/sample" + query.Query());
     EXPECT_EQ(request.Query("param"), R"({"USER_ID":"u1","CUST_ADDR":"역삼동+1","GPS_X":"37.5"})");
     EXPECT_NE(LineOf(R"([SEND]?api_key=***&service_code=API_DVRY_ORDER_INFO&param=)"
-                     R"({"USER_ID":"u1","CUST_ADDR":"***","GPS_X":"37.5"})"),
+                     R"({"USER_ID":"u1","CUST_ADDR":"***","GPS_X":"***"})"),
               -1);
     EXPECT_EQ(folder.ReadLog().find(kKey), std::string::npos);
     EXPECT_EQ(folder.ReadLog().find("역삼동"), std::string::npos);

@@ -218,7 +218,7 @@ TEST_F(ModoocallTest, ASubmitWithoutOrderNidHasNoDelivery) {
     EXPECT_TRUE(LoggedLine('e',
                            "[SEND]price=21000&addressNm=&address=***&addressDetail=***"
                            "&jibunAddr=***&roadAddr=***&duration=20&payType=0&memo=***"
-                           "&deliveryPrice=21000&phoneNum=***&x=127.0364&y=37.5006"));
+                           "&deliveryPrice=21000&phoneNum=***&x=***&y=***"));
     EXPECT_TRUE(LoggedLine('e', "DeliverySubmit fail.[-001]: Parsing DeliverySubmit fail."));
 
     // errorCode decides nothing: a reply that reads is a success.

@@ -147,10 +147,11 @@ TEST_F(RoadvoyTest, FeeCheckFailures) {
             EXPECT_EQ(f.ret_price, 3500);
         }
     }
-    // Every failure logs the path suffix it sent, the customer's address masked, and the reply.
+    // Every failure logs the path suffix it sent, the customer's address and coordinates
+    // masked, and the reply.
     const std::string sent =
         "[SEND]RV%2077/order/info?TARGET_ADDR_OLD=***&TARGET_ADDR_NEW=&TARGET_ADDR_DESC=***"
-        "&TARGET_GPS_X=37.5&TARGET_GPS_Y=127.0";
+        "&TARGET_GPS_X=***&TARGET_GPS_Y=***";
     EXPECT_TRUE(LoggedLine('e', sent));
     EXPECT_TRUE(LoggedLine('e', "Parsing DeliveryFeeCheck fail."));
     EXPECT_TRUE(LoggedLine('e', R"([RECV]{"RET_CODE":3,"RET_MSG":"배달불가 지역입니다."})"));
