@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "core/cipher.h"
 #include "core/messages.h"
 #include "platform_fixture.h"
@@ -150,3 +152,34 @@ TEST_F(OrderThreadTest, InitZentobaClientMakesTheStoredAccountTheClient) {
 }
 
 }  // namespace
+
+// The platform lists an order it cancelled at every fetch; the status pass drops it from the
+// open orders each time. It arrived, and was stored, once: the log says so once.
+TEST_F(OrderThreadTest, AListedFinishedOrderIsLoggedAsNewAndInsertedOnlyOnce) {
+    std::atomic<int> lists{0};
+    platform.SetObserver([&](const RecordedRequest& r) {
+        if (r.path == FakePlatform::kOrderListPath) ++lists;
+    });
+    platform.AddOrder("9001", "77", "5");
+    platform.AddOrder("9002", "77", "1");
+
+    ASSERT_EQ(worker.OrderThreadStart(), 0);
+    // Fetches at 0, 26, 52 and 78 s and the status passes at 0 and 61 s between them.
+    ASSERT_TRUE(platform.Peer().WaitForRequests(7, std::chrono::seconds(20)));
+    ASSERT_EQ(worker.OrderThreadStop(), 0);
+    ASSERT_GE(lists.load(), 4);
+
+    const std::string log = Log();
+    auto count = [&](const std::string& text) {
+        int n = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    };
+    for (const char* odIdx : {"9001", "9002"}) {
+        SCOPED_TRACE(odIdx);
+        EXPECT_EQ(count(std::string("[CZentoba::GetZentobaOrders] NEW ORDER ") + odIdx + ","), 1)
+            << log;
+        EXPECT_EQ(count(std::string("[COrderDao::InsertOrders] New Order Insert ") + odIdx), 1);
+    }
+    EXPECT_EQ(Stored("9001", "order_status"), "C");
+}
