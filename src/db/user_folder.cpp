@@ -23,12 +23,14 @@ std::string VersionFilePath() {
 }
 
 // What earlier versions left readable by every user of the machine: the user folders with
-// their databases and backups, the report window and the signed-in account. Links are never
+// their databases and backups, the report window, the signed-in account and the settings file
+// with every host's keys and secrets. Links are never
 // followed (TightenToOwner leaves them alone, and no folder is entered through one).
 void TightenUserData() {
     const std::string program = GetProgramDirectory();
     TightenToOwner(program + "/info");
     TightenToOwner(program + "/account.mdb");
+    TightenToOwner(program + "/Zentoba_settings.ini");
     const std::string users = program + "/user";
     TightenToOwner(users);
     std::error_code ec;

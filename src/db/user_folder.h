@@ -38,8 +38,8 @@ struct UserFolderCheck {
     std::string message;  // the message box to show before ending; empty: none
 };
 
-// Takes group and others' permissions off the user folders, their files, "info" and
-// account.mdb (as earlier versions left them), reads the stored version into configVersion and
+// Takes group and others' permissions off the user folders, their files, "info",
+// account.mdb and Zentoba_settings.ini (as earlier versions left them), reads the stored version into configVersion and
 // makes sure the user's folder exists and holds databases of the current layout: a folder of an
 // older version is migrated (with a backup of its order database), a new user's folder is made
 // from the templates, and the version file then says kDbVersion; an order database without

@@ -486,6 +486,8 @@ int CTessaroDlg::StartPendingSetup() {
         return 0;
     };
     if (!IsOwnRegularFile(path)) return notStarted("not a plain file of this user");
+    // Only a program of this machine is started, as the launcher installs only such a one.
+    if (std::string why; !IsNativeExecutable(path, &why)) return notStarted(why);
     // Nothing checks what the update server sent: what is started is on record.
     long long size = 0;
     std::string digest, why;

@@ -103,7 +103,10 @@ TEST_F(UserFolderTest, WhatEarlierVersionsLeftReadableIsTightenedAtStartUp) {
     fs::copy_file(folder.File("data/QV.mdb"), UserFile("QV.mdb"),
                   fs::copy_options::overwrite_existing);
     for (const std::string& file : files) ::chmod(file.c_str(), 0644);
-    ::chmod(folder.File("account.mdb").c_str(), 0644);
+    // The account and the settings with every host's keys, as an older install left them.
+    const std::vector<std::string> kept = {folder.File("account.mdb"),
+                                           folder.File("Zentoba_settings.ini")};
+    for (const std::string& file : kept) ::chmod(file.c_str(), 0644);
     for (const std::string& dir : {folder.File("user"), UserFile(""), other})
         ::chmod(dir.c_str(), 0755);
     // A link is never followed: what it points at keeps its mode.
@@ -117,7 +120,7 @@ TEST_F(UserFolderTest, WhatEarlierVersionsLeftReadableIsTightenedAtStartUp) {
     for (const std::string& dir : {folder.File("user"), UserFile(""), other})
         EXPECT_EQ(Mode(dir), 0700u) << dir;
     for (const std::string& file : files) EXPECT_EQ(Mode(file), 0600u) << file;
-    EXPECT_EQ(Mode(folder.File("account.mdb")), 0600u);
+    for (const std::string& file : kept) EXPECT_EQ(Mode(file), 0600u) << file;
     EXPECT_EQ(Mode(elsewhere), 0644u);
     EXPECT_EQ(folder.ReadLog(), "");
 }

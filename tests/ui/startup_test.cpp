@@ -398,8 +398,9 @@ TEST_F(StartupTest, FailedMigrationShowsTheBoxAndEndsWith18) {
 TEST_F(StartupTest, PendingInstallerIsHandedOverWithExitCode18) {
     SignIn();
     std::string setup = folder.File("setup.exe");
-    std::string marker = folder.File("installer-ran");
-    TempProgramFolder::WriteFile(setup, "#!/bin/sh\ntouch '" + marker + "'\n");
+    // A program of this machine that leaves "<its path>-ran" behind.
+    std::string marker = setup + "-ran";
+    TempProgramFolder::WriteFile(setup, TempProgramFolder::ReadFile(ZENTOBA_TEST_PROGRAM));
     fs::permissions(setup, fs::perms::owner_all);
     int exitCode;
     {
@@ -490,34 +491,43 @@ TEST_F(StartupTest, EachStartupFailureShowsItsBoxAndEndsWith18) {
     EXPECT_FALSE(LogHas("INFO    Zentoba Plus initializing complete..."));
 }
 
-// An installer that cannot run (here a Windows program this system cannot start) must not end
-// the program at every start: its box comes, and start-up goes on, at each start while the
-// file stays.
+// An installer that is no program of this machine (a Windows program, a script) is never
+// started and must not end the program at every start: its box comes, and start-up goes on,
+// at each start while the file stays.
 TEST_F(StartupTest, InstallerThatCannotStartIsShownAndStartupGoesOn) {
     SignIn();
     const std::string setup = folder.File("setup.exe");
-    TempProgramFolder::WriteFile(setup, std::string("MZ\x90\0\3\0\0\0", 8));
-    fs::permissions(setup, fs::perms::owner_all);
-    const std::string box = "업데이트 설치 파일을 실행할 수 없습니다.\n" + setup +
-                            "\n(Exec format error)\n이 파일을 지우거나 Zentoba Launcher에서 다시 "
-                            "업데이트해 주세요.";
-    for (int start = 1; start <= 2; ++start) {
-        SCOPED_TRACE(start);
-        fs::remove_all(folder.File("logs"));  // each run is told complete by its own log
-        int exitCode;
-        {
-            CTessaroDlg dlg;
-            exitCode = RunAndClose(dlg);
+    const std::string marker = setup + "-ran";
+    const std::pair<const char*, std::string> kinds[] = {
+        {"a Windows program", "MZ\x90" + std::string(5000, '\0')},
+        {"a script", "#!/bin/sh\ntouch '" + marker + "'\n"},
+    };
+    std::size_t boxes = 0;
+    for (const auto& [kind, content] : kinds) {
+        TempProgramFolder::WriteFile(setup, content);
+        fs::permissions(setup, fs::perms::owner_all);
+        const std::string box = "업데이트 설치 파일을 실행할 수 없습니다.\n" + setup +
+                                "\n(not an ELF file)\n이 파일을 지우거나 Zentoba Launcher에서 "
+                                "다시 업데이트해 주세요.";
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(std::string(kind) + ", start " + std::to_string(start));
+            fs::remove_all(folder.File("logs"));  // each run is told complete by its own log
+            int exitCode;
+            {
+                CTessaroDlg dlg;
+                exitCode = RunAndClose(dlg);
+            }
+            EXPECT_EQ(exitCode, 0);
+            ASSERT_EQ(prompter.Texts().size(), ++boxes);
+            EXPECT_EQ(prompter.Texts().back(), box);
+            EXPECT_TRUE(LogHas("ERROR   [CTessaroDlg] " + setup +
+                               " could not be started: not an ELF file"));
+            EXPECT_FALSE(LogHas("INFO    Zentoba Plus Update Start..."));
         }
-        EXPECT_EQ(exitCode, 0);
-        ASSERT_EQ(prompter.Texts().size(), static_cast<std::size_t>(start));
-        EXPECT_EQ(prompter.Texts().back(), box);
+        EXPECT_TRUE(fs::exists(setup));
+        EXPECT_FALSE(fs::exists(marker));
+        if (boxes == 2) SaveBoxPicture("startup_setup_not_started", box);
     }
-    EXPECT_TRUE(
-        LogHas("ERROR   [CTessaroDlg] " + setup + " could not be started: Exec format error"));
-    EXPECT_FALSE(LogHas("INFO    Zentoba Plus Update Start..."));
-    EXPECT_TRUE(fs::exists(setup));
-    SaveBoxPicture("startup_setup_not_started", box);
 }
 
 // The desktop's ways to end a program (log-out and shutdown send SIGTERM, Ctrl+C SIGINT, a
