@@ -470,6 +470,15 @@ TEST_F(StartupTest, EachStartupFailureShowsItsBoxAndEndsWith18) {
              "주세요.",
          "ERROR   Copy File Failed! " + folder.File("data/QVST.mdb") +
              ": No such file or directory"},
+        {"order_database_damaged",
+         [&] {
+             fs::create_directories(userFolder);
+             TempProgramFolder::WriteFile(userFolder + "/QV.mdb", std::string(8192, 'Z'));
+         },
+         "데이터베이스 파일이 손상되어 읽을 수 없습니다.\n" + userFolder +
+             "/QV.mdb\n파일은 그대로 두었습니다. 백업에서 복원해 주세요.",
+         "ERROR   [DB_check] " + userFolder +
+             "/QV.mdb is damaged: [26] [SQLite]file is not a database (26)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
