@@ -203,6 +203,10 @@ std::intptr_t CTessaroDlg::Dispatch(unsigned message, std::uintptr_t wParam, std
             return OnDeviceError(std::any_cast<std::string>(&payload));
         case WM_SUSPEND_STATE_THREAD:
             return OnSuspendStateThread();
+        case WM_ORDER_POLL_STATE:
+            return OnOrderPollState(std::any_cast<OrderPollState>(&payload));
+        case WM_ORDER_STORE_STATE:
+            return OnOrderStoreState(std::any_cast<OrderStoreState>(&payload));
         case WM_UPDATE_CHECK:
             return OnUpdateCheck();
         case WM_CLOSE:

@@ -607,6 +607,38 @@ TEST_F(StartupTest, TitleBandPictureWithTheStoreStateUnknown) {
     EXPECT_EQ(dlg.DoModal(), 0);
 }
 
+// The line of failing order polls in the started window: right-aligned in the strip above the
+// order views, clear of the section title and whole within the strip. With
+// ZENTOBA_SCREENSHOT_DIR set, the window's top is written for a person to look at.
+TEST_F(StartupTest, TheLineOfFailingPollsSitsInTheStripAboveTheOrders) {
+    SignIn();
+    CTessaroDlg dlg;
+    QTimer checker;
+    bool checked = false;
+    QObject::connect(&checker, &QTimer::timeout, [&] {
+        if (!Started()) return;
+        checker.stop();
+        dlg.Send(WM_ORDER_POLL_STATE, 0, 0, OrderPollState{true, "12:04"});
+        const QLabel& line = dlg.SubTitle().NoticeLabel();
+        const QRect strip(200, 61, 795, 59);
+        const QRect at(line.mapTo(&dlg, QPoint(0, 0)), line.size());
+        EXPECT_TRUE(line.isVisible());
+        EXPECT_TRUE(strip.contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x"
+                                        << at.height();
+        EXPECT_GE(at.left(), strip.left() + 250) << "clear of the section title";
+        EXPECT_LE(line.heightForWidth(line.width()), line.height()) << "the whole text fits";
+        EXPECT_EQ(dlg.SectionTitleText().isEmpty(), false);
+        if (const char* shots = std::getenv("ZENTOBA_SCREENSHOT_DIR"); shots && *shots)
+            dlg.grab(QRect(0, 0, 1000, 200))
+                .save(QString::fromUtf8(shots) + "/order_poll_failure_line.png");
+        checked = true;
+        dlg.Post(WM_CLOSE);
+    });
+    checker.start(10);
+    EXPECT_EQ(dlg.DoModal(), 0);
+    EXPECT_TRUE(checked);
+}
+
 // Start-up against the platform's store pages and the address search on loopback: the stores
 // are geocoded on the way in, the agency clients are installed and the delivery status thread
 // runs its first pass at once, which asks the platform server about a waiting agency link.
