@@ -418,7 +418,10 @@ void COrderProcDlvyDlg::OnTimer(int id) {
 std::intptr_t COrderProcDlvyDlg::OnNewOrderAlert(std::uintptr_t wParam, std::intptr_t) {
     RedrawProcDlvyListCtl();
     GetAlertSound().PlayLoop(GetProgramDirectory() + kAlertSound);
-    if (m_dlgPopup.DoModal() != IDOK) {
+    const int answer = m_dlgPopup.DoModal();
+    // The popup came all the same; a sound device's trouble comes to light while it is open.
+    TellSilentAlert();
+    if (answer != IDOK) {
         // The popup has stopped the sound already.
         GetClock().SleepFor(kPauseAfterClose, std::stop_token());
         return 0;
@@ -431,6 +434,16 @@ std::intptr_t COrderProcDlvyDlg::OnNewOrderAlert(std::uintptr_t wParam, std::int
     if (RunDetail(*copy) == IDOK) WriteBack(*copy);
     RedrawProcDlvyListCtl();
     return 0;
+}
+
+void COrderProcDlvyDlg::TellSilentAlert() {
+    if (m_silenceTold) return;
+    const std::string cause = GetAlertSound().SilenceCause();
+    if (cause.empty()) return;
+    m_silenceTold = true;
+    LogPrintW('w', "[COrderProcDlvyDlg] staff told the alert is silent: " + cause);
+    ShowMessage("알림음을 재생할 수 없습니다. 소리 장치를 확인해 주세요.\n(" + cause + ")",
+                MB_OK | MB_ICONWARNING);
 }
 
 // ---- Window ----
