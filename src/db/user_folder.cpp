@@ -24,8 +24,8 @@ std::string VersionFilePath() {
 
 // What earlier versions left readable by every user of the machine: the user folders with
 // their databases and backups, the report window, the signed-in account and the settings file
-// with every host's keys and secrets. Links are never
-// followed (TightenToOwner leaves them alone, and no folder is entered through one).
+// with every host's keys and secrets. Links are never followed (TightenToOwner leaves them
+// alone, and no folder is entered through one).
 void TightenUserData() {
     const std::string program = GetProgramDirectory();
     TightenToOwner(program + "/info");

@@ -96,8 +96,8 @@ class LauncherUpdate {
     // (os/program_files.h); the launcher's own file stays "zentoba-launcher_" for Zentoba Plus to
     // swap in. A file that cannot be put in place leaves the installed one as it was. A program
     // or "setup.exe" whose download is no executable of this machine is not put in place
-    // either: its pending file
-    // and cur_ver stay as they are, the refusal is logged and the user told in one box.
+    // either: its pending file and cur_ver stay as they are, the refusal is logged and the user
+    // told in one box.
     void ApplyUpdateFiles();
 
   private:

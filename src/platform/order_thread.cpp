@@ -49,8 +49,10 @@ void NotePoll(Watch& watch, int result) {
     // The exchange's own lines (the platform client's) name the cause of each failure.
     if (++watch.failedPolls == kFailedPollsShown) {
         watch.pollFailureShown = true;
-        LogPrint('e', "[OrderThread] %d new-order polls in a row failed (last result %d); "
-                      "staff are told no orders arrive", watch.failedPolls, result);
+        LogPrint('e',
+                 "[OrderThread] %d new-order polls in a row failed (last result %d); "
+                 "staff are told no orders arrive",
+                 watch.failedPolls, result);
         PostToMainWindow(WM_ORDER_POLL_STATE, OrderPollState{true, watch.lastReceived});
     }
 }

@@ -23,9 +23,9 @@ std::string OrderPollFailureText(const std::string& lastReceived) {
 
 std::intptr_t CTessaroDlg::OnOrderPollState(const OrderPollState* state) {
     if (!state) return 0;
-    m_subTitle.SetNotice(
-        state->failing ? QString::fromStdString(OrderPollFailureText(state->lastReceived))
-                       : QString());
+    m_subTitle.SetNotice(state->failing
+                             ? QString::fromStdString(OrderPollFailureText(state->lastReceived))
+                             : QString());
     return 0;
 }
 

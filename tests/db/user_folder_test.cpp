@@ -370,9 +370,10 @@ TEST(UserFolderEndTest, StartUpEndsWithoutAFolderToRunOn) {
 namespace {
 
 // An order database as a damaged disk or a bad copy leaves it: the template's bytes with the
-// schema page overwritten, or bytes that were never a database.
+// schema page overwritten, bytes that were never a database, or nothing at all.
 std::string DamagedCopy(const std::string& intact, const std::string& kind) {
     std::string bytes = TempProgramFolder::ReadFile(intact);
+    if (kind == "empty file") return "";
     if (kind == "not a database") return std::string(8192, '\x5a');
     if (kind == "malformed schema") bytes.replace(100, 8, "\x0d\xff\xff\xff\xff\xff\xff\xff", 8);
     return bytes;
@@ -400,9 +401,7 @@ TEST_F(UserFolderTest, ADamagedOrderDatabaseIsNamedAndLeftAsItIs) {
             const std::string qv = user + "/QV.mdb";
             fs::create_directories(user);
             fs::copy_file(own.File("data/QVST.mdb"), user + "/QVST.mdb");
-            const std::string damaged =
-                std::string(c.kind) == "empty file" ? "" : DamagedCopy(own.File("data/QV.mdb"),
-                                                                       c.kind);
+            const std::string damaged = DamagedCopy(own.File("data/QV.mdb"), c.kind);
             TempProgramFolder::WriteFile(qv, damaged);
             WritePrivateProfileString("INFO", "version", stored, own.File("Zentoba_config.ini"));
 
@@ -416,8 +415,9 @@ TEST_F(UserFolderTest, ADamagedOrderDatabaseIsNamedAndLeftAsItIs) {
             std::size_t files = 0;
             for ([[maybe_unused]] const auto& entry : fs::directory_iterator(user)) ++files;
             EXPECT_EQ(files, 2u) << "no backup made";
-            EXPECT_EQ(GetPrivateProfileString("INFO", "version", "", own.File("Zentoba_config.ini")),
-                      stored);
+            EXPECT_EQ(
+                GetPrivateProfileString("INFO", "version", "", own.File("Zentoba_config.ini")),
+                stored);
             const std::string log = own.ReadLog();
             EXPECT_NE(log.find("ERROR   "), std::string::npos) << log;
             EXPECT_NE(log.find("[DB_check] " + qv + " is damaged: " + c.cause), std::string::npos)

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QAudioDevice>
+#include <QKeyEvent>
 #include <QMediaDevices>
 #include <QTest>
 #include <QTimer>

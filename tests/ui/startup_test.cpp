@@ -623,8 +623,8 @@ TEST_F(StartupTest, TheLineOfFailingPollsSitsInTheStripAboveTheOrders) {
         const QRect strip(200, 61, 795, 59);
         const QRect at(line.mapTo(&dlg, QPoint(0, 0)), line.size());
         EXPECT_TRUE(line.isVisible());
-        EXPECT_TRUE(strip.contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x"
-                                        << at.height();
+        EXPECT_TRUE(strip.contains(at))
+            << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
         EXPECT_GE(at.left(), strip.left() + 250) << "clear of the section title";
         EXPECT_LE(line.heightForWidth(line.width()), line.height()) << "the whole text fits";
         EXPECT_EQ(dlg.SectionTitleText().isEmpty(), false);
