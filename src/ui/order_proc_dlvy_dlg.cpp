@@ -419,14 +419,15 @@ std::intptr_t COrderProcDlvyDlg::OnNewOrderAlert(std::uintptr_t wParam, std::int
     RedrawProcDlvyListCtl();
     GetAlertSound().PlayLoop(GetProgramDirectory() + kAlertSound);
     const int answer = m_dlgPopup.DoModal();
+    auto* copy = reinterpret_cast<OrderRecord*>(wParam);
     // The popup came all the same; a sound device's trouble comes to light while it is open.
-    TellSilentAlert();
+    // Not when the window closed it on its way out: it has emptied the open orders.
+    if (copy && StillOpen(*copy)) TellSilentAlert();
     if (answer != IDOK) {
         // The popup has stopped the sound already.
         GetClock().SleepFor(kPauseAfterClose, std::stop_token());
         return 0;
     }
-    auto* copy = reinterpret_cast<OrderRecord*>(wParam);
     if (!copy) {
         ShowMessage(kAlertOrderMissing);
         return 0;
@@ -434,6 +435,11 @@ std::intptr_t COrderProcDlvyDlg::OnNewOrderAlert(std::uintptr_t wParam, std::int
     if (RunDetail(*copy) == IDOK) WriteBack(*copy);
     RedrawProcDlvyListCtl();
     return 0;
+}
+
+bool COrderProcDlvyDlg::StillOpen(const OrderRecord& copy) {
+    std::lock_guard lock(g_csOrderMap);
+    return m_pOrderMap && m_pOrderMap->FindOrder(copy.app_nm, copy.app_order_id);
 }
 
 void COrderProcDlvyDlg::TellSilentAlert() {

@@ -98,6 +98,8 @@ class COrderProcDlvyDlg : public QWidget {
     int RunDetail(OrderRecord& copy);
     // After an alert's popup: when the sound could not play, staff are told why, once a run.
     void TellSilentAlert();
+    // Whether the order of a copy is still among the open orders.
+    bool StillOpen(const OrderRecord& copy);
 
     CMyListCtrl m_listOrder;
     QLabel m_stcAddress;
