@@ -174,9 +174,10 @@ int LoadOrders(const char* sql, const DbParams& params, Reader reader, OrderMap&
 
 // The order_id of the stored order with this app name and app order id, the first one should
 // an older database hold it twice.
-std::optional<int> FindStoredOrder(Database& db, const OrderRecord& r) {
+std::optional<int> StoredOrderId(Database& db, const std::string& appNm,
+                                 const std::string& appOrderId) {
     std::optional<int> id;
-    db.Query(order_sql::kFindStoredOrder, {r.app_nm, r.app_order_id},
+    db.Query(order_sql::kFindStoredOrder, {appNm, appOrderId},
              [&](const Row& row) { id = row.Int("order_id"); });
     return id;
 }
@@ -352,7 +353,7 @@ int COrderDao::InsertOrders(CZentoba /*session*/, OrderMap& map, int* changed, s
             if (!r.db_insert_pending) continue;
 
             bool insertedNow = false;
-            if (std::optional<int> stored = FindStoredOrder(db, r)) {
+            if (std::optional<int> stored = StoredOrderId(db, r.app_nm, r.app_order_id)) {
                 r.order_id = *stored;
             } else {
                 insertedNow = true;
@@ -360,8 +361,10 @@ int COrderDao::InsertOrders(CZentoba /*session*/, OrderMap& map, int* changed, s
                 InsertOrderRow(db, cipher, r);
                 r.order_id = LastInsertRowId(db);
                 if (changed) *changed = 1;
+                // Only a row added now: a listed order stored before is no insert.
+                LogPrint('i', "[COrderDao::InsertOrders] New Order Insert %s",
+                         r.app_order_id.c_str());
             }
-            LogPrint('i', "[COrderDao::InsertOrders] New Order Insert %s", r.app_order_id.c_str());
 
             if (HasDeliveryRow(r.order_delivery_type)) {
                 // An order stored just now has no delivery row (ids are never given twice):
@@ -384,6 +387,17 @@ int COrderDao::InsertOrders(CZentoba /*session*/, OrderMap& map, int* changed, s
         return DaoFailed;
     }
     return DaoOk;
+}
+
+int COrderDao::FindStoredOrder(const std::string& appNm, const std::string& appOrderId,
+                               std::string* err) {
+    std::lock_guard lock(g_csOrderDb);
+    try {
+        return StoredOrderId(OrderConnection(), appNm, appOrderId) ? DaoOk : DaoEmpty;
+    } catch (const DbError& e) {
+        SetDaoError(err, e.Text());
+        return DaoFailed;
+    }
 }
 
 int COrderDao::UpdateOrders(CZentoba /*session*/, OrderMap& map, int* changed, std::string* err) {

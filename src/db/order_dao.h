@@ -111,6 +111,12 @@ class COrderDao {
     // and ends the pass (DaoOk).
     static int InsertOrders(CZentoba session, OrderMap& map, int* changed, std::string* err);
 
+    // Whether the order database holds the order with this app name and app order id (through
+    // the index the insert's check uses): DaoOk when it does, DaoEmpty when not, DaoFailed
+    // with "[%d] %s" when it could not be read.
+    static int FindStoredOrder(const std::string& appNm, const std::string& appOrderId,
+                               std::string* err);
+
     // Writes back every record with db_update_pending and clears the flag; UpdateOrder does
     // the same for one record by the order_id given, when its flag is set. Only non-empty
     // texts and non-zero numbers are written (a stored value is never cleared nor set back

@@ -203,6 +203,10 @@ std::intptr_t CTessaroDlg::Dispatch(unsigned message, std::uintptr_t wParam, std
             return OnDeviceError(std::any_cast<std::string>(&payload));
         case WM_SUSPEND_STATE_THREAD:
             return OnSuspendStateThread();
+        case WM_ORDER_POLL_STATE:
+            return OnOrderPollState(std::any_cast<OrderPollState>(&payload));
+        case WM_ORDER_STORE_STATE:
+            return OnOrderStoreState(std::any_cast<OrderStoreState>(&payload));
         case WM_UPDATE_CHECK:
             return OnUpdateCheck();
         case WM_CLOSE:
@@ -486,6 +490,8 @@ int CTessaroDlg::StartPendingSetup() {
         return 0;
     };
     if (!IsOwnRegularFile(path)) return notStarted("not a plain file of this user");
+    // Only a program of this machine is started, as the launcher installs only such a one.
+    if (std::string why; !IsNativeExecutable(path, &why)) return notStarted(why);
     // Nothing checks what the update server sent: what is started is on record.
     long long size = 0;
     std::string digest, why;

@@ -84,6 +84,9 @@ extern std::recursive_mutex g_csSpare5;
 
 // "yyyy년 mm월 dd일 (요일) hh:mm", the clock label of the title band.
 std::string FormatClockLabel(const LocalTime& now);
+// The red line of the strip above the order views while new orders cannot be fetched;
+// lastReceived is "HH:MM" of the last fetch that came through, empty when none has this run.
+std::string OrderPollFailureText(const std::string& lastReceived);
 // The section title shown for a navigation code; completedSummary follows the completed
 // view's title. Empty for a code that has no title (the title then stays as it is).
 std::string SectionTitle(int code, const std::string& completedSummary);
@@ -163,6 +166,10 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     // the device box the window always showed.
     std::intptr_t OnDeviceError(const std::string* text = nullptr);
     std::intptr_t OnSuspendStateThread();
+    // The order thread's polls fail or work again: the red line of the strip comes or goes.
+    std::intptr_t OnOrderPollState(const OrderPollState* state);
+    // The order thread's writes fail or work again: staff are told once each way.
+    std::intptr_t OnOrderStoreState(const OrderStoreState* state);
     // Asks for newer files; the navigation panel shows whether one waits and asks about it.
     std::intptr_t OnUpdateCheck();
     // A click on the notification-area icon: the left button opens its menu.

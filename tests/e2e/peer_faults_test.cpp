@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <any>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -222,9 +223,23 @@ TEST_P(PlatformFaults, AFailedOrderListIsRetriedEachPeriodAndNoOrderIsMadeUp) {
         EXPECT_TRUE(map.empty());
     }
     for (unsigned id : window.Ids()) EXPECT_NE(id, static_cast<unsigned>(WM_PRINT_ORDER));
-    // The platform answers again: the order comes at the next period, stored and printed.
+    // Staff were told once that no orders arrive, with no poll come through since the start.
+    auto pollStates = [&] {
+        std::vector<OrderPollState> states;
+        for (const auto& m : window.Messages())
+            if (m.id == WM_ORDER_POLL_STATE)
+                states.push_back(std::any_cast<OrderPollState>(m.payload));
+        return states;
+    };
+    ASSERT_EQ(pollStates().size(), 1u);
+    EXPECT_TRUE(pollStates()[0].failing);
+    EXPECT_EQ(pollStates()[0].lastReceived, "");
+    // The platform answers again: the order comes at the next period, stored and printed, and
+    // the line goes.
     Mend(FakePlatform::kOrderListPath);
     ASSERT_TRUE(WaitUntil([&] { return Stored("1001", "order_status") == "M"; })) << Log();
+    ASSERT_TRUE(WaitUntil([&] { return pollStates().size() == 2; })) << Log();
+    EXPECT_FALSE(pollStates()[1].failing);
     EXPECT_EQ(orders.State(), 1);
     std::lock_guard lock(g_csOrderMap);
     EXPECT_EQ(map.size(), 1u);

@@ -387,4 +387,46 @@ TEST_F(MainWindowTest, StoreStateMessageSetsTheButtonWithoutAPlatformCall) {
     EXPECT_EQ(platform.RequestCount(), 0u);
 }
 
+// The order thread's troubles as staff see them: a red line in the strip above the order views
+// while no orders arrive, gone with the next poll that came through; a box when orders cannot
+// be stored and one when they are again.
+TEST_F(MainWindowTest, FailingPollsShowTheirLineUntilAPollComesThrough) {
+    const std::string line = "주문 서버에 연결할 수 없습니다. 새 주문을 받지 못하고 있습니다.";
+    struct Case {
+        OrderPollState state;
+        std::string shown;
+    } cases[] = {
+        {{true, "10:41"}, line + " (마지막 수신 10:41)"},
+        {{false, "10:47"}, ""},
+        {{true, ""}, line},  // nothing came through since the start
+        {{false, "11:02"}, ""},
+    };
+    const SubTitleDlg& strip = dlg.SubTitle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        dlg.Send(WM_ORDER_POLL_STATE, 0, 0, c.state);
+        EXPECT_EQ(strip.Notice().toStdString(), c.shown);
+        EXPECT_EQ(strip.NoticeLabel().isVisibleTo(&strip), !c.shown.empty());
+    }
+    EXPECT_TRUE(prompter.Texts().empty()) << "a line, never a box";
+    const QLabel& label = strip.NoticeLabel();
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(255, 90, 90));
+    EXPECT_EQ(label.alignment(), Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_EQ(label.textFormat(), Qt::PlainText);
+}
+
+TEST_F(MainWindowTest, OrdersThatCannotBeStoredAreToldOnceAndAgainWhenTheyAre) {
+    dlg.Post(WM_ORDER_STORE_STATE, 0, 0,
+             OrderStoreState{true, "[13] [SQLite]database or disk is full (13)"});
+    dlg.Post(WM_ORDER_STORE_STATE, 0, 0, OrderStoreState{false, {}});
+    ASSERT_TRUE(PumpUntil([&] { return prompter.Texts().size() == 2; }));
+    EXPECT_EQ(prompter.Texts(),
+              (std::vector<std::string>{
+                  "주문을 저장하지 못했습니다. 디스크 공간과 데이터 폴더를 확인해 주세요.\n"
+                  "([13] [SQLite]database or disk is full (13))",
+                  "주문 저장이 다시 정상적으로 이루어지고 있습니다."}));
+    EXPECT_EQ(prompter.Boxes()[0].caption, "Zentoba Plus");
+    EXPECT_EQ(prompter.Boxes()[0].type, MB_OK | MB_ICONWARNING);
+}
+
 }  // namespace

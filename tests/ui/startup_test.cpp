@@ -398,8 +398,9 @@ TEST_F(StartupTest, FailedMigrationShowsTheBoxAndEndsWith18) {
 TEST_F(StartupTest, PendingInstallerIsHandedOverWithExitCode18) {
     SignIn();
     std::string setup = folder.File("setup.exe");
-    std::string marker = folder.File("installer-ran");
-    TempProgramFolder::WriteFile(setup, "#!/bin/sh\ntouch '" + marker + "'\n");
+    // A program of this machine that leaves "<its path>-ran" behind.
+    std::string marker = setup + "-ran";
+    TempProgramFolder::WriteFile(setup, TempProgramFolder::ReadFile(ZENTOBA_TEST_PROGRAM));
     fs::permissions(setup, fs::perms::owner_all);
     int exitCode;
     {
@@ -469,6 +470,15 @@ TEST_F(StartupTest, EachStartupFailureShowsItsBoxAndEndsWith18) {
              "주세요.",
          "ERROR   Copy File Failed! " + folder.File("data/QVST.mdb") +
              ": No such file or directory"},
+        {"order_database_damaged",
+         [&] {
+             fs::create_directories(userFolder);
+             TempProgramFolder::WriteFile(userFolder + "/QV.mdb", std::string(8192, 'Z'));
+         },
+         "데이터베이스 파일이 손상되어 읽을 수 없습니다.\n" + userFolder +
+             "/QV.mdb\n파일은 그대로 두었습니다. 백업에서 복원해 주세요.",
+         "ERROR   [DB_check] " + userFolder +
+             "/QV.mdb is damaged: [26] [SQLite]file is not a database (26)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -490,34 +500,43 @@ TEST_F(StartupTest, EachStartupFailureShowsItsBoxAndEndsWith18) {
     EXPECT_FALSE(LogHas("INFO    Zentoba Plus initializing complete..."));
 }
 
-// An installer that cannot run (here a Windows program this system cannot start) must not end
-// the program at every start: its box comes, and start-up goes on, at each start while the
-// file stays.
+// An installer that is no program of this machine (a Windows program, a script) is never
+// started and must not end the program at every start: its box comes, and start-up goes on,
+// at each start while the file stays.
 TEST_F(StartupTest, InstallerThatCannotStartIsShownAndStartupGoesOn) {
     SignIn();
     const std::string setup = folder.File("setup.exe");
-    TempProgramFolder::WriteFile(setup, std::string("MZ\x90\0\3\0\0\0", 8));
-    fs::permissions(setup, fs::perms::owner_all);
-    const std::string box = "업데이트 설치 파일을 실행할 수 없습니다.\n" + setup +
-                            "\n(Exec format error)\n이 파일을 지우거나 Zentoba Launcher에서 다시 "
-                            "업데이트해 주세요.";
-    for (int start = 1; start <= 2; ++start) {
-        SCOPED_TRACE(start);
-        fs::remove_all(folder.File("logs"));  // each run is told complete by its own log
-        int exitCode;
-        {
-            CTessaroDlg dlg;
-            exitCode = RunAndClose(dlg);
+    const std::string marker = setup + "-ran";
+    const std::pair<const char*, std::string> kinds[] = {
+        {"a Windows program", "MZ\x90" + std::string(5000, '\0')},
+        {"a script", "#!/bin/sh\ntouch '" + marker + "'\n"},
+    };
+    std::size_t boxes = 0;
+    for (const auto& [kind, content] : kinds) {
+        TempProgramFolder::WriteFile(setup, content);
+        fs::permissions(setup, fs::perms::owner_all);
+        const std::string box = "업데이트 설치 파일을 실행할 수 없습니다.\n" + setup +
+                                "\n(not an ELF file)\n이 파일을 지우거나 Zentoba Launcher에서 "
+                                "다시 업데이트해 주세요.";
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(std::string(kind) + ", start " + std::to_string(start));
+            fs::remove_all(folder.File("logs"));  // each run is told complete by its own log
+            int exitCode;
+            {
+                CTessaroDlg dlg;
+                exitCode = RunAndClose(dlg);
+            }
+            EXPECT_EQ(exitCode, 0);
+            ASSERT_EQ(prompter.Texts().size(), ++boxes);
+            EXPECT_EQ(prompter.Texts().back(), box);
+            EXPECT_TRUE(LogHas("ERROR   [CTessaroDlg] " + setup +
+                               " could not be started: not an ELF file"));
+            EXPECT_FALSE(LogHas("INFO    Zentoba Plus Update Start..."));
         }
-        EXPECT_EQ(exitCode, 0);
-        ASSERT_EQ(prompter.Texts().size(), static_cast<std::size_t>(start));
-        EXPECT_EQ(prompter.Texts().back(), box);
+        EXPECT_TRUE(fs::exists(setup));
+        EXPECT_FALSE(fs::exists(marker));
+        if (boxes == 2) SaveBoxPicture("startup_setup_not_started", box);
     }
-    EXPECT_TRUE(
-        LogHas("ERROR   [CTessaroDlg] " + setup + " could not be started: Exec format error"));
-    EXPECT_FALSE(LogHas("INFO    Zentoba Plus Update Start..."));
-    EXPECT_TRUE(fs::exists(setup));
-    SaveBoxPicture("startup_setup_not_started", box);
 }
 
 // The desktop's ways to end a program (log-out and shutdown send SIGTERM, Ctrl+C SIGINT, a
@@ -586,6 +605,38 @@ TEST_F(StartupTest, TitleBandPictureWithTheStoreStateUnknown) {
     });
     grabber.start(10);
     EXPECT_EQ(dlg.DoModal(), 0);
+}
+
+// The line of failing order polls in the started window: right-aligned in the strip above the
+// order views, clear of the section title and whole within the strip. With
+// ZENTOBA_SCREENSHOT_DIR set, the window's top is written for a person to look at.
+TEST_F(StartupTest, TheLineOfFailingPollsSitsInTheStripAboveTheOrders) {
+    SignIn();
+    CTessaroDlg dlg;
+    QTimer checker;
+    bool checked = false;
+    QObject::connect(&checker, &QTimer::timeout, [&] {
+        if (!Started()) return;
+        checker.stop();
+        dlg.Send(WM_ORDER_POLL_STATE, 0, 0, OrderPollState{true, "12:04"});
+        const QLabel& line = dlg.SubTitle().NoticeLabel();
+        const QRect strip(200, 61, 795, 59);
+        const QRect at(line.mapTo(&dlg, QPoint(0, 0)), line.size());
+        EXPECT_TRUE(line.isVisible());
+        EXPECT_TRUE(strip.contains(at))
+            << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+        EXPECT_GE(at.left(), strip.left() + 250) << "clear of the section title";
+        EXPECT_LE(line.heightForWidth(line.width()), line.height()) << "the whole text fits";
+        EXPECT_EQ(dlg.SectionTitleText().isEmpty(), false);
+        if (const char* shots = std::getenv("ZENTOBA_SCREENSHOT_DIR"); shots && *shots)
+            dlg.grab(QRect(0, 0, 1000, 200))
+                .save(QString::fromUtf8(shots) + "/order_poll_failure_line.png");
+        checked = true;
+        dlg.Post(WM_CLOSE);
+    });
+    checker.start(10);
+    EXPECT_EQ(dlg.DoModal(), 0);
+    EXPECT_TRUE(checked);
 }
 
 // Start-up against the platform's store pages and the address search on loopback: the stores
