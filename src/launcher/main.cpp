@@ -4,6 +4,7 @@
 #include <QTranslator>
 
 #include "controls/font.h"
+#include "controls/plain_text.h"
 #include "controls/qt_prompter.h"
 #include "controls/qt_translation.h"
 #include "core/log.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     app.setApplicationName(QString::fromUtf8(launcher::kLauncherWindowTitle));
     app.setFont(MakeFont("Noto Sans", 0, 400));
     SetLogLevel('i');
+    PlainTextLabels plainLabels;
     QTranslator qtKorean;
     InstallQtKoreanTranslation(qtKorean);
     QtPrompter prompter(launcher::kLauncherWindowTitle);
