@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTranslator>
 
+#include "controls/display_check.h"
 #include "controls/font.h"
 #include "controls/plain_text.h"
 #include "controls/qt_prompter.h"
@@ -13,10 +14,11 @@
 
 int main(int argc, char** argv) {
     SetLogFilePrefix("Launcher_");
+    SetLogLevel('i');
+    if (!ReportWhenNoDisplay()) return 1;
     QApplication app(argc, argv);
     app.setApplicationName(QString::fromUtf8(launcher::kLauncherWindowTitle));
     app.setFont(MakeFont("Noto Sans", 0, 400));
-    SetLogLevel('i');
     PlainTextLabels plainLabels;
     QTranslator qtKorean;
     InstallQtKoreanTranslation(qtKorean);
