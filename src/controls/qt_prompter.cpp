@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 #include <utility>
 
@@ -11,9 +12,18 @@
 
 namespace {
 
-int ShowBox(const std::string& text, const std::string& caption, unsigned type) {
-    QMessageBox box;
+// The window a box or file dialog belongs to, so that it opens on top of it: the modal window
+// whose code asked (every window of both programs runs modally), else the active one.
+QWidget* Owner() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return QApplication::activeWindow();
+}
+
+int ShowBoxOn(QMessageBox& box, const std::string& text, const std::string& caption,
+              unsigned type) {
     box.setWindowTitle(QString::fromStdString(caption));
+    // A box says what an agency or the platform answered: their text is shown as it is.
+    box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(text));
     switch (type & 0xF0) {
         case MB_ICONERROR:
@@ -44,6 +54,14 @@ int ShowBox(const std::string& text, const std::string& caption, unsigned type) 
             box.exec();
             return IDOK;
     }
+}
+
+int ShowBox(const std::string& text, const std::string& caption, unsigned type) {
+    // Owned by its window, the box goes with it should the window be destroyed meanwhile.
+    QPointer<QMessageBox> box = new QMessageBox(Owner());
+    const int answer = ShowBoxOn(*box, text, caption, type);
+    delete box;
+    return answer;
 }
 
 int CautiousAnswer(unsigned type) {
@@ -80,7 +98,8 @@ std::string QtPrompter::SaveFileName(const SaveFileRequest& request) {
     CallOnThreadOf(
         app,
         [&] {
-            QFileDialog dialog;
+            QPointer<QFileDialog> owned = new QFileDialog(Owner());
+            QFileDialog& dialog = *owned;
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);
             dialog.selectFile(QString::fromStdString(request.suggestedName));
@@ -96,8 +115,10 @@ std::string QtPrompter::SaveFileName(const SaveFileRequest& request) {
             extension.remove(QRegularExpression("^\\*?\\."));
             dialog.setDefaultSuffix(extension);
             dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
-            if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-                chosen = dialog.selectedFiles().constFirst().toStdString();
+            // Gone with its window meanwhile: nothing was chosen.
+            if (dialog.exec() == QDialog::Accepted && owned && !owned->selectedFiles().isEmpty())
+                chosen = owned->selectedFiles().constFirst().toStdString();
+            delete owned;
             return std::intptr_t{0};
         },
         0);

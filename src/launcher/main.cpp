@@ -5,6 +5,7 @@
 
 #include "controls/display_check.h"
 #include "controls/font.h"
+#include "controls/plain_text.h"
 #include "controls/qt_prompter.h"
 #include "controls/qt_translation.h"
 #include "core/log.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setApplicationName(QString::fromUtf8(launcher::kLauncherWindowTitle));
     app.setFont(MakeFont("Noto Sans", 0, 400));
+    PlainTextLabels plainLabels;
     QTranslator qtKorean;
     InstallQtKoreanTranslation(qtKorean);
     QtPrompter prompter(launcher::kLauncherWindowTitle);
