@@ -47,21 +47,19 @@ class FirstPaintProbe : public QObject {
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (m_done) return false;
-        if (watched == m_window) {
-            // The native window exists once the window is being shown.
-            if (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange)
-                WatchHandle();
-            return false;
-        }
-        if (watched != m_handle || m_inside) return false;
-        // An exposure paints the window through its backing store, an update request what
-        // changed; both end with the pixels flushed. The pass runs here, whole, so its end is
-        // known.
+        if (m_done || m_inside) return false;
+        // The native window exists once the window is being shown.
+        if (watched == m_window &&
+            (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange))
+            WatchHandle();
+        // An exposure of the native window paints all of it through the backing store, an
+        // update request to the window what changed; both end with the pixels flushed. The
+        // pass runs here, whole, so that its end is known.
         if (event->type() != QEvent::Expose && event->type() != QEvent::UpdateRequest)
             return false;
+        if (watched != m_window && watched != m_handle) return false;
         m_inside = true;
-        static_cast<QObject*>(m_handle)->event(event);
+        static_cast<QObject*>(watched)->event(event);
         m_inside = false;
         if (m_handle && m_handle->isExposed()) Report();
         return true;
