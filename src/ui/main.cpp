@@ -2,9 +2,11 @@
 #include <QApplication>
 
 #include "controls/font.h"
+#include "os/process.h"
 #include "ui/tessaro_app.h"
 
 int main(int argc, char** argv) {
+    UseOneHeapForAllThreads();
     QApplication app(argc, argv);
     app.setApplicationName("Zentoba Plus");
     app.setFont(MakeFont("Noto Sans", 0, 400));
