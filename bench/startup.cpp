@@ -427,6 +427,8 @@ std::string Thousands(int n) {
 
 constexpr double kStartUpTarget = 3.0;
 constexpr double kMemoryTarget = 2.0;
+// Fewer pairs than this tell nothing of a start-up's ratio on a shared machine.
+constexpr size_t kEnoughPairs = 7;
 
 struct Options {
     int pairs = 7;
@@ -434,12 +436,40 @@ struct Options {
     int onlyStored = 0;
 };
 
+// Both sides' figures pair by pair, and each pair's ratio.
+struct Pairs {
+    std::vector<double> plus, plain, ratios;
+
+    void Add(double plusValue, double plainValue) {
+        plus.push_back(plusValue);
+        plain.push_back(plainValue);
+        ratios.push_back(plusValue / plainValue);
+    }
+    // One line: the medians and ranges of both sides and of the ratios, and the target's
+    // verdict when there is one and enough pairs to tell.
+    void Print(const std::string& what, const char* figure, const char* unit, double target,
+               size_t enough = 1) const {
+        if (ratios.empty()) return;
+        const Spread p = SpreadOf(plus), q = SpreadOf(plain), r = SpreadOf(ratios);
+        std::printf(
+            "%s: %s %.1f %s (%.1f-%.1f), plain Qt window %.1f %s (%.1f-%.1f); ratio %.2fx "
+            "(%.2f-%.2f) over %zu pairs",
+            what.c_str(), figure, p.median, unit, p.min, p.max, q.median, unit, q.min, q.max,
+            r.median, r.min, r.max, ratios.size());
+        if (target > 0 && ratios.size() < enough)
+            std::printf(", target <= %.0fx: too few pairs to tell", target);
+        else if (target > 0)
+            std::printf(", target <= %.0fx: %s", target, r.median <= target ? "met" : "NOT met");
+        std::printf("\n");
+    }
+};
+
 // Warm-up, then the timed pairs by turns, then the memory runs by turns.
 void Measure(Side& plain, Side& plus, const std::string& what, const Options& options,
              bool memory) {
     plain.Once(false);
     plus.Once(false);
-    std::vector<double> plainMs, plusMs, ratios, plainCpu, plusCpu, cpuRatios;
+    Pairs startUp, cpu;
     for (int pair = 0; pair < options.pairs; ++pair) {
         const Run a = plain.Once(false);
         const Run b = plus.Once(false);
@@ -448,45 +478,21 @@ void Measure(Side& plain, Side& plus, const std::string& what, const Options& op
                         what.c_str(), pair + 1, a.ms < 0 ? plain.Name() : plus.Name());
             continue;
         }
-        plainMs.push_back(a.ms);
-        plusMs.push_back(b.ms);
-        ratios.push_back(b.ms / a.ms);
-        plainCpu.push_back(a.cpuMs);
-        plusCpu.push_back(b.cpuMs);
-        cpuRatios.push_back(b.cpuMs / a.cpuMs);
+        startUp.Add(b.ms, a.ms);
+        cpu.Add(b.cpuMs, a.cpuMs);
     }
-    if (!ratios.empty()) {
-        const Spread p = SpreadOf(plusMs), q = SpreadOf(plainMs), r = SpreadOf(ratios);
-        std::printf(
-            "%s: start-up to the first paint %.1f ms (%.1f-%.1f), plain Qt window %.1f ms "
-            "(%.1f-%.1f); ratio %.2fx (%.2f-%.2f) over %zu pairs, target <= %.0fx: %s\n",
-            what.c_str(), p.median, p.min, p.max, q.median, q.min, q.max, r.median, r.min,
-            r.max, ratios.size(), kStartUpTarget, r.median <= kStartUpTarget ? "met" : "NOT met");
-        // What the main threads ran meanwhile: on a loaded machine the times above wait too.
-        const Spread pc = SpreadOf(plusCpu), qc = SpreadOf(plainCpu), rc = SpreadOf(cpuRatios);
-        std::printf(
-            "%s: main thread on a processor to the first paint %.1f ms (%.1f-%.1f), plain Qt "
-            "window %.1f ms (%.1f-%.1f); ratio %.2fx (%.2f-%.2f)\n",
-            what.c_str(), pc.median, pc.min, pc.max, qc.median, qc.min, qc.max, rc.median,
-            rc.min, rc.max);
-    }
-    if (!memory || options.memoryRuns <= 0) return;
-    std::vector<double> plainMiB, plusMiB, ratiosMem;
-    for (int run = 0; run < options.memoryRuns; ++run) {
-        const Run a = plain.Once(true);
-        const Run b = plus.Once(true);
-        if (a.kib <= 0 || b.kib <= 0) continue;
-        plainMiB.push_back(a.kib / 1024.0);
-        plusMiB.push_back(b.kib / 1024.0);
-        ratiosMem.push_back(static_cast<double>(b.kib) / a.kib);
-    }
-    if (!ratiosMem.empty()) {
-        const Spread p = SpreadOf(plusMiB), q = SpreadOf(plainMiB), r = SpreadOf(ratiosMem);
-        std::printf(
-            "%s: resident memory 15 s after the first paint %.1f MiB (%.1f-%.1f), plain Qt window "
-            "%.1f MiB (%.1f-%.1f); ratio %.2fx (%.2f-%.2f) over %zu pairs, target <= %.0fx: %s\n",
-            what.c_str(), p.median, p.min, p.max, q.median, q.min, q.max, r.median, r.min,
-            r.max, ratiosMem.size(), kMemoryTarget, r.median <= kMemoryTarget ? "met" : "NOT met");
+    startUp.Print(what, "start-up to the first paint", "ms", kStartUpTarget, kEnoughPairs);
+    // What the main threads ran meanwhile: on a loaded machine the times above wait too.
+    cpu.Print(what, "main thread on a processor to the first paint", "ms", 0);
+    if (memory) {
+        Pairs resident;
+        for (int run = 0; run < options.memoryRuns; ++run) {
+            const Run a = plain.Once(true);
+            const Run b = plus.Once(true);
+            if (a.kib > 0 && b.kib > 0) resident.Add(b.kib / 1024.0, a.kib / 1024.0);
+        }
+        resident.Print(what, "resident memory 15 s after the first paint", "MiB",
+                       kMemoryTarget);
     }
     std::fflush(stdout);
 }
