@@ -4,9 +4,11 @@
 #include "controls/display_check.h"
 #include "controls/font.h"
 #include "core/log.h"
+#include "os/process.h"
 #include "ui/tessaro_app.h"
 
 int main(int argc, char** argv) {
+    UseOneHeapForAllThreads();
     // The run's lines from the first one on, so that a start without a display is logged.
     SetLogLevel('i');
     if (!ReportWhenNoDisplay()) return 1;
