@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/geocode_address.h"
+#include "core/http.h"
 
 // The parts and coordinates of a free-text Korean address, from the first document of the
 // Kakao Local address search (host [hosts] kakao_local, key [keys] kakao_rest_key).
@@ -16,3 +17,9 @@
 // when the answer has no value for it. An address the service does not know gives 0 with
 // every field empty: callers that need a match look at the fields.
 int GetGeocode(GeocodeAddress& out, std::string address);
+
+// True for a result of GetGeocode that says nothing about the address: the search's server was
+// not reached or did not answer.
+inline bool AddressServerUnreached(int geocodeResult) {
+    return IsNetworkErrorCode(geocodeResult);
+}
