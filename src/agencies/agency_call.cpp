@@ -227,10 +227,9 @@ std::string AgencyCall::Masked(std::string text) const {
 }
 
 void FailAtAddressSearch(AgencyCall& call, int searchResult, std::string code) {
-    call.Hold(std::move(code),
-              IsNetworkErrorCode(searchResult)
-                  ? "주소 검색 서버에 연결하지 못해 배달 요청을 보내지 않았습니다."
-                  : "주소 검색에 실패해 배달 요청을 보내지 않았습니다.");
+    call.Hold(std::move(code), IsNetworkErrorCode(searchResult)
+                                   ? "주소 검색 서버에 연결하지 못해 배달 요청을 보내지 않았습니다."
+                                   : "주소 검색에 실패해 배달 요청을 보내지 않았습니다.");
     call.Fail(-2);
 }
 

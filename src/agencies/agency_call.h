@@ -24,12 +24,12 @@
 //   return call.FinishRecord(result);           // a family whose reply the dispatcher writes
 //
 // The course of one exchange: send; when it failed, stop with the runner's result, status text
-// and message, unless the exchange's policy reads the reply of an HTTP error status anyway; parse the reply (after the
-// exchange's rewrite and \u pre-pass); let the judge read it and return the agency's verdict.
-// A reply that is no JSON, and any exception of the judge (a member of the wrong type above
-// all), is the exchange's parse failure: its line at ERROR and the exchange's parse-failure
-// result. Finish then logs the outcome and writes the tagged reply with the writer the
-// dispatchers use, FinishRecord hands the held code and message to the family's result holder;
+// and message, unless the exchange's policy reads the reply of an HTTP error status anyway; parse
+// the reply (after the exchange's rewrite and \u pre-pass); let the judge read it and return the
+// agency's verdict. A reply that is no JSON, and any exception of the judge (a member of the wrong
+// type above all), is the exchange's parse failure: its line at ERROR and the exchange's
+// parse-failure result. Finish then logs the outcome and writes the tagged reply with the writer
+// the dispatchers use, FinishRecord hands the held code and message to the family's result holder;
 // both log the [SEND]/[RECV] pairs the operation asks for, showing no key and no customer's
 // phone, address, memo or name. docs/agencies.md shows a family written on the frame.
 namespace agencies {

@@ -190,9 +190,9 @@ int WriteDownRequest(OrderRecord& order, const DeliveryRequest& r, const std::st
     // what the order holds).
     d.dlvy_resubmit = order.order_id == -1 || d.dlvy_id == -1 || d.dlvy_status == "5" ? 1 : 0;
     if (d.dlvy_resubmit)
-        for (std::string* old : {&d.rider_nm, &d.rider_phone, &d.dlvy_dispatch_datetime,
-                                 &d.dlvy_pickup_datetime, &d.dlvy_cplt_datetime,
-                                 &d.dlvy_cancel_datetime})
+        for (std::string* old :
+             {&d.rider_nm, &d.rider_phone, &d.dlvy_dispatch_datetime, &d.dlvy_pickup_datetime,
+              &d.dlvy_cplt_datetime, &d.dlvy_cancel_datetime})
             old->clear();
     d.agc_link_code = r.link_code;
     d.agc_code = r.agency_code;

@@ -265,8 +265,9 @@ TEST_F(BeyondTest, AGeocodingThatFailsSendsNothingToTheVendor) {
     EXPECT_TRUE(beyond.Requests().empty());
     EXPECT_TRUE(LoggedLine('e', "Parsing Geocode Result parse fail."));
     EXPECT_TRUE(LoggedLine('e', "DeliverySubmit fail.[-002]: " + notSent));
-    EXPECT_TRUE(LoggedLine('e', "[Beyond] address search failed [-1] 주소 검색 결과를 읽지 "
-                                "못했습니다."));
+    EXPECT_TRUE(LoggedLine('e',
+                           "[Beyond] address search failed [-1] 주소 검색 결과를 읽지 "
+                           "못했습니다."));
     // Nothing was sent to the vendor; the geocoding's reply shows with the address masked.
     EXPECT_TRUE(LoggedLine('e', "[SEND]"));
     EXPECT_TRUE(Logged(R"([RECV]{"documents":[{"address":{"address_name":"***",)"));

@@ -101,8 +101,8 @@ TEST_F(StoreLinkRelayTest, ALinkTheRelayLeavesUnlinkedIsNoLink) {
     ASSERT_EQ(Search("딜버"), 1);
     EXPECT_EQ(driver.LinkAgencyStore(agencyName, bizNo), 0);
     EXPECT_EQ(relay.LastEnvelope().hostRole, "relay_6");
-    EXPECT_TRUE(LoggedLine(
-        'e', "VorlanDlvy Link fail.[-001]: 연동이 거절되었습니다.. StoreCode : RLY-S1"));
+    EXPECT_TRUE(
+        LoggedLine('e', "VorlanDlvy Link fail.[-001]: 연동이 거절되었습니다.. StoreCode : RLY-S1"));
     EXPECT_EQ(prompter.Boxes().back().text, "연동이 거절되었습니다.");
     EXPECT_EQ(prompter.Boxes().back().caption, "경고");
     EXPECT_TRUE(page.linkCodes.empty());

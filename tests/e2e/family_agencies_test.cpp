@@ -655,12 +655,12 @@ TEST_F(FamilyAgenciesTest, EveryFamilysSubmitThatReachedNobodyLeavesTheRowAsItWa
     std::vector<std::string> agencies = {std::string(LoopbackWorld::kAgencyName) +
                                          LoopbackWorld::kAgencyNick};
     for (const LoopbackWorld::LinkedAgency& agency :
-         {LoopbackWorld::kBeyondAgency, LoopbackWorld::kDaligoAgency,
-          LoopbackWorld::kRoadvoyAgency, LoopbackWorld::kVroongAgency,
-          LoopbackWorld::kModoocallAgency, LoopbackWorld::kCPlusNSoftAgency,
-          LoopbackWorld::kBarogoAgency, LoopbackWorld::kSaenggakdaeroAgency,
-          LoopbackWorld::kDelionAgency, LoopbackWorld::kMoacallAgency,
-          LoopbackWorld::kMannaPlanetAgency, LoopbackWorld::kCombineNetAgency})
+         {LoopbackWorld::kBeyondAgency, LoopbackWorld::kDaligoAgency, LoopbackWorld::kRoadvoyAgency,
+          LoopbackWorld::kVroongAgency, LoopbackWorld::kModoocallAgency,
+          LoopbackWorld::kCPlusNSoftAgency, LoopbackWorld::kBarogoAgency,
+          LoopbackWorld::kSaenggakdaeroAgency, LoopbackWorld::kDelionAgency,
+          LoopbackWorld::kMoacallAgency, LoopbackWorld::kMannaPlanetAgency,
+          LoopbackWorld::kCombineNetAgency})
         agencies.push_back(Code(agency));
     int n = 0;
     for (const std::string* redirects : {&agenciesDown, &everythingDown}) {
@@ -690,9 +690,8 @@ TEST_F(FamilyAgenciesTest, EveryFamilysSubmitThatReachedNobodyLeavesTheRowAsItWa
             EXPECT_EQ(message.find("OK"), std::string::npos) << reply;
             EXPECT_EQ(message.find("Parsing"), std::string::npos) << reply;
             // The families that look the address up first say that it went no further.
-            if (redirects == &everythingDown &&
-                (agency == Code(LoopbackWorld::kBeyondAgency) ||
-                 agency == Code(LoopbackWorld::kMoacallAgency))) {
+            if (redirects == &everythingDown && (agency == Code(LoopbackWorld::kBeyondAgency) ||
+                                                 agency == Code(LoopbackWorld::kMoacallAgency))) {
                 EXPECT_EQ(message, "주소 검색 서버에 연결하지 못해 배달 요청을 보내지 않았습니다.");
             }
             EXPECT_EQ(StoredDeliveryRows(order.order_id), stored);

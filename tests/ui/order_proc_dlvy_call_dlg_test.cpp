@@ -656,7 +656,8 @@ TEST_F(CallDlgAddressTest, AnAddressTheSearchCannotTakeStopsBeforeTheFeeCheck) {
 // A search whose server was not reached says nothing about the address: staff are told to try
 // again, not to correct an address that may be right, and the log keeps the cause.
 TEST_F(CallDlgAddressTest, AnAddressServerNotReachedIsNoWrongAddress) {
-    const std::string unreached = "주소 검색 서버에 연결하지 못했습니다. 잠시 후 다시 시도해 주세요.";
+    const std::string unreached =
+        "주소 검색 서버에 연결하지 못했습니다. 잠시 후 다시 시도해 주세요.";
     struct Case {
         const char* what;
         std::function<void()> arrange;
