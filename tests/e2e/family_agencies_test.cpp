@@ -2,11 +2,7 @@
 // fee check and the submit go through the dispatchers and the registered clients, as the
 // delivery-call dialog's messages take them, to the loopback world's agency, and the delivery
 // is stored with the agency's code.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -32,19 +28,6 @@
 #include "secrets_scan.h"
 
 namespace {
-
-// A port of 127.0.0.1 on which nothing listens.
-int DeadPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 class FamilyAgenciesTest : public ::testing::Test {
   protected:
