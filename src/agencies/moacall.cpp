@@ -160,8 +160,8 @@ int SendOrder(MoacallDeliveryRequest& r, std::string& requestText, AgencyResultT
     const std::string detail = JoinedDetail(r.jibun_addr_detail1, r.jibun_addr_detail2);
     GeocodeAddress address;
     if (const int geocoded = GetGeocode(address, r.jibun_addr); geocoded != 0) {
-        // Nothing is sent: the pair of the log is empty and the result pair untouched.
-        call.Fail(geocoded);
+        // Nothing is sent: the pair of the log is empty.
+        FailAtAddressSearch(call, geocoded, dispatch::Code04(geocoded));
         return call.FinishRecord(result);
     }
     LogPrint('d', "%s",

@@ -45,6 +45,8 @@ constexpr char kAlreadySettledText[] =
     "배달 요청의 결과가 이미 확인되었습니다. 창을 닫고 주문을 다시 열어주세요.";
 constexpr char kNotSavedText[] = "배달 상태를 저장하지 못했습니다.";
 constexpr char kKeptText[] = "배달 접수로 확인하였습니다.";
+constexpr char kAddressServerUnreached[] =
+    "주소 검색 서버에 연결하지 못했습니다. 잠시 후 다시 시도해 주세요.";
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -435,8 +437,9 @@ int COrderProcDlvyCallDlg::RequestDeliveryFeeCheck() {
     OrderDeliveryPart& d = m_pOrder->delivery;
     if (d.jibun_addr1.empty()) {
         GeocodeAddress found;
-        if (Geocode(found, d.get_zentoba_addr) != 0) {
-            ShowMessage("주소가 잘못되었습니다. 확인해주세요.");
+        if (const int rc = Geocode(found, d.get_zentoba_addr); rc != 0) {
+            ShowMessage(AddressServerUnreached(rc) ? kAddressServerUnreached
+                                                   : "주소가 잘못되었습니다. 확인해주세요.");
             return -1;
         }
         TakeGeocode(found);
@@ -598,8 +601,10 @@ void COrderProcDlvyCallDlg::OnBnClickedAddrCheck() {
         return;
     }
     GeocodeAddress found;
-    if (Geocode(found, m_bJibunChanged ? jibun : road) != 0 || found.region1.empty()) {
-        ShowMessage("주소 변환 실패\n정확한 주소를 입력해주세요.");
+    if (const int rc = Geocode(found, m_bJibunChanged ? jibun : road);
+        rc != 0 || found.region1.empty()) {
+        ShowMessage(AddressServerUnreached(rc) ? kAddressServerUnreached
+                                               : "주소 변환 실패\n정확한 주소를 입력해주세요.");
         return;
     }
     TakeGeocode(found);

@@ -536,7 +536,9 @@ TEST_F(DelionTest, StoreLinkSendsBothCodes) {
     EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 [RECV]{\"resultCode\":4"));
 }
 
-TEST_F(DelionTest, AStoreCallThatGetsNoAnswerIsUnreadableWithCodeZero) {
+// Nothing to read: the runner's result, never a reply read as resultCode 0; the pair takes
+// only what a reply gives.
+TEST_F(DelionTest, AStoreCallThatGetsNoAnswerEndsWithTheRunnersResult) {
     shareCall.Peer().Stop();
     for (int link = 0; link < 2; ++link) {
         SCOPED_TRACE(link);
@@ -544,12 +546,12 @@ TEST_F(DelionTest, AStoreCallThatGetsNoAnswerIsUnreadableWithCodeZero) {
         AgencyStoreList rows;
         EXPECT_EQ(link ? DelionStoreLink("10234", "B10234", result)
                        : DelionStoreSearch("2208112345", rows, result),
-                  -1);
-        EXPECT_EQ(result.code, "0");
+                  12029);
+        EXPECT_EQ(result.code, "as passed");
         EXPECT_EQ(result.message, "untouched");
     }
-    EXPECT_TRUE(LoggedLine('e', "Parsing StoreLink fail."));
-    EXPECT_TRUE(LoggedLine('e', "[RECV]"));
+    EXPECT_FALSE(Logged("Parsing StoreLink fail."));
+    EXPECT_FALSE(Logged("Parsing StoreSearch fail."));
 }
 
 TEST_F(DelionTest, TheDispatchersAndTheStoreLinkingReachTheFamily) {

@@ -375,11 +375,11 @@ TEST_F(SampleFamily, AFamilyThatIgnoresTheStatusIsJudgedByTheBodyAlone) {
     // Without a body it is the parse failure, holding the runner's status text.
     EXPECT_EQ(Run(kCancel, kIgnoresStatus, FakeReply::Json("", 500)),
               std::make_pair(-1, FailureReply("500", "Parsing DeliveryCancel fail.")));
-    // Nothing came back at all: the same, with the code the failed step left.
+    // Nothing came back at all: nothing to judge, the runner's result and texts.
     peer.Stop();
     const auto [result, reply] = Run(kCancel, kIgnoresStatus, FakeReply::Json(""));
-    EXPECT_EQ(result, -1);
-    EXPECT_NE(reply.find("<MESSAGE>Parsing DeliveryCancel fail.</MESSAGE>"), std::string::npos);
+    EXPECT_EQ(result, 12029);
+    EXPECT_EQ(reply, FailureReply("12029", "ERROR_INTERNET_CANNOT_CONNECT"));
 }
 
 // ---- Finishing and logging ----

@@ -320,16 +320,19 @@ TEST_F(MoacallTest, TheRoadAddressGoesOnlyWithItsRoadName) {
     }
 }
 
+// Nothing is sent: -2, so that the delivery is put back, and a pair that says why, never an
+// empty one.
 TEST_F(MoacallTest, AnAddressTheGeocoderCannotReadIsNotSent) {
+    const std::string notSent = "주소 검색에 실패해 배달 요청을 보내지 않았습니다.";
     struct Case {
         const char* name;
         FakeReply answer;
-        int result;
+        const char* code;
     };
     const Case cases[] = {
-        {"no documents", FakeReply::Json(R"({"meta":{"total_count":0}})"), -2},
-        {"a failed search", FakeReply::Json("", 500), -2},
-        {"an unreadable document", FakeReply::Json(R"({"documents":[{"address":"x"}]})"), -1},
+        {"no documents", FakeReply::Json(R"({"meta":{"total_count":0}})"), "-002"},
+        {"a failed search", FakeReply::Json("", 500), "-002"},
+        {"an unreadable document", FakeReply::Json(R"({"documents":[{"address":"x"}]})"), "-001"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,10 +340,10 @@ TEST_F(MoacallTest, AnAddressTheGeocoderCannotReadIsNotSent) {
         MoacallDeliveryRequest r = Order();
         std::string requestText = "untouched";
         AgencyResultText result{"before", "untouched"};
-        EXPECT_EQ(MoacallDeliverySubmit(r, requestText, result), c.result);
+        EXPECT_EQ(MoacallDeliverySubmit(r, requestText, result), -2);
         EXPECT_EQ(requestText, "untouched");
-        EXPECT_EQ(result.code, "before");
-        EXPECT_EQ(result.message, "untouched");
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_EQ(result.message, notSent);
     }
     EXPECT_TRUE(moacall.Requests().empty());
     // The pair of a task that sent nothing.
@@ -352,8 +355,16 @@ TEST_F(MoacallTest, AnAddressTheGeocoderCannotReadIsNotSent) {
     const std::size_t searches = kakao.RequestCount();
     std::string requestText;
     AgencyResultText result;
-    EXPECT_EQ(MoacallDeliveryModify(r, requestText, result), -1);
+    EXPECT_EQ(MoacallDeliveryModify(r, requestText, result), -2);
     EXPECT_EQ(kakao.RequestCount(), searches);
+
+    // The search's server is not reached: the box says so.
+    kakao.Stop();
+    r = Order();
+    EXPECT_EQ(MoacallDeliverySubmit(r, requestText, result), -2);
+    EXPECT_EQ(result.code, "12029");
+    EXPECT_EQ(result.message, "주소 검색 서버에 연결하지 못해 배달 요청을 보내지 않았습니다.");
+    EXPECT_TRUE(moacall.Requests().empty());
 }
 
 TEST_F(MoacallTest, AnOrderTaskTheRelayDidNotAnswerIsNoSuccess) {

@@ -55,6 +55,9 @@ class PrinterLine {
     std::jthread m_reader;
 };
 
+// A port of 127.0.0.1 on which nothing listens.
+int DeadPort();
+
 // Everything outside the two programs, on 127.0.0.1, with a program folder that leads to it:
 // the ordering platform's web API (orders, stores and the launcher's sign-in on one host), the
 // maker's platform server, report server, delivery-status server and geocode page, the Kakao

@@ -6,11 +6,7 @@
 //
 // The workers run on a clock whose sleeps pass at once (a 25 s period takes milliseconds)
 // while the exchanges' time-outs run in real time.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <any>
 #include <atomic>
@@ -66,19 +62,6 @@ std::size_t Count(const std::string& text, const std::string& needle) {
          at = text.find(needle, at + 1))
         ++n;
     return n;
-}
-
-// A port of 127.0.0.1 on which nothing listens.
-int DeadPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-    ::close(fd);
-    return ntohs(a.sin_port);
 }
 
 enum class Fault { Down, Hung, ServerError, NotAReply, CutOff };
@@ -376,7 +359,8 @@ TEST_P(WorldFaults, AFailedAddressSearchFindsNothing) {
         world.kakao.Enqueue(FaultyReply(GetParam()));
     GeocodeAddress found;
     found.region1 = "kept";
-    EXPECT_LT(GetGeocode(found, "서울 강남구 역삼동 823"), 0);
+    // A negative result, or the network error code of a server that did not answer.
+    EXPECT_NE(GetGeocode(found, "서울 강남구 역삼동 823"), 0);
     EXPECT_EQ(found.region1, "kept");
     EXPECT_TRUE(found.gps_lat.empty());
 }

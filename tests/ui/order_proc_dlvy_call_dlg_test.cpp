@@ -725,6 +725,62 @@ TEST_F(CallDlgAddressTest, AnAddressTheSearchCannotTakeStopsBeforeTheFeeCheck) {
     EXPECT_EQ(TaggedValue(window.Of(WM_DELIVERY_FEE_CHECK)[0].request, "JIBUN_ADDR"), "");
 }
 
+// A search whose server was not reached says nothing about the address: staff are told to try
+// again, not to correct an address that may be right, and the log keeps the cause.
+TEST_F(CallDlgAddressTest, AnAddressServerNotReachedIsNoWrongAddress) {
+    const std::string unreached =
+        "주소 검색 서버에 연결하지 못했습니다. 잠시 후 다시 시도해 주세요.";
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"refused",
+         [&] { folder.SetSetting("network", "connect_to", "dapi.kakao.com:443:127.0.0.1:1"); },
+         "12029"},
+        // The search answers nothing until its time-out has passed.
+        {"hung",
+         [&] {
+             folder.SetSetting("network", "connect_to", kakao.ConnectTo("dapi.kakao.com", 443));
+             kakao.SetDefault([&](const RecordedRequest&) {
+                 clock.Advance(std::chrono::minutes(10));
+                 return FakeReply::Hang();
+             });
+         },
+         "12002"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        TestPrompter boxes;
+        const std::size_t logged = folder.ReadLog().size();
+        window.sent.clear();
+        order.delivery.jibun_addr1.clear();
+        Run([](COrderProcDlvyCallDlg&) {});
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{unreached});
+        EXPECT_TRUE(window.Of(WM_DELIVERY_FEE_CHECK).empty());
+
+        // At the check of a typed address the same, and the typed address stays to be checked.
+        order.delivery.jibun_addr1 = "서울";
+        Run([&](COrderProcDlvyCallDlg& d) {
+            Click(d, "addrEdit");
+            Type(d, "jibunBox", "서울 강남구 삼성동 159");
+            Click(d, "addrCheck");
+            EXPECT_EQ(Text(d, "jibunBox"), "서울 강남구 삼성동 159");
+            EXPECT_EQ(TextColour(d, "jibunBox"), QColor(250, 0, 0));
+        });
+        EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{unreached, unreached}));
+        const std::string log = folder.ReadLog().substr(logged);
+        EXPECT_NE(log.find("[GetGeocode] address search GET "
+                           "https://dapi.kakao.com:443/v2/local/search/address.json failed [" +
+                           std::string(c.code) + "]"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("삼성동"), std::string::npos) << log;
+    }
+}
+
 TEST_F(CallDlgAddressTest, CheckingWithoutAChangeSaysSo) {
     Run([&](COrderProcDlvyCallDlg& d) {
         Click(d, "addrEdit");
