@@ -11,6 +11,7 @@
 #include "db/dao.h"
 #include "db/database.h"
 #include "os/cp949.h"
+#include "printing/print_thread.h"
 #include "support/fake_clock.h"
 #include "support/printer_pty.h"
 #include "support/temp_program_folder.h"
@@ -147,8 +148,11 @@ class SaenggakdaeroHandOffTest : public ::testing::Test {
             "(1, 1, 'Zentoba분식나라', 'Zentoba', '77'), (2, 2, 'Zentoba2호점', 'Zentoba', '78')");
         Sql("INSERT INTO s_prt (comp_id, com_no, baudrate) VALUES (1, 'COM9', '9600'), "
             "(2, '', '9600')");
+        // The main window's print thread, which the hand-off writes through.
+        GetPrintThread().Start();
     }
     void TearDown() override {
+        GetPrintThread().Stop();
         g_pSettingsDb = nullptr;
         SetLogLevel(0);
     }

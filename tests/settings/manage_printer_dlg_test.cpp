@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "os/cp949.h"
 #include "printing/kitchen_ticket.h"
+#include "printing/print_thread.h"
 #include "printing/receipt.h"
 #include "settings/manage_printer_dlg.h"
 #include "settings/sample_print.h"
@@ -45,8 +46,11 @@ class PrinterPageTest : public SettingsFixture {
         g_receiptHeadText.clear();
         g_receiptTailText.clear();
         g_receiptOriginText.clear();
+        // The main window's print thread, which the sample print goes through.
+        GetPrintThread().Start();
     }
     void TearDown() override {
+        GetPrintThread().Stop();
         g_receiptHeadText.clear();
         g_receiptTailText.clear();
         g_receiptOriginText.clear();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -26,6 +27,7 @@
 #include "os/shutdown_signals.h"
 #include "os/single_instance.h"
 #include "platform/shared_state.h"
+#include "printing/print_thread.h"
 #include "support/test_ca.h"
 #include "ui/main_window_services.h"
 #include "ui/tessaro_app.h"
@@ -55,12 +57,14 @@ class StartupTest : public UiFixture {
                   0);
         fs::copy_file(folder.File("data/QVST.mdb"), UserFile("QVST.mdb"));
     }
-    // Runs the program's window; once start-up is done, a close request comes by the desktop's
-    // way (the presence layer), as the tray menu's exit or a session end sends it.
-    int RunAndClose(CTessaroDlg& dlg) {
+    // Runs the program's window; once start-up is done (and `ready` holds, when given), a close
+    // request comes by the desktop's way (the presence layer), as the tray menu's exit or a
+    // session end sends it.
+    int RunAndClose(CTessaroDlg& dlg, const std::function<bool()>& ready = {}) {
         std::atomic<bool> stop{false};
         std::thread closer([&] {
-            while (!stop && !(FindPresenceWindow(kMainWindowTitle) && Started()))
+            while (!stop &&
+                   !(FindPresenceWindow(kMainWindowTitle) && Started() && (!ready || ready())))
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (!stop) {
                 std::int64_t result = -1;
@@ -329,7 +333,9 @@ TEST_F(UnfinishedPrintTest, StartUpPrintsAgainWhatTheLastRunDidNotFinishPrinting
     int exitCode;
     {
         CTessaroDlg dlg;
-        exitCode = RunAndClose(dlg);
+        // A close drops the prints still waiting: it comes once both went out.
+        exitCode = RunAndClose(
+            dlg, [&] { return services.Prints().size() == 2 && GetPrintThread().Idle(); });
     }
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(services.Prints(), (std::vector<std::string>{"9101@COM9/1", "9102@COM9/1"}));
