@@ -98,8 +98,7 @@ int SendCopies(const std::vector<std::function<bool()>>& copies) {
 
 // What a job gives: for print_state 1 the printer's copies of each document, for a reprint one
 // copy of each document the reprint asks for and the printer prints at all.
-std::vector<std::function<bool()>> JobCopies(const OrderRecord& order,
-                                             const PrinterRecord& printer,
+std::vector<std::function<bool()>> JobCopies(const OrderRecord& order, const PrinterRecord& printer,
                                              const std::function<bool()>& ticket,
                                              const std::function<bool()>& receipt) {
     std::vector<std::function<bool()>> copies;

@@ -364,7 +364,8 @@ void CTessaroDlg::paintEvent(QPaintEvent*) {
     painter.fillRect(m_settingsHost.geometry().adjusted(0, 0, 4, 4), FromColorRef(kPageColor));
     if (!m_painted) {
         m_painted = true;
-        QMetaObject::invokeMethod(this, [this] { OnFirstPaint(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { OnFirstPaint(); }, Qt::QueuedConnection);
     }
 }
 

@@ -83,7 +83,8 @@ int CTessaroDlg::StopPrintThread() {
     // At most the copy in progress finishes; the rest waits for the next start.
     const int dropped = printing.Stop();
     LogPrint('d', "Stop2");
-    if (dropped > 0) LogPrint('i', "[CTessaroDlg] %d print job(s) left for the next start", dropped);
+    if (dropped > 0)
+        LogPrint('i', "[CTessaroDlg] %d print job(s) left for the next start", dropped);
     LogPrint('d', "PrintThreadStop end");
     return 0;
 }

@@ -3,10 +3,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
-#include <QTimer>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 #include <filesystem>
 
 #include "core/settings.h"
@@ -456,9 +456,9 @@ TEST_F(PrinterPageTest, SamplePrintDuringAnOrdersPrintWaitsItsTurn) {
     row.baudrate = "9600";
     row.default_ch_cnt = 1;
     GetPrintThread().Queue("PRINT order", [&] { PrintOrderSerial(order, SampleStore(), row); });
-    ASSERT_TRUE(PumpGuiUntil([&] { return folder.ReadLog().find("WriteFile start") !=
-                                          std::string::npos; },
-                             std::chrono::seconds(20)));
+    ASSERT_TRUE(
+        PumpGuiUntil([&] { return folder.ReadLog().find("WriteFile start") != std::string::npos; },
+                     std::chrono::seconds(20)));
 
     Choose("port", "COM9");
     Choose("speed", "9600");

@@ -67,9 +67,9 @@ class WindowPrintingTest : public UiFixture {
         order->comp_nm = "분식나라";
         order->order_status = "M";
         order->order_delivery_type = "2";
-        order->menu_detail =
-            "<tr><menu>김밥 " + appOrderId + "</menu><menucount>1</menucount>"
-            "<menuprice>3000</menuprice></tr>";
+        order->menu_detail = "<tr><menu>김밥 " + appOrderId +
+                             "</menu><menucount>1</menucount>"
+                             "<menuprice>3000</menuprice></tr>";
         order->print_state = 1;
         std::lock_guard lock(g_csOrderMap);
         return *dlg.OpenOrders().emplace(orderId, std::move(order))->second;
@@ -126,9 +126,9 @@ TEST_F(WindowPrintingTest, AHoldPastTheWriteBoundGivesTheBoxAndLeavesTheOrderUnm
     pty.HoldOutput();
     EXPECT_EQ(SendPrint(order), 0);
     ASSERT_TRUE(PumpUntil([&] { return !prompter.Texts().empty(); }));
-    EXPECT_EQ(prompter.Texts()[0], "출력물을 프린터로 보내지 못했습니다.\n[분식나라] 프린터(COM9 → " +
-                                       pty.Device() +
-                                       ")\n프린터의 전원, 용지, 케이블을 확인해 주세요.");
+    EXPECT_EQ(prompter.Texts()[0],
+              "출력물을 프린터로 보내지 못했습니다.\n[분식나라] 프린터(COM9 → " + pty.Device() +
+                  ")\n프린터의 전원, 용지, 케이블을 확인해 주세요.");
     ASSERT_TRUE(PumpUntil([] { return GetPrintThread().Idle(); }));
     EXPECT_EQ(PrintDone(1), 0);
     EXPECT_TRUE(LogHas("INFO    Print [COM9][7101/B7101] ret[5], print_state[1], print_type[0]"));
