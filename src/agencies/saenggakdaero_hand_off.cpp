@@ -9,12 +9,15 @@
 #include "db/dao.h"
 #include "db/print_dao.h"
 #include "printing/esc_pos.h"
+#include "printing/print_thread.h"
 #include "printing/serial_printer.h"
 
 namespace {
 
 constexpr char kCaption[] = "생각대로";
 constexpr char kNotHandedOver[] = "생각대로 접수 프로그램으로 주문을 보내지 못했습니다.";
+// The hand-off's print job when the port did not open (a write gives its count, 0 or -1).
+constexpr int kPortNotOpened = -2;
 
 // A value's control bytes print as blanks; the line ends are added after.
 void AppendLine(std::string& ticket, const std::string& text) {
@@ -121,22 +124,32 @@ bool SaenggakdaeroSerialHandOff(const CZentoba& session, const OrderRecord& orde
         return false;
     }
 
-    LogPrint('d', "Print connect start");
-    CSerialPrinter printer;
+    // The port is the store's printer's: the frame goes out on the print thread, between the
+    // tickets, through the writer they use.
     std::string openError;
-    if (!printer.Open("\\\\.\\" + port, 9600, 8, "NO", "NO", 1, openError)) {
+    const int written = RunPrintJob("생각대로 hand-off on " + port, [&] {
+        LogPrint('d', "Print connect start");
+        if (!g_serialPrinter.Open("\\\\.\\" + port, 9600, 8, "NO", "NO", 1, openError))
+            return kPortNotOpened;
+        LogPrint('d', "Print connect end");
+        LogPrint('d', "Print start");
+        const int sent = g_serialPrinter.Write(frame->data(), static_cast<int>(frame->size()));
+        LogPrint('d', "Print end");
+        LogPrint('d', "Print disconnect start");
+        g_serialPrinter.Close();
+        LogPrint('d', "Print disconnect end");
+        return sent;
+    });
+    if (written == kPrintJobDropped) {
+        LogPrint('w', "[SaenggakdaeroSerialHandOff] %s: not handed off, the program is ending",
+                 port.c_str());
+        return false;
+    }
+    if (written == kPortNotOpened) {
         ShowMessage(openError + "\n생각대로 접수 프로그램의 포트(" + port + ")를 확인해 주세요.",
                     MB_OK | MB_ICONWARNING, kCaption);
         return false;
     }
-    LogPrint('d', "Print connect end");
-
-    LogPrint('d', "Print start");
-    const int written = printer.Write(frame->data(), static_cast<int>(frame->size()));
-    LogPrint('d', "Print end");
-    LogPrint('d', "Print disconnect start");
-    printer.Close();
-    LogPrint('d', "Print disconnect end");
     if (written == static_cast<int>(frame->size())) return true;
 
     LogPrint('e', "[SaenggakdaeroSerialHandOff] %s: %d of %zu bytes written", port.c_str(),

@@ -26,8 +26,10 @@ inline constexpr std::size_t kSaenggakdaeroTicketLimit = 2 * 65535;
 std::optional<std::string> SaenggakdaeroHandOffFrame(const std::string& ticket);
 
 // Writes the order's ticket to the port of the printer of the order's store (looked up by the
-// order's app link code) at 9600 baud, 8N1, and closes the port. True when the whole frame was
-// written; otherwise the person at the counter is told what failed and what to check (a ticket
-// too long for one frame, no printer port for the store, a port that cannot be opened, a write
-// that did not go through), and the log says why.
+// order's app link code) at 9600 baud, 8N1, and closes the port. The write is a job of the
+// print thread (RunPrintJob), behind the tickets queued before it: the caller, on the window's
+// thread, holds a BusyWindow meanwhile, and any box comes on the caller's thread after. True when
+// the whole frame was written; otherwise the person at the counter is told what failed and what to
+// check (a ticket too long for one frame, no printer port for the store, a port that cannot be
+// opened, a write that did not go through), and the log says why.
 bool SaenggakdaeroSerialHandOff(const CZentoba& session, const OrderRecord& order);

@@ -1,16 +1,18 @@
 #include "settings/manage_printer_dlg.h"
 
-#include <QPrinterInfo>
 #include <QTimer>
 #include <cstdlib>
 #include <mutex>
 
 #include "controls/font.h"
+#include "controls/gui_thread_call.h"
 #include "core/log.h"
 #include "core/prompter.h"
 #include "db/print_dao.h"
 #include "platform/shared_state.h"
+#include "printing/print_thread.h"
 #include "printing/receipt.h"
+#include "printing/system_printer.h"
 #include "settings/printer_sample.h"
 #include "settings/sample_print.h"
 
@@ -261,8 +263,7 @@ void CManagePrinterDlg::FillPortList() {
     m_comboPort.addItem(kBlankEntry);
     m_serialChoices = ListSerialPortChoices(m_serialTree);
     for (const SerialPortChoice& choice : m_serialChoices) m_comboPort.addItem(Q(choice.com_name));
-    for (const QString& printer : QPrinterInfo::availablePrinterNames())
-        m_comboPort.addItem(printer);
+    for (const std::string& printer : SystemPrinterNames()) m_comboPort.addItem(Q(printer));
     m_comboPort.setCurrentIndex(0);
 }
 
@@ -644,11 +645,21 @@ void CManagePrinterDlg::OnBnClickedSamplePrint() {
     }
     if (IsComPort(Q(port)) && !TakeSerialPort(port)) return;
     const PrintOutput output = Output();
+    const PrintLayout layout = output == kOutputReceipt ? m_receiptLayout : m_ticketLayout;
+    const int kind = m_comboKind.currentIndex();
     std::string errorText;
-    if (PrintSample(port, speed, output,
-                    output == kOutputReceipt ? m_receiptLayout : m_ticketLayout,
-                    m_comboKind.currentIndex(), errorText) != 0)
-        ShowMessage(errorText);
+    int result;
+    {
+        // The sample waits for its turn behind the tickets going out and for the line; the
+        // page takes no input meanwhile, and so nothing changes the head, tail and origin
+        // texts the receipt reads on the print thread.
+        BusyWindow busy(*this);
+        result = RunPrintJob("sample print on " + port, [&] {
+            return PrintSample(port, speed, output, layout, kind, errorText);
+        });
+    }
+    if (result == kPrintJobDropped) return;  // the program is ending; the log says so
+    if (result != 0) ShowMessage(errorText);
 }
 
 void CManagePrinterDlg::resizeEvent(QResizeEvent* event) {

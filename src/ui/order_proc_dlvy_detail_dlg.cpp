@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "controls/font.h"
+#include "controls/gui_thread_call.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/messages.h"
@@ -351,6 +352,9 @@ bool COrderProcDlvyDetailDlg::HandOverP2P(const std::string& agencyName, OrderRe
     bool handedOver = true;
     if (agencyName == "생각대로") {
         if (SerialHandOffSlot()) {
+            // The ticket waits for its turn on the print thread: the window paints meanwhile,
+            // this dialog takes no input.
+            BusyWindow busy(*this);
             handedOver = SerialHandOffSlot()(session, order);
         } else {
             LogMissingPart("the 생각대로 serial hand-off");

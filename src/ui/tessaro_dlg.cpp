@@ -43,6 +43,7 @@
 #include "platform/settled_order_report.h"
 #include "platform/shared_state.h"
 #include "printing/print_order.h"
+#include "printing/print_thread.h"
 #include "ui/main_window_services.h"
 #include "ui/modal_dialog.h"
 #include "ui/order_proc_dlvy_detail_dlg.h"
@@ -98,6 +99,8 @@ CTessaroDlg::CTessaroDlg()
     // Every line of the run from here on is written at INFO and above.
     SetLogLevel('i');
     ResumeGuiThreadCalls();
+    // Every print of the window's life goes out there; its jobs use the containers below.
+    GetPrintThread().Start();
     m_orderDlg.hide();
     m_settingsHost.hide();
     m_history.hide();
@@ -115,6 +118,7 @@ CTessaroDlg::~CTessaroDlg() {
     m_shutdownSignals.reset();
     m_presence.reset();
     StopWorkers();
+    if (GetPrintThread().Running()) StopPrintThread();
     CancelGuiThreadCalls();
     FreeContainers();
     CloseDatabases();
@@ -150,11 +154,8 @@ std::intptr_t CTessaroDlg::Dispatch(unsigned message, std::uintptr_t wParam, std
             return OnInitComplete();
         case WM_PRINT_ORDER: {
             // Posted by the platform client with a copy of the order; sent by the order
-            // detail with the address of its own record.
-            if (const auto* copy = std::any_cast<OrderRecord>(&payload)) {
-                OrderRecord held = *copy;
-                return OnPrintOrder(held);
-            }
+            // detail with the address of its own record, which the handler copies.
+            if (const auto* copy = std::any_cast<OrderRecord>(&payload)) return OnPrintOrder(*copy);
             return order() ? OnPrintOrder(*order()) : 0;
         }
         case WM_TRAY_NOTIFY:
@@ -337,7 +338,8 @@ bool CTessaroDlg::OnInitDialog() {
     }
 
     m_orderDlg.SetOrderMap(&m_mapOrder);
-    // Before the status refresh: an order that becomes accepted there is printed by it.
+    // Before the status refresh: an order that becomes accepted there is printed by it. They
+    // are printed after the first paint.
     PrintUnfinishedOrders();
     m_orderDlg.SetTodayOrderMap(&m_mapTodayOrder);
     m_orderDlg.SetAppList(&m_listApp);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "controls/my_mfc_button.h"
 #include "core/agency_link_record.h"
@@ -138,12 +139,21 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
 
     // ---- Message handlers (window's thread) ----
     std::intptr_t OnInitComplete();
-    std::intptr_t OnPrintOrder(OrderRecord& order);
-    // The order's standard copies all went out: its records and its s_order row say so.
-    void MarkPrintDone(const OrderRecord& printed);
-    // At start-up: prints again every accepted order of the last day whose standard copies did
-    // not all go out in an earlier run (killed mid-print, or between acceptance and print).
+    // Queues a copy of the order (with the print state and type it asks for) to the print
+    // thread and returns; the sender's record may be gone by the time the job runs.
+    std::intptr_t OnPrintOrder(const OrderRecord& order);
+    // On the print thread: the order's standard copies all went out, so its records and its
+    // s_order row say so.
+    void MarkPrintDone(const OrderRecord& printed, const CZentoba& account);
+    // At start-up, before the workers: picks every accepted order of the last day whose
+    // standard copies did not all go out in an earlier run (killed mid-print, or between
+    // acceptance and print). Picked there, since an order that the first status pass turns to
+    // "M" posts a print of its own; printed only after the first paint (QueueUnfinishedPrints).
     void PrintUnfinishedOrders();
+    // After the first paint: hands the picked orders to the print thread.
+    void QueueUnfinishedPrints();
+    // Everything start-up leaves until the window has been painted once.
+    void OnFirstPaint();
     std::intptr_t OnTabChange(const unsigned char* code);
     std::intptr_t OnSettingsChanged();
     std::intptr_t OnDeliverySubmit(OrderRecord* order, std::string* text);
@@ -208,6 +218,10 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     int StartStateThread();
     int StopStateThread();
     int StateThreadState() const { return m_stateThreadState.load(); }
+    // ---- Print thread (printing/print_thread.h) ----
+    // Every print job runs there, one after the other; it starts with the window. The stop lets
+    // the copy in progress finish, drops the queued jobs (their orders stay unmarked and print
+    // again at the next start) and joins the thread.
     int StopPrintThread();
 
     // ---- Shut-down ----
@@ -309,6 +323,8 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     void FreeContainers();
     void CloseDatabases();
     void StateThreadProc(std::stop_token stop);
+    // The print job of one order, on the print thread.
+    void PrintOrderJob(OrderRecord& order, const CZentoba& account);
 
     // Views and title bar.
     COrderDlg m_orderDlg;
@@ -338,6 +354,9 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     std::atomic<int> m_stateThreadState{0};  // 0 stopped, 1 running, 2 suspended
     bool m_statusThreadStarted = false;      // the delivery status thread, until stopped
     std::jthread m_logoutCall;               // the platform logout, which the end waits for
+    // The start-up's reprints, picked before the workers and queued after the first paint.
+    std::vector<OrderRecord> m_unfinishedPrints;
+    bool m_painted = false;  // the first paint has come
 
     // Shared state.
     AgencyMap m_mapAgency;

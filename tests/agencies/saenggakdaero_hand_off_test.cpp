@@ -2,16 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/log.h"
 #include "db/dao.h"
 #include "db/database.h"
 #include "os/cp949.h"
+#include "printing/print_thread.h"
+#include "printing/serial_printer.h"
 #include "support/fake_clock.h"
 #include "support/printer_pty.h"
 #include "support/temp_program_folder.h"
@@ -158,8 +163,11 @@ class SaenggakdaeroHandOffTest : public ::testing::Test {
             "(1, 1, 'Zentoba분식나라', 'Zentoba', '77'), (2, 2, 'Zentoba2호점', 'Zentoba', '78')");
         Sql("INSERT INTO s_prt (comp_id, com_no, baudrate) VALUES (1, 'COM9', '9600'), "
             "(2, '', '9600')");
+        // The main window's print thread, which the hand-off writes through.
+        GetPrintThread().Start();
     }
     void TearDown() override {
+        GetPrintThread().Stop();
         g_pSettingsDb = nullptr;
         SetLogLevel(0);
     }
@@ -207,6 +215,37 @@ TEST_F(SaenggakdaeroHandOffTest, TheTicketGoesToTheStorePrintersPort) {
 
     // The port is free again for the receipts.
     ASSERT_TRUE(SaenggakdaeroSerialHandOff(session, order));
+}
+
+// The agency's program reads the store printer's port, where the tickets go too: the hand-off
+// waits for the ticket going out there and follows it through the same writer, never opening
+// the port beside it.
+TEST_F(SaenggakdaeroHandOffTest, TheHandOffWaitsForTheTicketOnThePort) {
+    g_serialPrinter.SetWriteTimeout(std::chrono::minutes(5));
+    pty.OpenFlowControl();
+    pty.HoldOutput();
+    const std::string ticket("kitchen ticket\0", 15);
+    GetPrintThread().Queue("PRINT 1", [&] {
+        std::string error;
+        ASSERT_TRUE(g_serialPrinter.Open("\\\\.\\COM9", 9600, 8, "NO", "NO", 1, error)) << error;
+        g_serialPrinter.Write(ticket.data(), static_cast<int>(ticket.size()));
+        g_serialPrinter.Close();
+    });
+    // The printer takes the line again once the hand-off waits behind the ticket.
+    std::atomic<bool> returned{false};
+    std::thread printer([&] {
+        while (!returned && (folder.ReadLog().find("WriteFile start") == std::string::npos ||
+                             GetPrintThread().Queued() != 1))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        pty.ReleaseOutput();
+    });
+    const OrderRecord order = HandedOrder();
+    EXPECT_TRUE(SaenggakdaeroSerialHandOff(session, order)) << folder.ReadLog();
+    returned = true;
+    printer.join();
+    g_serialPrinter.SetWriteTimeout(std::chrono::milliseconds(5000));
+    EXPECT_EQ(pty.Received(), ticket + SaenggakdaeroHandOffFrame(SaenggakdaeroTicket(order)).value());
+    EXPECT_TRUE(prompter.Texts().empty());
 }
 
 TEST_F(SaenggakdaeroHandOffTest, WithoutAPortNothingIsWrittenAndStaffAreTold) {

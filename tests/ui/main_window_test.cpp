@@ -4,11 +4,13 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "core/messages.h"
 #include "db/order_db.h"
 #include "platform/shared_state.h"
+#include "printing/print_thread.h"
 #include "support/fake_clock.h"
 #include "ui/main_window_services.h"
 #include "ui/tessaro_dlg.h"
@@ -23,10 +25,16 @@ class StubServices : public MainWindowServices {
         std::string com_no, store_phone;
         int print_state;
     };
+    // Called on the print thread.
     int PrintOrderSerial(OrderRecord& order, CompanyRecord store, const PrinterRecord& printer,
                          std::string*) override {
+        std::lock_guard lock(printsMutex);
         prints.push_back({printer.com_no, store.shop_phone, order.print_state});
         return printer.com_no == "NoSuchPrinter" ? 3 : 0;
+    }
+    std::vector<Print> Prints() {
+        std::lock_guard lock(printsMutex);
+        return prints;
     }
     int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request) override {
         if (whileSubmitting) whileSubmitting();
@@ -46,6 +54,7 @@ class StubServices : public MainWindowServices {
         reply += "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><FEE>3500</FEE>";
         return 0;
     }
+    std::mutex printsMutex;
     std::vector<Print> prints;
     std::vector<std::string> requests;
     std::function<void()> whileSubmitting;
@@ -224,27 +233,29 @@ TEST_F(MainWindowTest, OrderPrintsOncePerMatchingPrinterInStoreOrder) {
         order.print_state = state;
         dlg.Send(WM_PRINT_ORDER, reinterpret_cast<std::uintptr_t>(&order));
     }
-    EXPECT_TRUE(services.prints.empty());
 
     order.print_state = 1;
     order.print_type = 0;
     EXPECT_EQ(dlg.Send(WM_PRINT_ORDER, reinterpret_cast<std::uintptr_t>(&order)), 0);
-    ASSERT_EQ(services.prints.size(), 2u);
-    EXPECT_EQ(services.prints[0].com_no, "COM3");
-    EXPECT_EQ(services.prints[1].com_no, "COM4");
-    EXPECT_EQ(services.prints[0].store_phone, "02-111");
+    // The jobs go out in the order they were asked for: once this one is done, so are any the
+    // three before it gave.
+    ASSERT_TRUE(PumpUntil([] { return GetPrintThread().Idle(); }));
+    std::vector<StubServices::Print> prints = services.Prints();
+    ASSERT_EQ(prints.size(), 2u);
+    EXPECT_EQ(prints[0].com_no, "COM3");
+    EXPECT_EQ(prints[1].com_no, "COM4");
+    EXPECT_EQ(prints[0].store_phone, "02-111");
     EXPECT_TRUE(LogHas("INFO    Print [COM3][9001/A-17] ret[0], print_state[1], print_type[0]"));
     EXPECT_TRUE(LogHas("INFO    Print [COM4][9001/A-17] ret[0], print_state[1], print_type[0]"));
 
     // The platform client posts a copy of the order.
-    services.prints.clear();
     order.comp_nm = "지점";
     order.print_state = 3;
     order.print_type = 2;
     dlg.Post(WM_PRINT_ORDER, 0, 0, OrderRecord(order));
-    ASSERT_TRUE(PumpUntil([&] { return services.prints.size() == 1; }));
-    EXPECT_EQ(services.prints[0].com_no, "COM5");
-    EXPECT_EQ(services.prints[0].print_state, 3);
+    ASSERT_TRUE(PumpUntil([&] { return services.Prints().size() == 3; }));
+    EXPECT_EQ(services.Prints()[2].com_no, "COM5");
+    EXPECT_EQ(services.Prints()[2].print_state, 3);
 }
 
 TEST_F(MainWindowTest, MissingSystemPrinterShowsTheDeviceBoxAfterThePrint) {

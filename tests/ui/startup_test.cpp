@@ -7,10 +7,12 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -26,6 +28,9 @@
 #include "os/shutdown_signals.h"
 #include "os/single_instance.h"
 #include "platform/shared_state.h"
+#include "printing/print_thread.h"
+#include "printing/serial_printer.h"
+#include "support/printer_pty.h"
 #include "support/test_ca.h"
 #include "ui/main_window_services.h"
 #include "ui/tessaro_app.h"
@@ -55,12 +60,14 @@ class StartupTest : public UiFixture {
                   0);
         fs::copy_file(folder.File("data/QVST.mdb"), UserFile("QVST.mdb"));
     }
-    // Runs the program's window; once start-up is done, a close request comes by the desktop's
-    // way (the presence layer), as the tray menu's exit or a session end sends it.
-    int RunAndClose(CTessaroDlg& dlg) {
+    // Runs the program's window; once start-up is done (and `ready` holds, when given), a close
+    // request comes by the desktop's way (the presence layer), as the tray menu's exit or a
+    // session end sends it.
+    int RunAndClose(CTessaroDlg& dlg, const std::function<bool()>& ready = {}) {
         std::atomic<bool> stop{false};
         std::thread closer([&] {
-            while (!stop && !(FindPresenceWindow(kMainWindowTitle) && Started()))
+            while (!stop &&
+                   !(FindPresenceWindow(kMainWindowTitle) && Started() && (!ready || ready())))
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (!stop) {
                 std::int64_t result = -1;
@@ -329,7 +336,9 @@ TEST_F(UnfinishedPrintTest, StartUpPrintsAgainWhatTheLastRunDidNotFinishPrinting
     int exitCode;
     {
         CTessaroDlg dlg;
-        exitCode = RunAndClose(dlg);
+        // A close drops the prints still waiting: it comes once both went out.
+        exitCode = RunAndClose(
+            dlg, [&] { return services.Prints().size() == 2 && GetPrintThread().Idle(); });
     }
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(services.Prints(), (std::vector<std::string>{"9101@COM9/1", "9102@COM9/1"}));
@@ -356,6 +365,92 @@ TEST_F(UnfinishedPrintTest, StartUpPrintsAgainWhatTheLastRunDidNotFinishPrinting
         EXPECT_EQ(RunAndClose(dlg), 0);
     }
     EXPECT_EQ(services.Prints().size(), 2u);
+}
+
+// The open orders' first status pass runs beside the reprints: an order it turns to "M" posts
+// its own print, so start-up picks its reprints before that pass, and no order comes out twice.
+TEST_F(UnfinishedPrintTest, NoOrderIsPrintedTwiceAtStartUp) {
+    AddOrder("9301", "M", 1, 0);  // cut short mid-print in the last run
+    AddOrder("9302", "O", 0, 0);  // accepted on the platform meanwhile
+    ASSERT_EQ(Sqlite(UserFile("QV.mdb"), "UPDATE s_order SET app_link_code = '77';"), 0);
+    std::atomic<int> asked{0};
+    platform.Route("GET", FakePlatform::kOrderCheckPath, [&](const RecordedRequest&) {
+        ++asked;
+        return FakeReply::Json(R"({"result":"ok","result_text":"","od_status":"3"})");
+    });
+    int exitCode;
+    {
+        CTessaroDlg dlg;
+        exitCode = RunAndClose(dlg, [&] {
+            return asked >= 2 && services.Prints().size() >= 2 && GetPrintThread().Idle();
+        });
+    }
+    EXPECT_EQ(exitCode, 0);
+    std::vector<std::string> prints = services.Prints();
+    std::sort(prints.begin(), prints.end());
+    EXPECT_EQ(prints, (std::vector<std::string>{"9301@COM9/1", "9302@COM9/1"}));
+    EXPECT_TRUE(LogHas("INFO    [CZentoba::GetZentobaOrdersStatus] PRINT"));
+    EXPECT_EQ(PrintDone("9301"), "1");
+    EXPECT_EQ(PrintDone("9302"), "1");
+}
+
+// The start-up's reprints wait for the window: it paints while the printer still holds the
+// line, and the ticket goes out once the printer takes it.
+class StartUpReprintTest : public UnfinishedPrintTest {
+  protected:
+    // The real printing, on a pseudo-terminal for COM9.
+    class RealPrints : public MainWindowServices {
+      public:
+        int StatusThreadStart() override { return 0; }
+        int StatusThreadStop() override { return -1; }
+    };
+    void SetUp() override {
+        UnfinishedPrintTest::SetUp();
+        SetMainWindowServices(&real);
+        folder.SetSetting("serial", "COM9", pty.Device());
+        pty.OpenFlowControl();
+        g_serialPrinter.SetWriteTimeout(std::chrono::minutes(5));
+    }
+    void TearDown() override {
+        pty.ReleaseOutput();
+        g_serialPrinter.SetWriteTimeout(std::chrono::milliseconds(5000));
+        UnfinishedPrintTest::TearDown();
+    }
+    RealPrints real;
+    PrinterPty pty;
+};
+
+// Counts the paints of the window it watches.
+class PaintWatch : public QObject {
+  public:
+    std::atomic<bool> painted{false};
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+};
+
+TEST_F(StartUpReprintTest, TheFirstPaintDoesNotWaitForTheReprint) {
+    AddOrder("9401", "M", 1, 0);
+    pty.HoldOutput();
+    PaintWatch watch;
+    std::atomic<bool> released{false};
+    int exitCode;
+    {
+        CTessaroDlg dlg;
+        dlg.installEventFilter(&watch);
+        exitCode = RunAndClose(dlg, [&] {
+            // The window painted with the reprint still waiting for the printer.
+            if (!released && watch.painted && !GetPrintThread().Idle()) {
+                pty.ReleaseOutput();
+                released = true;
+            }
+            return released && GetPrintThread().Idle();
+        });
+    }
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_NE(pty.Received().find('\0'), std::string::npos) << "the ticket went out";
+    EXPECT_EQ(PrintDone("9401"), "1");
 }
 
 // The first start after the update that brought the print mark: the orders of the existing
