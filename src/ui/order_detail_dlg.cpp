@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -34,7 +35,9 @@ constexpr char kEndBeforeStart[] = "종료일이 시작일보다 빠릅니다.\n
 constexpr char kHistoryFailed[] =
     "지난 주문을 불러오지 못했습니다.\n주문 데이터베이스(QV.mdb)를 확인해 주세요.";
 constexpr char kSearching[] = "검색 중…";
-constexpr int kMostDays = 30;  // whole days between the range's first and last instant
+constexpr int kMostDays = 30;
+// Pixels a row or the header has beyond two lines of its text.
+constexpr int kTwoLineRoom = 8;  // whole days between the range's first and last instant
 
 struct ColumnSpec {
     const char* heading;
@@ -294,8 +297,14 @@ void COrderDetailDlg::OnInitDialog() {
         m_listHistory.InsertColumn(column, Q(kColumns[column].heading), kColumns[column].format,
                                    kColumns[column].width);
     FitColumns();
+    // Rows and the header hold two lines of their texts (a time under its date, a state over
+    // its elapsed time, "배달상태" over "(경과시간)") with room to spare above and below.
+    const int twoLines =
+        std::max(FontLineHeight(m_listHistory.GetCellFont()),
+                 FontLineHeight(m_listHistory.GetHeader().GetCaptionFont())) * 2 +
+        kTwoLineRoom;
+    m_listHistory.SetFont(MakeFont("맑은 고딕", twoLines, kWeightNormal));
     const QFont tall = MakeFont("맑은 고딕", 30, kWeightNormal);
-    m_listHistory.SetFont(tall);
     SkinLabel(m_stcTotal, tall, kCaptionText, kDialogBackground);
     m_stcTotal.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_listHistory.SetDefaultTextColor(kListBlack);

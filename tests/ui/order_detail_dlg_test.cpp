@@ -388,6 +388,17 @@ TEST(HistoryDeliveryState, APendingRequestNeedsALookAndAnUnknownStatusIsAnError)
     EXPECT_EQ(DeliveryStateColor("P", DeliveryZero::White), kWhite);
 }
 
+// A date over its time, a state over its elapsed time, "배달상태" over "(경과시간)": rows and the
+// header hold two lines of their fonts with room to spare.
+TEST_F(HistoryTest, RowsAndHeaderHoldTwoLines) {
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const int cellLine = QFontMetrics(List().GetCellFont()).height();
+    const int captionLine = QFontMetrics(List().GetHeader().GetCaptionFont()).height();
+    EXPECT_GE(List().GetRowHeight(), 2 * cellLine + 4);
+    EXPECT_GE(List().GetHeader().height(), 2 * captionLine + 4);
+}
+
 TEST_F(HistoryTest, HeaderOfColumnsTwoToFourRebuildsTheSameRowsAndLeavesTheTotals) {
     StoreTheOrders();
     ShowRecentDays();
