@@ -1,9 +1,12 @@
 #include "controls/qt_prompter.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <utility>
 
 #include "controls/gui_thread_call.h"
@@ -46,6 +49,9 @@ int ShowBox(const std::string& text, const std::string& caption, unsigned type) 
     }
 }
 
+// The folder the last save dialog's file was chosen in, for the next one to open in.
+QString g_lastSaveFolder;
+
 int CautiousAnswer(unsigned type) {
     switch (type & 0xF) {
         case MB_YESNO:
@@ -83,6 +89,7 @@ std::string QtPrompter::SaveFileName(const SaveFileRequest& request) {
             QFileDialog dialog;
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);
+            dialog.setDirectory(SaveDialogFolder());
             dialog.selectFile(QString::fromStdString(request.suggestedName));
             // "description|pattern|" pairs; the description names its pattern already.
             const QStringList parts =
@@ -96,10 +103,19 @@ std::string QtPrompter::SaveFileName(const SaveFileRequest& request) {
             extension.remove(QRegularExpression("^\\*?\\."));
             dialog.setDefaultSuffix(extension);
             dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
-            if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-                chosen = dialog.selectedFiles().constFirst().toStdString();
+            if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+                const QString file = dialog.selectedFiles().constFirst();
+                g_lastSaveFolder = QFileInfo(file).absolutePath();
+                chosen = file.toStdString();
+            }
             return std::intptr_t{0};
         },
         0);
     return chosen;
+}
+
+QString SaveDialogFolder() {
+    if (!g_lastSaveFolder.isEmpty() && QFileInfo(g_lastSaveFolder).isDir()) return g_lastSaveFolder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }

@@ -13,6 +13,7 @@
 int main(int argc, char** argv) {
     SetLogFilePrefix("Launcher_");
     QApplication app(argc, argv);
+    UseKoreanLocale();
     app.setApplicationName(QString::fromUtf8(launcher::kLauncherWindowTitle));
     app.setFont(MakeFont("Noto Sans", 0, 400));
     SetLogLevel('i');
