@@ -419,7 +419,9 @@ std::intptr_t COrderProcDlvyDlg::OnNewOrderAlert(std::uintptr_t wParam, std::int
     RedrawProcDlvyListCtl();
     GetAlertSound().PlayLoop(GetProgramDirectory() + kAlertSound);
     if (m_dlgPopup.DoModal() != IDOK) {
-        // The popup has stopped the sound already.
+        // The popup has stopped the sound already. The window is painted where the popup was
+        // before the rest, which would leave that place unpainted until it ends.
+        window()->repaint();
         GetClock().SleepFor(kPauseAfterClose, std::stop_token());
         return 0;
     }
