@@ -36,6 +36,8 @@ constexpr char kHistoryFailed[] =
     "지난 주문을 불러오지 못했습니다.\n주문 데이터베이스(QV.mdb)를 확인해 주세요.";
 constexpr char kSearching[] = "검색 중…";
 constexpr int kMostDays = 30;
+// Records of a past result freed per turn of the event loop.
+constexpr int kRecordsFreedPerTurn = 1000;
 // Pixels a row or the header has beyond two lines of its text.
 constexpr int kTwoLineRoom = 8;  // whole days between the range's first and last instant
 
@@ -434,6 +436,7 @@ void COrderDetailDlg::OnBnClickedSearch() {
         run->thread.join();
         return true;
     });
+    if (m_pendingResult) Retire(std::move(m_pendingResult->orders));
     m_pendingResult.reset();
     m_stcTotal.setText(Q(kSearching));
 
@@ -482,7 +485,10 @@ bool COrderDetailDlg::Idle() const {
 }
 
 void COrderDetailDlg::OnSearchDone(unsigned generation, std::shared_ptr<SearchResult> result) {
-    if (generation != m_searchGeneration) return;  // a later search took its place
+    if (generation != m_searchGeneration) {  // a later search took its place
+        Retire(std::move(result->orders));
+        return;
+    }
     // Joined here: its thread has posted its last.
     m_searches.back()->stop = true;
     m_pendingResult = std::move(result);
@@ -499,8 +505,9 @@ void COrderDetailDlg::ShowResult(std::shared_ptr<SearchResult> result) {
     // The rows go before the records they point to.
     ClearRows();
     m_nRowCount = 0;
+    Retire(std::move(m_mapHistory));
+    m_mapHistory = OrderMap();
     if (result->rc != 0) {
-        m_mapHistory.clear();
         ShowTotals(0, 0);
         // An empty list would read as a period without sales.
         LogPrint('e', "[COrderDetailDlg::OnBnClickedSearch] SelectHistoryOrders fail.%s",
@@ -512,6 +519,21 @@ void COrderDetailDlg::ShowResult(std::shared_ptr<SearchResult> result) {
     m_completedCount = result->completedCount;
     m_completedSum = result->completedSum;
     FillHistoryList("EC");
+}
+
+void COrderDetailDlg::Retire(OrderMap&& records) {
+    if (records.empty()) return;
+    m_retired.push_back(std::move(records));
+    if (m_retired.size() == 1) QTimer::singleShot(0, this, [this] { FreeSomeRetired(); });
+}
+
+void COrderDetailDlg::FreeSomeRetired() {
+    if (m_retired.empty()) return;
+    OrderMap& records = m_retired.back();
+    for (int freed = 0; freed < kRecordsFreedPerTurn && !records.empty(); ++freed)
+        records.erase(records.begin());
+    if (records.empty()) m_retired.pop_back();
+    if (!m_retired.empty()) QTimer::singleShot(0, this, [this] { FreeSomeRetired(); });
 }
 
 void COrderDetailDlg::FillHistoryList(const std::string& statuses) {

@@ -90,6 +90,10 @@ class COrderDetailDlg : public ChildView {
     void ShowResult(std::shared_ptr<SearchResult> result);
     void ShowPendingResult();
     void FillSomeRows(unsigned fill);
+    // Records no row points to any more, freed a part per turn of the event loop: a month of
+    // orders takes longer to free than a turn may last.
+    void Retire(OrderMap&& records);
+    void FreeSomeRetired();
     void WriteRow(OrderRecord& order, int row, const ListDateTime& now);
     void ShowTotals(int count, long long sum);
     void SetPicker(QDateEdit& picker, const LocalTime& day);
@@ -116,6 +120,7 @@ class COrderDetailDlg : public ChildView {
     unsigned m_fillGeneration = 0;
     bool m_filling = false;
     ListDateTime m_fillNow{};
+    std::vector<OrderMap> m_retired;
     CZentoba* m_pSession = nullptr;
 
     QLabel m_stcDate;
