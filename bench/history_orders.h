@@ -90,7 +90,7 @@ inline void StoreFinishedOrders(const std::string& file, int count, long long fi
         "'김기사', '050-1111-2222', ?8, ?9, ?10, ?11, ?12)");
     const char* apps[] = {"Zentoba", "배달의민족", "요기요"};
     const char* kinds[] = {"1", "1", "1", "1", "1", "1", "4", "2", "2", "5"};
-        for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i) {
         const long long at = firstSecond + i * spacing;
         const std::string kind = kinds[i % 10];
         const bool cancelled = i % 100 < 8;

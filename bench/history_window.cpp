@@ -129,12 +129,14 @@ int main(int argc, char** argv) {
 
     std::printf("history of May 2026, %d rows: search to the last row %.0f ms (median of %d)\n",
                 rows, Median(searches), kSearches);
-    std::printf("longest wait of the window's event loop: %.1f ms (target 50 ms; median of the "
-                "searches' longest %.1f ms)\n",
-                *std::max_element(gaps.begin(), gaps.end()), Median(gaps));
-    std::printf("an accept's update: median %.2f ms, longest %.2f ms during the searches "
-                "(%zu updates); %.2f ms and %.2f ms without a search\n",
-                Median(during), during.empty() ? 0 : *std::max_element(during.begin(), during.end()),
-                during.size(), Median(alone), *std::max_element(alone.begin(), alone.end()));
+    std::printf(
+        "longest wait of the window's event loop: %.1f ms (target 50 ms; median of the "
+        "searches' longest %.1f ms)\n",
+        *std::max_element(gaps.begin(), gaps.end()), Median(gaps));
+    std::printf(
+        "an accept's update: median %.2f ms, longest %.2f ms during the searches "
+        "(%zu updates); %.2f ms and %.2f ms without a search\n",
+        Median(during), during.empty() ? 0 : *std::max_element(during.begin(), during.end()),
+        during.size(), Median(alone), *std::max_element(alone.begin(), alone.end()));
     return 0;
 }

@@ -4,8 +4,8 @@
 // orders masked and encrypted as they are stored), from which the 31 days of one month are
 // read.
 // COrderDao::SelectHistoryOrders, through the ODBC driver, against the floor: the same
-// statement in the same slices with SQLite's C API, the same columns read by name into records with the same
-// decryption. Then the reading of the rows as text alone, without records, for where the
+// statement in the same slices with SQLite's C API, the same columns read by name into records with
+// the same decryption. Then the reading of the rows as text alone, without records, for where the
 // difference lies. The last lines print the times and the ratio.
 //
 // The database is made once per run (it takes a while and one and a half gigabytes under
@@ -147,14 +147,14 @@ void BM_HistoryRowsDao(benchmark::State& state) {
     for (auto _ : state) {
         rows = 0;
         ForEachSlice([&](const std::string& lastTime, int lastId, auto note) {
-            rows += db.Query(COrderDao::kHistorySql,
-                             {lastTime, FormatDateTime(kTo), lastTime, lastId,
-                              COrderDao::kHistorySliceOrders},
-                             [&](const Row& row) {
-                                 for (size_t i = 0; i < row.Size(); ++i)
-                                     benchmark::DoNotOptimize(row.At(i).size());
-                                 note(row["order_datetime"], row.Int("order_id"));
-                             });
+            rows += db.Query(
+                COrderDao::kHistorySql,
+                {lastTime, FormatDateTime(kTo), lastTime, lastId, COrderDao::kHistorySliceOrders},
+                [&](const Row& row) {
+                    for (size_t i = 0; i < row.Size(); ++i)
+                        benchmark::DoNotOptimize(row.At(i).size());
+                    note(row["order_datetime"], row.Int("order_id"));
+                });
         });
     }
     state.counters["rows"] = static_cast<double>(rows);

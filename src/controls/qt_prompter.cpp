@@ -86,7 +86,8 @@ std::string QtPrompter::SaveFileName(const SaveFileRequest& request) {
     CallOnThreadOf(
         app,
         [&] {
-            QFileDialog dialog;
+            // Owned by the window staff work in, so the desktop shows no window of its own.
+            QFileDialog dialog(QApplication::activeWindow());
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);
             dialog.setDirectory(SaveDialogFolder());

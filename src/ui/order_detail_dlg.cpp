@@ -132,7 +132,8 @@ std::string Quoted(const std::string& value) {
 // A text a spreadsheet would take for a formula (or a formula's sign) is kept text by an
 // apostrophe in front of it.
 std::string CsvText(std::string value) {
-    if (!value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos)
+    if (!value.empty() &&
+        std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos)
         value.insert(0, 1, '\'');
     return value;
 }
@@ -247,13 +248,25 @@ std::string HistoryCsvLine(OrderRecord& order) {
     OrderDeliveryPart& d = order.delivery;
     // The state first: it marks an order that is not delivered, as the list does.
     std::string deliveryState = HistoryDeliveryStateText(order, ListNow(), true);
-    std::vector<std::string> values = {
-        order.order_datetime, order.order_cplt_datetime, order.comp_nm, OrderStateText(order, ""),
-        GetPayTypeName(order.paytype), AgencyText(d), std::move(deliveryState),
-        MenuSummaryText(order.menu_detail, " "), ParcelAddressText(d), d.cust_phone,
-        std::to_string(OrderAmount(order)), std::to_string(AgencyFee(d)), d.rider_nm,
-        d.rider_phone, d.dlvy_submit_datetime, d.dlvy_dispatch_datetime, d.dlvy_pickup_datetime,
-        d.dlvy_cplt_datetime, d.dlvy_cancel_datetime};
+    std::vector<std::string> values = {order.order_datetime,
+                                       order.order_cplt_datetime,
+                                       order.comp_nm,
+                                       OrderStateText(order, ""),
+                                       GetPayTypeName(order.paytype),
+                                       AgencyText(d),
+                                       std::move(deliveryState),
+                                       MenuSummaryText(order.menu_detail, " "),
+                                       ParcelAddressText(d),
+                                       d.cust_phone,
+                                       std::to_string(OrderAmount(order)),
+                                       std::to_string(AgencyFee(d)),
+                                       d.rider_nm,
+                                       d.rider_phone,
+                                       d.dlvy_submit_datetime,
+                                       d.dlvy_dispatch_datetime,
+                                       d.dlvy_pickup_datetime,
+                                       d.dlvy_cplt_datetime,
+                                       d.dlvy_cancel_datetime};
     // Every field is text but the two amounts, which stay numbers, negative ones too.
     for (size_t i = 0; i < values.size(); ++i)
         if (i != kCsvAmountField && i != kCsvFeeField) values[i] = CsvText(std::move(values[i]));
@@ -301,11 +314,9 @@ void COrderDetailDlg::OnInitDialog() {
     FitColumns();
     // Rows and the header hold two lines of their texts (a time under its date, a state over
     // its elapsed time, "배달상태" over "(경과시간)") with room to spare above and below.
-    const int twoLines =
-        std::max(FontLineHeight(m_listHistory.GetCellFont()),
-                 FontLineHeight(m_listHistory.GetHeader().GetCaptionFont())) * 2 +
-        kTwoLineRoom;
-    m_listHistory.SetFont(MakeFont("맑은 고딕", twoLines, kWeightNormal));
+    const int line = std::max(FontLineHeight(m_listHistory.GetCellFont()),
+                              FontLineHeight(m_listHistory.GetHeader().GetCaptionFont()));
+    m_listHistory.SetFont(MakeFont("맑은 고딕", 2 * line + kTwoLineRoom, kWeightNormal));
     const QFont tall = MakeFont("맑은 고딕", 30, kWeightNormal);
     SkinLabel(m_stcTotal, tall, kCaptionText, kDialogBackground);
     m_stcTotal.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -443,26 +454,26 @@ void COrderDetailDlg::OnBnClickedSearch() {
     auto run = std::make_shared<SearchRun>();
     const unsigned generation = ++m_searchGeneration;
     const CZentoba session = m_pSession ? *m_pSession : CZentoba();
-    run->thread = std::thread([this, run = run.get(), generation, session, from = m_start,
-                               to = m_end] {
-        auto result = std::make_shared<SearchResult>();
-        result->rc = COrderDao::SelectHistoryOrders(session, from, to, result->orders,
-                                                    &result->err, [run] { return !run->stop; });
-        int lastCounted = -1;
-        for (const auto& [orderId, order] : result->orders) {
-            // An order listed once per delivery row counts once.
-            if (order->order_status == "E" && orderId != lastCounted) {
-                ++result->completedCount;
-                result->completedSum += OrderAmount(*order);
-                lastCounted = orderId;
+    run->thread =
+        std::thread([this, run = run.get(), generation, session, from = m_start, to = m_end] {
+            auto result = std::make_shared<SearchResult>();
+            result->rc = COrderDao::SelectHistoryOrders(session, from, to, result->orders,
+                                                        &result->err, [run] { return !run->stop; });
+            int lastCounted = -1;
+            for (const auto& [orderId, order] : result->orders) {
+                // An order listed once per delivery row counts once.
+                if (order->order_status == "E" && orderId != lastCounted) {
+                    ++result->completedCount;
+                    result->completedSum += OrderAmount(*order);
+                    lastCounted = orderId;
+                }
             }
-        }
-        if (!run->stop)
-            QMetaObject::invokeMethod(
-                this, [this, generation, result] { OnSearchDone(generation, result); },
-                Qt::QueuedConnection);
-        run->done = true;
-    });
+            if (!run->stop)
+                QMetaObject::invokeMethod(
+                    this, [this, generation, result] { OnSearchDone(generation, result); },
+                    Qt::QueuedConnection);
+            run->done = true;
+        });
     m_searches.push_back(std::move(run));
 }
 

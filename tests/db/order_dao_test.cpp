@@ -470,8 +470,7 @@ TEST_F(OrderDaoTest, HistorySearchesTheOrderTimeIndexNotTheWholeTable) {
     // A slice's orders are found in the time index in its order, so a slice stops after its
     // orders without sorting the range; each order and its delivery rows by their keys.
     EXPECT_EQ(plan, (std::vector<std::string>{
-                        "SEARCH o USING INTEGER PRIMARY KEY (rowid=?)",
-                        "LIST SUBQUERY 1",
+                        "SEARCH o USING INTEGER PRIMARY KEY (rowid=?)", "LIST SUBQUERY 1",
                         "SEARCH s_order USING INDEX s_order_datetime (order_datetime>? AND "
                         "order_datetime<?)",
                         "SEARCH d USING INDEX s_delivery_order (order_id=?) LEFT-JOIN"}));

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
@@ -111,9 +111,11 @@ TEST_F(DeliveryPageTest, ListsTheLinksAndOffersTheAgencies) {
 TEST_F(DeliveryPageTest, AgencyListFitsTheScreenAndTheLinksOpenAtTheTop) {
     std::string links;
     for (int i = 0; i < 30; ++i)
-        links += "INSERT INTO s_dlvy (comp_id, agency_code, agency_name, agency_nick, link_code, "
-                 "link_state) VALUES (1, '바로고" + std::to_string(i) + "', '바로고', '지점" +
-                 std::to_string(i) + "', 'B-" + std::to_string(i) + "', 'L');";
+        links +=
+            "INSERT INTO s_dlvy (comp_id, agency_code, agency_name, agency_nick, link_code, "
+            "link_state) VALUES (1, '바로고" +
+            std::to_string(i) + "', '바로고', '지점" + std::to_string(i) + "', 'B-" +
+            std::to_string(i) + "', 'L');";
     Sql(links);
     mainWindow.Send(WM_SETTINGS_CHANGED, 0, 0, {});
     manage->show();

@@ -290,7 +290,8 @@ TEST_F(PrinterPageTest, ColumnsFitTheListAtThePagesSize) {
         SCOPED_TRACE(column);
         const int width = list.GetColumnWidth(column);
         const QString caption = list.model()->headerData(column, Qt::Horizontal).toString();
-        EXPECT_GE(width, QFontMetrics(list.GetHeader().GetCaptionFont()).horizontalAdvance(caption));
+        EXPECT_GE(width,
+                  QFontMetrics(list.GetHeader().GetCaptionFont()).horizontalAdvance(caption));
         right += width;
     }
     EXPECT_LE(right, list.viewport()->width());

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 
 #include <QTest>
-#include <cstdio>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -182,8 +182,11 @@ class HistoryTest : public ::testing::Test {
             "'9000', '1' FROM n;"
             "INSERT INTO s_delivery (order_id, agc_nm, agc_nick, dlvy_status, rider_nm, "
             "rider_phone, dlvy_submit_datetime, dlvy_cplt_datetime) SELECT order_id, '바로고', "
-            "'역삼', '4', CASE order_id WHEN " + count + " THEN '이름이 아주 긴 마지막 기사' "
-            "ELSE '김기사' END, '050-1111-2222', order_datetime, order_cplt_datetime FROM s_order;");
+            "'역삼', '4', CASE order_id WHEN " +
+            count +
+            " THEN '이름이 아주 긴 마지막 기사' "
+            "ELSE '김기사' END, '050-1111-2222', order_datetime, order_cplt_datetime FROM "
+            "s_order;");
     }
 
     CMyListCtrl& List() { return view.List(); }
@@ -734,7 +737,8 @@ TEST(HistoryCsv, ATextThatWouldOpenAFormulaStartsWithAnApostrophe) {
         {"a sign inside a text", ", a=b1, "},
         {"the first field, untouched", "2026-12-09 10:00:00, "},
     };
-    for (const auto& c : cases) EXPECT_NE(line.find(c.text), std::string::npos) << c.field << "\n" << line;
+    for (const auto& c : cases)
+        EXPECT_NE(line.find(c.text), std::string::npos) << c.field << "\n" << line;
     // The header has no text of that kind.
     EXPECT_EQ(HistoryCsvHeader().find('\''), std::string::npos);
 }
