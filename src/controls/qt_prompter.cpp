@@ -1,10 +1,13 @@
 #include "controls/qt_prompter.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <utility>
 
 #include "controls/gui_thread_call.h"
@@ -64,6 +67,9 @@ int ShowBox(const std::string& text, const std::string& caption, unsigned type) 
     return answer;
 }
 
+// The folder the last save dialog's file was chosen in, for the next one to open in.
+QString g_lastSaveFolder;
+
 int CautiousAnswer(unsigned type) {
     switch (type & 0xF) {
         case MB_YESNO:
@@ -102,6 +108,7 @@ std::string QtPrompter::SaveFileName(const SaveFileRequest& request) {
             QFileDialog& dialog = *owned;
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);
+            dialog.setDirectory(SaveDialogFolder());
             dialog.selectFile(QString::fromStdString(request.suggestedName));
             // "description|pattern|" pairs; the description names its pattern already.
             const QStringList parts =
@@ -116,11 +123,20 @@ std::string QtPrompter::SaveFileName(const SaveFileRequest& request) {
             dialog.setDefaultSuffix(extension);
             dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
             // Gone with its window meanwhile: nothing was chosen.
-            if (dialog.exec() == QDialog::Accepted && owned && !owned->selectedFiles().isEmpty())
-                chosen = owned->selectedFiles().constFirst().toStdString();
+            if (dialog.exec() == QDialog::Accepted && owned && !owned->selectedFiles().isEmpty()) {
+                const QString file = owned->selectedFiles().constFirst();
+                g_lastSaveFolder = QFileInfo(file).absolutePath();
+                chosen = file.toStdString();
+            }
             delete owned;
             return std::intptr_t{0};
         },
         0);
     return chosen;
+}
+
+QString SaveDialogFolder() {
+    if (!g_lastSaveFolder.isEmpty() && QFileInfo(g_lastSaveFolder).isDir()) return g_lastSaveFolder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }

@@ -172,6 +172,11 @@ int LoadOrders(const char* sql, const DbParams& params, Reader reader, OrderMap&
     return DaoOk;
 }
 
+// Every record of from into to, each after those to holds under its key.
+void MoveRecords(OrderMap& from, OrderMap& to) {
+    while (!from.empty()) to.insert(from.extract(from.begin()));
+}
+
 // The order_id of the stored order with this app name and app order id, the first one should
 // an older database hold it twice.
 std::optional<int> StoredOrderId(Database& db, const std::string& appNm,
@@ -323,9 +328,35 @@ int COrderDao::SelectTodayOrders(CZentoba /*session*/, int lowestOrderId, OrderM
 }
 
 int COrderDao::SelectHistoryOrders(CZentoba /*session*/, const LocalTime& from, const LocalTime& to,
-                                   OrderMap& map, std::string* err) {
-    return LoadOrders(kHistorySql, {FormatDateTime(from), FormatDateTime(to)}, Reader::History, map,
-                      nullptr, err);
+                                   OrderMap& map, std::string* err,
+                                   const std::function<bool()>& goOn) {
+    const std::string end = FormatDateTime(to);
+    // The last order read, in the slices' order: order time, then order id.
+    std::string lastTime = FormatDateTime(from);
+    int lastId = -1;
+    OrderMap loaded;
+    for (;;) {
+        if (goOn && !goOn()) return DaoOk;
+        OrderMap slice;
+        if (int rc = LoadOrders(kHistorySql, {lastTime, end, lastTime, lastId, kHistorySliceOrders},
+                                Reader::History, slice, nullptr, err);
+            rc != DaoOk)
+            return rc;
+        int orders = 0;
+        for (auto it = slice.begin(); it != slice.end(); it = slice.equal_range(it->first).second) {
+            ++orders;
+            const OrderRecord& r = *it->second;
+            if (r.order_datetime > lastTime ||
+                (r.order_datetime == lastTime && r.order_id > lastId)) {
+                lastTime = r.order_datetime;
+                lastId = r.order_id;
+            }
+        }
+        MoveRecords(slice, loaded);
+        if (orders < kHistorySliceOrders) break;
+    }
+    MoveRecords(loaded, map);
+    return DaoOk;
 }
 
 int COrderDao::SelectDeliveryPart(int dlvyId, OrderDeliveryPart& part, std::string* err) {

@@ -1,6 +1,8 @@
 #include "settings/manage_printer_dlg.h"
 
+#include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -308,6 +310,25 @@ void CManagePrinterDlg::RefreshList() {
         m_listPrinter.SetItemText(m_nRow, 5, Q(printer->baudrate));
         ++m_nRow;
     }
+    FitColumnsToList();
+}
+
+void CManagePrinterDlg::FitColumnsToList() {
+    constexpr int kStoreColumn = 1;
+    constexpr int kNarrowestStore = 60;
+    int available = m_listPrinter.width() - 2 * m_listPrinter.frameWidth();
+    const int rowsHeight = m_listPrinter.GetItemCount() * m_listPrinter.GetRowHeight();
+    if (rowsHeight > m_listPrinter.height() - m_listPrinter.GetHeader().height())
+        available -= m_listPrinter.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // The last column fits itself to its texts only while the others leave it no room.
+    m_listPrinter.SetColumnWidth(kStoreColumn, available);
+    int others = 0;
+    for (int column = 0; column < m_listPrinter.GetColumnCount(); ++column) {
+        if (column == kStoreColumn) continue;
+        m_listPrinter.SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
+        others += m_listPrinter.GetColumnWidth(column);
+    }
+    m_listPrinter.SetColumnWidth(kStoreColumn, std::max(kNarrowestStore, available - others));
 }
 
 // ---- The live sample -------------------------------------------------------------------------
@@ -436,6 +457,9 @@ void CManagePrinterDlg::OnNMClickList() {
 
 void CManagePrinterDlg::OnBnClickedAdd() {
     AppendBlankRow(m_listPrinter, static_cast<std::size_t>(m_nRow));
+    // The new printer is saved on the new row: what is typed next is for it.
+    SelectLastRow(m_listPrinter);
+    m_listPrinter.EnsureVisible(m_listPrinter.GetItemCount() - 1);
 }
 
 void CManagePrinterDlg::OnBnClickedDelete() {
@@ -675,6 +699,7 @@ void CManagePrinterDlg::resizeEvent(QResizeEvent* event) {
     m_btnDelete.setGeometry(listRight - 125, 20, 50, 20);
     m_btnApplyAll.setGeometry(listRight - 70, 20, 70, 20);
     m_listPrinter.setGeometry(20, 50, listRight - 20, h - 70);
+    FitColumnsToList();
 
     const int x = panelX + 10;
     m_staticPort.setGeometry(panelX, 20, 200, 20);

@@ -3,6 +3,7 @@
 
 #include "controls/display_check.h"
 #include "controls/font.h"
+#include "controls/qt_translation.h"
 #include "core/log.h"
 #include "os/process.h"
 #include "ui/tessaro_app.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     SetLogLevel('i');
     if (!ReportWhenNoDisplay()) return 1;
     QApplication app(argc, argv);
+    UseKoreanLocale();
     app.setApplicationName("Zentoba Plus");
     app.setFont(MakeFont("Noto Sans", 0, 400));
     CTessaroApp theApp;

@@ -279,6 +279,8 @@ COrderProcDlvyCallDlg::COrderProcDlvyCallDlg(QWidget* parent)
         radio.setObjectName(QString("pickup%1").arg(i));
         radio.setFont(font);
         QPalette palette = radio.palette();
+        // A button fills its background with the Button colour.
+        palette.setColor(QPalette::Button, FromColorRef(kValueFace));
         palette.setColor(QPalette::Window, FromColorRef(kValueFace));
         palette.setColor(QPalette::WindowText, FromColorRef(kValueText));
         radio.setPalette(palette);

@@ -424,7 +424,9 @@ std::intptr_t COrderProcDlvyDlg::OnNewOrderAlert(std::uintptr_t wParam, std::int
     // Not when the window closed it on its way out: it has emptied the open orders.
     if (copy && StillOpen(*copy)) TellSilentAlert();
     if (answer != IDOK) {
-        // The popup has stopped the sound already.
+        // The popup has stopped the sound already. The window is painted where the popup was
+        // before the rest, which would leave that place unpainted until it ends.
+        window()->repaint();
         GetClock().SleepFor(kPauseAfterClose, std::stop_token());
         return 0;
     }

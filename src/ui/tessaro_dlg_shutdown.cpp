@@ -184,6 +184,8 @@ void CTessaroDlg::EndWork() {
     // it ends before they go. A box it asks for is answered first, or it could never end.
     CancelGuiThreadCalls();
     WaitForBesideJobs();
+    // A history search reads the order database until it is told to end.
+    m_history.StopSearch();
     // Every worker ends before the locks are taken: a worker that has to finish a pass under
     // one of them could never be joined while this thread holds it.
     StopWorkers();

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -246,8 +248,8 @@ TEST_F(PrinterPageTest, SaveChecksInOrderAndWritesANewPrinter) {
     Page().OnBnClickedSave();
     Page().OnBnClickedAdd();
     ASSERT_EQ(Page().List().GetItemCount(), 3);
-    EXPECT_EQ(Page().List().GetItemState(2, LVIS_SELECTED), 0u);  // 추가 selects nothing
-    Select(2);
+    // 추가 selects the new row: what is typed next is saved on it.
+    EXPECT_EQ(Page().List().GetSelectedIndex(), 2);
     Page().OnBnClickedSave();
     Choose("store", "김밥천국");
     Page().OnBnClickedSave();
@@ -283,6 +285,27 @@ TEST_F(PrinterPageTest, SaveChecksInOrderAndWritesANewPrinter) {
     ASSERT_EQ(Page().List().GetItemCount(), 3);
     EXPECT_EQ(Row(1), (std::vector<std::string>{"2", "김밥천국", "0장", "1장", "", "9600"}));
     EXPECT_EQ(Row(2), (std::vector<std::string>{"3", "김밥천국", "1장", "2장", "COM9", "19200"}));
+}
+
+// At the page's size every column lies inside the list, none narrower than its caption: the
+// store's name gives up the room.
+TEST_F(PrinterPageTest, ColumnsFitTheListAtThePagesSize) {
+    manage->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(manage.get()));
+    CMyListCtrl& list = Page().List();
+    int right = 0;
+    for (int column = 0; column < list.GetColumnCount(); ++column) {
+        SCOPED_TRACE(column);
+        const int width = list.GetColumnWidth(column);
+        const QString caption = list.model()->headerData(column, Qt::Horizontal).toString();
+        EXPECT_GE(width,
+                  QFontMetrics(list.GetHeader().GetCaptionFont()).horizontalAdvance(caption));
+        right += width;
+    }
+    EXPECT_LE(right, list.viewport()->width());
+    EXPECT_GE(list.GetColumnWidth(1), 60);
+    EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(manage->grab().save("/tmp/zentoba-printer-page.png"));
 }
 
 // A save whose write does not go through says so and never that it was saved.

@@ -1032,6 +1032,20 @@ TEST_F(CallDlgPendingTest, AnAnswerThatCameMeanwhileStands) {
     }
 }
 
+// The pickup radios lie on the value grey of the dialog's other values, empty or not.
+TEST_F(CallDlgTest, PickupRadiosArePaintedOnTheValueGrey) {
+    Run([&](COrderProcDlvyCallDlg& d) {
+        for (int i = 0; i < COrderProcDlvyCallDlg::kPickupCount; ++i) {
+            SCOPED_TRACE(i);
+            auto* radio = d.findChild<QRadioButton*>(QString("pickup%1").arg(i));
+            const QImage picture = radio->grab().toImage();
+            // The right edge: clear of the indicator and the text.
+            EXPECT_EQ(picture.pixelColor(picture.width() - 2, picture.height() / 2),
+                      QColor(0xDC, 0xDC, 0xDC));
+        }
+    });
+}
+
 TEST_F(CallDlgPendingTest, Screenshot) {
     bool saved = false;
     Run([&](COrderProcDlvyCallDlg& d) {

@@ -637,6 +637,34 @@ TEST_F(ProcDlvyTest, TwoNewOrdersAreAlertedOldestFirstAndAClosedPopupPausesAndNe
     EXPECT_EQ(view.IsTimerBusy(), 0);
 }
 
+// Counts the paint events of one widget.
+class PaintCount : public QObject {
+  public:
+    explicit PaintCount(QWidget& widget) { widget.installEventFilter(this); }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
+TEST_F(ProcDlvyTest, TheWindowIsPaintedAsSoonAsAClosedPopupIsGoneNotAfterTheRest) {
+    Add(3, "3", "O").order_check = 0;
+    Fill();
+    Show();
+    PaintCount painted(view);
+    WhenPopupShown([&](CDeliveryPopupDlg& popup) {
+        painted.count = 0;
+        QTest::mouseClick(&popup.CloseButton(), Qt::LeftButton);
+    });
+    const std::uint64_t before = clock.TickMs();
+    view.OnTimer(1);
+    EXPECT_EQ(clock.TickMs() - before, 3000u);
+    EXPECT_GT(painted.count, 0) << "painted before the rest, without a turn of the event loop";
+}
+
 TEST_F(ProcDlvyTest, TheOldestNewOrderIsAlertedFirstWhateverItsKey) {
     // Fetched before the restart and loaded, fetched and stored since, fetched and waiting.
     AddFetched("W1", -1, "O").order_check = 0;
