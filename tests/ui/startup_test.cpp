@@ -30,6 +30,7 @@
 #include "platform/shared_state.h"
 #include "printing/print_thread.h"
 #include "printing/serial_printer.h"
+#include "settings/manage_dlg.h"
 #include "support/printer_pty.h"
 #include "support/test_ca.h"
 #include "ui/main_window_services.h"
@@ -924,6 +925,31 @@ class StartupOriginTextTest : public StartupWithStoresTest {
 TEST_F(StartupOriginTextTest, PrintersTakeTheOriginTextsOfThePlatform) {
     CTessaroDlg dlg;
     EXPECT_EQ(RunAndClose(dlg), 0);
+    EXPECT_EQ(OriginText(), "쌀: 국내산");
+}
+
+// The settings pages are built when a settings entry is first chosen, not at start-up: their
+// start-up duty, the platform's origin texts into the printers, is done without them, and the
+// pages built later show the lists the window holds.
+TEST_F(StartupOriginTextTest, TheSettingsPagesAreBuiltWhenFirstChosen) {
+    CTessaroDlg dlg;
+    bool builtAtStart = true;
+    std::atomic<int> printerRows{-1};
+    QTimer chooser;
+    chooser.setInterval(10);
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        if (!Started() || printerRows >= 0) return;
+        builtAtStart = dlg.Settings().Container() != nullptr;
+        dlg.Settings().ChangeTab(4);
+        auto* manage = qobject_cast<CManageDlg*>(dlg.Settings().Container());
+        printerRows = manage && manage->VisiblePage() == &manage->PrinterPage()
+                          ? manage->PrinterPage().List().GetItemCount()
+                          : 0;
+    });
+    chooser.start();
+    EXPECT_EQ(RunAndClose(dlg, [&] { return printerRows >= 0; }), 0);
+    EXPECT_FALSE(builtAtStart);
+    EXPECT_EQ(printerRows, 1);
     EXPECT_EQ(OriginText(), "쌀: 국내산");
 }
 
