@@ -112,3 +112,9 @@ void MainWindowServices::SyncStoreNames(CompanyList& companies) {
         SyncPrinterOriginTexts(session, companies, *m_settingsLists.printers);
     }
 }
+
+void MainWindowServices::ForgetSettingsWindow() {
+    m_settingsSession = nullptr;
+    m_settingsLists = {};
+    m_firstRunNotice = false;
+}

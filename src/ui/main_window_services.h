@@ -83,6 +83,8 @@ class MainWindowServices {
     // The stores as the platform just gave them into the printer rows: their origin texts are
     // copied and saved. The rows' store names need nothing: prt_view reads them from s_comp.
     virtual void SyncStoreNames(CompanyList& companies);
+    // The window whose account and lists were given is gone: none is kept for a container.
+    void ForgetSettingsWindow();
 
   private:
     DeliveryStatusThread m_statusThread;

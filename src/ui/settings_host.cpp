@@ -36,6 +36,10 @@ SettingsHost::SettingsHost(QWidget* parent) : QWidget(parent), m_notice(this) {
     ShowNotice();
 }
 
+SettingsHost::~SettingsHost() {
+    GetMainWindowServices().ForgetSettingsWindow();
+}
+
 void SettingsHost::Create(MessageTarget& mainWindow) {
     m_mainWindow = &mainWindow;
 }

@@ -17,6 +17,8 @@ class SettingsHost : public QWidget {
     Q_OBJECT
   public:
     explicit SettingsHost(QWidget* parent = nullptr);
+    // The services keep nothing of this window for a container made later.
+    ~SettingsHost() override;
 
     // Where the container, once made, announces the pages' changes. Once, at start-up; the
     // container is asked of the services, over the whole area, when the area is first needed.
