@@ -19,6 +19,7 @@
 #include "core/agency_link_record.h"
 #include "core/clock.h"
 #include "core/message_target.h"
+#include "core/messages.h"
 #include "core/order_record.h"
 #include "core/printer_record.h"
 #include "core/session_records.h"
@@ -132,6 +133,14 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     // Swaps in the launcher's replacement "zentoba-launcher_" when one was left and it is a
     // program of this machine; else it says so and keeps the installed launcher.
     void ReplaceLauncher();
+
+    // ---- After the first paint ----
+    // Runs once on the window's thread, right after the window was painted for the first time:
+    // what staff need not wait for to see the window goes here, in its order. It sends
+    // WM_INIT_COMPLETE (the splash closed, the launcher told to end, its replacement swapped
+    // in), then the workers start once the store sync is in as well.
+    void OnFirstPaint();
+    bool FirstPaintDone() const { return m_firstPaintDone; }
 
     // ---- Message handlers (window's thread) ----
     std::intptr_t OnInitComplete();
@@ -294,7 +303,19 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     bool StartLauncher();
 
     void LoadSettingsLists();
-    void RefreshStoresAndPrinters();
+    // A copy of the signed-in account for an exchange beside the window's thread.
+    CZentoba AccountCopy() const;
+    // The start-up's exchanges with the platform, one after the other on a worker that writes
+    // nothing shared: the store sync (again for the default printers when there is still no
+    // printer after it, or only that one without a store yet), then the store state. Each
+    // answer comes back as WM_STARTUP_EXCHANGE and is taken in on the window's thread, in the
+    // order start-up always had them; then FinishStartup.
+    enum class StartupExchange : std::uintptr_t { Stores, StoresForPrinters, StoreState };
+    void StartStoreSync();
+    void StartStartupExchange(StartupExchange step);
+    std::intptr_t OnStartupExchange(std::uintptr_t step, const std::any& answer);
+    // The workers, once the window was first painted and the stores are in.
+    void FinishStartup();
     // What every orderly end runs: the dialogs over the window ended, every worker stopped and
     // joined, the containers freed, the databases closed.
     void EndWork();
@@ -316,7 +337,8 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     QLabel m_titleBand;
     QLabel m_clock;
     CMyMfcButton m_btnOpen;  // store state
-    std::uintptr_t m_shopState = 0;
+    // Until the platform has confirmed a state, the button claims none.
+    std::uintptr_t m_shopState = kShopStateUnknown;
     QPixmap m_shopFaces[3];  // paused, open, unknown
     QSystemTrayIcon m_trayIcon;
     QMenu m_trayMenu;
@@ -331,6 +353,11 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     std::atomic<int> m_stateThreadState{0};  // 0 stopped, 1 running, 2 suspended
     bool m_statusThreadStarted = false;      // the delivery status thread, until stopped
     std::jthread m_logoutCall;               // the platform logout, which the end waits for
+    std::jthread m_startupExchange;          // the start-up's exchange with the platform
+    bool m_firstPaintSeen = false;  // painted once: OnFirstPaint is on its way
+    bool m_firstPaintDone = false;  // OnFirstPaint ran
+    bool m_storesSynced = false;    // the start-up's store sync and state read are in
+    bool m_workersStarted = false;
 
     // Shared state.
     AgencyMap m_mapAgency;

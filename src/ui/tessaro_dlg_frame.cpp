@@ -362,6 +362,11 @@ void CTessaroDlg::paintEvent(QPaintEvent*) {
     painter.fillRect(m_subTitle.geometry(), FromColorRef(kPanelColor));
     // The content area's frame, in the colour of the settings pages.
     painter.fillRect(m_settingsHost.geometry().adjusted(0, 0, 4, 4), FromColorRef(kPageColor));
+    if (!m_firstPaintSeen) {
+        m_firstPaintSeen = true;
+        // Queued: it runs once this paint, children and all, has gone out.
+        QMetaObject::invokeMethod(this, [this] { OnFirstPaint(); }, Qt::QueuedConnection);
+    }
 }
 
 void CTessaroDlg::resizeEvent(QResizeEvent* event) {
