@@ -280,6 +280,8 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     std::intptr_t Dispatch(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
                            const std::any& payload);
     std::int64_t OnPresenceMessage(const PresenceMessage& message);
+    // The change of one status letter reported to the platform and applied to the order.
+    std::intptr_t ChangeOrder(OrderRecord* order, const char* status, std::string* reply);
     void PostQuitMessage(int exitCode);
     void EndDialog();
 
