@@ -374,6 +374,7 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     Database m_dbSettings;
     std::string m_strConfigVersion;
     UpdateInfo m_updateInfo;
+    bool m_updateCheckRunning = false;
     // The store sync's address search, installed for the window's life.
     StoreGeocoder m_geocoder;
 

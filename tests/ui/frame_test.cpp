@@ -690,6 +690,57 @@ TEST_F(UpdateTest, PromptNoKeepsRunningAndYesHandsOverWith0) {
     EXPECT_EQ(prompter.Texts().size(), 2u);
 }
 
+// Message boxes as the owner meets them when the question stays open a while: the first one
+// runs `whileOpen` before it is answered, every one is answered No.
+class SlowOwner : public TestPrompter {
+  public:
+    std::function<void()> whileOpen;
+    int MessageBox(const std::string& text, const std::string& caption, unsigned type) override {
+        TestPrompter::MessageBox(text, caption, type);
+        if (auto open = std::exchange(whileOpen, nullptr)) open();
+        return IDNO;
+    }
+};
+
+// The check waits for the server beside the window; the check of 30 minutes later, coming
+// while the owner has not answered yet, asks no second question over the first.
+TEST_F(UpdateTest, TheCheckWaitsBesideTheWindowAndAsksOneQuestionAtATime) {
+    std::atomic<int> ranWhileHeld{0};
+    server.OnService("ZENTOBA_UPDATE_CHECK_V2", [&](const FakePlatformServer::Envelope& e) {
+        auto ran = std::make_shared<std::atomic<bool>>(false);
+        QMetaObject::invokeMethod(&dlg, [ran] { *ran = true; }, Qt::QueuedConnection);
+        // Bounded, so that a window that waits for the server fails instead of hanging.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!*ran && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (*ran) ++ranWhileHeld;
+        Json::Value body(Json::objectValue);
+        body["CERT_KEY"] = "CERT-1";
+        body["UPDATE_CNT"] = "1";
+        Json::Value file(Json::objectValue);
+        file["FILE_NAME"] = "Zentoba Plus.exe";
+        file["FILE_VERSION"] = "1.58.0";
+        body["FILE_LIST"].append(file);
+        return FakePlatformServer::Reply(e, "0000", "SUCCESS", body);
+    });
+    SlowOwner owner;
+    bool laterCheckDone = false;
+    owner.whileOpen = [&] {
+        dlg.Send(WM_UPDATE_CHECK);
+        laterCheckDone = true;
+    };
+    const int exitCode = Run([&] {
+        // The check thread's first pass asks at once.
+        ASSERT_TRUE(PumpUntil([&] { return laterCheckDone; }));
+        EXPECT_EQ(server.Envelopes("ZENTOBA_UPDATE_CHECK_V2").size(), 2u);
+        EXPECT_EQ(ranWhileHeld.load(), 2);
+        EXPECT_EQ(owner.Texts(), std::vector<std::string>{"업데이트를 하시겠습니까?\n(프로그램 "
+                                                          "종료 후 업데이트를 진행합니다)"});
+        EXPECT_FALSE(dlg.TabDlg().Button(1186)->isHidden());
+    });
+    EXPECT_EQ(exitCode, 0);
+}
+
 // An update the launcher cannot be told of is not started: the program says so and runs on.
 TEST_F(UpdateTest, UpdateThatCannotBeMarkedIsShownAndTheProgramRunsOn) {
     const std::string marker = MakeLauncher();
