@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <any>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,6 +53,9 @@ inline constexpr char kPendingSetupName[] = "setup.exe";
 // Every start-up failure, the hand-over to a pending installer and the logout end the program
 // with this code.
 inline constexpr int kExitCodeStartupEnd = 18;
+// How long quitting from the notification area waits for the platform's sign-out; the program
+// then ends without it.
+inline constexpr std::chrono::milliseconds kSignOutBoundAtQuit{5000};
 // How far back start-up looks for accepted orders whose print did not finish.
 inline constexpr int kReprintWindowSeconds = 24 * 60 * 60;
 
@@ -355,7 +359,11 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     std::atomic<int> m_stateThreadState{0};  // 0 stopped, 1 running, 2 suspended
     bool m_statusThreadStarted = false;      // the delivery status thread, until stopped
     std::jthread m_logoutCall;               // the platform logout, which the end waits for
+    std::stop_source m_logoutDone;           // stopped once the logout has its answer
+    std::uint64_t m_logoutStartTick = 0;
+    bool m_signOutAtQuit = false;  // the logout of a quit: waited for kSignOutBoundAtQuit
     std::jthread m_startupExchange;          // the start-up's exchange with the platform
+    std::jthread m_launcherSwap;             // the launcher's replacement put in place
     bool m_firstPaintSeen = false;  // painted once: OnFirstPaint is on its way
     bool m_firstPaintDone = false;  // OnFirstPaint ran
     bool m_storesSynced = false;    // the start-up's store sync and state read are in

@@ -349,8 +349,10 @@ void CTessaroDlg::OnTrayOpen() {
 
 void CTessaroDlg::OnTrayExit() {
     LogPrint('i', "[CTessaroDlg] exit from the notification area");
-    // Out of sight at once: the end waits for the logout and the workers.
+    // Out of sight at once: the end waits for the workers, and for the logout as long as
+    // kSignOutBoundAtQuit allows.
     hide();
+    m_signOutAtQuit = true;
     ZentobaLogout();
     Send(WM_CLOSE);
 }

@@ -7,10 +7,15 @@
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <set>
+#include <thread>
+#include <utility>
 
 #include "controls/res_picture.h"
 #include "core/hardware_id.h"
@@ -368,6 +373,39 @@ TEST_F(FrameTest, TrayExitLogsOutAndEndsWith0) {
     // The platform refused the logout (as every call here): the program ended all the same.
     EXPECT_TRUE(LogHas("WARNING [ZentobaLogout][9999] test platform"));
     EXPECT_EQ(folder.ReadLog().find("mb_pass"), std::string::npos);
+    EXPECT_EQ(LogLines().back(), "INFO    Stop all process.");
+}
+
+// With the platform holding the sign-out, 종료 waits for it no longer than its bound: the
+// program ends in order while the platform still holds the request, and says so in the log.
+TEST_F(FrameTest, TrayExitEndsWhileThePlatformHoldsTheSignOut) {
+    EXPECT_GT(kSignOutBoundAtQuit, std::chrono::milliseconds(0));
+    EXPECT_LE(kSignOutBoundAtQuit, std::chrono::seconds(5));
+    std::mutex gateMutex;
+    std::condition_variable gate;
+    bool released = false;
+    std::atomic<bool> holding{false};
+    platform.Route("POST", kLogoutPath, [&](const RecordedRequest&) {
+        std::unique_lock lock(gateMutex);
+        holding = true;
+        gate.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+        holding = false;
+        return FakeReply::Json(R"({"result":"ok","result_text":""})");
+    });
+    const int exitCode = Run([&] { dlg.TrayMenu().actions()[1]->trigger(); });
+    const bool heldAtTheEnd = holding.load();
+    {
+        std::lock_guard lock(gateMutex);
+        released = true;
+    }
+    gate.notify_all();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(heldAtTheEnd) << "the end waited for the platform";
+    EXPECT_EQ(LogoutRequests(), 1u);
+    EXPECT_TRUE(LogHas("WARNING [CTessaroDlg] the sign-out did not finish within 5 s: the "
+                       "program ends without it"));
+    EXPECT_EQ(dlg.OrderWorker().State(), 0);
+    EXPECT_FALSE(dlg.OrderDb().IsOpen());
     EXPECT_EQ(LogLines().back(), "INFO    Stop all process.");
 }
 
