@@ -579,25 +579,30 @@ void CTessaroDlg::ReplaceLauncher() {
                     kMainWindowTitle);
         return;
     }
-    for (int i = 0; i < 5; ++i) {
-        if (!FindPresenceWindow(kLauncherWindowTitle)) {
-            GetClock().SleepFor(std::chrono::milliseconds(1000), {});
-            break;
+    // The launcher is given one to five seconds to end: they pass beside the window, which
+    // is up by now. An end of the program cuts them short and the swap is made at once.
+    if (m_launcherSwap.joinable()) return;
+    m_launcherSwap = std::jthread([target, replacement](std::stop_token stop) {
+        for (int i = 0; i < 5; ++i) {
+            if (!FindPresenceWindow(kLauncherWindowTitle)) {
+                GetClock().SleepFor(std::chrono::milliseconds(1000), stop);
+                break;
+            }
+            PostPresenceMessage(kLauncherWindowTitle, {WM_LAUNCHER_EXIT, 1, 0});
+            if (!GetClock().SleepFor(std::chrono::milliseconds(1000), stop)) break;
         }
-        PostPresenceMessage(kLauncherWindowTitle, {WM_LAUNCHER_EXIT, 1, 0});
-        GetClock().SleepFor(std::chrono::milliseconds(1000), {});
-    }
-    // One rename puts the new launcher in place whole; it must stay startable.
-    std::error_code ec;
-    fs::rename(replacement, target, ec);
-    if (ec) {
-        LogPrint('e', "[CTessaroDlg] launcher swap failed: %s", ec.message().c_str());
-        return;
-    }
-    fs::permissions(target,
-                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                        fs::perms::others_read | fs::perms::others_exec,
-                    ec);
+        // One rename puts the new launcher in place whole; it must stay startable.
+        std::error_code ec;
+        fs::rename(replacement, target, ec);
+        if (ec) {
+            LogPrint('e', "[CTessaroDlg] launcher swap failed: %s", ec.message().c_str());
+            return;
+        }
+        fs::permissions(target,
+                        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec,
+                        ec);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

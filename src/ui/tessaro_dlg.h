@@ -135,7 +135,8 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     // Hands a pending "setup.exe" of the program folder over: 1 when it was started.
     int StartPendingSetup();
     // Swaps in the launcher's replacement "zentoba-launcher_" when one was left and it is a
-    // program of this machine; else it says so and keeps the installed launcher.
+    // program of this machine (on a worker, after the launcher was given time to end); else it
+    // says so and keeps the installed launcher.
     void ReplaceLauncher();
 
     // ---- After the first paint ----

@@ -118,9 +118,10 @@ void CTessaroDlg::StateThreadProc(std::stop_token stop) {
 void CTessaroDlg::StopWorkers() {
     // A worker waiting in Send or in a message box must not hold up its own join.
     CancelGuiThreadCalls();
-    if (m_startupExchange.joinable()) {
-        m_startupExchange.request_stop();
-        m_startupExchange.join();
+    for (std::jthread* worker : {&m_startupExchange, &m_launcherSwap}) {
+        if (!worker->joinable()) continue;
+        worker->request_stop();
+        worker->join();
     }
     if (m_stateThread.joinable()) StopStateThread();
     if (m_statusThreadStarted) {

@@ -433,8 +433,13 @@ TEST_F(MainWindowTest, TheLauncherIsSwappedInOnlyWhenItsReplacementRunsHere) {
     const std::string program = TempProgramFolder::ReadFile(ZENTOBA_TEST_PROGRAM);
     TempProgramFolder::WriteFile(replacement, program);
     dlg.ReplaceLauncher();
+    // The swap is made beside the window, once the launcher had its time to end.
+    EXPECT_TRUE(PumpUntil([&] {
+        return !std::filesystem::exists(replacement) &&
+               (std::filesystem::status(launcher).permissions() &
+                std::filesystem::perms::owner_exec) != std::filesystem::perms::none;
+    }));
     EXPECT_TRUE(TempProgramFolder::ReadFile(launcher) == program);
-    EXPECT_FALSE(std::filesystem::exists(replacement));
     EXPECT_EQ(std::filesystem::status(launcher).permissions() & std::filesystem::perms::owner_exec,
               std::filesystem::perms::owner_exec);
     EXPECT_EQ(prompter.Boxes().size(), 1u);
