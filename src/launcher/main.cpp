@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTranslator>
 
+#include "controls/display_check.h"
 #include "controls/font.h"
 #include "controls/qt_prompter.h"
 #include "controls/qt_translation.h"
@@ -12,10 +13,11 @@
 
 int main(int argc, char** argv) {
     SetLogFilePrefix("Launcher_");
+    SetLogLevel('i');
+    if (!ReportWhenNoDisplay()) return 1;
     QApplication app(argc, argv);
     app.setApplicationName(QString::fromUtf8(launcher::kLauncherWindowTitle));
     app.setFont(MakeFont("Noto Sans", 0, 400));
-    SetLogLevel('i');
     QTranslator qtKorean;
     InstallQtKoreanTranslation(qtKorean);
     QtPrompter prompter(launcher::kLauncherWindowTitle);

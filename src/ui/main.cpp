@@ -1,10 +1,15 @@
 // Zentoba Plus: receives the stores' online orders, alerts, prints and dispatches them.
 #include <QApplication>
 
+#include "controls/display_check.h"
 #include "controls/font.h"
+#include "core/log.h"
 #include "ui/tessaro_app.h"
 
 int main(int argc, char** argv) {
+    // The run's lines from the first one on, so that a start without a display is logged.
+    SetLogLevel('i');
+    if (!ReportWhenNoDisplay()) return 1;
     QApplication app(argc, argv);
     app.setApplicationName("Zentoba Plus");
     app.setFont(MakeFont("Noto Sans", 0, 400));

@@ -103,6 +103,13 @@ void PrintPeersOnly(const TempProgramFolder& folder) {
         folder.Path().c_str());
 }
 
+// The exit code as the wrapper script wrote it ("0\n"), without its line end.
+std::string ExitCodeText(const std::string& written) {
+    std::string code = written;
+    while (!code.empty() && (code.back() == '\n' || code.back() == '\r')) code.pop_back();
+    return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,6 +149,11 @@ int main(int argc, char** argv) {
     // this user is neither found nor disturbed.
     setenv("ZENTOBA_RUNTIME_DIR", folder.File("rt").c_str(), 1);
     LoopbackWorld world(folder);
+    // The real platform lists only the orders in the state asked for (new ones): finished
+    // orders are not fetched again at every poll.
+    world.platform.ListOnlyAskedStatus(true);
+    RiderSchedule riders(world, world.UserFile("QV.mdb"),
+                         [](const std::string& line) { std::printf("%s\n", line.c_str()); });
     world.SaveAccount(byHand ? 0 : 1);
     world.SeedUserFolder();
     world.LinkFamilyAgencies();
@@ -168,8 +180,9 @@ int main(int argc, char** argv) {
         "                      Vroong :%d, Modoocall :%d, CPlusNSoft :%d, Barogo (TLS) :%d,\n"
         "                      Saenggakdaero :%d, CombineNet :%d,\n"
         "                      Kakao address search (TLS, own CA) :%d\n"
-        "  to call a rider: double-click an accepted order, 주문배달, %s(%s) or the store's\n"
-        "  agency of another family (%s %s %s %s %s %s %s %s), 배달요청\n",
+        "  to call a rider: double-click an accepted order, 주문배달, %s(%s) (on the picker's\n"
+        "  second page, \">\") or the store's agency of another family (%s %s %s %s %s %s %s\n"
+        "  %s), 배달요청\n",
         folder.Path().c_str(), LoopbackWorld::kMemberId,
         byHand ? "for signing in by hand" : "with automatic sign-in", LoopbackWorld::kStoreName,
         LoopbackWorld::kStoreIndex, LoopbackWorld::kPrinterPort, world.printer.Device().c_str(),
@@ -193,6 +206,12 @@ int main(int argc, char** argv) {
         "  an agency by 코드발행 (%s and %s find the store; 바로고 is mapped by the platform)\n",
         LoopbackWorld::kPrinterPort, LoopbackWorld::kDaligoAgency.name,
         LoopbackWorld::kBeyondAgency.name);
+    std::printf(
+        "  %s(%s)'s rider is dispatched %d s after the call, picks up at %d s (배달완료 in the\n"
+        "  delivery's window then completes the order) and delivers at %d s, when the platform\n"
+        "  completes the order: it moves to the completed list and the history\n",
+        LoopbackWorld::kAgencyName, LoopbackWorld::kAgencyNick, RiderSchedule::kDispatchAfter,
+        RiderSchedule::kPickupAfter, RiderSchedule::kDoneAfter);
     if (everySeconds > 0)
         std::printf("  a new delivery order now and every %d s; Ctrl+C ends the sandbox\n\n",
                     everySeconds);
@@ -248,6 +267,7 @@ int main(int argc, char** argv) {
     while (!g_stop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         for (RequestWatch& watch : watches) watch.PrintNew();
+        riders.Step(std::chrono::steady_clock::now());
 
         const std::size_t bytes = world.printer.Received().size();
         if (bytes != printed) {
@@ -274,7 +294,7 @@ int main(int argc, char** argv) {
         }
         if (FileExists(plusExit)) {
             std::printf("Zentoba Plus ended (exit code %s)\n",
-                        TempProgramFolder::ReadFile(plusExit).c_str());
+                        ExitCodeText(TempProgramFolder::ReadFile(plusExit)).c_str());
             break;
         }
         if (!launcherRunning && !plusSeen && !FileExists(folder.File("plus.pid"))) {

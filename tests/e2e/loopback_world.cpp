@@ -260,3 +260,69 @@ void LoopbackWorld::AddOrder(const std::string& odIdx, const std::string& orderN
         R"({"sb_name":"김밥","sb_cnt":1,"option":[{"sbl_group_name":"가격","sbl_price":"4000"}]}])";
     platform.AddOrder(odIdx, kStoreIndex, status, members);
 }
+
+// ---------------------------------------------------------------------------------------------
+// The sandbox's riders
+
+RiderSchedule::RiderSchedule(LoopbackWorld& world, std::string ordersFile,
+                             std::function<void(const std::string&)> say)
+    : m_world(world), m_ordersFile(std::move(ordersFile)), m_say(std::move(say)) {}
+
+void RiderSchedule::Step(std::chrono::steady_clock::time_point now) {
+    const auto submits = m_world.relay.Envelopes("ORDER_SUBMIT");
+    for (; m_seenSubmits < submits.size(); ++m_seenSubmits) {
+        // The relay's answer names the delivery "RLY" and the request's trace number.
+        const std::string code = "RLY" + submits[m_seenSubmits].traceNo;
+        m_deliveries.push_back({code, now, 1});
+        m_say("  rider            " + code + " called: 배차 in " + std::to_string(kDispatchAfter) +
+              " s, 픽업 in " + std::to_string(kPickupAfter) + " s, 배달완료 in " +
+              std::to_string(kDoneAfter) + " s");
+    }
+    const auto cancels = m_world.relay.Envelopes("ORDER_CANCEL");
+    for (; m_seenCancels < cancels.size(); ++m_seenCancels)
+        std::erase_if(m_deliveries, [&](const Delivery& d) {
+            return d.code == cancels[m_seenCancels].Member("dlvy_code");
+        });
+
+    for (Delivery& d : m_deliveries) {
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(now - d.called).count();
+        const int state = seconds >= kDoneAfter       ? 4
+                          : seconds >= kPickupAfter   ? 3
+                          : seconds >= kDispatchAfter ? 2
+                                                      : 1;
+        if (state == d.state) continue;
+        d.state = state;
+        Json::Value members(Json::objectValue);
+        members["dlvy_state"] = std::to_string(state);
+        members["rider_name"] = kRiderName;
+        members["rider_phone"] = kRiderPhone;
+        members["base_charge"] = "3000";
+        members["surcharge"] = "500";
+        members["paytype"] = "1";
+        members["order_price"] = "18000";
+        m_world.relay.SetDeliveryState(d.code, members);
+        static const char* const kNames[] = {"", "", "배차", "픽업", "배달완료"};
+        m_say("  rider            " + d.code + " " + kNames[state]);
+        if (state == 4) CompleteOrder(d.code);
+    }
+    std::erase_if(m_deliveries, [](const Delivery& d) { return d.state == 4; });
+}
+
+void RiderSchedule::CompleteOrder(const std::string& dlvyCode) {
+    std::string odIdx;
+    Database db;
+    if (db.Open(m_ordersFile) == 0)
+        db.Query(
+            "SELECT o.app_order_id FROM s_order o JOIN s_delivery d ON d.order_id = o.order_id "
+            "WHERE d.dlvy_code = ?",
+            {dlvyCode}, [&](const Row& row) { odIdx = row["app_order_id"]; });
+    if (odIdx.empty()) {
+        // Zentoba Plus runs on a program folder of its own (started by hand): 배달완료 in the
+        // delivery's window completes the order while it is picked up.
+        m_say("  platform         cannot tell which order " + dlvyCode + " was for");
+        return;
+    }
+    m_world.platform.SetStatus(odIdx, "4");
+    m_say("  platform         order " + odIdx + " completed");
+}

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "fakes/fake_barogo.h"
 #include "fakes/fake_beyond.h"
@@ -159,4 +160,43 @@ class LoopbackWorld {
     FakeCombineNet combineNet;
     FakePeer kakao;
     PrinterLine printer;
+};
+
+// The sandbox's riders at the relay agency ("배달요강남"): a delivery called there is dispatched,
+// picked up and delivered on a fixed schedule. Once it is delivered, the stand-in platform
+// completes its order, as the real one does when the rider closes the delivery, so the order
+// reaches the completed list and the history. A delivery cancelled meanwhile is left alone.
+// Each change is said in one line (the sandbox prints them).
+class RiderSchedule {
+  public:
+    // Seconds after the call.
+    static constexpr int kDispatchAfter = 10;
+    static constexpr int kPickupAfter = 25;
+    static constexpr int kDoneAfter = 45;
+    static constexpr char kRiderName[] = "김배달";
+    static constexpr char kRiderPhone[] = "010-5555-0101";
+
+    // ordersFile: the QV.mdb in which Zentoba Plus keeps the orders, to find the order a
+    // delivery was called for.
+    RiderSchedule(LoopbackWorld& world, std::string ordersFile,
+                  std::function<void(const std::string&)> say);
+
+    // Takes up the calls and cancels the relay received since the last step and moves each
+    // delivery on whose time has come.
+    void Step(std::chrono::steady_clock::time_point now);
+
+  private:
+    struct Delivery {
+        std::string code;
+        std::chrono::steady_clock::time_point called;
+        int state;
+    };
+    void CompleteOrder(const std::string& dlvyCode);
+
+    LoopbackWorld& m_world;
+    std::string m_ordersFile;
+    std::function<void(const std::string&)> m_say;
+    std::vector<Delivery> m_deliveries;
+    std::size_t m_seenSubmits = 0;
+    std::size_t m_seenCancels = 0;
 };

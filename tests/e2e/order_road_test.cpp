@@ -29,6 +29,7 @@
 #include "core/settings.h"
 #include "db/database.h"
 #include "db/order_dao.h"
+#include "dispatch/delivery_dispatch.h"
 #include "loopback_world.h"
 #include "os/cp949.h"
 #include "os/presence.h"
@@ -270,6 +271,25 @@ TEST_F(OrderRoadTest, NewOrderIsAlertedAcceptedPrintedDeliveredCompletedAndRepor
     EXPECT_EQ(delivery("dlvy_code"), relayCode);
     EXPECT_EQ(delivery("dlvy_status"), "1");
     EXPECT_EQ(delivery("jibun_addr3"), "역삼동");
+
+    // ---- The sandbox's rider picks it up and delivers it; the platform then completes it ----
+    std::vector<std::string> said;
+    RiderSchedule riders(world, world.UserFile("QV.mdb"),
+                         [&](const std::string& line) { said.push_back(line); });
+    const auto callTime = std::chrono::steady_clock::now();
+    riders.Step(callTime);
+    riders.Step(callTime + std::chrono::seconds(RiderSchedule::kPickupAfter));
+    OrderRecord polled = called;
+    std::string statusReply;
+    ASSERT_EQ(DeliveryStatusSearch(polled, statusReply, ""), 0) << statusReply;
+    EXPECT_EQ(polled.delivery.dlvy_status, "3");
+    EXPECT_EQ(polled.delivery.rider_nm, RiderSchedule::kRiderName);
+    EXPECT_EQ(world.platform.Status("7001"), "3");
+    riders.Step(callTime + std::chrono::seconds(RiderSchedule::kDoneAfter));
+    ASSERT_EQ(DeliveryStatusSearch(polled, statusReply, ""), 0) << statusReply;
+    EXPECT_EQ(polled.delivery.dlvy_status, "4");
+    EXPECT_EQ(world.platform.Status("7001"), "4");
+    EXPECT_EQ(said.back(), "  platform         order 7001 completed");
 
     // ---- The order is completed ----
     OrderRecord call = called;

@@ -431,4 +431,50 @@ TEST_F(ProgramsTest, PlusStartedByHandAgainstTheSandboxTakesItsFirstOrder) {
     EXPECT_TRUE(world.platform.Requests(FakePlatform::kOrderListPath).empty());
 }
 
+// Started where no desktop can be reached (an ssh session, a service), each program ends at
+// once with a line that says so in Korean, rather than Qt's abort about its platform plugin.
+TEST_F(ProgramsTest, WithoutADisplayBothProgramsEndWithALineThatSaysSo) {
+    std::vector<std::string> kept;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("QT_QPA_PLATFORM=", 0) == 0 || entry.rfind("DISPLAY=", 0) == 0 ||
+            entry.rfind("WAYLAND_DISPLAY=", 0) == 0)
+            continue;
+        kept.push_back(entry);
+    }
+    kept.push_back("DISPLAY=");  // set but empty is no display either
+    std::vector<char*> envp;
+    for (auto& entry : kept) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    for (const char* binary : {ZENTOBA_LAUNCHER_BINARY, ZENTOBA_PLUS_BINARY}) {
+        SCOPED_TRACE(binary);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        char* argv[] = {const_cast<char*>(binary), nullptr};
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, binary, &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        std::string err;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+            err.append(buffer, static_cast<std::size_t>(n));
+        ::close(fds[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << err;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+        EXPECT_EQ(err,
+                  "화면(디스플레이)에 연결할 수 없습니다. 그래픽 데스크톱에서 실행해 주세요.\n");
+    }
+    EXPECT_NE(folder.ReadLog().find("No display: QT_QPA_PLATFORM, DISPLAY and WAYLAND_DISPLAY"),
+              std::string::npos);
+    EXPECT_NE(folder.ReadLog("Launcher_").find("No display:"), std::string::npos);
+}
+
 }  // namespace

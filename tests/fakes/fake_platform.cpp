@@ -106,7 +106,7 @@ FakeReply FakePlatform::Handle(const RecordedRequest& request) {
     }
     if (request.method != "GET") return FakeReply::Json("", 405);
     if (FakeReply reply; HandleStores(request, reply)) return reply;
-    if (request.path == kOrderListPath) return OrderList();
+    if (request.path == kOrderListPath) return OrderList(request.Query("od_status"));
     if (request.path == kOrderOkPath) return ChangeOrder(request, "3");
     if (request.path == kOrderCompletePath) return ChangeOrder(request, "4");
     if (request.path == kOrderCancelPath) return ChangeOrder(request, "5");
@@ -122,7 +122,12 @@ FakeReply FakePlatform::Handle(const RecordedRequest& request) {
     return notFound;
 }
 
-FakeReply FakePlatform::OrderList() {
+void FakePlatform::ListOnlyAskedStatus(bool on) {
+    std::lock_guard lock(m_mutex);
+    m_listOnlyAsked = on;
+}
+
+FakeReply FakePlatform::OrderList(const std::string& askedStatus) {
     std::lock_guard lock(m_mutex);
     std::string list;
     auto add = [&](const std::string& element) {
@@ -132,6 +137,7 @@ FakeReply FakePlatform::OrderList() {
     for (const auto& odIdx : m_sequence) {
         const Order& o = m_orders.at(odIdx);
         if (!o.listed) continue;
+        if (m_listOnlyAsked && !askedStatus.empty() && o.status != askedStatus) continue;
         add("{\"od_idx\":" + Quoted(odIdx) + ",\"sp_idx\":" + Quoted(o.spIdx) + ",\"od_status\":" +
             Quoted(o.status) + (o.members.empty() ? "" : ",") + o.members + "}");
     }

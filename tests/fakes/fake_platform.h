@@ -46,6 +46,10 @@ class FakePlatform {
     // An element of "orders" exactly as given (any JSON value), listed after the others.
     void AddRawOrder(const std::string& elementText);
     void Unlist(const std::string& odIdx);
+    // As the real platform answers: the order list holds only the orders in the state the
+    // request's od_status asks for (the programs ask for "1"). Off by default: the tests list
+    // every order with its state, to see what the programs make of each.
+    void ListOnlyAskedStatus(bool on);
     void SetStatus(const std::string& odIdx, const std::string& status);
     std::string Status(const std::string& odIdx) const;
 
@@ -78,7 +82,7 @@ class FakePlatform {
         bool listed = true;
     };
     FakeReply Handle(const RecordedRequest& request);
-    FakeReply OrderList();
+    FakeReply OrderList(const std::string& askedStatus);
     FakeReply ChangeOrder(const RecordedRequest& request, const char* newStatus);
     // The member record, store list, sale status and its change; false for other paths.
     bool HandleStores(const RecordedRequest& request, FakeReply& reply);
@@ -92,6 +96,7 @@ class FakePlatform {
     };
     std::vector<Shop> m_shops;
     std::string m_bizNo, m_memberName;
+    bool m_listOnlyAsked = false;
     std::map<std::string, FakeReply> m_scripted;
     std::string m_accessId, m_accessToken;
     std::function<void(const RecordedRequest&)> m_observer;

@@ -24,6 +24,12 @@ namespace {
 
 constexpr char kServerDownS1[] = "Zentoba 서버와 연결이 실패했습니다. [S1]";
 constexpr char kServerDownS2[] = "Zentoba 서버와 연결이 실패했습니다. [S2]";
+// The line under a server-down box: the kind of failure, then what to check.
+constexpr char kCheckHosts[] =
+    " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
+std::string ServerDown(const char* box, const std::string& cause) {
+    return std::string(box) + "\n" + cause + kCheckHosts;
+}
 constexpr char kParsingError[] = "로그인 실패했습니다. [Parsing Error]";
 constexpr char kStoreFail[] = "매장정보를 불러올수 없습니다. 고객센터로 연락주시기바랍니다.";
 
@@ -194,7 +200,7 @@ TEST_F(LauncherLoginTest, Step1FailuresShowTheirBoxesAndStopBeforeStep2) {
          kParsingError, "Parsing InternalCheckZentobaLoginInfo Setp 1 fail."},
         {"AccessToken as a number", FakeReply::Json(R"({"AccessID":1,"AccessToken":5})"), false,
          kParsingError, "Parsing InternalCheckZentobaLoginInfo Setp 1 fail."},
-        {"server down", {}, true, kServerDownS1, ""},
+        {"server down", {}, true, ServerDown(kServerDownS1, "연결 거부."), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,7 +234,7 @@ TEST_F(LauncherLoginTest, Step2FailuresEndTheLoginKeepingStep1sSession) {
     const Case cases[] = {
         {"platform says no", FakeReply::Json(R"({"result":"fail","result_text":"x"})"), {}},
         {"mb_idx as a number", FakeReply::Json(R"({"result":"ok","mb_idx":77})"), {kParsingError}},
-        {"connection lost", down, {kServerDownS2}},
+        {"connection lost", down, {ServerDown(kServerDownS2, "연결 끊김.")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -425,13 +431,20 @@ TEST_F(LauncherLoginTest, FailedExchangesAreLoggedWithHostCodeAndTheTransportsTe
         std::function<void()> route;
         std::string line;       // how the failure line begins
         std::string transport;  // what the transport said, in part
+        std::string cause;      // the box's line under the system's text
     };
+    // Takes the request and never answers; the exchange's wait runs out on the test's clock.
+    FakePeer silent;
+    silent.SetDefault([&](const RecordedRequest&) {
+        clock.Advance(std::chrono::seconds(11));
+        return FakeReply::Hang();
+    });
     const Case cases[] = {
         {"refused", [&] { Route(DeadWeb(), server.ConnectTo()); },
          "ERROR   [InternalCheckZentobaLoginInfo][STEP1] POST "
          "http://web.zentoba.example:80/app/czt006_login.php failed [12029] "
          "ERROR_INTERNET_CANNOT_CONNECT: ",
-         "Couldn't connect to server"},
+         "Couldn't connect to server", "연결 거부."},
         {"unresolvable",
          [&] {
              Route("", server.ConnectTo());
@@ -440,14 +453,23 @@ TEST_F(LauncherLoginTest, FailedExchangesAreLoggedWithHostCodeAndTheTransportsTe
          "ERROR   [InternalCheckZentobaLoginInfo][STEP1] POST "
          "http://zentoba-no-such-host.invalid:80/app/czt006_login.php failed [12007] "
          "ERROR_INTERNET_NAME_NOT_RESOLVED: ",
-         "Could not resolve host: zentoba-no-such-host.invalid"},
+         "Could not resolve host: zentoba-no-such-host.invalid", "서버 이름을 찾을 수 없음."},
+        {"no answer",
+         [&] {
+             folder.SetSetting("hosts", "platform_web", "web.zentoba.example");
+             Route(silent.ConnectTo("web.zentoba.example", 80), server.ConnectTo());
+         },
+         "ERROR   [InternalCheckZentobaLoginInfo][STEP1] POST "
+         "http://web.zentoba.example:80/app/czt006_login.php failed [12002] "
+         "InternetReadFile Fail(12002): ",
+         "", "응답 없음."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestPrompter boxes;
         c.route();
         EXPECT_EQ(login.CheckLoginInfo(kTyped), -1);
-        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kServerDownS1});
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{ServerDown(kServerDownS1, c.cause)});
         const std::string log = folder.ReadLog("Launcher_");
         const auto at = log.find(c.line.substr(8));
         ASSERT_NE(at, std::string::npos) << log;
