@@ -14,7 +14,6 @@
 #include <functional>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <utility>
 
 #include "controls/res_picture.h"
@@ -745,13 +744,7 @@ class SlowOwner : public TestPrompter {
 TEST_F(UpdateTest, TheCheckWaitsBesideTheWindowAndAsksOneQuestionAtATime) {
     std::atomic<int> ranWhileHeld{0};
     server.OnService("ZENTOBA_UPDATE_CHECK_V2", [&](const FakePlatformServer::Envelope& e) {
-        auto ran = std::make_shared<std::atomic<bool>>(false);
-        QMetaObject::invokeMethod(&dlg, [ran] { *ran = true; }, Qt::QueuedConnection);
-        // Bounded, so that a window that waits for the server fails instead of hanging.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!*ran && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (*ran) ++ranWhileHeld;
+        if (WindowRunsWhileHeld(dlg)) ++ranWhileHeld;
         Json::Value body(Json::objectValue);
         body["CERT_KEY"] = "CERT-1";
         body["UPDATE_CNT"] = "1";

@@ -372,17 +372,7 @@ TEST_F(MainWindowTest, AnOrderChangeWaitsForThePlatformBesideTheWindow) {
         windowRan = false;
         detailBusy = false;
         platform.Route("GET", c.path, [&](const RecordedRequest&) {
-            QMetaObject::invokeMethod(
-                &dlg,
-                [&] {
-                    detailBusy = !detail.isEnabled();
-                    windowRan = true;
-                },
-                Qt::QueuedConnection);
-            // Bounded, so that a window that waits for the platform fails instead of hanging.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!windowRan && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            windowRan = WindowRunsWhileHeld(dlg, [&] { detailBusy = !detail.isEnabled(); });
             return FakeReply::Json(R"({"result":"ok","result_text":"SUCCESS"})");
         });
         OrderRecord order;

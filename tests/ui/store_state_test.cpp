@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "core/messages.h"
 #include "fakes/fake_platform.h"
@@ -150,19 +148,7 @@ TEST_F(StoreStateTest, APressWaitsForThePlatformBesideTheWindow) {
     std::atomic<int> ranWhileHeld{0};
     std::atomic<int> busyWhileHeld{0};
     stores.SetObserver([&](const RecordedRequest&) {
-        auto ran = std::make_shared<std::atomic<bool>>(false);
-        QMetaObject::invokeMethod(
-            &dlg,
-            [&, ran] {
-                if (!dlg.isEnabled()) ++busyWhileHeld;
-                *ran = true;
-            },
-            Qt::QueuedConnection);
-        // Bounded, so that a window that waits for the platform fails instead of hanging.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!*ran && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (*ran) ++ranWhileHeld;
+        if (WindowRunsWhileHeld(dlg, [&] { busyWhileHeld += !dlg.isEnabled(); })) ++ranWhileHeld;
     });
     dlg.OnBnClickedOpen();
     stores.SetObserver(nullptr);
