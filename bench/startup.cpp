@@ -1,29 +1,32 @@
-// Zentoba Plus's start-up to a shown main window, as a user meets it: the program started
-// (zentoba-plus of the build, on Qt's offscreen platform) until its main window is up, in a
-// program folder whose every server is a loopback stand-in (the world of the end-to-end
-// tests). The user's order database holds 100,000 stored orders, 1,000 of them open (accepted
-// today, each with its delivery row) and the rest completed or cancelled over the past two
-// years and reported. Against it, in the same run: a program that shows a bare QWidget of the
-// same size (this program, started with --bare-window), timed the same way. Each is closed,
-// untimed, before the next starts.
+// Zentoba Plus's start-up as a user waits for it: from the start of the process to the end of
+// the first paint of its main window with the in-progress list drawn, on Qt's offscreen
+// platform, in a program folder whose every server is a loopback stand-in (the world of the
+// end-to-end tests). The user's order database holds 10,000 or 100,000 stored orders, 1,000 of
+// them open (accepted today, each with its delivery row), the rest completed or cancelled over
+// the past two years and reported; the morning start after a day's report (99 completed orders
+// wait for the start-up's report) is timed as well.
 //
-// Also timed: the morning start after a day's report (the report window in "info" starts
-// yesterday morning, and 99 orders completed since then wait for the start-up's report), and
-// the start-up at 10,000 stored orders, which tells whether it grows with the orders kept.
+// The baseline is a program of its own (plain_qt_window): a 1000x660 QWidget with one label of
+// Korean text in the program's font, linked with Qt Widgets alone. Both report the end of their
+// first paint through the same probe (controls/first_paint_probe.h): the monotonic clock's
+// reading, written to the file ZENTOBA_FIRST_PAINT_FILE names; the start is the clock read right
+// before the process is spawned. Each side runs once untimed, then the two run by turns
+// (plain window, Zentoba Plus, ...) for `--pairs` pairs (7 at least); what is printed is the
+// median and the range of each side and of the per-pair ratios. A run ends with the program
+// closed and gone before the next one starts.
 //
-// Idle memory: the resident set of Zentoba Plus with its 1,000 open orders once it has settled
-// (its workers' first passes done), against the bare window's.
-#include <benchmark/benchmark.h>
+// Memory: VmRSS 15 s after the first paint (for Zentoba Plus also after its order thread's
+// first status pass over the open orders), both sides by turns, `--memory-runs` each.
+//
+// `--pairs=N`, `--memory-runs=N` (0 skips memory), `--stored=N` (one size only).
 #include <fcntl.h>
+#include <time.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QApplication>
-#include <QTest>
-#include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -50,7 +53,6 @@
 namespace {
 
 constexpr int kOpenOrders = 1000;
-constexpr int kFewOpenOrders = 10;
 constexpr int kMorningOrders = 99;
 
 std::string DateTime(const LocalTime& t) {
@@ -208,37 +210,59 @@ Installation& InstallationOf(int stored, int open) {
     return *installation;
 }
 
-// ---- the programs, timed from their start to their window ----
+// ---- the programs, timed from their start to their first paint ----
 
-// A started program: its process, and the pipe its output comes through.
+std::int64_t MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// A started program: its process and the monotonic time right before it was spawned.
 struct Started {
     pid_t pid = -1;
-    int output = -1;
+    std::int64_t spawnedNs = 0;
 };
 
-Started Start(const std::vector<std::string>& command) {
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+Started Start(const std::string& program) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
+    // Quiet: what the programs write is not part of the measurement.
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     Started started;
-    if (posix_spawn(&started.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        throw std::runtime_error("cannot start " + command[0]);
+    started.spawnedNs = MonotonicNs();
+    const int rc = posix_spawn(&started.pid, argv[0], &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    started.output = pipeFds[0];
+    if (rc != 0) throw std::runtime_error("cannot start " + program);
     return started;
 }
 
-int WaitFor(Started& started) {
+int WaitFor(const Started& started) {
     int status = 0;
     ::waitpid(started.pid, &status, 0);
-    ::close(started.output);
     return status;
+}
+
+bool Running(const Started& started) {
+    int status = 0;
+    return ::waitpid(started.pid, &status, WNOHANG) == 0;
+}
+
+// The first paint's time in milliseconds since the spawn, once the probe has written it; a
+// negative number when the program ended first or a minute passed.
+double AwaitFirstPaint(const Started& started, const std::string& file) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream in(file);
+        std::string line;
+        if (std::getline(in, line) && !in.eof())
+            return (std::stoll(line) - started.spawnedNs) / 1e6;
+        if (!Running(started)) return -1;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return -1;
 }
 
 // Until the text has been written at or after `from` into the file (about 60 s at most).
@@ -249,21 +273,19 @@ bool AwaitInFile(const std::string& path, std::uintmax_t from, const std::string
         in.seekg(static_cast<std::streamoff>(from));
         std::string tail((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (tail.find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
 }
 
-// Until the program wrote the line to its output.
-bool AwaitLine(Started& started, const std::string& line) {
-    std::string seen;
-    char buffer[256];
-    for (;;) {
-        const ssize_t n = ::read(started.output, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        seen.append(buffer, static_cast<size_t>(n));
-        if (seen.find(line + "\n") != std::string::npos) return true;
-    }
+// The time the process's main thread has run on a processor so far, in ms: what its start-up
+// cost apart from the waiting a loaded machine adds.
+double MainThreadCpuMs(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                     "/schedstat");
+    long long ns = 0;
+    in >> ns;
+    return ns / 1e6;
 }
 
 // The resident set of a process in KiB.
@@ -294,139 +316,228 @@ std::string TodaysLog(const TempProgramFolder& folder) {
     return folder.File(relative);
 }
 
-std::string Self() {
-    return std::filesystem::read_symlink("/proc/self/exe").string();
-}
+constexpr auto kSettle = std::chrono::seconds(15);
 
-std::map<std::string, long> g_residentKib;
+// One run of a side: its first paint in ms (negative when it never came) and, when asked, its
+// resident set once settled.
+struct Run {
+    double ms = -1;
+    double cpuMs = 0;  // the main thread's, read right after the first paint
+    long kib = 0;
+};
 
-void BM_BareWindow(benchmark::State& state) {
-    for (auto _ : state) {
-        Started bare = Start({Self(), "--bare-window"});
-        if (!AwaitLine(bare, "shown")) state.SkipWithError("the bare window never showed");
-        state.PauseTiming();
-        // Settled as the other one is: a second later.
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        g_residentKib["bare"] = ResidentKib(bare.pid);
-        ::kill(bare.pid, SIGTERM);
-        WaitFor(bare);
-        state.ResumeTiming();
-    }
-}
-
-void BM_StartUp(benchmark::State& state) {
-    const int stored = static_cast<int>(state.range(0));
-    const bool morning = state.range(1) != 0;
-    const int open = static_cast<int>(state.range(2));
-    Installation& installation = InstallationOf(stored, open);
-    const std::string log = TodaysLog(installation.folder);
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (morning)
-            installation.MorningAfterADay();
-        else
-            installation.ReportedUpToNow();
-        const std::uintmax_t logged = SizeOf(log);
-        state.ResumeTiming();
-
-        Started plus = Start({ZENTOBA_PLUS_BINARY});
-        // Logged once the window is built, right before it is shown.
-        if (!AwaitInFile(log, logged, "Zentoba Plus initializing complete..."))
-            state.SkipWithError("Zentoba Plus never showed its window");
-
-        state.PauseTiming();
-        if (!morning) {
-            // Settled: the order thread's first status pass over the open orders is done.
-            AwaitInFile(log, logged, "OLD ORDER " + std::to_string(1000000 + stored - 1));
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            g_residentKib[std::to_string(stored) + "/" + std::to_string(open)] =
-                ResidentKib(plus.pid);
+class Side {
+  public:
+    virtual ~Side() = default;
+    virtual const char* Name() const = 0;
+    Run Once(bool memory) {
+        Prepare();
+        const std::string file = m_paintFile;
+        std::filesystem::remove(file);
+        const Started started = Start(Program());
+        Run run;
+        run.ms = AwaitFirstPaint(started, file);
+        run.cpuMs = MainThreadCpuMs(started.pid);
+        if (run.ms >= 0 && memory) {
+            const auto painted = std::chrono::steady_clock::now();
+            Settled();
+            std::this_thread::sleep_until(painted + kSettle);
+            run.kib = ResidentKib(started.pid);
         }
+        Close(started);
+        if (!EndedCleanly(WaitFor(started))) run.ms = -1;
+        return run;
+    }
+    void SetPaintFile(std::string file) { m_paintFile = std::move(file); }
+
+  protected:
+    virtual std::string Program() const = 0;
+    virtual void Prepare() {}
+    virtual void Settled() {}
+    virtual void Close(const Started& started) = 0;
+    virtual bool EndedCleanly(int status) const { return status == 0; }
+
+  private:
+    std::string m_paintFile;
+};
+
+class PlainWindow : public Side {
+  public:
+    const char* Name() const override { return "plain Qt window"; }
+
+  protected:
+    std::string Program() const override { return PLAIN_QT_WINDOW_BINARY; }
+    void Close(const Started& started) override { ::kill(started.pid, SIGTERM); }
+    bool EndedCleanly(int status) const override {
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
+    }
+};
+
+class ZentobaPlus : public Side {
+  public:
+    ZentobaPlus(Installation& installation, int stored, bool morning)
+        : m_installation(installation), m_stored(stored), m_morning(morning),
+          m_log(TodaysLog(installation.folder)) {}
+    const char* Name() const override { return "Zentoba Plus"; }
+
+  protected:
+    std::string Program() const override { return ZENTOBA_PLUS_BINARY; }
+    void Prepare() override {
+        if (m_morning)
+            m_installation.MorningAfterADay();
+        else
+            m_installation.ReportedUpToNow();
+        m_logged = SizeOf(m_log);
+    }
+    // The order thread's first status pass over the open orders is done.
+    void Settled() override {
+        AwaitInFile(m_log, m_logged, "OLD ORDER " + std::to_string(1000000 + m_stored - 1));
+    }
+    void Close(const Started&) override {
         std::int64_t result = 0;
         SendPresenceMessage(kMainWindowTitle, {WM_CLOSE, 0, 0}, &result);
-        if (WaitFor(plus) != 0) state.SkipWithError("Zentoba Plus did not end cleanly");
-        state.ResumeTiming();
-    }
-}
-
-void Runs(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
-    b->ComputeStatistics("min", [](const std::vector<double>& v) {
-         return *std::min_element(v.begin(), v.end());
-     })->ReportAggregatesOnly(true);
-}
-BENCHMARK(BM_BareWindow)->Apply(Runs);
-BENCHMARK(BM_StartUp)
-    ->Args({100000, 0, kOpenOrders})
-    ->Args({100000, 1, kOpenOrders})
-    ->Args({10000, 0, kOpenOrders})
-    ->Args({10000, 0, kFewOpenOrders})
-    ->Apply(Runs);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.aggregate_name == "min")
-                m_ms[run.run_name.function_name + "/" + run.run_name.args] =
-                    run.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double bare = m_ms["BM_BareWindow/"];
-        const struct {
-            const char* args;
-            const char* what;
-        } lines[] = {{"100000/0/1000", "start-up, 100,000 stored / 1,000 open orders"},
-                     {"100000/1/1000", "morning start after a day's report (99 orders to report)"},
-                     {"10000/0/1000", "start-up, 10,000 stored / 1,000 open orders"},
-                     {"10000/0/10", "start-up, 10,000 stored / 10 open orders"}};
-        for (const auto& line : lines) {
-            const double ms = m_ms["BM_StartUp/" + std::string(line.args)];
-            if (ms <= 0 || bare <= 0) continue;
-            std::printf("%s: %.1f ms to a shown window, a bare QWidget %.1f ms, ratio %.2f\n",
-                        line.what, ms, bare, ms / bare);
-        }
-        for (const auto& [what, kib] : g_residentKib)
-            std::printf("idle resident memory (%s): %.1f MiB\n", what.c_str(), kib / 1024.0);
-        const long plus = g_residentKib["100000/1000"], bareKib = g_residentKib["bare"];
-        const long few = g_residentKib["10000/10"], many = g_residentKib["10000/1000"];
-        if (plus > 0 && bareKib > 0)
-            std::printf(
-                "idle resident memory, 1,000 open orders: %.1f MiB, a bare QWidget %.1f MiB, "
-                "ratio %.2f\n",
-                plus / 1024.0, bareKib / 1024.0, static_cast<double>(plus) / bareKib);
-        if (few > 0 && many > 0)
-            std::printf("idle resident memory per open order: %.1f KiB (1,000 open against 10)\n",
-                        static_cast<double>(many - few) / (kOpenOrders - kFewOpenOrders));
     }
 
   private:
-    std::map<std::string, double> m_ms;
+    Installation& m_installation;
+    int m_stored;
+    bool m_morning;
+    std::string m_log;
+    std::uintmax_t m_logged = 0;
 };
 
-// The baseline program: a bare QWidget of the main window's size, shown; "shown" when it is.
-int BareWindow(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QWidget window;
-    window.resize(1000, 660);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) return 1;
-    QCoreApplication::processEvents();
-    std::printf("shown\n");
+struct Spread {
+    double median = 0, min = 0, max = 0;
+};
+
+Spread SpreadOf(std::vector<double> values) {
+    if (values.empty()) return {};
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {median, values.front(), values.back()};
+}
+
+std::string Thousands(int n) {
+    std::string text = std::to_string(n);
+    for (int at = static_cast<int>(text.size()) - 3; at > 0; at -= 3)
+        text.insert(static_cast<size_t>(at), 1, ',');
+    return text;
+}
+
+constexpr double kStartUpTarget = 3.0;
+constexpr double kMemoryTarget = 2.0;
+// Fewer pairs than this tell nothing of a start-up's ratio on a shared machine.
+constexpr size_t kEnoughPairs = 7;
+
+struct Options {
+    int pairs = 7;
+    int memoryRuns = 3;
+    int onlyStored = 0;
+};
+
+// Both sides' figures pair by pair, and each pair's ratio.
+struct Pairs {
+    std::vector<double> plus, plain, ratios;
+
+    void Add(double plusValue, double plainValue) {
+        plus.push_back(plusValue);
+        plain.push_back(plainValue);
+        ratios.push_back(plusValue / plainValue);
+    }
+    // One line: the medians and ranges of both sides and of the ratios, and the target's
+    // verdict when there is one and enough pairs to tell.
+    void Print(const std::string& what, const char* figure, const char* unit, double target,
+               size_t enough = 1) const {
+        if (ratios.empty()) return;
+        const Spread p = SpreadOf(plus), q = SpreadOf(plain), r = SpreadOf(ratios);
+        std::printf(
+            "%s: %s %.1f %s (%.1f-%.1f), plain Qt window %.1f %s (%.1f-%.1f); ratio %.2fx "
+            "(%.2f-%.2f) over %zu pairs",
+            what.c_str(), figure, p.median, unit, p.min, p.max, q.median, unit, q.min, q.max,
+            r.median, r.min, r.max, ratios.size());
+        if (target > 0 && ratios.size() < enough)
+            std::printf(", target <= %.0fx: too few pairs to tell", target);
+        else if (target > 0)
+            std::printf(", target <= %.0fx: %s", target, r.median <= target ? "met" : "NOT met");
+        std::printf("\n");
+    }
+};
+
+// Warm-up, then the timed pairs by turns, then the memory runs by turns.
+void Measure(Side& plain, Side& plus, const std::string& what, const Options& options,
+             bool memory) {
+    plain.Once(false);
+    plus.Once(false);
+    Pairs startUp, cpu;
+    for (int pair = 0; pair < options.pairs; ++pair) {
+        const Run a = plain.Once(false);
+        const Run b = plus.Once(false);
+        if (a.ms < 0 || b.ms < 0) {
+            std::printf("%s: pair %d failed (%s never painted or did not end cleanly)\n",
+                        what.c_str(), pair + 1, a.ms < 0 ? plain.Name() : plus.Name());
+            continue;
+        }
+        startUp.Add(b.ms, a.ms);
+        cpu.Add(b.cpuMs, a.cpuMs);
+    }
+    startUp.Print(what, "start-up to the first paint", "ms", kStartUpTarget, kEnoughPairs);
+    // What the main threads ran meanwhile: on a loaded machine the times above wait too.
+    cpu.Print(what, "main thread on a processor to the first paint", "ms", 0);
+    if (memory) {
+        Pairs resident;
+        for (int run = 0; run < options.memoryRuns; ++run) {
+            const Run a = plain.Once(true);
+            const Run b = plus.Once(true);
+            if (a.kib > 0 && b.kib > 0) resident.Add(b.kib / 1024.0, a.kib / 1024.0);
+        }
+        resident.Print(what, "resident memory 15 s after the first paint", "MiB",
+                       kMemoryTarget);
+    }
     std::fflush(stdout);
-    return app.exec();
+}
+
+Options ReadOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        auto value = [&](const char* name, int& into) {
+            const std::string prefix = std::string(name) + "=";
+            if (word.rfind(prefix, 0) == 0) into = std::stoi(word.substr(prefix.size()));
+        };
+        value("--pairs", options.pairs);
+        value("--memory-runs", options.memoryRuns);
+        value("--stored", options.onlyStored);
+    }
+    return options;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (argc > 1 && std::string(argv[1]) == "--bare-window") return BareWindow(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const Options options = ReadOptions(argc, argv);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string paintFile =
+        (std::filesystem::temp_directory_path() / ("first-paint-" + std::to_string(::getpid())))
+            .string();
+    setenv("ZENTOBA_FIRST_PAINT_FILE", paintFile.c_str(), 1);
+    PlainWindow plain;
+    plain.SetPaintFile(paintFile);
+    const struct {
+        int stored;
+        bool morning;
+    } scenarios[] = {{10000, false}, {100000, false}, {100000, true}};
+    for (const auto& scenario : scenarios) {
+        if (options.onlyStored && scenario.stored != options.onlyStored) continue;
+        Installation& installation = InstallationOf(scenario.stored, kOpenOrders);
+        ZentobaPlus plus(installation, scenario.stored, scenario.morning);
+        plus.SetPaintFile(paintFile);
+        const std::string what =
+            scenario.morning ? "morning start after a day's report (99 orders to report), " +
+                                   Thousands(scenario.stored) + " stored / 1,000 open"
+                             : Thousands(scenario.stored) + " stored / 1,000 open";
+        Measure(plain, plus, what, options, !scenario.morning);
+    }
+    std::filesystem::remove(paintFile);
     return 0;
 }

@@ -84,7 +84,10 @@ bool AgencyCall::Exchange(const ExchangePolicy& policy, const std::string& body,
         HoldFailedExchange(policy, status, message);
     else if (policy.holdExchangeTexts)
         Hold(status, message);
-    if (failed && policy.failedExchange == FailedExchange::Stops) return StopAtRunner(sent);
+    // Whatever the family reads after a failed exchange, one that brought no reply has nothing
+    // to read: an empty body must never pass for the agency's unreadable answer.
+    if (failed && (policy.failedExchange == FailedExchange::Stops || IsNetworkErrorCode(sent)))
+        return StopAtRunner(sent);
     return Decide(policy, failed, sent, status, message, judge);
 }
 
@@ -221,6 +224,13 @@ void AgencyCall::LogOutcomePairs(bool before) const {
 std::string AgencyCall::Masked(std::string text) const {
     for (const std::string& secret : m_secrets) text = MaskSecrets(std::move(text), {secret});
     return MaskPersonalData(std::move(text));
+}
+
+void FailAtAddressSearch(AgencyCall& call, int searchResult, std::string code) {
+    call.Hold(std::move(code), IsNetworkErrorCode(searchResult)
+                                   ? "주소 검색 서버에 연결하지 못해 배달 요청을 보내지 않았습니다."
+                                   : "주소 검색에 실패해 배달 요청을 보내지 않았습니다.");
+    call.Fail(-2);
 }
 
 void AgencyCall::LogPair(char level, const char* prefix) const {

@@ -24,12 +24,12 @@
 //   return call.FinishRecord(result);           // a family whose reply the dispatcher writes
 //
 // The course of one exchange: send; when it failed, stop with the runner's result, status text
-// and message, unless the exchange's policy reads the reply anyway; parse the reply (after the
-// exchange's rewrite and \u pre-pass); let the judge read it and return the agency's verdict.
-// A reply that is no JSON, and any exception of the judge (a member of the wrong type above
-// all), is the exchange's parse failure: its line at ERROR and the exchange's parse-failure
-// result. Finish then logs the outcome and writes the tagged reply with the writer the
-// dispatchers use, FinishRecord hands the held code and message to the family's result holder;
+// and message, unless the exchange's policy reads the reply of an HTTP error status anyway; parse
+// the reply (after the exchange's rewrite and \u pre-pass); let the judge read it and return the
+// agency's verdict. A reply that is no JSON, and any exception of the judge (a member of the wrong
+// type above all), is the exchange's parse failure: its line at ERROR and the exchange's
+// parse-failure result. Finish then logs the outcome and writes the tagged reply with the writer
+// the dispatchers use, FinishRecord hands the held code and message to the family's result holder;
 // both log the [SEND]/[RECV] pairs the operation asks for, showing no key and no customer's
 // phone, address, memo or name. docs/agencies.md shows a family written on the frame.
 namespace agencies {
@@ -84,8 +84,9 @@ struct OperationPolicy {
     PairLines pairs = {};
 };
 
-// What an exchange does when the runner reports a failure (no connection, an HTTP status
-// other than 200).
+// What an exchange does when the runner reports an HTTP status other than 200. One that
+// brought no reply at all (a network error code: no connection, a time-out, a reset) stops at
+// the runner's result under every policy, so that a caller can tell it from a refusal.
 enum class FailedExchange {
     Stops,             // the runner's result, status text and message; nothing is read
     JudgeDecides,      // the reply is read and the judge alone decides
@@ -214,5 +215,15 @@ class AgencyCall {
     const char* m_parseFailure = nullptr;  // the failed exchange's parse text
     std::optional<std::string> m_failureLineText;
 };
+
+// What staff are told of a store search whose reply could not be read: held in place of the
+// success words a header may have held before the rest failed.
+inline constexpr char kUnreadableStoreSearchText[] = "매장 검색 결과를 읽지 못했습니다.";
+
+// A submit or modify that stopped at its address search, before anything went to the agency:
+// result -2, so that the delivery is put back as after a refusal (a time-out of the search is
+// no sign that the agency has the order), `code` (the search's), and a message saying that
+// nothing was sent and whether the address server could not be reached.
+void FailAtAddressSearch(AgencyCall& call, int searchResult, std::string code);
 
 }  // namespace agencies

@@ -75,6 +75,10 @@ std::string UrlEncoded(const std::string& value, Charset charset) {
     return UrlEncode(charset == Charset::Cp949 ? Utf8ToCp949(value) : value);
 }
 
+std::string PathEncoded(const std::string& value) {
+    return UrlPathEncode(value);
+}
+
 void FormText::Add(std::string_view name, const std::string& sent, const std::string& shown) {
     for (std::string* text : {&m_sent, &m_shown}) {
         if (!text->empty()) *text += '&';
@@ -170,7 +174,7 @@ bool ReadIfPresent(const Json::Value& holder, const char* name, std::string& out
 }
 
 int RequireNumberText(const Json::Value& holder, const char* name) {
-    return LeadingNumber(RequireString(holder, name));
+    return dispatch::PeerInt(RequireString(holder, name));
 }
 
 int RequireAmountText(const Json::Value& holder, const char* name) {
@@ -237,8 +241,7 @@ int PaymentCodeOfPayType(int payType) {
 }
 
 int PayClassOfPaymentCode(int code) {
-    // Wider than int, so that no code the agency sends can overflow.
-    return code == 2 ? 0 : static_cast<int>(static_cast<long long>(code) + 1);
+    return code == 2 ? 0 : dispatch::PeerInt(CheckedAmount(code) + 1);
 }
 
 std::string RequestStamp() {

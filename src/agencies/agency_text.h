@@ -59,9 +59,13 @@ class JsonText {
 // peer (the maker's geocode page) reads the bytes of the Korean Windows code page.
 enum class Charset { Utf8, Cp949 };
 
-// A value as it goes into a form body, a query or a path: its bytes in `charset`, encoded by
-// UrlEncode (a blank "+", every byte outside the unreserved characters "%xx").
+// A value as it goes into a form body or a query: its bytes in `charset`, encoded by UrlEncode
+// (a blank "+", every byte outside the unreserved characters "%xx").
 std::string UrlEncoded(const std::string& value, Charset charset = Charset::Utf8);
+// A value as it goes into a part of a URL's path, where a server reads "+" as a plus: its UTF-8
+// bytes encoded by UrlPathEncode (a blank "%20", every byte outside the unreserved characters
+// "%xx"; "RV 77" "RV%2077").
+std::string PathEncoded(const std::string& value);
 
 // A form body or a query: name=value pairs in the order added, joined by "&", every value
 // URL-encoded from its bytes in the form's charset, so a memo with "&" or "=" stays one value.
@@ -117,7 +121,8 @@ const Json::Value* PresentMember(const Json::Value& holder, const char* name);
 // A string member into `out` when it is there and not null (true); `out` untouched when it
 // is not. Any other type is refused.
 bool ReadIfPresent(const Json::Value& holder, const char* name, std::string& out);
-// The leading number of a string member; a missing member or one of another type is refused.
+// The leading number of a string member; a missing member, one of another type and digits
+// beyond int are refused.
 int RequireNumberText(const Json::Value& holder, const char* name);
 // A string member read by AmountOf; a text that is no amount is refused like a wrong type.
 int RequireAmountText(const Json::Value& holder, const char* name);
@@ -149,7 +154,7 @@ std::string UnquoteListedArrays(std::string text);
 // The payment code of the agencies that count 0 cash, 1 card, 2 paid in advance, from this
 // program's pay type (0 paid online, 1 cash, 2 card; -1 none): the pay type - 1, and 2 when
 // that is negative. And the pay class (0 prepaid, 1 cash, 2 card) of such a code read back:
-// the code + 1, and 0 for 2.
+// the code + 1, and 0 for 2 (PeerNumberError for a code whose class int does not hold).
 int PaymentCodeOfPayType(int payType);
 int PayClassOfPaymentCode(int code);
 

@@ -126,23 +126,21 @@ int FinishInto(AgencyCall& call, AgencyResultText& result) {
 // is never used).
 int SumOfCharges(std::string_view text, bool& allAmounts) {
     allAmounts = true;
-    long long sum = 0;
+    CheckedAmount sum = 0;
     while (!text.empty()) {
         const std::size_t end = text.find_first_of("/\t");
         const std::string_view part = text.substr(0, end);
         if (!part.empty()) {
             const std::optional<int> amount = AmountOf(part);
             allAmounts = allAmounts && amount.has_value();
-            sum += amount.value_or(LeadingNumber(part));
+            sum += amount ? CheckedAmount(*amount) : ReadLeadingAmount(std::string(part));
         }
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
     }
-    if (sum < std::numeric_limits<int>::min() || sum > std::numeric_limits<int>::max()) {
-        allAmounts = false;
-        return 0;
-    }
-    return static_cast<int>(sum);
+    const std::optional<int> total = IntOf(sum);
+    allAmounts = allAmounts && total.has_value();
+    return total.value_or(0);
 }
 
 std::string AmountText(const Json::Value& body, const char* name) {
@@ -244,15 +242,9 @@ int BarogoShopInfo(BarogoFeeResult& s, AgencyResultText& result) {
     call.Exchange(kShopExchange, BarogoRequest(text), kBarogoTarget,
                   HeaderThenBody(call, [&s](const Json::Value& body) {
                       s.usable_cash = RequireString(body, "USEABLE_CASH");
-                      const long long base =
-                          static_cast<long long>(RequireNumberText(body, "BASE_COOK_TIME")) +
-                          RequireNumberText(body, "ADD_COOK_TIME");
-                      std::string choices = std::to_string(base);
-                      for (int i = 1; i <= 9; ++i) {
-                          choices += ',';
-                          choices += std::to_string(base + 5 * i);
-                      }
-                      s.pickup_choices = std::move(choices);
+                      s.pickup_choices = dispatch::PickupChoices(
+                          CheckedAmount(RequireNumberText(body, "BASE_COOK_TIME")) +
+                          RequireNumberText(body, "ADD_COOK_TIME"));
                       s.dvry_status = RequireString(body, "DVRY_STATUS");
                       s.add_charge = RequireString(body, "ADD_CHARGE");
                   }));

@@ -63,11 +63,14 @@ constexpr OperationPolicy kStatusSearch{.name = "DeliveryStatusSearch",
 constexpr OperationPolicy kStoreSearch{.name = "StoreSearch"};
 constexpr OperationPolicy kStoreLink{.name = "StoreLink"};
 
-// A geocoding reply that cannot be read keeps the exchange's "00" and "OK".
+// A geocoding reply that cannot be read logs its parse text; the operation then holds what
+// staff are told of it (Geocode).
 constexpr ExchangePolicy kGeocodeExchange{.parseFailureText = "Parsing Geocode Result parse fail.",
                                           .holdsParseText = false};
+constexpr char kUnreadableGeocodeText[] = "주소 검색 결과를 읽지 못했습니다.";
 
-// The vendor's exchanges: the body alone decides, whatever the status.
+// The vendor's exchanges: the body alone decides, whatever the HTTP status (an exchange that
+// brought no reply at all ends with the runner's result).
 constexpr ExchangePolicy VendorExchange(const char* parseFailureText) {
     return {.parseFailureText = parseFailureText, .failedExchange = FailedExchange::StatusIgnored};
 }
@@ -153,6 +156,9 @@ bool GeocodePass(AgencyCall& call, const std::string& address, AddressParts& par
 bool Geocode(AgencyCall& call, const std::string& jibunAddr, const std::string& roadAddr,
              AddressParts& parts) {
     const bool found = GeocodePass(call, jibunAddr, parts) || GeocodePass(call, roadAddr, parts);
+    // Never the "00" and "OK" of the page's exchange for a reply that could not be read.
+    if (call.Failure() == kUnreadable)
+        call.Hold(dispatch::Code04(call.Result()), kUnreadableGeocodeText);
     // The operation's failure line names the operation; this one says it was the address.
     if (call.Result() != 0)
         LogPrint('e', "[Beyond] address search failed [%d] %s", call.Result(),
@@ -230,7 +236,10 @@ std::string NullAsEmpty(std::string text) {
 int SendOrder(DeliveryRequest& r, std::string& reply, bool modify) {
     AgencyCall call(modify ? kModify : kSubmit, r.agency_code);
     AddressParts parts;
-    if (!Geocode(call, r.jibun_addr, r.road_addr, parts)) return Finish(call, r, reply);
+    if (!Geocode(call, r.jibun_addr, r.road_addr, parts)) {
+        FailAtAddressSearch(call, call.Result(), call.Code());
+        return Finish(call, r, reply);
+    }
 
     const int brand = BeyondBrandIndex(r.agency_code);
     JsonText text = Head(brand, modify ? "API_DVRY_ORDER_EDIT" : "API_DVRY_ORDER_ADD");
@@ -313,12 +322,7 @@ int BeyondDeliveryFeeCheck(FeeRequest& f, std::string& reply) {
             f.dlvy_surcharge = RequireAmountText(item, "StoreExAmtAll");
             f.delay = RequireNumberText(item, "CenterDelay");
             // The earliest arrival, and nine more choices five minutes apart.
-            const int earliest = RequireNumberText(item, "ExpectArriveTime");
-            f.pickup_times.clear();
-            for (int k = 0; k < 10; ++k) {
-                if (k) f.pickup_times += ',';
-                f.pickup_times += dispatch::Decimal(earliest + 5 * k);
-            }
+            f.pickup_times = dispatch::PickupChoices(RequireNumberText(item, "ExpectArriveTime"));
             // Whatever the centre's state, it takes the order.
             RequireString(item, "CenterState");
             f.reception_status = 0;

@@ -56,7 +56,7 @@ constexpr ExchangePolicy kStatusExchange{.parseFailureText = "Parsing DeliverySt
 constexpr OperationPolicy kStoreSearch{.name = "StoreSearch"};
 constexpr OperationPolicy kStoreLink{.name = "StoreLink"};
 // Their reply is judged whatever the HTTP status, and the holder gets only what the reply
-// itself says: a failed exchange without JSON is unreadable with an empty holder.
+// itself says: an HTTP error without JSON is unreadable, one without any reply the runner's.
 constexpr ExchangePolicy StoreExchange(const char* parseFailureText) {
     return {.parseFailureText = parseFailureText,
             .holdExchangeTexts = false,
@@ -318,6 +318,8 @@ int CombineNetStoreSearch(int brand, const std::string& keyword,
         }
         return 0;
     });
+    if (call.Failure() == kUnreadable)
+        call.Hold(dispatch::Code04(call.Result()), kUnreadableStoreSearchText);
     return call.FinishRecord(result);
 }
 

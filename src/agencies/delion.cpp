@@ -50,9 +50,8 @@ constexpr ExchangePolicy kModifyExchange = OrderExchange("Parsing DeliveryModify
 constexpr ExchangePolicy kCancelExchange = OrderExchange("Parsing DeliveryCancel fail.");
 constexpr ExchangePolicy kStatusExchange = OrderExchange("Parsing DeliveryStatusSearch fail.");
 
-// The store operations read whatever came back, also with an HTTP error status; a call that
-// got no answer reads as resultCode 0 without resultMessage, which is unreadable. The result
-// pair takes only what the reply gave.
+// The store operations read whatever came back with an HTTP error status (a call that got no
+// reply at all ends with the runner's result). The result pair takes only what the reply gave.
 constexpr ExchangePolicy StoreExchange(const char* parseFailureText) {
     return {.parseFailureText = parseFailureText,
             .holdExchangeTexts = false,
@@ -150,8 +149,7 @@ std::string DelionStoreCode(const std::string& linkCode) {
 }
 
 int DelionState(int deliveryStatus) {
-    // Wider than int, so that no status the server sends can overflow.
-    return deliveryStatus == 4 ? 0 : static_cast<int>(static_cast<long long>(deliveryStatus) + 2);
+    return deliveryStatus == 4 ? 0 : dispatch::PeerInt(CheckedAmount(deliveryStatus) + 2);
 }
 
 int DelionDeliveryFeeCheck(FeeRequest& f, std::string& reply) {

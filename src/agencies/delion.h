@@ -26,7 +26,7 @@
 // The link code without its first character (a whole UTF-8 character); "" for "".
 std::string DelionStoreCode(const std::string& linkCode);
 // The state of the status record of a deliveryStatus: -1 received 1 … 3 cancelled 5, 4 none 0,
-// any other n n + 2.
+// any other n n + 2 (PeerNumberError when that is beyond int).
 int DelionState(int deliveryStatus);
 
 int DelionDeliveryFeeCheck(FeeRequest& request, std::string& reply);

@@ -378,22 +378,18 @@ MannaPlanetPayment MannaPlanetPaymentOf(int payType, int orderPrice) {
 }
 
 MannaPlanetPickup MannaPlanetPickupTimes(int minReadyTime, int readyTime) {
-    // Wider than int, so that no time the agency sends can overflow.
-    const long long first = minReadyTime;
-    const long long basic = first + readyTime;
+    // Two ints always add up exactly in 64 bits; a choice beyond int is refused.
+    const long long basic = (CheckedAmount(minReadyTime) + readyTime).Value();
     MannaPlanetPickup pickup;
-    long long snapped = first + kPickupOffsets[std::size(kPickupOffsets) - 1];
     bool chosen = false;
     for (int offset : kPickupOffsets) {
-        const long long choice = first + offset;
+        const int choice = dispatch::PeerInt(CheckedAmount(minReadyTime) + offset);
         if (!pickup.choices.empty()) pickup.choices += ',';
         pickup.choices += std::to_string(choice);
-        if (!chosen && choice >= basic) {
-            snapped = choice;
-            chosen = true;
-        }
+        // The first choice at or after the basic time, else the last.
+        if (!chosen) pickup.basicSelectTime = choice;
+        chosen = chosen || choice >= basic;
     }
-    pickup.basicSelectTime = static_cast<int>(snapped);
     return pickup;
 }
 

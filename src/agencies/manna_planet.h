@@ -35,7 +35,7 @@ MannaPlanetPayment MannaPlanetPaymentOf(int payType, int orderPrice);
 // The fee check's pickup choices: the minimum ready time plus each of the fourteen offsets 0, 3,
 // 5, 7, 10, 15, 20, 25, 30, 40, 50, 60, 90 and 120, joined by ","; and the basic select time,
 // ready time + minimum ready time, snapped to the first choice not below it (the last when it
-// is beyond them all).
+// is beyond them all). A choice beyond int throws PeerNumberError, which fails the reply's read.
 struct MannaPlanetPickup {
     std::string choices;
     int basicSelectTime = 0;

@@ -160,8 +160,8 @@ int SendOrder(MoacallDeliveryRequest& r, std::string& requestText, AgencyResultT
     const std::string detail = JoinedDetail(r.jibun_addr_detail1, r.jibun_addr_detail2);
     GeocodeAddress address;
     if (const int geocoded = GetGeocode(address, r.jibun_addr); geocoded != 0) {
-        // Nothing is sent: the pair of the log is empty and the result pair untouched.
-        call.Fail(geocoded);
+        // Nothing is sent: the pair of the log is empty.
+        FailAtAddressSearch(call, geocoded, dispatch::Code04(geocoded));
         return call.FinishRecord(result);
     }
     LogPrint('d', "%s",
@@ -211,14 +211,7 @@ int StatusStoreTask(const OperationPolicy& policy, const char* taskCode,
 }  // namespace
 
 std::string MoacallPickupChoices(const std::string& pickupLimit) {
-    // Wider than int, so that no limit the agency sends can overflow.
-    const long long first = LeadingNumber(pickupLimit);
-    std::string choices;
-    for (int i = 0; i < 10; ++i) {
-        if (i > 0) choices += ',';
-        choices += std::to_string(first + 5 * i);
-    }
-    return choices;
+    return dispatch::PickupChoices(ReadLeadingAmount(pickupLimit));
 }
 
 int MoacallDeliveryFeeCheck(MoacallFeeRequest& m, AgencyResultText& result) {

@@ -19,7 +19,7 @@
 // result pair (result_code and result_message, or the runner's status text and message).
 
 // The pickup choices of a res_pickup_limit: ten minutes from its leading number L, L+5 … L+45,
-// joined by "," ("10" -> "10,15,…,55").
+// joined by "," ("10" -> "10,15,…,55"); PeerNumberError when a choice lies beyond int.
 std::string MoacallPickupChoices(const std::string& pickupLimit);
 
 int MoacallDeliveryFeeCheck(MoacallFeeRequest& request, AgencyResultText& result);

@@ -77,12 +77,14 @@ int ModoocallState(int statCd) {
 }
 
 int ModoocallPayClass(int payType) {
-    const int payClass = payType + 1;
+    const int payClass = dispatch::PeerInt(CheckedAmount(payType) + 1);
     return payClass == 3 ? 0 : payClass;
 }
 
 int ModoocallDeliveryFeeCheck(FeeRequest& f, std::string& reply) {
     AgencyCall call(kFeeCheck, f.agency_code);
+    // The price path carries the address form-encoded, a blank as "+", as the service has always
+    // received it; the order paths are encoded as paths.
     const std::string address = UrlEncoded(FeeAddress(f));
     call.MaskInLog(address);  // the suffix is nothing but the customer's address
     HttpRequest req;
@@ -152,7 +154,7 @@ int ModoocallDeliveryModify(DeliveryRequest& r, std::string& reply) {
 int ModoocallDeliveryCancel(DeliveryCancelRequest& r, std::string& reply) {
     AgencyCall call(kCancel, r.agency_code);
     HttpRequest req;
-    SetModoocallCancelOrderEndpoint(req, r.link_code, UrlEncoded(r.dlvy_code), "");
+    SetModoocallCancelOrderEndpoint(req, r.link_code, PathEncoded(r.dlvy_code), "");
     call.ShowNextSent("");  // the request has no body to show
     std::string tags;
     if (call.Exchange(kCancelExchange, req, kModoocallTarget, [](const Json::Value& root) {
@@ -166,14 +168,14 @@ int ModoocallDeliveryCancel(DeliveryCancelRequest& r, std::string& reply) {
 int ModoocallDeliveryStatusSearch(DeliveryStatusRecord& s, std::string& reply) {
     AgencyCall call(kStatusSearch, s.agency_code);
     HttpRequest req;
-    SetModoocallOrderQueryEndpoint(req, s.link_code, UrlEncoded(s.dlvy_code), "");
+    SetModoocallOrderQueryEndpoint(req, s.link_code, PathEncoded(s.dlvy_code), "");
     call.ShowNextSent("");
     call.Exchange(kStatusExchange, req, kModoocallTarget, [&s](const Json::Value& root) {
         ReadErrorMembers(root);
         s.state = ModoocallState(WholeNumberOrZero(root, "statCd"));
         const int total = WholeNumberOrZero(root, "deliveryPrice");
         const int premium = WholeNumberOrZero(root, "storePremiumPrice");
-        s.base_fee = total - premium;
+        s.base_fee = dispatch::PeerInt(CheckedAmount(total) - premium);
         s.surcharge = premium;
         ReadIfPresent(root, "riderNm", s.rider_name);
         ReadIfPresent(root, "riderPhone", s.rider_phone);

@@ -31,6 +31,6 @@ int ModoocallDeliveryCancel(DeliveryCancelRequest& request, std::string& reply);
 int ModoocallDeliveryStatusSearch(DeliveryStatusRecord& request, std::string& reply);
 
 // The state of a statCd (3 and 5 swapped, every other value as sent) and the pay class of a
-// payType (0 cash 1, 1 card 2, 2 prepaid 0, n n + 1).
+// payType (0 cash 1, 1 card 2, 2 prepaid 0, n n + 1; PeerNumberError when that is beyond int).
 int ModoocallState(int statCd);
 int ModoocallPayClass(int payType);

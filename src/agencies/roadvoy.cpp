@@ -83,7 +83,7 @@ bool Judged(AgencyCall& call, const ExchangePolicy& policy, const HttpRequest& r
 
 // "<shop>/order/<code>": the address of one order; each value encoded as a path part.
 std::string OrderPath(const std::string& shopId, const std::string& orderCode) {
-    return UrlEncoded(shopId) + "/order/" + UrlEncoded(orderCode);
+    return PathEncoded(shopId) + "/order/" + PathEncoded(orderCode);
 }
 
 std::string OrderBody(RoadvoyDeliveryRequest& r) {
@@ -105,13 +105,6 @@ std::string OrderBody(RoadvoyDeliveryRequest& r) {
     else
         body.Text("PRE_ORDER_DATE", r.pre_order_date);
     return body.Str();
-}
-
-// Ten pickup choices five minutes apart from the earliest.
-std::string PickupChoices(int earliest) {
-    std::string choices = dispatch::Decimal(earliest);
-    for (int k = 1; k < 10; ++k) choices += ',' + dispatch::Decimal(earliest + 5 * k);
-    return choices;
 }
 
 int SendOrder(RoadvoyDeliveryRequest& r, std::string* requestText, AgencyResult& result) {
@@ -138,7 +131,7 @@ void HoldMessageIfAny(AgencyCall& call, const Json::Value& root) {
 
 int RoadvoyDeliveryFeeCheck(RoadvoyFeeRequest& f, AgencyResult& result) {
     AgencyCall call(kFeeCheck, "");
-    const std::string suffix = UrlEncoded(f.shop_id) + "/order/info" +
+    const std::string suffix = PathEncoded(f.shop_id) + "/order/info" +
                                FormText()
                                    .Pair("TARGET_ADDR_OLD", f.target_addr_old)
                                    .Pair("TARGET_ADDR_NEW", f.target_addr_new)
@@ -154,7 +147,7 @@ int RoadvoyDeliveryFeeCheck(RoadvoyFeeRequest& f, AgencyResult& result) {
             f.ret_dist = WholeNumberOrZero(reply, "RET_DIST");
             f.ret_price = WholeNumberOrZero(reply, "RET_PRICE");
             f.ret_add_price = WholeNumberOrZero(reply, "RET_ADD_PRICE");
-            f.pickup_choices = PickupChoices(WholeNumberOrZero(reply, "RET_WAIT_TIME"));
+            f.pickup_choices = dispatch::PickupChoices(WholeNumberOrZero(reply, "RET_WAIT_TIME"));
             f.ret_status = RequireString(reply, "RET_STATUS");
             f.ret_open = RequireString(reply, "RET_OPEN");
         });
@@ -183,7 +176,7 @@ int RoadvoyDeliveryStatusSearch(RoadvoyStatusRequest& s, AgencyResult& result) {
     AgencyCall call(kStatusSearch, "");
     HttpRequest req;
     SetRoadvoyShopGetEndpoint(
-        req, UrlEncoded(s.shop_id) + "/order/detail/" + UrlEncoded(s.order_code), "");
+        req, PathEncoded(s.shop_id) + "/order/detail/" + PathEncoded(s.order_code), "");
     Judged(call, kStatusExchange, req, [&s](const Json::Value& reply) {
         s.ret_target_addr_old = RequireString(reply, "RET_TARGET_ADDR_OLD");
         s.ret_target_addr_new = RequireString(reply, "RET_TARGET_ADDR_NEW");
@@ -218,7 +211,7 @@ int RoadvoyStoreSearch(const std::string& bizNo, CandidateList<RoadvoyStoreRecor
                        AgencyResultText& result) {
     AgencyCall call(kStoreSearch, "");
     HttpRequest req;
-    SetRoadvoyFranchiseEndpoint(req, UrlEncoded(bizNo), "");
+    SetRoadvoyFranchiseEndpoint(req, PathEncoded(bizNo), "");
     call.Exchange(kSearchExchange, req, kRoadvoyTarget, [&](const Json::Value& root) {
         const Json::Value* franchises = PresentMember(root, "RET_FRANCHISES");
         const int refused = JudgeReply(call, root, 0, nullptr);

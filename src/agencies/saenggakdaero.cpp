@@ -200,7 +200,8 @@ int SendOrder(DeliveryRequest& r, std::string& reply, bool modify, const AgencyI
     return Finish(call, r, reply, tags);
 }
 
-// "NEW_ACCEPT_STATE_TIME": numbers between commas and blanks, each given the centre's delay.
+// "NEW_ACCEPT_STATE_TIME": numbers between commas and blanks, each given the centre's delay
+// (PeerNumberError for a time beyond int).
 std::string PickupTimes(std::string_view list, int delay) {
     std::string times;
     while (!list.empty()) {
@@ -208,7 +209,8 @@ std::string PickupTimes(std::string_view list, int delay) {
         const std::string_view item = list.substr(0, end);
         if (!item.empty()) {
             if (!times.empty()) times += ',';
-            times += std::to_string(static_cast<long long>(LeadingNumber(item)) + delay);
+            times += dispatch::Decimal(
+                dispatch::PeerInt(ReadLeadingAmount(std::string(item)) + delay));
         }
         if (end == std::string_view::npos) break;
         list.remove_prefix(end + 1);
@@ -256,7 +258,7 @@ int SaenggakdaeroDeliveryFeeCheck(FeeRequest& f, const AgencyInfo& agency, std::
                        kSaenggakdaeroTarget, HeaderThenBody(call, [&](const Json::Value& body) {
                            routeDistance = RequireString(body, "DISTANCE");
                            straightDistance = RequireString(body, "LINEAL_DISTANCE");
-                           f.distance = LeadingNumber(straightDistance);
+                           f.distance = dispatch::PeerInt(straightDistance);
                            return 0;
                        })))
         return Finish(call, f, reply);
@@ -385,30 +387,31 @@ int SaenggakdaeroDeliveryStatusSearch(DeliveryStatusRecord& s, const AgencyInfo&
                           if (PresentMember(row, "DVRY_AMT"))
                               s.base_fee = WholeNumberOrZero(row, "DVRY_AMT");
                           s.surcharge = 0;
-                          s.order_total = 0;
                           // The pay class is that of the last amount paid in the order cash, card,
-                          // bank.
+                          // bank; a total beyond int is no total.
+                          CheckedAmount total = 0;
                           if (PresentMember(row, "PAY_CASH")) {
                               s.cash_amount = WholeNumberOrZero(row, "PAY_CASH");
                               if (s.cash_amount != 0) {
-                                  s.order_total += s.cash_amount;
+                                  total += s.cash_amount;
                                   s.pay_class = 1;
                               }
                           }
                           if (PresentMember(row, "PAY_CARD")) {
                               s.card_amount = WholeNumberOrZero(row, "PAY_CARD");
                               if (s.card_amount != 0) {
-                                  s.order_total += s.card_amount;
+                                  total += s.card_amount;
                                   s.pay_class = 2;
                               }
                           }
                           if (PresentMember(row, "PAY_BANK")) {
                               const int bank = WholeNumberOrZero(row, "PAY_BANK");
                               if (bank != 0) {
-                                  s.order_total += bank;
+                                  total += bank;
                                   s.pay_class = 0;
                               }
                           }
+                          s.order_total = dispatch::PeerInt(total);
                           return 0;
                       }))) {
         AppendTag(tags, "DLVY_CODE", s.dlvy_code);

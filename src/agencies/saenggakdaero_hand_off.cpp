@@ -9,12 +9,15 @@
 #include "db/dao.h"
 #include "db/print_dao.h"
 #include "printing/esc_pos.h"
+#include "printing/print_thread.h"
 #include "printing/serial_printer.h"
 
 namespace {
 
 constexpr char kCaption[] = "생각대로";
 constexpr char kNotHandedOver[] = "생각대로 접수 프로그램으로 주문을 보내지 못했습니다.";
+// The hand-off's print job when the port did not open (a write gives its count, 0 or -1).
+constexpr int kPortNotOpened = -2;
 
 // A value's control bytes print as blanks; the line ends are added after.
 void AppendLine(std::string& ticket, const std::string& text) {
@@ -81,7 +84,8 @@ std::string SaenggakdaeroTicket(const OrderRecord& order) {
     return ticket;
 }
 
-std::string SaenggakdaeroHandOffFrame(const std::string& ticket) {
+std::optional<std::string> SaenggakdaeroHandOffFrame(const std::string& ticket) {
+    if (ticket.size() > kSaenggakdaeroTicketLimit) return std::nullopt;
     // The ticket is the raster image's data, two rows of k bytes; an odd ticket leaves the
     // last byte of the second row to the printer.
     const std::size_t width = (ticket.size() + 1) / 2;
@@ -96,6 +100,18 @@ std::string SaenggakdaeroHandOffFrame(const std::string& ticket) {
 }
 
 bool SaenggakdaeroSerialHandOff(const CZentoba& session, const OrderRecord& order) {
+    const std::string ticket = SaenggakdaeroTicket(order);
+    const std::optional<std::string> frame = SaenggakdaeroHandOffFrame(ticket);
+    if (!frame) {
+        LogPrint('e', "[SaenggakdaeroSerialHandOff] the ticket of %zu bytes is over %zu",
+                 ticket.size(), kSaenggakdaeroTicketLimit);
+        ShowMessage(std::string(kNotHandedOver) +
+                        "\n주문의 주소와 메모가 너무 길어 한 번에 보낼 수 없습니다.\n생각대로 "
+                        "접수 프로그램에 주문을 직접 입력해 주세요.",
+                    MB_OK | MB_ICONWARNING, kCaption);
+        return false;
+    }
+
     std::string port, err;
     SelectPrintComNoDao(session, order.app_link_code, port, &err);
     if (port.empty()) {
@@ -108,27 +124,36 @@ bool SaenggakdaeroSerialHandOff(const CZentoba& session, const OrderRecord& orde
         return false;
     }
 
-    LogPrint('d', "Print connect start");
-    CSerialPrinter printer;
+    // The port is the store's printer's: the frame goes out on the print thread, between the
+    // tickets, through the writer they use.
     std::string openError;
-    if (!printer.Open("\\\\.\\" + port, 9600, 8, "NO", "NO", 1, openError)) {
+    const int written = RunPrintJob("생각대로 hand-off on " + port, [&] {
+        LogPrint('d', "Print connect start");
+        if (!g_serialPrinter.Open("\\\\.\\" + port, 9600, 8, "NO", "NO", 1, openError))
+            return kPortNotOpened;
+        LogPrint('d', "Print connect end");
+        LogPrint('d', "Print start");
+        const int sent = g_serialPrinter.Write(frame->data(), static_cast<int>(frame->size()));
+        LogPrint('d', "Print end");
+        LogPrint('d', "Print disconnect start");
+        g_serialPrinter.Close();
+        LogPrint('d', "Print disconnect end");
+        return sent;
+    });
+    if (written == kPrintJobDropped) {
+        LogPrint('w', "[SaenggakdaeroSerialHandOff] %s: not handed off, the program is ending",
+                 port.c_str());
+        return false;
+    }
+    if (written == kPortNotOpened) {
         ShowMessage(openError + "\n생각대로 접수 프로그램의 포트(" + port + ")를 확인해 주세요.",
                     MB_OK | MB_ICONWARNING, kCaption);
         return false;
     }
-    LogPrint('d', "Print connect end");
-    const std::string frame = SaenggakdaeroHandOffFrame(SaenggakdaeroTicket(order));
-
-    LogPrint('d', "Print start");
-    const int written = printer.Write(frame.data(), static_cast<int>(frame.size()));
-    LogPrint('d', "Print end");
-    LogPrint('d', "Print disconnect start");
-    printer.Close();
-    LogPrint('d', "Print disconnect end");
-    if (written == static_cast<int>(frame.size())) return true;
+    if (written == static_cast<int>(frame->size())) return true;
 
     LogPrint('e', "[SaenggakdaeroSerialHandOff] %s: %d of %zu bytes written", port.c_str(),
-             written < 0 ? 0 : written, frame.size());
+             written < 0 ? 0 : written, frame->size());
     ShowMessage(std::string(kNotHandedOver) + "\n프린터 포트(" + port +
                     ")의 케이블과 생각대로 접수 프로그램을 확인해 주세요.",
                 MB_OK | MB_ICONWARNING, kCaption);

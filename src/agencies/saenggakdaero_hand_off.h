@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "core/order_record.h"
@@ -17,12 +19,17 @@ std::string SaenggakdaeroTicket(const OrderRecord& order);
 
 // The bytes that go to the port for a ticket: ESC @, GS v 0 (mode 48) with the width in bytes
 // xL xH = ceil(n / 2) and the height 2, the ticket, four CR LF, ESC i, and the zero byte that
-// every serial print of the program ends with.
-std::string SaenggakdaeroHandOffFrame(const std::string& ticket);
+// every serial print of the program ends with. None for a ticket longer than
+// kSaenggakdaeroTicketLimit, whose width two bytes do not hold: a wrapped width would make the
+// agency's program read another image.
+inline constexpr std::size_t kSaenggakdaeroTicketLimit = 2 * 65535;
+std::optional<std::string> SaenggakdaeroHandOffFrame(const std::string& ticket);
 
 // Writes the order's ticket to the port of the printer of the order's store (looked up by the
-// order's app link code) at 9600 baud, 8N1, and closes the port. True when the whole frame was
-// written; otherwise the person at the counter is told what failed and what to check (no
-// printer port for the store, a port that cannot be opened, a write that did not go through),
-// and the log says why.
+// order's app link code) at 9600 baud, 8N1, and closes the port. The write is a job of the
+// print thread (RunPrintJob), behind the tickets queued before it: the caller, on the window's
+// thread, holds a BusyWindow meanwhile, and any box comes on the caller's thread after. True when
+// the whole frame was written; otherwise the person at the counter is told what failed and what to
+// check (a ticket too long for one frame, no printer port for the store, a port that cannot be
+// opened, a write that did not go through), and the log says why.
 bool SaenggakdaeroSerialHandOff(const CZentoba& session, const OrderRecord& order);

@@ -100,6 +100,8 @@ constexpr ExchangePolicy kStoreLinkExchange{.parseFailureText = "Parsing StoreLi
                                             .failurePairs = kRefusal | kUnreadable};
 
 constexpr int kStoreRefused = -1;
+// A link the relay answered with a state other than linked, whatever its header said.
+constexpr char kLinkRefusedText[] = "연동이 거절되었습니다.";
 constexpr int kNoStoreFound = -3;
 constexpr const char* kNoStoreFoundMsg =
     "조회된 정보가 없습니다.\n타 포스 연동중인 매장인지 확인해주세요.";
@@ -386,6 +388,8 @@ int CVorlanDlvy::StoreSearch(const std::string& searchText, AgencyStoreList& row
             }
             return 0;
         });
+    if (call.Failure() == kUnreadable)
+        call.Hold(dispatch::Code04(call.Result()), kUnreadableStoreSearchText);
     return call.FinishRecord(result);
 }
 
@@ -409,8 +413,10 @@ int CVorlanDlvy::StoreLink(const std::string& /*spare*/, const std::string& stor
                          ReadIfPresent(*answer, "store_code", code);
                          ReadIfPresent(*answer, "pos_store_code", code);
                          std::string state;
-                         if (ReadIfPresent(*answer, "link_state", state) && state != "L")
+                         if (ReadIfPresent(*answer, "link_state", state) && state != "L") {
+                             call.Hold(dispatch::Code04(kStoreRefused), kLinkRefusedText);
                              return kStoreRefused;
+                         }
                          return 0;
                      });
     return call.FinishRecord(result);

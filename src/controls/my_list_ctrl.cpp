@@ -241,11 +241,8 @@ void CMyListCtrl::SetColumnWidth(int column, int width) {
         m_HeaderCtrl.resizeSection(column, width);
         return;
     }
-    // A grid line takes the last pixel of every cell.
-    int fit = 0;
+    int fit = RowsFit(column, 0, GetItemCount());
     const int grid = m_extendedStyle & LVS_EX_GRIDLINES ? 1 : 0;
-    for (int row = 0; row < GetItemCount(); ++row)
-        fit = std::max(fit, TextWidth(m_model->RowAt(row).texts[column]) + 2 * kTextMargin + grid);
     if (width == LVSCW_AUTOSIZE_USEHEADER) {
         const QFontMetrics metrics(m_HeaderCtrl.GetCaptionFont());
         for (const QString& line : m_model->ColumnAt(column).heading.split(u'\n'))
@@ -257,6 +254,21 @@ void CMyListCtrl::SetColumnWidth(int column, int width) {
         }
     }
     m_HeaderCtrl.resizeSection(column, fit);
+}
+
+void CMyListCtrl::WidenColumnToRows(int column, int firstRow, int endRow) {
+    if (column < 0 || column >= GetColumnCount()) return;
+    const int fit = RowsFit(column, std::max(firstRow, 0), std::min(endRow, GetItemCount()));
+    if (fit > m_HeaderCtrl.sectionSize(column)) m_HeaderCtrl.resizeSection(column, fit);
+}
+
+int CMyListCtrl::RowsFit(int column, int firstRow, int endRow) const {
+    // A grid line takes the last pixel of every cell.
+    const int grid = m_extendedStyle & LVS_EX_GRIDLINES ? 1 : 0;
+    int fit = 0;
+    for (int row = firstRow; row < endRow; ++row)
+        fit = std::max(fit, TextWidth(m_model->RowAt(row).texts[column]) + 2 * kTextMargin + grid);
+    return fit;
 }
 
 int CMyListCtrl::AvailableWidth() const {

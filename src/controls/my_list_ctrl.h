@@ -79,6 +79,9 @@ class CMyListCtrl : public QTableView {
     bool DeleteColumn(int column);
     int GetColumnCount() const;
     void SetColumnWidth(int column, int width);
+    // Widens a column, never narrows it, to the texts of rows [firstRow, endRow) as
+    // LVSCW_AUTOSIZE fits them: a screen that adds its rows a part at a time fits each part.
+    void WidenColumnToRows(int column, int firstRow, int endRow);
     int GetColumnWidth(int column) const;
 
     // Rows: InsertItem gives the index of the new row (its first column holds the text), -1
@@ -128,6 +131,8 @@ class CMyListCtrl : public QTableView {
     void PaintCell(QPainter& painter, const QStyleOptionViewItem& option,
                    const QModelIndex& index) const;
     int TextWidth(const QString& text) const;
+    // The width that fits the column's texts of rows [firstRow, endRow), grid line included.
+    int RowsFit(int column, int firstRow, int endRow) const;
     // The viewport's width, less the vertical scroll bar that rows added since the last layout
     // will bring.
     int AvailableWidth() const;

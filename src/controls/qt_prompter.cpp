@@ -1,9 +1,13 @@
 #include "controls/qt_prompter.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <utility>
 
 #include "controls/gui_thread_call.h"
@@ -11,9 +15,18 @@
 
 namespace {
 
-int ShowBox(const std::string& text, const std::string& caption, unsigned type) {
-    QMessageBox box;
+// The window a box or file dialog belongs to, so that it opens on top of it: the modal window
+// whose code asked (every window of both programs runs modally), else the active one.
+QWidget* Owner() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return QApplication::activeWindow();
+}
+
+int ShowBoxOn(QMessageBox& box, const std::string& text, const std::string& caption,
+              unsigned type) {
     box.setWindowTitle(QString::fromStdString(caption));
+    // A box says what an agency or the platform answered: their text is shown as it is.
+    box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(text));
     switch (type & 0xF0) {
         case MB_ICONERROR:
@@ -45,6 +58,17 @@ int ShowBox(const std::string& text, const std::string& caption, unsigned type) 
             return IDOK;
     }
 }
+
+int ShowBox(const std::string& text, const std::string& caption, unsigned type) {
+    // Owned by its window, the box goes with it should the window be destroyed meanwhile.
+    QPointer<QMessageBox> box = new QMessageBox(Owner());
+    const int answer = ShowBoxOn(*box, text, caption, type);
+    delete box;
+    return answer;
+}
+
+// The folder the last save dialog's file was chosen in, for the next one to open in.
+QString g_lastSaveFolder;
 
 int CautiousAnswer(unsigned type) {
     switch (type & 0xF) {
@@ -80,9 +104,11 @@ std::string QtPrompter::SaveFileName(const SaveFileRequest& request) {
     CallOnThreadOf(
         app,
         [&] {
-            QFileDialog dialog;
+            QPointer<QFileDialog> owned = new QFileDialog(Owner());
+            QFileDialog& dialog = *owned;
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);
+            dialog.setDirectory(SaveDialogFolder());
             dialog.selectFile(QString::fromStdString(request.suggestedName));
             // "description|pattern|" pairs; the description names its pattern already.
             const QStringList parts =
@@ -96,10 +122,21 @@ std::string QtPrompter::SaveFileName(const SaveFileRequest& request) {
             extension.remove(QRegularExpression("^\\*?\\."));
             dialog.setDefaultSuffix(extension);
             dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
-            if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-                chosen = dialog.selectedFiles().constFirst().toStdString();
+            // Gone with its window meanwhile: nothing was chosen.
+            if (dialog.exec() == QDialog::Accepted && owned && !owned->selectedFiles().isEmpty()) {
+                const QString file = owned->selectedFiles().constFirst();
+                g_lastSaveFolder = QFileInfo(file).absolutePath();
+                chosen = file.toStdString();
+            }
+            delete owned;
             return std::intptr_t{0};
         },
         0);
     return chosen;
+}
+
+QString SaveDialogFolder() {
+    if (!g_lastSaveFolder.isEmpty() && QFileInfo(g_lastSaveFolder).isDir()) return g_lastSaveFolder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }

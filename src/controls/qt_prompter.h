@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 #include <string>
 
 #include "core/prompter.h"
@@ -13,9 +14,14 @@ class QtPrompter : public Prompter {
     explicit QtPrompter(std::string appCaption);
 
     int MessageBox(const std::string& text, const std::string& caption, unsigned type) override;
-    // The desktop's save dialog on the GUI thread; cancelled once the GUI is ending.
+    // The desktop's save dialog on the GUI thread, opening in SaveDialogFolder(); cancelled
+    // once the GUI is ending.
     std::string SaveFileName(const SaveFileRequest& request) override;
 
   private:
     std::string m_appCaption;
 };
+
+// The folder a save dialog opens in: the one the last save chose while it exists, else the
+// user's documents folder, else the home folder; never the process's working folder.
+QString SaveDialogFolder();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 #include "core/log.h"
@@ -14,4 +15,8 @@ bool InstallQtKoreanTranslation(QTranslator& translator) {
         return false;
     }
     return QCoreApplication::installTranslator(&translator);
+}
+
+void UseKoreanLocale() {
+    QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
 }

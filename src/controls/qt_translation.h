@@ -8,3 +8,7 @@ class QTranslator;
 // installs it. False, with a WARNING line naming the folder, when the file is not there: Qt's
 // texts then stay English.
 bool InstallQtKoreanTranslation(QTranslator& translator);
+
+// Korean as Qt's default locale: the calendars and dates of Qt's own widgets read "12월", not
+// "Dec". Called once the application is made.
+void UseKoreanLocale();

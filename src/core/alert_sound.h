@@ -12,6 +12,9 @@ class AlertSound {
     virtual void PlayLoop(const std::string& path) = 0;
     // Stops whatever the process is playing; nothing when it is silent.
     virtual void Stop() = 0;
+    // Why the alert asked for last stays silent, in words for staff (no device, the file
+    // missing or unplayable); empty while nothing is known against it.
+    virtual std::string SilenceCause() const { return {}; }
 };
 
 AlertSound& GetAlertSound();

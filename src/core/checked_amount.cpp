@@ -1,5 +1,7 @@
 #include "core/checked_amount.h"
 
+#include <limits>
+
 #include "core/log.h"
 #include "core/text.h"
 
@@ -22,6 +24,13 @@ CheckedAmount operator*(CheckedAmount a, CheckedAmount b) {
     if (!a.Ok() || !b.Ok() || __builtin_mul_overflow(a.m_value, b.m_value, &product))
         return CheckedAmount::Error();
     return product;
+}
+
+std::optional<int> IntOf(CheckedAmount amount) {
+    if (!amount.Ok() || amount.Value() < std::numeric_limits<int>::min() ||
+        amount.Value() > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(amount.Value());
 }
 
 CheckedAmount ReadLeadingAmount(const std::string& text) {

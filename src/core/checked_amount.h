@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -39,6 +40,10 @@ class CheckedAmount {
 
 // What a list or a ticket shows for an amount or a count that cannot be computed exactly.
 inline constexpr char kAmountErrorText[] = "금액 오류";
+
+// The amount as an int, for a record whose fields are int; none for an error or an amount
+// beyond int.
+std::optional<int> IntOf(CheckedAmount amount);
 
 // The decimal integer a text begins with, after blanks and an optional sign; 0 when it begins
 // with no digit. Digits beyond what 64 bits hold give an error, never their first digits.

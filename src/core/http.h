@@ -44,6 +44,13 @@ struct HttpRequest {
                             const std::string& transportText) const;
 };
 
+// True for a network error code of SendHttpRequest: the exchange ended without a whole reply
+// to read (the peer not reached or not answering in time, the connection broken, the exchange
+// refused before it was sent), where an HTTP status came with the peer's own reply.
+inline bool IsNetworkErrorCode(int result) {
+    return result >= 12000 && result <= 12999;
+}
+
 // The symbolic name of a network error code, or "" for a code outside the table.
 std::string GetWinHttpErrorName(int code);
 

@@ -47,7 +47,18 @@ constexpr auto kPersonalMembers = [] {
          "ORDER_MEMO", "OrderMemo", "RET_ORDER_MEMO", "order_notes", "in_ORD_MEMO", "in_DVRY_MKFC",
          "in_DVRY_MSPC", "req_order_memo", "store_memo",
          // Customers' and store owners' names.
-         "recipient_name", "in_ORDER_RCV_NAME", "store_owner", "SHOP_OWNER", "arr_owner_name"});
+         "recipient_name", "in_ORDER_RCV_NAME", "store_owner", "SHOP_OWNER", "arr_owner_name",
+         // Riders' names.
+         "RIDER_NAME", "RET_RIDER_NAME", "RiderName", "riderName", "riderNm", "rider_name",
+         "rider_info", "req_rider_name", "agent_name", "CTH_WK_NAME", "in_CTH_WK_NAME",
+         // Coordinates of a customer's address, and of the rider on the way: four decimals place
+         // a home within about ten metres.
+         "od_lat", "od_lng", "GPS_X", "GPS_Y", "TARGET_GPS_X", "TARGET_GPS_Y", "RET_TARGET_GPS_X",
+         "RET_TARGET_GPS_Y", "in_TARGET_GPS_X", "in_TARGET_GPS_Y", "in_DEST_LAT", "in_DEST_LON",
+         "in_EA_LAT_Y", "in_EA_LNG_X", "TgLat", "TgLon", "addressGpsX", "addressGpsY",
+         "addressGpsLat", "addressGpsLng", "dest_lat", "dest_lng", "gps_lat", "gps_lon",
+         "req_order_lat", "req_order_lng", "rider_lat", "rider_lng", "agent_lat", "agent_lng",
+         "x", "y"});
     std::sort(names.begin(), names.end());
     return names;
 }();
@@ -130,9 +141,30 @@ void MaskFormPairs(std::string& text, const Masked& masked) {
     }
 }
 
+// <name>value</name> elements of a tagged text (the dispatchers' requests and replies); a text
+// cut off inside a value is masked to its end.
+template <class Masked>
+void MaskTaggedElements(std::string& text, const Masked& masked) {
+    std::size_t i = 0;
+    while ((i = text.find('<', i)) != std::string::npos) {
+        const std::size_t close = text.find('>', i);
+        if (close == std::string::npos) return;
+        const std::string name(text, i + 1, close - i - 1);
+        const std::size_t start = close + 1;
+        if (name.empty() || name[0] == '/' || !masked(name)) {
+            i = start;
+            continue;
+        }
+        const std::size_t end = std::min(text.find("</" + name + ">", start), text.size());
+        if (end > start) text.replace(start, end - start, kMasked);
+        i = start + (end > start ? kMasked.size() : 0);
+    }
+}
+
 template <class Masked>
 std::string MaskMembersWhere(std::string text, const Masked& masked) {
     MaskJsonMembers(text, masked);
+    MaskTaggedElements(text, masked);
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     if (first != std::string::npos && text[first] != '{' && text[first] != '[')
         MaskFormPairs(text, masked);

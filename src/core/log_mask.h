@@ -5,17 +5,18 @@
 
 // What a [SEND]/[RECV] line may show of a request or a reply. The values of the named members
 // become "***": in JSON text every "name": value (a string's contents, or a bare number), in a
-// form body or query every name=value. An empty value stays empty, an object or array value is
-// walked into, and a text cut off inside a value is masked to its end. Names are compared
-// exactly, as the peers spell them.
+// form body or query every name=value, in a tagged text every <name>value</name>. An empty
+// value stays empty, an object or array value is walked into, and a text cut off inside a value
+// is masked to its end. Names are compared exactly, as the peers spell them.
 //
 //   MaskMembers(R"({"AccessToken":"abc","n":1})", {"AccessToken"})  ->  {"AccessToken":"***","n":1}
 //   MaskMembers("?AccessID=17&page=0", {"AccessID"})                ->  ?AccessID=***&page=0
 std::string MaskMembers(std::string text, std::initializer_list<std::string_view> names);
 
 // The same for every member by which the ordering platform and the delivery agencies carry a
-// phone number, an address, a memo or a customer's name (the customer's, the receiver's, the
-// rider's, the store's), so that no customer's data reaches the log in clear.
+// phone number, an address, a memo, a name (the customer's, the receiver's, the rider's, the
+// store owner's) or the coordinates of a customer's address or of a rider, so that no
+// customer's data reaches the log in clear.
 std::string MaskPersonalData(std::string text);
 
 // A JSON text the log must not show, as a log line may name it: its length and the values of

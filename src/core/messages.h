@@ -38,6 +38,12 @@ constexpr unsigned WM_CERT_KEY_RENEWED = WM_APP + 145;
 // answer the payload): the window takes it in and goes on with the next step.
 constexpr unsigned WM_STARTUP_EXCHANGE = WM_APP + 146;
 constexpr unsigned WM_NEW_ORDER_ALERT = WM_APP + 150;
+// The order thread's new-order polls failed twice in a row, or succeeded again after that: the
+// window shows or takes away its line. Payload: OrderPollState (platform/order_thread.h).
+constexpr unsigned WM_ORDER_POLL_STATE = WM_APP + 160;
+// The order thread's writes of the open orders began to fail, or succeed again after that: the
+// window tells staff once each way. Payload: OrderStoreState (platform/order_thread.h).
+constexpr unsigned WM_ORDER_STORE_STATE = WM_APP + 161;
 constexpr unsigned WM_LAUNCHER_EXIT = WM_APP + 200;
 constexpr unsigned WM_SUSPEND_STATE_THREAD = WM_APP + 201;
 constexpr unsigned WM_UPDATE_CHECK = WM_APP + 202;

@@ -142,14 +142,16 @@ std::string BytesToHex(const std::string& bytes) {
     return hex;
 }
 
-std::string UrlEncode(std::string bytes) {
+namespace {
+
+std::string PercentEncode(const std::string& bytes, bool blankAsPlus) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string out;
     out.reserve(bytes.size() * 3);
     for (unsigned char b : bytes) {
         if (IsUnreserved(b)) {
             out.push_back(static_cast<char>(b));
-        } else if (b == ' ') {
+        } else if (b == ' ' && blankAsPlus) {
             out.push_back('+');
         } else {
             out.push_back('%');
@@ -158,6 +160,16 @@ std::string UrlEncode(std::string bytes) {
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::string UrlEncode(std::string bytes) {
+    return PercentEncode(bytes, true);
+}
+
+std::string UrlPathEncode(std::string bytes) {
+    return PercentEncode(bytes, false);
 }
 
 int UnescapeJsonUnicode(const std::string& text, std::string& out) {

@@ -172,11 +172,17 @@ int LoadOrders(const char* sql, const DbParams& params, Reader reader, OrderMap&
     return DaoOk;
 }
 
+// Every record of from into to, each after those to holds under its key.
+void MoveRecords(OrderMap& from, OrderMap& to) {
+    while (!from.empty()) to.insert(from.extract(from.begin()));
+}
+
 // The order_id of the stored order with this app name and app order id, the first one should
 // an older database hold it twice.
-std::optional<int> FindStoredOrder(Database& db, const OrderRecord& r) {
+std::optional<int> StoredOrderId(Database& db, const std::string& appNm,
+                                 const std::string& appOrderId) {
     std::optional<int> id;
-    db.Query(order_sql::kFindStoredOrder, {r.app_nm, r.app_order_id},
+    db.Query(order_sql::kFindStoredOrder, {appNm, appOrderId},
              [&](const Row& row) { id = row.Int("order_id"); });
     return id;
 }
@@ -322,9 +328,35 @@ int COrderDao::SelectTodayOrders(CZentoba /*session*/, int lowestOrderId, OrderM
 }
 
 int COrderDao::SelectHistoryOrders(CZentoba /*session*/, const LocalTime& from, const LocalTime& to,
-                                   OrderMap& map, std::string* err) {
-    return LoadOrders(kHistorySql, {FormatDateTime(from), FormatDateTime(to)}, Reader::History, map,
-                      nullptr, err);
+                                   OrderMap& map, std::string* err,
+                                   const std::function<bool()>& goOn) {
+    const std::string end = FormatDateTime(to);
+    // The last order read, in the slices' order: order time, then order id.
+    std::string lastTime = FormatDateTime(from);
+    int lastId = -1;
+    OrderMap loaded;
+    for (;;) {
+        if (goOn && !goOn()) return DaoOk;
+        OrderMap slice;
+        if (int rc = LoadOrders(kHistorySql, {lastTime, end, lastTime, lastId, kHistorySliceOrders},
+                                Reader::History, slice, nullptr, err);
+            rc != DaoOk)
+            return rc;
+        int orders = 0;
+        for (auto it = slice.begin(); it != slice.end(); it = slice.equal_range(it->first).second) {
+            ++orders;
+            const OrderRecord& r = *it->second;
+            if (r.order_datetime > lastTime ||
+                (r.order_datetime == lastTime && r.order_id > lastId)) {
+                lastTime = r.order_datetime;
+                lastId = r.order_id;
+            }
+        }
+        MoveRecords(slice, loaded);
+        if (orders < kHistorySliceOrders) break;
+    }
+    MoveRecords(loaded, map);
+    return DaoOk;
 }
 
 int COrderDao::SelectDeliveryPart(int dlvyId, OrderDeliveryPart& part, std::string* err) {
@@ -352,7 +384,7 @@ int COrderDao::InsertOrders(CZentoba /*session*/, OrderMap& map, int* changed, s
             if (!r.db_insert_pending) continue;
 
             bool insertedNow = false;
-            if (std::optional<int> stored = FindStoredOrder(db, r)) {
+            if (std::optional<int> stored = StoredOrderId(db, r.app_nm, r.app_order_id)) {
                 r.order_id = *stored;
             } else {
                 insertedNow = true;
@@ -360,8 +392,10 @@ int COrderDao::InsertOrders(CZentoba /*session*/, OrderMap& map, int* changed, s
                 InsertOrderRow(db, cipher, r);
                 r.order_id = LastInsertRowId(db);
                 if (changed) *changed = 1;
+                // Only a row added now: a listed order stored before is no insert.
+                LogPrint('i', "[COrderDao::InsertOrders] New Order Insert %s",
+                         r.app_order_id.c_str());
             }
-            LogPrint('i', "[COrderDao::InsertOrders] New Order Insert %s", r.app_order_id.c_str());
 
             if (HasDeliveryRow(r.order_delivery_type)) {
                 // An order stored just now has no delivery row (ids are never given twice):
@@ -384,6 +418,17 @@ int COrderDao::InsertOrders(CZentoba /*session*/, OrderMap& map, int* changed, s
         return DaoFailed;
     }
     return DaoOk;
+}
+
+int COrderDao::FindStoredOrder(const std::string& appNm, const std::string& appOrderId,
+                               std::string* err) {
+    std::lock_guard lock(g_csOrderDb);
+    try {
+        return StoredOrderId(OrderConnection(), appNm, appOrderId) ? DaoOk : DaoEmpty;
+    } catch (const DbError& e) {
+        SetDaoError(err, e.Text());
+        return DaoFailed;
+    }
 }
 
 int COrderDao::UpdateOrders(CZentoba /*session*/, OrderMap& map, int* changed, std::string* err) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "core/clock.h"
@@ -95,11 +96,26 @@ class COrderDao {
     // included. An empty order_delivery_type reads as "1"; the order's cust_phone stays empty.
     // The statement searches the index on order_datetime, so a month of a year's orders is
     // read without a pass over the year.
+    //
+    // Unlike the other readers it does not hold g_csOrderDb for its whole call: it reads
+    // kHistorySliceOrders orders at a time in order time (every delivery row of an order in
+    // the same slice), each slice under the lock by itself, so a writer waits for one slice at
+    // most, however long the range. An order finished while the search runs is in the result
+    // only if its slice is read after. goOn, when given, is asked before each slice, without
+    // the lock: false ends the read there, with DaoOk and the map as it was; a failure does
+    // the same with DaoFailed.
     static int SelectHistoryOrders(CZentoba session, const LocalTime& from, const LocalTime& to,
-                                   OrderMap& map, std::string* err);
+                                   OrderMap& map, std::string* err,
+                                   const std::function<bool()>& goOn = {});
+    // One slice: the orders after the last one read (its order_datetime twice, then its
+    // order_id) up to the range's end, at most a number of them; from, to, from, -1 and the
+    // number for the first slice.
     static constexpr char kHistorySql[] =
-        "SELECT * FROM s_order_dlvy_view WHERE order_datetime >= ? AND order_datetime <= ? "
-        "AND order_status IN ('E', 'C')";
+        "SELECT * FROM s_order_dlvy_view WHERE order_id IN (SELECT order_id FROM s_order "
+        "WHERE order_datetime >= ? AND order_datetime <= ? AND (order_datetime > ? OR "
+        "order_id > ?) AND +order_status IN ('E', 'C') ORDER BY order_datetime, order_id "
+        "LIMIT ?)";
+    static constexpr int kHistorySliceOrders = 200;
 
     // Stores every record with db_insert_pending, in key order. An order already stored
     // (same app_nm and app_order_id) is not inserted again. A new row's order_id is the id
@@ -110,6 +126,12 @@ class COrderDao {
     // insert flag is cleared once both rows are in place. A null record in the map is erased
     // and ends the pass (DaoOk).
     static int InsertOrders(CZentoba session, OrderMap& map, int* changed, std::string* err);
+
+    // Whether the order database holds the order with this app name and app order id (through
+    // the index the insert's check uses): DaoOk when it does, DaoEmpty when not, DaoFailed
+    // with "[%d] %s" when it could not be read.
+    static int FindStoredOrder(const std::string& appNm, const std::string& appOrderId,
+                               std::string* err);
 
     // Writes back every record with db_update_pending and clears the flag; UpdateOrder does
     // the same for one record by the order_id given, when its flag is set. Only non-empty

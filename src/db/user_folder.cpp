@@ -23,12 +23,14 @@ std::string VersionFilePath() {
 }
 
 // What earlier versions left readable by every user of the machine: the user folders with
-// their databases and backups, the report window and the signed-in account. Links are never
-// followed (TightenToOwner leaves them alone, and no folder is entered through one).
+// their databases and backups, the report window, the signed-in account and the settings file
+// with every host's keys and secrets. Links are never followed (TightenToOwner leaves them
+// alone, and no folder is entered through one).
 void TightenUserData() {
     const std::string program = GetProgramDirectory();
     TightenToOwner(program + "/info");
     TightenToOwner(program + "/account.mdb");
+    TightenToOwner(program + "/Zentoba_settings.ini");
     const std::string users = program + "/user";
     TightenToOwner(users);
     std::error_code ec;
@@ -40,6 +42,33 @@ void TightenUserData() {
              file.increment(inner))
             TightenToOwner(file->path().string());
     }
+}
+
+// SQLite's results for a file that is damaged or no database at all.
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteNotADatabase = 26;
+
+// Whether the user's order database can be read as one: its schema read and its order table
+// there. A file that cannot is damaged; no migration may touch it, or the backup it would make
+// is no backup. False with SQLite's text in *cause; true also when the file cannot be opened
+// or read for another reason (the steps after it report that).
+bool OrderDatabaseReadable(const std::string& path, std::string* cause) {
+    Database db;
+    if (db.Open(path) != 0) return true;
+    try {
+        bool hasOrders = false;
+        db.Query("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 's_order'", {},
+                 [&](const Row&) { hasOrders = true; });
+        if (!hasOrders) {
+            *cause = "no table s_order";
+            return false;
+        }
+    } catch (const DbError& e) {
+        if (e.Code() != kSqliteCorrupt && e.Code() != kSqliteNotADatabase) return true;
+        *cause = e.Text();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -101,6 +130,13 @@ UserFolderCheck CheckUserFolder(const std::string& userKey, std::string& configV
 
     std::error_code ec;
     if (fs::is_directory(UserFolderPath(userKey), ec)) {
+        const std::string orders = UserFolderPath(userKey) + "/QV.mdb";
+        if (std::string cause; fs::exists(orders, ec) && !OrderDatabaseReadable(orders, &cause)) {
+            LogPrintW('e', "[DB_check] " + orders + " is damaged: " + cause);
+            return {false, 18,
+                    "데이터베이스 파일이 손상되어 읽을 수 없습니다.\n" + orders +
+                        "\n파일은 그대로 두었습니다. 백업에서 복원해 주세요."};
+        }
         QvDbUpdate update;
         update.SetDbUpdateUserKey(userKey);
         if (configVersion != kDbVersion) {

@@ -38,13 +38,15 @@ struct UserFolderCheck {
     std::string message;  // the message box to show before ending; empty: none
 };
 
-// Takes group and others' permissions off the user folders, their files, "info" and
-// account.mdb (as earlier versions left them), reads the stored version into configVersion and
-// makes sure the user's folder exists and holds databases of the current layout: a folder of an
-// older version is migrated (with a backup of its order database), a new user's folder is made
-// from the templates, and the version file then says kDbVersion; an order database without
-// s_order.print_done gets the column with every order marked printed (QV_AddPrintDone), whatever
-// the shared version file says. No account, a key that is not
+// Takes group and others' permissions off the user folders, their files, "info", account.mdb
+// and Zentoba_settings.ini (as earlier versions left them), reads the stored version into
+// configVersion and makes sure the user's folder exists and holds databases of the current layout:
+// a folder of an older version is migrated (with a backup of its order database), a new user's
+// folder is made from the templates, and the version file then says kDbVersion; an order database
+// without s_order.print_done gets the column with every order marked printed (QV_AddPrintDone),
+// whatever the shared version file says. An order database SQLite finds damaged or no database (or
+// one without s_order) is left as it is, before any migration, and ends start-up with its own box
+// naming the file. No account, a key that is not
 // valid, a folder that cannot be created, a failed copy or a failed migration (the column's
 // included) end start-up with
 // exit code 18, each with its box (what failed, the folder or file and the system's reason,

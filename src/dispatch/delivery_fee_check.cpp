@@ -31,16 +31,28 @@ std::string FailureCode(const ClientOutcome& outcome) {
     return ToInt(outcome.code) != 0 ? outcome.code : Code04(outcome.result);
 }
 
+void FailFee(const ClientOutcome& outcome, FeeRequest& f, std::string& reply) {
+    LogOutcome(kOp, outcome);
+    WriteFailureReply(reply, FailureCode(outcome), outcome.message, f.agency_code);
+}
+
 // The record families: on success the fee record is filled from the family's record by
-// `fill`, and the dispatcher writes either reply.
+// `fill`, and the dispatcher writes either reply. A fee that cannot be computed from the
+// agency's numbers fails the check as a reply that could not be read.
 template <class Fill>
 int FinishFee(const ClientOutcome& outcome, FeeRequest& f, std::string& reply, Fill fill) {
-    LogOutcome(kOp, outcome);
     if (outcome.result != 0) {
-        WriteFailureReply(reply, FailureCode(outcome), outcome.message, f.agency_code);
+        FailFee(outcome, f, reply);
         return outcome.result;
     }
-    fill();
+    try {
+        fill();
+    } catch (const PeerNumberError&) {
+        const ClientOutcome unreadable = UnreadableAnswer(kFeeCheckParseText);
+        FailFee(unreadable, f, reply);
+        return unreadable.result;
+    }
+    LogOutcome(kOp, outcome);
     WriteFeeReply(reply, f);
     return 0;
 }
@@ -64,15 +76,15 @@ int CheckAtFamily(AgencyFamily family, const AgencyInfo& agency, FeeRequest& f,
             AgencyResultText result;
             int rc = client->DeliveryFeeCheck(m, result);
             return FinishFee(Outcome(rc, result), f, reply, [&] {
-                int extras = 0;
+                CheckedAmount extras = 0;
                 for (const std::string* extra :
                      {&m.res_extra_addr, &m.res_extra_distance, &m.res_extra_price,
                       &m.res_extra_rain, &m.res_extra_snow, &m.res_extra_freeze,
                       &m.res_extra_weekend, &m.res_extra_holiday, &m.res_extra_night})
-                    extras += ToInt(*extra);
-                f.dlvy_charge = ToInt(m.res_delivery_fee) - extras;
-                f.dlvy_surcharge = extras;
-                f.manage_fee = ToInt(m.res_manage_fee);
+                    extras += PeerInt(*extra);
+                f.dlvy_charge = PeerInt(PeerInt(m.res_delivery_fee) - extras);
+                f.dlvy_surcharge = PeerInt(extras);
+                f.manage_fee = PeerInt(m.res_manage_fee);
                 // Kilometres in single precision, as the agency's figures have always been
                 // turned into metres.
                 f.distance =
@@ -94,9 +106,7 @@ int CheckAtFamily(AgencyFamily family, const AgencyInfo& agency, FeeRequest& f,
                 f.dlvy_surcharge = v.extra_fee;
                 f.distance = v.distance;
                 // Vroong gives the earliest pickup; the dialog offers ten in 5-minute steps.
-                f.pickup_times = Decimal(v.min_pickup_offset);
-                for (int k = 1; k < 10; ++k)
-                    f.pickup_times += ',' + Decimal(v.min_pickup_offset + 5 * k);
+                f.pickup_times = PickupChoices(v.min_pickup_offset);
             });
         }
         case AgencyFamily::Daligo: {
@@ -145,9 +155,9 @@ int CheckAtFamily(AgencyFamily family, const AgencyInfo& agency, FeeRequest& f,
             int rc = client->DeliveryFeeCheck(b, result);
             if (rc == 0) rc = client->ShopInfo(shop, result);
             return FinishFee(Outcome(rc, result), f, reply, [&] {
-                const int original = ToInt(b.org_charge);
-                f.dlvy_charge = original != 0 ? original : ToInt(b.dvry_charge);
-                f.dlvy_surcharge = ToInt(b.add_charge);
+                const int original = PeerInt(b.org_charge);
+                f.dlvy_charge = original != 0 ? original : PeerInt(b.dvry_charge);
+                f.dlvy_surcharge = PeerInt(b.add_charge);
                 f.distance = KilometresToMetres(b.dvry_distance);
                 f.pickup_times = shop.pickup_choices;
                 f.reception_status = ReceptionStatus(b.is_possible, shop.dvry_status);
@@ -161,7 +171,7 @@ int CheckAtFamily(AgencyFamily family, const AgencyInfo& agency, FeeRequest& f,
             AgencyResultText result;
             int rc = client->DeliveryFeeCheck(CPlusNSoftAppType(f.agency_code), c, result);
             return FinishFee(Outcome(rc, result), f, reply, [&] {
-                f.dlvy_charge = ToInt(c.rider_fee);
+                f.dlvy_charge = PeerInt(c.rider_fee);
                 f.distance = KilometresToMetres(c.ret_dist);
                 f.pickup_times = c.wait_time;
             });

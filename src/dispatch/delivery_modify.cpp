@@ -1,4 +1,6 @@
+#include <iterator>
 #include <mutex>
+#include <vector>
 
 #include "core/cipher.h"
 #include "core/log.h"
@@ -17,31 +19,62 @@ using namespace dispatch;
 
 constexpr auto kOp = DispatchOperation::Modify;
 
+// "주소, 전화번호".
+std::string JoinedNames(const std::vector<const char*>& names) {
+    std::string text;
+    for (const char* name : names) text += (text.empty() ? "" : ", ") + std::string(name);
+    return text;
+}
+
 // Up to three changes, each its own call; the first the agency refuses ends the modify, so
-// a success reply always means every change was taken.
+// a success reply always means every change was taken. A refusal after a change went through
+// says which went through, which was refused and which were not asked, beside the agency's
+// words: the agency's order is then part old, part new.
 int ModifyAtVroong(VroongClient& client, const std::string& link, const DeliveryRequest& r,
                    AgencyErrorRecord& error) {
     VroongModifyRequest v;
     v.test_flag = 0;
     v.delivery_id = r.dlvy_code;
     v.branch_code = link;
-    auto change = [&](int VroongModifyRequest::*flag) {
-        v.recipient_phone_flag = v.dest_address_flag = v.payment_flag = 0;
-        v.*flag = 1;
-        return client.DeliveryModify(v, error);
+    struct Change {
+        int VroongModifyRequest::*flag;
+        const char* name;
+        bool asked;
     };
-    if (!r.jibun_addr.empty() || !r.road_addr.empty()) {
-        FillVroongDestination(r, v);
-        if (int rc = change(&VroongModifyRequest::dest_address_flag); rc != 0) return rc;
-    }
-    if (!r.cust_phone.empty()) {
-        v.recipient_phone = r.cust_phone;
-        if (int rc = change(&VroongModifyRequest::recipient_phone_flag); rc != 0) return rc;
-    }
-    if (r.pay_type >= 0 || r.order_price != 0) {
-        v.payment_method = VroongPaymentMethod(r.pay_type);
-        v.delivery_value = r.order_price;
-        if (int rc = change(&VroongModifyRequest::payment_flag); rc != 0) return rc;
+    const Change changes[] = {
+        {&VroongModifyRequest::dest_address_flag, "주소",
+         !r.jibun_addr.empty() || !r.road_addr.empty()},
+        {&VroongModifyRequest::recipient_phone_flag, "전화번호", !r.cust_phone.empty()},
+        {&VroongModifyRequest::payment_flag, "결제 정보", r.pay_type >= 0 || r.order_price != 0},
+    };
+    FillVroongDestination(r, v);
+    v.recipient_phone = r.cust_phone;
+    v.payment_method = VroongPaymentMethod(r.pay_type);
+    v.delivery_value = r.order_price;
+    std::vector<const char*> done;
+    for (const Change* c = std::begin(changes); c != std::end(changes); ++c) {
+        if (!c->asked) continue;
+        v.recipient_phone_flag = v.dest_address_flag = v.payment_flag = 0;
+        v.*(c->flag) = 1;
+        const int rc = client.DeliveryModify(v, error);
+        if (rc == 0) {
+            done.push_back(c->name);
+            continue;
+        }
+        if (done.empty()) return rc;
+        std::vector<const char*> notAsked;
+        for (const Change* rest = c + 1; rest != std::end(changes); ++rest)
+            if (rest->asked) notAsked.push_back(rest->name);
+        std::string message =
+            JoinedNames(done) + " 변경은 완료되었으나 " + c->name + " 변경은 거절되었습니다";
+        if (!error.error_message.empty()) message += "(" + error.error_message + ")";
+        message += ".";
+        if (!notAsked.empty())
+            message += " " + JoinedNames(notAsked) + " 변경은 보내지 않았습니다.";
+        LogPrint('w', "[Vroong] delivery %s modified in part: %zu change(s) taken before a refusal",
+                 r.dlvy_code.c_str(), done.size());
+        error.error_message = std::move(message);
+        return rc;
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "core/http.h"
 #include "core/log.h"
+#include "core/log_mask.h"
 #include "core/tagged_text.h"
 #include "db/dao.h"
 #include "db/delivery_dao.h"
@@ -218,12 +219,12 @@ int AskFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryStatusRecor
             if (rc != 0) return rc;
             r.dlvy_code = b.order_code;
             r.state = StateOfBarogo(ToInt(b.dvry_status_code), ToInt(b.action_kind));
-            r.base_fee = ToInt(b.dvry_amt);
+            r.base_fee = PeerInt(b.dvry_amt);
             r.rider_name.clear();
             r.rider_phone = b.cth_wk_tel;
-            r.card_amount = ToInt(b.pay_card);
-            r.cash_amount = ToInt(b.pay_cash);
-            r.order_total = r.card_amount + r.cash_amount;
+            r.card_amount = PeerInt(b.pay_card);
+            r.cash_amount = PeerInt(b.pay_cash);
+            r.order_total = PeerInt(CheckedAmount(r.card_amount) + r.cash_amount);
             if (r.card_amount != 0 && r.cash_amount != 0)
                 r.pay_class = 3;
             else if (r.card_amount != 0)
@@ -245,10 +246,10 @@ int AskFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryStatusRecor
             LogOutcome(kOp, Outcome(rc, result));
             if (rc != 0) return rc;
             r.state = StateOfCPlusNSoft(c.order_status);
-            r.base_fee = ToInt(c.fee_rider);
+            r.base_fee = PeerInt(c.fee_rider);
             r.rider_name = c.rider_name;
             r.rider_phone = c.rider_tel;
-            r.order_total = ToInt(c.price);
+            r.order_total = PeerInt(c.price);
             PayFromOrderMethod(ToInt(c.pay_method), r);
             return 0;
         }
@@ -271,6 +272,24 @@ int AskFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryStatusRecor
         }
     }
     return NotServed(kOp, r.agency_code);
+}
+
+// An answer whose numbers cannot be computed (PeerNumberError), from a family's record or for
+// the fee the delivery report sums, is a failed read of it: the record as it was before the
+// question, the parse text and the failure line.
+int AskReadably(AgencyFamily family, const AgencyInfo& agency, DeliveryStatusRecord& r,
+                std::string& reply) {
+    const DeliveryStatusRecord asked = r;
+    try {
+        const int result = AskFamily(family, agency, r, reply);
+        if (result == 0) PeerInt(CheckedAmount(r.base_fee) + r.surcharge);
+        return result;
+    } catch (const PeerNumberError&) {
+        r = asked;
+        const ClientOutcome unreadable = UnreadableAnswer(kStatusSearchParseText);
+        LogOutcome(kOp, unreadable);
+        return unreadable.result;
+    }
 }
 
 // Rider, pay class and the three pay amounts as the record has them.
@@ -326,7 +345,7 @@ int SuccessTail(OrderRecord& order, const DeliveryStatusRecord& r, std::string& 
     AppendTag(reply, "ORDER_TOTAL_PRICE", Decimal(r.order_total));
     AppendTag(reply, "CASH_TOTAL_PRICE", Decimal(r.cash_amount));
     AppendTag(reply, "CARD_TOTAL_PRICE", Decimal(r.card_amount));
-    LogPrint('d', "%s", reply.c_str());
+    LogPrint('d', "%s", MaskPersonalData(reply).c_str());
 
     // Reported by the caller once it has let go of the open-order lock: the report is an
     // exchange of its own.
@@ -394,7 +413,7 @@ int AskDeliveryStatus(DeliveryStatusRecord& r, std::string& reply, bool& noNews)
         result = NotServed(kOp, r.agency_code);
     } else if (route.kind == AgencyRoute::Kind::Family) {
         if (auto agency = FindLinkedAgency(r.agency_code))
-            result = AskFamily(route.family, *agency, r, reply);
+            result = AskReadably(route.family, *agency, r, reply);
         else
             result = NotServed(kOp, r.agency_code);
         // An answer that names no known state tells nothing: the delivery stays as it is
@@ -414,6 +433,7 @@ int ApplyDeliveryStatus(OrderRecord& order, const DeliveryStatusRecord& r, int a
 }
 
 void ReportDeliveryStatus(const DeliveryStatusRecord& r) {
+    // AskDeliveryStatus made sure that the fee adds up within int.
     ReportDeliveryInfo(r.state, r.base_fee + r.surcharge, NormalizeAgencyName(r.agency_code),
                        r.link_code);
 }

@@ -185,8 +185,15 @@ int WriteDownRequest(OrderRecord& order, const DeliveryRequest& r, const std::st
     std::lock_guard lock(g_csOrderMap);
     OrderDeliveryPart& d = order.delivery;
     before = d;
-    // A cancelled delivery keeps its row; the new request gets one of its own.
+    // A cancelled delivery keeps its row; the new request gets one of its own, which starts
+    // clean: none of the old delivery's rider and times reach it (the row's update writes only
+    // what the order holds).
     d.dlvy_resubmit = order.order_id == -1 || d.dlvy_id == -1 || d.dlvy_status == "5" ? 1 : 0;
+    if (d.dlvy_resubmit)
+        for (std::string* old :
+             {&d.rider_nm, &d.rider_phone, &d.dlvy_dispatch_datetime, &d.dlvy_pickup_datetime,
+              &d.dlvy_cplt_datetime, &d.dlvy_cancel_datetime})
+            old->clear();
     d.agc_link_code = r.link_code;
     d.agc_code = r.agency_code;
     d.dlvy_code = sentCode;

@@ -81,6 +81,25 @@ std::string Decimal(int value) {
     return std::to_string(value);
 }
 
+int PeerInt(CheckedAmount amount) {
+    const std::optional<int> value = IntOf(amount);
+    if (!value) throw PeerNumberError("a number beyond int");
+    return *value;
+}
+
+int PeerInt(const std::string& text) {
+    return PeerInt(ReadLeadingAmount(text));
+}
+
+std::string PickupChoices(CheckedAmount earliest) {
+    std::string choices;
+    for (int k = 0; k < 10; ++k) {
+        if (k) choices += ',';
+        choices += Decimal(PeerInt(earliest + CheckedAmount(5) * k));
+    }
+    return choices;
+}
+
 std::string Code04(int value) {
     char text[16];
     std::snprintf(text, sizeof text, "%04d", value);
@@ -233,6 +252,11 @@ void WriteFailureReply(std::string& reply, const std::string& code, const std::s
     AppendTag(reply, "RESULT_CODE", code);
     AppendTag(reply, "MESSAGE", message);
     AppendTag(reply, "AGENCY_CODE", agencyCode);
+}
+
+ClientOutcome UnreadableAnswer(const char* parseText) {
+    LogPrintW('e', parseText);
+    return {-1, Code04(-1), parseText};
 }
 
 void LogOutcome(DispatchOperation operation, const ClientOutcome& outcome) {

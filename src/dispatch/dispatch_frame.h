@@ -1,8 +1,10 @@
 #pragma once
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "core/checked_amount.h"
 #include "core/session_records.h"
 #include "dispatch/agency_routing.h"
 #include "dispatch/delivery_records.h"
@@ -35,6 +37,24 @@ int WholeMetres(double metres);
 // digit by digit, so 0.57 km is 570 m and not the 569 that binary floating point gives; any
 // other number ("1e3") through WholeMetres.
 int KilometresToMetres(std::string_view kilometres);
+
+// A number of an agency's answer that cannot be computed: a conversion, sum or product whose
+// exact value an int does not hold. Thrown inside a client's reader it makes the reply a failed
+// read (AgencyCall takes every exception of a judge so); a dispatcher that computes from a
+// family's record catches it and fails the answer as unreadable (UnreadableAnswer).
+class PeerNumberError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+// The exact amount as an int; PeerNumberError for an error or an amount beyond int.
+int PeerInt(CheckedAmount amount);
+// The leading number of an agency's text (ReadLeadingAmount) as an int; PeerNumberError when
+// its digits go beyond int, never the nearest end.
+int PeerInt(const std::string& text);
+// The ten pickup choices offered from an agency's earliest time: it and nine more five minutes
+// apart ("30,35,…,75"). PeerNumberError when a choice lies beyond int: the dialog and the
+// submit hold the chosen time as an int.
+std::string PickupChoices(CheckedAmount earliest);
 // "%04d": "0000", "0007", "-003".
 std::string Code04(int value);
 std::string WithoutChar(std::string text, char removed);
@@ -89,6 +109,13 @@ void WriteSuccessHead(std::string& reply, const std::string& agencyCode);
 // RESULT_CODE, MESSAGE and AGENCY_CODE, replacing the reply.
 void WriteFailureReply(std::string& reply, const std::string& code, const std::string& message,
                        const std::string& agencyCode);
+
+// What a dispatcher answers for a family's reply whose numbers it cannot compute
+// (PeerNumberError): the parse text at ERROR, as a client logs a reply it cannot read, and the
+// outcome of such a read: -1, the code "-001" and the parse text as the message.
+inline constexpr char kFeeCheckParseText[] = "Parsing DeliveryFeeCheck fail.";
+inline constexpr char kStatusSearchParseText[] = "Parsing DeliveryStatusSearch Result fail.";
+ClientOutcome UnreadableAnswer(const char* parseText);
 
 // "<op>[0]: " at DEBUG or "<op> fail.[%04d]: <message>" at ERROR.
 void LogOutcome(DispatchOperation operation, const ClientOutcome& outcome);

@@ -57,6 +57,8 @@ int GetGeocode(GeocodeAddress& out, std::string address) {
     if (result != 0)
         LogPrintW('e', "[GetGeocode] address search " +
                            req.FailureText(target.https, target.port, result, message, transport));
+    // No answer is no word on the address: the caller must not take it for one found nowhere.
+    if (IsNetworkErrorCode(result)) return result;
 
     GeocodeAddress found = out;
     try {

@@ -411,9 +411,10 @@ void LauncherUpdate::ApplyUpdateFiles() {
                      file.c_str());
             continue;
         }
-        // A program that cannot run here would leave nothing to start: the installed one stays
-        // and the download waits for a better one.
-        if (std::string why; IsProgramExecutable(file) && !IsNativeExecutable(pending, &why)) {
+        // A program that cannot run here would leave nothing to start, and an installer that
+        // is no program of this machine is nothing to run: the installed file stays and the
+        // download waits for a better one.
+        if (std::string why; IsRunnableUpdateFile(file) && !IsNativeExecutable(pending, &why)) {
             LogPrint('e', "[ApplyUpdateFiles] %s refused: %s%s is %s; %s kept", name.c_str(),
                      file.c_str(), kPendingSuffix, why.c_str(), file.c_str());
             refusedPrograms += (refusedPrograms.empty() ? "" : ", ") + name;

@@ -95,8 +95,9 @@ class LauncherUpdate {
     // under the update server's name. The programs' names are mapped to their executables
     // (os/program_files.h); the launcher's own file stays "zentoba-launcher_" for Zentoba Plus to
     // swap in. A file that cannot be put in place leaves the installed one as it was. A program
-    // whose download is no executable of this machine is not put in place either: its pending file
-    // and cur_ver stay as they are, the refusal is logged and the user told in one box.
+    // or "setup.exe" whose download is no executable of this machine is not put in place
+    // either: its pending file and cur_ver stay as they are, the refusal is logged and the user
+    // told in one box.
     void ApplyUpdateFiles();
 
   private:

@@ -5,6 +5,7 @@
 
 #include "controls/display_check.h"
 #include "controls/font.h"
+#include "controls/plain_text.h"
 #include "controls/qt_prompter.h"
 #include "controls/qt_translation.h"
 #include "core/log.h"
@@ -16,8 +17,10 @@ int main(int argc, char** argv) {
     SetLogLevel('i');
     if (!ReportWhenNoDisplay()) return 1;
     QApplication app(argc, argv);
+    UseKoreanLocale();
     app.setApplicationName(QString::fromUtf8(launcher::kLauncherWindowTitle));
     app.setFont(MakeFont("Noto Sans", 0, 400));
+    PlainTextLabels plainLabels;
     QTranslator qtKorean;
     InstallQtKoreanTranslation(qtKorean);
     QtPrompter prompter(launcher::kLauncherWindowTitle);

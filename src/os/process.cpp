@@ -143,3 +143,7 @@ bool TerminateProcess(pid_t pid) {
 void ReleaseFreeMemory() {
     malloc_trim(0);
 }
+
+void UseOneHeapForAllThreads() {
+    mallopt(M_ARENA_MAX, 1);
+}

@@ -28,3 +28,9 @@ bool TerminateProcess(pid_t pid);
 // afterwards, kept by the allocator for the thread that freed it; a program that then idles
 // all day should not keep it.
 void ReleaseFreeMemory();
+
+// One heap for every thread of the process, called first thing in main, before any thread
+// starts. Otherwise each worker that allocates gets a heap of its own, whose free pages stay
+// resident between its passes (about 5 MiB at 1,000 open orders); the workers spend their
+// time waiting for peers, not allocating, so sharing one heap costs them nothing to speak of.
+void UseOneHeapForAllThreads();

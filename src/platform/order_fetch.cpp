@@ -11,7 +11,9 @@
 #include "core/log_mask.h"
 #include "core/messages.h"
 #include "core/text.h"
+#include "db/dao.h"
 #include "db/database.h"
+#include "db/order_dao.h"
 #include "platform/menu_detail.h"
 #include "platform/order_export.h"
 #include "platform/shared_state.h"
@@ -155,7 +157,11 @@ void TakeOrder(const Json::Value& o) {
     r.list_row_pending = 1;
 
     OrderRecord& entered = *g_pOrderMap->emplace(-1, std::move(order))->second;
-    LogOrderLine(kTag, entered, 1);
+    // A finished order the platform still lists comes back at every fetch once the status pass
+    // has dropped it: only an order the database does not hold yet is a new one. One that
+    // cannot be looked up is taken as new.
+    if (COrderDao::FindStoredOrder(entered.app_nm, entered.app_order_id, nullptr) != DaoOk)
+        LogOrderLine(kTag, entered, 1);
 
     if (entered.order_status == "M") {
         OrderExport& exports = GetOrderExport();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <system_error>
 
 #include "core/clock.h"
@@ -10,6 +11,7 @@
 #include "core/messages.h"
 #include "core/prompter.h"
 #include "db/auth_dao.h"
+#include "db/dao.h"
 #include "db/order_dao.h"
 #include "os/process.h"
 #include "platform/shared_state.h"
@@ -19,20 +21,88 @@ namespace {
 constexpr std::uint64_t kNewOrderPeriodMs = 25000;
 constexpr std::uint64_t kStatusPeriodMs = 60000;
 constexpr std::chrono::milliseconds kStep{1000};
+// Failed polls in a row before staff are told: one may be a passing hiccup.
+constexpr int kFailedPollsShown = 2;
 
-int FetchNewOrders() {
+// What the window has been told of the polls and the writes, for one run of the worker.
+struct Watch {
+    int failedPolls = 0;
+    bool pollFailureShown = false;
+    std::string lastReceived;  // "HH:MM"
+    bool storeFailing = false;
+};
+
+void NotePoll(Watch& watch, int result) {
+    if (result == 0) {
+        const LocalTime now = GetClock().Now();
+        char hhmm[8];
+        std::snprintf(hhmm, sizeof hhmm, "%02d:%02d", now.hour % 100, now.minute % 100);
+        watch.lastReceived = hhmm;
+        watch.failedPolls = 0;
+        if (watch.pollFailureShown) {
+            watch.pollFailureShown = false;
+            LogPrint('i', "[OrderThread] new orders are received again");
+            PostToMainWindow(WM_ORDER_POLL_STATE, OrderPollState{false, watch.lastReceived});
+        }
+        return;
+    }
+    // The exchange's own lines (the platform client's) name the cause of each failure.
+    if (++watch.failedPolls == kFailedPollsShown) {
+        watch.pollFailureShown = true;
+        LogPrint('e',
+                 "[OrderThread] %d new-order polls in a row failed (last result %d); "
+                 "staff are told no orders arrive",
+                 watch.failedPolls, result);
+        PostToMainWindow(WM_ORDER_POLL_STATE, OrderPollState{true, watch.lastReceived});
+    }
+}
+
+// The record a failed pass stopped at: the pass goes in map order and clears each record's
+// flag once it is written, so the first one still flagged.
+const OrderRecord* FirstPending(const OrderMap& map, int OrderRecord::*pending) {
+    for (const auto& [key, record] : map)
+        if (record && (*record).*pending != 0) return record.get();
+    return nullptr;
+}
+
+// After an insert or update pass of the open orders (under g_csOrderMap).
+void NoteWrite(Watch& watch, const char* pass, int result, int changed, const std::string& err,
+               int OrderRecord::*pending) {
+    if (result != DaoOk) {
+        const OrderRecord* failed = g_pOrderMap ? FirstPending(*g_pOrderMap, pending) : nullptr;
+        LogPrint('e', "[OrderThread] %s failed at order %s: %s", pass,
+                 failed ? failed->app_order_id.c_str() : "-", err.c_str());
+        if (!watch.storeFailing) {
+            watch.storeFailing = true;
+            PostToMainWindow(WM_ORDER_STORE_STATE, OrderStoreState{true, err});
+        }
+        return;
+    }
+    // Only a pass that wrote something shows that writes work again.
+    if (watch.storeFailing && changed != 0) {
+        watch.storeFailing = false;
+        LogPrint('i', "[OrderThread] orders are stored again");
+        PostToMainWindow(WM_ORDER_STORE_STATE, OrderStoreState{false, {}});
+    }
+}
+
+int FetchNewOrders(Watch& watch) {
     if (!g_pZentoba) return -1;
     int result = g_pZentoba->GetZentobaOrders();
+    NotePoll(watch, result);
     if (result != 0) return result;
     // Stored also when this fetch added nothing: orders of earlier fetches may still wait.
     std::lock_guard lock(g_csOrderMap);
+    if (!g_pOrderMap) return result;
     std::string err;
-    if (g_pOrderMap && COrderDao::InsertOrders(*g_pZentoba, *g_pOrderMap, nullptr, &err) == 0)
-        PostToMainWindow(WM_ORDER_REDRAW);
+    int changed = 0;
+    const int stored = COrderDao::InsertOrders(*g_pZentoba, *g_pOrderMap, &changed, &err);
+    NoteWrite(watch, "InsertOrders", stored, changed, err, &OrderRecord::db_insert_pending);
+    if (stored == DaoOk) PostToMainWindow(WM_ORDER_REDRAW);
     return result;
 }
 
-void RunStatusPass() {
+void RunStatusPass(Watch& watch) {
     {
         std::lock_guard lock(g_csOrderMap);
         if (!g_pOrderMap || g_pOrderMap->empty()) return;
@@ -44,11 +114,17 @@ void RunStatusPass() {
         std::lock_guard lock(g_csOrderMap);
         if (!g_pOrderMap) return;
         std::string err;
-        COrderDao::UpdateOrders(*g_pZentoba, *g_pOrderMap, nullptr, &err);
+        int changed = 0;
+        const int written = COrderDao::UpdateOrders(*g_pZentoba, *g_pOrderMap, &changed, &err);
+        NoteWrite(watch, "UpdateOrders", written, changed, err, &OrderRecord::db_update_pending);
         for (auto it = g_pOrderMap->begin(); it != g_pOrderMap->end();) {
-            const std::string& status = it->second ? it->second->order_status : std::string();
+            const OrderRecord* record = it->second.get();
+            const std::string& status = record ? record->order_status : std::string();
             if (status == "O") anyNew = true;
-            if (status == "E" || status == "C")
+            // A finished order leaves once the database has it as it is now.
+            const bool unwritten =
+                record && (record->db_insert_pending != 0 || record->db_update_pending != 0);
+            if ((status == "E" || status == "C") && !unwritten)
                 it = g_pOrderMap->erase(it);
             else
                 ++it;
@@ -74,6 +150,7 @@ int OrderThread::OrderThreadProc(std::stop_token stop) {
     std::uint64_t newOrderElapsed = 0;
     std::uint64_t statusElapsed = 0;
     bool firstPass = true;
+    Watch watch;
     while (!stop.stop_requested()) {
         std::uint64_t now = GetClock().TickMs();
         newOrderElapsed += now - lastTick;
@@ -81,12 +158,12 @@ int OrderThread::OrderThreadProc(std::stop_token stop) {
         lastTick = now;
 
         if (firstPass || newOrderElapsed > kNewOrderPeriodMs) {
-            result = FetchNewOrders();
+            result = FetchNewOrders(watch);
             newOrderElapsed = 0;
         }
         if (stop.stop_requested()) break;
         if (firstPass || statusElapsed > kStatusPeriodMs) {
-            RunStatusPass();
+            RunStatusPass(watch);
             statusElapsed = 0;
         }
         firstPass = false;

@@ -1,12 +1,34 @@
 #pragma once
 #include <stop_token>
+#include <string>
 #include <thread>
 
 #include "core/session_records.h"
 
+// WM_ORDER_POLL_STATE: failing when two new-order polls in a row have failed (posted once),
+// not failing at the first poll that succeeds after that. lastReceived is "HH:MM" of the last
+// poll of this run that succeeded, empty when none has.
+struct OrderPollState {
+    bool failing = false;
+    std::string lastReceived;
+};
+
+// WM_ORDER_STORE_STATE: failing at the first failed write of a run of them, with the
+// database's text in cause; not failing at the first write that succeeds after that.
+struct OrderStoreState {
+    bool failing = false;
+    std::string cause;
+};
+
 // The order polling worker of the main window: new orders every 25 s, the status of the open
 // platform orders every 60 s, both at once on its first pass. After each step it posts
 // WM_ORDER_REDRAW to the main window, and WM_ALARM_STOP when no new ("O") order is left.
+//
+// A failed write of the open orders (the insert of fetched orders, the update of changed ones)
+// is logged as an ERROR with the database's text and the order, and retried at the next pass:
+// the record keeps its pending flag, and a finished order stays in the map until it is
+// written. The window hears of polls and writes only as WM_ORDER_POLL_STATE and
+// WM_ORDER_STORE_STATE; the worker never waits for it.
 //
 // It sleeps through the clock in use (core/clock.h) in 1 s steps, so periods follow the
 // clock, and it stops cooperatively: a stop ends its sleep at once and aborts an exchange in

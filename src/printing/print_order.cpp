@@ -1,10 +1,15 @@
 #include "printing/print_order.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "core/log.h"
 #include "core/messages.h"
 #include "printing/kitchen_ticket.h"
+#include "printing/print_thread.h"
 #include "printing/receipt.h"
 #include "printing/serial_ports.h"
 #include "printing/serial_printer.h"
@@ -78,33 +83,50 @@ std::string NotSentText(const CompanyRecord& store, const PrinterRecord& printer
                    : "\n프린터의 전원과 용지를 확인해 주세요.");
 }
 
-int PrintSerial(OrderRecord& order, const CompanyRecord& store, const PrinterRecord& printer,
-                std::string* errorText) {
-    // A printer that did not take one copy would not take the next either: each further copy
-    // would only hold the window up for another time-out.
-    bool sent = true;
-    if (order.print_state == 1) {
-        if (!IsFinished(order)) {
-            if (!OpenSerial(store, printer, errorText)) return kPrintJobPortNotOpened;
-            for (int i = 0; sent && i < printer.default_ch_cnt; ++i)
-                sent = WriteTicket(order, printer);
-            for (int i = 0; sent && i < printer.default_rc_cnt; ++i)
-                sent = WriteReceipt(order, store, printer);
-        }
-    } else if (order.print_state == 3 && IsReprintType(order.print_type)) {
-        if (!OpenSerial(store, printer, errorText)) return kPrintJobPortNotOpened;
-        // A reprint gives one copy of each document the printer prints at all.
-        if ((order.print_type == 1 || order.print_type == 3) && printer.default_ch_cnt > 0)
-            sent = WriteTicket(order, printer);
-        if (sent && (order.print_type == 2 || order.print_type == 3) && printer.default_rc_cnt > 0)
-            sent = WriteReceipt(order, store, printer);
-    }
-    if (g_serialPrinter.IsConnected()) g_serialPrinter.Close();
-    if (!sent) {
-        SetErrorText(errorText, NotSentText(store, printer, true));
-        return kPrintJobNotSent;
+// The copies of one job, in their order: each one goes out while the previous ones all did and
+// the print thread is not being stopped. A printer that did not take one copy would not take the
+// next either: each further copy would only hold the job up for another time-out; and at the
+// end of the program only the copy in progress finishes. kPrintJobDone, kPrintJobNotSent or
+// kPrintJobStopped.
+int SendCopies(const std::vector<std::function<bool()>>& copies) {
+    for (const auto& copy : copies) {
+        if (PrintStopRequested()) return kPrintJobStopped;
+        if (!copy()) return kPrintJobNotSent;
     }
     return kPrintJobDone;
+}
+
+// What a job gives: for print_state 1 the printer's copies of each document, for a reprint one
+// copy of each document the reprint asks for and the printer prints at all.
+std::vector<std::function<bool()>> JobCopies(const OrderRecord& order, const PrinterRecord& printer,
+                                             const std::function<bool()>& ticket,
+                                             const std::function<bool()>& receipt) {
+    std::vector<std::function<bool()>> copies;
+    if (order.print_state == 1) {
+        copies.insert(copies.end(), std::max(0, printer.default_ch_cnt), ticket);
+        copies.insert(copies.end(), std::max(0, printer.default_rc_cnt), receipt);
+    } else {
+        if ((order.print_type == 1 || order.print_type == 3) && printer.default_ch_cnt > 0)
+            copies.push_back(ticket);
+        if ((order.print_type == 2 || order.print_type == 3) && printer.default_rc_cnt > 0)
+            copies.push_back(receipt);
+    }
+    return copies;
+}
+
+int PrintSerial(OrderRecord& order, const CompanyRecord& store, const PrinterRecord& printer,
+                std::string* errorText) {
+    int result = kPrintJobDone;
+    if ((order.print_state == 1 && !IsFinished(order)) ||
+        (order.print_state == 3 && IsReprintType(order.print_type))) {
+        if (!OpenSerial(store, printer, errorText)) return kPrintJobPortNotOpened;
+        result = SendCopies(JobCopies(
+            order, printer, [&] { return WriteTicket(order, printer); },
+            [&] { return WriteReceipt(order, store, printer); }));
+    }
+    if (g_serialPrinter.IsConnected()) g_serialPrinter.Close();
+    if (result == kPrintJobNotSent) SetErrorText(errorText, NotSentText(store, printer, true));
+    return result;
 }
 
 // One document is one job; false when the print system did not take it.
@@ -144,25 +166,15 @@ int PrintSystem(OrderRecord& order, const CompanyRecord& store, const PrinterRec
         return kPrintJobNoDevice;
     }
 
-    bool sent = true;
-    if (order.print_state == 1) {
-        for (int i = 0; sent && i < printer.default_ch_cnt; ++i)
-            sent = PrintTicketDocument(*dc, order, printer);
-        for (int i = 0; sent && i < printer.default_rc_cnt; ++i)
-            sent = PrintReceiptDocument(*dc, order, store, printer);
-    } else {
-        if ((order.print_type == 1 || order.print_type == 3) && printer.default_ch_cnt > 0)
-            sent = PrintTicketDocument(*dc, order, printer);
-        if (sent && (order.print_type == 2 || order.print_type == 3) && printer.default_rc_cnt > 0)
-            sent = PrintReceiptDocument(*dc, order, store, printer);
-    }
-    if (!sent) {
+    const int result = SendCopies(JobCopies(
+        order, printer, [&] { return PrintTicketDocument(*dc, order, printer); },
+        [&] { return PrintReceiptDocument(*dc, order, store, printer); }));
+    if (result == kPrintJobNotSent) {
         LogPrintW('e', "[CManagePrinterDlg::PrintOrderSerial] " + printer.com_no +
                            ": the print system refused the job");
         SetErrorText(errorText, NotSentText(store, printer, false));
-        return kPrintJobNotSent;
     }
-    return kPrintJobDone;
+    return result;
 }
 
 }  // namespace
@@ -188,24 +200,40 @@ bool PrintOrderOnStorePrinters(OrderRecord& order, const PrinterMap& printers,
                                std::recursive_mutex& companyListLock, MessageTarget& window,
                                const PrintOnPrinter& print) {
     if (order.print_state != 1 && order.print_state != 3) return false;
-    int done = 0, failed = 0;
-    std::lock_guard printerLock(printerMapLock);
-    for (const auto& [compId, printer] : printers) {
-        if (!printer || printer->com_no.empty() || printer->comp_nm != order.comp_nm) continue;
+    // Copies of the printers and their stores, taken in the locks' order (the store list, then
+    // the printer map), as the printer page's save takes them; the printing itself holds no
+    // lock, so a page or worker never waits for a printer line.
+    std::vector<std::pair<PrinterRecord, CompanyRecord>> jobs;
+    {
         std::lock_guard storeLock(companyListLock);
-        for (const auto& store : stores) {
-            if (!store || store->comp_nm != printer->comp_nm) continue;
-            std::string errorText;
-            int result = print(order, CompanyRecord(*store), *printer, &errorText);
-            (result == kPrintJobDone ? done : failed) += 1;
-            if (result >= kPrintJobPortNotOpened && result <= kPrintJobNotSent)
-                window.Post(WM_DEVICE_ERROR, 0, 0,
-                            errorText.empty() ? std::string(kDeviceErrorText) : errorText);
-            LogPrint('i', "Print [%s][%s/%s] ret[%d], print_state[%d], print_type[%d]",
-                     printer->com_no.c_str(), order.app_order_id.c_str(),
-                     order.app_order_code.c_str(), result, order.print_state, order.print_type);
-            break;
+        std::lock_guard printerLock(printerMapLock);
+        for (const auto& [compId, printer] : printers) {
+            if (!printer || printer->com_no.empty() || printer->comp_nm != order.comp_nm) continue;
+            for (const auto& store : stores) {
+                if (!store || store->comp_nm != printer->comp_nm) continue;
+                jobs.emplace_back(*printer, *store);
+                break;
+            }
         }
+    }
+    int done = 0, failed = 0;
+    for (const auto& [printer, store] : jobs) {
+        if (PrintStopRequested()) {
+            LogPrint('i', "Print [%s][%s/%s] not started: the program is ending",
+                     printer.com_no.c_str(), order.app_order_id.c_str(),
+                     order.app_order_code.c_str());
+            ++failed;
+            continue;
+        }
+        std::string errorText;
+        int result = print(order, store, printer, &errorText);
+        (result == kPrintJobDone ? done : failed) += 1;
+        if (result >= kPrintJobPortNotOpened && result <= kPrintJobNotSent)
+            window.Post(WM_DEVICE_ERROR, 0, 0,
+                        errorText.empty() ? std::string(kDeviceErrorText) : errorText);
+        LogPrint('i', "Print [%s][%s/%s] ret[%d], print_state[%d], print_type[%d]",
+                 printer.com_no.c_str(), order.app_order_id.c_str(), order.app_order_code.c_str(),
+                 result, order.print_state, order.print_type);
     }
     return done > 0 && failed == 0;
 }

@@ -20,7 +20,23 @@ QPageSize PdfPageSize() {
                      QStringLiteral("Receipt"));
 }
 
+// Qt loads its print support on the first call that needs it and keeps it in a plain static:
+// two threads asking at once (the printer page listing the printers while the print thread
+// looks one up) would both load it. QPainter on a QPrinter itself is made for any thread.
+void LoadPrintSupport() {
+    static std::once_flag loaded;
+    std::call_once(loaded, [] { QPrinterInfo::defaultPrinterName(); });
+}
+
 }  // namespace
+
+std::vector<std::string> SystemPrinterNames() {
+    LoadPrintSupport();
+    std::vector<std::string> names;
+    for (const QString& name : QPrinterInfo::availablePrinterNames())
+        names.push_back(name.toStdString());
+    return names;
+}
 
 void SetPrinterDeviceLookup(PrinterDeviceLookup lookup) {
     std::lock_guard lock(g_lookupMutex);
@@ -35,6 +51,7 @@ bool GetPrinterDevice(const std::string& name, PrinterDevice* device) {
         lookup = g_lookup;
     }
     if (lookup) return lookup(name, *device);
+    LoadPrintSupport();
     QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(name));
     if (info.isNull()) return false;
     device->printer_name = name;
@@ -49,6 +66,7 @@ PrinterDc::~PrinterDc() {
 }
 
 std::unique_ptr<PrinterDc> PrinterDc::Create(const PrinterDevice& device) {
+    LoadPrintSupport();
     auto dc = std::make_unique<PrinterDc>(device);
     if (device.pdf_folder.empty()) {
         QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(device.printer_name));

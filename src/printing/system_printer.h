@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "printing/print_surface.h"
 
@@ -14,6 +15,11 @@ struct PrinterDevice {
     // instead of going to a printer (tests).
     std::string pdf_folder;
 };
+
+// The print system's printers by name, for the printer page. Qt's print support is loaded once
+// by whichever thread asks first (the page on the window's thread, or a job on the print
+// thread); the other waits for that, and later calls of either thread go straight through.
+std::vector<std::string> SystemPrinterNames();
 
 // False when the print system knows no printer of that name (or `device` is null).
 bool GetPrinterDevice(const std::string& name, PrinterDevice* device);

@@ -25,6 +25,7 @@ bool TakesTypedCode(const QString& agency) {
 constexpr char kSaenggakdaero[] = "생각대로";
 constexpr char kP2P[] = "P2P";
 constexpr int kRedrawMs = 300000;
+constexpr int kAgencyNamesShown = 15;
 
 }  // namespace
 
@@ -59,6 +60,9 @@ CManageDeliveryDlg::CManageDeliveryDlg(QWidget* parent)
     m_btnAdd.setObjectName("add");
     m_btnDelete.setObjectName("delete");
     m_comboAgency.setObjectName("agency");
+    // Sixty names: a list below the box that scrolls, not a popup as tall as all of them.
+    m_comboAgency.setStyleSheet("QComboBox { combobox-popup: 0; }");
+    m_comboAgency.setMaxVisibleItems(kAgencyNamesShown);
     m_editAlias.setObjectName("alias");
     m_comboStore.setObjectName("store");
     m_editLinkCode.setObjectName("linkCode");
@@ -142,11 +146,11 @@ void CManageDeliveryDlg::LoadDatabase() {
 
 void CManageDeliveryDlg::FillCombos() {
     m_comboAgency.clear();
-    for (int align = 1; align <= 4; ++align) {
+    // The names group by group, and once at the end the blank entry that is no choice.
+    for (int align = 1; align <= 4; ++align)
         for (const AgencyNameEntry& entry : m_agencyNames)
             if (entry.align == align) m_comboAgency.addItem(Q(entry.agency_name));
-        m_comboAgency.addItem(kBlankEntry);
-    }
+    m_comboAgency.addItem(kBlankEntry);
     SelectExactEntry(m_comboAgency, kBlankEntry);
     m_comboStore.clear();
     if (m_pListCompany)

@@ -100,8 +100,9 @@ void CManageDlg::ChangeTab(int index) {
         case 3:
             LogPrint('d', "manage tab change case3 start.");
             ShowOnly(m_dlgDelivery);
-            // The page opens on its list, with no link chosen.
+            // The page opens on its list, at its top, with no link chosen.
             m_dlgDelivery.List().SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+            m_dlgDelivery.List().scrollToTop();
             m_dlgDelivery.List().setFocus();
             LogPrint('d', "manage tab change case3 end.");
             break;

@@ -1,16 +1,20 @@
 #include "settings/manage_printer_dlg.h"
 
-#include <QPrinterInfo>
+#include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
 #include "controls/font.h"
+#include "controls/gui_thread_call.h"
 #include "core/log.h"
 #include "core/prompter.h"
 #include "db/print_dao.h"
 #include "platform/shared_state.h"
+#include "printing/print_thread.h"
 #include "printing/receipt.h"
+#include "printing/system_printer.h"
 #include "settings/printer_sample.h"
 #include "settings/sample_print.h"
 
@@ -261,8 +265,7 @@ void CManagePrinterDlg::FillPortList() {
     m_comboPort.addItem(kBlankEntry);
     m_serialChoices = ListSerialPortChoices(m_serialTree);
     for (const SerialPortChoice& choice : m_serialChoices) m_comboPort.addItem(Q(choice.com_name));
-    for (const QString& printer : QPrinterInfo::availablePrinterNames())
-        m_comboPort.addItem(printer);
+    for (const std::string& printer : SystemPrinterNames()) m_comboPort.addItem(Q(printer));
     m_comboPort.setCurrentIndex(0);
 }
 
@@ -307,6 +310,25 @@ void CManagePrinterDlg::RefreshList() {
         m_listPrinter.SetItemText(m_nRow, 5, Q(printer->baudrate));
         ++m_nRow;
     }
+    FitColumnsToList();
+}
+
+void CManagePrinterDlg::FitColumnsToList() {
+    constexpr int kStoreColumn = 1;
+    constexpr int kNarrowestStore = 60;
+    int available = m_listPrinter.width() - 2 * m_listPrinter.frameWidth();
+    const int rowsHeight = m_listPrinter.GetItemCount() * m_listPrinter.GetRowHeight();
+    if (rowsHeight > m_listPrinter.height() - m_listPrinter.GetHeader().height())
+        available -= m_listPrinter.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // The last column fits itself to its texts only while the others leave it no room.
+    m_listPrinter.SetColumnWidth(kStoreColumn, available);
+    int others = 0;
+    for (int column = 0; column < m_listPrinter.GetColumnCount(); ++column) {
+        if (column == kStoreColumn) continue;
+        m_listPrinter.SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
+        others += m_listPrinter.GetColumnWidth(column);
+    }
+    m_listPrinter.SetColumnWidth(kStoreColumn, std::max(kNarrowestStore, available - others));
 }
 
 // ---- The live sample -------------------------------------------------------------------------
@@ -435,6 +457,9 @@ void CManagePrinterDlg::OnNMClickList() {
 
 void CManagePrinterDlg::OnBnClickedAdd() {
     AppendBlankRow(m_listPrinter, static_cast<std::size_t>(m_nRow));
+    // The new printer is saved on the new row: what is typed next is for it.
+    SelectLastRow(m_listPrinter);
+    m_listPrinter.EnsureVisible(m_listPrinter.GetItemCount() - 1);
 }
 
 void CManagePrinterDlg::OnBnClickedDelete() {
@@ -644,11 +669,21 @@ void CManagePrinterDlg::OnBnClickedSamplePrint() {
     }
     if (IsComPort(Q(port)) && !TakeSerialPort(port)) return;
     const PrintOutput output = Output();
+    const PrintLayout layout = output == kOutputReceipt ? m_receiptLayout : m_ticketLayout;
+    const int kind = m_comboKind.currentIndex();
     std::string errorText;
-    if (PrintSample(port, speed, output,
-                    output == kOutputReceipt ? m_receiptLayout : m_ticketLayout,
-                    m_comboKind.currentIndex(), errorText) != 0)
-        ShowMessage(errorText);
+    int result;
+    {
+        // The sample waits for its turn behind the tickets going out and for the line; the
+        // page takes no input meanwhile, and so nothing changes the head, tail and origin
+        // texts the receipt reads on the print thread.
+        BusyWindow busy(*this);
+        result = RunPrintJob("sample print on " + port, [&] {
+            return PrintSample(port, speed, output, layout, kind, errorText);
+        });
+    }
+    if (result == kPrintJobDropped) return;  // the program is ending; the log says so
+    if (result != 0) ShowMessage(errorText);
 }
 
 void CManagePrinterDlg::resizeEvent(QResizeEvent* event) {
@@ -664,6 +699,7 @@ void CManagePrinterDlg::resizeEvent(QResizeEvent* event) {
     m_btnDelete.setGeometry(listRight - 125, 20, 50, 20);
     m_btnApplyAll.setGeometry(listRight - 70, 20, 70, 20);
     m_listPrinter.setGeometry(20, 50, listRight - 20, h - 70);
+    FitColumnsToList();
 
     const int x = panelX + 10;
     m_staticPort.setGeometry(panelX, 20, 200, 20);

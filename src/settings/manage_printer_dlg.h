@@ -83,6 +83,9 @@ class CManagePrinterDlg : public ManagePage {
     // The sample of the chosen output, drawn again.
     void ComposeSample();
     void ResetPortPanel();
+    // The list's columns within its width: each fitted to its caption and texts, the store's
+    // name taking what is left.
+    void FitColumnsToList();
     void FillFromPrinter(const PrinterRecord& printer);
     void EnableFontControls(bool enable);
     QPlainTextEdit& CommentBox(int comment);

@@ -102,7 +102,7 @@ std::string DeliveryCancelText(const OrderRecord& order) {
 std::string DeliveryFeeCheckText(const OrderRecord& order, const AgencyInfo& agency) {
     const OrderDeliveryPart& d = order.delivery;
     std::string text = Head("REQDL0004");
-    AppendTag(text, "AGENCY_CODE", d.agc_code.empty() ? agency.agency_code : d.agc_code);
+    AppendTag(text, "AGENCY_CODE", agency.agency_code);
     AppendTag(text, "JIBUN_ADDR", ComposedJibunAddress(d));
     AppendTag(text, "JIBUN_ADDR_DETAIL1", d.addr_detail);
     AppendTag(text, "JIBUN_ADDR_DETAIL2", "");

@@ -36,6 +36,6 @@ std::string DeliveryModifyText(const OrderRecord& order, const DeliveryAddressBo
                                const std::string& pickupTime);
 // "REQDL0003": the order's agency code and delivery code.
 std::string DeliveryCancelText(const OrderRecord& order);
-// "REQDL0004": the address composed from the order's parts, its detail, GPS and price; the
-// order's agency code, or the chosen agency's while the order has none.
+// "REQDL0004": the address composed from the order's parts, its detail, GPS and price, to the
+// agency asked (the call dialog says which).
 std::string DeliveryFeeCheckText(const OrderRecord& order, const AgencyInfo& agency);

@@ -40,7 +40,8 @@ class MainWindowServices {
     // Prints the kitchen tickets and receipts that the printer record and the order's
     // print_state and print_type ask for on one printer. 0 printed; 1 the record has no port;
     // 2 the serial port did not open; 3 no system printer of that name; 4 no printer device;
-    // 5 a document did not reach the printer. errorText receives the box of a failure (2-5).
+    // 5 a document did not reach the printer; 6 the print thread stopped between copies.
+    // errorText receives the box of a failure (2-5). Called on the print thread.
     virtual int PrintOrderSerial(OrderRecord& order, CompanyRecord store,
                                  const PrinterRecord& printer, std::string* errorText);
 

@@ -4,11 +4,16 @@
 #include <unistd.h>
 
 #include <QDate>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <mutex>
+#include <string_view>
+#include <thread>
 
 #include "controls/font.h"
 #include "core/log.h"
@@ -29,7 +34,12 @@ constexpr char kStartAfterEnd[] = "시작일이 종료일보다 늦습니다.\n�
 constexpr char kEndBeforeStart[] = "종료일이 시작일보다 빠릅니다.\n다시 지정해 주세요.";
 constexpr char kHistoryFailed[] =
     "지난 주문을 불러오지 못했습니다.\n주문 데이터베이스(QV.mdb)를 확인해 주세요.";
-constexpr int kMostDays = 30;  // whole days between the range's first and last instant
+constexpr char kSearching[] = "검색 중…";
+constexpr int kMostDays = 30;
+// Records of a past result freed per turn of the event loop.
+constexpr int kRecordsFreedPerTurn = 1000;
+// Pixels a row or the header has beyond two lines of its text.
+constexpr int kTwoLineRoom = 8;  // whole days between the range's first and last instant
 
 struct ColumnSpec {
     const char* heading;
@@ -59,6 +69,10 @@ constexpr const char* kCsvHeader[] = {
     "주소",         "고객연락처",   "주문금액",           "대행료",
     "기사명",       "기사연락처",   "배달접수시간",       "배달배차시간",
     "배달픽업시간", "배달완료시간", "배달취소시간"};
+
+// The fields 주문금액 and 대행료, counted from 0.
+constexpr size_t kCsvAmountField = 10;
+constexpr size_t kCsvFeeField = 11;
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -113,6 +127,15 @@ std::string Quoted(const std::string& value) {
         quoted += c;
     }
     return quoted + "\"";
+}
+
+// A text a spreadsheet would take for a formula (or a formula's sign) is kept text by an
+// apostrophe in front of it.
+std::string CsvText(std::string value) {
+    if (!value.empty() &&
+        std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos)
+        value.insert(0, 1, '\'');
+    return value;
 }
 
 std::string CsvLine(const std::vector<std::string>& values, bool separatorAfterLast) {
@@ -225,14 +248,29 @@ std::string HistoryCsvLine(OrderRecord& order) {
     OrderDeliveryPart& d = order.delivery;
     // The state first: it marks an order that is not delivered, as the list does.
     std::string deliveryState = HistoryDeliveryStateText(order, ListNow(), true);
-    return CsvLine(
-        {order.order_datetime, order.order_cplt_datetime, order.comp_nm, OrderStateText(order, ""),
-         GetPayTypeName(order.paytype), AgencyText(d), std::move(deliveryState),
-         MenuSummaryText(order.menu_detail, " "), ParcelAddressText(d), d.cust_phone,
-         std::to_string(OrderAmount(order)), std::to_string(AgencyFee(d)), d.rider_nm,
-         d.rider_phone, d.dlvy_submit_datetime, d.dlvy_dispatch_datetime, d.dlvy_pickup_datetime,
-         d.dlvy_cplt_datetime, d.dlvy_cancel_datetime},
-        true);
+    std::vector<std::string> values = {order.order_datetime,
+                                       order.order_cplt_datetime,
+                                       order.comp_nm,
+                                       OrderStateText(order, ""),
+                                       GetPayTypeName(order.paytype),
+                                       AgencyText(d),
+                                       std::move(deliveryState),
+                                       MenuSummaryText(order.menu_detail, " "),
+                                       ParcelAddressText(d),
+                                       d.cust_phone,
+                                       std::to_string(OrderAmount(order)),
+                                       std::to_string(AgencyFee(d)),
+                                       d.rider_nm,
+                                       d.rider_phone,
+                                       d.dlvy_submit_datetime,
+                                       d.dlvy_dispatch_datetime,
+                                       d.dlvy_pickup_datetime,
+                                       d.dlvy_cplt_datetime,
+                                       d.dlvy_cancel_datetime};
+    // Every field is text but the two amounts, which stay numbers, negative ones too.
+    for (size_t i = 0; i < values.size(); ++i)
+        if (i != kCsvAmountField && i != kCsvFeeField) values[i] = CsvText(std::move(values[i]));
+    return CsvLine(values, true);
 }
 
 // ---- The view ----
@@ -274,8 +312,12 @@ void COrderDetailDlg::OnInitDialog() {
         m_listHistory.InsertColumn(column, Q(kColumns[column].heading), kColumns[column].format,
                                    kColumns[column].width);
     FitColumns();
+    // Rows and the header hold two lines of their texts (a time under its date, a state over
+    // its elapsed time, "배달상태" over "(경과시간)") with room to spare above and below.
+    const int line = std::max(FontLineHeight(m_listHistory.GetCellFont()),
+                              FontLineHeight(m_listHistory.GetHeader().GetCaptionFont()));
+    m_listHistory.SetFont(MakeFont("맑은 고딕", 2 * line + kTwoLineRoom, kWeightNormal));
     const QFont tall = MakeFont("맑은 고딕", 30, kWeightNormal);
-    m_listHistory.SetFont(tall);
     SkinLabel(m_stcTotal, tall, kCaptionText, kDialogBackground);
     m_stcTotal.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_listHistory.SetDefaultTextColor(kListBlack);
@@ -356,6 +398,41 @@ void COrderDetailDlg::ShowTotals(int count, long long sum) {
     m_stcTotal.setText(Q(text));
 }
 
+// One search: its thread, and the flag that tells it to end before its next slice.
+struct COrderDetailDlg::SearchRun {
+    std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+
+// What a search found, made on its thread.
+struct COrderDetailDlg::SearchResult {
+    int rc = 0;
+    std::string err;
+    OrderMap orders;
+    int completedCount = 0;
+    long long completedSum = 0;
+};
+
+// While alive, a new result waits: a detail or a CSV save reads the records the rows point to.
+class COrderDetailDlg::ResultHold {
+  public:
+    explicit ResultHold(COrderDetailDlg& view) : m_view(view) { ++m_view.m_resultHolds; }
+    ~ResultHold() {
+        --m_view.m_resultHolds;
+        m_view.ShowPendingResult();
+    }
+    ResultHold(const ResultHold&) = delete;
+    ResultHold& operator=(const ResultHold&) = delete;
+
+  private:
+    COrderDetailDlg& m_view;
+};
+
+COrderDetailDlg::~COrderDetailDlg() {
+    StopSearch();
+}
+
 void COrderDetailDlg::OnBnClickedSearch() {
     ShowTotals(0, 0);
     // From the first instant of the first day to the last of the last one: 31 days at most.
@@ -363,45 +440,144 @@ void COrderDetailDlg::OnBnClickedSearch() {
         ShowMessage(kTooManyDays);
         return;
     }
-    ClearRows();
-    m_mapHistory.clear();
+    // The one running ends at its next slice; those that ended are joined.
+    for (const auto& run : m_searches) run->stop = true;
+    std::erase_if(m_searches, [](const std::shared_ptr<SearchRun>& run) {
+        if (!run->done) return false;
+        run->thread.join();
+        return true;
+    });
+    if (m_pendingResult) Retire(std::move(m_pendingResult->orders));
+    m_pendingResult.reset();
+    m_stcTotal.setText(Q(kSearching));
+
+    auto run = std::make_shared<SearchRun>();
+    const unsigned generation = ++m_searchGeneration;
     const CZentoba session = m_pSession ? *m_pSession : CZentoba();
-    std::string err;
-    if (COrderDao::SelectHistoryOrders(session, m_start, m_end, m_mapHistory, &err) != 0) {
+    run->thread =
+        std::thread([this, run = run.get(), generation, session, from = m_start, to = m_end] {
+            auto result = std::make_shared<SearchResult>();
+            result->rc = COrderDao::SelectHistoryOrders(session, from, to, result->orders,
+                                                        &result->err, [run] { return !run->stop; });
+            int lastCounted = -1;
+            for (const auto& [orderId, order] : result->orders) {
+                // An order listed once per delivery row counts once.
+                if (order->order_status == "E" && orderId != lastCounted) {
+                    ++result->completedCount;
+                    result->completedSum += OrderAmount(*order);
+                    lastCounted = orderId;
+                }
+            }
+            if (!run->stop)
+                QMetaObject::invokeMethod(
+                    this, [this, generation, result] { OnSearchDone(generation, result); },
+                    Qt::QueuedConnection);
+            run->done = true;
+        });
+    m_searches.push_back(std::move(run));
+}
+
+void COrderDetailDlg::StopSearch() {
+    for (const auto& run : m_searches) run->stop = true;
+    for (const auto& run : m_searches) run->thread.join();
+    m_searches.clear();
+    // A result already posted is not shown either.
+    ++m_searchGeneration;
+    m_pendingResult.reset();
+}
+
+bool COrderDetailDlg::Searching() const {
+    // The current search is marked stopped once its result is taken.
+    return !m_searches.empty() && !m_searches.back()->stop;
+}
+
+bool COrderDetailDlg::Idle() const {
+    return !Searching() && !m_pendingResult && !m_filling;
+}
+
+void COrderDetailDlg::OnSearchDone(unsigned generation, std::shared_ptr<SearchResult> result) {
+    if (generation != m_searchGeneration) {  // a later search took its place
+        Retire(std::move(result->orders));
+        return;
+    }
+    // Joined here: its thread has posted its last.
+    m_searches.back()->stop = true;
+    m_pendingResult = std::move(result);
+    ShowPendingResult();
+}
+
+void COrderDetailDlg::ShowPendingResult() {
+    if (m_resultHolds > 0 || !m_pendingResult) return;
+    ShowResult(std::move(m_pendingResult));
+}
+
+void COrderDetailDlg::ShowResult(std::shared_ptr<SearchResult> result) {
+    m_filling = false;
+    // The rows go before the records they point to.
+    ClearRows();
+    m_nRowCount = 0;
+    Retire(std::move(m_mapHistory));
+    m_mapHistory = OrderMap();
+    if (result->rc != 0) {
+        ShowTotals(0, 0);
         // An empty list would read as a period without sales.
         LogPrint('e', "[COrderDetailDlg::OnBnClickedSearch] SelectHistoryOrders fail.%s",
-                 err.c_str());
+                 result->err.c_str());
         ShowMessage(kHistoryFailed);
         return;
     }
+    m_mapHistory = std::move(result->orders);
+    m_completedCount = result->completedCount;
+    m_completedSum = result->completedSum;
     FillHistoryList("EC");
 }
 
+void COrderDetailDlg::Retire(OrderMap&& records) {
+    if (records.empty()) return;
+    m_retired.push_back(std::move(records));
+    if (m_retired.size() == 1) QTimer::singleShot(0, this, [this] { FreeSomeRetired(); });
+}
+
+void COrderDetailDlg::FreeSomeRetired() {
+    if (m_retired.empty()) return;
+    OrderMap& records = m_retired.back();
+    for (int freed = 0; freed < kRecordsFreedPerTurn && !records.empty(); ++freed)
+        records.erase(records.begin());
+    if (records.empty()) m_retired.pop_back();
+    if (!m_retired.empty()) QTimer::singleShot(0, this, [this] { FreeSomeRetired(); });
+}
+
 void COrderDetailDlg::FillHistoryList(const std::string& statuses) {
-    m_listHistory.SetRedraw(false);
     m_nRowCount = 0;
     ClearRows();
-    int count = 0;
-    long long sum = 0;
-    int lastCounted = -1;
-    const ListDateTime now = ListNow();
-    for (auto& [orderId, record] : m_mapHistory) {
-        OrderRecord& order = *record;
+    for (int column : kFittedColumns)
+        m_listHistory.SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
+    if (statuses.find_first_of("EC") != std::string::npos)
+        ShowTotals(m_completedCount, m_completedSum);
+    m_fillAt = m_mapHistory.begin();
+    m_fillNow = ListNow();
+    m_filling = true;
+    FillSomeRows(++m_fillGeneration);
+}
+
+void COrderDetailDlg::FillSomeRows(unsigned fill) {
+    if (!m_filling || fill != m_fillGeneration) return;
+    const int first = m_nRowCount;
+    for (; m_fillAt != m_mapHistory.end() && m_nRowCount - first < kRowsPerTurn; ++m_fillAt) {
+        OrderRecord& order = *m_fillAt->second;
         m_listHistory.InsertItem(m_nRowCount, QString());
         m_listHistory.SetItemData(m_nRowCount, &order);
         order.list_index = m_nRowCount;
-        WriteRow(order, m_nRowCount, now);
-        // An order listed once per delivery row counts once.
-        if (order.order_status == "E" && orderId != lastCounted) {
-            ++count;
-            sum += OrderAmount(order);
-            lastCounted = orderId;
-        }
+        WriteRow(order, m_nRowCount, m_fillNow);
         ++m_nRowCount;
     }
-    FitColumns();
-    if (statuses.find_first_of("EC") != std::string::npos) ShowTotals(count, sum);
-    m_listHistory.SetRedraw(true);
+    for (int column : kFittedColumns) m_listHistory.WidenColumnToRows(column, first, m_nRowCount);
+    if (m_fillAt == m_mapHistory.end()) {
+        m_filling = false;
+        return;
+    }
+    // The window paints and takes input between two parts.
+    QTimer::singleShot(0, this, [this, fill] { FillSomeRows(fill); });
 }
 
 void COrderDetailDlg::WriteRow(OrderRecord& order, int row, const ListDateTime& now) {
@@ -445,29 +621,28 @@ void COrderDetailDlg::SetDeliveryStatusColor(int row, int status) {
 
 void COrderDetailDlg::OnHdnItemclickList(int item) {
     if (item < 2 || item > 4) return;
-    m_listHistory.SetRedraw(false);
-    ClearRows();
     FillHistoryList("OMD");
-    m_listHistory.SetRedraw(true);
 }
 
 void COrderDetailDlg::OnNMClickList(int row, int column) {
     if (row < 0 || column == kDeliveryStateColumn) return;
     auto* order = static_cast<OrderRecord*>(m_listHistory.GetItemData(row));
     if (!order) return;
+    // Let go after the lock: a result that waited is shown with no detail held.
+    const ResultHold hold(*this);
+    // Another detail of a finished order is open: this click shows nothing.
+    std::unique_lock lock(g_mtxOrderList, std::try_to_lock);
+    if (!lock.owns_lock()) return;
     m_dlgDetail.m_pOrder = order;
     m_dlgDetail.m_bHideReprint = 1;
-    {
-        // Another detail of a finished order is open: this click shows nothing.
-        std::unique_lock lock(g_mtxOrderList, std::try_to_lock);
-        if (lock.owns_lock()) m_dlgDetail.DoModal();
-    }
+    m_dlgDetail.DoModal();
     m_dlgDetail.m_pOrder = nullptr;
 }
 
 // ---- CSV ----
 
 void COrderDetailDlg::ExportCsv() {
+    const ResultHold hold(*this);
     const QDate shown = m_dtpStart.date();
     char name[64];
     std::snprintf(name, sizeof name, "%04d%02d_매출정보", shown.year(), shown.month());

@@ -1,7 +1,9 @@
 #pragma once
 #include <QDateEdit>
 #include <QLabel>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "controls/my_list_ctrl.h"
 #include "controls/my_mfc_button.h"
@@ -18,23 +20,39 @@
 // completed orders (each order once) in a totals line, the order detail without its reprint
 // button on a click, and the loaded orders as a CSV file ("엑셀 저장").
 //
-// The view owns the records of its last search that passed the range check; they are freed at
-// the start of the next one, so rows, their item data and an open detail always belong to the
-// same search. Everything runs on the window's thread.
+// The search runs beside the window: its query on a thread of its own, in slices that each
+// hold the order database's lock briefly (COrderDao::SelectHistoryOrders), while the totals
+// line reads "검색 중…"; the rows are then added a part per turn of the event loop. A search
+// started while one runs supersedes it. The view owns the records of the result shown; rows,
+// their item data, an open detail and a CSV being written point into them, so a new result
+// (or a failure, which empties the list) takes their place only when no detail is open and no
+// CSV is being saved, else once the last of them closes.
 class COrderDetailDlg : public ChildView {
     Q_OBJECT
   public:
+    // Rows added per turn of the event loop.
+    static constexpr int kRowsPerTurn = 150;
+
     explicit COrderDetailDlg(QWidget* parent = nullptr);
+    ~COrderDetailDlg() override;
 
     // The signed-in account; copied for each search.
     void SetSession(CZentoba* session) { m_pSession = session; }
 
     // The range becomes the three days before today, and the search runs (navigation code 20).
     void ShowRecentDays();
-    // Loads the range's orders and lists them, unless the range spans more than 31 days.
+    // Starts loading the range's orders to list them, unless the range spans more than 31
+    // days.
     void OnBnClickedSearch();
-    // Rebuilds the rows from the loaded orders; the totals line is written only when the
-    // letters hold "E" or "C".
+    // A search that runs is told to end and waited for (one slice at most); its result is
+    // never shown. The main window's shut-down calls it before the databases close.
+    void StopSearch();
+    // The last search started has not yet delivered its result.
+    bool Searching() const;
+    // Neither a search nor a fill of rows is under way, nor a result waiting to be shown.
+    bool Idle() const;
+    // Rebuilds the rows from the loaded orders, a part per turn of the event loop; the totals
+    // line is written only when the letters hold "E" or "C".
     void FillHistoryList(const std::string& statuses);
     void SetOrderStatusColor(int row, const std::string& status);
     void SetDeliveryStatusColor(int row, int status);
@@ -63,7 +81,19 @@ class COrderDetailDlg : public ChildView {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    struct SearchRun;
+    struct SearchResult;
+    class ResultHold;
+
     void OnInitDialog();
+    void OnSearchDone(unsigned generation, std::shared_ptr<SearchResult> result);
+    void ShowResult(std::shared_ptr<SearchResult> result);
+    void ShowPendingResult();
+    void FillSomeRows(unsigned fill);
+    // Records no row points to any more, freed a part per turn of the event loop: a month of
+    // orders takes longer to free than a turn may last.
+    void Retire(OrderMap&& records);
+    void FreeSomeRetired();
     void WriteRow(OrderRecord& order, int row, const ListDateTime& now);
     void ShowTotals(int count, long long sum);
     void SetPicker(QDateEdit& picker, const LocalTime& day);
@@ -75,6 +105,22 @@ class COrderDetailDlg : public ChildView {
     LocalTime m_end;
     OrderMap m_mapHistory;
     int m_nRowCount = 0;
+    // The completed orders of m_mapHistory, each once, and their sum.
+    int m_completedCount = 0;
+    long long m_completedSum = 0;
+
+    // Searches started and not yet joined; the last one is the current one.
+    std::vector<std::shared_ptr<SearchRun>> m_searches;
+    unsigned m_searchGeneration = 0;
+    // A result that arrived while a detail or a CSV save held the rows.
+    std::shared_ptr<SearchResult> m_pendingResult;
+    int m_resultHolds = 0;
+    // The fill under way: the next record to list, and its number (a later fill ends it).
+    OrderMap::iterator m_fillAt;
+    unsigned m_fillGeneration = 0;
+    bool m_filling = false;
+    ListDateTime m_fillNow{};
+    std::vector<OrderMap> m_retired;
     CZentoba* m_pSession = nullptr;
 
     QLabel m_stcDate;
@@ -105,6 +151,9 @@ std::string HistoryAmountCell(long long amount);
 // The CSV's header line and the data line of one record, as UTF-8 with CR LF: nineteen values
 // each followed by ", ". A value that holds a comma, a quote or a line break is quoted (its
 // quotes doubled) and follows its comma without the blank, so a CSV reader gives it back
-// whole; the other values keep the blank in front.
+// whole; the other values keep the blank in front. A text value that starts with "=", "+",
+// "-", "@", a tab or a carriage return gets an apostrophe right before it (inside the quotes
+// of a quoted one), so a spreadsheet never opens it as a formula; 주문금액 and 대행료 stay
+// numbers.
 std::string HistoryCsvHeader();
 std::string HistoryCsvLine(OrderRecord& order);

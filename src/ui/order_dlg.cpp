@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "controls/colorref.h"
+#include "controls/first_paint_probe.h"
 #include "core/log.h"
 #include "db/order_dao.h"
 #include "platform/shared_state.h"
@@ -29,6 +30,8 @@ void COrderDlg::SetOrderMap(OrderMap* map) {
     m_proc.HallList().SetOrderMap(map);
     m_cplt.HallList().SetOrderMap(map);
     m_proc.DeliveryList().FillProcDlvyRow(true, COrderProcDlvyDlg::kStateFilter);
+    // The start-up benchmark's end point: the window's first paint with the open orders listed.
+    FirstPaintProbe::Arm(this);
     // The workers and the platform client find the open orders here.
     g_pOrderMap = map;
 }

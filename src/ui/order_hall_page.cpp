@@ -1,6 +1,7 @@
 #include "ui/order_hall_page.h"
 
 #include <mutex>
+#include <vector>
 
 #include "controls/font.h"
 #include "db/database.h"
@@ -26,6 +27,19 @@ constexpr ListColumn kColumns[] = {
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+// The map's record a detail was opened on, for its copy to go back to: the record shown, or,
+// should the map have been reloaded meanwhile, the one of the same delivery row. Never another
+// delivery row of the same order. Null when the order left the map. Under g_csOrderMap.
+OrderRecord* OpenedRecord(OrderMap* map, const OrderRecord* shown, const OrderRecord& copy) {
+    if (!map) return nullptr;
+    const std::vector<OrderRecord*> rows = map->FindOrders(copy.app_nm, copy.app_order_id);
+    for (OrderRecord* row : rows)
+        if (row == shown) return row;
+    for (OrderRecord* row : rows)
+        if (row->delivery.dlvy_id == copy.delivery.dlvy_id) return row;
+    return nullptr;
 }
 
 }  // namespace
@@ -179,19 +193,16 @@ int RunHallDetail(COrderProcHallDetailDlg& dialog, OrderMap* map, const OrderRec
     dialog.m_pOrder = nullptr;
     status = copy.order_status;
     std::lock_guard lock(g_csOrderMap);
-    if (map)
-        for (auto& [key, order] : *map) {
-            if (order->app_order_id != copy.app_order_id) continue;
-            if (result == IDOK) {
-                *order = copy;
-            } else if (order->order_check == 0 && copy.order_check != 0) {
-                // Closed without a change: only the first look, which is stored already, so
-                // the order is not alerted as unseen again.
-                order->order_check = copy.order_check;
-                order->order_check_datetime = copy.order_check_datetime;
-                order->print_state = copy.print_state;
-            }
-            break;
+    if (OrderRecord* order = OpenedRecord(map, shown, copy)) {
+        if (result == IDOK) {
+            *order = copy;
+        } else if (order->order_check == 0 && copy.order_check != 0) {
+            // Closed without a change: only the first look, which is stored already, so
+            // the order is not alerted as unseen again.
+            order->order_check = copy.order_check;
+            order->order_check_datetime = copy.order_check_datetime;
+            order->print_state = copy.print_state;
         }
+    }
     return result;
 }

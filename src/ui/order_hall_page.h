@@ -81,7 +81,8 @@ class HallListPage : public ChildView {
 
 // Runs the hall detail for the record a row shows, on a copy taken under g_csOrderMap while
 // the record is still in the map. When the dialog ends with IDOK the copy is written back over
-// the map's record of the same app order id; otherwise only its first look (order_check and
+// the record it was taken from (after a reload of the map, the record of the same delivery row),
+// never over another delivery row of the order; otherwise only its first look (order_check and
 // what goes with it) is. Nothing is written when the order left the map meanwhile. The
 // dialog's result; IDCANCEL without a dialog when the record is gone. `status` receives the
 // order's state as the dialog left it.

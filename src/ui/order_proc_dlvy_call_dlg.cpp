@@ -44,6 +44,9 @@ constexpr char kClearPendingQuestion[] =
 constexpr char kAlreadySettledText[] =
     "배달 요청의 결과가 이미 확인되었습니다. 창을 닫고 주문을 다시 열어주세요.";
 constexpr char kNotSavedText[] = "배달 상태를 저장하지 못했습니다.";
+constexpr char kKeptText[] = "배달 접수로 확인하였습니다.";
+constexpr char kAddressServerUnreached[] =
+    "주소 검색 서버에 연결하지 못했습니다. 잠시 후 다시 시도해 주세요.";
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -69,6 +72,20 @@ bool ReadsAsZero(const std::string& code) {
     std::size_t i = code.find_first_not_of(" \t");
     if (i != std::string::npos && (code[i] == '+' || code[i] == '-')) ++i;
     return i < code.size() && code[i] >= '0' && code[i] <= '9' && TextToInt(code) == 0;
+}
+
+// What 주소확인 writes into the order: the looked-up parts and GPS.
+constexpr std::string OrderDeliveryPart::*kCheckedParts[] = {
+    &OrderDeliveryPart::jibun_addr1, &OrderDeliveryPart::jibun_addr2,
+    &OrderDeliveryPart::jibun_addr3, &OrderDeliveryPart::jibun_addr4,
+    &OrderDeliveryPart::jibun_addr_num, &OrderDeliveryPart::road_addr,
+    &OrderDeliveryPart::road_addr_num, &OrderDeliveryPart::gps_lat,
+    &OrderDeliveryPart::gps_lan,
+};
+
+// The dialog offers 배달요청: nothing is booked, or the booking was cancelled.
+bool OffersSubmit(const std::string& dlvyStatus) {
+    return dlvyStatus == "0" || dlvyStatus == "5";
 }
 
 std::string Code04(std::intptr_t result) {
@@ -262,6 +279,8 @@ COrderProcDlvyCallDlg::COrderProcDlvyCallDlg(QWidget* parent)
         radio.setObjectName(QString("pickup%1").arg(i));
         radio.setFont(font);
         QPalette palette = radio.palette();
+        // A button fills its background with the Button colour.
+        palette.setColor(QPalette::Button, FromColorRef(kValueFace));
         palette.setColor(QPalette::Window, FromColorRef(kValueFace));
         palette.setColor(QPalette::WindowText, FromColorRef(kValueText));
         radio.setPalette(palette);
@@ -307,17 +326,10 @@ void COrderProcDlvyCallDlg::OnInitDialog() {
     m_bNotStored = 0;
     m_bOrderChanged = 0;
     m_strRememberedDetail.clear();
+    m_addressBeforeEdit.reset();
     CentreWindow(true);
     if (!m_pOrder) return;
-    const OrderDeliveryPart& d = m_pOrder->delivery;
-
-    const std::string& name = d.agc_nm.empty() ? m_agency.agency_name : d.agc_nm;
-    const std::string& nick = d.agc_nm.empty() ? m_agency.agency_nick : d.agc_nick;
-    m_title.setText(Q(name + "(" + nick + ")배달요청"));
-    const int titleWidth =
-        std::min(m_title.fontMetrics().horizontalAdvance(m_title.text()), kValueRight - kMargin);
-    m_titleLine.setGeometry(kMargin, 52, titleWidth, 2);
-
+    ShowAgency();
     ShowActionButtons();
     ShowAddressEditing(false);
     for (QRadioButton& radio : m_pickup) radio.setText(QString());
@@ -336,9 +348,34 @@ void COrderProcDlvyCallDlg::OnInitDialog() {
     });
 }
 
+AgencyInfo COrderProcDlvyCallDlg::AgencyInEffect() const {
+    // 배달요청 books the agency chosen in the picker: its price and pickup times are the ones
+    // staff confirm, whatever agency an earlier, cancelled booking went to.
+    const OrderDeliveryPart& d = m_pOrder->delivery;
+    if (OffersSubmit(d.dlvy_status)) return m_agency;
+    AgencyInfo booked = m_agency;
+    if (!d.agc_code.empty()) {
+        booked.agency_code = d.agc_code;
+        booked.link_code = d.agc_link_code;
+    }
+    if (!d.agc_nm.empty()) {
+        booked.agency_name = d.agc_nm;
+        booked.agency_nick = d.agc_nick;
+    }
+    return booked;
+}
+
+void COrderProcDlvyCallDlg::ShowAgency() {
+    const AgencyInfo agency = AgencyInEffect();
+    m_title.setText(Q(agency.agency_name + "(" + agency.agency_nick + ")배달요청"));
+    const int titleWidth =
+        std::min(m_title.fontMetrics().horizontalAdvance(m_title.text()), kValueRight - kMargin);
+    m_titleLine.setGeometry(kMargin, 52, titleWidth, 2);
+}
+
 void COrderProcDlvyCallDlg::ShowActionButtons() {
     const std::string& status = m_pOrder->delivery.dlvy_status;
-    const bool open = status == "0" || status == "5";
+    const bool open = OffersSubmit(status);
     const bool called = status == "1" || status == "2";
     const bool pending = status == kDlvyStatusPending;
     m_btnSubmit.setVisible(open && !m_bNotStored);
@@ -402,8 +439,9 @@ int COrderProcDlvyCallDlg::RequestDeliveryFeeCheck() {
     OrderDeliveryPart& d = m_pOrder->delivery;
     if (d.jibun_addr1.empty()) {
         GeocodeAddress found;
-        if (Geocode(found, d.get_zentoba_addr) != 0) {
-            ShowMessage("주소가 잘못되었습니다. 확인해주세요.");
+        if (const int rc = Geocode(found, d.get_zentoba_addr); rc != 0) {
+            ShowMessage(AddressServerUnreached(rc) ? kAddressServerUnreached
+                                                   : "주소가 잘못되었습니다. 확인해주세요.");
             return -1;
         }
         TakeGeocode(found);
@@ -414,8 +452,9 @@ int COrderProcDlvyCallDlg::RequestDeliveryFeeCheck() {
                      err.c_str());
     }
 
-    const std::string agencyCode = d.agc_code.empty() ? m_agency.agency_code : d.agc_code;
-    const std::string request = DeliveryFeeCheckText(*m_pOrder, m_agency);
+    const AgencyInfo agency = AgencyInEffect();
+    const std::string& agencyCode = agency.agency_code;
+    const std::string request = DeliveryFeeCheckText(*m_pOrder, agency);
     std::string reply;
     const std::intptr_t sent =
         SendToMainWindow(WM_DELIVERY_FEE_CHECK, reinterpret_cast<std::uintptr_t>(&request),
@@ -526,6 +565,7 @@ void COrderProcDlvyCallDlg::OnBnClickedAddrEdit() {
     d.get_zentoba_addr = S(m_jibunBox.text());
     d.get_zentoba_road = S(m_roadBox.text());
     m_strRememberedDetail = S(m_detailBox.text());
+    m_addressBeforeEdit = d;
     m_bJibunChanged = 0;
     m_bRoadChanged = 0;
     ColourBox(m_jibunBox, 0);
@@ -563,8 +603,10 @@ void COrderProcDlvyCallDlg::OnBnClickedAddrCheck() {
         return;
     }
     GeocodeAddress found;
-    if (Geocode(found, m_bJibunChanged ? jibun : road) != 0 || found.region1.empty()) {
-        ShowMessage("주소 변환 실패\n정확한 주소를 입력해주세요.");
+    if (const int rc = Geocode(found, m_bJibunChanged ? jibun : road);
+        rc != 0 || found.region1.empty()) {
+        ShowMessage(AddressServerUnreached(rc) ? kAddressServerUnreached
+                                               : "주소 변환 실패\n정확한 주소를 입력해주세요.");
         return;
     }
     TakeGeocode(found);
@@ -610,6 +652,7 @@ void COrderProcDlvyCallDlg::OnBnClickedAddrSave() {
     // The saved detail is the order's from now on: the requests send what staff saved.
     d.addr_detail = m_strDetail;
     m_strRememberedDetail.clear();
+    m_addressBeforeEdit.reset();
     ShowAddressEditing(false);
     ShowOrderInfo();
 }
@@ -621,6 +664,16 @@ void COrderProcDlvyCallDlg::OnBnClickedAddrCancel() {
     m_roadBox.setText(Q(m_pOrder->delivery.get_zentoba_road));
     m_detailBox.setText(Q(m_strRememberedDetail));
     m_strRememberedDetail.clear();
+    PutBackAddress();
+}
+
+void COrderProcDlvyCallDlg::PutBackAddress() {
+    // What 주소확인 found was not saved: the order keeps the address it had, so no request
+    // sends its old text with the coordinates of another place.
+    if (!m_addressBeforeEdit) return;
+    OrderDeliveryPart& d = m_pOrder->delivery;
+    for (auto part : kCheckedParts) d.*part = (*m_addressBeforeEdit).*part;
+    m_addressBeforeEdit.reset();
 }
 
 void COrderProcDlvyCallDlg::TakeGeocode(const GeocodeAddress& found) {
@@ -758,6 +811,7 @@ void COrderProcDlvyCallDlg::OnBnClickedKeepPending() {
     m_bOrderChanged = 1;
     m_pOrder->list_refresh_pending = 1;
     ShowActionButtons();
+    ShowMessage(kKeptText);
 }
 
 void COrderProcDlvyCallDlg::OnBnClickedClearPending() {
@@ -765,6 +819,7 @@ void COrderProcDlvyCallDlg::OnBnClickedClearPending() {
     // A wrong answer here sends a second rider: staff confirm what they saw at the agency.
     if (ShowMessage(kClearPendingQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     const std::string dlvyCode = m_pOrder->delivery.dlvy_code;
+    const std::string askedCode = AgencyInEffect().agency_code;
     std::string err;
     if (int rc = ClearPendingDlvyDao(SessionCopy(), *m_pOrder, &err); rc != DaoOk)
         return ReportSettleFailure(rc, err);
@@ -772,7 +827,11 @@ void COrderProcDlvyCallDlg::OnBnClickedClearPending() {
              dlvyCode.c_str(), m_pOrder->app_order_id.c_str());
     m_bOrderChanged = 1;
     m_pOrder->list_refresh_pending = 1;
+    // 배달요청 is offered again, for the agency chosen in the picker: its name, and its price
+    // when the pending request had gone to another.
+    ShowAgency();
     ShowActionButtons();
+    if (AgencyInEffect().agency_code != askedCode) RequestDeliveryFeeCheck();
 }
 
 void COrderProcDlvyCallDlg::ReportSettleFailure(int result, const std::string& err) {
@@ -783,6 +842,7 @@ void COrderProcDlvyCallDlg::ReportSettleFailure(int result, const std::string& e
 }
 
 void COrderProcDlvyCallDlg::OnBnClickedClose() {
+    if (m_pOrder) PutBackAddress();
     EndDialog(m_bOrderChanged ? kDeliveryCallChanged : IDCANCEL);
 }
 

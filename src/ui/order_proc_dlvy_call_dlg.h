@@ -4,6 +4,7 @@
 #include <QRadioButton>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "controls/modal_dialog.h"
@@ -94,11 +95,16 @@ class COrderProcDlvyCallDlg : public ModalDialog {
     void ShowPickupTimes(const std::string& offered);
     void SelectFirstPickupTime();
     void ShowActionButtons();
+    // The agency of the title and the fee check: the one chosen in the picker while 배달요청 is
+    // offered, else the one the order's delivery is booked with.
+    AgencyInfo AgencyInEffect() const;
+    void ShowAgency();
     void ShowAddressEditing(bool editing);
     void OnJibunEdited();
     void OnRoadEdited();
     void ColourBox(QLineEdit& box, int changed);
     void TakeGeocode(const GeocodeAddress& found);
+    void PutBackAddress();
     int Geocode(GeocodeAddress& found, const std::string& address);
     DeliveryAddressBoxes Boxes() const;
     // A submit, modify or cancel that did not go through: its failure, or what the agency took
@@ -119,6 +125,9 @@ class COrderProcDlvyCallDlg : public ModalDialog {
     int m_bOrderChanged = 0;
     std::string m_strRememberedDetail;
     std::string m_strDetail;
+    // The order's delivery part when 주소수정 began, until the edit is saved or left: 취소, and
+    // 닫기 without 저장, put its address parts and GPS back.
+    std::optional<OrderDeliveryPart> m_addressBeforeEdit;
 
     QLabel m_title;
     QLabel m_titleLine;

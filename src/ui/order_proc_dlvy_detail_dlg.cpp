@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "controls/font.h"
+#include "controls/gui_thread_call.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/messages.h"
@@ -23,6 +24,10 @@ namespace {
 
 constexpr COLORREF kStoreMemoCaption = RGB(235, 94, 128);
 constexpr COLORREF kDlvyMemoCaption = RGB(70, 136, 212);
+
+constexpr char kRiderBookedQuestion[] =
+    "배달대행이 접수된 주문입니다. 배달을 먼저 취소하지 않으면 기사가 출발할 수 있습니다. "
+    "주문을 취소하시겠습니까?";
 
 SerialHandOff& SerialHandOffSlot() {
     static SerialHandOff handOff;
@@ -347,6 +352,9 @@ bool COrderProcDlvyDetailDlg::HandOverP2P(const std::string& agencyName, OrderRe
     bool handedOver = true;
     if (agencyName == "생각대로") {
         if (SerialHandOffSlot()) {
+            // The ticket waits for its turn on the print thread: the window paints meanwhile,
+            // this dialog takes no input.
+            BusyWindow busy(*this);
             handedOver = SerialHandOffSlot()(session, order);
         } else {
             LogMissingPart("the 생각대로 serial hand-off");
@@ -362,6 +370,11 @@ bool COrderProcDlvyDetailDlg::HandOverP2P(const std::string& agencyName, OrderRe
 
 void COrderProcDlvyDetailDlg::OnBnClickedBtnOrdercancel() {
     if (!m_pOrder) return;
+    // A rider is booked: cancelling the order does not call the rider off.
+    const std::string& dlvyStatus = m_pOrder->delivery.dlvy_status;
+    if ((dlvyStatus == "1" || dlvyStatus == "2") &&
+        ShowMessage(kRiderBookedQuestion, MB_YESNO | MB_ICONWARNING) != IDYES)
+        return;
     if (m_cancelDlg.DoModal() != IDOK || m_cancelDlg.m_strCancelCode.empty()) return;
 
     m_pOrder->cancel_code = m_cancelDlg.m_strCancelCode;

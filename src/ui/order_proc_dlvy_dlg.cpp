@@ -418,12 +418,18 @@ void COrderProcDlvyDlg::OnTimer(int id) {
 std::intptr_t COrderProcDlvyDlg::OnNewOrderAlert(std::uintptr_t wParam, std::intptr_t) {
     RedrawProcDlvyListCtl();
     GetAlertSound().PlayLoop(GetProgramDirectory() + kAlertSound);
-    if (m_dlgPopup.DoModal() != IDOK) {
-        // The popup has stopped the sound already.
+    const int answer = m_dlgPopup.DoModal();
+    auto* copy = reinterpret_cast<OrderRecord*>(wParam);
+    // The popup came all the same; a sound device's trouble comes to light while it is open.
+    // Not when the window closed it on its way out: it has emptied the open orders.
+    if (copy && StillOpen(*copy)) TellSilentAlert();
+    if (answer != IDOK) {
+        // The popup has stopped the sound already. The window is painted where the popup was
+        // before the rest, which would leave that place unpainted until it ends.
+        window()->repaint();
         GetClock().SleepFor(kPauseAfterClose, std::stop_token());
         return 0;
     }
-    auto* copy = reinterpret_cast<OrderRecord*>(wParam);
     if (!copy) {
         ShowMessage(kAlertOrderMissing);
         return 0;
@@ -431,6 +437,21 @@ std::intptr_t COrderProcDlvyDlg::OnNewOrderAlert(std::uintptr_t wParam, std::int
     if (RunDetail(*copy) == IDOK) WriteBack(*copy);
     RedrawProcDlvyListCtl();
     return 0;
+}
+
+bool COrderProcDlvyDlg::StillOpen(const OrderRecord& copy) {
+    std::lock_guard lock(g_csOrderMap);
+    return m_pOrderMap && m_pOrderMap->FindOrder(copy.app_nm, copy.app_order_id);
+}
+
+void COrderProcDlvyDlg::TellSilentAlert() {
+    if (m_silenceTold) return;
+    const std::string cause = GetAlertSound().SilenceCause();
+    if (cause.empty()) return;
+    m_silenceTold = true;
+    LogPrintW('w', "[COrderProcDlvyDlg] staff told the alert is silent: " + cause);
+    ShowMessage("알림음을 재생할 수 없습니다. 소리 장치를 확인해 주세요.\n(" + cause + ")",
+                MB_OK | MB_ICONWARNING);
 }
 
 // ---- Window ----

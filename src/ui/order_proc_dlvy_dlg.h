@@ -96,6 +96,10 @@ class COrderProcDlvyDlg : public QWidget {
     // app name and app order id; nothing when the order has left the map.
     void WriteBack(const OrderRecord& copy);
     int RunDetail(OrderRecord& copy);
+    // After an alert's popup: when the sound could not play, staff are told why, once a run.
+    void TellSilentAlert();
+    // Whether the order of a copy is still among the open orders.
+    bool StillOpen(const OrderRecord& copy);
 
     CMyListCtrl m_listOrder;
     QLabel m_stcAddress;
@@ -110,6 +114,7 @@ class COrderProcDlvyDlg : public QWidget {
     ProcDlvyDetailRunner m_runDetail;
     CDeliveryPopupDlg m_dlgPopup;
     int m_bTimerBusy = 0;
+    bool m_silenceTold = false;
     CZentoba* m_pSession = nullptr;
     QTimer m_timer;
 };

@@ -16,12 +16,15 @@ class QtAlertSound : public AlertSound {
 
     void PlayLoop(const std::string& path) override;
     void Stop() override;
+    std::string SilenceCause() const override { return m_silence; }
 
     // What it plays now: the file, and whether it was asked to play it.
     const std::string& Source() const { return m_source; }
     bool IsLooping() const { return m_looping; }
 
   private:
+    // The log's warning (once per text) and the cause staff are given.
+    void Silent(const std::string& warning, const std::string& cause);
     void WarnOnce(const std::string& text);
 
     // Made on first use, when the application object exists.
@@ -29,4 +32,5 @@ class QtAlertSound : public AlertSound {
     std::string m_source;
     bool m_looping = false;
     std::set<std::string> m_warned;
+    std::string m_silence;
 };

@@ -4,7 +4,8 @@
 #include <QWidget>
 
 // The section title above the content area: one line of white text on the panel colour, set
-// by the main window on every navigation.
+// by the main window on every navigation. At its right end, in red, a notice the window keeps
+// there while it holds (no orders arriving), over every section; an empty one hides it.
 class SubTitleDlg : public QWidget {
     Q_OBJECT
   public:
@@ -12,11 +13,15 @@ class SubTitleDlg : public QWidget {
 
     void SetTitle(const QString& title) { m_title.setText(title); }
     QString Title() const { return m_title.text(); }
+    void SetNotice(const QString& notice);
+    QString Notice() const { return m_notice.text(); }
+    const QLabel& NoticeLabel() const { return m_notice; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    QLabel m_title;  // static 1011, over the whole strip
+    QLabel m_title;   // static 1011, over the whole strip
+    QLabel m_notice;  // over the right part of the strip, right-aligned
 };

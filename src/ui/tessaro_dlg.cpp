@@ -45,6 +45,7 @@
 #include "platform/shared_state.h"
 #include "platform/store_sync.h"
 #include "printing/print_order.h"
+#include "printing/print_thread.h"
 #include "ui/main_window_services.h"
 #include "ui/modal_dialog.h"
 #include "ui/order_proc_dlvy_detail_dlg.h"
@@ -100,6 +101,8 @@ CTessaroDlg::CTessaroDlg()
     // Every line of the run from here on is written at INFO and above.
     SetLogLevel('i');
     ResumeGuiThreadCalls();
+    // Every print of the window's life goes out there; its jobs use the containers below.
+    GetPrintThread().Start();
     m_orderDlg.hide();
     m_settingsHost.hide();
     m_history.hide();
@@ -117,6 +120,7 @@ CTessaroDlg::~CTessaroDlg() {
     m_shutdownSignals.reset();
     m_presence.reset();
     StopWorkers();
+    if (GetPrintThread().Running()) StopPrintThread();
     CancelGuiThreadCalls();
     FreeContainers();
     CloseDatabases();
@@ -154,11 +158,8 @@ std::intptr_t CTessaroDlg::Dispatch(unsigned message, std::uintptr_t wParam, std
             return OnStartupExchange(wParam, payload);
         case WM_PRINT_ORDER: {
             // Posted by the platform client with a copy of the order; sent by the order
-            // detail with the address of its own record.
-            if (const auto* copy = std::any_cast<OrderRecord>(&payload)) {
-                OrderRecord held = *copy;
-                return OnPrintOrder(held);
-            }
+            // detail with the address of its own record, which the handler copies.
+            if (const auto* copy = std::any_cast<OrderRecord>(&payload)) return OnPrintOrder(*copy);
             return order() ? OnPrintOrder(*order()) : 0;
         }
         case WM_TRAY_NOTIFY:
@@ -207,6 +208,10 @@ std::intptr_t CTessaroDlg::Dispatch(unsigned message, std::uintptr_t wParam, std
             return OnDeviceError(std::any_cast<std::string>(&payload));
         case WM_SUSPEND_STATE_THREAD:
             return OnSuspendStateThread();
+        case WM_ORDER_POLL_STATE:
+            return OnOrderPollState(std::any_cast<OrderPollState>(&payload));
+        case WM_ORDER_STORE_STATE:
+            return OnOrderStoreState(std::any_cast<OrderStoreState>(&payload));
         case WM_UPDATE_CHECK:
             return OnUpdateCheck();
         case WM_CLOSE:
@@ -337,7 +342,8 @@ bool CTessaroDlg::OnInitDialog() {
     }
 
     m_orderDlg.SetOrderMap(&m_mapOrder);
-    // Before the status refresh: an order that becomes accepted there is printed by it.
+    // Before the status refresh: an order that becomes accepted there is printed by it. They
+    // are printed after the first paint.
     PrintUnfinishedOrders();
     m_orderDlg.SetTodayOrderMap(&m_mapTodayOrder);
     m_orderDlg.SetAppList(&m_listApp);
@@ -532,6 +538,7 @@ void CTessaroDlg::OnFirstPaint() {
     if (m_closed || m_firstPaintDone) return;
     Send(WM_INIT_COMPLETE);
     m_firstPaintDone = true;
+    QueueUnfinishedPrints();
     FinishStartup();
 }
 
@@ -550,6 +557,8 @@ int CTessaroDlg::StartPendingSetup() {
         return 0;
     };
     if (!IsOwnRegularFile(path)) return notStarted("not a plain file of this user");
+    // Only a program of this machine is started, as the launcher installs only such a one.
+    if (std::string why; !IsNativeExecutable(path, &why)) return notStarted(why);
     // Nothing checks what the update server sent: what is started is on record.
     long long size = 0;
     std::string digest, why;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "controls/my_mfc_button.h"
 #include "core/agency_link_record.h"
@@ -89,6 +90,9 @@ extern std::recursive_mutex g_csSpare5;
 
 // "yyyy년 mm월 dd일 (요일) hh:mm", the clock label of the title band.
 std::string FormatClockLabel(const LocalTime& now);
+// The red line of the strip above the order views while new orders cannot be fetched;
+// lastReceived is "HH:MM" of the last fetch that came through, empty when none has this run.
+std::string OrderPollFailureText(const std::string& lastReceived);
 // The section title shown for a navigation code; completedSummary follows the completed
 // view's title. Empty for a code that has no title (the title then stays as it is).
 std::string SectionTitle(int code, const std::string& completedSummary);
@@ -143,18 +147,26 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     // Runs once on the window's thread, right after the window was painted for the first time:
     // what staff need not wait for to see the window goes here, in its order. It sends
     // WM_INIT_COMPLETE (the splash closed, the launcher told to end, its replacement swapped
-    // in), then the workers start once the store sync is in as well.
+    // in), hands the start-up's reprints to the print thread, then the workers start once the
+    // store sync is in as well.
     void OnFirstPaint();
     bool FirstPaintDone() const { return m_firstPaintDone; }
 
     // ---- Message handlers (window's thread) ----
     std::intptr_t OnInitComplete();
-    std::intptr_t OnPrintOrder(OrderRecord& order);
-    // The order's standard copies all went out: its records and its s_order row say so.
-    void MarkPrintDone(const OrderRecord& printed);
-    // At start-up: prints again every accepted order of the last day whose standard copies did
-    // not all go out in an earlier run (killed mid-print, or between acceptance and print).
+    // Queues a copy of the order (with the print state and type it asks for) to the print
+    // thread and returns; the sender's record may be gone by the time the job runs.
+    std::intptr_t OnPrintOrder(const OrderRecord& order);
+    // On the print thread: the order's standard copies all went out, so its records and its
+    // s_order row say so.
+    void MarkPrintDone(const OrderRecord& printed, const CZentoba& account);
+    // At start-up, before the workers: picks every accepted order of the last day whose
+    // standard copies did not all go out in an earlier run (killed mid-print, or between
+    // acceptance and print). Picked there, since an order that the first status pass turns to
+    // "M" posts a print of its own; printed only after the first paint (QueueUnfinishedPrints).
     void PrintUnfinishedOrders();
+    // After the first paint: hands the picked orders to the print thread.
+    void QueueUnfinishedPrints();
     std::intptr_t OnTabChange(const unsigned char* code);
     std::intptr_t OnSettingsChanged();
     std::intptr_t OnDeliverySubmit(OrderRecord* order, std::string* text);
@@ -177,6 +189,10 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     // the device box the window always showed.
     std::intptr_t OnDeviceError(const std::string* text = nullptr);
     std::intptr_t OnSuspendStateThread();
+    // The order thread's polls fail or work again: the red line of the strip comes or goes.
+    std::intptr_t OnOrderPollState(const OrderPollState* state);
+    // The order thread's writes fail or work again: staff are told once each way.
+    std::intptr_t OnOrderStoreState(const OrderStoreState* state);
     // Asks for newer files; the navigation panel shows whether one waits and asks about it.
     std::intptr_t OnUpdateCheck();
     // A click on the notification-area icon: the left button opens its menu.
@@ -215,6 +231,10 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     int StartStateThread();
     int StopStateThread();
     int StateThreadState() const { return m_stateThreadState.load(); }
+    // ---- Print thread (printing/print_thread.h) ----
+    // Every print job runs there, one after the other; it starts with the window. The stop lets
+    // the copy in progress finish, drops the queued jobs (their orders stay unmarked and print
+    // again at the next start) and joins the thread.
     int StopPrintThread();
 
     // ---- Shut-down ----
@@ -330,6 +350,8 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     void FreeContainers();
     void CloseDatabases();
     void StateThreadProc(std::stop_token stop);
+    // The print job of one order, on the print thread.
+    void PrintOrderJob(OrderRecord& order, const CZentoba& account);
 
     // Views and title bar.
     COrderDlg m_orderDlg;
@@ -369,6 +391,8 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     bool m_firstPaintDone = false;  // OnFirstPaint ran
     bool m_storesSynced = false;    // the start-up's store sync and state read are in
     bool m_workersStarted = false;
+    // The start-up's reprints, picked before the workers and queued after the first paint.
+    std::vector<OrderRecord> m_unfinishedPrints;
 
     // Shared state.
     AgencyMap m_mapAgency;

@@ -15,14 +15,27 @@
 #include "platform/settled_order_report.h"
 #include "platform/shared_state.h"
 #include "printing/print_order.h"
+#include "printing/print_thread.h"
 #include "ui/main_window_services.h"
 #include "ui/order_change_text.h"
 #include "ui/tessaro_dlg.h"
 
 // The handlers of the messages that the workers and the order screens send and post to the
-// main window (the window's thread runs every one of them; what waits for a peer, beside it).
+// main window (the window's thread runs every one of them; what waits for a peer, beside it, and
+// a print is only queued there and runs on the print thread).
 
-std::intptr_t CTessaroDlg::OnPrintOrder(OrderRecord& order) {
+std::intptr_t CTessaroDlg::OnPrintOrder(const OrderRecord& order) {
+    if (order.print_state != 1 && order.print_state != 3) return 0;
+    // Owned copies, made here on the window's thread: the order as the sender asked for it
+    // (the detail's reprint choice included), and the account the mark is written with.
+    GetPrintThread().Queue("PRINT " + order.app_order_id,
+                           [this, copy = OrderRecord(order), account = m_session]() mutable {
+                               PrintOrderJob(copy, account);
+                           });
+    return 0;
+}
+
+void CTessaroDlg::PrintOrderJob(OrderRecord& order, const CZentoba& account) {
     const bool wentOut = PrintOrderOnStorePrinters(
         order, m_mapPrinter, g_csPrinterMap, m_listCompany, g_csCompanyList, *this,
         [](OrderRecord& o, const CompanyRecord& store, const PrinterRecord& printer,
@@ -30,11 +43,10 @@ std::intptr_t CTessaroDlg::OnPrintOrder(OrderRecord& order) {
             return GetMainWindowServices().PrintOrderSerial(o, store, printer, errorText);
         });
     // Only now, after the last byte: a print cut short leaves the mark unset for the next start.
-    if (wentOut && order.print_state == 1) MarkPrintDone(order);
-    return 0;
+    if (wentOut && order.print_state == 1) MarkPrintDone(order, account);
 }
 
-void CTessaroDlg::MarkPrintDone(const OrderRecord& printed) {
+void CTessaroDlg::MarkPrintDone(const OrderRecord& printed, const CZentoba& account) {
     {
         // An order not stored yet takes the mark into its insert.
         std::lock_guard lock(g_csOrderMap);
@@ -42,7 +54,7 @@ void CTessaroDlg::MarkPrintDone(const OrderRecord& printed) {
             record->print_done = 1;
     }
     std::string err;
-    if (ModifyOrderPrintDoneDao(m_session, printed, &err) != DaoOk)
+    if (ModifyOrderPrintDoneDao(account, printed, &err) != DaoOk)
         LogPrint('e', "[CTessaroDlg] print_done of %s not stored: %s", printed.app_order_id.c_str(),
                  err.c_str());
 }
@@ -66,8 +78,14 @@ void CTessaroDlg::PrintUnfinishedOrders() {
         copy.print_type = 0;
         LogPrint('i', "[CTessaroDlg] PRINT AGAIN %s: its print did not finish in the last run",
                  copy.app_order_id.c_str());
-        Post(WM_PRINT_ORDER, 0, 0, std::move(copy));
+        m_unfinishedPrints.push_back(std::move(copy));
     }
+}
+
+void CTessaroDlg::QueueUnfinishedPrints() {
+    std::vector<OrderRecord> picked;
+    picked.swap(m_unfinishedPrints);
+    for (const OrderRecord& order : picked) OnPrintOrder(order);
 }
 
 std::intptr_t CTessaroDlg::OnSettingsChanged() {

@@ -19,6 +19,7 @@
 #include "os/shutdown_signals.h"
 #include "os/single_instance.h"
 #include "platform/shared_state.h"
+#include "printing/print_thread.h"
 #include "ui/main_window_services.h"
 #include "ui/tessaro_dlg.h"
 
@@ -75,9 +76,19 @@ int CTessaroDlg::StopStateThread() {
 }
 
 int CTessaroDlg::StopPrintThread() {
-    // Nothing ever starts a print worker: printing runs on the window's thread.
-    LogPrint('e', "PrintThread is not started");
-    return -1;
+    PrintThread& printing = GetPrintThread();
+    if (!printing.Running()) {
+        LogPrint('e', "PrintThread is not started");
+        return -1;
+    }
+    LogPrint('d', "PrintThreadStop start");
+    // At most the copy in progress finishes; the rest waits for the next start.
+    const int dropped = printing.Stop();
+    LogPrint('d', "Stop2");
+    if (dropped > 0)
+        LogPrint('i', "[CTessaroDlg] %d print job(s) left for the next start", dropped);
+    LogPrint('d', "PrintThreadStop end");
+    return 0;
 }
 
 void CTessaroDlg::StateThreadProc(std::stop_token stop) {
@@ -196,6 +207,8 @@ void CTessaroDlg::EndWork() {
     // it ends before they go. A box it asks for is answered first, or it could never end.
     CancelGuiThreadCalls();
     WaitForBesideJobs();
+    // A history search reads the order database until it is told to end.
+    m_history.StopSearch();
     // Every worker ends before the locks are taken: a worker that has to finish a pass under
     // one of them could never be joined while this thread holds it.
     StopWorkers();
@@ -225,6 +238,7 @@ void CTessaroDlg::OnDestroy() {
     StopStateThread();
     // A start-up that ended early comes here without the close.
     StopWorkers();
+    if (GetPrintThread().Running()) StopPrintThread();
     FreeContainers();
     CloseDatabases();
     m_presence.reset();

@@ -160,9 +160,11 @@ TEST_F(BarogoTest, ShopInfoGivesTenPickupChoicesInStepsOfFive) {
     for (const Case& c : {Case{"10", "0", "10,15,20,25,30,35,40,45,50,55"},
                           Case{"20", "0", "20,25,30,35,40,45,50,55,60,65"},
                           Case{"", "abc", "0,5,10,15,20,25,30,35,40,45"},
-                          Case{"2147483647", "2147483647",
-                               "4294967294,4294967299,4294967304,4294967309,4294967314,"
-                               "4294967319,4294967324,4294967329,4294967334,4294967339"}}) {
+                          Case{"2147483600", "2",
+                               "2147483602,2147483607,2147483612,2147483617,2147483622,"
+                               "2147483627,2147483632,2147483637,2147483642,2147483647"},
+                          // Choices beyond int: the reply is a failed read.
+                          Case{"2147483600", "3", ""}, Case{"2147483647", "2147483647", ""}}) {
         SCOPED_TRACE(c.base);
         barogo.OnService("API_DVRY_SHOP_INFO", [&](const FakeBarogo::Request&) {
             Json::Value body;
@@ -174,6 +176,12 @@ TEST_F(BarogoTest, ShopInfoGivesTenPickupChoicesInStepsOfFive) {
             return FakeReply::Json(FakeBarogo::ReplyText("0000", "OK", body));
         });
         BarogoFeeResult shop;
+        if (!*c.choices) {
+            AgencyResultText failed;
+            EXPECT_EQ(BarogoShopInfo(shop, failed), -1);
+            EXPECT_EQ(failed.message, "Parsing DeliveryFeeCheck fail.");
+            continue;
+        }
         ASSERT_EQ(BarogoShopInfo(shop, result), 0);
         EXPECT_EQ(shop.pickup_choices, c.choices);
         EXPECT_EQ(shop.add_charge, "1000/500");  // as sent: the fee's own is summed

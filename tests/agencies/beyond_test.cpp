@@ -250,20 +250,24 @@ TEST_F(BeyondTest, TheRoadAddressIsAskedWhenTheParcelWasNotFound) {
 
 TEST_F(BeyondTest, AGeocodingThatFailsSendsNothingToTheVendor) {
     // A first document without "mountain_yn" is unreadable: the road address is asked; when
-    // that cannot be read either, the operation fails with the exchange's "00" and "OK".
+    // that cannot be read either, the operation fails saying so, never with the exchange's
+    // "00" and "OK", and with -2: nothing went to the vendor, so the delivery is put back.
+    const std::string notSent = "주소 검색에 실패해 배달 요청을 보내지 않았습니다.";
     Json::Value broken = FakeGeocodePage::Document(Yeoksam());
     broken["address"].removeMember("mountain_yn");
     geocodePage.SetDocument(kJibun, broken);
     geocodePage.SetDocument(kRoad, broken);
     DeliveryRequest r = Order("비욘드딜리버리");
     std::string reply;
-    EXPECT_EQ(BeyondDeliverySubmit(r, reply), -1);
-    EXPECT_EQ(reply, Failure("00", "OK", "비욘드딜리버리"));
+    EXPECT_EQ(BeyondDeliverySubmit(r, reply), -2);
+    EXPECT_EQ(reply, Failure("-001", notSent, "비욘드딜리버리"));
     EXPECT_EQ(geocodePage.Asked(), (std::vector<std::string>{kJibun, kRoad}));
     EXPECT_TRUE(beyond.Requests().empty());
     EXPECT_TRUE(LoggedLine('e', "Parsing Geocode Result parse fail."));
-    EXPECT_TRUE(LoggedLine('e', "DeliverySubmit fail.[-001]: OK"));
-    EXPECT_TRUE(LoggedLine('e', "[Beyond] address search failed [-1] OK"));
+    EXPECT_TRUE(LoggedLine('e', "DeliverySubmit fail.[-002]: " + notSent));
+    EXPECT_TRUE(LoggedLine('e',
+                           "[Beyond] address search failed [-1] 주소 검색 결과를 읽지 "
+                           "못했습니다."));
     // Nothing was sent to the vendor; the geocoding's reply shows with the address masked.
     EXPECT_TRUE(LoggedLine('e', "[SEND]"));
     EXPECT_TRUE(Logged(R"([RECV]{"documents":[{"address":{"address_name":"***",)"));
@@ -272,22 +276,22 @@ TEST_F(BeyondTest, AGeocodingThatFailsSendsNothingToTheVendor) {
     // The fee check: the same, its pair empty, and a code that does not read as success.
     FeeRequest f = Fee("비욘드딜리버리");
     EXPECT_EQ(BeyondDeliveryFeeCheck(f, reply), -1);
-    EXPECT_EQ(reply, Failure("-001", "OK", "비욘드딜리버리"));
+    EXPECT_EQ(reply, Failure("-001", "주소 검색 결과를 읽지 못했습니다.", "비욘드딜리버리"));
     EXPECT_TRUE(LoggedLine('e', "[RECV]"));
 
     // A page that is down: its status and reason, after the second pass.
     geocodePage.Peer().Enqueue(FakeReply::Json("<html>Not Found</html>", 404));
     geocodePage.Peer().Enqueue(FakeReply::Json("<html>Not Found</html>", 404));
     r = Order("비욘드딜리버리");
-    EXPECT_EQ(BeyondDeliveryModify(r, reply), 401);
-    EXPECT_EQ(reply, Failure("404", "Not Found", "비욘드딜리버리"));
+    EXPECT_EQ(BeyondDeliveryModify(r, reply), -2);
+    EXPECT_EQ(reply, Failure("404", notSent, "비욘드딜리버리"));
     EXPECT_TRUE(LoggedLine('e', "[Beyond] address search failed [401] Not Found"));
 
     // A page that answers HTML after HTTP 200 has not found the address: it cannot be read.
     geocodePage.Peer().Enqueue(FakeReply::Json("<html>점검 중</html>"));
     geocodePage.Peer().Enqueue(FakeReply::Json(""));
-    EXPECT_EQ(BeyondDeliverySubmit(r, reply), -1);
-    EXPECT_EQ(reply, Failure("00", "OK", "비욘드딜리버리"));
+    EXPECT_EQ(BeyondDeliverySubmit(r, reply), -2);
+    EXPECT_EQ(reply, Failure("-001", notSent, "비욘드딜리버리"));
 
     // A first pass that failed is forgiven when the second finds the address.
     geocodePage.Peer().Enqueue(FakeReply::Json("", 500));
@@ -342,6 +346,19 @@ TEST_F(BeyondTest, TheVendorsAnswerToAFeeCheck) {
         {"amount as a number", FakeBeyond::ReplyText(0, "정상", data("TgAmtDefault", 3000)), 200,
          -1, Failure("-001", "Parsing DeliveryFeeCheck fail.", "레몬콜")},
         {"no state", FakeBeyond::ReplyText(0, "정상", data("CenterState", Json::Value())), 200, -1,
+         Failure("-001", "Parsing DeliveryFeeCheck fail.", "레몬콜")},
+        // The last choices an int holds, and the first time whose choices it does not.
+        {"latest arrival", FakeBeyond::ReplyText(0, "정상", data("ExpectArriveTime", "2147483602")),
+         200, 0,
+         "<DLVY_CHARGE>3000</DLVY_CHARGE><DLVY_SURCHARGE>500</DLVY_SURCHARGE><MANAGE_FEE></"
+         "MANAGE_FEE><PICKUP_MIN_TIME>2147483602,2147483607,2147483612,2147483617,2147483622,"
+         "2147483627,2147483632,2147483637,2147483642,2147483647</PICKUP_MIN_TIME>"
+         "<RECEPTION_STATUS>0</RECEPTION_STATUS><DISTANCE>1250</DISTANCE>"},
+        {"arrival beyond its choices",
+         FakeBeyond::ReplyText(0, "정상", data("ExpectArriveTime", "2147483647")), 200, -1,
+         Failure("-001", "Parsing DeliveryFeeCheck fail.", "레몬콜")},
+        {"arrival beyond int",
+         FakeBeyond::ReplyText(0, "정상", data("ExpectArriveTime", "99999999999")), 200, -1,
          Failure("-001", "Parsing DeliveryFeeCheck fail.", "레몬콜")},
         {"code as a fraction", R"({"ErrCode":0.5,"ErrMsg":"x"})", 200, -1,
          Failure("-001", "Parsing DeliveryFeeCheck fail.", "레몬콜")},
@@ -470,15 +487,16 @@ TEST_F(BeyondTest, CancelNamesTheDeliveryAndItsReason) {
     EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), "261212103000123");
     EXPECT_TRUE(geocodePage.Peer().Requests().empty());
 
-    // The vendor cannot be reached: its parse text.
+    // The vendor closed the connection without a reply: the runner's result and text, never
+    // the parse text of an empty body.
     beyond.Peer().Enqueue([] {
         FakeReply closed;
         closed.closeWithoutReply = true;
         return closed;
     }());
-    EXPECT_EQ(BeyondDeliveryCancel(r, reply), -1);
-    EXPECT_EQ(TaggedValue(reply, "MESSAGE"), "Parsing DeliveryCancel fail.");
-    EXPECT_TRUE(LoggedLine('e', "Parsing DeliveryCancel fail."));
+    EXPECT_EQ(BeyondDeliveryCancel(r, reply), 12030);
+    EXPECT_EQ(TaggedValue(reply, "MESSAGE"), "InternetReadFile Fail(12030)");
+    EXPECT_FALSE(Logged("Parsing DeliveryCancel fail."));
 }
 
 TEST_F(BeyondTest, StatusAsTheVendorHasIt) {

@@ -111,6 +111,9 @@ TEST_F(CombineNetStoreTest, SearchOutcomes) {
         AgencyResultText held;
         bool pairs;
     };
+    // A reply that cannot be read holds what staff are told of it, never the "0000" and "OK"
+    // of a header read before the rest failed.
+    const AgencyResultText unreadable{"-001", "매장 검색 결과를 읽지 못했습니다."};
     const Case cases[] = {
         {"refused",
          FakeCombineNet::ReplyText("0012", "가맹점 없음"),
@@ -132,25 +135,25 @@ TEST_F(CombineNetStoreTest, SearchOutcomes) {
          200,
          -1,
          {"S1:첫째"},
-         {"0000", "OK"},
+         unreadable,
          true},
         {"body no object",
          R"({"header":{"result_code":"0000","result_message":"OK"},"body":[]})",
          200,
          -1,
          {},
-         {"0000", "OK"},
+         unreadable,
          true},
-        {"no header", R"({"body":{}})", 200, -1, {}, {}, true},
+        {"no header", R"({"body":{}})", 200, -1, {}, unreadable, true},
         {"code as a number",
          R"({"header":{"result_code":0,"result_message":"OK"}})",
          200,
          -1,
          {},
-         {},
+         unreadable,
          true},
-        {"html page", "<html><body>점검 중</body></html>", 200, -1, {}, {}, true},
-        {"empty", "", 200, -1, {}, {}, true},
+        {"html page", "<html><body>점검 중</body></html>", 200, -1, {}, unreadable, true},
+        {"empty", "", 200, -1, {}, unreadable, true},
         // The status is not looked at: a JSON error body speaks for itself...
         {"error body",
          FakeCombineNet::ReplyText("0500", "내부 오류"),
@@ -166,8 +169,8 @@ TEST_F(CombineNetStoreTest, SearchOutcomes) {
          {},
          {"0000", "OK"},
          false},
-        // ...and a page without one is unreadable, the holder empty.
-        {"error page", "<html>Bad Gateway</html>", 502, -1, {}, {}, true},
+        // ...and a page without one is unreadable.
+        {"error page", "<html>Bad Gateway</html>", 502, -1, {}, unreadable, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,18 +190,19 @@ TEST_F(CombineNetStoreTest, SearchOutcomes) {
         EXPECT_EQ(written.find("Parsing StoreSearch fail.") != std::string::npos, c.result == -1);
     }
 
-    // Nothing came back at all.
+    // Nothing came back at all: the runner's result, nothing read, the holder as it was.
     combineNet.Peer().Enqueue([] {
         FakeReply r;
         r.closeWithoutReply = true;
         return r;
     }());
+    const std::size_t lines = Log().size();
     CandidateList<CombineNetStoreInfo> rows;
     AgencyResultText result;
-    EXPECT_EQ(CombineNetStoreSearch(4, "2208112345", rows, result), -1);
+    EXPECT_EQ(CombineNetStoreSearch(4, "2208112345", rows, result), 12030);
     EXPECT_EQ(result.code, "");
     EXPECT_EQ(result.message, "");
-    EXPECT_TRUE(LoggedLine('e', "Parsing StoreSearch fail."));
+    EXPECT_EQ(Log().find("Parsing StoreSearch fail.", lines), std::string::npos);
 }
 
 TEST_F(CombineNetStoreTest, LinkSendsTheFlagWithABlankBeforeItsColon) {

@@ -86,7 +86,7 @@ TEST_F(CPlusNSoftTest, FeeCheckSendsEverythingInTheQuery) {
     EXPECT_TRUE(LoggedLine(
         'i', R"([CPlusNSoft::DeliveryFeeCheck][SEND]?api_key=***&service_code=API_DVRY_ORDER_INFO)"
              R"(&param={"APP_TYPE":"DPlus","USER_ID":"CP-USER","CUST_TEL":"","CUST_ADDR":"***",)"
-             R"("ADDR_MEMO":"***","GPS_X":"37.5","GPS_Y":"127.1"})"));
+             R"("ADDR_MEMO":"***","GPS_X":"***","GPS_Y":"***"})"));
     EXPECT_TRUE(Logged("[CPlusNSoft::DeliveryFeeCheck][RECV]{"));
     EXPECT_FALSE(Logged(Key()));
     EXPECT_FALSE(Logged(agencies::UrlEncoded(Key())));

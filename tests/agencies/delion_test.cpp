@@ -97,8 +97,10 @@ TEST_F(DelionTest, StoreCodesStatesAndPayCodesBothWays) {
         int deliveryStatus, state;
     };
     for (const State& c : {State{-1, 1}, State{0, 2}, State{1, 3}, State{2, 4}, State{3, 5},
-                           State{4, 0}, State{5, 7}, State{-3, -1}, State{2147483647, -2147483647}})
+                           State{4, 0}, State{5, 7}, State{-3, -1}, State{2147483645, 2147483647}})
         EXPECT_EQ(DelionState(c.deliveryStatus), c.state) << c.deliveryStatus;
+    // A state beyond int is none: the reply it came in is a failed read.
+    EXPECT_THROW(DelionState(2147483646), dispatch::PeerNumberError);
 
     // This program's pay type out (0 online, 1 cash, 2 card, -1 none) and the server's back.
     struct Pay {
@@ -111,6 +113,7 @@ TEST_F(DelionTest, StoreCodesStatesAndPayCodesBothWays) {
     };
     for (const Back& c : {Back{0, 1}, Back{1, 2}, Back{2, 0}, Back{-1, 0}, Back{3, 4}})
         EXPECT_EQ(agencies::PayClassOfPaymentCode(c.paymentType), c.payClass) << c.paymentType;
+    EXPECT_THROW(agencies::PayClassOfPaymentCode(2147483647), dispatch::PeerNumberError);
 }
 
 TEST_F(DelionTest, FeeCheckAsksWithABodyOnAGetAndAnswersTheFee) {
@@ -138,12 +141,12 @@ TEST_F(DelionTest, FeeCheckAsksWithABodyOnAGetAndAnswersTheFee) {
     EXPECT_EQ(f.result_message, "성공");
     EXPECT_EQ(f.delay, 0);
 
-    // The success line and the pair at DEBUG, the customer's address masked.
+    // The success line and the pair at DEBUG, the customer's address and coordinates masked.
     EXPECT_TRUE(LoggedLine('d', "DeliveryFeeCheck[0]: OK")) << Log();
     EXPECT_TRUE(LoggedLine('d', R"([SEND]{"companyName": "vorlan","storeCode": "10234",)"
                                 R"("shareStoreCode": "ㅁ10234","address": "***",)"
-                                R"("addressDetail": "***","addressGpsX": "37.5",)"
-                                R"("addressGpsY": "127.1"})"))
+                                R"("addressDetail": "***","addressGpsX": "***",)"
+                                R"("addressGpsY": "***"})"))
         << Log();
     EXPECT_EQ(Log().find("역삼동"), std::string::npos);
 
@@ -533,7 +536,9 @@ TEST_F(DelionTest, StoreLinkSendsBothCodes) {
     EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 [RECV]{\"resultCode\":4"));
 }
 
-TEST_F(DelionTest, AStoreCallThatGetsNoAnswerIsUnreadableWithCodeZero) {
+// Nothing to read: the runner's result, never a reply read as resultCode 0; the pair takes
+// only what a reply gives.
+TEST_F(DelionTest, AStoreCallThatGetsNoAnswerEndsWithTheRunnersResult) {
     shareCall.Peer().Stop();
     for (int link = 0; link < 2; ++link) {
         SCOPED_TRACE(link);
@@ -541,12 +546,12 @@ TEST_F(DelionTest, AStoreCallThatGetsNoAnswerIsUnreadableWithCodeZero) {
         AgencyStoreList rows;
         EXPECT_EQ(link ? DelionStoreLink("10234", "B10234", result)
                        : DelionStoreSearch("2208112345", rows, result),
-                  -1);
-        EXPECT_EQ(result.code, "0");
+                  12029);
+        EXPECT_EQ(result.code, "as passed");
         EXPECT_EQ(result.message, "untouched");
     }
-    EXPECT_TRUE(LoggedLine('e', "Parsing StoreLink fail."));
-    EXPECT_TRUE(LoggedLine('e', "[RECV]"));
+    EXPECT_FALSE(Logged("Parsing StoreLink fail."));
+    EXPECT_FALSE(Logged("Parsing StoreSearch fail."));
 }
 
 TEST_F(DelionTest, TheDispatchersAndTheStoreLinkingReachTheFamily) {

@@ -108,7 +108,8 @@ TEST_F(FamilyDispatch, VroongChangesAddressThenPhoneThenPaymentAndStopsAtTheFirs
     EXPECT_EQ(operations, (std::vector<std::string>{"submit_dest_address", "recipient_phone",
                                                     "cargo_payment"}));
 
-    // The phone refused: the payment is never asked, and the reply is the phone's refusal.
+    // The phone refused after the address went through: the payment is never asked, and the
+    // reply says what the agency's order now holds, with the phone's refusal.
     vroong.OnOperation("recipient_phone", [](const FakeVroong::Request&) {
         return FakeReply::Json(FakeVroong::ErrorText("VALIDATION", "INVALID_PHONE",
                                                      "전화번호 형식이 올바르지 않습니다."),
@@ -117,11 +118,23 @@ TEST_F(FamilyDispatch, VroongChangesAddressThenPhoneThenPaymentAndStopsAtTheFirs
     vroong.Peer().ClearRequests();
     EXPECT_EQ(DeliveryModify(order, reply, Request("REQDL0002", "부릉강남", "VR-1")), -2);
     EXPECT_EQ(reply,
-              "<RESULT_CODE>INVALID_PHONE</RESULT_CODE><MESSAGE>전화번호 형식이 올바르지 "
-              "않습니다.</MESSAGE><AGENCY_CODE>부릉강남</AGENCY_CODE>");
+              "<RESULT_CODE>INVALID_PHONE</RESULT_CODE><MESSAGE>주소 변경은 완료되었으나 전화번호 "
+              "변경은 거절되었습니다(전화번호 형식이 올바르지 않습니다.). 결제 정보 변경은 보내지 "
+              "않았습니다.</MESSAGE><AGENCY_CODE>부릉강남</AGENCY_CODE>");
     operations.clear();
     for (const FakeVroong::Request& r : vroong.Requests()) operations.push_back(r.operation);
     EXPECT_EQ(operations, (std::vector<std::string>{"submit_dest_address", "recipient_phone"}));
+
+    // The first change refused: nothing went through, and the agency's words stand alone.
+    vroong.OnOperation("submit_dest_address", [](const FakeVroong::Request&) {
+        return FakeReply::Json(FakeVroong::ErrorText("VALIDATION", "INVALID_ADDRESS",
+                                                     "배달 불가 지역입니다."),
+                               400);
+    });
+    EXPECT_EQ(DeliveryModify(order, reply, Request("REQDL0002", "부릉강남", "VR-1")), -2);
+    EXPECT_EQ(reply,
+              "<RESULT_CODE>INVALID_ADDRESS</RESULT_CODE><MESSAGE>배달 불가 지역입니다.</"
+              "MESSAGE><AGENCY_CODE>부릉강남</AGENCY_CODE>");
 }
 
 TEST_F(FamilyDispatch, ModoocallKeepsItsOrderNumberAndChangesNothing) {

@@ -375,11 +375,11 @@ TEST_F(SampleFamily, AFamilyThatIgnoresTheStatusIsJudgedByTheBodyAlone) {
     // Without a body it is the parse failure, holding the runner's status text.
     EXPECT_EQ(Run(kCancel, kIgnoresStatus, FakeReply::Json("", 500)),
               std::make_pair(-1, FailureReply("500", "Parsing DeliveryCancel fail.")));
-    // Nothing came back at all: the same, with the code the failed step left.
+    // Nothing came back at all: nothing to judge, the runner's result and texts.
     peer.Stop();
     const auto [result, reply] = Run(kCancel, kIgnoresStatus, FakeReply::Json(""));
-    EXPECT_EQ(result, -1);
-    EXPECT_NE(reply.find("<MESSAGE>Parsing DeliveryCancel fail.</MESSAGE>"), std::string::npos);
+    EXPECT_EQ(result, 12029);
+    EXPECT_EQ(reply, FailureReply("12029", "ERROR_INTERNET_CANNOT_CONNECT"));
 }
 
 // ---- Finishing and logging ----
@@ -633,7 +633,7 @@ TEST_F(SampleFamily, AQueryGoesOutEncodedAndIsShownWithItsKeyAndCustomersDataMas
     EXPECT_EQ(request.target, "/sample" + query.Query());
     EXPECT_EQ(request.Query("param"), R"({"USER_ID":"u1","CUST_ADDR":"역삼동+1","GPS_X":"37.5"})");
     EXPECT_NE(LineOf(R"([SEND]?api_key=***&service_code=API_DVRY_ORDER_INFO&param=)"
-                     R"({"USER_ID":"u1","CUST_ADDR":"***","GPS_X":"37.5"})"),
+                     R"({"USER_ID":"u1","CUST_ADDR":"***","GPS_X":"***"})"),
               -1);
     EXPECT_EQ(folder.ReadLog().find(kKey), std::string::npos);
     EXPECT_EQ(folder.ReadLog().find("역삼동"), std::string::npos);

@@ -209,11 +209,12 @@ TEST_F(MannaPlanetTest, FeeCheckAsksWithTheAdministrativeDongAndOffersFourteenPi
     EXPECT_EQ(f.result_message, "OK");
     EXPECT_EQ(f.reception_status, -1);
 
-    // The envelope and the reply at INFO, the key and the customer's address masked.
+    // The envelope and the reply at INFO, the key and the customer's address and coordinates
+    // masked.
     EXPECT_TRUE(LoggedLine(
         'i', "[MannaPlanet][DeliveryFeeCheck][SEND]" + Head("CB02_06_V01", "***") +
-                 R"("in_POS_SHOP_CODE": "MP-0077","in_DVRY_CNT": 1,"in_EA_LAT_Y": "37.5012",)"
-                 R"("in_EA_LNG_X": "127.0366","in_EA_ADDR_JB": "***","in_EA_ADDR_ST": "***",)"
+                 R"("in_POS_SHOP_CODE": "MP-0077","in_DVRY_CNT": 1,"in_EA_LAT_Y": "***",)"
+                 R"("in_EA_LNG_X": "***","in_EA_ADDR_JB": "***","in_EA_ADDR_ST": "***",)"
                  R"("in_EA_ADDR_ETC": "***","in_EA_ADDR_H_DONG": "***"}})"))
         << Log();
     EXPECT_TRUE(Logged("INFO    2026-12-12 10:30:00 [MannaPlanet][DeliveryFeeCheck][RECV]{"));

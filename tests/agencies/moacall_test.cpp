@@ -10,6 +10,7 @@
 #include "core/tagged_text.h"
 #include "dispatch/agency_clients.h"
 #include "dispatch/delivery_dispatch.h"
+#include "dispatch/dispatch_frame.h"
 #include "fakes/fake_json.h"
 #include "fakes/fake_moacall.h"
 #include "platform/shared_state.h"
@@ -116,7 +117,10 @@ TEST_F(MoacallTest, PickupChoicesRunInFiveMinuteStepsFromTheLimit) {
     EXPECT_EQ(MoacallPickupChoices(""), "0,5,10,15,20,25,30,35,40,45");
     EXPECT_EQ(MoacallPickupChoices(" 7분"), "7,12,17,22,27,32,37,42,47,52");
     EXPECT_EQ(MoacallPickupChoices("-5"), "-5,0,5,10,15,20,25,30,35,40");
-    EXPECT_EQ(MoacallPickupChoices("2147483647").substr(0, 22), "2147483647,2147483652,");
+    EXPECT_EQ(MoacallPickupChoices("2147483602").substr(99), "2147483647");
+    // A choice beyond int is no choice: the reply it came in is a failed read.
+    EXPECT_THROW(MoacallPickupChoices("2147483603"), dispatch::PeerNumberError);
+    EXPECT_THROW(MoacallPickupChoices("99999999999"), dispatch::PeerNumberError);
 }
 
 TEST_F(MoacallTest, FeeCheckSendsItsSpacedEnvelopeAndReadsEveryFeeMember) {
@@ -316,16 +320,19 @@ TEST_F(MoacallTest, TheRoadAddressGoesOnlyWithItsRoadName) {
     }
 }
 
+// Nothing is sent: -2, so that the delivery is put back, and a pair that says why, never an
+// empty one.
 TEST_F(MoacallTest, AnAddressTheGeocoderCannotReadIsNotSent) {
+    const std::string notSent = "주소 검색에 실패해 배달 요청을 보내지 않았습니다.";
     struct Case {
         const char* name;
         FakeReply answer;
-        int result;
+        const char* code;
     };
     const Case cases[] = {
-        {"no documents", FakeReply::Json(R"({"meta":{"total_count":0}})"), -2},
-        {"a failed search", FakeReply::Json("", 500), -2},
-        {"an unreadable document", FakeReply::Json(R"({"documents":[{"address":"x"}]})"), -1},
+        {"no documents", FakeReply::Json(R"({"meta":{"total_count":0}})"), "-002"},
+        {"a failed search", FakeReply::Json("", 500), "-002"},
+        {"an unreadable document", FakeReply::Json(R"({"documents":[{"address":"x"}]})"), "-001"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -333,10 +340,10 @@ TEST_F(MoacallTest, AnAddressTheGeocoderCannotReadIsNotSent) {
         MoacallDeliveryRequest r = Order();
         std::string requestText = "untouched";
         AgencyResultText result{"before", "untouched"};
-        EXPECT_EQ(MoacallDeliverySubmit(r, requestText, result), c.result);
+        EXPECT_EQ(MoacallDeliverySubmit(r, requestText, result), -2);
         EXPECT_EQ(requestText, "untouched");
-        EXPECT_EQ(result.code, "before");
-        EXPECT_EQ(result.message, "untouched");
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_EQ(result.message, notSent);
     }
     EXPECT_TRUE(moacall.Requests().empty());
     // The pair of a task that sent nothing.
@@ -348,8 +355,16 @@ TEST_F(MoacallTest, AnAddressTheGeocoderCannotReadIsNotSent) {
     const std::size_t searches = kakao.RequestCount();
     std::string requestText;
     AgencyResultText result;
-    EXPECT_EQ(MoacallDeliveryModify(r, requestText, result), -1);
+    EXPECT_EQ(MoacallDeliveryModify(r, requestText, result), -2);
     EXPECT_EQ(kakao.RequestCount(), searches);
+
+    // The search's server is not reached: the box says so.
+    kakao.Stop();
+    r = Order();
+    EXPECT_EQ(MoacallDeliverySubmit(r, requestText, result), -2);
+    EXPECT_EQ(result.code, "12029");
+    EXPECT_EQ(result.message, "주소 검색 서버에 연결하지 못해 배달 요청을 보내지 않았습니다.");
+    EXPECT_TRUE(moacall.Requests().empty());
 }
 
 TEST_F(MoacallTest, AnOrderTaskTheRelayDidNotAnswerIsNoSuccess) {

@@ -73,7 +73,8 @@ TEST_F(ModoocallTest, FeeCheckAsksByTheAddressInThePath) {
     const FakeModoocall::Request r = modoocall.Requests("price").back();
     EXPECT_EQ(r.request.method, "GET");
     EXPECT_EQ(r.authKey, "MC-KEY-77");
-    EXPECT_EQ(r.pathValue, "서울 강남구 역삼동 123-4 3층 301호");
+    // The address goes form-encoded, so a server that reads the path as a path sees "+".
+    EXPECT_EQ(r.pathValue, "서울+강남구+역삼동+123-4+3층+301호");
     EXPECT_EQ(r.request.body, "");
     EXPECT_EQ(r.request.HeaderCount("Content-Type"), 0);
     EXPECT_EQ(reply,
@@ -93,7 +94,7 @@ TEST_F(ModoocallTest, FeeCheckAsksByTheAddressInThePath) {
     // Without a jibun address the road address; without either an empty suffix.
     f.jibun_addr = "";
     ASSERT_EQ(ModoocallDeliveryFeeCheck(f, reply), 0);
-    EXPECT_EQ(modoocall.Requests("price").back().pathValue, "서울 강남구 테헤란로 12 4층");
+    EXPECT_EQ(modoocall.Requests("price").back().pathValue, "서울+강남구+테헤란로+12+4층");
     f.road_addr = "";
     ASSERT_EQ(ModoocallDeliveryFeeCheck(f, reply), 0);
     EXPECT_EQ(modoocall.Requests("price").back().request.path, "/ext/price/");
@@ -217,7 +218,7 @@ TEST_F(ModoocallTest, ASubmitWithoutOrderNidHasNoDelivery) {
     EXPECT_TRUE(LoggedLine('e',
                            "[SEND]price=21000&addressNm=&address=***&addressDetail=***"
                            "&jibunAddr=***&roadAddr=***&duration=20&payType=0&memo=***"
-                           "&deliveryPrice=21000&phoneNum=***&x=127.0364&y=37.5006"));
+                           "&deliveryPrice=21000&phoneNum=***&x=***&y=***"));
     EXPECT_TRUE(LoggedLine('e', "DeliverySubmit fail.[-001]: Parsing DeliverySubmit fail."));
 
     // errorCode decides nothing: a reply that reads is a success.
@@ -273,6 +274,7 @@ TEST_F(ModoocallTest, StatusMapsTheStateAndThePay) {
     EXPECT_EQ(ModoocallPayClass(0), 1);
     EXPECT_EQ(ModoocallPayClass(1), 2);
     EXPECT_EQ(ModoocallPayClass(2), 0);
+    EXPECT_THROW(ModoocallPayClass(2147483647), dispatch::PeerNumberError);
 
     const std::string code = Submitted(2);  // card: payType 1
     for (int statCd : {1, 2, 3, 4, 5}) {
@@ -310,6 +312,10 @@ TEST_F(ModoocallTest, StatusMapsTheStateAndThePay) {
     EXPECT_EQ(reply, Failure("00", "Parsing DeliveryStatusSearch fail."));
     Answer("query", R"({"statCd":2,"riderNm":12})");
     EXPECT_EQ(ModoocallDeliveryStatusSearch(s, reply), -1);
+    // A fee whose part before the premium an int does not hold is no fee.
+    Answer("query", R"({"statCd":2,"deliveryPrice":-2000000000,"storePremiumPrice":2000000000})");
+    EXPECT_EQ(ModoocallDeliveryStatusSearch(s, reply), -1);
+    EXPECT_EQ(reply, Failure("00", "Parsing DeliveryStatusSearch fail."));
     // Missing numbers read 0: an object without keys is a state 0 without fees.
     Answer("query", "{}");
     s = Status(code);
@@ -317,6 +323,36 @@ TEST_F(ModoocallTest, StatusMapsTheStateAndThePay) {
     EXPECT_EQ(s.state, 0);
     EXPECT_EQ(s.pay_class, 1);  // payType 0 is cash
     EXPECT_EQ(s.cash_amount, 0);
+}
+
+// The delivery code goes into the cancel and status paths encoded for a path, where a server
+// reads "+" as a plus and "%20" as a blank.
+TEST_F(ModoocallTest, TheDeliveryCodeIsEncodedAsAPathPart) {
+    struct Case {
+        const char* code;
+        const char* encoded;
+    };
+    for (const Case& c : {Case{"12 34", "12%2034"}, Case{"1+2", "1%2b2"}, Case{"7/8", "7%2f8"}}) {
+        SCOPED_TRACE(c.code);
+        FakeModoocall::Order order;
+        order.authKey = "MC-KEY-77";
+        modoocall.SetOrder(c.code, order);
+        DeliveryStatusRecord s = Status(c.code);
+        std::string reply;
+        ASSERT_EQ(ModoocallDeliveryStatusSearch(s, reply), 0) << reply;
+        EXPECT_EQ(modoocall.Requests("query").back().request.path,
+                  std::string("/ext/order/") + c.encoded);
+        EXPECT_EQ(modoocall.Requests("query").back().pathValue, c.code);
+
+        DeliveryCancelRequest cancel;
+        cancel.link_code = "MC-KEY-77";
+        cancel.agency_code = kAgency;
+        cancel.dlvy_code = c.code;
+        ASSERT_EQ(ModoocallDeliveryCancel(cancel, reply), 0) << reply;
+        EXPECT_EQ(modoocall.Requests("cancel").back().request.path,
+                  std::string("/ext/cancelOrder/") + c.encoded);
+        EXPECT_EQ(modoocall.FindOrder(c.code)->statCd, 3);
+    }
 }
 
 TEST_F(ModoocallTest, TheStoresKeyIsItsOnlyCredential) {

@@ -76,7 +76,7 @@ TEST_F(RoadvoyTest, FeeCheckAsksByQueryWithXAndYCrossedOver) {
     ASSERT_EQ(requests.size(), 1u);
     const FakeRoadvoy::Request& r = requests[0];
     EXPECT_EQ(r.request.method, "GET");
-    EXPECT_EQ(r.request.path, "/v1/vorlan/shop/RV+77/order/info");
+    EXPECT_EQ(r.request.path, "/v1/vorlan/shop/RV%2077/order/info");
     EXPECT_EQ(r.shopId, "RV 77");
     EXPECT_EQ(r.request.body, "");
     EXPECT_EQ(r.request.HeaderCount("Content-Type"), 0);
@@ -147,10 +147,11 @@ TEST_F(RoadvoyTest, FeeCheckFailures) {
             EXPECT_EQ(f.ret_price, 3500);
         }
     }
-    // Every failure logs the path suffix it sent, the customer's address masked, and the reply.
+    // Every failure logs the path suffix it sent, the customer's address and coordinates
+    // masked, and the reply.
     const std::string sent =
-        "[SEND]RV+77/order/info?TARGET_ADDR_OLD=***&TARGET_ADDR_NEW=&TARGET_ADDR_DESC=***"
-        "&TARGET_GPS_X=37.5&TARGET_GPS_Y=127.0";
+        "[SEND]RV%2077/order/info?TARGET_ADDR_OLD=***&TARGET_ADDR_NEW=&TARGET_ADDR_DESC=***"
+        "&TARGET_GPS_X=***&TARGET_GPS_Y=***";
     EXPECT_TRUE(LoggedLine('e', sent));
     EXPECT_TRUE(LoggedLine('e', "Parsing DeliveryFeeCheck fail."));
     EXPECT_TRUE(LoggedLine('e', R"([RECV]{"RET_CODE":3,"RET_MSG":"배달불가 지역입니다."})"));
@@ -222,6 +223,69 @@ TEST_F(RoadvoyTest, CancelDeletesTheOrderWithoutBody) {
     EXPECT_EQ(result.code, 1002);
     EXPECT_EQ(result.message, "주문정보가 없습니다.");
     EXPECT_TRUE(LoggedLine('e', "[SEND]RV77/order/20261212999999"));
+}
+
+// A value in the path is encoded for a path, where a server reads "+" as a plus: a shop id
+// typed with a blank must reach that shop, not "RV+77".
+TEST_F(RoadvoyTest, ShopOrderCodeAndBusinessNumberAreEncodedAsPathParts) {
+    struct Case {
+        const char* shop;
+        const char* code;
+        const char* encodedShop;
+        const char* encodedCode;
+    };
+    const Case cases[] = {
+        {"RV 77", "2026 1212", "RV%2077", "2026%201212"},
+        {"RV+77", "1+2", "RV%2b77", "1%2b2"},
+        {"RV/77", "가 1", "RV%2f77", "%ea%b0%80%201"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shop);
+        roadvoy.Peer().ClearRequests();
+        const std::string orderPath = std::string(c.encodedShop) + "/order/" + c.encodedCode;
+        RoadvoyDeliveryRequest order = Order();
+        order.shop_id = c.shop;
+        order.order_code = c.code;
+        std::string requestText;
+        AgencyResult result;
+        ASSERT_EQ(RoadvoyDeliverySubmit(order, requestText, result), 0) << result.message;
+        ASSERT_EQ(RoadvoyDeliveryModify(order, result), 0) << result.message;
+        RoadvoyStatusRequest s;
+        s.shop_id = c.shop;
+        s.order_code = c.code;
+        ASSERT_EQ(RoadvoyDeliveryStatusSearch(s, result), 0) << result.message;
+        RoadvoyCancelRequest cancel{c.shop, c.code};
+        ASSERT_EQ(RoadvoyDeliveryCancel(cancel, result), 0) << result.message;
+        RoadvoyFeeRequest f = Fee();
+        f.shop_id = c.shop;
+        ASSERT_EQ(RoadvoyDeliveryFeeCheck(f, result), 0) << result.message;
+
+        const std::vector<std::pair<std::string, std::string>> expected = {
+            {"submit", orderPath},
+            {"modify", orderPath},
+            {"detail", std::string(c.encodedShop) + "/order/detail/" + c.encodedCode},
+            {"cancel", orderPath},
+            {"info", std::string(c.encodedShop) + "/order/info"}};
+        for (const auto& [operation, path] : expected) {
+            SCOPED_TRACE(operation);
+            const auto sent = roadvoy.Requests(operation);
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].request.path, "/v1/vorlan/shop/" + path);
+            EXPECT_EQ(sent[0].shopId, c.shop);
+            if (operation != "info") {
+                EXPECT_EQ(sent[0].orderCode, c.code);
+            }
+        }
+        EXPECT_EQ(roadvoy.FindOrder(c.shop, c.code)->status, 64);
+
+        CandidateList<RoadvoyStoreRecord> rows;
+        AgencyResultText found;
+        RoadvoyStoreSearch(c.code, rows, found);
+        const auto search = roadvoy.Requests("franchise");
+        ASSERT_EQ(search.size(), 1u);
+        EXPECT_EQ(search[0].request.path, std::string("/v1/vorlan/franchise/") + c.encodedCode);
+        EXPECT_EQ(search[0].bizNo, c.code);
+    }
 }
 
 // Submit, modify and cancel read the reply whatever the HTTP status: Roadvoy's RET_CODE is

@@ -142,7 +142,7 @@ TEST_F(SaenggakdaeroFeeCheckTest, PickupTimesAndReceptionOfTheStore) {
         {"0", "10 x 20", "접수불가", "10,0,20", "3"},
         {"abc", "10,,20 ", "", "10,20", ""},
         {"-5", "10", "접수 원활", "5", ""},
-        {"2147483647", "2147483647, 1", "접수원활", "4294967294,2147483648", "0"},
+        {"2147483600", "47, -2147483600", "접수원활", "2147483647,0", "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.times);
@@ -242,6 +242,9 @@ TEST_F(SaenggakdaeroFeeCheckTest, AFailingStepEndsTheChain) {
          -1, "-001", "Parsing DeliveryFeeCheck3 fail.", all, "Parsing DeliveryFeeCheck3 fail."},
         {"third empty", "API_DVRY_SHOP_RECEIPT_STATUS", "", 200, -1, "-001",
          "Parsing DeliveryFeeCheck3 fail.", all, "Parsing DeliveryFeeCheck3 fail."},
+        {"pickup time beyond int", "API_DVRY_SHOP_RECEIPT_STATUS",
+         Receipt("1", "2147483647", "접수원활"), 200,
+         -1, "-001", "Parsing DeliveryFeeCheck3 fail.", all, "Parsing DeliveryFeeCheck3 fail."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,15 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/log.h"
 #include "db/dao.h"
 #include "db/database.h"
 #include "os/cp949.h"
+#include "printing/print_thread.h"
+#include "printing/serial_printer.h"
 #include "support/fake_clock.h"
 #include "support/printer_pty.h"
 #include "support/temp_program_folder.h"
@@ -67,7 +73,17 @@ TEST(SaenggakdaeroHandOffFrame, TheWidthIsHalfTheTicketRoundedUp) {
     EXPECT_EQ(SaenggakdaeroHandOffFrame(std::string(1, 'c')), Framed("c", 0x01, 0x00));
     EXPECT_EQ(SaenggakdaeroHandOffFrame(std::string(512, 'd')),
               Framed(std::string(512, 'd'), 0x00, 0x01));
-    EXPECT_EQ(SaenggakdaeroHandOffFrame("").size(), 21u);
+    EXPECT_EQ(SaenggakdaeroHandOffFrame("")->size(), 21u);
+}
+
+// Two bytes hold a width of 65,535: a longer ticket would go out with a wrapped width.
+TEST(SaenggakdaeroHandOffFrame, ATicketWiderThanTwoBytesHoldIsRefused) {
+    const std::string widest(131070, 'e');
+    EXPECT_EQ(SaenggakdaeroHandOffFrame(widest), Framed(widest, 0xFF, 0xFF));
+    EXPECT_EQ(SaenggakdaeroHandOffFrame(std::string(131069, 'f')),
+              Framed(std::string(131069, 'f'), 0xFF, 0xFF));
+    EXPECT_EQ(SaenggakdaeroHandOffFrame(std::string(131071, 'g')), std::nullopt);
+    EXPECT_EQ(SaenggakdaeroHandOffFrame(std::string(131072, 'h')), std::nullopt);
 }
 
 TEST(SaenggakdaeroTicket, NineLinesInTheKoreanCodePage) {
@@ -147,8 +163,11 @@ class SaenggakdaeroHandOffTest : public ::testing::Test {
             "(1, 1, 'Zentoba분식나라', 'Zentoba', '77'), (2, 2, 'Zentoba2호점', 'Zentoba', '78')");
         Sql("INSERT INTO s_prt (comp_id, com_no, baudrate) VALUES (1, 'COM9', '9600'), "
             "(2, '', '9600')");
+        // The main window's print thread, which the hand-off writes through.
+        GetPrintThread().Start();
     }
     void TearDown() override {
+        GetPrintThread().Stop();
         g_pSettingsDb = nullptr;
         SetLogLevel(0);
     }
@@ -166,7 +185,7 @@ TEST_F(SaenggakdaeroHandOffTest, TheTicketGoesToTheStorePrintersPort) {
     const OrderRecord order = HandedOrder();
     ASSERT_TRUE(SaenggakdaeroSerialHandOff(session, order)) << folder.ReadLog();
     const std::string received = pty.Received();
-    EXPECT_EQ(received, SaenggakdaeroHandOffFrame(SaenggakdaeroTicket(order)));
+    EXPECT_EQ(received, SaenggakdaeroHandOffFrame(SaenggakdaeroTicket(order)).value());
 
     // The nine lines in CP949 inside the raster command, as the agency's program reads them.
     ASSERT_GT(received.size(), 10u + 11u);
@@ -198,6 +217,37 @@ TEST_F(SaenggakdaeroHandOffTest, TheTicketGoesToTheStorePrintersPort) {
     ASSERT_TRUE(SaenggakdaeroSerialHandOff(session, order));
 }
 
+// The agency's program reads the store printer's port, where the tickets go too: the hand-off
+// waits for the ticket going out there and follows it through the same writer, never opening
+// the port beside it.
+TEST_F(SaenggakdaeroHandOffTest, TheHandOffWaitsForTheTicketOnThePort) {
+    g_serialPrinter.SetWriteTimeout(std::chrono::minutes(5));
+    pty.OpenFlowControl();
+    pty.HoldOutput();
+    const std::string ticket("kitchen ticket\0", 15);
+    GetPrintThread().Queue("PRINT 1", [&] {
+        std::string error;
+        ASSERT_TRUE(g_serialPrinter.Open("\\\\.\\COM9", 9600, 8, "NO", "NO", 1, error)) << error;
+        g_serialPrinter.Write(ticket.data(), static_cast<int>(ticket.size()));
+        g_serialPrinter.Close();
+    });
+    // The printer takes the line again once the hand-off waits behind the ticket.
+    std::atomic<bool> returned{false};
+    std::thread printer([&] {
+        while (!returned && (folder.ReadLog().find("WriteFile start") == std::string::npos ||
+                             GetPrintThread().Queued() != 1))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        pty.ReleaseOutput();
+    });
+    const OrderRecord order = HandedOrder();
+    EXPECT_TRUE(SaenggakdaeroSerialHandOff(session, order)) << folder.ReadLog();
+    returned = true;
+    printer.join();
+    g_serialPrinter.SetWriteTimeout(std::chrono::milliseconds(5000));
+    EXPECT_EQ(pty.Received(), ticket + SaenggakdaeroHandOffFrame(SaenggakdaeroTicket(order)).value());
+    EXPECT_TRUE(prompter.Texts().empty());
+}
+
 TEST_F(SaenggakdaeroHandOffTest, WithoutAPortNothingIsWrittenAndStaffAreTold) {
     for (const char* linkCode : {"78", "99"}) {  // a printer without port, no store at all
         SCOPED_TRACE(linkCode);
@@ -214,6 +264,22 @@ TEST_F(SaenggakdaeroHandOffTest, WithoutAPortNothingIsWrittenAndStaffAreTold) {
     EXPECT_NE(folder.ReadLog().find("[SaenggakdaeroSerialHandOff] no printer port"),
               std::string::npos);
     EXPECT_EQ(folder.ReadLog().find("Print connect start"), std::string::npos);
+}
+
+TEST_F(SaenggakdaeroHandOffTest, ATicketTooLongForOneFrameIsNotSentAndStaffAreTold) {
+    OrderRecord order = HandedOrder();
+    order.dlvy_memo = std::string(131072, 'm');
+    EXPECT_FALSE(SaenggakdaeroSerialHandOff(session, order));
+    EXPECT_EQ(prompter.Texts(),
+              std::vector<std::string>{
+                  "생각대로 접수 프로그램으로 주문을 보내지 못했습니다.\n주문의 주소와 메모가 너무 "
+                  "길어 한 번에 보낼 수 없습니다.\n생각대로 접수 프로그램에 주문을 직접 입력해 "
+                  "주세요."});
+    EXPECT_EQ(pty.Received(), "");
+    const std::string log = folder.ReadLog();
+    EXPECT_NE(log.find("[SaenggakdaeroSerialHandOff] the ticket of "), std::string::npos);
+    EXPECT_EQ(log.find("mmmm"), std::string::npos);
+    EXPECT_EQ(log.find("Print connect start"), std::string::npos);
 }
 
 TEST_F(SaenggakdaeroHandOffTest, APortThatCannotBeOpenedIsNamed) {

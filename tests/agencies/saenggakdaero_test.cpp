@@ -390,6 +390,13 @@ TEST_F(SaenggakdaeroTest, StatusRowsListsAndFailures) {
     stringAmount["DVRY_AMT"] = "3000";
     Json::Value numberState(Json::objectValue);
     numberState["DVRY_STATUS_CODE"] = 3;
+    // Cash and card that add up to the largest int, and to one beyond it.
+    Json::Value largestTotal = Row("4");
+    largestTotal["PAY_CASH"] = 2000000000;
+    largestTotal["PAY_CARD"] = 147483647;
+    Json::Value totalBeyondInt = Row("4");
+    totalBeyondInt["PAY_CASH"] = 2000000000;
+    totalBeyondInt["PAY_CARD"] = 2000000000;
     const std::string header = R"({"header":{"RES_CODE":"0000","RES_MSG":"OK"})";
     struct Case {
         const char* name;
@@ -425,6 +432,14 @@ TEST_F(SaenggakdaeroTest, StatusRowsListsAndFailures) {
          FakeSaenggakdaero::ReplyText("0", "OK",
                                       FakeSaenggakdaero::QuotedList(ListOf({numberState}))),
          -1, 0, -1, 0, "Parsing DeliveryStatusSearch fail."},
+        {"largest total",
+         FakeSaenggakdaero::ReplyText("0", "OK",
+                                      FakeSaenggakdaero::QuotedList(ListOf({largestTotal}))),
+         0, 4, 2, 2147483647, ""},
+        {"total beyond int",
+         FakeSaenggakdaero::ReplyText("0", "OK",
+                                      FakeSaenggakdaero::QuotedList(ListOf({totalBeyondInt}))),
+         -1, 4, 2, 0, "Parsing DeliveryStatusSearch fail."},
         {"refused", FakeSaenggakdaero::ReplyText("0201", "주문 없음"), 201, 0, -1, 0, "주문 없음"},
         {"html", "<html>busy</html>", -1, 0, -1, 0, "Parsing DeliveryStatusSearch fail."},
     };

@@ -91,17 +91,19 @@ TEST_F(StoreLinkRelayTest, NothingFoundShowsTheRelaysTextsAndLinksNothing) {
     EXPECT_TRUE(platform.Envelopes().empty());
 }
 
+// The header's success words never reach the box of a link the relay refused.
 TEST_F(StoreLinkRelayTest, ALinkTheRelayLeavesUnlinkedIsNoLink) {
     relay.OnService("SHOP_LINK", [](const FakeRelay::Envelope& e) {
         Json::Value body;
         body["link_state"] = "R";
-        return FakeRelay::Reply(e, "0000", "대기", body);
+        return FakeRelay::Reply(e, "0000", "SUCCESS", body);
     });
     ASSERT_EQ(Search("딜버"), 1);
     EXPECT_EQ(driver.LinkAgencyStore(agencyName, bizNo), 0);
     EXPECT_EQ(relay.LastEnvelope().hostRole, "relay_6");
-    EXPECT_TRUE(LoggedLine('e', "VorlanDlvy Link fail.[-001]: 대기. StoreCode : RLY-S1"));
-    EXPECT_EQ(prompter.Boxes().back().text, "대기");
+    EXPECT_TRUE(
+        LoggedLine('e', "VorlanDlvy Link fail.[-001]: 연동이 거절되었습니다.. StoreCode : RLY-S1"));
+    EXPECT_EQ(prompter.Boxes().back().text, "연동이 거절되었습니다.");
     EXPECT_EQ(prompter.Boxes().back().caption, "경고");
     EXPECT_TRUE(page.linkCodes.empty());
     EXPECT_TRUE(platform.Envelopes().empty());

@@ -210,11 +210,12 @@ TEST_F(VorlanDlvyStoreTest, SearchOutcomes) {
          "SUCCESS",
          {":번호 코드"},
          false},
+        // A reply that cannot be read says so, never the header's success words.
         {"another member of another type ends the search",
          Listed(List({Store("S-1", "앞"), numberBizNo, Store("S-2", "뒤")})),
          -1,
-         "0000",
-         "SUCCESS",
+         "-001",
+         "매장 검색 결과를 읽지 못했습니다.",
          {"S-1:앞"},
          true},
         {"entries that are no objects are skipped",
@@ -239,13 +240,19 @@ TEST_F(VorlanDlvyStoreTest, SearchOutcomes) {
          {"S-1:A"},
          false},
         // A reply that is no JSON is no answer: never an empty search that succeeded.
-        {"html page", Raw("<html><body>점검 중</body></html>"), -1, "", "", {}, true},
-        {"empty reply", Raw(""), -1, "", "", {}, true},
+        {"html page",
+         Raw("<html><body>점검 중</body></html>"),
+         -1,
+         "-001",
+         "매장 검색 결과를 읽지 못했습니다.",
+         {},
+         true},
+        {"empty reply", Raw(""), -1, "-001", "매장 검색 결과를 읽지 못했습니다.", {}, true},
         {"cut off",
          Raw(R"({"header": {"res_code": "0000", "res_msg": "OK"}, "body": {"sto)"),
          -1,
-         "",
-         "",
+         "-001",
+         "매장 검색 결과를 읽지 못했습니다.",
          {},
          true},
         // A failed exchange gives the runner's texts and logs nothing.
@@ -333,7 +340,7 @@ TEST_F(VorlanDlvyStoreTest, LinkOutcomes) {
     };
     const Case cases[] = {
         {"linked", body("L"), 0, "0000", "SUCCESS", false},
-        {"another link state", body("R"), -1, "0000", "SUCCESS", true},
+        {"another link state", body("R"), -1, "-001", "연동이 거절되었습니다.", true},
         {"no link state", body(nullptr), 0, "0000", "SUCCESS", false},
         {"no body",
          [](const FakeRelay::Envelope& e) {

@@ -189,7 +189,7 @@ TEST_F(VorlanDlvyTest, FeeCheckSendsItsEnvelopeAndAnswersTheFee) {
     const std::string masked =
         RelayHead("***", "ORDER_CHARGE_INFO") +
         "\"pos_store_code\": \"VL-100\",\"old_addr\": \"***\",\"new_addr\": \"***\","
-        "\"addr_detail\": \"***\",\"gps_lat\": \"37.5006\",\"gps_lon\": \"127.0364\","
+        "\"addr_detail\": \"***\",\"gps_lat\": \"***\",\"gps_lon\": \"***\","
         "\"order_price\": \"18000\"}}";
     EXPECT_TRUE(LoggedLine('i', "[CVorlanDlvy::DeliveryFeeCheck][SEND]" + masked)) << Log();
     EXPECT_EQ(Log().find("역삼동"), std::string::npos);
@@ -547,8 +547,8 @@ TEST_F(VorlanDlvyTest, TheLoggedTextsShowNoCustomersData) {
     EXPECT_TRUE(LoggedLine(
         'e', "[SEND]" + RelayHead("***", "ORDER_SUBMIT") +
                  "\"pos_store_code\": \"VL-100\",\"old_addr\": \"***\",\"new_addr\": \"***\","
-                 "\"addr_detail\": \"***\",\"gps_lat\": \"37.5006\",\"gps_lon\": "
-                 "\"127.0364\",\"cust_phone\": \"***\",\"recv_phone\": \"***\",\"paytype\": "
+                 "\"addr_detail\": \"***\",\"gps_lat\": \"***\",\"gps_lon\": "
+                 "\"***\",\"cust_phone\": \"***\",\"recv_phone\": \"***\",\"paytype\": "
                  "\"1\",\"order_price\": \"21000\",\"dlvy_memo\": \"***\",\"pickup\": \"20\"}}"))
         << Log();
 

@@ -149,11 +149,11 @@ TEST_F(VroongTest, ErrorInAnyCaseIsARefusal) {
         EXPECT_EQ(error.error_code, "OUT_OF_AREA");
         EXPECT_EQ(error.error_message, "배달 가능 지역이 아닙니다.");
     }
-    // The refusal's pair shows the body, the customer's address masked.
+    // The refusal's pair shows the body, the customer's address and coordinates masked.
     EXPECT_TRUE(LoggedLine('e', R"([SEND]{"branch_code":"VB-77","dest_address":"***",)"
                                 R"("dest_address_detail":"***","dest_address_road":"***",)"
-                                R"("dest_address_detail_road":"***","dest_lat":"37.5006",)"
-                                R"("dest_lng":"127.0364"})"));
+                                R"("dest_address_detail_road":"***","dest_lat":"***",)"
+                                R"("dest_lng":"***"})"));
 }
 
 TEST_F(VroongTest, FeeCheckReadsItsNumbersAndFailsOnWhatItCannotRead) {

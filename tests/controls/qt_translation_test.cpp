@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDate>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -72,6 +75,16 @@ TEST(QtKoreanTranslation, MessageBoxButtonsReadKorean) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(seen, expected);
     }
+}
+
+// Qt's own widgets (the pickers' calendars) show Korean dates in both programs.
+TEST(QtKoreanTranslation, KoreanIsTheDefaultLocale) {
+    const QLocale before;
+    UseKoreanLocale();
+    QCalendarWidget calendar;
+    EXPECT_EQ(calendar.locale().language(), QLocale::Korean);
+    EXPECT_EQ(QLocale().toString(QDate(2026, 12, 12), "MMM d"), QString::fromUtf8("12월 12"));
+    QLocale::setDefault(before);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST(MaskPersonalData, PhonesAddressesMemosAndNamesOfThePeers) {
                   R"("goods":[{"sb_name":"김밥"}]}]})"),
               R"({"result":"ok","orders":[{"od_idx":"1001","od_hp":"***",)"
               R"("od_addr1":"***","od_addr2":"***","street_Address":)"
-              R"("***","od_lat":"37.5","od_msg":"***","od_rider_memo":"***",)"
+              R"("***","od_lat":"***","od_msg":"***","od_rider_memo":"***",)"
               R"("goods":[{"sb_name":"김밥"}]}]})");
 
     // An agency's request, members nested in its body, and a reply whose rider phone it names.
@@ -68,6 +68,61 @@ TEST(MaskPersonalData, PhonesAddressesMemosAndNamesOfThePeers) {
     EXPECT_EQ(MaskPersonalData(R"({"Memo":"x","res_msg":"정상","Address_Name":"y"})"),
               R"({"Memo":"x","res_msg":"정상","Address_Name":"y"})");
     EXPECT_EQ(MaskPersonalData(""), "");
+}
+
+// Every family's members for the customer's coordinates and the rider's name, as each sends or
+// answers them, and the dispatchers' tagged replies.
+TEST(MaskPersonalData, CoordinatesAndRidersNamesOfEveryFamily) {
+    struct Case {
+        const char* family;
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"Delion", R"({"addressGpsX": "37.5012","addressGpsY": "127.0366","baseFee": 3000})",
+         R"({"addressGpsX": "***","addressGpsY": "***","baseFee": 3000})"},
+        {"MannaPlanet", R"({"in_EA_LAT_Y": "37.5012","in_EA_LNG_X": "127.0366"})",
+         R"({"in_EA_LAT_Y": "***","in_EA_LNG_X": "***"})"},
+        {"MannaPlanet status", R"({"in_CTH_WK_NAME":"김기사","in_CTH_WK_TEL":"010"})",
+         R"({"in_CTH_WK_NAME":"***","in_CTH_WK_TEL":"***"})"},
+        {"Moacall", R"({"req_order_lat":"37.5012","req_order_lng":"127.0366"})",
+         R"({"req_order_lat":"***","req_order_lng":"***"})"},
+        {"Moacall status", R"({"req_rider_name":"김기사"})", R"({"req_rider_name":"***"})"},
+        {"CombineNet", R"({"addressGpsLat":"37.5012","addressGpsLng":"127.0366"})",
+         R"({"addressGpsLat":"***","addressGpsLng":"***"})"},
+        {"CombineNet status", R"({"riderName":"김기사"})", R"({"riderName":"***"})"},
+        {"Beyond", R"({"TgLat":"37.5012","TgLon":"127.0366","RiderName":"김기사"})",
+         R"({"TgLat":"***","TgLon":"***","RiderName":"***"})"},
+        {"Barogo", R"({"in_TARGET_GPS_X":"127.0366","in_TARGET_GPS_Y":"37.5012"})",
+         R"({"in_TARGET_GPS_X":"***","in_TARGET_GPS_Y":"***"})"},
+        {"Saenggakdaero", R"({"in_DEST_LON":"127.0366","in_DEST_LAT":"37.5012"})",
+         R"({"in_DEST_LON":"***","in_DEST_LAT":"***"})"},
+        {"Saenggakdaero status", R"({"RIDER_NAME":"김기사"})", R"({"RIDER_NAME":"***"})"},
+        {"Roadvoy", R"({"TARGET_GPS_X":"37.5","RET_TARGET_GPS_Y":127.03,"RET_RIDER_NAME":"김"})",
+         R"({"TARGET_GPS_X":"***","RET_TARGET_GPS_Y":***,"RET_RIDER_NAME":"***"})"},
+        {"Roadvoy query", "RV%2077/order/info?TARGET_GPS_X=37.5&TARGET_GPS_Y=127.0",
+         "RV%2077/order/info?TARGET_GPS_X=***&TARGET_GPS_Y=***"},
+        {"Vroong", R"({"dest_lat":"37.5","dest_lng":"127.0","agent_name":"김기사",)"
+                   R"("agent_lat":37.4,"agent_lng":127.1})",
+         R"({"dest_lat":"***","dest_lng":"***","agent_name":"***",)"
+         R"("agent_lat":***,"agent_lng":***})"},
+        {"Daligo", R"({"rider_info":"김기사","rider_lat":"37.4","rider_lng":"127.1"})",
+         R"({"rider_info":"***","rider_lat":"***","rider_lng":"***"})"},
+        {"CPlusNSoft", R"({"GPS_X":"37.5","GPS_Y":"127.0","rider_name":"김기사"})",
+         R"({"GPS_X":"***","GPS_Y":"***","rider_name":"***"})"},
+        {"Modoocall", "price=21000&x=127.0366&y=37.5012&memo=a", "price=21000&x=***&y=***&memo=***"},
+        {"Modoocall status", R"({"riderNm":"김기사"})", R"({"riderNm":"***"})"},
+        {"VorlanDlvy", R"({"gps_lat":"37.5","gps_lon":"127.0"})",
+         R"({"gps_lat":"***","gps_lon":"***"})"},
+        {"geocoding", R"({"main_address_no":"823","x":"127.0364","y":"37.5006"})",
+         R"({"main_address_no":"***","x":"***","y":"***"})"},
+        {"status reply", "<RESULT_CODE>0000</RESULT_CODE><RIDER_NAME>김기사</RIDER_NAME>"
+                         "<RIDER_PHONE>010-1</RIDER_PHONE><RIDER_NAME></RIDER_NAME>",
+         "<RESULT_CODE>0000</RESULT_CODE><RIDER_NAME>***</RIDER_NAME>"
+         "<RIDER_PHONE>***</RIDER_PHONE><RIDER_NAME></RIDER_NAME>"},
+        {"fee request", "REQDL0004 <GPS_X>127.03</GPS_X><GPS_Y>37.5</GPS_Y><GPS_X>12",
+         "REQDL0004 <GPS_X>***</GPS_X><GPS_Y>***</GPS_Y><GPS_X>***"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MaskPersonalData(c.in), c.out) << c.family;
 }
 
 TEST(OutlineOf, LengthAndTheValuesOfOneMember) {

@@ -32,6 +32,21 @@ TEST(UrlEncode, FormEncodingWithLowerCaseEscapes) {
     for (const auto& c : cases) EXPECT_EQ(UrlEncode(c.in), c.out) << c.in;
 }
 
+// In a path "+" is a plus: a blank is "%20", the rest as a form encodes it.
+TEST(UrlPathEncode, ABlankIsPercentTwentyNeverAPlus) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"RV 77", "RV%2077"},
+        {"a+b c", "a%2bb%20c"},
+        {"-_.~AZaz09", "-_.~AZaz09"},
+        {"가 1", "%ea%b0%80%201"},
+        {"/?#%&=", "%2f%3f%23%25%26%3d"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UrlPathEncode(c.in), c.out) << c.in;
+}
+
 TEST(UnescapeJsonUnicode, ReplacesEscapesByUtf8) {
     struct Case {
         std::string in, out;

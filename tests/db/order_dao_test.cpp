@@ -5,6 +5,7 @@
 #include <cctype>
 #include <regex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "db/delivery_dao.h"
@@ -398,19 +399,81 @@ TEST_F(OrderDaoTest, HistoryTakesFinishedOrdersWithinBothBounds) {
     EXPECT_EQ(ids, (std::set<std::string>{"from", "inside", "to"}));
 }
 
+// A range of more orders than a slice: every order comes once with all its delivery rows, even
+// where a slice ends among orders of one second, and between two slices the lock is free for
+// a writer (an accept's update never waits for the rest of the search).
+TEST_F(OrderDaoTest, HistoryReadsWholeOrdersInSlicesAndFreesTheLockBetweenThem) {
+    // 450 finished orders on the 11th, stored out of time order; orders 150 to 249 all at
+    // 12:00:00 (a slice ends among them); every third order has a second delivery row; one
+    // open order among them.
+    Sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 451) "
+        "INSERT INTO s_order (app_nm, app_order_id, order_datetime, order_status, "
+        "order_delivery_type) SELECT 'Zentoba', 'S' || i, CASE WHEN i BETWEEN 150 AND 249 THEN "
+        "'2026-12-11 12:00:00' ELSE printf('2026-12-11 %02d:%02d:00', (451 - i) / 60, "
+        "(451 - i) % 60) END, CASE i WHEN 451 THEN 'M' WHEN 7 THEN 'C' ELSE 'E' END, '1' FROM n;"
+        "INSERT INTO s_delivery (order_id, dlvy_status) SELECT order_id, '5' FROM s_order "
+        "WHERE order_id % 3 = 0;"
+        "INSERT INTO s_delivery (order_id, dlvy_status) SELECT order_id, '4' FROM s_order;");
+    ASSERT_EQ(Sql("SELECT COUNT(*) FROM s_delivery"), "601\n");
+
+    int slices = 0;
+    std::vector<bool> lockFree;
+    auto goOn = [&] {
+        if (slices++ > 0) {
+            std::thread writer([&] {
+                const bool free = g_csOrderDb.try_lock();
+                if (free) g_csOrderDb.unlock();
+                lockFree.push_back(free);
+            });
+            writer.join();
+        }
+        return true;
+    };
+    ASSERT_EQ(COrderDao::SelectHistoryOrders(CZentoba(), At(11, 0, 0, 0), At(11, 23, 59, 59),
+                                             loaded, &err, goOn),
+              DaoOk)
+        << err;
+    EXPECT_EQ(slices, 3);  // 200, 200 and 50 orders
+    EXPECT_EQ(lockFree, (std::vector<bool>{true, true}));
+    std::set<int> orders;
+    for (const auto& [key, r] : loaded) orders.insert(key);
+    EXPECT_EQ(orders.size(), 450u);
+    EXPECT_EQ(orders.count(451), 0u);
+    EXPECT_EQ(loaded.size(), 600u);
+    for (int id : orders) {
+        SCOPED_TRACE(id);
+        const auto [first, last] = loaded.equal_range(id);
+        std::vector<std::string> states;
+        for (auto it = first; it != last; ++it) states.push_back(it->second->delivery.dlvy_status);
+        // In their order: the cancelled request before the one that was delivered.
+        const std::vector<std::string> expected =
+            id % 3 == 0 ? std::vector<std::string>{"5", "4"} : std::vector<std::string>{"4"};
+        EXPECT_EQ(states, expected);
+    }
+
+    // Told to stop before its second slice: nothing is added.
+    OrderMap stopped;
+    slices = 0;
+    EXPECT_EQ(COrderDao::SelectHistoryOrders(CZentoba(), At(11, 0, 0, 0), At(11, 23, 59, 59),
+                                             stopped, &err, [&] { return slices++ == 0; }),
+              DaoOk);
+    EXPECT_TRUE(stopped.empty());
+    EXPECT_EQ(slices, 2);
+}
+
 TEST_F(OrderDaoTest, HistorySearchesTheOrderTimeIndexNotTheWholeTable) {
     std::vector<std::string> plan;
     orderDb.Query(std::string("EXPLAIN QUERY PLAN ") + COrderDao::kHistorySql,
-                  {"2026-12-01 00:00:00", "2026-12-31 23:59:59"},
+                  {"2026-12-01 00:00:00", "2026-12-31 23:59:59", "2026-12-01 00:00:00", -1,
+                   COrderDao::kHistorySliceOrders},
                   [&](const Row& row) { plan.push_back(row["detail"]); });
-    // Either time index bounds the range: the status-first one also skips the open orders.
-    ASSERT_EQ(plan.size(), 2u);
-    EXPECT_THAT(plan[0],
-                testing::AnyOf("SEARCH o USING INDEX s_order_datetime (order_datetime>? AND "
-                               "order_datetime<?)",
-                               "SEARCH o USING INDEX s_order_state (order_status=? AND "
-                               "order_datetime>? AND order_datetime<?)"));
-    EXPECT_EQ(plan[1], "SEARCH d USING INDEX s_delivery_order (order_id=?) LEFT-JOIN");
+    // A slice's orders are found in the time index in its order, so a slice stops after its
+    // orders without sorting the range; each order and its delivery rows by their keys.
+    EXPECT_EQ(plan, (std::vector<std::string>{
+                        "SEARCH o USING INTEGER PRIMARY KEY (rowid=?)", "LIST SUBQUERY 1",
+                        "SEARCH s_order USING INDEX s_order_datetime (order_datetime>? AND "
+                        "order_datetime<?)",
+                        "SEARCH d USING INDEX s_delivery_order (order_id=?) LEFT-JOIN"}));
 }
 
 TEST_F(OrderDaoTest, TodayStartsAtMidnightWhateverTheStatus) {
@@ -563,7 +626,6 @@ TEST_F(OrderDaoTest, StartUpReadsTheInsertAndTheReportGoThroughIndexes) {
     } cases[] = {
         {order_sql::kSelectOrders, {0}, "s_order_state"},
         {order_sql::kSelectTodayOrders, {0, "2026-12-12 00:00:00"}, "s_order_datetime"},
-        {COrderDao::kHistorySql, {"2026-12-01 00:00:00", "2026-12-12 23:59:59"}, "s_order_state"},
         {order_sql::kFindStoredOrder, {"Zentoba", "1001"}, "s_order_app_order"},
         {order_sql::kSelectReportedWindow,
          {"2026-12-01 00:00:00", "2026-12-12 10:30:00"},

@@ -103,7 +103,10 @@ TEST_F(UserFolderTest, WhatEarlierVersionsLeftReadableIsTightenedAtStartUp) {
     fs::copy_file(folder.File("data/QV.mdb"), UserFile("QV.mdb"),
                   fs::copy_options::overwrite_existing);
     for (const std::string& file : files) ::chmod(file.c_str(), 0644);
-    ::chmod(folder.File("account.mdb").c_str(), 0644);
+    // The account and the settings with every host's keys, as an older install left them.
+    const std::vector<std::string> kept = {folder.File("account.mdb"),
+                                           folder.File("Zentoba_settings.ini")};
+    for (const std::string& file : kept) ::chmod(file.c_str(), 0644);
     for (const std::string& dir : {folder.File("user"), UserFile(""), other})
         ::chmod(dir.c_str(), 0755);
     // A link is never followed: what it points at keeps its mode.
@@ -117,7 +120,7 @@ TEST_F(UserFolderTest, WhatEarlierVersionsLeftReadableIsTightenedAtStartUp) {
     for (const std::string& dir : {folder.File("user"), UserFile(""), other})
         EXPECT_EQ(Mode(dir), 0700u) << dir;
     for (const std::string& file : files) EXPECT_EQ(Mode(file), 0600u) << file;
-    EXPECT_EQ(Mode(folder.File("account.mdb")), 0600u);
+    for (const std::string& file : kept) EXPECT_EQ(Mode(file), 0600u) << file;
     EXPECT_EQ(Mode(elsewhere), 0644u);
     EXPECT_EQ(folder.ReadLog(), "");
 }
@@ -235,16 +238,18 @@ TEST_F(UserFolderTest, AnOrderDatabaseWithoutThePrintMarkGetsItWithEveryOrderPri
     EXPECT_EQ(TempProgramFolder::ReadFile(UserFile("QV.mdb")), bytes);
     EXPECT_EQ(folder.ReadLog(), "");
 
-    // A file that is no database cannot take the column: start-up ends before any order is lost.
+    // A file that is no database cannot take the column: start-up ends before any order is lost,
+    // and names the file as damaged rather than the update as failed.
     TempProgramFolder::WriteFile(UserFile("QV.mdb"), "no database at all, only text");
     UserFolderCheck check = CheckUserFolder(kKey, version);
     EXPECT_FALSE(check.go_on);
     EXPECT_EQ(check.exit_code, 18);
-    EXPECT_EQ(check.message, "데이터베이스 업데이트를 실패했습니다.");
+    EXPECT_EQ(check.message.rfind("데이터베이스 파일이 손상되어 읽을 수 없습니다.\n", 0), 0u);
     std::vector<std::string> lines = LogLines();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].rfind("ERROR   [DB_update][QV_AddPrintDone] [", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[1], "ERROR   DB_update update Failed!");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("ERROR   [DB_check] " + UserFile("QV.mdb") + " is damaged: [26] ", 0),
+              0u)
+        << lines[0];
 }
 
 TEST_F(UserFolderTest, SecondMigrationOfTheDayTakesTheNextBackupName) {
@@ -361,3 +366,63 @@ TEST(UserFolderEndTest, StartUpEndsWithoutAFolderToRunOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// An order database as a damaged disk or a bad copy leaves it: the template's bytes with the
+// schema page overwritten, bytes that were never a database, or nothing at all.
+std::string DamagedCopy(const std::string& intact, const std::string& kind) {
+    std::string bytes = TempProgramFolder::ReadFile(intact);
+    if (kind == "empty file") return "";
+    if (kind == "not a database") return std::string(8192, '\x5a');
+    if (kind == "malformed schema") bytes.replace(100, 8, "\x0d\xff\xff\xff\xff\xff\xff\xff", 8);
+    return bytes;
+}
+
+}  // namespace
+
+// A damaged order database is named as such, whatever version the folder says it has: it is
+// neither migrated nor backed up nor given a column, and the box tells where it is and what to
+// do. A readable file whose migration fails keeps the update box (the start-up tests).
+TEST_F(UserFolderTest, ADamagedOrderDatabaseIsNamedAndLeftAsItIs) {
+    struct Case {
+        const char* kind;
+        std::string cause;
+    } cases[] = {
+        {"not a database", "[26] [SQLite]file is not a database"},
+        {"malformed schema", "[11] [SQLite]database disk image is malformed"},
+        {"empty file", "no table s_order"},
+    };
+    for (const Case& c : cases) {
+        for (const char* stored : {kDbVersion, "v1.55"}) {
+            SCOPED_TRACE(std::string(c.kind) + " at " + stored);
+            TempProgramFolder own;  // ZENTOBA_HOME names it while it lives
+            const std::string user = own.File(std::string("user/{") + kKey + "}");
+            const std::string qv = user + "/QV.mdb";
+            fs::create_directories(user);
+            fs::copy_file(own.File("data/QVST.mdb"), user + "/QVST.mdb");
+            const std::string damaged = DamagedCopy(own.File("data/QV.mdb"), c.kind);
+            TempProgramFolder::WriteFile(qv, damaged);
+            WritePrivateProfileString("INFO", "version", stored, own.File("Zentoba_config.ini"));
+
+            std::string v;
+            UserFolderCheck check = CheckUserFolder(kKey, v);
+            EXPECT_FALSE(check.go_on);
+            EXPECT_EQ(check.exit_code, 18);
+            EXPECT_EQ(check.message, "데이터베이스 파일이 손상되어 읽을 수 없습니다.\n" + qv +
+                                         "\n파일은 그대로 두었습니다. 백업에서 복원해 주세요.");
+            EXPECT_TRUE(TempProgramFolder::ReadFile(qv) == damaged) << "left as it was";
+            std::size_t files = 0;
+            for ([[maybe_unused]] const auto& entry : fs::directory_iterator(user)) ++files;
+            EXPECT_EQ(files, 2u) << "no backup made";
+            EXPECT_EQ(
+                GetPrivateProfileString("INFO", "version", "", own.File("Zentoba_config.ini")),
+                stored);
+            const std::string log = own.ReadLog();
+            EXPECT_NE(log.find("ERROR   "), std::string::npos) << log;
+            EXPECT_NE(log.find("[DB_check] " + qv + " is damaged: " + c.cause), std::string::npos)
+                << log;
+            EXPECT_EQ(log.find("[DB_update]"), std::string::npos) << log;
+        }
+    }
+}

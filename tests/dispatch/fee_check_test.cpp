@@ -75,6 +75,96 @@ TEST_F(FeeCheck, VroongOffersTenPickupTimesFromItsEarliest) {
     EXPECT_EQ(TaggedValue(reply, "DISTANCE"), "2100");
 }
 
+// The last pickup choices an int holds, and the first earliest time whose choices it does not:
+// a failed read of the agency's answer, never a wrapped time.
+TEST_F(FeeCheck, VroongPickupTimesBeyondIntAreAFailedRead) {
+    struct Case {
+        int earliest;
+        const char* pickup;  // "" for a failed read
+    };
+    const Case cases[] = {
+        {2147483602,
+         "2147483602,2147483607,2147483612,2147483617,2147483622,2147483627,2147483632,"
+         "2147483637,2147483642,2147483647"},
+        {2147483603, ""},
+        {2147483647, ""},
+    };
+    Link("부릉", "V-1");
+    auto& vroong = Install<MockVroong>(AgencyFamily::Vroong);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.earliest);
+        EXPECT_CALL(vroong, DeliveryFeeCheck(_, _))
+            .WillOnce([&](VroongFeeRequest& r, AgencyErrorRecord&) {
+                r.base_fee = 3000;
+                r.min_pickup_offset = c.earliest;
+                return 0;
+            });
+        std::string reply;
+        if (*c.pickup) {
+            ASSERT_EQ(DeliveryFeeCheck(reply, Request("부릉")), 0);
+            EXPECT_EQ(TaggedValue(reply, "PICKUP_MIN_TIME"), c.pickup);
+            continue;
+        }
+        EXPECT_EQ(DeliveryFeeCheck(reply, Request("부릉")), -1);
+        EXPECT_EQ(reply,
+                  "<RESULT_CODE>-001</RESULT_CODE><MESSAGE>Parsing DeliveryFeeCheck fail.</MESSAGE>"
+                  "<AGENCY_CODE>부릉</AGENCY_CODE>");
+    }
+    EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 Parsing DeliveryFeeCheck fail."));
+    EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 DeliveryFeeCheck fail.[-001]: Parsing "
+                       "DeliveryFeeCheck fail."));
+}
+
+// Moacall's fee less its extras, and Barogo's charges: sums and texts beyond int fail the read.
+TEST_F(FeeCheck, FeesThatCannotBeComputedAreAFailedRead) {
+    struct Case {
+        const char* name;
+        const char* fee;
+        const char* rain;
+        const char* night;
+        const char* charge;  // "" for a failed read
+    };
+    const Case cases[] = {
+        {"fee less extras", "4500", "500", "300", "3700"},
+        {"extras beyond int", "4500", "2000000000", "2000000000", ""},
+        {"fee less extras beyond int", "-2000000000", "2000000000", "0", ""},
+        {"fee beyond int", "2147483648", "0", "0", ""},
+    };
+    Link("모아콜역삼", "M-1");
+    auto& moacall = Install<MockMoacall>(AgencyFamily::Moacall);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_CALL(moacall, DeliveryFeeCheck(_, _))
+            .WillOnce([&](MoacallFeeRequest& r, AgencyResultText&) {
+                r.res_delivery_fee = c.fee;
+                r.res_extra_rain = c.rain;
+                r.res_extra_night = c.night;
+                return 0;
+            });
+        std::string reply;
+        if (*c.charge) {
+            ASSERT_EQ(DeliveryFeeCheck(reply, Request("모아콜역삼")), 0);
+            EXPECT_EQ(TaggedValue(reply, "DLVY_CHARGE"), c.charge);
+            continue;
+        }
+        EXPECT_EQ(DeliveryFeeCheck(reply, Request("모아콜역삼")), -1);
+        EXPECT_EQ(TaggedValue(reply, "MESSAGE"), "Parsing DeliveryFeeCheck fail.");
+    }
+
+    Link("바로고강남", "B-1");
+    auto& barogo = Install<MockBarogo>(AgencyFamily::Barogo);
+    EXPECT_CALL(barogo, DeliveryFeeCheck(_, _))
+        .WillOnce([](BarogoFeeRequest& r, AgencyResultText&) {
+            r.org_charge = "0";
+            r.dvry_charge = "99999999999";
+            return 0;
+        });
+    EXPECT_CALL(barogo, ShopInfo(_, _)).WillOnce(Return(0));
+    std::string reply;
+    EXPECT_EQ(DeliveryFeeCheck(reply, Request("바로고강남")), -1);
+    EXPECT_EQ(TaggedValue(reply, "MESSAGE"), "Parsing DeliveryFeeCheck fail.");
+}
+
 TEST_F(FeeCheck, ReceptionStatusOfDaligo) {
     struct Case {
         const char* isRun;

@@ -124,9 +124,11 @@ TEST_F(Geocoder, FailuresLeaveTheAddressAlone) {
     Answer(R"({"errorType":"AccessDeniedError","message":"denied"})", 401);
     EXPECT_EQ(GetGeocode(out, "서울"), -2);
 
-    // Nobody listening.
+    // Nobody listening: the runner's code, so that no caller takes it for an address that was
+    // found nowhere.
     folder.SetSetting("network", "connect_to", "dapi.kakao.com:443:127.0.0.1:1");
-    EXPECT_EQ(GetGeocode(out, "서울"), -2);
+    EXPECT_EQ(GetGeocode(out, "서울"), 12029);
+    EXPECT_EQ(out.region1, "old");
     folder.SetSetting("network", "connect_to", kakao.ConnectTo("dapi.kakao.com", 443));
 
     // A reply cut off inside its first document: no address to take, not a half of one.
@@ -162,7 +164,8 @@ TEST_F(Geocoder, EveryFailedLookupLeavesItsCauseInTheLog) {
          "ERROR   2026-12-12 10:30:00 [GetGeocode] address search GET "
          "https://dapi.kakao.com:443/v2/local/search/address.json failed [401] "},
         {"nobody listening",
-         [&] { folder.SetSetting("network", "connect_to", "dapi.kakao.com:443:127.0.0.1:1"); }, -2,
+         [&] { folder.SetSetting("network", "connect_to", "dapi.kakao.com:443:127.0.0.1:1"); },
+         12029,
          "ERROR   2026-12-12 10:30:00 [GetGeocode] address search GET "
          "https://dapi.kakao.com:443/v2/local/search/address.json failed [12029] "},
         {"cut off",

@@ -162,11 +162,13 @@ TEST_F(VroongModify, TheFirstRefusedChangeEndsTheModify) {
                   result, reply, {0, 7}),
               (std::vector<std::string>{"address", "phone"}));
     EXPECT_EQ(result, 7);
-    EXPECT_EQ(reply,
-              "<RESULT_CODE>E7</RESULT_CODE><MESSAGE>refused</MESSAGE><AGENCY_CODE>부릉1"
-              "</AGENCY_CODE>");
+    // The address went through before the refusal: the message says so.
+    const std::string message = "주소 변경은 완료되었으나 전화번호 변경은 거절되었습니다(refused). "
+                                "결제 정보 변경은 보내지 않았습니다.";
+    EXPECT_EQ(reply, "<RESULT_CODE>E7</RESULT_CODE><MESSAGE>" + message +
+                         "</MESSAGE><AGENCY_CODE>부릉1</AGENCY_CODE>");
     EXPECT_EQ(record.delivery.dlvy_status, "");
-    EXPECT_TRUE(Logged("DeliveryModify fail.[0007]: refused"));
+    EXPECT_TRUE(Logged("DeliveryModify fail.[0007]: " + message));
 }
 
 TEST_F(Modify, CPlusNSoftModifyCountsPayMethodsFromOne) {

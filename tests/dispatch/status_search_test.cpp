@@ -330,6 +330,75 @@ TEST_F(StatusSearch, BarogoStatesFromStatusAndActionKind) {
     }
 }
 
+// Amounts whose sum or whose own digits go beyond int: the answer is a failed read, the
+// delivery stays as it was and nothing is reported; never a wrapped total.
+TEST_F(StatusSearch, AnAnswerWhoseNumbersCannotBeComputedIsAFailedRead) {
+    struct Case {
+        const char* name;
+        const char* card;
+        const char* cash;
+        const char* fee;
+        const char* total;  // "" for a failed read
+    };
+    const Case cases[] = {
+        {"largest total", "2000000000", "147483647", "3300", "2147483647"},
+        {"total beyond int", "2000000000", "2000000000", "3300", ""},
+        {"card beyond int", "99999999999", "0", "3300", ""},
+        {"fee beyond int", "1000", "2000", "2147483648", ""},
+    };
+    Link("바로고1", "B-1");
+    auto& barogo = Install<MockBarogo>(AgencyFamily::Barogo);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_CALL(barogo, DeliveryStatusSearch(_, _))
+            .WillOnce([&](BarogoStatusRequest& r, AgencyResultText&) {
+                r.dvry_status_code = "4";
+                r.pay_card = c.card;
+                r.pay_cash = c.cash;
+                r.dvry_amt = c.fee;
+                return 0;
+            });
+        OrderRecord& order = OpenDelivery("바로고1", "2");
+        std::string reply;
+        if (*c.total) {
+            ASSERT_EQ(Poll(order, reply), 0) << reply;
+            EXPECT_EQ(TaggedValue(reply, "ORDER_TOTAL_PRICE"), c.total);
+            EXPECT_EQ(order.delivery.dlvy_status, "4");
+            continue;
+        }
+        EXPECT_EQ(Poll(order, reply), -1);
+        EXPECT_EQ(reply,
+                  "<RESULT_CODE>-001</RESULT_CODE><MESSAGE>DeliveryStatusSearch fail</MESSAGE>");
+        EXPECT_EQ(order.delivery.dlvy_status, "2");
+        EXPECT_EQ(order.delivery.cash_total_price, "21000");
+    }
+    EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 Parsing DeliveryStatusSearch Result fail."));
+    EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 DeliveryStatusSearch fail.[-001]: Parsing "
+                       "DeliveryStatusSearch Result fail."));
+    EXPECT_EQ(reports.Reports().size(), 1u);  // the largest total's completion alone
+}
+
+// A family that fills the record itself answers a fee and a surcharge that the report adds up.
+TEST_F(StatusSearch, AFeeAndSurchargeBeyondIntTogetherAreAFailedRead) {
+    Link("행복배달역삼", "J-MAP");
+    auto& combineNet = Install<MockTextAgency>(AgencyFamily::CombineNet);
+    EXPECT_CALL(combineNet, DeliveryStatusSearch(_, _))
+        .WillOnce([](DeliveryStatusRecord& r, std::string& reply) {
+            r.state = 4;
+            r.base_fee = 2000000000;
+            r.surcharge = 2000000000;
+            reply = "<RESULT_CODE>0000</RESULT_CODE>";
+            return 0;
+        });
+    OrderRecord& order = OpenDelivery("행복배달역삼", "2");
+    std::string reply;
+    EXPECT_EQ(Poll(order, reply), -1);
+    EXPECT_EQ(reply, "<RESULT_CODE>-001</RESULT_CODE><MESSAGE>DeliveryStatusSearch fail</MESSAGE>");
+    EXPECT_EQ(order.delivery.dlvy_status, "2");
+    EXPECT_EQ(order.delivery.dlvy_base_charge, "3000");
+    EXPECT_TRUE(reports.Reports().empty());
+}
+
 TEST_F(StatusSearch, TextFamiliesFillTheRecordThemselves) {
     Link("행복배달역삼", "J-MAP");
     auto& combineNet = Install<MockTextAgency>(AgencyFamily::CombineNet);

@@ -2,6 +2,7 @@
 
 #include "core/cipher.h"
 #include "core/tagged_text.h"
+#include "db/delivery_dao.h"
 #include "dispatch/delivery_dispatch.h"
 #include "dispatch/delivery_handlers.h"
 #include "dispatch/dispatch_frame.h"
@@ -220,12 +221,33 @@ TEST_F(Submit, ZcallStoresTheRequestAsReceived) {
     EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "agc_code"), "ZCALL0001");
 }
 
+// The new delivery starts clean: the cancelled one's rider and times stay with its own row, so
+// that the history shows no live delivery with a cancel time and the call dialog, reopened on
+// the order as the database gives it back, shows the fees the new delivery was called with.
 TEST_F(Submit, ACancelledDeliveryGetsASecondRow) {
     OrderRecord& order = StoredOrder("503");
     const int firstRow = order.delivery.dlvy_id;
-    order.delivery.agc_code = "ZCALL1";
-    order.delivery.dlvy_code = "Z-2";
-    order.delivery.dlvy_status = "5";
+    // Cancelled after a rider had picked it up, as the status pass and the cancel leave it.
+    OrderDeliveryPart& d = order.delivery;
+    d.agc_code = "ZCALL1";
+    d.dlvy_code = "Z-2";
+    d.dlvy_status = "5";
+    d.rider_nm = "김기사";
+    d.rider_phone = "010-9876-5432";
+    d.dlvy_submit_datetime = "2026-12-12 10:01:00";
+    d.dlvy_dispatch_datetime = "2026-12-12 10:02:00";
+    d.dlvy_pickup_datetime = "2026-12-12 10:12:00";
+    d.dlvy_cplt_datetime = "2026-12-12 10:14:00";
+    d.dlvy_cancel_datetime = "2026-12-12 10:15:00";
+    std::string err;
+    ASSERT_EQ(ModifyDlvyDao(session, order, &err), DaoOk) << err;
+    const char* const oldDelivery[] = {"rider_nm",
+                                       "rider_phone",
+                                       "dlvy_dispatch_datetime",
+                                       "dlvy_pickup_datetime",
+                                       "dlvy_cplt_datetime",
+                                       "dlvy_cancel_datetime"};
+
     std::string reply;
     ASSERT_EQ(DeliverySubmit(order, reply, "REQDL0001 <AGENCY_CODE>ZCALL1</AGENCY_CODE>"), 0);
     EXPECT_EQ(DeliveryRows(order.order_id), 2);
@@ -233,6 +255,21 @@ TEST_F(Submit, ACancelledDeliveryGetsASecondRow) {
     EXPECT_EQ(order.delivery.dlvy_resubmit, 0);
     EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_status"), "1");
     EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "order_id"), std::to_string(order.order_id));
+    EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_submit_datetime"), kNow);
+    for (const char* column : oldDelivery) {
+        EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, column), "") << column;
+        EXPECT_NE(DeliveryColumn(firstRow, column), "") << column;
+    }
+    EXPECT_EQ(order.delivery.rider_nm, "");
+    EXPECT_EQ(order.delivery.dlvy_cancel_datetime, "");
+
+    OrderDeliveryPart live;
+    ASSERT_EQ(COrderDao::SelectDeliveryPart(order.delivery.dlvy_id, live, &err), DaoOk) << err;
+    EXPECT_EQ(live.dlvy_submit_datetime, kNow);
+    EXPECT_EQ(live.dlvy_cancel_datetime, "");
+    EXPECT_EQ(live.rider_nm, "");
+    EXPECT_EQ(live.dlvy_base_charge, order.delivery.dlvy_base_charge);
+    EXPECT_FALSE(live.dlvy_base_charge.empty());
 }
 
 TEST_F(Submit, ARefusalAnswersWithTheAgencysCodeAndStoresNothing) {

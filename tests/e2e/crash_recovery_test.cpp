@@ -309,6 +309,10 @@ TEST_F(CrashRecoveryTest, KilledDuringAPrint) {
         auto plus = StartPlus();
         ASSERT_TRUE(WaitUntil([&] { return plus->HoldsOpen(stalled.Device()); }))
             << folder.ReadLog();
+        // The order thread stores the order beside the print, which the kill must find
+        // written: a kill before that is the crash before the order was taken.
+        ASSERT_TRUE(WaitUntil([&] { return StoredColumn("8201", "order_status") == "M"; }))
+            << folder.ReadLog();
         EXPECT_FALSE(stalled.Received());
     }
     folder.SetSetting("serial", LoopbackWorld::kPrinterPort, world.printer.Device());

@@ -4,11 +4,14 @@
 // is stored with the agency's code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "agencies/agency_registration.h"
+#include "core/endpoints.h"
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/tagged_text.h"
@@ -93,6 +96,17 @@ class FamilyAgenciesTest : public ::testing::Test {
         std::string err;
         EXPECT_EQ(COrderDao::InsertOrders(session, orders, nullptr, &err), DaoOk) << err;
         return *it->second;
+    }
+
+    // Every column of the order's delivery rows, as the database holds them.
+    std::vector<std::string> StoredDeliveryRows(int orderId) {
+        std::vector<std::string> cells;
+        orderDb.Query("SELECT * FROM s_delivery WHERE order_id = ? ORDER BY dlvy_id", {orderId},
+                      [&](const Row& row) {
+                          for (std::size_t i = 0; i < row.Size(); ++i) cells.push_back(row.At(i));
+                          cells.push_back("|");
+                      });
+        return cells;
     }
 
     std::string StoredDelivery(int orderId, const std::string& column) {
@@ -590,6 +604,85 @@ TEST_F(FamilyAgenciesTest, AnOrderTheStatusStoreRefusedIsReportedAndLeftPending)
         EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_status"), "P");
         EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), dlvyCode);
         EXPECT_FALSE(world.statusServer.FindDelivery(c.agency.linkCode, dlvyCode));
+    }
+    secrets_scan::ExpectNoSecretsInClear(folder);
+}
+
+// The connection refused at the agencies' hosts, and then at the address searches as well:
+// nothing reached any agency, so whatever the family's way of reading its replies, the submit
+// ends with a failure that says why, never a success word or an unreadable reply, the delivery
+// row is as it was and staff may call again.
+TEST_F(FamilyAgenciesTest, EveryFamilysSubmitThatReachedNobodyLeavesTheRowAsItWas) {
+    const std::string dead = "127.0.0.1:" + std::to_string(DeadPort());
+    const std::vector<std::string> addressSearches = {
+        world.geocodePage.ConnectTo(), world.kakao.ConnectTo(GetEndpointHost("kakao_local"), 443)};
+    // The world's connect_to entries ("host:port:127.0.0.1:<the fake's port>") sent to the dead
+    // port, but for the address searches while they are up.
+    const auto down = [&](bool addressSearchUp) {
+        const std::string redirects = GetSetting("network", "connect_to");
+        std::string text;
+        for (std::size_t start = 0; start < redirects.size();) {
+            const std::size_t end = std::min(redirects.find(',', start), redirects.size());
+            std::string entry = redirects.substr(start, end - start);
+            start = end + 1;
+            if (!addressSearchUp || std::find(addressSearches.begin(), addressSearches.end(),
+                                              entry) == addressSearches.end())
+                entry = entry.substr(0, entry.rfind(':', entry.rfind(':') - 1) + 1) + dead;
+            text += (text.empty() ? "" : ",") + entry;
+        }
+        return text;
+    };
+    const std::string upAgain = GetSetting("network", "connect_to");
+    const std::string agenciesDown = down(true), everythingDown = down(false);
+
+    std::vector<std::string> agencies = {std::string(LoopbackWorld::kAgencyName) +
+                                         LoopbackWorld::kAgencyNick};
+    for (const LoopbackWorld::LinkedAgency& agency :
+         {LoopbackWorld::kBeyondAgency, LoopbackWorld::kDaligoAgency, LoopbackWorld::kRoadvoyAgency,
+          LoopbackWorld::kVroongAgency, LoopbackWorld::kModoocallAgency,
+          LoopbackWorld::kCPlusNSoftAgency, LoopbackWorld::kBarogoAgency,
+          LoopbackWorld::kSaenggakdaeroAgency, LoopbackWorld::kDelionAgency,
+          LoopbackWorld::kMoacallAgency, LoopbackWorld::kMannaPlanetAgency,
+          LoopbackWorld::kCombineNetAgency})
+        agencies.push_back(Code(agency));
+    int n = 0;
+    for (const std::string* redirects : {&agenciesDown, &everythingDown}) {
+        SCOPED_TRACE(redirects == &agenciesDown ? "the agencies down" : "everything down");
+        for (const std::string& agency : agencies) {
+            SCOPED_TRACE(agency);
+            folder.SetSetting("network", "connect_to", upAgain);
+            const std::string odIdx = std::to_string(8200 + n++);
+            const std::string dlvyCode = "26121210000" + odIdx;
+            OrderRecord& order = StoredOrder(odIdx, dlvyCode);
+            const std::vector<std::string> stored = StoredDeliveryRows(order.order_id);
+            folder.SetSetting("network", "connect_to", *redirects);
+            const std::size_t logged = folder.ReadLog().size();
+            std::string reply;
+            const int result =
+                DeliverySubmit(order, reply,
+                               "REQDL0001 <AGENCY_CODE>" + agency + "</AGENCY_CODE><DLVY_CODE>" +
+                                   dlvyCode + "</DLVY_CODE>");
+            if (redirects == &agenciesDown) {
+                EXPECT_EQ(result, 12029) << reply;
+            }
+            EXPECT_NE(result, 0);
+            const std::string code = TaggedValue(reply, "RESULT_CODE"),
+                              message = TaggedValue(reply, "MESSAGE");
+            EXPECT_NE(code, "0000") << reply;
+            EXPECT_FALSE(message.empty()) << reply;
+            EXPECT_EQ(message.find("OK"), std::string::npos) << reply;
+            EXPECT_EQ(message.find("Parsing"), std::string::npos) << reply;
+            // The families that look the address up first say that it went no further.
+            if (redirects == &everythingDown && (agency == Code(LoopbackWorld::kBeyondAgency) ||
+                                                 agency == Code(LoopbackWorld::kMoacallAgency))) {
+                EXPECT_EQ(message, "주소 검색 서버에 연결하지 못해 배달 요청을 보내지 않았습니다.");
+            }
+            EXPECT_EQ(StoredDeliveryRows(order.order_id), stored);
+            EXPECT_EQ(order.delivery.dlvy_status, "0");
+            const std::string log = folder.ReadLog().substr(logged);
+            EXPECT_EQ(log.find("DeliverySubmit pending."), std::string::npos) << log;
+            EXPECT_EQ(log.find("restore fail"), std::string::npos) << log;
+        }
     }
     secrets_scan::ExpectNoSecretsInClear(folder);
 }

@@ -1,7 +1,10 @@
 #include "loopback_world.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +69,18 @@ bool PrinterLine::WaitFor(const std::string& needle, std::chrono::milliseconds t
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+int DeadPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t length = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+    ::close(fd);
+    return ntohs(a.sin_port);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -204,14 +219,17 @@ void LoopbackWorld::SeedUserFolder() const {
          "'152', '1층', '37.5006', '127.0364', '2026-01-02 09:00:00.000', ?, '1', 1)",
          {std::string(kStoreName), std::string(kStorePhone), std::string(kStoreIndex)});
     Exec(qvst,
-         "INSERT INTO s_app (comp_id, app_code, app_name, app_comp_nm, link_code, is_open, "
-         "comp_enable) VALUES (1, ?, 'Zentoba', ?, ?, 1, 1)",
-         {std::string("Zentoba") + kStoreName, std::string(kStoreName), std::string(kStoreIndex)});
+         "INSERT INTO s_app (comp_id, app_code, app_name, app_comp_nm, link_code, net_auth_key, "
+         "shop_pw, is_open, comp_enable) VALUES (1, ?, 'Zentoba', ?, ?, ?, ?, 1, 1)",
+         {std::string("Zentoba") + kStoreName, std::string(kStoreName), std::string(kStoreIndex),
+          std::string(kAppAuthKey), std::string(kAppShopPassword)});
     Exec(qvst,
          "INSERT INTO s_dlvy (comp_id, agency_code, agency_name, agency_nick, link_code, "
-         "deposit, deposit_use, link_state) VALUES (1, ?, ?, ?, ?, 0, 0, 'L')",
+         "deposit, deposit_use, net_auth_key, shop_pw, link_state) VALUES (1, ?, ?, ?, ?, 0, 0, "
+         "?, ?, 'L')",
          {std::string(kAgencyName) + kAgencyNick, std::string(kAgencyName),
-          std::string(kAgencyNick), std::string(kAgencyLinkCode)});
+          std::string(kAgencyNick), std::string(kAgencyLinkCode), std::string(kAgencyAuthKey),
+          std::string(kAgencyShopPassword)});
     Exec(qvst,
          "INSERT INTO s_prt (comp_id, default_ch_cnt, default_rc_cnt, com_no, baudrate, "
          "is_storeinfo_use) VALUES (1, 1, 1, ?, '9600', 1)",

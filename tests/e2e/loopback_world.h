@@ -55,6 +55,9 @@ class PrinterLine {
     std::jthread m_reader;
 };
 
+// A port of 127.0.0.1 on which nothing listens.
+int DeadPort();
+
 // Everything outside the two programs, on 127.0.0.1, with a program folder that leads to it:
 // the ordering platform's web API (orders, stores and the launcher's sign-in on one host), the
 // maker's platform server, report server, delivery-status server and geocode page, the Kakao
@@ -86,6 +89,11 @@ class LoopbackWorld {
     // The code the platform's store mapping gives a link it was asked for.
     static constexpr char kMappedLinkCode[] = "ZM-7001";
     static constexpr char kPrinterPort[] = "COM9";
+    // The store keys the settings database holds for the app link and the relay agency.
+    static constexpr char kAppAuthKey[] = "nak-app-5f3a9c71";
+    static constexpr char kAppShopPassword[] = "spw-app-8d21e6";
+    static constexpr char kAgencyAuthKey[] = "nak-dlvy-2b7e40d9";
+    static constexpr char kAgencyShopPassword[] = "spw-dlvy-61c0af";
     // The agencies LinkFamilyAgencies adds: name, nick and the store's code there.
     struct LinkedAgency {
         const char* name;

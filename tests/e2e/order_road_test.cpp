@@ -347,7 +347,7 @@ TEST_F(OrderRoadTest, TheDetailHandsAnOrderToTheSaenggakdaeroProgramOnThePrinter
     COrderProcDlvyDetailDlg detail(&order, &dlg);
     EXPECT_TRUE(detail.HandOverP2P("생각대로", order));
     EXPECT_EQ(order.delivery.dlvy_status, "9");
-    const std::string frame = SaenggakdaeroHandOffFrame(SaenggakdaeroTicket(order));
+    const std::string frame = SaenggakdaeroHandOffFrame(SaenggakdaeroTicket(order)).value();
     ASSERT_TRUE(world.printer.WaitFor(frame, std::chrono::seconds(20)))
         << world.printer.Received().size();
     EXPECT_NE(frame.find(Utf8ToCp949("주문 금액 : 21,000\r\n")), std::string::npos);

@@ -6,12 +6,9 @@
 //
 // The workers run on a clock whose sleeps pass at once (a 25 s period takes milliseconds)
 // while the exchanges' time-outs run in real time.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include <any>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -65,19 +62,6 @@ std::size_t Count(const std::string& text, const std::string& needle) {
          at = text.find(needle, at + 1))
         ++n;
     return n;
-}
-
-// A port of 127.0.0.1 on which nothing listens.
-int DeadPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-    ::close(fd);
-    return ntohs(a.sin_port);
 }
 
 enum class Fault { Down, Hung, ServerError, NotAReply, CutOff };
@@ -222,9 +206,23 @@ TEST_P(PlatformFaults, AFailedOrderListIsRetriedEachPeriodAndNoOrderIsMadeUp) {
         EXPECT_TRUE(map.empty());
     }
     for (unsigned id : window.Ids()) EXPECT_NE(id, static_cast<unsigned>(WM_PRINT_ORDER));
-    // The platform answers again: the order comes at the next period, stored and printed.
+    // Staff were told once that no orders arrive, with no poll come through since the start.
+    auto pollStates = [&] {
+        std::vector<OrderPollState> states;
+        for (const auto& m : window.Messages())
+            if (m.id == WM_ORDER_POLL_STATE)
+                states.push_back(std::any_cast<OrderPollState>(m.payload));
+        return states;
+    };
+    ASSERT_EQ(pollStates().size(), 1u);
+    EXPECT_TRUE(pollStates()[0].failing);
+    EXPECT_EQ(pollStates()[0].lastReceived, "");
+    // The platform answers again: the order comes at the next period, stored and printed, and
+    // the line goes.
     Mend(FakePlatform::kOrderListPath);
     ASSERT_TRUE(WaitUntil([&] { return Stored("1001", "order_status") == "M"; })) << Log();
+    ASSERT_TRUE(WaitUntil([&] { return pollStates().size() == 2; })) << Log();
+    EXPECT_FALSE(pollStates()[1].failing);
     EXPECT_EQ(orders.State(), 1);
     std::lock_guard lock(g_csOrderMap);
     EXPECT_EQ(map.size(), 1u);
@@ -361,7 +359,8 @@ TEST_P(WorldFaults, AFailedAddressSearchFindsNothing) {
         world.kakao.Enqueue(FaultyReply(GetParam()));
     GeocodeAddress found;
     found.region1 = "kept";
-    EXPECT_LT(GetGeocode(found, "서울 강남구 역삼동 823"), 0);
+    // A negative result, or the network error code of a server that did not answer.
+    EXPECT_NE(GetGeocode(found, "서울 강남구 역삼동 823"), 0);
     EXPECT_EQ(found.region1, "kept");
     EXPECT_TRUE(found.gps_lat.empty());
 }

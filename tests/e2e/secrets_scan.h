@@ -1,12 +1,14 @@
 #pragma once
-// After an end-to-end road: no key, token, password, password hash, HW_KEY or customer phone
-// may stand in clear in what the programs leave behind: the logs and every column of the
-// program folder's databases. The secrets are taken from the folder's settings and from the
-// loopback world's account and order, not written down twice.
+// After an end-to-end road: no key, token, password, password hash, HW_KEY, store key or
+// customer phone may stand in clear in what the programs leave behind: the logs and every column
+// of the program folder's databases; and no customer's coordinates or rider's name in the logs
+// (the order's rows keep them by design). The secrets are taken from the folder's settings, its
+// settings databases and the loopback world's account and order, not written down twice.
 //
 // The account row is where the launcher hands the session over to Zentoba Plus: its
 // AccessID, AccessToken and cert_key columns hold those values by design and are the one
-// place they may be.
+// place they may be; so do the store keys' own columns (shop_pw, net_auth_key of s_app and
+// s_dlvy).
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
 
@@ -28,7 +30,33 @@ namespace secrets_scan {
 struct Secret {
     std::string name;
     std::string value;
+    bool logsOnly = false;  // a value the databases hold by design
 };
+
+// The store keys' tables and columns, where they are held by design.
+inline bool IsStoreKeyColumn(const std::string& table, const std::string& column) {
+    return (table == "s_app" || table == "s_dlvy") &&
+           (column == "shop_pw" || column == "net_auth_key");
+}
+
+// Every store key of the folder's settings databases: shop_pw and net_auth_key of the app links
+// and of the agency links.
+inline void AddStoreKeys(const TempProgramFolder& folder, std::vector<Secret>& secrets) {
+    namespace fs = std::filesystem;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.Path())) {
+        if (!entry.is_regular_file() || entry.path().filename() != "QVST.mdb") continue;
+        Database db;
+        ASSERT_EQ(db.Open(entry.path().string()), 0) << entry.path();
+        for (const char* table : {"s_app", "s_dlvy"})
+            db.Query(std::string("SELECT shop_pw, net_auth_key FROM ") + table, {},
+                     [&](const Row& row) {
+                         for (const char* column : {"shop_pw", "net_auth_key"})
+                             if (row[column].size() >= 8)
+                                 secrets.push_back(
+                                     {std::string(table) + "." + column, row[column]});
+                     });
+    }
+}
 
 // The first 20 digits of a SHA-256 in hex, as the launcher sends a password or the machine.
 inline std::string Hash20(const std::string& text) {
@@ -80,12 +108,18 @@ inline std::vector<Secret> SecretsOf(const TempProgramFolder& folder) {
     // The customer's phone of LoopbackWorld::AddOrder, with and without its hyphens.
     secrets.push_back({"customer phone", "010-1234-5678"});
     secrets.push_back({"customer phone", "01012345678"});
+    // Where that order's customer lives, and the rider the agencies of the world report.
+    secrets.push_back({"customer longitude", "127.0366", true});
+    secrets.push_back({"customer latitude", "37.5012", true});
+    secrets.push_back({"rider name", "김기사", true});
+    AddStoreKeys(folder, secrets);
     return secrets;
 }
 
 inline void ExpectNotIn(const std::vector<Secret>& secrets, const std::string& where,
-                        const std::string& text) {
+                        const std::string& text, bool log = true) {
     for (const Secret& s : secrets) {
+        if (s.logsOnly && !log) continue;
         std::string lower = s.value;
         std::transform(lower.begin(), lower.end(), lower.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -123,8 +157,9 @@ inline void ExpectNoSecretsInClear(const TempProgramFolder& folder) {
                         const bool handOver = table == "account" && (columns[i] == "AccessID" ||
                                                                      columns[i] == "AccessToken" ||
                                                                      columns[i] == "cert_key");
-                        if (!handOver)
-                            ExpectNotIn(secrets, path + " " + table + "." + columns[i], row.At(i));
+                        if (!handOver && !IsStoreKeyColumn(table, columns[i]))
+                            ExpectNotIn(secrets, path + " " + table + "." + columns[i], row.At(i),
+                                        false);
                     }
                 });
             }

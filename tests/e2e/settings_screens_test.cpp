@@ -18,6 +18,7 @@
 #include "loopback_world.h"
 #include "os/cp949.h"
 #include "platform/shared_state.h"
+#include "printing/print_thread.h"
 #include "settings/manage_dlg.h"
 #include "support/settings_lists.h"
 #include "support/test_prompter.h"
@@ -39,8 +40,11 @@ class SandboxSettingsTest : public ::testing::Test, public MessageTarget {
         manage.SetLists(&companies, &apps, &deliveries, &printers);
         Send(WM_SETTINGS_CHANGED);
         manage.show();
+        // The main window's print thread, which the sample print goes through.
+        GetPrintThread().Start();
     }
     void TearDown() override {
+        GetPrintThread().Stop();
         for (int f = 0; f <= static_cast<int>(AgencyFamily::MannaPlanet); ++f)
             RegisterAgencyClient(static_cast<AgencyFamily>(f), nullptr);
         g_pSettingsDb = nullptr;

@@ -38,13 +38,15 @@ std::string HostName(const std::string& hostHeader) {
     return hostHeader.substr(0, hostHeader.rfind(':'));
 }
 
-std::string FormDecoded(const std::string& text) {
+namespace {
+
+std::string PercentDecoded(const std::string& text, bool plusAsBlank) {
     auto hex = [](char c) {
         return std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10;
     };
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
+        if (text[i] == '+' && plusAsBlank) {
             out += ' ';
         } else if (text[i] == '%' && i + 2 < text.size() &&
                    std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
@@ -56,6 +58,16 @@ std::string FormDecoded(const std::string& text) {
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::string FormDecoded(const std::string& text) {
+    return PercentDecoded(text, true);
+}
+
+std::string PathDecoded(const std::string& text) {
+    return PercentDecoded(text, false);
 }
 
 std::string FormValueOf(const std::string& pairs, const std::string& name) {

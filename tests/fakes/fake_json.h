@@ -15,9 +15,11 @@ std::string WriteJsonLine(const Json::Value& value);
 int HostPort(const std::string& hostHeader);
 std::string HostName(const std::string& hostHeader);
 
-// A form-encoded text decoded as the agencies' servers read a form value, a query value or a
-// path part: "+" a blank, "%xx" a byte.
+// A form-encoded text decoded as the agencies' servers read a form value or a query value:
+// "+" a blank, "%xx" a byte.
 std::string FormDecoded(const std::string& text);
+// A part of a URL's path decoded as a server reads it: "%xx" a byte, "+" a plus.
+std::string PathDecoded(const std::string& text);
 // The value of `name` among the name=value pairs of a form body or a query, decoded; "" when
 // absent.
 std::string FormValueOf(const std::string& pairs, const std::string& name);

@@ -19,7 +19,7 @@ FakeModoocall::Request Read(const RecordedRequest& request) {
     r.authKey = request.Header("auth-key");
     const std::string& path = request.path;
     const std::string& method = request.method;
-    auto after = [&](const std::string& prefix) { return FormDecoded(path.substr(prefix.size())); };
+    auto after = [&](const std::string& prefix) { return PathDecoded(path.substr(prefix.size())); };
     if (method == "GET" && path.starts_with("/ext/price/")) {
         r.operation = "price";
         r.pathValue = after("/ext/price/");

@@ -17,7 +17,7 @@ std::vector<std::string> PathParts(const std::string& path) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t slash = path.find('/', start);
-        parts.push_back(FormDecoded(path.substr(start, slash - start)));
+        parts.push_back(PathDecoded(path.substr(start, slash - start)));
         if (slash == std::string::npos) return parts;
         start = slash + 1;
     }
@@ -48,7 +48,7 @@ FakeRoadvoy::Request Read(const RecordedRequest& request) {
         }
     } else if (path.starts_with(kFranchisePrefix) && method == "GET") {
         r.operation = "franchise";
-        r.bizNo = FormDecoded(path.substr(sizeof kFranchisePrefix - 1));
+        r.bizNo = PathDecoded(path.substr(sizeof kFranchisePrefix - 1));
     } else if (path == kLinkPath && method == "POST") {
         r.operation = "link";
     }

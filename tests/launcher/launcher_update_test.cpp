@@ -451,7 +451,7 @@ TEST_F(LauncherUpdateTest, AnUnlistedFileIsSkippedWhileTheOthersApply) {
     const std::string program = Program();
     server.SetUpdateFileContent("Zentoba Plus.exe", program);
     server.SetUpdateFileContent("libevil.so", Content(5000, 3));
-    server.SetUpdateFileContent("setup.exe", Content(6000, 4));
+    server.SetUpdateFileContent("setup.exe", program);
     server.SetUpdateFiles(
         {{"Zentoba Plus.exe", "1.58.0"}, {"libevil.so", "1.58.0"}, {"setup.exe", "1.58.0"}});
     TempProgramFolder::WriteFile(folder.File("zentoba-plus"), "old program");
@@ -464,7 +464,7 @@ TEST_F(LauncherUpdateTest, AnUnlistedFileIsSkippedWhileTheOthersApply) {
 
     EXPECT_TRUE(TempProgramFolder::ReadFile(folder.File("zentoba-plus")) == program);
     EXPECT_EQ(Mode(folder.File("zentoba-plus")), 0755u);
-    EXPECT_TRUE(TempProgramFolder::ReadFile(folder.File("setup.exe")) == Content(6000, 4));
+    EXPECT_TRUE(TempProgramFolder::ReadFile(folder.File("setup.exe")) == program);
     EXPECT_EQ(Mode(folder.File("setup.exe")), 0755u);
     for (const std::string& page : PagesAsked())
         EXPECT_EQ(page.find("libevil.so"), std::string::npos) << page;
@@ -583,7 +583,7 @@ TEST_F(LauncherUpdateTest, ApplyingNeverTouchesTheLauncherNorLosesAnInstalledFil
     // The launcher's own download, under the name Zentoba Plus swaps in at its next start.
     TempProgramFolder::WriteFile(Pending("zentoba-launcher"), Program());
     TempProgramFolder::WriteFile(Pending("libcore.so"), "new library");
-    TempProgramFolder::WriteFile(Pending("setup.exe"), "new installer");
+    TempProgramFolder::WriteFile(Pending("setup.exe"), Program());
     // A file that cannot be put in place: its target is a folder with something in it.
     fs::create_directories(folder.File("plugins/inside"));
     TempProgramFolder::WriteFile(Pending("plugins"), "new plugins");
@@ -604,7 +604,7 @@ TEST_F(LauncherUpdateTest, ApplyingNeverTouchesTheLauncherNorLosesAnInstalledFil
     EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("libcore.so")), "new library");
     // Only the programs and the installer are made runnable.
     EXPECT_EQ(Mode(folder.File("libcore.so")), 0644u);
-    EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("setup.exe")), "new installer");
+    EXPECT_TRUE(TempProgramFolder::ReadFile(folder.File("setup.exe")) == Program());
     EXPECT_EQ(Mode(folder.File("setup.exe")), 0755u);
     for (const char* stray : {"Zentoba Launcher.exe", "Zentoba Plus.exe", "ZENTOBA LAUNCHER.EXE"})
         EXPECT_FALSE(fs::exists(folder.File(stray))) << stray;
@@ -614,7 +614,7 @@ TEST_F(LauncherUpdateTest, ApplyingNeverTouchesTheLauncherNorLosesAnInstalledFil
     EXPECT_TRUE(Logged("[ApplyUpdateFiles] zentoba-plus_ missing; zentoba-plus kept"));
 }
 
-TEST_F(LauncherUpdateTest, AProgramThatCannotRunOnThisMachineIsNotInstalled) {
+TEST_F(LauncherUpdateTest, AProgramOrInstallerThatCannotRunOnThisMachineIsNotInstalled) {
     std::string otherMachine = Program();
     otherMachine[18] = static_cast<char>(otherMachine[18] ^ 0x7F);  // e_machine
     std::string otherClass = Program();
@@ -634,37 +634,44 @@ TEST_F(LauncherUpdateTest, AProgramThatCannotRunOnThisMachineIsNotInstalled) {
         {"an object file", object, "an ELF file that is no program"},
         {"a cut-off header", Program().substr(0, 12), "shorter than an ELF header"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Exec("config.mdb", "DELETE FROM versions");
-        AddVersionRow("Zentoba Plus.exe", "1.57.0", "1.58.0");
-        TempProgramFolder::WriteFile(folder.File("zentoba-plus"), "installed");
-        TempProgramFolder::WriteFile(Pending("zentoba-plus"), c.download);
+    // Either program, and the installer Zentoba Plus starts at its next start.
+    const std::pair<std::string, std::string> targets[] = {{"Zentoba Plus.exe", "zentoba-plus"},
+                                                           {"setup.exe", "setup.exe"}};
+    for (const auto& [name, file] : targets) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(name + ": " + c.name);
+            Exec("config.mdb", "DELETE FROM versions");
+            AddVersionRow(name, "1.57.0", "1.58.0");
+            TempProgramFolder::WriteFile(folder.File(file), "installed");
+            TempProgramFolder::WriteFile(Pending(file), c.download);
+            TestPrompter boxes;
+            updates = {{name, "1.58.0"}};
+
+            update.ApplyUpdateFiles();
+            EXPECT_EQ(TempProgramFolder::ReadFile(folder.File(file)), "installed");
+            EXPECT_TRUE(TempProgramFolder::ReadFile(Pending(file)) == c.download);
+            EXPECT_EQ(Rows("config.mdb", "SELECT cur_ver, down_ver FROM versions"),
+                      std::vector<std::string>{"1.57.0|1.58.0"});
+            EXPECT_TRUE(Logged("[ApplyUpdateFiles] " + name + " refused: " + file + "_ is " +
+                               c.why + "; " + file + " kept"));
+            EXPECT_EQ(boxes.Texts(),
+                      std::vector<std::string>{
+                          "업데이트 받은 " + name +
+                          " 파일은 이 컴퓨터에서 실행할 수 없는 프로그램이어서 설치하지 "
+                          "않았습니다.\n설치되어 있던 프로그램으로 계속합니다. 업데이트 서버의 "
+                          "파일을 확인해 주세요."});
+        }
+
+        // The next download brings a program of this machine: it goes in.
+        TempProgramFolder::WriteFile(Pending(file), Program());
         TestPrompter boxes;
-        updates = {{"Zentoba Plus.exe", "1.58.0"}};
-
         update.ApplyUpdateFiles();
-        EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("zentoba-plus")), "installed");
-        EXPECT_TRUE(TempProgramFolder::ReadFile(Pending("zentoba-plus")) == c.download);
-        EXPECT_EQ(Rows("config.mdb", "SELECT cur_ver, down_ver FROM versions"),
-                  std::vector<std::string>{"1.57.0|1.58.0"});
-        EXPECT_TRUE(Logged("[ApplyUpdateFiles] Zentoba Plus.exe refused: zentoba-plus_ is " +
-                           c.why + "; zentoba-plus kept"));
-        EXPECT_EQ(boxes.Texts(),
-                  std::vector<std::string>{
-                      "업데이트 받은 Zentoba Plus.exe 파일은 이 컴퓨터에서 실행할 수 없는 "
-                      "프로그램이어서 설치하지 않았습니다.\n설치되어 있던 프로그램으로 "
-                      "계속합니다. 업데이트 서버의 파일을 확인해 주세요."});
+        EXPECT_TRUE(TempProgramFolder::ReadFile(folder.File(file)) == Program()) << name;
+        EXPECT_EQ(Mode(folder.File(file)), 0755u) << name;
+        EXPECT_EQ(Rows("config.mdb", "SELECT cur_ver FROM versions"),
+                  std::vector<std::string>{"1.58.0"});
+        EXPECT_TRUE(boxes.Texts().empty());
     }
-
-    // The next download brings a program of this machine: it goes in.
-    TempProgramFolder::WriteFile(Pending("zentoba-plus"), Program());
-    TestPrompter boxes;
-    update.ApplyUpdateFiles();
-    EXPECT_TRUE(TempProgramFolder::ReadFile(folder.File("zentoba-plus")) == Program());
-    EXPECT_EQ(Rows("config.mdb", "SELECT cur_ver FROM versions"),
-              std::vector<std::string>{"1.58.0"});
-    EXPECT_TRUE(boxes.Texts().empty());
 }
 
 TEST_F(LauncherUpdateTest, TheAccountTheSettingsAndTheDataAreNeverReplaced) {

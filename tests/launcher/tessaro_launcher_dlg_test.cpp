@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <atomic>
 #include <filesystem>
 #include <optional>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "../controls/pixels.h"
+#include "controls/gui_thread_call.h"
 #include "controls/qt_prompter.h"
 #include "core/messages.h"
 #include "launcher/launcher_programs.h"
@@ -436,6 +438,37 @@ TEST_F(LauncherDlgTest, KeysTheTopBarAndTheWebPages) {
               (std::vector<std::string>{"http://web.zentoba.example/member/join.php",
                                         "http://web.zentoba.example/member/find_id.php",
                                         "http://web.zentoba.example/member/find_pw.php"}));
+}
+
+// The launcher is frameless and runs modally: its boxes belong to it and open on top of it,
+// never behind it, where sign-in would look stuck.
+TEST_F(LauncherDlgTest, ItsBoxesOpenOnTopOfIt) {
+    QtPrompter boxes(kLauncherWindowTitle);
+    SetPrompter(&boxes);
+    ResumeGuiThreadCalls();
+    std::string text;
+    QWidget* owner = nullptr;
+    QWindow* transientFor = nullptr;
+    QTimer staff;
+    QObject::connect(&staff, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                text = box->text().toStdString();
+                owner = box->parentWidget();
+                transientFor = box->windowHandle()->transientParent();
+                box->button(QMessageBox::Ok)->click();
+            }
+    });
+    staff.start(5);
+    QTimer::singleShot(0, &dlg, [&] {
+        dlg.OnBnClickedLogin();  // nothing typed
+        dlg.done(0);
+    });
+    dlg.DoModal();
+    SetPrompter(&prompter);
+    EXPECT_EQ(text, "아이디를 입력하세요.");
+    EXPECT_EQ(owner, &dlg);
+    EXPECT_EQ(transientFor, dlg.windowHandle());
 }
 
 // A box a worker waits for is answered, with its cautious choice, once the window goes: the

@@ -2,8 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+
 #include "core/cipher.h"
 #include "core/messages.h"
+#include "core/tagged_text.h"
+#include "db/dao.h"
+#include "platform/order_change.h"
 #include "platform_fixture.h"
 
 namespace {
@@ -150,3 +160,243 @@ TEST_F(OrderThreadTest, InitZentobaClientMakesTheStoredAccountTheClient) {
 }
 
 }  // namespace
+
+// The platform lists an order it cancelled at every fetch; the status pass drops it from the
+// open orders each time. It arrived, and was stored, once: the log says so once.
+TEST_F(OrderThreadTest, AListedFinishedOrderIsLoggedAsNewAndInsertedOnlyOnce) {
+    std::atomic<int> lists{0};
+    platform.SetObserver([&](const RecordedRequest& r) {
+        if (r.path == FakePlatform::kOrderListPath) ++lists;
+    });
+    platform.AddOrder("9001", "77", "5");
+    platform.AddOrder("9002", "77", "1");
+
+    ASSERT_EQ(worker.OrderThreadStart(), 0);
+    // Fetches at 0, 26, 52 and 78 s and the status passes at 0 and 61 s between them.
+    ASSERT_TRUE(platform.Peer().WaitForRequests(7, std::chrono::seconds(20)));
+    ASSERT_EQ(worker.OrderThreadStop(), 0);
+    ASSERT_GE(lists.load(), 4);
+
+    const std::string log = Log();
+    auto count = [&](const std::string& text) {
+        int n = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    };
+    for (const char* odIdx : {"9001", "9002"}) {
+        SCOPED_TRACE(odIdx);
+        EXPECT_EQ(count(std::string("[CZentoba::GetZentobaOrders] NEW ORDER ") + odIdx + ","), 1)
+            << log;
+        EXPECT_EQ(count(std::string("[COrderDao::InsertOrders] New Order Insert ") + odIdx), 1);
+    }
+    EXPECT_EQ(Stored("9001", "order_status"), "C");
+}
+
+// A disk that fills up under the order database and is freed again, and what staff do with an
+// order meanwhile: the fetched order is shown and accepted though it cannot be stored, each
+// failed write is an ERROR line, the window hears once that orders are not stored and once
+// that they are again, and the accepted order reaches the database as accepted.
+class OrderStoreFailureTest : public OrderThreadTest {
+  protected:
+    // The database may grow no further than it is now, as on a full disk ("database or disk is
+    // full"); `free` lifts the bound again.
+    void SetDiskFull(bool full) {
+        std::lock_guard lock(g_csOrderDb);
+        std::string pages = "1073741823";
+        if (full)
+            orderDb.Query("PRAGMA page_count", {}, [&](const Row& row) { pages = row.At(0); });
+        orderDb.Query("PRAGMA max_page_count = " + pages, {}, [](const Row&) {});
+    }
+    // A party order of forty menus: its menu alone needs pages the full disk does not have.
+    static std::string PartyOrderMembers() {
+        std::string goods;
+        for (int i = 1; i <= 40; ++i) {
+            if (!goods.empty()) goods += ',';
+            goods += R"({"sb_name":"모둠 초밥 세트 )" + std::to_string(i) +
+                     R"(","sb_cnt":"2","option":[{"sbl_group_name":"기본","sbl_name":"대",)"
+                     R"("sbl_price":"32000"},{"sbl_group_name":"추가","sbl_name":"장국",)"
+                     R"("sbl_price":"1500"}]})";
+        }
+        return R"("od_num":"B9001","od_regdate":"2026-12-12 10:29:00","od_hp":"010-2222-3333",)"
+               R"("od_addr1":"서울 중구 을지로 1-1","od_addr2":"101동 202호",)"
+               R"("od_total_amount":"2680000","goods":[)" +
+               goods + "]";
+    }
+    std::vector<OrderStoreState> StoreStates() const {
+        std::vector<OrderStoreState> states;
+        for (const auto& m : window.Messages())
+            if (m.id == WM_ORDER_STORE_STATE)
+                states.push_back(std::any_cast<OrderStoreState>(m.payload));
+        return states;
+    }
+    // Waits (in real time: the worker runs on its own) until the condition holds.
+    static bool WaitUntil(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    // Staff accept the order in its detail, as the window's handler does it: on a copy, which
+    // goes back into the map once the platform took the change.
+    void AcceptAsStaff(const std::string& odIdx) {
+        OrderRecord copy;
+        {
+            std::lock_guard lock(g_csOrderMap);
+            OrderRecord* order = Order(odIdx);
+            ASSERT_NE(order, nullptr);
+            copy = *order;
+        }
+        std::string text, reply;
+        AppendTag(text, "LINK_CODE", copy.app_link_code);
+        AppendTag(text, "ORDER_CODE", copy.app_order_id);
+        AppendTag(text, "STATUS_CODE", "M");
+        AppendTag(text, "WAIT_TIME", "30");
+        ASSERT_EQ(ZentobaOrderChange(text, copy, reply), 0) << reply;
+        std::lock_guard lock(g_csOrderMap);
+        OrderRecord* order = Order(odIdx);
+        ASSERT_NE(order, nullptr);
+        CopyWorkingCopy(*order, copy);
+    }
+    int InsertFailures() const {
+        const std::string log = Log();
+        const std::string line = "[OrderThread] InsertOrders failed at order 9001: ";
+        int n = 0;
+        for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+        return n;
+    }
+};
+
+TEST_F(OrderStoreFailureTest, AnOrderAcceptedWhileItCannotBeStoredReachesTheDatabaseAccepted) {
+    platform.AddOrder("9001", "77", "1", PartyOrderMembers());
+    // The status pass learns nothing from the platform: only staff accept the order.
+    platform.Refuse(FakePlatform::kOrderCheckPath, "점검중");
+    SetDiskFull(true);
+
+    ASSERT_EQ(worker.OrderThreadStart(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return InsertFailures() >= 3; })) << Log();
+    {
+        std::lock_guard lock(g_csOrderMap);
+        OrderRecord* order = Order("9001");
+        ASSERT_NE(order, nullptr) << "shown though not stored";
+        EXPECT_EQ(order->db_insert_pending, 1);
+    }
+    EXPECT_EQ(Stored("9001", "order_status"), "");
+    AcceptAsStaff("9001");
+    EXPECT_EQ(platform.Status("9001"), "3");
+
+    SetDiskFull(false);
+    ASSERT_TRUE(WaitUntil([&] { return StoreStates().size() >= 2; })) << Log();
+    ASSERT_EQ(worker.OrderThreadStop(), 0);
+
+    EXPECT_EQ(Stored("9001", "order_status"), "M");
+    EXPECT_NE(Stored("9001", "order_submit_datetime"), "");
+    const auto states = StoreStates();
+    ASSERT_EQ(states.size(), 2u) << "one notice for the run of failures, one when it ends";
+    EXPECT_TRUE(states[0].failing);
+    EXPECT_NE(states[0].cause.find("database or disk is full"), std::string::npos)
+        << states[0].cause;
+    EXPECT_FALSE(states[1].failing);
+    const std::string log = Log();
+    EXPECT_NE(log.find("ERROR   2026-12-12 10:30:00 [OrderThread] InsertOrders failed at order "
+                       "9001: [13] "),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[OrderThread] orders are stored again"), std::string::npos);
+    // The failed writes put nothing of the customer's in the log.
+    EXPECT_EQ(log.find("010-2222-3333"), std::string::npos);
+    EXPECT_EQ(log.find("101동"), std::string::npos);
+}
+
+// A read-only order database: the platform's cancel of a stored order cannot be written. The
+// finished order stays among the open ones until it is, and then leaves them.
+TEST_F(OrderStoreFailureTest, AStatusChangeOfAReadOnlyDatabaseIsKeptUntilItIsWritten) {
+    platform.AddOrder("9002", "77", "3");
+    ASSERT_EQ(worker.OrderThreadStart(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Stored("9002", "order_status") == "M"; })) << Log();
+    {
+        std::lock_guard lock(g_csOrderDb);
+        orderDb.Execute("PRAGMA query_only = 1");
+    }
+    platform.SetStatus("9002", "5");
+    auto updateFailures = [&] {
+        const std::string log = Log();
+        const std::string line = "[OrderThread] UpdateOrders failed at order 9002: ";
+        int n = 0;
+        for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+        return n;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return updateFailures() >= 2; })) << Log();
+    {
+        std::lock_guard lock(g_csOrderMap);
+        OrderRecord* order = Order("9002");
+        ASSERT_NE(order, nullptr) << "a cancel not yet written stays";
+        EXPECT_EQ(order->order_status, "C");
+    }
+    EXPECT_EQ(Stored("9002", "order_status"), "M");
+    {
+        std::lock_guard lock(g_csOrderDb);
+        orderDb.Execute("PRAGMA query_only = 0");
+    }
+    ASSERT_TRUE(WaitUntil([&] { return StoreStates().size() >= 2; })) << Log();
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(g_csOrderMap);
+        return Order("9002") == nullptr;
+    }));
+    ASSERT_EQ(worker.OrderThreadStop(), 0);
+
+    EXPECT_EQ(Stored("9002", "order_status"), "C");
+    EXPECT_NE(Stored("9002", "order_cancel_datetime"), "");
+    const auto states = StoreStates();
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_TRUE(states[0].failing);
+    EXPECT_NE(states[0].cause.find("readonly"), std::string::npos) << states[0].cause;
+    EXPECT_FALSE(states[1].failing);
+}
+
+// The platform fails the order polls: the window hears of it after the second failure in a
+// row, never after a single one, and hears that it is over at the next poll that succeeds.
+TEST_F(OrderStoreFailureTest, TwoFailedPollsInARowAreToldAndTheNextGoodOneEndsIt) {
+    auto pollStates = [&] {
+        std::vector<OrderPollState> states;
+        for (const auto& m : window.Messages())
+            if (m.id == WM_ORDER_POLL_STATE)
+                states.push_back(std::any_cast<OrderPollState>(m.payload));
+        return states;
+    };
+    std::mutex mutex;
+    // What the window had heard when each poll went out.
+    std::vector<std::size_t> toldBefore;
+    // Poll 2 fails alone, 4 and 5 fail in a row, every other succeeds.
+    platform.SetObserver([&](const RecordedRequest& r) {
+        if (r.path != FakePlatform::kOrderListPath) return;
+        std::lock_guard lock(mutex);
+        toldBefore.push_back(pollStates().size());
+        const std::size_t poll = toldBefore.size();
+        if (poll == 2 || poll == 4 || poll == 5)
+            platform.SetReply(FakePlatform::kOrderListPath, FakeReply::Json("", 503));
+        else
+            platform.ClearReply(FakePlatform::kOrderListPath);
+    });
+    ASSERT_EQ(worker.OrderThreadStart(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return pollStates().size() >= 2; })) << Log();
+    ASSERT_EQ(worker.OrderThreadStop(), 0);
+
+    const auto states = pollStates();
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_TRUE(states[0].failing);
+    // Poll 3, 52 s after the first at 10:30:00 of the fake clock, was the last that came through.
+    EXPECT_EQ(states[0].lastReceived, "10:30");
+    EXPECT_FALSE(states[1].failing);
+    std::lock_guard lock(mutex);
+    ASSERT_GE(toldBefore.size(), 6u);
+    EXPECT_EQ(std::vector<std::size_t>(toldBefore.begin(), toldBefore.begin() + 6),
+              (std::vector<std::size_t>{0, 0, 0, 0, 0, 1}))
+        << "told after the fifth poll, the second failure in a row, and no sooner";
+    const std::string log = Log();
+    EXPECT_NE(log.find("[OrderThread] 2 new-order polls in a row failed (last result "),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Http error["), std::string::npos) << "the cause of each failure";
+}

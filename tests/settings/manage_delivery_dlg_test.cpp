@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 #include "agencies/agency_registration.h"
@@ -71,7 +74,7 @@ class DeliveryPageTest : public SettingsFixture {
 };
 
 // The links one a row, a waiting one white on red; the agency box offers the names group by
-// group, each group ended by the blank entry; the code comes through 코드발행.
+// group and the blank entry once, at the end; the code comes through 코드발행.
 TEST_F(DeliveryPageTest, ListsTheLinksAndOffersTheAgencies) {
     EXPECT_EQ(manage->VisiblePage(), &Page());
     ASSERT_EQ(Page().List().GetItemCount(), 3);
@@ -88,11 +91,12 @@ TEST_F(DeliveryPageTest, ListsTheLinksAndOffersTheAgencies) {
     std::vector<int> blanks;
     for (int i = 0; i < agencies.count(); ++i)
         if (agencies.itemText(i) == " ") blanks.push_back(i);
-    ASSERT_EQ(blanks.size(), 4u);
-    EXPECT_EQ(agencies.itemText(blanks[0] - 1).toStdString(), "생각대로");
-    EXPECT_EQ(agencies.itemText(blanks[0] + 1).toStdString(), "모두의콜");
-    EXPECT_EQ(agencies.itemText(blanks[3] - 1).toStdString(), "만나제트콜");
-    EXPECT_EQ(agencies.count(), 60 + 4);
+    EXPECT_EQ(blanks, std::vector<int>{agencies.count() - 1});
+    const int groupEnd = agencies.findText("생각대로", Qt::MatchExactly);
+    ASSERT_GE(groupEnd, 0);
+    EXPECT_EQ(agencies.itemText(groupEnd + 1).toStdString(), "모두의콜");
+    EXPECT_EQ(agencies.itemText(agencies.count() - 2).toStdString(), "만나제트콜");
+    EXPECT_EQ(agencies.count(), 60 + 1);
 
     EXPECT_TRUE(Check("programCalls").isChecked());
     EXPECT_FALSE(Check("posCalls").isChecked());
@@ -100,6 +104,39 @@ TEST_F(DeliveryPageTest, ListsTheLinksAndOffersTheAgencies) {
     EXPECT_TRUE(Widget("save").isHidden());
     EXPECT_TRUE(Edit("linkCode").isReadOnly());
     Shot(*manage, "settings_delivery_page");
+}
+
+// The agency list opens below its box within the screen, and the page's link list opens at
+// its top however many links there are.
+TEST_F(DeliveryPageTest, AgencyListFitsTheScreenAndTheLinksOpenAtTheTop) {
+    std::string links;
+    for (int i = 0; i < 30; ++i)
+        links +=
+            "INSERT INTO s_dlvy (comp_id, agency_code, agency_name, agency_nick, link_code, "
+            "link_state) VALUES (1, '바로고" +
+            std::to_string(i) + "', '바로고', '지점" + std::to_string(i) + "', 'B-" +
+            std::to_string(i) + "', 'L');";
+    Sql(links);
+    mainWindow.Send(WM_SETTINGS_CHANGED, 0, 0, {});
+    manage->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(manage.get()));
+    manage->ChangeTab(3);
+    ASSERT_EQ(Page().List().GetItemCount(), 33);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Page().List().verticalScrollBar()->value(), 0);
+    EXPECT_GT(Page().List().verticalScrollBar()->maximum(), 0);
+
+    QComboBox& agencies = Page().AgencyBox();
+    agencies.showPopup();
+    QWidget* popup = agencies.view()->window();
+    ASSERT_TRUE(popup->isVisible());
+    const QRect screen = agencies.screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(popup->geometry())) << popup->geometry().height();
+    // A part of the names at a time, the rest a scroll away.
+    EXPECT_LE(agencies.view()->viewport()->height(),
+              agencies.maxVisibleItems() * agencies.view()->sizeHintForRow(0));
+    EXPECT_LT(agencies.maxVisibleItems(), agencies.count());
+    agencies.hidePopup();
 }
 
 // A click shows the link of that exact agency name: 빠른배송, not 빠른배송v2 listed before it.

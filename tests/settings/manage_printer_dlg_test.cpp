@@ -3,18 +3,25 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 #include <filesystem>
 
 #include "core/settings.h"
 #include "os/cp949.h"
 #include "printing/kitchen_ticket.h"
+#include "printing/print_order.h"
+#include "printing/print_thread.h"
 #include "printing/receipt.h"
+#include "printing/serial_printer.h"
 #include "settings/manage_printer_dlg.h"
 #include "settings/sample_print.h"
 #include "settings_fixture.h"
+#include "support/gui_pump.h"
 #include "support/printer_pty.h"
 
 namespace fs = std::filesystem;
@@ -45,8 +52,11 @@ class PrinterPageTest : public SettingsFixture {
         g_receiptHeadText.clear();
         g_receiptTailText.clear();
         g_receiptOriginText.clear();
+        // The main window's print thread, which the sample print goes through.
+        GetPrintThread().Start();
     }
     void TearDown() override {
+        GetPrintThread().Stop();
         g_receiptHeadText.clear();
         g_receiptTailText.clear();
         g_receiptOriginText.clear();
@@ -238,8 +248,8 @@ TEST_F(PrinterPageTest, SaveChecksInOrderAndWritesANewPrinter) {
     Page().OnBnClickedSave();
     Page().OnBnClickedAdd();
     ASSERT_EQ(Page().List().GetItemCount(), 3);
-    EXPECT_EQ(Page().List().GetItemState(2, LVIS_SELECTED), 0u);  // 추가 selects nothing
-    Select(2);
+    // 추가 selects the new row: what is typed next is saved on it.
+    EXPECT_EQ(Page().List().GetSelectedIndex(), 2);
     Page().OnBnClickedSave();
     Choose("store", "김밥천국");
     Page().OnBnClickedSave();
@@ -275,6 +285,27 @@ TEST_F(PrinterPageTest, SaveChecksInOrderAndWritesANewPrinter) {
     ASSERT_EQ(Page().List().GetItemCount(), 3);
     EXPECT_EQ(Row(1), (std::vector<std::string>{"2", "김밥천국", "0장", "1장", "", "9600"}));
     EXPECT_EQ(Row(2), (std::vector<std::string>{"3", "김밥천국", "1장", "2장", "COM9", "19200"}));
+}
+
+// At the page's size every column lies inside the list, none narrower than its caption: the
+// store's name gives up the room.
+TEST_F(PrinterPageTest, ColumnsFitTheListAtThePagesSize) {
+    manage->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(manage.get()));
+    CMyListCtrl& list = Page().List();
+    int right = 0;
+    for (int column = 0; column < list.GetColumnCount(); ++column) {
+        SCOPED_TRACE(column);
+        const int width = list.GetColumnWidth(column);
+        const QString caption = list.model()->headerData(column, Qt::Horizontal).toString();
+        EXPECT_GE(width,
+                  QFontMetrics(list.GetHeader().GetCaptionFont()).horizontalAdvance(caption));
+        right += width;
+    }
+    EXPECT_LE(right, list.viewport()->width());
+    EXPECT_GE(list.GetColumnWidth(1), 60);
+    EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(manage->grab().save("/tmp/zentoba-printer-page.png"));
 }
 
 // A save whose write does not go through says so and never that it was saved.
@@ -429,6 +460,51 @@ TEST_F(PrinterPageTest, SamplePrintOnTheChosenComPort) {
     EXPECT_NE(expected.find(Utf8ToCp949("[머리말]")), std::string::npos);
     // Nothing was saved.
     EXPECT_EQ(Sql("SELECT com_no, ifnull(is_head_use, 0) FROM s_prt WHERE comp_id = 2;"), "|0\n");
+}
+
+// The sample asked for while an order's ticket goes out on the same port waits for its turn on
+// the print thread and comes out after it, with the page behind its busy face meanwhile.
+TEST_F(PrinterPageTest, SamplePrintDuringAnOrdersPrintWaitsItsTurn) {
+    SetLogLevel('d');
+    g_serialPrinter.SetWriteTimeout(std::chrono::minutes(5));
+    printer.OpenFlowControl();
+    printer.HoldOutput();
+    OrderRecord order = SampleOrder(1);
+    order.comp_nm = "분식나라";
+    order.order_status = "M";
+    order.print_state = 1;
+    PrinterRecord row;
+    row.comp_nm = "분식나라";
+    row.com_no = "COM9";
+    row.baudrate = "9600";
+    row.default_ch_cnt = 1;
+    GetPrintThread().Queue("PRINT order", [&] { PrintOrderSerial(order, SampleStore(), row); });
+    ASSERT_TRUE(
+        PumpGuiUntil([&] { return folder.ReadLog().find("WriteFile start") != std::string::npos; },
+                     std::chrono::seconds(20)));
+
+    Choose("port", "COM9");
+    Choose("speed", "9600");
+    // The printer takes the line again once the sample waits behind the ticket.
+    bool busyWhileWaiting = false;
+    QTimer release;
+    QObject::connect(&release, &QTimer::timeout, [&] {
+        if (GetPrintThread().Queued() != 1) return;
+        busyWhileWaiting = !Page().isEnabled();
+        release.stop();
+        printer.ReleaseOutput();
+    });
+    release.start(1);
+    Page().OnBnClickedSamplePrint();
+    g_serialPrinter.SetWriteTimeout(std::chrono::milliseconds(5000));
+
+    EXPECT_TRUE(busyWhileWaiting);
+    EXPECT_TRUE(Page().isEnabled());
+    EXPECT_TRUE(prompter.Texts().empty()) << prompter.Texts().front();
+    EXPECT_EQ(printer.Received(),
+              BuildKitchenTicketEscPos(order, nullptr, &row) + std::string(1, '\0') +
+                  BuildKitchenTicketEscPos(SampleOrder(0), &Page().TicketLayout(), nullptr) +
+                  std::string(1, '\0'));
 }
 
 // A USB printer that no [serial] name means yet is offered under a free COM name; printing on it

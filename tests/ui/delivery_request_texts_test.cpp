@@ -135,9 +135,10 @@ TEST(DeliveryRequestTextsTest, FeeCheckComposesTheAddressFromTheOrdersParts) {
     OrderRecord order = CalledOrder();
     AgencyInfo chosen;
     chosen.agency_code = "바로고강남";
+    // The agency asked is the one given, whatever agency the order was called at before.
     EXPECT_EQ(
         DeliveryFeeCheckText(order, chosen),
-        "REQDL0004 <AGENCY_CODE>배달요강남</AGENCY_CODE>"
+        "REQDL0004 <AGENCY_CODE>바로고강남</AGENCY_CODE>"
         "<JIBUN_ADDR>서울 강남구 역삼동 123-4</JIBUN_ADDR>"
         "<JIBUN_ADDR_DETAIL1>3층 "
         "301호</JIBUN_ADDR_DETAIL1><JIBUN_ADDR_DETAIL2></JIBUN_ADDR_DETAIL2>"
@@ -145,8 +146,6 @@ TEST(DeliveryRequestTextsTest, FeeCheckComposesTheAddressFromTheOrdersParts) {
         "<ROAD_ADDR_DETAIL1>3층 301호</ROAD_ADDR_DETAIL1><ROAD_ADDR_DETAIL2></ROAD_ADDR_DETAIL2>"
         "<GPS_X>127.0365</GPS_X><GPS_Y>37.5006</GPS_Y><ORDER_PRICE>21000</ORDER_PRICE>");
 
-    // Before any call the order has no agency: the chosen one is asked.
-    order.delivery.agc_code.clear();
     // Without its first part, the composed address begins with a blank.
     order.delivery.jibun_addr1.clear();
     order.delivery.road_addr.clear();

@@ -7,12 +7,14 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "core/messages.h"
 #include "db/dao.h"
 #include "db/order_db.h"
 #include "platform/shared_state.h"
+#include "printing/print_thread.h"
 #include "support/fake_clock.h"
 #include "ui/main_window_services.h"
 #include "ui/tessaro_dlg.h"
@@ -27,10 +29,16 @@ class StubServices : public MainWindowServices {
         std::string com_no, store_phone;
         int print_state;
     };
+    // Called on the print thread.
     int PrintOrderSerial(OrderRecord& order, CompanyRecord store, const PrinterRecord& printer,
                          std::string*) override {
+        std::lock_guard lock(printsMutex);
         prints.push_back({printer.com_no, store.shop_phone, order.print_state});
         return printer.com_no == "NoSuchPrinter" ? 3 : 0;
+    }
+    std::vector<Print> Prints() {
+        std::lock_guard lock(printsMutex);
+        return prints;
     }
     int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request) override {
         if (whileSubmitting) whileSubmitting();
@@ -50,6 +58,7 @@ class StubServices : public MainWindowServices {
         reply += "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><FEE>3500</FEE>";
         return 0;
     }
+    std::mutex printsMutex;
     std::vector<Print> prints;
     std::vector<std::string> requests;
     std::function<void()> whileSubmitting;
@@ -228,27 +237,29 @@ TEST_F(MainWindowTest, OrderPrintsOncePerMatchingPrinterInStoreOrder) {
         order.print_state = state;
         dlg.Send(WM_PRINT_ORDER, reinterpret_cast<std::uintptr_t>(&order));
     }
-    EXPECT_TRUE(services.prints.empty());
 
     order.print_state = 1;
     order.print_type = 0;
     EXPECT_EQ(dlg.Send(WM_PRINT_ORDER, reinterpret_cast<std::uintptr_t>(&order)), 0);
-    ASSERT_EQ(services.prints.size(), 2u);
-    EXPECT_EQ(services.prints[0].com_no, "COM3");
-    EXPECT_EQ(services.prints[1].com_no, "COM4");
-    EXPECT_EQ(services.prints[0].store_phone, "02-111");
+    // The jobs go out in the order they were asked for: once this one is done, so are any the
+    // three before it gave.
+    ASSERT_TRUE(PumpUntil([] { return GetPrintThread().Idle(); }));
+    std::vector<StubServices::Print> prints = services.Prints();
+    ASSERT_EQ(prints.size(), 2u);
+    EXPECT_EQ(prints[0].com_no, "COM3");
+    EXPECT_EQ(prints[1].com_no, "COM4");
+    EXPECT_EQ(prints[0].store_phone, "02-111");
     EXPECT_TRUE(LogHas("INFO    Print [COM3][9001/A-17] ret[0], print_state[1], print_type[0]"));
     EXPECT_TRUE(LogHas("INFO    Print [COM4][9001/A-17] ret[0], print_state[1], print_type[0]"));
 
     // The platform client posts a copy of the order.
-    services.prints.clear();
     order.comp_nm = "지점";
     order.print_state = 3;
     order.print_type = 2;
     dlg.Post(WM_PRINT_ORDER, 0, 0, OrderRecord(order));
-    ASSERT_TRUE(PumpUntil([&] { return services.prints.size() == 1; }));
-    EXPECT_EQ(services.prints[0].com_no, "COM5");
-    EXPECT_EQ(services.prints[0].print_state, 3);
+    ASSERT_TRUE(PumpUntil([&] { return services.Prints().size() == 3; }));
+    EXPECT_EQ(services.Prints()[2].com_no, "COM5");
+    EXPECT_EQ(services.Prints()[2].print_state, 3);
 }
 
 TEST_F(MainWindowTest, MissingSystemPrinterShowsTheDeviceBoxAfterThePrint) {
@@ -448,6 +459,48 @@ TEST_F(MainWindowTest, StoreStateMessageSetsTheButtonWithoutAPlatformCall) {
     dlg.Send(WM_SHOP_STATUS, 0);
     EXPECT_FALSE(dlg.ShopButtonOpen());
     EXPECT_EQ(platform.RequestCount(), 0u);
+}
+
+// The order thread's troubles as staff see them: a red line in the strip above the order views
+// while no orders arrive, gone with the next poll that came through; a box when orders cannot
+// be stored and one when they are again.
+TEST_F(MainWindowTest, FailingPollsShowTheirLineUntilAPollComesThrough) {
+    const std::string line = "주문 서버에 연결할 수 없습니다. 새 주문을 받지 못하고 있습니다.";
+    struct Case {
+        OrderPollState state;
+        std::string shown;
+    } cases[] = {
+        {{true, "10:41"}, line + " (마지막 수신 10:41)"},
+        {{false, "10:47"}, ""},
+        {{true, ""}, line},  // nothing came through since the start
+        {{false, "11:02"}, ""},
+    };
+    const SubTitleDlg& strip = dlg.SubTitle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        dlg.Send(WM_ORDER_POLL_STATE, 0, 0, c.state);
+        EXPECT_EQ(strip.Notice().toStdString(), c.shown);
+        EXPECT_EQ(strip.NoticeLabel().isVisibleTo(&strip), !c.shown.empty());
+    }
+    EXPECT_TRUE(prompter.Texts().empty()) << "a line, never a box";
+    const QLabel& label = strip.NoticeLabel();
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(255, 90, 90));
+    EXPECT_EQ(label.alignment(), Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_EQ(label.textFormat(), Qt::PlainText);
+}
+
+TEST_F(MainWindowTest, OrdersThatCannotBeStoredAreToldOnceAndAgainWhenTheyAre) {
+    dlg.Post(WM_ORDER_STORE_STATE, 0, 0,
+             OrderStoreState{true, "[13] [SQLite]database or disk is full (13)"});
+    dlg.Post(WM_ORDER_STORE_STATE, 0, 0, OrderStoreState{false, {}});
+    ASSERT_TRUE(PumpUntil([&] { return prompter.Texts().size() == 2; }));
+    EXPECT_EQ(prompter.Texts(),
+              (std::vector<std::string>{
+                  "주문을 저장하지 못했습니다. 디스크 공간과 데이터 폴더를 확인해 주세요.\n"
+                  "([13] [SQLite]database or disk is full (13))",
+                  "주문 저장이 다시 정상적으로 이루어지고 있습니다."}));
+    EXPECT_EQ(prompter.Boxes()[0].caption, "Zentoba Plus");
+    EXPECT_EQ(prompter.Boxes()[0].type, MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace

@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <mutex>
+#include <thread>
 
 #include "core/cipher.h"
 #include "core/log.h"
@@ -166,6 +170,25 @@ class HistoryTest : public ::testing::Test {
             "'2026-12-07 00:25:00', '2026-12-07 00:35:00', '2026-12-07 00:50:00');");
     }
 
+    // n delivered orders of the 8th, stored as a busy day leaves them; the last one's rider has
+    // the longest name.
+    void StoreManyOrders(int n) {
+        const std::string count = std::to_string(n);
+        Sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + count +
+            ") INSERT INTO s_order (app_nm, app_order_id, order_datetime, order_cplt_datetime, "
+            "comp_nm, paytype, order_status, order_price, order_delivery_type) SELECT 'Zentoba', "
+            "'M' || i, printf('2026-12-08 %02d:%02d:00', 10 + i / 60, i % 60), "
+            "printf('2026-12-08 %02d:%02d:00', 11 + i / 60, i % 60), '분식나라', '1', 'E', "
+            "'9000', '1' FROM n;"
+            "INSERT INTO s_delivery (order_id, agc_nm, agc_nick, dlvy_status, rider_nm, "
+            "rider_phone, dlvy_submit_datetime, dlvy_cplt_datetime) SELECT order_id, '바로고', "
+            "'역삼', '4', CASE order_id WHEN " +
+            count +
+            " THEN '이름이 아주 긴 마지막 기사' "
+            "ELSE '김기사' END, '050-1111-2222', order_datetime, order_cplt_datetime FROM "
+            "s_order;");
+    }
+
     CMyListCtrl& List() { return view.List(); }
     int Rows() { return List().GetItemCount(); }
     std::string Text(int row, int column) { return List().GetItemText(row, column).toStdString(); }
@@ -183,6 +206,16 @@ class HistoryTest : public ::testing::Test {
         return -1;
     }
     std::string Totals() { return view.TotalsLine().text().toStdString(); }
+    // A search runs beside the window and its rows come a part per turn of the event loop.
+    void WaitUntilIdle() { QTRY_VERIFY_WITH_TIMEOUT(view.Idle(), 60000); }
+    void ShowRecentDays() {
+        view.ShowRecentDays();
+        WaitUntilIdle();
+    }
+    void Search() {
+        view.OnBnClickedSearch();
+        WaitUntilIdle();
+    }
     void PickStart(int y, int m, int d) { view.StartPicker().setDate(QDate(y, m, d)); }
     void PickEnd(int y, int m, int d) { view.EndPicker().setDate(QDate(y, m, d)); }
 
@@ -203,7 +236,7 @@ TEST_F(HistoryTest, StartsOnTodayAndOpensOnTheThreeDaysBefore) {
     EXPECT_EQ(Totals(), "TOTAL");
 
     StoreTheOrders();
-    view.ShowRecentDays();
+    ShowRecentDays();
     EXPECT_EQ(FormatDateTime(view.RangeStart()), "2026-12-07 00:00:00");
     EXPECT_EQ(FormatDateTime(view.RangeEnd()), "2026-12-09 23:59:59");
     EXPECT_EQ(view.StartPicker().date(), QDate(2026, 12, 7));
@@ -217,11 +250,11 @@ TEST_F(HistoryTest, StartsOnTodayAndOpensOnTheThreeDaysBefore) {
 
 TEST_F(HistoryTest, ARangeOfMoreThan31DaysIsRefusedAndKeepsTheRowsShown) {
     StoreTheOrders();
-    view.ShowRecentDays();
+    ShowRecentDays();
     ASSERT_EQ(Rows(), 6);
 
     PickStart(2026, 11, 8);  // to the 9th of December: 31 days and a day
-    view.OnBnClickedSearch();
+    Search();
     EXPECT_EQ(prompter.Texts(), std::vector<std::string>{kTooManyDays});
     EXPECT_EQ(Rows(), 6);
     EXPECT_EQ(view.History().size(), 6u);
@@ -230,24 +263,24 @@ TEST_F(HistoryTest, ARangeOfMoreThan31DaysIsRefusedAndKeepsTheRowsShown) {
     // The 1st to the 31st of a month passes; to the 1st of the next one does not.
     PickStart(2026, 10, 1);
     PickEnd(2026, 10, 31);
-    view.OnBnClickedSearch();
+    Search();
     EXPECT_EQ(prompter.Texts().size(), 1u);
     EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(Totals(), kZeroTotals) << "an empty result still writes the totals";
     PickEnd(2026, 11, 1);
-    view.OnBnClickedSearch();
+    Search();
     EXPECT_EQ(prompter.Texts().size(), 2u);
 
     // One day.
     PickEnd(2026, 12, 8);
     PickStart(2026, 12, 8);
-    view.OnBnClickedSearch();
+    Search();
     EXPECT_EQ(ShownOrders(), (std::vector<int>{2}));
     EXPECT_EQ(Totals(), kZeroTotals);
 }
 
 TEST_F(HistoryTest, APickedDateMayNotPassTheOtherEnd) {
-    view.ShowRecentDays();
+    ShowRecentDays();
     PickStart(2026, 12, 9);
     EXPECT_EQ(FormatDateTime(view.RangeStart()), "2026-12-09 00:00:00");
     PickStart(2026, 12, 11);
@@ -271,7 +304,7 @@ TEST_F(HistoryTest, APickedDateMayNotPassTheOtherEnd) {
 
 TEST_F(HistoryTest, RowsShowTimesStatesAmountsAndColours) {
     StoreTheOrders();
-    view.ShowRecentDays();
+    ShowRecentDays();
     ASSERT_EQ(Rows(), 6);
     const int delivered = RowOfFirstOrder("4");
     const int cancelled = RowOfFirstOrder("5");
@@ -358,12 +391,24 @@ TEST(HistoryDeliveryState, APendingRequestNeedsALookAndAnUnknownStatusIsAnError)
     EXPECT_EQ(DeliveryStateColor("P", DeliveryZero::White), kWhite);
 }
 
+// A date over its time, a state over its elapsed time, "배달상태" over "(경과시간)": rows and the
+// header hold two lines of their fonts with room to spare.
+TEST_F(HistoryTest, RowsAndHeaderHoldTwoLines) {
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const int cellLine = QFontMetrics(List().GetCellFont()).height();
+    const int captionLine = QFontMetrics(List().GetHeader().GetCaptionFont()).height();
+    EXPECT_GE(List().GetRowHeight(), 2 * cellLine + 4);
+    EXPECT_GE(List().GetHeader().height(), 2 * captionLine + 4);
+}
+
 TEST_F(HistoryTest, HeaderOfColumnsTwoToFourRebuildsTheSameRowsAndLeavesTheTotals) {
     StoreTheOrders();
-    view.ShowRecentDays();
+    ShowRecentDays();
     const std::string totals = Totals();
     const std::vector<int> shown = ShownOrders();
     view.OnHdnItemclickList(3);
+    WaitUntilIdle();
     EXPECT_EQ(ShownOrders(), shown);
     EXPECT_EQ(Totals(), totals);
     EXPECT_EQ(Text(0, 0), "2026-12-07\n00:00:00");
@@ -374,7 +419,7 @@ TEST_F(HistoryTest, HeaderOfColumnsTwoToFourRebuildsTheSameRowsAndLeavesTheTotal
 
 TEST_F(HistoryTest, AClickOpensTheDetailWithoutReprintUnlessTheLockIsHeld) {
     StoreTheOrders();
-    view.ShowRecentDays();
+    ShowRecentDays();
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
 
@@ -400,10 +445,10 @@ TEST_F(HistoryTest, AClickOpensTheDetailWithoutReprintUnlessTheLockIsHeld) {
 
 TEST_F(HistoryTest, AFailedQuerySaysSoAndListsNothing) {
     StoreTheOrders();
-    view.ShowRecentDays();
+    ShowRecentDays();
     ASSERT_EQ(Rows(), 6);
     g_pOrderDb = nullptr;
-    view.OnBnClickedSearch();
+    Search();
     EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(Totals(), kZeroTotals);
     EXPECT_EQ(prompter.Texts(),
@@ -411,11 +456,124 @@ TEST_F(HistoryTest, AFailedQuerySaysSoAndListsNothing) {
                   "지난 주문을 불러오지 못했습니다.\n주문 데이터베이스(QV.mdb)를 확인해 주세요."});
 }
 
+// ---- The search beside the window ----
+
+// Holds the order database's lock on a thread of its own, as an accept's update does, until
+// Release (or, should the view wait for it on the window's thread, a while, so a failing test
+// ends instead of hanging).
+class BusyOrderDatabase {
+  public:
+    BusyOrderDatabase() {
+        std::atomic<bool> held{false};
+        m_thread = std::thread([this, &held] {
+            std::lock_guard lock(g_csOrderDb);
+            held = true;
+            m_release.get_future().wait_for(std::chrono::seconds(10));
+        });
+        while (!held) std::this_thread::yield();
+    }
+    ~BusyOrderDatabase() { Release(); }
+    void Release() {
+        if (!m_thread.joinable()) return;
+        m_release.set_value();
+        m_thread.join();
+    }
+
+  private:
+    std::promise<void> m_release;
+    std::thread m_thread;
+};
+
+TEST_F(HistoryTest, TheSearchLeavesTheWindowItsThreadAndSaysItSearches) {
+    StoreTheOrders();
+    BusyOrderDatabase busy;
+    view.ShowRecentDays();
+    // Back on the window's thread while the query waits for the database.
+    EXPECT_TRUE(view.Searching());
+    EXPECT_EQ(Totals(), "검색 중…");
+    EXPECT_EQ(Rows(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.grab().isNull());
+    busy.Release();
+    WaitUntilIdle();
+    EXPECT_EQ(ShownOrders(), (std::vector<int>{1, 1, 2, 3, 7, 8}));
+    EXPECT_EQ(Totals(), "총 완료건수 :          4건          총 금액 : 10,027,000원");
+}
+
+TEST_F(HistoryTest, ASearchStartedWhileOneRunsTakesItsPlace) {
+    StoreTheOrders();
+    BusyOrderDatabase busy;
+    PickStart(2026, 12, 8);
+    PickEnd(2026, 12, 8);
+    view.OnBnClickedSearch();
+    PickEnd(2026, 12, 9);
+    PickStart(2026, 12, 9);
+    view.OnBnClickedSearch();
+    busy.Release();
+    WaitUntilIdle();
+    EXPECT_EQ(ShownOrders(), (std::vector<int>{3, 7, 8}));
+    // The first one has ended without a word.
+    view.StopSearch();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ShownOrders(), (std::vector<int>{3, 7, 8}));
+    EXPECT_TRUE(prompter.Texts().empty());
+}
+
+// A detail shows a record of the rows: a result that arrives meanwhile waits for it to close.
+TEST_F(HistoryTest, ANewResultWaitsUntilTheOpenDetailCloses) {
+    StoreTheOrders();
+    ShowRecentDays();
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const std::vector<int> before = ShownOrders();
+
+    bool checked = false;
+    ModalScript script;
+    script.Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+        PickStart(2026, 12, 8);
+        PickEnd(2026, 12, 8);
+        view.OnBnClickedSearch();
+        QTRY_VERIFY_WITH_TIMEOUT(!view.Searching(), 60000);
+        EXPECT_EQ(ShownOrders(), before);
+        EXPECT_EQ(d.m_pOrder, &RowOrder(2));
+        EXPECT_EQ(d.m_pOrder->app_order_id, "9002");
+        checked = true;
+        Click(d, "close");
+    });
+    view.OnNMClickList(2, 3);
+    EXPECT_TRUE(checked);
+    WaitUntilIdle();
+    EXPECT_EQ(ShownOrders(), (std::vector<int>{2}));
+}
+
+// The rows come a part per turn of the event loop; once all are there their columns fit them
+// all, as a fit over the whole list would.
+TEST_F(HistoryTest, RowsComeAPartPerTurnAndTheColumnsFitThemAll) {
+    constexpr int kOrders = 2 * COrderDetailDlg::kRowsPerTurn + 50;
+    StoreManyOrders(kOrders);
+    ShowRecentDays();
+    ASSERT_EQ(Rows(), kOrders);
+    EXPECT_EQ(Text(kOrders - 1, 13), "이름이 아주 긴 마지막 기사");
+    for (int column : {5, 6, 7, 11, 12, 13, 14, 15}) {
+        SCOPED_TRACE(column);
+        const int width = List().GetColumnWidth(column);
+        List().SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
+        EXPECT_EQ(width, List().GetColumnWidth(column));
+    }
+
+    view.OnHdnItemclickList(3);
+    EXPECT_EQ(Rows(), COrderDetailDlg::kRowsPerTurn);
+    EXPECT_FALSE(view.Idle());
+    WaitUntilIdle();
+    EXPECT_EQ(Rows(), kOrders);
+    EXPECT_EQ(RowOrder(kOrders - 1).list_index, kOrders - 1);
+}
+
 // ---- CSV ----
 
 TEST_F(HistoryTest, CsvIsCodePage949WithCrLfAndTheHeaderAndValuesOfTheLoadedOrders) {
     StoreTheOrders();
-    view.ShowRecentDays();
+    ShowRecentDays();
     // The start picker moved after the search: the name follows the picker.
     PickStart(2026, 11, 20);
     const std::string path = folder.File("export");
@@ -473,7 +631,7 @@ TEST_F(HistoryTest, CsvIsCodePage949WithCrLfAndTheHeaderAndValuesOfTheLoadedOrde
 
 TEST_F(HistoryTest, CsvReadsBackFieldByFieldWithACsvReader) {
     StoreTheOrders();
-    view.ShowRecentDays();
+    ShowRecentDays();
     const std::string path = folder.File("history.csv");
     prompter.SetNextSavePath(path);
     view.ExportCsv();
@@ -524,7 +682,7 @@ TEST_F(HistoryTest, CsvWithoutASearchHoldsTheHeaderAndANameEndingInCsvStays) {
 
 TEST_F(HistoryTest, CsvFileThatCannotBeMadeOrWrittenSaysWhy) {
     StoreTheOrders();
-    view.ShowRecentDays();
+    ShowRecentDays();
     const std::string badPath = folder.File("no-such-folder/x.csv");
     prompter.SetNextSavePath(badPath);
     view.ExportCsv();
@@ -543,9 +701,51 @@ TEST_F(HistoryTest, CsvFileThatCannotBeMadeOrWrittenSaysWhy) {
               std::string::npos);
 }
 
+// A text that a spreadsheet would run as a formula is kept text by an apostrophe right before
+// it, inside the quotes when the field is quoted; the amounts stay numbers, negative too.
+TEST(HistoryCsv, ATextThatWouldOpenAFormulaStartsWithAnApostrophe) {
+    OrderRecord order;
+    order.order_datetime = "2026-12-09 10:00:00";
+    order.order_status = "E";
+    order.order_delivery_type = "1";
+    order.paytype = "1";
+    OrderDeliveryPart& d = order.delivery;
+    d.dlvy_status = "4";
+    order.comp_nm = "=HYPERLINK(A1)";
+    d.agc_nm = "@SUM";
+    d.agc_nick = "역삼";
+    d.jibun_addr1 = "\t서울";
+    d.cust_phone = "+82-10-1234-5678";
+    d.rider_nm = "-김기사";
+    d.rider_phone = "\r050-1111-2222";
+    d.dlvy_submit_datetime = "2026-12-09 10:05:00";
+    order.order_price = "-5000";
+    d.dlvy_base_charge = "-3000";
+    order.menu_detail = "<tr><menu>a=b</menu><menucount>1</menucount></tr>";
+    const std::string line = HistoryCsvLine(order);
+    const struct {
+        const char* field;
+        const char* text;
+    } cases[] = {
+        {"store", ", '=HYPERLINK(A1), "},
+        {"agency", ", '@SUM 역삼, "},
+        {"address", ", '\t서울, "},
+        {"customer's phone", ", '+82-10-1234-5678, "},
+        {"amount and fee", ", -5000, -3000, "},
+        {"rider", ", '-김기사,"},
+        {"rider's phone, quoted for its CR", ",\"'\r050-1111-2222\", "},
+        {"a sign inside a text", ", a=b1, "},
+        {"the first field, untouched", "2026-12-09 10:00:00, "},
+    };
+    for (const auto& c : cases)
+        EXPECT_NE(line.find(c.text), std::string::npos) << c.field << "\n" << line;
+    // The header has no text of that kind.
+    EXPECT_EQ(HistoryCsvHeader().find('\''), std::string::npos);
+}
+
 TEST_F(HistoryTest, Screenshot) {
     StoreTheOrders();
-    view.ShowRecentDays();
+    ShowRecentDays();
     view.resize(795, 535);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

@@ -416,6 +416,32 @@ TEST_F(ProcHallTest, DoubleClickOnStateOrMenuOpensTheDetailAndACompletedRowGoes)
     EXPECT_EQ(window.sent.size(), 1u);
 }
 
+// An order with two delivery rows shows on two rows; the detail of either writes back to the
+// record it was opened on, never over the other.
+TEST_F(ProcHallTest, TheDetailWritesBackToTheRecordItOpened) {
+    Add(3, "D", "2026-12-12 10:00:00", 31);
+    Add(3, "D", "2026-12-12 10:00:00", 30);
+    view.OnBnClickedSearch();
+    ASSERT_EQ(Rows(), 2);
+    for (int opened : {30, 31}) {
+        SCOPED_TRACE(opened);
+        for (auto& [key, record] : map) record->order_status = "D";
+        int row = 0;
+        while (row < Rows() &&
+               static_cast<OrderRecord*>(List().GetItemData(row))->delivery.dlvy_id != opened)
+            ++row;
+        ASSERT_LT(row, Rows());
+        ModalScript script;
+        script.Then<COrderProcHallDetailDlg>(
+            [](COrderProcHallDetailDlg& d) { Click(d, "complete"); });
+        view.OnDblclkList(row, 5);
+        for (const auto& [key, record] : map)
+            EXPECT_EQ(record->order_status, record->delivery.dlvy_id == opened ? "E" : "D")
+                << record->delivery.dlvy_id;
+        view.OnBnClickedSearch();
+    }
+}
+
 TEST_F(ProcHallTest, Screenshot) {
     Add(1, "O").order_check = 0;
     Add(2, "M");

@@ -134,6 +134,16 @@ QColor TextColour(QWidget& dialog, const char* box) {
     return dialog.findChild<QLineEdit*>(box)->palette().color(QPalette::Text);
 }
 
+// An agency other than the one of the relay, as the picker offers it.
+AgencyInfo OtherAgency() {
+    AgencyInfo agency;
+    agency.agency_code = "바로고역삼";
+    agency.agency_name = "바로고";
+    agency.agency_nick = "역삼";
+    agency.link_code = "B-17";
+    return agency;
+}
+
 class CallDlgTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -253,6 +263,68 @@ TEST_F(CallDlgTest, ButtonsFollowTheDeliveryState) {
             }
         });
     }
+}
+
+// Staff confirm the price of the agency whose rider they call. Whenever 배달요청 is offered, also
+// after a booking elsewhere was cancelled, the title and the fee check are the agency chosen in
+// the picker, and only 배달요청 writes it into the order; a booked, picked-up or pending delivery
+// stays with its own agency.
+TEST_F(CallDlgTest, TheAgencyShownAndAskedIsTheOneThatIsBooked) {
+    const AgencyInfo chosen = OtherAgency();
+    const struct {
+        const char* status;
+        const char* title;
+        const char* asked;
+    } cases[] = {
+        {"5", "바로고(역삼)배달요청", "바로고역삼"},
+        {"0", "바로고(역삼)배달요청", "바로고역삼"},
+        {"1", "배달요(강남)배달요청", "배달요강남"},
+        {"2", "배달요(강남)배달요청", "배달요강남"},
+        {"3", "배달요(강남)배달요청", "배달요강남"},
+        {"P", "배달요(강남)배달요청", "배달요강남"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        TestPrompter boxes;
+        window.sent.clear();
+        // The order as the agency it was (or is) booked with left it.
+        order = DeliveryOrder();
+        OrderDeliveryPart& d = order.delivery;
+        d.dlvy_status = c.status;
+        d.agc_code = "배달요강남";
+        d.agc_nm = "배달요";
+        d.agc_nick = "강남";
+        d.agc_link_code = "POS-77";
+        d.dlvy_code = "261212101500042";
+        d.dlvy_submit_datetime = "2026-12-12 10:15:00";
+        if (d.dlvy_status == "5") d.dlvy_cancel_datetime = "2026-12-12 10:18:00";
+        Run(
+            [&](COrderProcDlvyCallDlg& dialog) {
+                EXPECT_EQ(Text(dialog, "title"), c.title);
+                EXPECT_EQ(order.delivery.agc_code, "배달요강남");
+            },
+            chosen);
+        const auto fee = window.Of(WM_DELIVERY_FEE_CHECK);
+        ASSERT_EQ(fee.size(), 1u);
+        EXPECT_EQ(TaggedValue(fee[0].request, "AGENCY_CODE"), c.asked);
+        EXPECT_EQ(order.delivery.agc_code, "배달요강남");
+    }
+
+    // 배달요청 after the cancelled booking books the chosen agency, at the price shown.
+    order.delivery.dlvy_status = "5";
+    order.delivery.dlvy_cancel_datetime = "2026-12-12 10:18:00";
+    Run(
+        [&](COrderProcDlvyCallDlg& dialog) {
+            EXPECT_EQ(Text(dialog, "totalFee"), " 3,500원");
+            Click(dialog, "submit");
+        },
+        chosen);
+    const auto submits = window.Of(WM_DELIVERY_SUBMIT);
+    ASSERT_EQ(submits.size(), 1u);
+    EXPECT_EQ(TaggedValue(submits[0].request, "AGENCY_CODE"), "바로고역삼");
+    EXPECT_EQ(order.delivery.agc_code, "바로고역삼");
+    EXPECT_EQ(order.delivery.agc_nm, "바로고");
+    EXPECT_EQ(order.delivery.agc_link_code, "B-17");
 }
 
 TEST_F(CallDlgTest, AFailedFeeCheckSaysWhyAndWritesNoFeeIntoTheOrder) {
@@ -653,6 +725,62 @@ TEST_F(CallDlgAddressTest, AnAddressTheSearchCannotTakeStopsBeforeTheFeeCheck) {
     EXPECT_EQ(TaggedValue(window.Of(WM_DELIVERY_FEE_CHECK)[0].request, "JIBUN_ADDR"), "");
 }
 
+// A search whose server was not reached says nothing about the address: staff are told to try
+// again, not to correct an address that may be right, and the log keeps the cause.
+TEST_F(CallDlgAddressTest, AnAddressServerNotReachedIsNoWrongAddress) {
+    const std::string unreached =
+        "주소 검색 서버에 연결하지 못했습니다. 잠시 후 다시 시도해 주세요.";
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"refused",
+         [&] { folder.SetSetting("network", "connect_to", "dapi.kakao.com:443:127.0.0.1:1"); },
+         "12029"},
+        // The search answers nothing until its time-out has passed.
+        {"hung",
+         [&] {
+             folder.SetSetting("network", "connect_to", kakao.ConnectTo("dapi.kakao.com", 443));
+             kakao.SetDefault([&](const RecordedRequest&) {
+                 clock.Advance(std::chrono::minutes(10));
+                 return FakeReply::Hang();
+             });
+         },
+         "12002"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        TestPrompter boxes;
+        const std::size_t logged = folder.ReadLog().size();
+        window.sent.clear();
+        order.delivery.jibun_addr1.clear();
+        Run([](COrderProcDlvyCallDlg&) {});
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{unreached});
+        EXPECT_TRUE(window.Of(WM_DELIVERY_FEE_CHECK).empty());
+
+        // At the check of a typed address the same, and the typed address stays to be checked.
+        order.delivery.jibun_addr1 = "서울";
+        Run([&](COrderProcDlvyCallDlg& d) {
+            Click(d, "addrEdit");
+            Type(d, "jibunBox", "서울 강남구 삼성동 159");
+            Click(d, "addrCheck");
+            EXPECT_EQ(Text(d, "jibunBox"), "서울 강남구 삼성동 159");
+            EXPECT_EQ(TextColour(d, "jibunBox"), QColor(250, 0, 0));
+        });
+        EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{unreached, unreached}));
+        const std::string log = folder.ReadLog().substr(logged);
+        EXPECT_NE(log.find("[GetGeocode] address search GET "
+                           "https://dapi.kakao.com:443/v2/local/search/address.json failed [" +
+                           std::string(c.code) + "]"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("삼성동"), std::string::npos) << log;
+    }
+}
+
 TEST_F(CallDlgAddressTest, CheckingWithoutAChangeSaysSo) {
     Run([&](COrderProcDlvyCallDlg& d) {
         Click(d, "addrEdit");
@@ -744,6 +872,44 @@ TEST_F(CallDlgAddressTest, AnAddressTheSearchDoesNotFindIsNotTaken) {
     EXPECT_EQ(order.delivery.jibun_addr3, "역삼동");
 }
 
+// 주소확인 writes what it found into the order. Left without 저장 (취소, or 닫기 with the boxes
+// open), the order takes back the address it had, coordinates and all: the detail keeps its copy
+// for the next call, which must not send the old address with the coordinates of another place.
+TEST_F(CallDlgAddressTest, ACheckedAddressThatWasNotSavedIsPutBack) {
+    const OrderDeliveryPart before = order.delivery;
+    for (const char* leave : {"addrCancel", "close"}) {
+        SCOPED_TRACE(leave);
+        Run([&](COrderProcDlvyCallDlg& d) {
+            Click(d, "addrEdit");
+            Type(d, "roadBox", "서울 강남구 봉은사로 524");
+            Click(d, "addrCheck");
+            EXPECT_EQ(order.delivery.jibun_addr3, "삼성동");
+            EXPECT_EQ(order.delivery.gps_lat, "37.5110");
+            Click(d, leave);
+        });
+        const OrderDeliveryPart& d = order.delivery;
+        const std::pair<const std::string*, const std::string*> parts[] = {
+            {&d.jibun_addr1, &before.jibun_addr1},       {&d.jibun_addr2, &before.jibun_addr2},
+            {&d.jibun_addr3, &before.jibun_addr3},       {&d.jibun_addr4, &before.jibun_addr4},
+            {&d.jibun_addr_num, &before.jibun_addr_num}, {&d.road_addr, &before.road_addr},
+            {&d.road_addr_num, &before.road_addr_num},   {&d.gps_lat, &before.gps_lat},
+            {&d.gps_lan, &before.gps_lan},
+        };
+        for (const auto& [now, was] : parts) EXPECT_EQ(*now, *was);
+        EXPECT_EQ(StoredDelivery().jibun_addr3, "역삼동");
+    }
+
+    window.sent.clear();
+    Run([&](COrderProcDlvyCallDlg& d) { Click(d, "submit"); });
+    for (unsigned message : {WM_DELIVERY_FEE_CHECK, WM_DELIVERY_SUBMIT}) {
+        const auto sent = window.Of(message);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(TaggedValue(sent[0].request, "JIBUN_ADDR"), "서울 강남구 역삼동 123-4");
+        EXPECT_EQ(TaggedValue(sent[0].request, "GPS_X"), "127.0365");
+        EXPECT_EQ(TaggedValue(sent[0].request, "GPS_Y"), "37.5006");
+    }
+}
+
 TEST_F(CallDlgAddressTest, AFailedSaveKeepsTheEditing) {
     Run([&](COrderProcDlvyCallDlg& d) {
         Click(d, "addrEdit");
@@ -795,8 +961,9 @@ TEST_F(CallDlgPendingTest, KeepTakesItAsReceived) {
                   EXPECT_EQ(Actions(d), "modify cancel close");
               }),
               kDeliveryCallChanged);
-    ASSERT_FALSE(prompter.Texts().empty());
-    EXPECT_EQ(prompter.Texts().front(), kPendingText);
+    // Staff are told what was recorded.
+    EXPECT_EQ(prompter.Texts(),
+              (std::vector<std::string>{kPendingText, "배달 접수로 확인하였습니다."}));
     EXPECT_EQ(order.delivery.dlvy_status, "1");
     EXPECT_EQ(order.delivery.dlvy_code, "261212103000123");
     EXPECT_EQ(StoredStatus(), "1");
@@ -831,6 +998,24 @@ TEST_F(CallDlgPendingTest, ClearPutsTheRowBackOnceConfirmed) {
     EXPECT_EQ(StoredDelivery().jibun_addr1, "서울");
 }
 
+// The delivery call was opened for another agency than the pending request's: once the request
+// is cleared, 배달요청 is offered for the chosen agency, with its name and its price.
+TEST_F(CallDlgPendingTest, ClearedItIsOfferedForTheChosenAgency) {
+    Run(
+        [&](COrderProcDlvyCallDlg& d) {
+            EXPECT_EQ(Text(d, "title"), "배달요(강남)배달요청");
+            Click(d, "clearPending");
+            EXPECT_EQ(Actions(d), "submit close");
+            EXPECT_EQ(Text(d, "title"), "바로고(역삼)배달요청");
+        },
+        OtherAgency());
+    const auto fee = window.Of(WM_DELIVERY_FEE_CHECK);
+    ASSERT_EQ(fee.size(), 2u);
+    EXPECT_EQ(TaggedValue(fee[0].request, "AGENCY_CODE"), "배달요강남");
+    EXPECT_EQ(TaggedValue(fee[1].request, "AGENCY_CODE"), "바로고역삼");
+    EXPECT_EQ(order.delivery.agc_code, "");
+}
+
 // The status thread answered the delivery while the dialog was open on its copy: neither button
 // overrides that answer.
 TEST_F(CallDlgPendingTest, AnAnswerThatCameMeanwhileStands) {
@@ -845,6 +1030,20 @@ TEST_F(CallDlgPendingTest, AnAnswerThatCameMeanwhileStands) {
         EXPECT_EQ(StoredStatus(), "2") << button;
         EXPECT_EQ(order.delivery.dlvy_status, "P");
     }
+}
+
+// The pickup radios lie on the value grey of the dialog's other values, empty or not.
+TEST_F(CallDlgTest, PickupRadiosArePaintedOnTheValueGrey) {
+    Run([&](COrderProcDlvyCallDlg& d) {
+        for (int i = 0; i < COrderProcDlvyCallDlg::kPickupCount; ++i) {
+            SCOPED_TRACE(i);
+            auto* radio = d.findChild<QRadioButton*>(QString("pickup%1").arg(i));
+            const QImage picture = radio->grab().toImage();
+            // The right edge: clear of the indicator and the text.
+            EXPECT_EQ(picture.pixelColor(picture.width() - 2, picture.height() / 2),
+                      QColor(0xDC, 0xDC, 0xDC));
+        }
+    });
 }
 
 TEST_F(CallDlgPendingTest, Screenshot) {

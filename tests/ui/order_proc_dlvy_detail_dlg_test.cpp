@@ -616,6 +616,50 @@ TEST_F(DetailDlgTest, FailedCancelStaysOpenAndTheNextAsksForAReasonAgain) {
     EXPECT_EQ(std::get<1>(MapRecords()[0]), "O");
 }
 
+// Cancelling the order does not call off a rider who is booked: staff are asked first, and a
+// No leaves the order and its delivery as they were.
+TEST_F(DetailDlgTest, CancelOfAnOrderWithABookedRiderAsksFirst) {
+    const std::string question =
+        "배달대행이 접수된 주문입니다. 배달을 먼저 취소하지 않으면 기사가 출발할 수 있습니다. "
+        "주문을 취소하시겠습니까?";
+    const struct {
+        const char* dlvyStatus;
+        int answer;  // 0: not asked
+    } cases[] = {{"0", 0}, {"5", 0}, {"4", 0}, {"1", IDNO}, {"2", IDNO}, {"1", IDYES}, {"2", IDYES}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.dlvyStatus) + " " + std::to_string(c.answer));
+        TestPrompter boxes;
+        if (c.answer) boxes.SetNextAnswer(c.answer);
+        order = FixedOrder("M");
+        order.delivery.dlvy_status = c.dlvyStatus;
+        window.sent.clear();
+        const bool cancelled = c.answer != IDNO;
+        auto dlg = Dialog();
+        dlg->OnInitDialog();
+        if (cancelled) {
+            ModalScript script;
+            script.Then<COrderCancelDlg>([](COrderCancelDlg& d) {
+                Click(d, "reason0");
+                Click(d, "confirm");
+            });
+            dlg->OnBnClickedBtnOrdercancel();
+        } else {
+            NoModalDialog noReason;
+            dlg->OnBnClickedBtnOrdercancel();
+        }
+        std::vector<std::string> told;
+        if (c.answer) told.push_back(question);
+        if (cancelled) told.push_back("주문취소가 완료되었습니다.");
+        EXPECT_EQ(boxes.Texts(), told);
+        if (c.answer) {
+            EXPECT_EQ(boxes.Boxes()[0].type & 0xF, MB_YESNO);
+        }
+        EXPECT_EQ(window.Messages(),
+                  cancelled ? std::vector<unsigned>{WM_ORDER_CANCEL} : std::vector<unsigned>{});
+        EXPECT_EQ(order.order_status, cancelled ? "C" : "M");
+    }
+}
+
 // ---- Reprint ----
 
 TEST_F(DetailDlgTest, ReprintChoiceMarksTheOrderAndAsksForThePrint) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAudioDevice>
 #include <QKeyEvent>
+#include <QMediaDevices>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -54,9 +56,11 @@ class RecordingSound : public AlertSound {
         ++stops;
         looping = false;
     }
+    std::string SilenceCause() const override { return silence; }
     std::vector<std::string> plays;
     int stops = 0;
     bool looping = false;
+    std::string silence;
 };
 
 // The detail as the list opens it: every call recorded, an answer and a change of the copy
@@ -633,6 +637,34 @@ TEST_F(ProcDlvyTest, TwoNewOrdersAreAlertedOldestFirstAndAClosedPopupPausesAndNe
     EXPECT_EQ(view.IsTimerBusy(), 0);
 }
 
+// Counts the paint events of one widget.
+class PaintCount : public QObject {
+  public:
+    explicit PaintCount(QWidget& widget) { widget.installEventFilter(this); }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
+TEST_F(ProcDlvyTest, TheWindowIsPaintedAsSoonAsAClosedPopupIsGoneNotAfterTheRest) {
+    Add(3, "3", "O").order_check = 0;
+    Fill();
+    Show();
+    PaintCount painted(view);
+    WhenPopupShown([&](CDeliveryPopupDlg& popup) {
+        painted.count = 0;
+        QTest::mouseClick(&popup.CloseButton(), Qt::LeftButton);
+    });
+    const std::uint64_t before = clock.TickMs();
+    view.OnTimer(1);
+    EXPECT_EQ(clock.TickMs() - before, 3000u);
+    EXPECT_GT(painted.count, 0) << "painted before the rest, without a turn of the event loop";
+}
+
 TEST_F(ProcDlvyTest, TheOldestNewOrderIsAlertedFirstWhateverItsKey) {
     // Fetched before the restart and loaded, fetched and stored since, fetched and waiting.
     AddFetched("W1", -1, "O").order_check = 0;
@@ -788,6 +820,39 @@ TEST_F(ProcDlvyTest, EnterAcceptsAndADetailThatEndsOtherwiseWritesNothingBack) {
     ASSERT_EQ(details.size(), 1u);
     EXPECT_EQ(fresh.order_status, "O");
     EXPECT_FALSE(sound.looping);
+}
+
+// An alert that cannot ring still pops up; staff are told why it was silent once a run, after
+// the popup, whether they closed it or accepted.
+TEST_F(ProcDlvyTest, ASilentAlertStillPopsUpAndStaffAreToldOnce) {
+    for (const char* id : {"1", "2", "3"}) Add(std::stoi(id), id, "O").order_check = 0;
+    detailAnswer = IDCANCEL;
+    int popups = 0;
+    std::vector<std::size_t> boxesWhilePopup;
+    auto answer = [&](bool accept) {
+        WhenPopupShown([&, accept](CDeliveryPopupDlg& popup) {
+            ++popups;
+            boxesWhilePopup.push_back(prompter.Texts().size());
+            accept ? popup.OnBnClickedAccept() : popup.OnBnClickedClose();
+        });
+    };
+    sound.silence = "소리 출력 장치가 없습니다";
+    answer(false);
+    view.OnTimer(1);
+    answer(true);
+    view.OnTimer(1);
+    sound.silence = "알림음 파일이 없습니다: /opt/zentoba/res/sound/order_push_sound1.wav";
+    answer(true);
+    view.OnTimer(1);
+
+    EXPECT_EQ(popups, 3);
+    EXPECT_EQ(boxesWhilePopup, (std::vector<std::size_t>{0, 1, 1})) << "the popup comes first";
+    EXPECT_EQ(prompter.Texts(),
+              (std::vector<std::string>{
+                  "알림음을 재생할 수 없습니다. 소리 장치를 확인해 주세요.\n(소리 출력 장치가 "
+                  "없습니다)"}));
+    EXPECT_EQ(prompter.Boxes()[0].type, MB_OK | MB_ICONWARNING);
+    EXPECT_EQ(details.size(), 2u);
 }
 
 TEST_F(ProcDlvyTest, AnAlertWithoutItsOrderSaysSoAfterAccept) {
@@ -995,6 +1060,17 @@ TEST(QtAlertSoundTest, EachCauseOfSilenceIsLoggedOnce) {
               1u);
     EXPECT_EQ(
         count("[QtAlertSound] " + notWave + ": not a WAV file; new orders come without sound"), 1u);
+
+    // What staff are told of each, and nothing against a file that plays.
+    sound.PlayLoop(missing);
+    EXPECT_EQ(sound.SilenceCause(), "알림음 파일이 없습니다: " + missing);
+    sound.PlayLoop(notWave);
+    EXPECT_EQ(sound.SilenceCause(), "알림음 파일이 WAV 파일이 아닙니다: " + notWave);
+    if (!QMediaDevices::audioOutputs().isEmpty()) {
+        sound.PlayLoop(folder.Path() + "/res/sound/order_push_sound1.wav");
+        EXPECT_EQ(sound.SilenceCause(), "");
+        sound.Stop();
+    }
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -27,6 +29,9 @@
 #include "os/shutdown_signals.h"
 #include "os/single_instance.h"
 #include "platform/shared_state.h"
+#include "printing/print_thread.h"
+#include "printing/serial_printer.h"
+#include "support/printer_pty.h"
 #include "support/test_ca.h"
 #include "ui/main_window_services.h"
 #include "ui/tessaro_app.h"
@@ -56,12 +61,14 @@ class StartupTest : public UiFixture {
                   0);
         fs::copy_file(folder.File("data/QVST.mdb"), UserFile("QVST.mdb"));
     }
-    // Runs the program's window; once start-up is done, a close request comes by the desktop's
-    // way (the presence layer), as the tray menu's exit or a session end sends it.
-    int RunAndClose(CTessaroDlg& dlg) {
+    // Runs the program's window; once start-up is done (and `ready` holds, when given), a close
+    // request comes by the desktop's way (the presence layer), as the tray menu's exit or a
+    // session end sends it.
+    int RunAndClose(CTessaroDlg& dlg, const std::function<bool()>& ready = {}) {
         std::atomic<bool> stop{false};
         std::thread closer([&] {
-            while (!stop && !(FindPresenceWindow(kMainWindowTitle) && Started()))
+            while (!stop &&
+                   !(FindPresenceWindow(kMainWindowTitle) && Started() && (!ready || ready())))
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (!stop) {
                 std::int64_t result = -1;
@@ -330,7 +337,9 @@ TEST_F(UnfinishedPrintTest, StartUpPrintsAgainWhatTheLastRunDidNotFinishPrinting
     int exitCode;
     {
         CTessaroDlg dlg;
-        exitCode = RunAndClose(dlg);
+        // A close drops the prints still waiting: it comes once both went out.
+        exitCode = RunAndClose(
+            dlg, [&] { return services.Prints().size() == 2 && GetPrintThread().Idle(); });
     }
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(services.Prints(), (std::vector<std::string>{"9101@COM9/1", "9102@COM9/1"}));
@@ -357,6 +366,92 @@ TEST_F(UnfinishedPrintTest, StartUpPrintsAgainWhatTheLastRunDidNotFinishPrinting
         EXPECT_EQ(RunAndClose(dlg), 0);
     }
     EXPECT_EQ(services.Prints().size(), 2u);
+}
+
+// The open orders' first status pass runs beside the reprints: an order it turns to "M" posts
+// its own print, so start-up picks its reprints before that pass, and no order comes out twice.
+TEST_F(UnfinishedPrintTest, NoOrderIsPrintedTwiceAtStartUp) {
+    AddOrder("9301", "M", 1, 0);  // cut short mid-print in the last run
+    AddOrder("9302", "O", 0, 0);  // accepted on the platform meanwhile
+    ASSERT_EQ(Sqlite(UserFile("QV.mdb"), "UPDATE s_order SET app_link_code = '77';"), 0);
+    std::atomic<int> asked{0};
+    platform.Route("GET", FakePlatform::kOrderCheckPath, [&](const RecordedRequest&) {
+        ++asked;
+        return FakeReply::Json(R"({"result":"ok","result_text":"","od_status":"3"})");
+    });
+    int exitCode;
+    {
+        CTessaroDlg dlg;
+        exitCode = RunAndClose(dlg, [&] {
+            return asked >= 2 && services.Prints().size() >= 2 && GetPrintThread().Idle();
+        });
+    }
+    EXPECT_EQ(exitCode, 0);
+    std::vector<std::string> prints = services.Prints();
+    std::sort(prints.begin(), prints.end());
+    EXPECT_EQ(prints, (std::vector<std::string>{"9301@COM9/1", "9302@COM9/1"}));
+    EXPECT_TRUE(LogHas("INFO    [CZentoba::GetZentobaOrdersStatus] PRINT"));
+    EXPECT_EQ(PrintDone("9301"), "1");
+    EXPECT_EQ(PrintDone("9302"), "1");
+}
+
+// The start-up's reprints wait for the window: it paints while the printer still holds the
+// line, and the ticket goes out once the printer takes it.
+class StartUpReprintTest : public UnfinishedPrintTest {
+  protected:
+    // The real printing, on a pseudo-terminal for COM9.
+    class RealPrints : public MainWindowServices {
+      public:
+        int StatusThreadStart() override { return 0; }
+        int StatusThreadStop() override { return -1; }
+    };
+    void SetUp() override {
+        UnfinishedPrintTest::SetUp();
+        SetMainWindowServices(&real);
+        folder.SetSetting("serial", "COM9", pty.Device());
+        pty.OpenFlowControl();
+        g_serialPrinter.SetWriteTimeout(std::chrono::minutes(5));
+    }
+    void TearDown() override {
+        pty.ReleaseOutput();
+        g_serialPrinter.SetWriteTimeout(std::chrono::milliseconds(5000));
+        UnfinishedPrintTest::TearDown();
+    }
+    RealPrints real;
+    PrinterPty pty;
+};
+
+// Counts the paints of the window it watches.
+class PaintWatch : public QObject {
+  public:
+    std::atomic<bool> painted{false};
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+};
+
+TEST_F(StartUpReprintTest, TheFirstPaintDoesNotWaitForTheReprint) {
+    AddOrder("9401", "M", 1, 0);
+    pty.HoldOutput();
+    PaintWatch watch;
+    std::atomic<bool> released{false};
+    int exitCode;
+    {
+        CTessaroDlg dlg;
+        dlg.installEventFilter(&watch);
+        exitCode = RunAndClose(dlg, [&] {
+            // The window painted with the reprint still waiting for the printer.
+            if (!released && watch.painted && !GetPrintThread().Idle()) {
+                pty.ReleaseOutput();
+                released = true;
+            }
+            return released && GetPrintThread().Idle();
+        });
+    }
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_NE(pty.Received().find('\0'), std::string::npos) << "the ticket went out";
+    EXPECT_EQ(PrintDone("9401"), "1");
 }
 
 // The first start after the update that brought the print mark: the orders of the existing
@@ -399,8 +494,9 @@ TEST_F(StartupTest, FailedMigrationShowsTheBoxAndEndsWith18) {
 TEST_F(StartupTest, PendingInstallerIsHandedOverWithExitCode18) {
     SignIn();
     std::string setup = folder.File("setup.exe");
-    std::string marker = folder.File("installer-ran");
-    TempProgramFolder::WriteFile(setup, "#!/bin/sh\ntouch '" + marker + "'\n");
+    // A program of this machine that leaves "<its path>-ran" behind.
+    std::string marker = setup + "-ran";
+    TempProgramFolder::WriteFile(setup, TempProgramFolder::ReadFile(ZENTOBA_TEST_PROGRAM));
     fs::permissions(setup, fs::perms::owner_all);
     int exitCode;
     {
@@ -470,6 +566,15 @@ TEST_F(StartupTest, EachStartupFailureShowsItsBoxAndEndsWith18) {
              "주세요.",
          "ERROR   Copy File Failed! " + folder.File("data/QVST.mdb") +
              ": No such file or directory"},
+        {"order_database_damaged",
+         [&] {
+             fs::create_directories(userFolder);
+             TempProgramFolder::WriteFile(userFolder + "/QV.mdb", std::string(8192, 'Z'));
+         },
+         "데이터베이스 파일이 손상되어 읽을 수 없습니다.\n" + userFolder +
+             "/QV.mdb\n파일은 그대로 두었습니다. 백업에서 복원해 주세요.",
+         "ERROR   [DB_check] " + userFolder +
+             "/QV.mdb is damaged: [26] [SQLite]file is not a database (26)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -491,34 +596,43 @@ TEST_F(StartupTest, EachStartupFailureShowsItsBoxAndEndsWith18) {
     EXPECT_FALSE(LogHas("INFO    Zentoba Plus initializing complete..."));
 }
 
-// An installer that cannot run (here a Windows program this system cannot start) must not end
-// the program at every start: its box comes, and start-up goes on, at each start while the
-// file stays.
+// An installer that is no program of this machine (a Windows program, a script) is never
+// started and must not end the program at every start: its box comes, and start-up goes on,
+// at each start while the file stays.
 TEST_F(StartupTest, InstallerThatCannotStartIsShownAndStartupGoesOn) {
     SignIn();
     const std::string setup = folder.File("setup.exe");
-    TempProgramFolder::WriteFile(setup, std::string("MZ\x90\0\3\0\0\0", 8));
-    fs::permissions(setup, fs::perms::owner_all);
-    const std::string box = "업데이트 설치 파일을 실행할 수 없습니다.\n" + setup +
-                            "\n(Exec format error)\n이 파일을 지우거나 Zentoba Launcher에서 다시 "
-                            "업데이트해 주세요.";
-    for (int start = 1; start <= 2; ++start) {
-        SCOPED_TRACE(start);
-        fs::remove_all(folder.File("logs"));  // each run is told complete by its own log
-        int exitCode;
-        {
-            CTessaroDlg dlg;
-            exitCode = RunAndClose(dlg);
+    const std::string marker = setup + "-ran";
+    const std::pair<const char*, std::string> kinds[] = {
+        {"a Windows program", "MZ\x90" + std::string(5000, '\0')},
+        {"a script", "#!/bin/sh\ntouch '" + marker + "'\n"},
+    };
+    std::size_t boxes = 0;
+    for (const auto& [kind, content] : kinds) {
+        TempProgramFolder::WriteFile(setup, content);
+        fs::permissions(setup, fs::perms::owner_all);
+        const std::string box = "업데이트 설치 파일을 실행할 수 없습니다.\n" + setup +
+                                "\n(not an ELF file)\n이 파일을 지우거나 Zentoba Launcher에서 "
+                                "다시 업데이트해 주세요.";
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(std::string(kind) + ", start " + std::to_string(start));
+            fs::remove_all(folder.File("logs"));  // each run is told complete by its own log
+            int exitCode;
+            {
+                CTessaroDlg dlg;
+                exitCode = RunAndClose(dlg);
+            }
+            EXPECT_EQ(exitCode, 0);
+            ASSERT_EQ(prompter.Texts().size(), ++boxes);
+            EXPECT_EQ(prompter.Texts().back(), box);
+            EXPECT_TRUE(LogHas("ERROR   [CTessaroDlg] " + setup +
+                               " could not be started: not an ELF file"));
+            EXPECT_FALSE(LogHas("INFO    Zentoba Plus Update Start..."));
         }
-        EXPECT_EQ(exitCode, 0);
-        ASSERT_EQ(prompter.Texts().size(), static_cast<std::size_t>(start));
-        EXPECT_EQ(prompter.Texts().back(), box);
+        EXPECT_TRUE(fs::exists(setup));
+        EXPECT_FALSE(fs::exists(marker));
+        if (boxes == 2) SaveBoxPicture("startup_setup_not_started", box);
     }
-    EXPECT_TRUE(
-        LogHas("ERROR   [CTessaroDlg] " + setup + " could not be started: Exec format error"));
-    EXPECT_FALSE(LogHas("INFO    Zentoba Plus Update Start..."));
-    EXPECT_TRUE(fs::exists(setup));
-    SaveBoxPicture("startup_setup_not_started", box);
 }
 
 // The desktop's ways to end a program (log-out and shutdown send SIGTERM, Ctrl+C SIGINT, a
@@ -587,6 +701,38 @@ TEST_F(StartupTest, TitleBandPictureWithTheStoreStateUnknown) {
     });
     grabber.start(10);
     EXPECT_EQ(dlg.DoModal(), 0);
+}
+
+// The line of failing order polls in the started window: right-aligned in the strip above the
+// order views, clear of the section title and whole within the strip. With
+// ZENTOBA_SCREENSHOT_DIR set, the window's top is written for a person to look at.
+TEST_F(StartupTest, TheLineOfFailingPollsSitsInTheStripAboveTheOrders) {
+    SignIn();
+    CTessaroDlg dlg;
+    QTimer checker;
+    bool checked = false;
+    QObject::connect(&checker, &QTimer::timeout, [&] {
+        if (!Started()) return;
+        checker.stop();
+        dlg.Send(WM_ORDER_POLL_STATE, 0, 0, OrderPollState{true, "12:04"});
+        const QLabel& line = dlg.SubTitle().NoticeLabel();
+        const QRect strip(200, 61, 795, 59);
+        const QRect at(line.mapTo(&dlg, QPoint(0, 0)), line.size());
+        EXPECT_TRUE(line.isVisible());
+        EXPECT_TRUE(strip.contains(at))
+            << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+        EXPECT_GE(at.left(), strip.left() + 250) << "clear of the section title";
+        EXPECT_LE(line.heightForWidth(line.width()), line.height()) << "the whole text fits";
+        EXPECT_EQ(dlg.SectionTitleText().isEmpty(), false);
+        if (const char* shots = std::getenv("ZENTOBA_SCREENSHOT_DIR"); shots && *shots)
+            dlg.grab(QRect(0, 0, 1000, 200))
+                .save(QString::fromUtf8(shots) + "/order_poll_failure_line.png");
+        checked = true;
+        dlg.Post(WM_CLOSE);
+    });
+    checker.start(10);
+    EXPECT_EQ(dlg.DoModal(), 0);
+    EXPECT_TRUE(checked);
 }
 
 // Start-up against the platform's store pages and the address search on loopback: the stores
