@@ -18,6 +18,10 @@
 // Memory: VmRSS 15 s after the first paint (for Zentoba Plus also after its order thread's
 // first status pass over the open orders), both sides by turns, `--memory-runs` each.
 //
+// With the platform hung: Zentoba Plus's first paint while the platform holds every request
+// unanswered, against the same installation with the platform answering, by turns; the window
+// shows from what the databases hold, so the ratio's median is to stay within 1.10.
+//
 // `--pairs=N`, `--memory-runs=N` (0 skips memory), `--stored=N` (one size only).
 #include <fcntl.h>
 #include <time.h>
@@ -29,6 +33,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +41,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -196,8 +202,30 @@ class Installation {
                 "' AND order_status = 'E'");
     }
 
+    // While held, the platform keeps every request it is sent unanswered; a release answers
+    // the held ones as usual.
+    void HoldPlatform(bool hold) {
+        {
+            std::lock_guard lock(m_holdMutex);
+            m_held = hold;
+        }
+        m_holdChanged.notify_all();
+    }
+
     TempProgramFolder folder;
     LoopbackWorld world;
+
+  private:
+    void WatchForHold() {
+        world.platform.SetObserver([this](const RecordedRequest&) {
+            std::unique_lock lock(m_holdMutex);
+            m_holdChanged.wait(lock, [this] { return !m_held; });
+        });
+    }
+    std::mutex m_holdMutex;
+    std::condition_variable m_holdChanged;
+    bool m_held = false;
+    bool m_watching = (WatchForHold(), true);
 };
 
 Installation& InstallationOf(int stored, int open) {
@@ -346,6 +374,7 @@ class Side {
         }
         Close(started);
         if (!EndedCleanly(WaitFor(started))) run.ms = -1;
+        Ended();
         return run;
     }
     void SetPaintFile(std::string file) { m_paintFile = std::move(file); }
@@ -356,6 +385,7 @@ class Side {
     virtual void Settled() {}
     virtual void Close(const Started& started) = 0;
     virtual bool EndedCleanly(int status) const { return status == 0; }
+    virtual void Ended() {}
 
   private:
     std::string m_paintFile;
@@ -375,10 +405,12 @@ class PlainWindow : public Side {
 
 class ZentobaPlus : public Side {
   public:
-    ZentobaPlus(Installation& installation, int stored, bool morning)
+    ZentobaPlus(Installation& installation, int stored, bool morning, bool platformHung = false)
         : m_installation(installation), m_stored(stored), m_morning(morning),
-          m_log(TodaysLog(installation.folder)) {}
-    const char* Name() const override { return "Zentoba Plus"; }
+          m_platformHung(platformHung), m_log(TodaysLog(installation.folder)) {}
+    const char* Name() const override {
+        return m_platformHung ? "Zentoba Plus with the platform hung" : "Zentoba Plus";
+    }
 
   protected:
     std::string Program() const override { return ZENTOBA_PLUS_BINARY; }
@@ -387,6 +419,7 @@ class ZentobaPlus : public Side {
             m_installation.MorningAfterADay();
         else
             m_installation.ReportedUpToNow();
+        m_installation.HoldPlatform(m_platformHung);
         m_logged = SizeOf(m_log);
     }
     // The order thread's first status pass over the open orders is done.
@@ -397,11 +430,14 @@ class ZentobaPlus : public Side {
         std::int64_t result = 0;
         SendPresenceMessage(kMainWindowTitle, {WM_CLOSE, 0, 0}, &result);
     }
+    // What the platform held is answered once the program is gone.
+    void Ended() override { m_installation.HoldPlatform(false); }
 
   private:
     Installation& m_installation;
     int m_stored;
     bool m_morning;
+    bool m_platformHung;
     std::string m_log;
     std::uintmax_t m_logged = 0;
 };
@@ -497,6 +533,39 @@ void Measure(Side& plain, Side& plus, const std::string& what, const Options& op
     std::fflush(stdout);
 }
 
+// The first paint with the platform hung against the same start with it answering, by turns.
+constexpr double kHungPlatformTarget = 1.10;
+
+void MeasureHungPlatform(Side& answering, Side& hung, const std::string& what,
+                         const Options& options) {
+    answering.Once(false);
+    hung.Once(false);
+    std::vector<double> answered, held, ratios;
+    for (int pair = 0; pair < options.pairs; ++pair) {
+        const Run a = answering.Once(false);
+        const Run b = hung.Once(false);
+        if (a.ms < 0 || b.ms < 0) {
+            std::printf("%s: pair %d failed (%s never painted or did not end cleanly)\n",
+                        what.c_str(), pair + 1, a.ms < 0 ? answering.Name() : hung.Name());
+            continue;
+        }
+        answered.push_back(a.ms);
+        held.push_back(b.ms);
+        ratios.push_back(b.ms / a.ms);
+    }
+    if (ratios.empty()) return;
+    const Spread h = SpreadOf(held), a = SpreadOf(answered), r = SpreadOf(ratios);
+    std::printf(
+        "%s: first paint with the platform hung %.1f ms (%.1f-%.1f), answering %.1f ms "
+        "(%.1f-%.1f); ratio %.2fx (%.2f-%.2f) over %zu pairs, target <= %.2fx: %s\n",
+        what.c_str(), h.median, h.min, h.max, a.median, a.min, a.max, r.median, r.min, r.max,
+        ratios.size(), kHungPlatformTarget,
+        ratios.size() < kEnoughPairs       ? "too few pairs to tell"
+        : r.median <= kHungPlatformTarget ? "met"
+                                          : "NOT met");
+    std::fflush(stdout);
+}
+
 Options ReadOptions(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
@@ -537,6 +606,11 @@ int main(int argc, char** argv) {
                                    Thousands(scenario.stored) + " stored / 1,000 open"
                              : Thousands(scenario.stored) + " stored / 1,000 open";
         Measure(plain, plus, what, options, !scenario.morning);
+        if (scenario.stored == 10000 && !scenario.morning) {
+            ZentobaPlus hung(installation, scenario.stored, false, true);
+            hung.SetPaintFile(paintFile);
+            MeasureHungPlatform(plus, hung, what, options);
+        }
     }
     std::filesystem::remove(paintFile);
     return 0;

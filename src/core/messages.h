@@ -34,6 +34,9 @@ constexpr unsigned WM_DEVICE_ERROR = WM_APP + 144;
 // server: the main window's account takes the std::string payload (the account row holds it
 // already).
 constexpr unsigned WM_CERT_KEY_RENEWED = WM_APP + 145;
+// The main window's start-up worker got an answer of the platform (wParam the step, the
+// answer the payload): the window takes it in and goes on with the next step.
+constexpr unsigned WM_STARTUP_EXCHANGE = WM_APP + 146;
 constexpr unsigned WM_NEW_ORDER_ALERT = WM_APP + 150;
 // The order thread's new-order polls failed twice in a row, or succeeded again after that: the
 // window shows or takes away its line. Payload: OrderPollState (platform/order_thread.h).

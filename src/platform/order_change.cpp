@@ -81,7 +81,8 @@ int CZentoba::SetZentobaOrderChange(OrderChangeRequest& request, std::string& re
     return result;
 }
 
-int ZentobaOrderChange(std::string text, OrderRecord& order, std::string& reply) {
+int ZentobaOrderChange(std::string text, OrderRecord& order, std::string& reply,
+                       const ExchangeRunner& run) {
     OrderChangeRequest request;
     request.sp_idx = TaggedValue(text, "LINK_CODE");
     request.od_idx = TaggedValue(text, "ORDER_CODE");
@@ -89,11 +90,23 @@ int ZentobaOrderChange(std::string text, OrderRecord& order, std::string& reply)
     request.od_delivery_time = TaggedValue(text, "WAIT_TIME");
     request.od_cancel_type = TaggedValue(text, "CANCEL_CODE");
 
-    if (!g_pZentoba) {
-        LogPrint('e', "Zentoba order change fail.");
-        return kZentobaUnreadable;
+    // The exchange runs on a copy of the account, taken as the workers take theirs: the
+    // account may be renewed (its cert_key) while the platform is waited for.
+    CZentoba account;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        if (!g_pZentoba) {
+            LogPrint('e', "Zentoba order change fail.");
+            return kZentobaUnreadable;
+        }
+        account = *g_pZentoba;
     }
-    int result = g_pZentoba->SetZentobaOrderChange(request, reply);
+    std::string answer = reply;
+    auto exchange = [&account, &request, &answer] {
+        return account.SetZentobaOrderChange(request, answer);
+    };
+    int result = run ? run(exchange) : exchange();
+    reply = answer;
     if (result != 0) {
         // The record stays as it was: a refused cancel must not leave a live order masked.
         LogPrint('e', "Zentoba order change fail.");
@@ -117,7 +130,7 @@ int ZentobaOrderChange(std::string text, OrderRecord& order, std::string& reply)
     order.order_status = request.status;
 
     std::string err;
-    result = COrderDao::UpdateOrder(*g_pZentoba, order.order_id, order, nullptr, &err);
+    result = COrderDao::UpdateOrder(account, order.order_id, order, nullptr, &err);
     if (result != 0) LogPrint('e', "Zentoba order change update fail.");
     return result;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "core/order_record.h"
@@ -27,7 +28,14 @@ struct OrderChangeRequest {
 // 0 when accepted and stored; otherwise the platform client's code (-1, 9999, -99), the
 // record left exactly as it was, or, after an accepted change, the order update's result.
 // reply receives the platform client's tagged reply (see CZentoba::SetZentobaOrderChange).
-int ZentobaOrderChange(std::string text, OrderRecord& order, std::string& reply);
+//
+// run runs the exchange with the platform and gives its result; without one it runs on the
+// calling thread. The main window runs it beside its own thread, so that it goes on painting
+// while the platform answers: the exchange works on its own copies (the account, the request,
+// the reply), and the order is changed and stored only after it, on the caller's thread.
+using ExchangeRunner = std::function<int(const std::function<int()>& exchange)>;
+int ZentobaOrderChange(std::string text, OrderRecord& order, std::string& reply,
+                       const ExchangeRunner& run = {});
 
 // The customer's data of a finished order: both phones "***-****-****", the position
 // "***.*****", the detailed and received address parts "***".

@@ -122,39 +122,51 @@ void SetGeocoder(Geocoder* geocoder) {
     g_geocoder.store(geocoder);
 }
 
-int CZentoba::GetZentobaStores() {
+ZentobaStores FetchZentobaStores(const CZentoba& account) {
+    ZentobaStores fetched;
     GeocodeAddress geocoded;  // one record for the whole run, overwritten by each answer
 
     std::string bizNo, owner;
-    ReadMemberRecord(*this, bizNo, owner);
+    ReadMemberRecord(account, bizNo, owner);
 
-    std::string suffix = ZentobaQuery(*this, {});
+    std::string suffix = ZentobaQuery(account, {});
     std::string response, code, message;
-    int result = SendZentobaGet(SetPlatformShopListEndpoint, suffix, response, code, message);
+    fetched.result =
+        SendZentobaGet(SetPlatformShopListEndpoint, suffix, response, code, message);
     RemoveWonSignEscapes(response);
     Json::Value root;
     ParseZentobaReply(response, root);
 
-    // Both lists are built aside: a reply that fails half-way leaves the published ones as
-    // they were, and the workers reading them never see a list being rebuilt.
-    CompanyList stores;
-    AppList apps;
     try {
         std::string resultText;
-        if (int code = JudgeZentobaReply(root, resultText); code != 0) return code;
-        if (!HasValue(root, "list")) return result;
+        if (int refused = JudgeZentobaReply(root, resultText); refused != 0) {
+            fetched.result = refused;
+            return fetched;
+        }
+        if (!HasValue(root, "list")) return fetched;
         for (const Json::Value& shop : Elements(root, "list")) {
             if (!shop.isObject()) continue;
-            stores.push_back(StoreFrom(shop, bizNo, owner, geocoded));
-            apps.push_back(AppFrom(shop));
+            fetched.stores.push_back(StoreFrom(shop, bizNo, owner, geocoded));
+            fetched.apps.push_back(AppFrom(shop));
         }
     } catch (const JsonDecodeError&) {
         LogPrint('e', "%s", kStoresParseFail);
-        return kZentobaUnreadable;
+        fetched.stores.clear();
+        fetched.apps.clear();
+        fetched.result = kZentobaUnreadable;
+        return fetched;
     }
+    fetched.listed = true;
+    fetched.result = 0;
+    return fetched;
+}
 
+int ApplyZentobaStores(const CZentoba& account, ZentobaStores& fetched) {
+    if (!fetched.listed) return fetched.result;
+    CompanyList& stores = fetched.stores;
+    AppList& apps = fetched.apps;
     std::string err;
-    int written = ModifyStoreCompDaoByMBLinkCode(*this, stores, &err);
+    int written = ModifyStoreCompDaoByMBLinkCode(account, stores, &err);
     if (written == 0) {
         // Every store record carries its comp_id now.
         for (auto& app : apps) {
@@ -174,31 +186,53 @@ int CZentoba::GetZentobaStores() {
     }
 
     err.clear();
-    ModifyAppDaoByLinkCode(*this, apps, &err);
+    ModifyAppDaoByLinkCode(account, apps, &err);
     SwapIn(g_csAppList, g_pAppList, apps);
     return 0;
 }
 
-int CZentoba::GetZentobaStoreState() {
-    std::string suffix = ZentobaQuery(*this, {});
+int CZentoba::GetZentobaStores() {
+    ZentobaStores fetched = FetchZentobaStores(*this);
+    return ApplyZentobaStores(*this, fetched);
+}
+
+ZentobaStoreStates FetchZentobaStoreState(const CZentoba& account) {
+    ZentobaStoreStates fetched;
+    std::string suffix = ZentobaQuery(account, {});
     std::string response, code, message;
-    int result = SendZentobaGet(SetPlatformSaleStatusEndpoint, suffix, response, code, message);
+    fetched.result =
+        SendZentobaGet(SetPlatformSaleStatusEndpoint, suffix, response, code, message);
     Json::Value root;
     ParseZentobaReply(response, root);
-    LogPrint('i', "[GetZentobaStoreState][SEND]%s", MaskForLog(suffix, *this).c_str());
-    LogPrint('i', "[GetZentobaStoreState][RECV]%s", MaskForLog(response, *this).c_str());
+    LogPrint('i', "[GetZentobaStoreState][SEND]%s", MaskForLog(suffix, account).c_str());
+    LogPrint('i', "[GetZentobaStoreState][RECV]%s", MaskForLog(response, account).c_str());
 
     try {
         std::string resultText;
         // A refusal says nothing about the stores: reported as the failure it is, never as
         // "paused".
-        if (int code = JudgeZentobaReply(root, resultText); code != 0) return code;
-        if (!HasValue(root, "list")) return result;
-        auto list = Elements(root, "list");
+        if (int refused = JudgeZentobaReply(root, resultText); refused != 0) {
+            fetched.result = refused;
+            return fetched;
+        }
+        if (!HasValue(root, "list")) return fetched;
+        for (const Json::Value& shop : Elements(root, "list")) fetched.shops.push_back(shop);
+    } catch (const JsonDecodeError&) {
+        LogPrint('e', "Parsing GetZentobaStoreState fail.");
+        fetched.shops.clear();
+        fetched.result = kZentobaUnreadable;
+        return fetched;
+    }
+    fetched.listed = true;
+    return fetched;
+}
 
+int ApplyZentobaStoreState(const ZentobaStoreStates& fetched) {
+    if (!fetched.listed) return fetched.result;
+    try {
         std::lock_guard lock(g_csAppList);
-        if (!g_pAppList) return result;
-        for (const Json::Value& shop : list) {
+        if (!g_pAppList) return fetched.result;
+        for (const Json::Value& shop : fetched.shops) {
             if (!shop.isObject()) continue;
             std::string name = OptionalString(shop, "sp_name");
             std::string index = OptionalString(shop, "sp_idx");
@@ -213,11 +247,15 @@ int CZentoba::GetZentobaStoreState() {
                 return app->is_open;
             }
         }
-        return result;
+        return fetched.result;
     } catch (const JsonDecodeError&) {
         LogPrint('e', "Parsing GetZentobaStoreState fail.");
         return kZentobaUnreadable;
     }
+}
+
+int CZentoba::GetZentobaStoreState() {
+    return ApplyZentobaStoreState(FetchZentobaStoreState(*this));
 }
 
 int CZentoba::ChangeZentobaStoreState(int selling, std::string& reply) {

@@ -1,7 +1,12 @@
 #pragma once
+#include <json/value.h>
+
 #include <string>
+#include <vector>
 
 #include "core/geocode_address.h"
+#include "core/session_records.h"
+#include "core/settings_records.h"
 
 // The account's stores at the platform, defined as CZentoba members (core/session_records.h):
 //
@@ -16,6 +21,33 @@
 //   ChangeZentobaStoreState(selling, reply)
 //                           every store of the order-app list to "SALE" or "PAUSE"; reply gets
 //                           the tagged <RESULT_CODE><MESSAGE> text.
+//
+// Each read also comes in two halves, so that its waiting can be done away from the window:
+// Fetch... makes the exchanges with a copy of the account and touches nothing shared (no list,
+// no database), so it may run on any thread; Apply... takes its answer in on the main window's
+// thread. Get... is the one followed by the other.
+
+// The store list as the platform gave it, built aside with each store's address geocoded.
+struct ZentobaStores {
+    int result = 0;       // what the sync gives when there is no list to take in
+    bool listed = false;  // the reply carried a list: Apply writes and publishes it
+    CompanyList stores;
+    AppList apps;
+};
+ZentobaStores FetchZentobaStores(const CZentoba& account);
+// Writes the stores to s_comp and s_app and swaps both lists in; GetZentobaStores' result.
+int ApplyZentobaStores(const CZentoba& account, ZentobaStores& fetched);
+
+// The platform's stores with their sale states, as the state read received them.
+struct ZentobaStoreStates {
+    int result = 0;       // the runner's result, or the refusal's
+    bool listed = false;  // the reply carried a list: Apply matches it with the app list
+    std::vector<Json::Value> shops;
+};
+ZentobaStoreStates FetchZentobaStoreState(const CZentoba& account);
+// Matches the stores with the published app list (a link without its store index takes it
+// by name); GetZentobaStoreState's result.
+int ApplyZentobaStoreState(const ZentobaStoreStates& fetched);
 
 // The address search that the store sync geocodes with. It lives with the delivery dispatch,
 // above this layer, so the main window connects it at start-up. GetGeocode fills every

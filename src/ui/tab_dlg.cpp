@@ -211,7 +211,12 @@ void CTabDlg::SwitchAutoLoginOff() {
 }
 
 void CTabDlg::UpdatePrompt() {
-    if (ShowMessage(kUpdateQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    // One question at a time: the check of every 30 minutes may come while it is still open.
+    if (m_updateQuestionOpen) return;
+    m_updateQuestionOpen = true;
+    const int answer = ShowMessage(kUpdateQuestion, MB_YESNO | MB_ICONQUESTION);
+    m_updateQuestionOpen = false;
+    if (answer != IDYES) return;
     // The launcher updates at its next start only when this flag says so.
     if (int rc = SetUpdateCheckState(); rc != 0) {
         LogPrint('e', "[CTabDlg::UpdatePrompt] update_check not written [%d]", rc);

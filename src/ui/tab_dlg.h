@@ -76,7 +76,8 @@ class CTabDlg : public QWidget {
 
     void OnBnClickedLogout();
     void OnBnClickedOwnerSite();
-    // The update question; a yes hands the program over to the launcher for the update.
+    // The update question; a yes hands the program over to the launcher for the update. Asked
+    // again while it is open (by the next check), it is not asked a second time.
     void UpdatePrompt();
     // The update indicator: the pending button while an update waits, else the up-to-date one.
     void ShowUpdatePending(bool pending);
@@ -96,4 +97,5 @@ class CTabDlg : public QWidget {
     CZentoba* m_pSession = nullptr;
     MessageTarget* m_hMainWnd = nullptr;
     NavigationHost* m_host = nullptr;
+    bool m_updateQuestionOpen = false;
 };

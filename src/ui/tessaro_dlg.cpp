@@ -17,6 +17,7 @@
 #include "controls/shutdown_notifier.h"
 #include "core/alert_sound.h"
 #include "core/file_digest.h"
+#include "core/http.h"
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/prompter.h"
@@ -42,6 +43,7 @@
 #include "platform/order_change.h"
 #include "platform/settled_order_report.h"
 #include "platform/shared_state.h"
+#include "platform/store_sync.h"
 #include "printing/print_order.h"
 #include "printing/print_thread.h"
 #include "ui/main_window_services.h"
@@ -152,6 +154,8 @@ std::intptr_t CTessaroDlg::Dispatch(unsigned message, std::uintptr_t wParam, std
     switch (message) {
         case WM_INIT_COMPLETE:
             return OnInitComplete();
+        case WM_STARTUP_EXCHANGE:
+            return OnStartupExchange(wParam, payload);
         case WM_PRINT_ORDER: {
             // Posted by the platform client with a copy of the order; sent by the order
             // detail with the address of its own record, which the handler copies.
@@ -372,9 +376,10 @@ bool CTessaroDlg::OnInitDialog() {
     RegisterBuiltAgencyClients();
     SetSaenggakdaeroSerialHandOff(SaenggakdaeroSerialHandOff);
 
-    RefreshStoresAndPrinters();
-
-    LoadShopState();
+    // The store sync and the store state read wait for the platform: they run on a worker
+    // while the window shows what the databases hold (the stores of the last sync, the store
+    // state unknown), and what depends on them follows their answers (OnStartupExchange).
+    StartStoreSync();
 
     // The open orders' status pass is one exchange per open order: it is not run here, on the
     // window's thread, but by the order thread, whose first pass runs it at once, frees the
@@ -386,20 +391,12 @@ bool CTessaroDlg::OnInitDialog() {
         COrderDao::UpdateOrders(m_session, m_mapOrder, nullptr, &err);
     }
 
-    Send(WM_INIT_COMPLETE);
-
+    // WM_INIT_COMPLETE follows the window's first paint (OnFirstPaint), the workers the
+    // store sync (FinishStartup).
     m_updateInfo.CERT_KEY = m_session.cert_key;
-
-    m_statusThreadStarted = GetMainWindowServices().StatusThreadStart() == 0;
-    m_orderThread.OrderThreadStart();
-    m_checkThread.SetTarget(this);
-    m_checkThread.SetStoreStateReader([this] { return m_session.GetZentobaStoreState(); });
-    m_checkThread.CheckThreadStart();
-    StartStateThread();
 
     // The read of the open orders and the settings left much of what it allocated free.
     ReleaseFreeMemory();
-    LogPrint('i', "Zentoba Plus initializing complete...");
     setWindowTitle(kMainWindowTitle);
     m_clock.clear();
     setFocus();
@@ -445,36 +442,104 @@ void CTessaroDlg::LoadSettingsLists() {
     }
 }
 
-void CTessaroDlg::RefreshStoresAndPrinters() {
-    MainWindowServices& services = GetMainWindowServices();
-    // Once per start: the printer page's notice about the new printers comes once.
-    bool defaultsCreated = false;
-    auto createDefaults = [&] {
-        m_session.GetZentobaStores();
-        services.CreateDefaultPrinterSettings(m_listCompany);
-        OnSettingsChanged();
-        OpenOnStart(34);
-        defaultsCreated = true;
-    };
+CZentoba CTessaroDlg::AccountCopy() const {
+    // The workers copy the account under the open-order lock, under which it is renewed.
+    std::lock_guard lock(g_csOrderMap);
+    return m_session;
+}
+
+void CTessaroDlg::StartStoreSync() {
     bool noStores;
     {
         std::lock_guard lock(g_csCompanyList);
         noStores = m_listCompany.empty();
     }
-    if (!noStores) {
-        // Only stores from the platform carry their origin texts: those loaded from the
-        // settings database have none, and copying them would empty every printer's.
-        if (m_session.GetZentobaStores() == 0) services.SyncStoreNames(m_listCompany);
-        OnSettingsChanged();
-    } else {
-        createDefaults();
-    }
-    bool noPrinters;
-    {
+    // Without a store yet, the stores fetched are given their default printers.
+    StartStartupExchange(noStores ? StartupExchange::StoresForPrinters : StartupExchange::Stores);
+}
+
+void CTessaroDlg::StartStartupExchange(StartupExchange step) {
+    // Nothing follows an end that came while the platform was waited for.
+    if (m_closed) return;
+    // The previous step's worker posted its answer and is ending.
+    if (m_startupExchange.joinable()) m_startupExchange.join();
+    m_startupExchange = std::jthread([this, step, account = AccountCopy()](std::stop_token stop) {
+        // A close while the platform is waited for cuts the exchange short.
+        HttpAbortScope abort(stop);
+        std::any answer;
+        if (step == StartupExchange::StoreState)
+            answer = FetchZentobaStoreState(account);
+        else
+            answer = std::make_shared<ZentobaStores>(FetchZentobaStores(account));
+        if (!stop.stop_requested())
+            Post(WM_STARTUP_EXCHANGE, static_cast<std::uintptr_t>(step), 0, std::move(answer));
+    });
+}
+
+std::intptr_t CTessaroDlg::OnStartupExchange(std::uintptr_t step, const std::any& answer) {
+    if (m_closed) return 0;
+    MainWindowServices& services = GetMainWindowServices();
+    auto noPrinters = [this] {
         std::lock_guard lock(g_csPrinterMap);
-        noPrinters = m_mapPrinter.empty();
+        return m_mapPrinter.empty();
+    };
+    switch (static_cast<StartupExchange>(step)) {
+        case StartupExchange::Stores: {
+            const auto* fetched = std::any_cast<std::shared_ptr<ZentobaStores>>(&answer);
+            if (!fetched || !*fetched) return 0;
+            // Only stores from the platform carry their origin texts: those loaded from the
+            // settings database have none, and copying them would empty every printer's.
+            if (ApplyZentobaStores(AccountCopy(), **fetched) == 0)
+                services.SyncStoreNames(m_listCompany);
+            OnSettingsChanged();
+            // Still no printer: the stores are fetched again and given their defaults.
+            StartStartupExchange(noPrinters() ? StartupExchange::StoresForPrinters
+                                              : StartupExchange::StoreState);
+            return 0;
+        }
+        case StartupExchange::StoresForPrinters: {
+            const auto* fetched = std::any_cast<std::shared_ptr<ZentobaStores>>(&answer);
+            if (!fetched || !*fetched) return 0;
+            ApplyZentobaStores(AccountCopy(), **fetched);
+            // Once per start: the printer page's notice about the new printers comes once.
+            services.CreateDefaultPrinterSettings(m_listCompany);
+            OnSettingsChanged();
+            OpenOnStart(34);
+            StartStartupExchange(StartupExchange::StoreState);
+            return 0;
+        }
+        case StartupExchange::StoreState: {
+            const auto* fetched = std::any_cast<ZentobaStoreStates>(&answer);
+            if (!fetched) return 0;
+            ShowShopState(ApplyZentobaStoreState(*fetched));
+            m_storesSynced = true;
+            FinishStartup();
+            return 0;
+        }
     }
-    if (noPrinters && !defaultsCreated) createDefaults();
+    return 0;
+}
+
+void CTessaroDlg::FinishStartup() {
+    // The launcher is told that the program is up (after the first paint) before the workers
+    // start, and those need the stores of the sync.
+    if (m_closed || !m_firstPaintDone || !m_storesSynced || m_workersStarted) return;
+    m_workersStarted = true;
+    m_statusThreadStarted = GetMainWindowServices().StatusThreadStart() == 0;
+    m_orderThread.OrderThreadStart();
+    m_checkThread.SetTarget(this);
+    m_checkThread.SetStoreStateReader([this] { return m_session.GetZentobaStoreState(); });
+    m_checkThread.CheckThreadStart();
+    StartStateThread();
+    LogPrint('i', "Zentoba Plus initializing complete...");
+}
+
+void CTessaroDlg::OnFirstPaint() {
+    if (m_closed || m_firstPaintDone) return;
+    Send(WM_INIT_COMPLETE);
+    m_firstPaintDone = true;
+    QueueUnfinishedPrints();
+    FinishStartup();
 }
 
 int CTessaroDlg::StartPendingSetup() {
@@ -523,25 +588,30 @@ void CTessaroDlg::ReplaceLauncher() {
                     kMainWindowTitle);
         return;
     }
-    for (int i = 0; i < 5; ++i) {
-        if (!FindPresenceWindow(kLauncherWindowTitle)) {
-            GetClock().SleepFor(std::chrono::milliseconds(1000), {});
-            break;
+    // The launcher is given one to five seconds to end: they pass beside the window, which
+    // is up by now. An end of the program cuts them short and the swap is made at once.
+    if (m_launcherSwap.joinable()) return;
+    m_launcherSwap = std::jthread([target, replacement](std::stop_token stop) {
+        for (int i = 0; i < 5; ++i) {
+            if (!FindPresenceWindow(kLauncherWindowTitle)) {
+                GetClock().SleepFor(std::chrono::milliseconds(1000), stop);
+                break;
+            }
+            PostPresenceMessage(kLauncherWindowTitle, {WM_LAUNCHER_EXIT, 1, 0});
+            if (!GetClock().SleepFor(std::chrono::milliseconds(1000), stop)) break;
         }
-        PostPresenceMessage(kLauncherWindowTitle, {WM_LAUNCHER_EXIT, 1, 0});
-        GetClock().SleepFor(std::chrono::milliseconds(1000), {});
-    }
-    // One rename puts the new launcher in place whole; it must stay startable.
-    std::error_code ec;
-    fs::rename(replacement, target, ec);
-    if (ec) {
-        LogPrint('e', "[CTessaroDlg] launcher swap failed: %s", ec.message().c_str());
-        return;
-    }
-    fs::permissions(target,
-                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                        fs::perms::others_read | fs::perms::others_exec,
-                    ec);
+        // One rename puts the new launcher in place whole; it must stay startable.
+        std::error_code ec;
+        fs::rename(replacement, target, ec);
+        if (ec) {
+            LogPrint('e', "[CTessaroDlg] launcher swap failed: %s", ec.message().c_str());
+            return;
+        }
+        fs::permissions(target,
+                        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec,
+                        ec);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

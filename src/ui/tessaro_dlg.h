@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <any>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "core/agency_link_record.h"
 #include "core/clock.h"
 #include "core/message_target.h"
+#include "core/messages.h"
 #include "core/order_record.h"
 #include "core/printer_record.h"
 #include "core/session_records.h"
@@ -52,6 +54,9 @@ inline constexpr char kPendingSetupName[] = "setup.exe";
 // Every start-up failure, the hand-over to a pending installer and the logout end the program
 // with this code.
 inline constexpr int kExitCodeStartupEnd = 18;
+// How long quitting from the notification area waits for the platform's sign-out; the program
+// then ends without it.
+inline constexpr std::chrono::milliseconds kSignOutBoundAtQuit{5000};
 // How far back start-up looks for accepted orders whose print did not finish.
 inline constexpr int kReprintWindowSeconds = 24 * 60 * 60;
 
@@ -134,8 +139,18 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     // Hands a pending "setup.exe" of the program folder over: 1 when it was started.
     int StartPendingSetup();
     // Swaps in the launcher's replacement "zentoba-launcher_" when one was left and it is a
-    // program of this machine; else it says so and keeps the installed launcher.
+    // program of this machine (on a worker, after the launcher was given time to end); else it
+    // says so and keeps the installed launcher.
     void ReplaceLauncher();
+
+    // ---- After the first paint ----
+    // Runs once on the window's thread, right after the window was painted for the first time:
+    // what staff need not wait for to see the window goes here, in its order. It sends
+    // WM_INIT_COMPLETE (the splash closed, the launcher told to end, its replacement swapped
+    // in), hands the start-up's reprints to the print thread, then the workers start once the
+    // store sync is in as well.
+    void OnFirstPaint();
+    bool FirstPaintDone() const { return m_firstPaintDone; }
 
     // ---- Message handlers (window's thread) ----
     std::intptr_t OnInitComplete();
@@ -152,8 +167,6 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     void PrintUnfinishedOrders();
     // After the first paint: hands the picked orders to the print thread.
     void QueueUnfinishedPrints();
-    // Everything start-up leaves until the window has been painted once.
-    void OnFirstPaint();
     std::intptr_t OnTabChange(const unsigned char* code);
     std::intptr_t OnSettingsChanged();
     std::intptr_t OnDeliverySubmit(OrderRecord* order, std::string* text);
@@ -292,6 +305,8 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     std::intptr_t Dispatch(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
                            const std::any& payload);
     std::int64_t OnPresenceMessage(const PresenceMessage& message);
+    // The change of one status letter reported to the platform and applied to the order.
+    std::intptr_t ChangeOrder(OrderRecord* order, const char* status, std::string* reply);
     void PostQuitMessage(int exitCode);
     void EndDialog();
 
@@ -315,7 +330,19 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     bool StartLauncher();
 
     void LoadSettingsLists();
-    void RefreshStoresAndPrinters();
+    // A copy of the signed-in account for an exchange beside the window's thread.
+    CZentoba AccountCopy() const;
+    // The start-up's exchanges with the platform, one after the other on a worker that writes
+    // nothing shared: the store sync (again for the default printers when there is still no
+    // printer after it, or only that one without a store yet), then the store state. Each
+    // answer comes back as WM_STARTUP_EXCHANGE and is taken in on the window's thread, in the
+    // order start-up always had them; then FinishStartup.
+    enum class StartupExchange : std::uintptr_t { Stores, StoresForPrinters, StoreState };
+    void StartStoreSync();
+    void StartStartupExchange(StartupExchange step);
+    std::intptr_t OnStartupExchange(std::uintptr_t step, const std::any& answer);
+    // The workers, once the window was first painted and the stores are in.
+    void FinishStartup();
     // What every orderly end runs: the dialogs over the window ended, every worker stopped and
     // joined, the containers freed, the databases closed.
     void EndWork();
@@ -339,7 +366,8 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     QLabel m_titleBand;
     QLabel m_clock;
     CMyMfcButton m_btnOpen;  // store state
-    std::uintptr_t m_shopState = 0;
+    // Until the platform has confirmed a state, the button claims none.
+    std::uintptr_t m_shopState = kShopStateUnknown;
     QPixmap m_shopFaces[3];  // paused, open, unknown
     QSystemTrayIcon m_trayIcon;
     QMenu m_trayMenu;
@@ -354,9 +382,17 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     std::atomic<int> m_stateThreadState{0};  // 0 stopped, 1 running, 2 suspended
     bool m_statusThreadStarted = false;      // the delivery status thread, until stopped
     std::jthread m_logoutCall;               // the platform logout, which the end waits for
+    std::stop_source m_logoutDone;           // stopped once the logout has its answer
+    std::uint64_t m_logoutStartTick = 0;
+    bool m_signOutAtQuit = false;  // the logout of a quit: waited for kSignOutBoundAtQuit
+    std::jthread m_startupExchange;          // the start-up's exchange with the platform
+    std::jthread m_launcherSwap;             // the launcher's replacement put in place
+    bool m_firstPaintSeen = false;  // painted once: OnFirstPaint is on its way
+    bool m_firstPaintDone = false;  // OnFirstPaint ran
+    bool m_storesSynced = false;    // the start-up's store sync and state read are in
+    bool m_workersStarted = false;
     // The start-up's reprints, picked before the workers and queued after the first paint.
     std::vector<OrderRecord> m_unfinishedPrints;
-    bool m_painted = false;  // the first paint has come
 
     // Shared state.
     AgencyMap m_mapAgency;
@@ -371,6 +407,7 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     Database m_dbSettings;
     std::string m_strConfigVersion;
     UpdateInfo m_updateInfo;
+    bool m_updateCheckRunning = false;
     // The store sync's address search, installed for the window's life.
     StoreGeocoder m_geocoder;
 

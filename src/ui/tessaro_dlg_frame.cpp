@@ -9,12 +9,14 @@
 
 #include "controls/colorref.h"
 #include "controls/font.h"
+#include "controls/gui_thread_call.h"
 #include "controls/res_picture.h"
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/prompter.h"
 #include "core/tagged_text.h"
 #include "os/presence.h"
+#include "platform/store_sync.h"
 #include "ui/about_dlg.h"
 #include "ui/tessaro_dlg.h"
 
@@ -239,13 +241,19 @@ void CTessaroDlg::OnSysCommand(unsigned id) {
 // Store state
 
 void CTessaroDlg::OnBnClickedOpen() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Both exchanges wait beside the window, which paints on and takes no input meanwhile.
+    BusyWindow busy(*this);
     ToggleShopState();
-    QApplication::restoreOverrideCursor();
 }
 
 int CTessaroDlg::LoadShopState() {
-    int open = m_session.GetZentobaStoreState();
+    const CZentoba account = AccountCopy();
+    ZentobaStoreStates fetched;
+    RunBesideGuiThread([&] {
+        fetched = FetchZentobaStoreState(account);
+        return 0;
+    });
+    int open = ApplyZentobaStoreState(fetched);
     ShowShopState(open);
     return open;
 }
@@ -263,7 +271,10 @@ void CTessaroDlg::ToggleShopState() {
     }
     const int wanted = open == 0 ? 1 : 0;
     std::string reply;
-    if (m_session.ChangeZentobaStoreState(wanted, reply) != 0) {
+    CZentoba account = AccountCopy();
+    const std::intptr_t changed =
+        RunBesideGuiThread([&] { return account.ChangeZentobaStoreState(wanted, reply); });
+    if (changed != 0) {
         // The platform kept the state it just confirmed, and so does the button; the client
         // has logged the code and the exchange.
         std::string message = TaggedValue(reply, "MESSAGE");
@@ -338,8 +349,10 @@ void CTessaroDlg::OnTrayOpen() {
 
 void CTessaroDlg::OnTrayExit() {
     LogPrint('i', "[CTessaroDlg] exit from the notification area");
-    // Out of sight at once: the end waits for the logout and the workers.
+    // Out of sight at once: the end waits for the workers, and for the logout as long as
+    // kSignOutBoundAtQuit allows.
     hide();
+    m_signOutAtQuit = true;
     ZentobaLogout();
     Send(WM_CLOSE);
 }
@@ -362,10 +375,10 @@ void CTessaroDlg::paintEvent(QPaintEvent*) {
     painter.fillRect(m_subTitle.geometry(), FromColorRef(kPanelColor));
     // The content area's frame, in the colour of the settings pages.
     painter.fillRect(m_settingsHost.geometry().adjusted(0, 0, 4, 4), FromColorRef(kPageColor));
-    if (!m_painted) {
-        m_painted = true;
-        QMetaObject::invokeMethod(
-            this, [this] { OnFirstPaint(); }, Qt::QueuedConnection);
+    if (!m_firstPaintSeen) {
+        m_firstPaintSeen = true;
+        // Queued: it runs once this paint, children and all, has gone out.
+        QMetaObject::invokeMethod(this, [this] { OnFirstPaint(); }, Qt::QueuedConnection);
     }
 }
 

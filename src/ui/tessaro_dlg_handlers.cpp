@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <functional>
 #include <mutex>
 
 #include "controls/gui_thread_call.h"
@@ -19,8 +21,8 @@
 #include "ui/tessaro_dlg.h"
 
 // The handlers of the messages that the workers and the order screens send and post to the
-// main window (the window's thread runs every one of them; a print is only queued there and
-// runs on the print thread).
+// main window (the window's thread runs every one of them; what waits for a peer, beside it, and
+// a print is only queued there and runs on the print thread).
 
 std::intptr_t CTessaroDlg::OnPrintOrder(const OrderRecord& order) {
     if (order.print_state != 1 && order.print_state != 3) return 0;
@@ -86,11 +88,6 @@ void CTessaroDlg::QueueUnfinishedPrints() {
     for (const OrderRecord& order : picked) OnPrintOrder(order);
 }
 
-void CTessaroDlg::OnFirstPaint() {
-    if (m_closed || m_destroyed) return;
-    QueueUnfinishedPrints();
-}
-
 std::intptr_t CTessaroDlg::OnSettingsChanged() {
     {
         std::lock_guard lock(g_csAgencyMap);
@@ -143,24 +140,34 @@ std::intptr_t CTessaroDlg::OnDeliveryFeeCheck(const std::string* request, std::s
         [request, reply] { return GetMainWindowServices().DeliveryFeeCheck(*reply, *request); });
 }
 
-std::intptr_t CTessaroDlg::OnOrderAccept(OrderRecord* order, std::string* reply) {
+// An order change waits for the platform beside the window's thread; the screen that asked
+// (the order's detail over the window) takes no input meanwhile, and the window paints on.
+std::intptr_t CTessaroDlg::ChangeOrder(OrderRecord* order, const char* status,
+                                       std::string* reply) {
     if (!order || !reply) return -1;
-    return ZentobaOrderChange(OrderChangeText(*order, "M"), *order, *reply);
+    QWidget* asking = QApplication::activeModalWidget();
+    BusyWindow busy(asking ? *asking : static_cast<QWidget&>(*this));
+    return ZentobaOrderChange(OrderChangeText(*order, status), *order, *reply,
+                              [](const std::function<int()>& exchange) {
+                                  return static_cast<int>(
+                                      RunBesideGuiThread([&exchange] { return exchange(); }));
+                              });
+}
+
+std::intptr_t CTessaroDlg::OnOrderAccept(OrderRecord* order, std::string* reply) {
+    return ChangeOrder(order, "M", reply);
 }
 
 std::intptr_t CTessaroDlg::OnOrderDeliver(OrderRecord* order, std::string* reply) {
-    if (!order || !reply) return -1;
-    return ZentobaOrderChange(OrderChangeText(*order, "D"), *order, *reply);
+    return ChangeOrder(order, "D", reply);
 }
 
 std::intptr_t CTessaroDlg::OnOrderComplete(OrderRecord* order, std::string* reply) {
-    if (!order || !reply) return -1;
-    return ZentobaOrderChange(OrderChangeText(*order, "E"), *order, *reply);
+    return ChangeOrder(order, "E", reply);
 }
 
 std::intptr_t CTessaroDlg::OnOrderCancel(OrderRecord* order, std::string* reply) {
-    if (!order || !reply) return -1;
-    return ZentobaOrderChange(OrderChangeText(*order, "C"), *order, *reply);
+    return ChangeOrder(order, "C", reply);
 }
 
 std::intptr_t CTessaroDlg::OnOrderRedraw() {

@@ -1,3 +1,4 @@
+#include "controls/gui_thread_call.h"
 #include "core/log.h"
 #include "core/messages.h"
 #include "platform/update_check.h"
@@ -92,11 +93,22 @@ void CTessaroDlg::OpenOnStart(unsigned char code) {
 }
 
 std::intptr_t CTessaroDlg::OnUpdateCheck() {
+    // One check at a time (the server may be slow to answer).
+    if (m_updateCheckRunning) return 0;
+    m_updateCheckRunning = true;
     UpdateOwnVersionRows(m_updateInfo);
-    CheckUpdateInfo(m_updateInfo);
+    // The server is waited for beside the window; the check fills its own copy.
+    UpdateInfo checked = m_updateInfo;
+    const std::string sentKey = checked.CERT_KEY;
+    RunBesideGuiThread([&checked] { return CheckUpdateInfo(checked); });
+    // A key the report renewed meanwhile stays, unless the server gave another.
+    if (checked.CERT_KEY == sentKey) checked.CERT_KEY = m_updateInfo.CERT_KEY;
+    m_updateInfo = std::move(checked);
+    m_updateCheckRunning = false;
     const bool pending = !m_updateInfo.updates.empty();
     m_tabDlg.ShowUpdatePending(pending);
-    // Asked again at every check (every 30 minutes) until the owner takes the update.
+    // Asked again at every check (every 30 minutes) until the owner takes the update, but
+    // never over a question still unanswered.
     if (pending) m_tabDlg.UpdatePrompt();
     return 0;
 }

@@ -5,6 +5,8 @@
 #include "controls/gui_thread_call.h"
 #include "controls/shutdown_notifier.h"
 #include "core/alert_sound.h"
+#include "core/clock.h"
+#include "core/http.h"
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/prompter.h"
@@ -127,6 +129,11 @@ void CTessaroDlg::StateThreadProc(std::stop_token stop) {
 void CTessaroDlg::StopWorkers() {
     // A worker waiting in Send or in a message box must not hold up its own join.
     CancelGuiThreadCalls();
+    for (std::jthread* worker : {&m_startupExchange, &m_launcherSwap}) {
+        if (!worker->joinable()) continue;
+        worker->request_stop();
+        worker->join();
+    }
     if (m_stateThread.joinable()) StopStateThread();
     if (m_statusThreadStarted) {
         GetMainWindowServices().StatusThreadStop();
@@ -136,8 +143,24 @@ void CTessaroDlg::StopWorkers() {
     if (m_checkThread.State() != 0) m_checkThread.CheckThreadStop();
     // Before the databases close: a run that is stopped still marks what was confirmed.
     m_reporter.Stop();
-    // The logout is not cut short: the platform is to know that this device signed out.
-    if (m_logoutCall.joinable()) m_logoutCall.join();
+    // The logout of the hand-over is not cut short: the platform is to know that this device
+    // signed out before the launcher signs in again. At quit it has its bound, counted from
+    // when it started, and the program ends without it after that.
+    if (m_logoutCall.joinable()) {
+        if (m_signOutAtQuit) {
+            const auto spent = std::chrono::milliseconds(GetClock().TickMs() - m_logoutStartTick);
+            const auto left = spent < kSignOutBoundAtQuit ? kSignOutBoundAtQuit - spent
+                                                          : std::chrono::milliseconds(0);
+            if (GetClock().SleepFor(left, m_logoutDone.get_token())) {
+                LogPrint('w',
+                         "[CTessaroDlg] the sign-out did not finish within %lld s: the program "
+                         "ends without it",
+                         static_cast<long long>(kSignOutBoundAtQuit.count() / 1000));
+                m_logoutCall.request_stop();
+            }
+        }
+        m_logoutCall.join();
+    }
 }
 
 void CTessaroDlg::FreeContainers() {
@@ -229,8 +252,15 @@ void CTessaroDlg::OnDestroy() {
 
 void CTessaroDlg::ZentobaLogout() {
     if (m_logoutCall.joinable()) return;
+    m_logoutStartTick = GetClock().TickMs();
     // The request carries a copy of the account: the window goes on, and may end, meanwhile.
-    m_logoutCall = std::jthread([account = m_session] { account.ZentobaLogout(); });
+    m_logoutCall = std::jthread(
+        [account = AccountCopy(), done = m_logoutDone](std::stop_token stop) mutable {
+            // Cut short at quit once its bound has passed.
+            HttpAbortScope abort(stop);
+            account.ZentobaLogout();
+            done.request_stop();
+        });
 }
 
 void CTessaroDlg::HandOverToLauncher(int exitCode, std::function<void()> beforeLauncher) {

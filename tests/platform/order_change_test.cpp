@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 #include "core/tagged_text.h"
 #include "db/order_dao.h"
 #include "platform/zentoba_reply.h"
@@ -70,6 +73,38 @@ TEST_F(OrderChangeTest, AcceptWithAWaitTimeIsReportedStampedAndStored) {
               std::string::npos);
     EXPECT_NE(log.find("[SetZentobaOrderChange][RECV]{\"result\":\"ok\""), std::string::npos);
     EXPECT_EQ(log.find("tok%2ben"), std::string::npos);
+}
+
+// The main window has the exchange run beside its thread: the order is changed and stored only
+// once the runner gave the platform's answer back, on the caller's thread.
+TEST_F(OrderChangeTest, TheOrderChangesOnlyAfterTheRunnerGaveTheAnswer) {
+    int runs = 0;
+    std::string statusMeanwhile, storedMeanwhile;
+    const ExchangeRunner beside = [&](const std::function<int()>& exchange) {
+        ++runs;
+        int result = -7;
+        std::thread worker([&] { result = exchange(); });
+        worker.join();
+        statusMeanwhile = order.order_status;
+        storedMeanwhile = Stored("1001", "order_status");
+        return result;
+    };
+    order.wait_time = "30";
+    EXPECT_EQ(ZentobaOrderChange(ChangeText("M"), order, reply, beside), 0);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(platform.Status("1001"), "3") << "the platform took it on the runner's thread";
+    EXPECT_EQ(statusMeanwhile, "O");
+    EXPECT_EQ(storedMeanwhile, "O");
+    EXPECT_EQ(order.order_status, "M");
+    EXPECT_EQ(Stored("1001", "order_status"), "M");
+    EXPECT_EQ(TaggedValue(reply, "RESULT_CODE"), "0000");
+
+    // A refusal comes back through the runner just the same, and the order stays.
+    platform.Refuse(FakePlatform::kOrderCompletePath, "처리할 수 없습니다.");
+    EXPECT_EQ(ZentobaOrderChange(ChangeText("E"), order, reply, beside), 9999);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(TaggedValue(reply, "MESSAGE"), "처리할 수 없습니다.");
+    EXPECT_EQ(order.order_status, "M");
 }
 
 TEST_F(OrderChangeTest, EachChangeCallsItsScriptWithItsParameters) {

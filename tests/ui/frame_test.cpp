@@ -7,10 +7,14 @@
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <set>
+#include <utility>
 
 #include "controls/res_picture.h"
 #include "core/hardware_id.h"
@@ -371,6 +375,39 @@ TEST_F(FrameTest, TrayExitLogsOutAndEndsWith0) {
     EXPECT_EQ(LogLines().back(), "INFO    Stop all process.");
 }
 
+// With the platform holding the sign-out, 종료 waits for it no longer than its bound: the
+// program ends in order while the platform still holds the request, and says so in the log.
+TEST_F(FrameTest, TrayExitEndsWhileThePlatformHoldsTheSignOut) {
+    EXPECT_GT(kSignOutBoundAtQuit, std::chrono::milliseconds(0));
+    EXPECT_LE(kSignOutBoundAtQuit, std::chrono::seconds(5));
+    std::mutex gateMutex;
+    std::condition_variable gate;
+    bool released = false;
+    std::atomic<bool> holding{false};
+    platform.Route("POST", kLogoutPath, [&](const RecordedRequest&) {
+        std::unique_lock lock(gateMutex);
+        holding = true;
+        gate.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+        holding = false;
+        return FakeReply::Json(R"({"result":"ok","result_text":""})");
+    });
+    const int exitCode = Run([&] { dlg.TrayMenu().actions()[1]->trigger(); });
+    const bool heldAtTheEnd = holding.load();
+    {
+        std::lock_guard lock(gateMutex);
+        released = true;
+    }
+    gate.notify_all();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(heldAtTheEnd) << "the end waited for the platform";
+    EXPECT_EQ(LogoutRequests(), 1u);
+    EXPECT_TRUE(LogHas("WARNING [CTessaroDlg] the sign-out did not finish within 5 s: the "
+                       "program ends without it"));
+    EXPECT_EQ(dlg.OrderWorker().State(), 0);
+    EXPECT_FALSE(dlg.OrderDb().IsOpen());
+    EXPECT_EQ(LogLines().back(), "INFO    Stop all process.");
+}
+
 // ---- Navigation ----
 
 TEST_F(FrameTest, NavigationTitlesViewsAndChosenEntries) {
@@ -688,6 +725,51 @@ TEST_F(UpdateTest, PromptNoKeepsRunningAndYesHandsOverWith0) {
     EXPECT_FALSE(dlg.OrderDb().IsOpen());
     EXPECT_EQ(LogoutRequests(), 0u) << "an update signs nobody out";
     EXPECT_EQ(prompter.Texts().size(), 2u);
+}
+
+// Message boxes as the owner meets them when the question stays open a while: the first one
+// runs `whileOpen` before it is answered, every one is answered No.
+class SlowOwner : public TestPrompter {
+  public:
+    std::function<void()> whileOpen;
+    int MessageBox(const std::string& text, const std::string& caption, unsigned type) override {
+        TestPrompter::MessageBox(text, caption, type);
+        if (auto open = std::exchange(whileOpen, nullptr)) open();
+        return IDNO;
+    }
+};
+
+// The check waits for the server beside the window; the check of 30 minutes later, coming
+// while the owner has not answered yet, asks no second question over the first.
+TEST_F(UpdateTest, TheCheckWaitsBesideTheWindowAndAsksOneQuestionAtATime) {
+    std::atomic<int> ranWhileHeld{0};
+    server.OnService("ZENTOBA_UPDATE_CHECK_V2", [&](const FakePlatformServer::Envelope& e) {
+        if (WindowRunsWhileHeld(dlg)) ++ranWhileHeld;
+        Json::Value body(Json::objectValue);
+        body["CERT_KEY"] = "CERT-1";
+        body["UPDATE_CNT"] = "1";
+        Json::Value file(Json::objectValue);
+        file["FILE_NAME"] = "Zentoba Plus.exe";
+        file["FILE_VERSION"] = "1.58.0";
+        body["FILE_LIST"].append(file);
+        return FakePlatformServer::Reply(e, "0000", "SUCCESS", body);
+    });
+    SlowOwner owner;
+    bool laterCheckDone = false;
+    owner.whileOpen = [&] {
+        dlg.Send(WM_UPDATE_CHECK);
+        laterCheckDone = true;
+    };
+    const int exitCode = Run([&] {
+        // The check thread's first pass asks at once.
+        ASSERT_TRUE(PumpUntil([&] { return laterCheckDone; }));
+        EXPECT_EQ(server.Envelopes("ZENTOBA_UPDATE_CHECK_V2").size(), 2u);
+        EXPECT_EQ(ranWhileHeld.load(), 2);
+        EXPECT_EQ(owner.Texts(), std::vector<std::string>{"업데이트를 하시겠습니까?\n(프로그램 "
+                                                          "종료 후 업데이트를 진행합니다)"});
+        EXPECT_FALSE(dlg.TabDlg().Button(1186)->isHidden());
+    });
+    EXPECT_EQ(exitCode, 0);
 }
 
 // An update the launcher cannot be told of is not started: the program says so and runs on.

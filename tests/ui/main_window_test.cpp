@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QTimer>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -8,6 +11,7 @@
 #include <thread>
 
 #include "core/messages.h"
+#include "db/dao.h"
 #include "db/order_db.h"
 #include "platform/shared_state.h"
 #include "printing/print_thread.h"
@@ -353,6 +357,60 @@ TEST_F(MainWindowTest, OrderAcceptReportsTheChangeTextToThePlatform) {
     EXPECT_NE(reply.find("<MESSAGE>test platform</MESSAGE>"), std::string::npos) << reply;
 }
 
+// The platform holds each change it is told of: the window goes on meanwhile behind the screen
+// that asked (the order's detail), which takes no input until the answer is in; the answer
+// then comes back and the order changes as before.
+TEST_F(MainWindowTest, AnOrderChangeWaitsForThePlatformBesideTheWindow) {
+    ASSERT_EQ(dlg.OrderDb().Open(folder.File("data/QV.mdb")), 0);
+    g_pOrderDb = &dlg.OrderDb();
+    dlg.Session().AccessID = "acc-id";
+    dlg.Session().AccessToken = "acc-token";
+    g_pZentoba = &dlg.Session();
+    struct Case {
+        unsigned message;
+        const char* path;
+        const char* status;
+    } cases[] = {
+        {WM_ORDER_ACCEPT, "/app/czt043_order_ok.php", "M"},
+        {WM_ORDER_COMPLETE, "/app/czt044_order_delevery_complete.php", "E"},
+        {WM_ORDER_CANCEL, "/app/czt045_order_cancel.php", "C"},
+    };
+    QDialog detail;
+    std::atomic<bool> windowRan{false};
+    std::atomic<bool> detailBusy{false};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        windowRan = false;
+        detailBusy = false;
+        platform.Route("GET", c.path, [&](const RecordedRequest&) {
+            windowRan = WindowRunsWhileHeld(dlg, [&] { detailBusy = !detail.isEnabled(); });
+            return FakeReply::Json(R"({"result":"ok","result_text":"SUCCESS"})");
+        });
+        OrderRecord order;
+        order.app_nm = "Zentoba";
+        order.app_link_code = "L1";
+        order.app_order_id = "123";
+        order.order_status = "O";
+        std::string reply;
+        std::intptr_t result = -9;
+        QTimer::singleShot(0, &detail, [&] {
+            result = dlg.Send(c.message, reinterpret_cast<std::uintptr_t>(&order),
+                              reinterpret_cast<std::intptr_t>(&reply));
+            detail.accept();
+        });
+        detail.exec();
+        EXPECT_TRUE(windowRan.load()) << "the window waited for the platform";
+        EXPECT_TRUE(detailBusy.load());
+        EXPECT_TRUE(detail.isEnabled());
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(order.order_status, c.status);
+        EXPECT_EQ(reply,
+                  "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE>"
+                  "<ORDER_CODE>123</ORDER_CODE>");
+    }
+    g_pZentoba = nullptr;
+}
+
 TEST_F(MainWindowTest, TheLauncherIsSwappedInOnlyWhenItsReplacementRunsHere) {
     // Where the launcher's download of "Zentoba Launcher.exe" waits.
     const std::string launcher = folder.File("zentoba-launcher");
@@ -376,8 +434,13 @@ TEST_F(MainWindowTest, TheLauncherIsSwappedInOnlyWhenItsReplacementRunsHere) {
     const std::string program = TempProgramFolder::ReadFile(ZENTOBA_TEST_PROGRAM);
     TempProgramFolder::WriteFile(replacement, program);
     dlg.ReplaceLauncher();
+    // The swap is made beside the window, once the launcher had its time to end.
+    EXPECT_TRUE(PumpUntil([&] {
+        return !std::filesystem::exists(replacement) &&
+               (std::filesystem::status(launcher).permissions() &
+                std::filesystem::perms::owner_exec) != std::filesystem::perms::none;
+    }));
     EXPECT_TRUE(TempProgramFolder::ReadFile(launcher) == program);
-    EXPECT_FALSE(std::filesystem::exists(replacement));
     EXPECT_EQ(std::filesystem::status(launcher).permissions() & std::filesystem::perms::owner_exec,
               std::filesystem::perms::owner_exec);
     EXPECT_EQ(prompter.Boxes().size(), 1u);

@@ -35,10 +35,7 @@ class ModalScript {
         m_steps.push_back([action](QWidget* widget) {
             auto* dialog = qobject_cast<Dialog*>(widget);
             if (!dialog) return false;
-            QPointer<Dialog> guard(dialog);
-            QTimer::singleShot(0, dialog, [guard, action] {
-                if (guard) action(*guard);
-            });
+            RunWhenItTakesInput(QPointer<Dialog>(dialog), action);
             return true;
         });
         return *this;
@@ -47,6 +44,20 @@ class ModalScript {
     bool Finished() const { return m_steps.empty(); }
 
   private:
+    // Staff act on a dialog that takes input: one that went busy (waiting for a peer behind the
+    // busy window) between the poll and the action is acted on once it takes input again.
+    template <class Dialog>
+    static void RunWhenItTakesInput(QPointer<Dialog> guard, std::function<void(Dialog&)> action) {
+        QTimer::singleShot(0, guard.data(), [guard, action] {
+            if (!guard) return;
+            if (guard->isEnabled() && QApplication::activeModalWidget() == guard.data())
+                action(*guard);
+            else
+                QTimer::singleShot(5, guard.data(),
+                                   [guard, action] { RunWhenItTakesInput(guard, action); });
+        });
+    }
+
     void Poll() {
         QWidget* top = QApplication::activeModalWidget();
         // A dialog that waits for a peer takes no input; staff wait for it too.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -831,6 +832,109 @@ TEST_F(StartupWithStoresTest, StoresAreGeocodedAndDeliveryWorkersRun) {
                        "|" + row["gps_lat"] + "|" + row["gps_lan"]);
     });
     EXPECT_EQ(rows, std::vector<std::string>{"서울|역삼동|테헤란로|37.5006|127.0364"});
+}
+
+// The platform holds the store sync: the window is painted all the same, from the stores of
+// the last sync and with the store state unknown, and the launcher is told that the program
+// is up. The workers wait for the stores; once the platform answers, its stores are taken in,
+// the state read follows and the workers start.
+TEST_F(StartupWithStoresTest, TheWindowIsPaintedWhileThePlatformHoldsTheStoreSync) {
+    SignIn();
+    MakeUserFolder();
+    ASSERT_EQ(Sqlite(UserFile("QVST.mdb"),
+                     "INSERT INTO s_comp (comp_id, comp_nm, mb_link_code, comp_enable) VALUES "
+                     "(1, '엄마김밥', '77', 1); INSERT INTO s_prt (comp_id, com_no, baudrate) "
+                     "VALUES (1, 'COM9', '9600');"),
+              0);
+    stores.AddShop("77", "엄마김밥");
+    stores.AddShop("78", "아빠분식");
+    stores.SetShopState("77", "SALE");
+    std::mutex gateMutex;
+    std::condition_variable gate;
+    bool released = false;
+    std::atomic<bool> holding{false};
+    stores.SetObserver([&](const RecordedRequest& request) {
+        if (request.path != FakePlatform::kMemberInfoPath) return;
+        std::unique_lock lock(gateMutex);
+        holding = true;
+        // Bounded, so that a window that waits for the platform fails here instead of hanging.
+        gate.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+        holding = false;
+    });
+    auto release = [&] {
+        std::lock_guard lock(gateMutex);
+        released = true;
+        gate.notify_all();
+    };
+    std::atomic<int> launcherTold{0};
+    PresenceServer launcher(kLauncherWindowTitle, [&](const PresenceMessage& m) -> std::int64_t {
+        if (m.message == WM_LAUNCHER_EXIT && m.wParam == 1) ++launcherTold;
+        return 0;
+    });
+    MainWindowServices services;
+    SetMainWindowServices(&services);
+
+    struct Seen {
+        bool held = false;
+        std::size_t stores = 0;
+        std::uintptr_t shopState = 0;
+        int orderWorker = -1;
+        bool started = true;
+    } whileHeld;
+    std::size_t storesAfter = 0;
+    std::uintptr_t shopStateAfter = kShopStateUnknown;
+    int exitCode;
+    {
+        CTessaroDlg dlg;
+        QTimer watcher;
+        watcher.setInterval(5);
+        bool looked = false;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            if (!looked) {
+                if (!dlg.FirstPaintDone() || launcherTold.load() == 0) return;
+                looked = true;
+                whileHeld.held = holding.load();
+                {
+                    std::lock_guard lock(g_csCompanyList);
+                    whileHeld.stores = dlg.Companies().size();
+                }
+                whileHeld.shopState = dlg.ShopButtonState();
+                whileHeld.orderWorker = dlg.OrderWorker().State();
+                whileHeld.started = Started();
+                release();
+                return;
+            }
+            if (!Started()) return;
+            watcher.stop();
+            {
+                std::lock_guard lock(g_csCompanyList);
+                storesAfter = dlg.Companies().size();
+            }
+            shopStateAfter = dlg.ShopButtonState();
+            dlg.Post(WM_CLOSE);
+        });
+        watcher.start();
+        exitCode = dlg.DoModal();
+        release();
+    }
+    SetMainWindowServices(nullptr);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(whileHeld.held) << "the window waited for the platform";
+    EXPECT_EQ(whileHeld.stores, 1u) << "the store of the last sync";
+    EXPECT_EQ(whileHeld.shopState, kShopStateUnknown);
+    EXPECT_EQ(whileHeld.orderWorker, 0) << "the order thread needs the stores";
+    EXPECT_FALSE(whileHeld.started);
+    EXPECT_EQ(launcherTold.load(), 1);
+    // The platform's stores and the state of the first came in after its answer.
+    EXPECT_EQ(storesAfter, 2u);
+    EXPECT_EQ(shopStateAfter, 1u);
+    std::vector<std::string> paths;
+    for (const auto& request : stores.Requests()) paths.push_back(request.path);
+    ASSERT_GE(paths.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(paths.begin(), paths.begin() + 3),
+              (std::vector<std::string>{FakePlatform::kMemberInfoPath,
+                                        FakePlatform::kShopListPath,
+                                        FakePlatform::kSaleStatusPath}));
 }
 
 TEST_F(StartupTest, TheReportOfCompletedOrdersNeverHoldsUpTheWindowOrItsClose) {

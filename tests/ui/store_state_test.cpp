@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -137,6 +138,26 @@ TEST_F(StoreStateTest, PressReadsTheStateThenAsksForTheOtherOne) {
                                     "매장 영업을 멈추지 못했습니다.\n잠시 후 다시 시도해주세요."});
     EXPECT_NE(folder.ReadLog().find("[ChangeZentobaStoreState][9999] 잠시 후 다시 시도해주세요."),
               std::string::npos);
+}
+
+// Both exchanges of a press wait beside the window: it goes on while the platform holds each
+// of them, takes no input meanwhile, and shows the new state once the platform took it.
+TEST_F(StoreStateTest, APressWaitsForThePlatformBesideTheWindow) {
+    stores.SetShopState("77", "PAUSE");
+    ShowButton(false);
+    std::atomic<int> ranWhileHeld{0};
+    std::atomic<int> busyWhileHeld{0};
+    stores.SetObserver([&](const RecordedRequest&) {
+        if (WindowRunsWhileHeld(dlg, [&] { busyWhileHeld += !dlg.isEnabled(); })) ++ranWhileHeld;
+    });
+    dlg.OnBnClickedOpen();
+    stores.SetObserver(nullptr);
+    EXPECT_EQ(ranWhileHeld.load(), 2) << "the state read and the change";
+    EXPECT_EQ(busyWhileHeld.load(), 2);
+    EXPECT_TRUE(dlg.isEnabled());
+    EXPECT_EQ(stores.ShopState("77"), "SALE");
+    EXPECT_TRUE(dlg.ShopButtonOpen());
+    EXPECT_TRUE(prompter.Texts().empty());
 }
 
 // Without the store's state a press would guess: nothing is asked, nothing changes, and the

@@ -8,11 +8,14 @@
 #include <QThread>
 #include <QTimer>
 #include <QTranslator>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controls/gui_thread_call.h"
@@ -120,6 +123,25 @@ class UiFixture : public ::testing::Test {
     static bool PumpUntil(const std::function<bool()>& condition,
                           std::chrono::milliseconds within = std::chrono::seconds(20)) {
         return PumpGuiUntil(condition, within);
+    }
+
+    // For a peer that holds a request: posts a call to the window's thread and waits until it
+    // ran, which it does only while that thread is not waiting for the peer itself. Bounded,
+    // so that a window that waits fails the test instead of hanging it. `during` runs in the
+    // call, on the window's thread.
+    static bool WindowRunsWhileHeld(QObject& window, std::function<void()> during = {}) {
+        auto ran = std::make_shared<std::atomic<bool>>(false);
+        QMetaObject::invokeMethod(
+            &window,
+            [ran, during] {
+                if (during) during();
+                *ran = true;
+            },
+            Qt::QueuedConnection);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!*ran && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return *ran;
     }
 
     // With ZENTOBA_SCREENSHOT_DIR set, shows the text as the program shows its boxes (Qt's
