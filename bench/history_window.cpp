@@ -22,6 +22,7 @@
 #include "db/order_dao.h"
 #include "db/order_db.h"
 #include "history_orders.h"
+#include "os/process.h"
 #include "support/temp_program_folder.h"
 #include "ui/order_detail_dlg.h"
 
@@ -59,6 +60,9 @@ double TimedAccept(int orderId) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As Zentoba Plus runs: its search thread allocates from the window's heap, whose freed
+    // blocks the window's next large allocation merges.
+    UseOneHeapForAllThreads();
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     app.setFont(MakeFont("Noto Sans", 0, 400));

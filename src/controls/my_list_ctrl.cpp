@@ -4,9 +4,12 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -17,6 +20,34 @@ namespace {
 // Room beside a cell's text, and the grid's colour, as the desktop's report lists draw them.
 constexpr int kTextMargin = 6;
 constexpr COLORREF kGridColor = RGB(240, 240, 240);
+// Rows (with their cell colours) of a cleared list freed per turn of the event loop.
+constexpr size_t kRowsFreedPerTurn = 1000;
+
+// Hands a large clear's elements to `toFree`, to be freed a part per turn of the event loop
+// (DropSome). A few rows cost nothing to free; tens of thousands of rows with their twenty texts
+// each would hold the window for tens of milliseconds, and as long again when the allocator
+// next merges the freed blocks, at the next paint. True when `items` was handed over.
+template <typename T>
+bool KeepToFree(std::vector<T>& items, std::vector<std::vector<T>>& toFree) {
+    if (items.size() <= kRowsFreedPerTurn) return false;
+    toFree.push_back(std::move(items));
+    items.clear();
+    return true;
+}
+
+// Frees up to `count` elements from the end of the oldest of `parts`, and that part once it is
+// empty. The elements left to free.
+template <typename T>
+size_t DropSome(std::vector<std::vector<T>>& parts, size_t count) {
+    if (parts.empty()) return 0;
+    std::vector<T>& part = parts.front();
+    const size_t dropped = std::min(count, part.size());
+    part.erase(part.end() - static_cast<std::ptrdiff_t>(dropped), part.end());
+    if (part.empty()) parts.erase(parts.begin());
+    size_t left = 0;
+    for (const auto& rest : parts) left += rest.size();
+    return left;
+}
 
 Qt::Alignment AlignmentOf(int format) {
     switch (format & 0x3) {
@@ -28,6 +59,71 @@ Qt::Alignment AlignmentOf(int format) {
             return Qt::AlignLeft;
     }
 }
+
+// The lists' scroll bars as the desktop draws them: a light track, a grey thumb that darkens
+// under the mouse and while it is dragged, dark arrows at both ends. Qt's own style draws the
+// thumb lighter than the track, so beside the white rows the track read as the thumb: at the
+// left when the view was scrolled fully right. Where the parts lie is the application style's.
+class ListScrollBarStyle : public QProxyStyle {
+  public:
+    static constexpr COLORREF kTrack = RGB(240, 240, 240);
+    static constexpr COLORREF kThumb = RGB(205, 205, 205);
+    static constexpr COLORREF kThumbHover = RGB(166, 166, 166);
+    static constexpr COLORREF kThumbPressed = RGB(96, 96, 96);
+    static constexpr COLORREF kArrow = RGB(96, 96, 96);
+    static constexpr COLORREF kArrowDisabled = RGB(191, 191, 191);
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override {
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (control != CC_ScrollBar || !bar) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        painter->save();
+        painter->fillRect(bar->rect, FromColorRef(kTrack));
+        const bool enabled = (bar->state & State_Enabled) && bar->maximum > bar->minimum;
+        if (enabled) {
+            const bool active = bar->activeSubControls & SC_ScrollBarSlider;
+            const COLORREF thumb = active && (bar->state & State_Sunken)      ? kThumbPressed
+                                   : active && (bar->state & State_MouseOver) ? kThumbHover
+                                                                              : kThumb;
+            // A pixel of track along both sides of the thumb, as the desktop leaves it.
+            const bool horizontal = bar->orientation == Qt::Horizontal;
+            const QRect slider = subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget);
+            painter->fillRect(
+                horizontal ? slider.adjusted(0, 1, 0, -1) : slider.adjusted(1, 0, -1, 0),
+                FromColorRef(thumb));
+        }
+        DrawArrow(*painter, subControlRect(CC_ScrollBar, bar, SC_ScrollBarSubLine, widget),
+                  bar->orientation, false, enabled ? kArrow : kArrowDisabled);
+        DrawArrow(*painter, subControlRect(CC_ScrollBar, bar, SC_ScrollBarAddLine, widget),
+                  bar->orientation, true, enabled ? kArrow : kArrowDisabled);
+        painter->restore();
+    }
+
+  private:
+    // A small solid triangle in the middle of the button, pointing left or up (forward false)
+    // or right or down.
+    static void DrawArrow(QPainter& painter, const QRect& button, Qt::Orientation orientation,
+                          bool forward, COLORREF color) {
+        if (button.isEmpty()) return;
+        const int half = std::max(2, std::min(button.width(), button.height()) / 3);
+        const QPointF c = QRectF(button).center();
+        const double tip = forward ? half / 2.0 : -half / 2.0;
+        QPolygonF triangle;
+        if (orientation == Qt::Horizontal)
+            triangle << QPointF(c.x() + tip, c.y()) << QPointF(c.x() - tip, c.y() - half)
+                     << QPointF(c.x() - tip, c.y() + half);
+        else
+            triangle << QPointF(c.x(), c.y() + tip) << QPointF(c.x() - half, c.y() - tip)
+                     << QPointF(c.x() + half, c.y() - tip);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(FromColorRef(color));
+        painter.drawPolygon(triangle);
+    }
+};
 
 }  // namespace
 
@@ -91,11 +187,17 @@ class ListModel : public QAbstractTableModel {
         m_rows.erase(m_rows.begin() + row);
         endRemoveRows();
     }
-    void RemoveAllRows() {
+    // Every row gone from the list. True when the texts of many rows wait to be freed by
+    // FreeSomeRows.
+    bool RemoveAllRows() {
         beginResetModel();
+        const bool kept = KeepToFree(m_rows, m_rowsToFree);
         m_rows.clear();
         endResetModel();
+        return kept;
     }
+    // The rows left to free after up to `count` more were freed.
+    size_t FreeSomeRows(size_t count) { return DropSome(m_rowsToFree, count); }
     void SetText(int row, int column, const QString& text) {
         m_rows[row].texts[column] = text;
         const QModelIndex cell = index(row, column);
@@ -105,6 +207,7 @@ class ListModel : public QAbstractTableModel {
   private:
     std::vector<Column> m_columns;
     std::vector<Row> m_rows;
+    std::vector<std::vector<Row>> m_rowsToFree;
 };
 
 class CMyListCtrl::CellDelegate : public QStyledItemDelegate {
@@ -142,6 +245,21 @@ CMyListCtrl::CMyListCtrl(QWidget* parent)
     SetFont(m_layoutFont);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { emit selectedItemChanged(GetSelectedIndex()); });
+
+    // Owned by the list, and so gone only after the scroll bars, which Qt made before it.
+    auto* barStyle = new ListScrollBarStyle();
+    barStyle->setParent(this);
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) bar->setStyle(barStyle);
+    // A view scrolled fully right stays so when its rows bring the vertical scroll bar, when a
+    // refill does, or when the list narrows: the bar's range grows and its value would stay,
+    // leaving the last pixels of the rightmost column under the new room.
+    QScrollBar& across = *horizontalScrollBar();
+    connect(&across, &QScrollBar::valueChanged, this, [this, &across](int value) {
+        m_atRightEnd = value > across.minimum() && value == across.maximum();
+    });
+    connect(&across, &QScrollBar::rangeChanged, this, [this, &across](int, int maximum) {
+        if (m_atRightEnd) across.setValue(maximum);
+    });
 }
 
 CMyListCtrl::~CMyListCtrl() = default;
@@ -157,6 +275,7 @@ void CMyListCtrl::SetCellColor(int row, int column, COLORREF text, COLORREF bk) 
 
 void CMyListCtrl::ClearRowColors(int row, int shift) {
     if (row == -1) {
+        if (KeepToFree(m_cellColors, m_cellColorsToFree)) ScheduleFreeing();
         m_cellColors.clear();
         return;
     }
@@ -301,7 +420,20 @@ bool CMyListCtrl::DeleteItem(int row) {
 }
 
 void CMyListCtrl::DeleteAllItems() {
-    m_model->RemoveAllRows();
+    if (m_model->RemoveAllRows()) ScheduleFreeing();
+}
+
+void CMyListCtrl::ScheduleFreeing() {
+    if (m_freeScheduled) return;
+    m_freeScheduled = true;
+    QTimer::singleShot(0, this, [this] { FreeSomeRows(); });
+}
+
+void CMyListCtrl::FreeSomeRows() {
+    m_freeScheduled = false;
+    const size_t rowsLeft = m_model->FreeSomeRows(kRowsFreedPerTurn);
+    const size_t colorsLeft = DropSome(m_cellColorsToFree, kRowsFreedPerTurn);
+    if (rowsLeft > 0 || colorsLeft > 0) ScheduleFreeing();
 }
 
 int CMyListCtrl::GetItemCount() const {

@@ -105,6 +105,9 @@ class CMyListCtrl : public QTableView {
     void EnsureVisible(int row);
     // Off while a screen rebuilds its rows, so they are painted once when it is done.
     void SetRedraw(bool redraw);
+    // The rows and cell colours of a large list that was cleared are still being freed, a
+    // part per turn of the event loop.
+    bool FreeingRows() const { return m_freeScheduled; }
 
   signals:
     // A left click or double click on the rows; row (and column) -1 where no row is.
@@ -136,6 +139,8 @@ class CMyListCtrl : public QTableView {
     // The viewport's width, less the vertical scroll bar that rows added since the last layout
     // will bring.
     int AvailableWidth() const;
+    void ScheduleFreeing();
+    void FreeSomeRows();
 
     // Declared first, so it goes last: the header and the delegate work on it.
     std::unique_ptr<ListModel> m_model;
@@ -144,10 +149,15 @@ class CMyListCtrl : public QTableView {
     // By row number, so that setting or painting a cell's colours costs the same in a list of
     // ten rows or ten thousand.
     std::vector<RowColors> m_cellColors;
+    // Cleared colours not yet freed (the cleared rows wait in the model).
+    std::vector<std::vector<RowColors>> m_cellColorsToFree;
+    bool m_freeScheduled = false;
     QFont m_listFont;
     QFont m_layoutFont;
     COLORREF m_clrDefaultText = RGB(0, 0, 0);
     COLORREF m_clrDefaultBk = 0xFFFFFF;
     std::uint32_t m_extendedStyle = 0;
     bool m_inDoubleClick = false;
+    // The horizontal scroll bar is at its maximum (and not also at its minimum).
+    bool m_atRightEnd = false;
 };

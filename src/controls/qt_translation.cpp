@@ -1,9 +1,13 @@
 #include "controls/qt_translation.h"
 
+#include <langinfo.h>
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <clocale>
+#include <cstring>
+#include <string>
 
 #include "core/log.h"
 
@@ -19,4 +23,21 @@ bool InstallQtKoreanTranslation(QTranslator& translator) {
 
 void UseKoreanLocale() {
     QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
+}
+
+void UseUtf8CharacterType() {
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+    // A copy: the next setlocale call may overwrite what it points to.
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string before = current ? current : "C";
+    const std::string language = before.substr(0, before.find_first_of(".@"));
+    for (const std::string& name : {language + ".UTF-8", std::string("C.UTF-8")})
+        if (std::setlocale(LC_CTYPE, name.c_str())) {
+            LogPrintW('i', "[Qt] character type " + name + " in place of " + before +
+                               ": window titles reach the window system in Korean");
+            return;
+        }
+    LogPrintW('w', "[Qt] no UTF-8 character type beside " + before +
+                       ": a window manager that reads the old title form may show Korean "
+                       "titles garbled (install a UTF-8 locale)");
 }

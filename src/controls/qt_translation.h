@@ -12,3 +12,12 @@ bool InstallQtKoreanTranslation(QTranslator& translator);
 // Korean as Qt's default locale: the calendars and dates of Qt's own widgets read "12월", not
 // "Dec". Called once the application is made.
 void UseKoreanLocale();
+
+// The C library's character type in UTF-8 when the environment set another (a session started
+// without LANG runs in "C"): Qt hands the window system the legacy form of every window title
+// (WM_NAME) through it, and in "C" a Korean title went there as its UTF-8 bytes labelled
+// Latin-1, so a window manager that reads that form showed "전표/영수증 출력" as "/" among
+// stray signs. The environment's language is kept ("ko_KR" becomes "ko_KR.UTF-8"), else the C
+// library's "C.UTF-8" is taken; a WARNING line says so when neither exists. Called once the
+// application is made (it sets the locale from the environment), before any window.
+void UseUtf8CharacterType();

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     SetLogLevel('i');
     if (!ReportWhenNoDisplay()) return 1;
     QApplication app(argc, argv);
+    UseUtf8CharacterType();
     UseKoreanLocale();
     app.setApplicationName(QString::fromUtf8(launcher::kLauncherWindowTitle));
     app.setFont(MakeFont("Noto Sans", 0, 400));

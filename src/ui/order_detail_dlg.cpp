@@ -36,8 +36,9 @@ constexpr char kHistoryFailed[] =
     "지난 주문을 불러오지 못했습니다.\n주문 데이터베이스(QV.mdb)를 확인해 주세요.";
 constexpr char kSearching[] = "검색 중…";
 constexpr int kMostDays = 30;
-// Records of a past result freed per turn of the event loop.
-constexpr int kRecordsFreedPerTurn = 1000;
+// Records of a past result freed per turn of the event loop: about 25 µs each on a loaded
+// machine, with the allocator's merging of their blocks at the next paint.
+constexpr int kRecordsFreedPerTurn = 200;
 // Pixels a row or the header has beyond two lines of its text.
 constexpr int kTwoLineRoom = 8;  // whole days between the range's first and last instant
 

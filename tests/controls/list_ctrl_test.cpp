@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include "controls/font.h"
@@ -337,6 +338,170 @@ TEST_F(ListCtrlTest, SelectedRowIsHighlightedOverItsCellColours) {
     EXPECT_EQ(PaintedBackground(1, 3), highlight);
     m_list.SetItemState(1, 0, LVIS_SELECTED);
     EXPECT_EQ(PaintedBackground(1, 2), FromColorRef(kYellow));
+}
+
+// ---- Scrolling across ----
+
+// Ways a view comes to show its rightmost column, and what happens to the list afterwards. A
+// refill of as many rows changes nothing; one whose rows bring the vertical scroll bar, or a
+// list made wider and narrow again, gives the bar more range: the view stays at its right end
+// and the header with it.
+TEST_F(ListCtrlTest, ScrolledFullyRightStaysThereWithTheHeader) {
+    enum class Scroll { Bar, Keys, ScrollTo };
+    enum class Then { Nothing, Refill, RefillWithMoreRows, WidenAndNarrow };
+    const struct {
+        Scroll scroll;
+        Then then;
+    } cases[] = {{Scroll::Bar, Then::Nothing},
+                 {Scroll::Keys, Then::Nothing},
+                 {Scroll::ScrollTo, Then::Nothing},
+                 {Scroll::Bar, Then::Refill},
+                 {Scroll::Keys, Then::Refill},
+                 {Scroll::Bar, Then::RefillWithMoreRows},
+                 {Scroll::ScrollTo, Then::RefillWithMoreRows},
+                 {Scroll::Bar, Then::WidenAndNarrow}};
+    auto refill = [&](int rows) {
+        m_list.SetRedraw(false);
+        m_list.DeleteAllItems();
+        m_list.ClearRowColors(-1, 1);
+        for (int row = 0; row < rows; ++row) m_list.InsertItem(row, QString("r%1").arg(row));
+        m_list.SetRedraw(true);
+        QApplication::processEvents();
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(static_cast<int>(c.scroll)) + "/" +
+                                 std::to_string(static_cast<int>(c.then));
+        m_list.resize(460, 260);
+        refill(4);
+        for (int column = 0; column < 4; ++column) m_list.SetColumnWidth(column, 200);
+        QApplication::processEvents();
+        QScrollBar& bar = *m_list.horizontalScrollBar();
+        bar.setValue(0);
+        ASSERT_GT(bar.maximum(), 0) << name;
+        switch (c.scroll) {
+            case Scroll::Bar:
+                bar.setValue(bar.maximum());
+                break;
+            case Scroll::Keys:
+                m_list.setFocus();
+                m_list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+                for (int i = 0; i < 4; ++i) QTest::keyClick(&m_list, Qt::Key_Right);
+                break;
+            case Scroll::ScrollTo:
+                m_list.scrollTo(m_list.model()->index(0, 3));
+                break;
+        }
+        QApplication::processEvents();
+        ASSERT_EQ(bar.value(), bar.maximum()) << name;
+        switch (c.then) {
+            case Then::Nothing:
+                break;
+            case Then::Refill:
+                refill(4);
+                break;
+            case Then::RefillWithMoreRows:
+                ASSERT_FALSE(m_list.verticalScrollBar()->isVisible()) << name;
+                refill(40);
+                EXPECT_TRUE(QTest::qWaitFor([&] {
+                    return m_list.verticalScrollBar()->isVisible();
+                })) << name;
+                QApplication::processEvents();
+                break;
+            case Then::WidenAndNarrow:
+                m_list.resize(700, 260);
+                QApplication::processEvents();
+                m_list.resize(460, 260);
+                QApplication::processEvents();
+                break;
+        }
+        EXPECT_EQ(bar.value(), bar.maximum()) << name;
+        EXPECT_EQ(m_list.GetHeader().offset(), bar.value()) << name;
+        // The last column ends at the view's right edge.
+        EXPECT_EQ(m_list.columnViewportPosition(3) + m_list.GetColumnWidth(3),
+                  m_list.viewport()->width())
+            << name;
+    }
+}
+
+TEST_F(ListCtrlTest, ViewAtTheLeftStaysThereWhenTheRangeGrows) {
+    for (int column = 0; column < 4; ++column) m_list.SetColumnWidth(column, 200);
+    QApplication::processEvents();
+    QScrollBar& bar = *m_list.horizontalScrollBar();
+    ASSERT_EQ(bar.value(), 0);
+    for (int row = 4; row < 40; ++row) m_list.InsertItem(row, QString("r%1").arg(row));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_list.verticalScrollBar()->isVisible(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(bar.value(), 0);
+    EXPECT_EQ(m_list.GetHeader().offset(), 0);
+}
+
+// The thumb is what stands out of the bar: darker than the track, so at the right end of a
+// view scrolled fully right it is the thumb that shows there, not the track at the left.
+TEST_F(ListCtrlTest, ScrollBarThumbIsDarkerThanItsTrack) {
+    for (int column = 0; column < 4; ++column) m_list.SetColumnWidth(column, 200);
+    QApplication::processEvents();
+    QScrollBar& bar = *m_list.horizontalScrollBar();
+    bar.setValue(bar.maximum());
+    QApplication::processEvents();
+    ASSERT_TRUE(bar.isVisible());
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.orientation = Qt::Horizontal;
+    option.minimum = bar.minimum();
+    option.maximum = bar.maximum();
+    option.sliderPosition = option.sliderValue = bar.value();
+    option.pageStep = bar.pageStep();
+    option.singleStep = bar.singleStep();
+    const QRect thumb = bar.style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                    QStyle::SC_ScrollBarSlider, &bar);
+    const QRect track = bar.style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                    QStyle::SC_ScrollBarSubPage, &bar);
+    ASSERT_GT(thumb.left(), track.left());
+    const QImage image = bar.grab().toImage();
+    const QColor thumbColour = image.pixelColor(thumb.center());
+    const QColor trackColour = image.pixelColor(track.center());
+    EXPECT_LT(qGray(thumbColour.rgb()) + 20, qGray(trackColour.rgb()))
+        << "thumb " << thumbColour.name().toStdString() << ", track "
+        << trackColour.name().toStdString();
+}
+
+// ---- Clearing a large list ----
+
+// A list of a month's history empties at once; its rows and colours are freed over the turns
+// that follow, and rows added meanwhile show their own texts and colours only.
+TEST(ListCtrlClear, ALargeListEmptiesAtOnceAndFreesItsRowsLater) {
+    for (const int rows : {500, 5000}) {
+        CMyListCtrl list;
+        for (int column = 0; column < 20; ++column)
+            list.InsertColumn(column, QString("C%1").arg(column), LVCFMT_LEFT, 60);
+        for (int row = 0; row < rows; ++row) {
+            list.InsertItem(row, QString("old %1").arg(row));
+            for (int column = 1; column < 20; ++column)
+                list.SetItemText(row, column, QString("old %1/%2").arg(row).arg(column));
+            list.SetCellColor(row, 4, kBlack, kYellow);
+        }
+        list.DeleteAllItems();
+        list.ClearRowColors(-1, 1);
+        EXPECT_EQ(list.GetItemCount(), 0) << rows;
+        // A few hundred rows cost nothing to free at once.
+        EXPECT_EQ(list.FreeingRows(), rows > 1000) << rows;
+
+        list.InsertItem(0, "new 0");
+        list.InsertItem(1, "new 1");
+        list.SetItemText(1, 4, "new 1/4");
+        list.SetCellColor(1, 4, kBlack, kGreen);
+        auto shows = [&] {
+            EXPECT_EQ(list.GetItemCount(), 2) << rows;
+            EXPECT_EQ(list.GetItemText(0, 0).toStdString(), "new 0") << rows;
+            EXPECT_EQ(list.GetItemText(0, 4).toStdString(), "") << rows;
+            EXPECT_EQ(list.GetCellColors(0, 4).bk, kWhite) << rows;
+            EXPECT_EQ(list.GetItemText(1, 4).toStdString(), "new 1/4") << rows;
+            EXPECT_EQ(list.GetCellColors(1, 4).bk, kGreen) << rows;
+        };
+        shows();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !list.FreeingRows(); })) << rows;
+        shows();
+    }
 }
 
 }  // namespace

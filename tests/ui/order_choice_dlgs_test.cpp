@@ -2,8 +2,12 @@
 
 #include <QLabel>
 #include <QTest>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 #include "controls/my_mfc_button.h"
+#include "controls/qt_translation.h"
 #include "core/log.h"
 #include "modal_script.h"
 #include "support/test_prompter.h"
@@ -11,6 +15,7 @@
 #include "ui/order_cancel_dlg.h"
 #include "ui/order_submit_dlg.h"
 #include "ui/print_button_dlg.h"
+#include "x_window_title.h"
 
 namespace {
 
@@ -266,6 +271,47 @@ TEST(PrintButtonDlg, EnterAsksToPrintAsMarkedCancelAndEscapeDoNot) {
         EXPECT_EQ(order.print_state, -1);
         EXPECT_EQ(order.print_type, 2);
     }
+}
+
+// The title the window system gets, in both its forms: the old one (WM_NAME), which some window
+// managers show, and the UTF-8 one. Qt writes the old form through the C library's character
+// type, and a session started without LANG runs in "C", where the title went there as its UTF-8
+// bytes labelled Latin-1 (shown as "/" among stray signs). The choice runs, owned by a main
+// window as the detail's is, in a child of this program on an X server of its own, in "C".
+TEST(PrintButtonDlg, TitleReachesTheWindowSystemInKorean) {
+    constexpr char kTitle[] = "전표/영수증 출력";
+    if (std::getenv("ZENTOBA_TITLE_ON_X")) {
+        // As both programs' main does once the application is made.
+        UseUtf8CharacterType();
+        QWidget mainWindow;
+        mainWindow.setWindowTitle("Zentoba Plus");
+        mainWindow.show();
+        OrderRecord order;
+        CPrintButtonDlg dlg(&order, &mainWindow);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        std::string oldForm;
+        std::string utf8Form;
+        ASSERT_TRUE(ReadXWindowTitles(dlg.winId(), oldForm, utf8Form));
+        EXPECT_EQ(oldForm, kTitle);
+        EXPECT_EQ(utf8Form, kTitle);
+        return;
+    }
+    // Xvfb and xvfb-run come with the build's packages (scripts/install-deps).
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string command =
+        "xvfb-run -a env -u LANG -u LANGUAGE -u LC_CTYPE LC_ALL=C QT_QPA_PLATFORM=xcb "
+        "ZENTOBA_TITLE_ON_X=1 '" +
+        self + "' --gtest_filter=PrintButtonDlg.TitleReachesTheWindowSystemInKorean 2>&1";
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_TRUE(child);
+    std::string output;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, child)) > 0;) output.append(chunk, n);
+    const int status = pclose(child);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
 
 }  // namespace

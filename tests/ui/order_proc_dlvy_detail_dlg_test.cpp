@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <QWindow>
 #include <cstdio>
 #include <filesystem>
 
@@ -681,6 +682,37 @@ TEST_F(DetailDlgTest, ReprintChoiceMarksTheOrderAndAsksForThePrint) {
         EXPECT_EQ(window.sent[0].order.print_state, 3) << c.button;
         EXPECT_EQ(window.sent[0].order.print_type, c.printType) << c.button;
     }
+}
+
+// The reprint choice belongs to the detail, and the detail to the main window the lists sit
+// in: the window system keeps each above its owner, and only the main window has a place of its
+// own in the task bar.
+TEST_F(DetailDlgTest, ReprintChoiceIsOwnedThroughTheDetailByTheMainWindow) {
+    QWidget mainWindow;
+    QWidget listPage(&mainWindow);
+    mainWindow.show();
+    COrderProcDlvyDetailDlg dlg(&order, &window, &listPage);
+    dlg.m_pSession = &session;
+    dlg.m_pOrderMap = &map;
+    const QWindow* choiceOwner = nullptr;
+    const QWindow* detailOwner = nullptr;
+    std::string title;
+    Qt::WindowType type = Qt::Widget;
+    ModalScript script;
+    script.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "reprint"); })
+        .Then<CPrintButtonDlg>([&](CPrintButtonDlg& d) {
+            choiceOwner = d.windowHandle()->transientParent();
+            detailOwner = dlg.windowHandle()->transientParent();
+            title = d.windowHandle()->title().toStdString();
+            type = d.windowType();
+            Click(d, "cancel");
+        })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    dlg.DoModal();
+    EXPECT_EQ(choiceOwner, dlg.windowHandle());
+    EXPECT_EQ(detailOwner, mainWindow.windowHandle());
+    EXPECT_EQ(type, Qt::Dialog);
+    EXPECT_EQ(title, "전표/영수증 출력");
 }
 
 TEST_F(DetailDlgTest, CancelledReprintPrintsNothingAndStaysOpen) {

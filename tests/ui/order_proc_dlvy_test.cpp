@@ -4,6 +4,7 @@
 #include <QAudioDevice>
 #include <QKeyEvent>
 #include <QMediaDevices>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -393,6 +394,33 @@ TEST_F(ProcDlvyTest, ARefillDropsFinishedOrdersAndListsNewOnes) {
     AddFetched("900", -1, "O");
     view.SendMessage(WM_ORDER_REDRAW);
     EXPECT_EQ(ShownOrderCodes(), (std::vector<std::string>{"B900", "B2"}));
+}
+
+// Staff scroll the list fully right to read the amounts; the refills that follow every order
+// change, also the one whose rows bring the vertical scroll bar, leave it there, its header
+// with it.
+TEST_F(ProcDlvyTest, AListScrolledFullyRightStaysThereThroughRefills) {
+    view.resize(800, 520);
+    for (int id = 1; id <= 3; ++id) Add(id, std::to_string(id));
+    Fill();
+    Show();
+    QScrollBar& bar = *List().horizontalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.maximum() > 0; }));
+    List().setFocus();
+    List().SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    for (int i = 0; i < 10; ++i) QTest::keyClick(&List(), Qt::Key_Right);
+    ASSERT_EQ(bar.value(), bar.maximum());
+    ASSERT_FALSE(List().verticalScrollBar()->isVisible());
+    for (int orders : {3, 20}) {
+        for (int id = 4; id <= orders; ++id) Add(id, std::to_string(id));
+        view.SendMessage(WM_ORDER_REDRAW);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return List().verticalScrollBar()->isVisible() == (orders > 3);
+        })) << orders;
+        QApplication::processEvents();
+        EXPECT_EQ(bar.value(), bar.maximum()) << orders;
+        EXPECT_EQ(List().GetHeader().offset(), bar.value()) << orders;
+    }
 }
 
 TEST_F(ProcDlvyTest, NewestOrdersAreOnTopWhateverTheirKey) {
