@@ -853,14 +853,16 @@ TEST_F(StartupWithStoresTest, TheWindowIsPaintedWhileThePlatformHoldsTheStoreSyn
     std::mutex gateMutex;
     std::condition_variable gate;
     bool released = false;
-    std::atomic<bool> holding{false};
+    // The platform answered the store sync. A paint before that is a paint that did not wait,
+    // whether the request was held by then or had not left yet (libcurl, opened at the
+    // worker's first exchange, may take longer to load than the window takes to paint).
+    std::atomic<bool> answered{false};
     stores.SetObserver([&](const RecordedRequest& request) {
         if (request.path != FakePlatform::kMemberInfoPath) return;
         std::unique_lock lock(gateMutex);
-        holding = true;
         // Bounded, so that a window that waits for the platform fails here instead of hanging.
         gate.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
-        holding = false;
+        answered = true;
     });
     auto release = [&] {
         std::lock_guard lock(gateMutex);
@@ -894,7 +896,7 @@ TEST_F(StartupWithStoresTest, TheWindowIsPaintedWhileThePlatformHoldsTheStoreSyn
             if (!looked) {
                 if (!dlg.FirstPaintDone() || launcherTold.load() == 0) return;
                 looked = true;
-                whileHeld.held = holding.load();
+                whileHeld.held = !answered.load();
                 {
                     std::lock_guard lock(g_csCompanyList);
                     whileHeld.stores = dlg.Companies().size();
