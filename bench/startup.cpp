@@ -99,7 +99,8 @@ class Sql {
 };
 
 // The user's order database: `stored` orders, `open` of them open today and the last
-// kMorningOrders completed yesterday after 10:00; all finished ones but those reported.
+// kMorningOrders completed yesterday after 10:00; all finished ones but those reported. Every
+// order was printed when it was accepted (print_done): a start-up reprints none.
 void FillOrders(const std::string& path, int stored, int open) {
     const StoredTextCipher cipher;
     const std::string phone = cipher.Encrypt("050-1234-5678");
@@ -126,9 +127,9 @@ void FillOrders(const std::string& path, int stored, int open) {
         "order_get_datetime, order_submit_datetime, order_cplt_datetime, app_link_code, "
         "app_comp_nm, comp_nm, paytype, order_check, order_status, order_price, store_memo, "
         "dlvy_memo, cust_phone, menu_detail, dlvy_price, dc_price, print_state, print_type, "
-        "set_data, order_delivery_type, disposable_check) VALUES ('Zentoba', ?1, ?2, ?3, ?3, ?3, "
-        "?4, '77', '분식나라 본점', '분식나라', '1', 1, ?5, '18000', '리뷰 이벤트 참여합니다', "
-        "'문 앞에 두세요', ?6, ?7, '3000', '2000', 1, 0, ?8, '1', 0)",
+        "set_data, order_delivery_type, disposable_check, print_done) VALUES ('Zentoba', ?1, ?2, "
+        "?3, ?3, ?3, ?4, '77', '분식나라 본점', '분식나라', '1', 1, ?5, '18000', "
+        "'리뷰 이벤트 참여합니다', '문 앞에 두세요', ?6, ?7, '3000', '2000', 1, 0, ?8, '1', 0, 1)",
         -1, &order, nullptr);
     sqlite3_prepare_v2(
         db.Handle(),

@@ -1,17 +1,15 @@
 #include "core/http.h"
 
-#include <curl/curl.h>
 #include <openssl/x509_vfy.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "core/clock.h"
+#include "core/curl_library.h"
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/text.h"
@@ -111,12 +109,13 @@ bool StartsWithNoCase(const std::string& s, const char* prefix) {
 }
 
 struct SlistDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    const CurlLibrary* curl;
+    void operator()(curl_slist* l) const { curl->slist_free_all(l); }
 };
 using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 
 void Append(Slist& list, const std::string& line) {
-    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    curl_slist* grown = list.get_deleter().curl->slist_append(list.get(), line.c_str());
     if (grown) {
         (void)list.release();
         list.reset(grown);
@@ -124,10 +123,11 @@ void Append(Slist& list, const std::string& line) {
 }
 
 struct CurlDeleter {
-    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+    const CurlLibrary* curl;
+    void operator()(CURL* h) const { curl->easy_cleanup(h); }
 };
 
-int MapFailure(CURLcode rc, CURL* handle, const Exchange& ex) {
+int MapFailure(const CurlLibrary& curl, CURLcode rc, CURL* handle, const Exchange& ex) {
     if (ex.aborted) return 12017;
     if (ex.replyTooLarge) return 12030;
     if (ex.overCeiling || ex.timedOut || rc == CURLE_OPERATION_TIMEDOUT) return 12002;
@@ -141,7 +141,7 @@ int MapFailure(CURLcode rc, CURL* handle, const Exchange& ex) {
             // A handshake that failed on the certificate's check is a refused certificate;
             // any other handshake failure is a transport failure.
             long verify = 0;
-            curl_easy_getinfo(handle, CURLINFO_SSL_VERIFYRESULT, &verify);
+            curl.easy_getinfo(handle, CURLINFO_SSL_VERIFYRESULT, &verify);
             if (verify == X509_V_ERR_CERT_HAS_EXPIRED || verify == X509_V_ERR_CERT_NOT_YET_VALID)
                 return 12037;
             if (rc == CURLE_PEER_FAILED_VERIFICATION || verify != X509_V_OK) return 12038;
@@ -153,7 +153,7 @@ int MapFailure(CURLcode rc, CURL* handle, const Exchange& ex) {
         case CURLE_SEND_ERROR:
         case CURLE_RECV_ERROR: {
             long err = 0;
-            curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &err);
+            curl.easy_getinfo(handle, CURLINFO_OS_ERRNO, &err);
             return err == ECONNRESET ? 12031 : 12030;
         }
         default:
@@ -165,15 +165,6 @@ std::string Format(const char* format, int value) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, value);
     return buffer;
-}
-
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // A peer that closes while TLS writes would otherwise end the process.
-        std::signal(SIGPIPE, SIG_IGN);
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-    });
 }
 
 }  // namespace
@@ -223,8 +214,16 @@ int HttpRequest::SendHttpRequest(bool useHttps, int port, std::string& response,
         message = GetWinHttpErrorName(kInvalidHeader);
         return kInvalidHeader;
     }
-    GlobalInit();
-    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+    std::string missing;
+    const CurlLibrary* curl = OpenCurlLibrary(&missing);
+    if (!curl) {
+        // Opening it failed and was logged once; each exchange says so to its caller.
+        if (transportText) *transportText = "network library not loaded: " + missing;
+        code = Format("%d", 12001);
+        message = Format("InternetOpen Fail(%d)", 12001);
+        return 12001;
+    }
+    std::unique_ptr<CURL, CurlDeleter> handle(curl->easy_init(), CurlDeleter{curl});
     if (!handle) {
         message = Format("InternetOpen Fail(%d)", 12001);
         return 12001;
@@ -246,7 +245,7 @@ int HttpRequest::SendHttpRequest(bool useHttps, int port, std::string& response,
 
     // Exactly the record's header lines and our Content-length; libcurl's own Accept,
     // Expect and form Content-Type are switched off.
-    Slist headerList;
+    Slist headerList(nullptr, SlistDeleter{curl});
     bool hasContentType = false;
     for (std::size_t start = 0; start < headers.size();) {
         std::size_t end = headers.find("\r\n", start);
@@ -262,7 +261,7 @@ int HttpRequest::SendHttpRequest(bool useHttps, int port, std::string& response,
     Append(headerList, "Expect:");
     if (!hasContentType) Append(headerList, "Content-Type:");
 
-    Slist connectTo;
+    Slist connectTo(nullptr, SlistDeleter{curl});
     std::string redirects = GetSetting("network", "connect_to");
     for (std::size_t start = 0; start < redirects.size();) {
         std::size_t end = redirects.find(',', start);
@@ -274,51 +273,51 @@ int HttpRequest::SendHttpRequest(bool useHttps, int port, std::string& response,
         if (!entry.empty()) Append(connectTo, entry);
     }
 
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, verb.c_str());
-    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(h, CURLOPT_PROXY, "");
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
-    if (connectTo) curl_easy_setopt(h, CURLOPT_CONNECT_TO, connectTo.get());
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ex.timeoutMs));
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnWrite);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
-    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, OnDebug);
-    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &ex);
-    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &ex);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl->easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl->easy_setopt(h, CURLOPT_CUSTOMREQUEST, verb.c_str());
+    curl->easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl->easy_setopt(h, CURLOPT_PROXY, "");
+    curl->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl->easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
+    curl->easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl->easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
+    if (connectTo) curl->easy_setopt(h, CURLOPT_CONNECT_TO, connectTo.get());
+    curl->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ex.timeoutMs));
+    curl->easy_setopt(h, CURLOPT_WRITEFUNCTION, OnWrite);
+    curl->easy_setopt(h, CURLOPT_WRITEDATA, &ex);
+    curl->easy_setopt(h, CURLOPT_DEBUGFUNCTION, OnDebug);
+    curl->easy_setopt(h, CURLOPT_DEBUGDATA, &ex);
+    curl->easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    curl->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl->easy_setopt(h, CURLOPT_XFERINFODATA, &ex);
+    curl->easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     char transportError[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, transportError);
+    curl->easy_setopt(h, CURLOPT_ERRORBUFFER, transportError);
 
     std::string caFile = GetSetting("network", "ca_file");
     std::string pin = GetSetting("pins", host);
     if (useHttps) {
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl->easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl->easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!caFile.empty()) {
-            curl_easy_setopt(h, CURLOPT_CAINFO, caFile.c_str());
-            curl_easy_setopt(h, CURLOPT_CAPATH, "/etc/ssl/certs");
+            curl->easy_setopt(h, CURLOPT_CAINFO, caFile.c_str());
+            curl->easy_setopt(h, CURLOPT_CAPATH, "/etc/ssl/certs");
         }
         if (!pin.empty()) {
             // A peer with a certificate of its own making is trusted by its key alone.
-            curl_easy_setopt(h, CURLOPT_PINNEDPUBLICKEY, pin.c_str());
-            curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
-            curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+            curl->easy_setopt(h, CURLOPT_PINNEDPUBLICKEY, pin.c_str());
+            curl->easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
+            curl->easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
         }
     }
 
-    CURLcode rc = curl_easy_perform(h);
+    CURLcode rc = curl->easy_perform(h);
 
     if (rc != CURLE_OK) {
         if (transportText)
-            *transportText = transportError[0] ? transportError : curl_easy_strerror(rc);
-        int error = MapFailure(rc, h, ex);
+            *transportText = transportError[0] ? transportError : curl->easy_strerror(rc);
+        int error = MapFailure(*curl, rc, h, ex);
         if (ex.replyTooLarge || ex.overCeiling) {
             // Our own bound ended it, whatever step it had reached. The query may carry
             // tokens: the line names the host and the path only.
@@ -350,7 +349,7 @@ int HttpRequest::SendHttpRequest(bool useHttps, int port, std::string& response,
     response = std::move(ex.reply);
 
     long status = -1;
-    if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) status = -1;
+    if (curl->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) status = -1;
     if (status == 0) {
         message = Format("ERROR_WINHTTP_HEADER_NOT_FOUND(%d)", 0);
         if (transportText) *transportText = "no HTTP status line";

@@ -28,7 +28,9 @@ struct HttpRequest {
     // never sent: 12153 "ERROR_HTTP_INVALID_HEADER", logged with the header's name.
     // A reply past [network] max_reply_bytes (16 MB) ends the exchange with 12030, and one
     // that runs past [network] max_exchange_ms (60 s) in all with 12002; each sets the code
-    // text to the number and the message to its name, and is logged.
+    // text to the number and the message to its name, and is logged. Without the network
+    // library (core/curl_library.h) nothing is sent: 12001, "InternetOpen Fail(12001)", the
+    // transport words naming the cause.
     int SendHttpRequest(bool useHttps, int port, std::string& response, std::string& code,
                         std::string& message) const;
     // The same; transportText (when given) receives, on a failure, the transport's own words

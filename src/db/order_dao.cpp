@@ -1,5 +1,6 @@
 #include "db/order_dao.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -163,7 +164,14 @@ int LoadOrders(const char* sql, const DbParams& params, Reader reader, OrderMap&
         SetDaoError(err, e.Text());
         return DaoFailed;
     }
-    // A multimap places an equal key after the ones it holds: the rows keep their order.
+    // A multimap places an equal key after the ones it holds: the rows keep their order. The
+    // open orders' query leaves the order to us (kSelectOrders): each order's delivery rows
+    // newest first.
+    if (reader == Reader::Open)
+        std::stable_sort(loaded.begin(), loaded.end(), [](const auto& a, const auto& b) {
+            return a->order_id != b->order_id ? a->order_id > b->order_id
+                                              : a->delivery.dlvy_id > b->delivery.dlvy_id;
+        });
     for (auto& record : loaded) {
         int key = record->order_id;
         map.emplace(key, std::move(record));

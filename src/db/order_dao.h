@@ -36,10 +36,11 @@
 // tests read their query plans), so start-up and the insert cost the same with 100 or
 // 100,000 stored orders.
 namespace order_sql {
-// Open orders: through s_order_state, sorted afterwards (a few hundred rows).
+// Open orders: through s_order_state, in its order. The reader puts each order's delivery rows
+// newest first itself: SQLite sorted the whole rows (85 columns, the encrypted menu among
+// them) in a temporary tree, a quarter of the start-up's read at 1,000 open orders.
 inline constexpr char kSelectOrders[] =
-    "SELECT * FROM s_order_dlvy_view WHERE order_id > ? AND order_status IN ('M','O') "
-    "ORDER BY order_id DESC, dlvy_id DESC";
+    "SELECT * FROM s_order_dlvy_view WHERE order_id > ? AND order_status IN ('M','O')";
 // Today's orders: every order has an id above the bound and few are today's, which the
 // planner is told, or it would walk all of s_order by id to save the sort.
 inline constexpr char kSelectTodayOrders[] =

@@ -24,9 +24,13 @@ void ManagePage::AnnounceChange() {
 }
 
 bool ManagePage::WriteSucceeded(const char* writer, int result, const std::string& err) const {
+    return SettingsWriteSucceeded(objectName().toUtf8().constData(), writer, result, err);
+}
+
+bool SettingsWriteSucceeded(const char* page, const char* writer, int result,
+                            const std::string& err) {
     if (result == 0) return true;
-    LogPrint('e', "[%s] %s fail.[%d] :%s", objectName().toUtf8().constData(), writer, result,
-             err.c_str());
+    LogPrint('e', "[%s] %s fail.[%d] :%s", page, writer, result, err.c_str());
     ShowMessage(
         "변경한 설정을 저장하지 못했습니다.\n설정 데이터베이스(QVST.mdb)에 쓸 수 없습니다. 다시 "
         "저장해 보시고, 같으면 프로그램을 다시 시작해 주세요.");

@@ -25,6 +25,11 @@ inline constexpr COLORREF kRequestedRowBk = RGB(255, 100, 100);
 inline constexpr COLORREF kNoticeText = RGB(230, 50, 50);
 inline constexpr COLORREF kPageBackground = kDialogBackground;
 
+// A settings write that did not go through is logged under the page's name with the writer's
+// result and text, and staff are told that the change is not kept. True when it went through.
+bool SettingsWriteSucceeded(const char* page, const char* writer, int result,
+                            const std::string& err);
+
 // The entry of a drop-down list that stands for no choice.
 inline constexpr char kBlankEntry[] = " ";
 

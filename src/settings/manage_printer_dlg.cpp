@@ -28,6 +28,8 @@ constexpr int kCommentOrigin = 2;
 constexpr char kFirstRunNotice[] =
     "프로그램 초기설정이 완료되었습니다.\n프린터 포트를 시험출력하여 확인해주세요.";
 constexpr char kSaved[] = "프린터 설정이 저장되었습니다.";
+// The page's name in the log, also for its duties run without it.
+constexpr char kPrinterPageName[] = "CManagePrinterDlg";
 
 std::string* SharedComment(int comment) {
     static std::string* const texts[] = {&g_receiptHeadText, &g_receiptTailText,
@@ -82,7 +84,7 @@ CManagePrinterDlg::CManagePrinterDlg(QWidget* parent)
       m_btnCancel("취소", this),
       m_staticSample("출력물샘플", this),
       m_editSample(this) {
-    setObjectName("CManagePrinterDlg");
+    setObjectName(kPrinterPageName);
     m_listPrinter.setObjectName("list");
     m_btnAdd.setObjectName("add");
     m_btnDelete.setObjectName("delete");
@@ -603,34 +605,60 @@ void CManagePrinterDlg::OnBnClickedCancel() {
 
 // ---- Start-up and the sample print ---------------------------------------------------------
 
-int CManagePrinterDlg::CreateDefaultPrinterSettings(CompanyList& stores) {
-    if (!m_pMapPrinter) return 0;
+int CreateDefaultPrinters(const CZentoba& session, CompanyList& stores, PrinterMap& printers) {
+    const PrintLayout defaults;
     std::lock_guard lock(g_csPrinterMap);
     int created = 0;
     for (const auto& store : stores) {
-        if (!store || store->comp_enable == 0 || m_pMapPrinter->count(store->comp_id) > 0) continue;
+        if (!store || store->comp_enable == 0 || printers.count(store->comp_id) > 0) continue;
         auto printer = std::make_unique<PrinterRecord>();
         printer->comp_nm = store->comp_nm;
         printer->comp_id = store->comp_id;
         printer->default_ch_cnt = 0;
         printer->default_rc_cnt = 2;
         printer->baudrate = "9600";
-        PrinterFromLayouts(m_defaultTicket, m_defaultReceipt, *printer);
+        PrinterFromLayouts(defaults, defaults, *printer);
         printer->is_head_use = 0;
         printer->is_tail_use = 0;
         printer->is_origin_use = 1;
         printer->origin_text = store->origin_text;
         printer->is_new = 1;
         printer->is_modified = 1;
-        m_pMapPrinter->emplace(store->comp_id, std::move(printer));
+        printers.emplace(store->comp_id, std::move(printer));
         ++created;
     }
     if (created == 0) return 0;
     std::string err;
-    WriteSucceeded("ModifyPrintDao", ModifyPrintDao(SessionCopy(), *m_pMapPrinter, &err), err);
+    SettingsWriteSucceeded(kPrinterPageName, "ModifyPrintDao",
+                           ModifyPrintDao(session, printers, &err), err);
+    return created;
+}
+
+void SyncPrinterOriginTexts(const CZentoba& session, CompanyList& stores, PrinterMap& printers) {
+    std::lock_guard lock(g_csPrinterMap);
+    for (const auto& store : stores) {
+        if (!store || store->comp_enable == 0) continue;
+        auto [first, last] = printers.equal_range(store->comp_id);
+        for (auto it = first; it != last; ++it) {
+            if (!it->second) continue;
+            it->second->origin_text = store->origin_text;
+            it->second->is_modified = 1;
+        }
+    }
+    std::string err;
+    SettingsWriteSucceeded(kPrinterPageName, "ModifyPrintDao",
+                           ModifyPrintDao(session, printers, &err), err);
+}
+
+int CManagePrinterDlg::CreateDefaultPrinterSettings(CompanyList& stores) {
+    if (!m_pMapPrinter) return 0;
+    if (CreateDefaultPrinters(SessionCopy(), stores, *m_pMapPrinter) > 0) NoticeFirstRun();
+    return 0;
+}
+
+void CManagePrinterDlg::NoticeFirstRun() {
     m_bFirstRun = 1;
     QTimer::singleShot(1000, this, [this] { OnFirstRunTimer(); });
-    return 0;
 }
 
 void CManagePrinterDlg::OnFirstRunTimer() {
@@ -641,18 +669,7 @@ void CManagePrinterDlg::OnFirstRunTimer() {
 
 int CManagePrinterDlg::SyncOriginTexts(CompanyList& stores) {
     if (!m_pMapPrinter) return 0;
-    std::lock_guard lock(g_csPrinterMap);
-    for (const auto& store : stores) {
-        if (!store || store->comp_enable == 0) continue;
-        auto [first, last] = m_pMapPrinter->equal_range(store->comp_id);
-        for (auto it = first; it != last; ++it) {
-            if (!it->second) continue;
-            it->second->origin_text = store->origin_text;
-            it->second->is_modified = 1;
-        }
-    }
-    std::string err;
-    WriteSucceeded("ModifyPrintDao", ModifyPrintDao(SessionCopy(), *m_pMapPrinter, &err), err);
+    SyncPrinterOriginTexts(SessionCopy(), stores, *m_pMapPrinter);
     return 0;
 }
 

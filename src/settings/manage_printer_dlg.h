@@ -43,10 +43,13 @@ class CManagePrinterDlg : public ManagePage {
     // " ", every serial port present under its COM name, the print system's printers.
     void FillPortList();
 
-    // One default printer for every enabled store that has none; the notice about testing the
-    // port follows a second later, once per run. Always 0.
+    // One default printer for every enabled store that has none (CreateDefaultPrinters); the
+    // notice about testing the port follows a second later, once per run. Always 0.
     int CreateDefaultPrinterSettings(CompanyList& stores);
-    // The stores' origin texts into their printers. Always 0.
+    // The notice about testing the port, a second from now (once per run): default printers
+    // were made before the page was built.
+    void NoticeFirstRun();
+    // The stores' origin texts into their printers (SyncPrinterOriginTexts). Always 0.
     int SyncOriginTexts(CompanyList& stores);
 
     void OnNMClickList();
@@ -131,3 +134,11 @@ class CManagePrinterDlg : public ManagePage {
     QLabel m_staticSample;
     QTextEdit m_editSample;
 };
+
+// The printer page's start-up duties, which need neither the page nor a display: the main window
+// runs them before the settings pages are built. Both write the printer map to the settings
+// database under g_csPrinterMap; a write that fails is logged and shown as the page's are.
+// One default printer row for every enabled store that has none; the number of rows made.
+int CreateDefaultPrinters(const CZentoba& session, CompanyList& stores, PrinterMap& printers);
+// The stores' origin texts, as the platform just gave them, into their printer rows.
+void SyncPrinterOriginTexts(const CZentoba& session, CompanyList& stores, PrinterMap& printers);

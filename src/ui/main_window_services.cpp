@@ -63,15 +63,24 @@ std::unique_ptr<QWidget> MainWindowServices::CreateSettingsContainer(QWidget* pa
     auto container = std::make_unique<CManageDlg>(parent, &mainWindow);
     container->OnInitDialog();
     m_settings = container.get();
+    if (m_settingsSession) m_settings->SetSession(m_settingsSession);
+    if (m_settingsLists.companies) {
+        SetSettingsLists(m_settingsLists);
+        m_settings->ReloadAll();
+    }
+    if (m_firstRunNotice) m_settings->PrinterPage().NoticeFirstRun();
+    m_firstRunNotice = false;
     return container;
 }
 
-// A window without its container (one that was never initialised) has no pages to tell.
+// Kept for a container made later; one made already is told at once.
 void MainWindowServices::SetSettingsSession(CZentoba& session) {
+    m_settingsSession = &session;
     if (m_settings) m_settings->SetSession(&session);
 }
 
 void MainWindowServices::SetSettingsLists(const SettingsLists& lists) {
+    m_settingsLists = lists;
     if (m_settings)
         m_settings->SetLists(lists.companies, lists.apps, lists.deliveries, lists.printers);
 }
@@ -84,10 +93,28 @@ void MainWindowServices::ChangeSettingsTab(int unit) {
     if (m_settings) m_settings->ChangeTab(unit);
 }
 
+// The printer page's duties run without it while it is not built.
 void MainWindowServices::CreateDefaultPrinterSettings(CompanyList& companies) {
-    if (m_settings) m_settings->PrinterPage().CreateDefaultPrinterSettings(companies);
+    if (m_settings) {
+        m_settings->PrinterPage().CreateDefaultPrinterSettings(companies);
+    } else if (m_settingsLists.printers) {
+        const CZentoba session = m_settingsSession ? *m_settingsSession : CZentoba();
+        if (CreateDefaultPrinters(session, companies, *m_settingsLists.printers) > 0)
+            m_firstRunNotice = true;
+    }
 }
 
 void MainWindowServices::SyncStoreNames(CompanyList& companies) {
-    if (m_settings) m_settings->PrinterPage().SyncOriginTexts(companies);
+    if (m_settings) {
+        m_settings->PrinterPage().SyncOriginTexts(companies);
+    } else if (m_settingsLists.printers) {
+        const CZentoba session = m_settingsSession ? *m_settingsSession : CZentoba();
+        SyncPrinterOriginTexts(session, companies, *m_settingsLists.printers);
+    }
+}
+
+void MainWindowServices::ForgetSettingsWindow() {
+    m_settingsSession = nullptr;
+    m_settingsLists = {};
+    m_firstRunNotice = false;
 }

@@ -62,7 +62,9 @@ class MainWindowServices {
     // ---- Management screens ----
     // The settings container (its four pages), a child of parent that announces the pages'
     // changes to mainWindow; null while there is none, and the window says so in its place.
-    // The default is the management screens' CManageDlg.
+    // The default is the management screens' CManageDlg, made when the settings area is
+    // first shown: it gets the account and the lists given before, and its pages read their
+    // data then.
     virtual std::unique_ptr<QWidget> CreateSettingsContainer(QWidget* parent,
                                                              MessageTarget& mainWindow);
     // The signed-in account, for the pages' writers.
@@ -70,21 +72,27 @@ class MainWindowServices {
     // The containers the pages show; set once, before the first refresh.
     virtual void SetSettingsLists(const SettingsLists& lists);
     // Redraws the four pages after the main window (re)loaded the containers; the records the
-    // pages showed before are gone by then.
+    // pages showed before are gone by then. Nothing while they are not built.
     virtual void RefreshSettingsPages();
     // Shows a page by the units digit of navigation codes 30-34: 0 or 1 store information,
     // 2 order apps, 3 delivery agencies, 4 printouts.
     virtual void ChangeSettingsTab(int unit);
-    // One default printer row for every enabled store that has none; a second later the
-    // printer page asks staff to test the port. Once per start.
+    // One default printer row for every enabled store that has none; a second after the
+    // printer page is there (it is shown next) it asks staff to test the port. Once per start.
     virtual void CreateDefaultPrinterSettings(CompanyList& companies);
     // The stores as the platform just gave them into the printer rows: their origin texts are
     // copied and saved. The rows' store names need nothing: prt_view reads them from s_comp.
     virtual void SyncStoreNames(CompanyList& companies);
+    // The window whose account and lists were given is gone: none is kept for a container.
+    void ForgetSettingsWindow();
 
   private:
     DeliveryStatusThread m_statusThread;
     QPointer<CManageDlg> m_settings;
+    CZentoba* m_settingsSession = nullptr;
+    SettingsLists m_settingsLists;
+    // Default printers were made before the printer page was built: it gives the notice.
+    bool m_firstRunNotice = false;
 };
 
 MainWindowServices& GetMainWindowServices();

@@ -1,77 +1,61 @@
 #include "ui/qt_alert_sound.h"
 
-#include <QAudioDevice>
-#include <QFile>
-#include <QFileInfo>
-#include <QMediaDevices>
-#include <QUrl>
+#include <QCoreApplication>
+#include <QLibrary>
 
 #include "core/log.h"
 
 namespace {
 
-// A RIFF file of the WAVE form; the header is all a sound file is judged by before it is given
-// to the player.
-bool IsWaveFile(const QString& file) {
-    QFile wave(file);
-    if (!wave.open(QIODevice::ReadOnly)) return false;
-    const QByteArray head = wave.read(12);
-    return head.size() == 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WAVE";
+constexpr char kModuleFile[] = "zentoba-alert-sound.so";
+
+void Warn(const std::string& line) {
+    LogPrintW('w', line);
 }
 
 }  // namespace
 
-QtAlertSound::QtAlertSound() = default;
+QtAlertSound::QtAlertSound(std::string module) : m_module(std::move(module)) {}
 
 QtAlertSound::~QtAlertSound() = default;
 
-void QtAlertSound::WarnOnce(const std::string& text) {
-    if (m_warned.insert(text).second) LogPrintW('w', "[QtAlertSound] " + text);
-}
-
-void QtAlertSound::Silent(const std::string& warning, const std::string& cause) {
-    WarnOnce(warning);
-    m_silence = cause;
+AlertPlayer* QtAlertSound::Player() {
+    if (m_opened) return m_player.get();
+    m_opened = true;
+    const std::string file =
+        !m_module.empty()
+            ? m_module
+            : QCoreApplication::applicationDirPath().toStdString() + "/" + kModuleFile;
+    // Stays loaded for the rest of the process: Qt Multimedia keeps its own state there.
+    QLibrary module(QString::fromStdString(file));
+    auto make = reinterpret_cast<MakeAlertPlayerFunction>(module.resolve(kMakeAlertPlayer));
+    if (make) m_player.reset(make(&Warn));
+    if (!m_player) {
+        LogPrintW('e', "[QtAlertSound] " + file + " cannot be opened (" +
+                           module.errorString().toStdString() + "); new orders come without sound");
+        m_failure = "알림음 모듈을 불러올 수 없습니다. 프로그램을 다시 설치해 주세요: " + file;
+    }
+    return m_player.get();
 }
 
 void QtAlertSound::PlayLoop(const std::string& path) {
-    Stop();
-    m_silence.clear();
-    const QString file = QString::fromStdString(path);
-    // A file that cannot be played plays nothing, not even a beep.
-    if (!QFileInfo(file).isFile()) {
-        Silent(path + ": no such file; new orders come without sound",
-               "알림음 파일이 없습니다: " + path);
-        return;
-    }
-    if (!IsWaveFile(file)) {
-        Silent(path + ": not a WAV file; new orders come without sound",
-               "알림음 파일이 WAV 파일이 아닙니다: " + path);
-        return;
-    }
-    // Asked all the same: a device that is plugged in later plays the next alert.
-    if (QMediaDevices::audioOutputs().isEmpty())
-        Silent("no audio output device; new orders come without sound",
-               "소리 출력 장치가 없습니다");
-    if (!m_effect) {
-        m_effect = std::make_unique<QSoundEffect>();
-        QObject::connect(m_effect.get(), &QSoundEffect::statusChanged, m_effect.get(), [this] {
-            if (m_effect->status() != QSoundEffect::Error) return;
-            const std::string source = m_effect->source().toLocalFile().toStdString();
-            Silent(source + ": cannot be played; new orders come without sound",
-                   "알림음 파일을 재생할 수 없습니다: " + source);
-        });
-    }
-    const QUrl source = QUrl::fromLocalFile(file);
-    if (m_effect->source() != source) m_effect->setSource(source);
-    m_effect->setLoopCount(QSoundEffect::Infinite);
-    m_effect->play();
-    m_source = path;
-    m_looping = true;
+    if (AlertPlayer* player = Player()) player->PlayLoop(path);
 }
 
 void QtAlertSound::Stop() {
-    if (m_effect) m_effect->stop();
-    m_source.clear();
-    m_looping = false;
+    // Nothing plays before the first alert opened the module.
+    if (m_player) m_player->Stop();
+}
+
+std::string QtAlertSound::SilenceCause() const {
+    return m_player ? m_player->SilenceCause() : m_failure;
+}
+
+const std::string& QtAlertSound::Source() const {
+    static const std::string none;
+    return m_player ? m_player->Source() : none;
+}
+
+bool QtAlertSound::IsLooping() const {
+    return m_player && m_player->IsLooping();
 }

@@ -36,12 +36,22 @@ SettingsHost::SettingsHost(QWidget* parent) : QWidget(parent), m_notice(this) {
     ShowNotice();
 }
 
+SettingsHost::~SettingsHost() {
+    GetMainWindowServices().ForgetSettingsWindow();
+}
+
 void SettingsHost::Create(MessageTarget& mainWindow) {
-    if (m_container) return;
-    m_container = GetMainWindowServices().CreateSettingsContainer(this, mainWindow);
+    m_mainWindow = &mainWindow;
+}
+
+void SettingsHost::MakeContainer() {
+    if (m_asked || !m_mainWindow) return;
+    m_asked = true;
+    m_container = GetMainWindowServices().CreateSettingsContainer(this, *m_mainWindow);
     if (m_container) {
         m_container->setGeometry(rect());
         m_container->show();
+        GetMainWindowServices().ChangeSettingsTab(m_unit);
     }
     ShowNotice();
 }
@@ -49,6 +59,7 @@ void SettingsHost::Create(MessageTarget& mainWindow) {
 void SettingsHost::ChangeTab(int unit) {
     if (unit < 0 || unit > 4) return;
     m_unit = unit;
+    MakeContainer();
     GetMainWindowServices().ChangeSettingsTab(unit);
     ShowNotice();
 }
@@ -77,6 +88,11 @@ void SettingsHost::ShowNotice() {
 void SettingsHost::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), FromColorRef(kPageColor));
+}
+
+void SettingsHost::showEvent(QShowEvent* event) {
+    MakeContainer();
+    QWidget::showEvent(event);
 }
 
 void SettingsHost::resizeEvent(QResizeEvent* event) {

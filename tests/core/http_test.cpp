@@ -8,9 +8,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
+#include "core/curl_library.h"
 #include "fakes/fake_peer.h"
 #include "support/fake_clock.h"
 #include "support/scoped_log_level.h"
@@ -152,6 +155,41 @@ TEST_F(HttpTest, RefusedConnection) {
     EXPECT_EQ(r.rc, 12029);
     EXPECT_EQ(r.code, "12029");
     EXPECT_EQ(r.message, "ERROR_INTERNET_CANNOT_CONNECT");
+}
+
+// libcurl is opened at the first exchange. On a machine without it no exchange runs: each one
+// fails at once, nothing reaches the peer, and the log says why, once.
+TEST_F(HttpTest, WithoutTheNetworkLibraryEveryExchangeFailsAndTheCauseIsLoggedOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a process whose first exchange is this
+    ScopedLogLevel log('i');
+    peer.Route("GET", "/s", [](const RecordedRequest&) { return FakeReply::Json("{}"); });
+    // What the child process saw, written where the parent reads it: its standard error.
+    auto exchangeWithoutTheLibrary = [&] {
+        SetCurlLibraryFile("libcurl-not-installed.so.4");
+        for (int i = 0; i < 2; ++i) {
+            Result r{0, "", "before", "before"};
+            std::string words;
+            r.rc = Get("/s").SendHttpRequest(false, peer.Port(), r.response, r.code, r.message,
+                                             &words);
+            std::fprintf(stderr, "exchange: %d %s %s [%s]\n", r.rc, r.code.c_str(),
+                         r.message.c_str(), words.c_str());
+        }
+        const std::string logged = folder.ReadLog();
+        std::size_t lines = 0;
+        for (auto at = logged.find("the network library cannot be used"); at != std::string::npos;
+             at = logged.find("the network library cannot be used", at + 1))
+            ++lines;
+        std::fprintf(stderr, "requests %zu, lines %zu: %s", peer.RequestCount(), lines,
+                     logged.c_str());
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(
+        exchangeWithoutTheLibrary(), ::testing::ExitedWithCode(0),
+        "exchange: 12001 12001 InternetOpen Fail\\(12001\\) \\[network library not loaded: "
+        "libcurl-not-installed.so.4: cannot open shared object file[^]]*\\]\n"
+        "exchange: 12001 12001 InternetOpen Fail\\(12001\\) \\[network library not loaded: .*"
+        "requests 0, lines 1: .*ERROR .*\\[SendHttpRequest\\] the network library cannot be used, "
+        "no exchange runs: libcurl-not-installed.so.4: cannot open shared object file");
 }
 
 TEST_F(HttpTest, UnansweredRequestTimesOutOnTheReadPath) {

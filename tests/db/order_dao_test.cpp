@@ -653,7 +653,33 @@ TEST_F(OrderDaoTest, StartUpReadsTheInsertAndTheReportGoThroughIndexes) {
                 EXPECT_NE(step.find("INDEX s_delivery_order (order_id=?)"), std::string::npos)
                     << step;
             }
+        // The open orders' whole rows are not sorted by SQLite: their reader orders them.
+        if (c.sql == order_sql::kSelectOrders) {
+            for (const std::string& step : plan)
+                EXPECT_EQ(step.find("TEMP B-TREE"), std::string::npos) << step;
+        }
     }
+}
+
+// However the query gives the open orders' rows, each order's delivery rows come newest first.
+TEST_F(OrderDaoTest, OpenOrdersComeWithTheirNewestDeliveryRowFirst) {
+    std::vector<std::unique_ptr<OrderRecord>> v;
+    v.push_back(NewOrder("RIDER-THRICE", "M"));
+    v.push_back(NewOrder("RIDER-ONCE", "O"));
+    std::vector<OrderRecord*> r = Insert(std::move(v));
+    const int first = r[0]->delivery.dlvy_id, only = r[1]->delivery.dlvy_id;
+    for (int dlvyId : {90, 80})
+        Sql("INSERT INTO s_delivery (dlvy_id, order_id) VALUES (" + std::to_string(dlvyId) + ", " +
+            std::to_string(r[0]->order_id) + ")");
+
+    OrderMap open;
+    ASSERT_EQ(COrderDao::SelectOrders(CZentoba(), 0, open, nullptr, &err), DaoOk) << err;
+    std::vector<std::string> rows;
+    for (const auto& [key, order] : open)
+        rows.push_back(order->app_order_id + ":" + std::to_string(order->delivery.dlvy_id));
+    EXPECT_EQ(rows, (std::vector<std::string>{"RIDER-THRICE:90", "RIDER-THRICE:80",
+                                              "RIDER-THRICE:" + std::to_string(first),
+                                              "RIDER-ONCE:" + std::to_string(only)}));
 }
 
 TEST_F(OrderDaoTest, AnOrderWithSeveralDeliveryRowsIsSelectedOnceWithItsNewestRow) {

@@ -1042,6 +1042,9 @@ TEST(OrderListFormat, SpansAmountsAndDateTimes) {
     for (const auto& [amount, text] : amounts) EXPECT_EQ(FormatAmount(amount), text) << amount;
 }
 
+// The alert-sound module as the build lays it out beside the programs.
+const std::string kAlertModule = std::string(ZENTOBA_BUILD_PROGRAM_DIR) + "/zentoba-alert-sound.so";
+
 TEST(QtAlertSoundTest, LoopsTheShippedWaveAndAMissingFileStaysSilent) {
     TempProgramFolder folder;
     const std::string wav = folder.Path() + "/res/sound/order_push_sound1.wav";
@@ -1052,7 +1055,7 @@ TEST(QtAlertSoundTest, LoopsTheShippedWaveAndAMissingFileStaysSilent) {
     EXPECT_EQ(std::string(header, 4), "RIFF");
     EXPECT_EQ(std::string(header + 8, 4), "WAVE");
 
-    QtAlertSound sound;
+    QtAlertSound sound(kAlertModule);
     sound.PlayLoop(wav);
     EXPECT_TRUE(sound.IsLooping());
     EXPECT_EQ(sound.Source(), wav);
@@ -1070,7 +1073,7 @@ TEST(QtAlertSoundTest, EachCauseOfSilenceIsLoggedOnce) {
     const std::string missing = folder.Path() + "/res/sound/none.wav";
     const std::string notWave = folder.Path() + "/res/sound/not.wav";
     TempProgramFolder::WriteFile(notWave, "ID3\x04 an mp3, not a wave");
-    QtAlertSound sound;
+    QtAlertSound sound(kAlertModule);
     for (int i = 0; i < 3; ++i) {
         sound.PlayLoop(missing);
         EXPECT_FALSE(sound.IsLooping());
@@ -1099,6 +1102,32 @@ TEST(QtAlertSoundTest, EachCauseOfSilenceIsLoggedOnce) {
         EXPECT_EQ(sound.SilenceCause(), "");
         sound.Stop();
     }
+}
+
+// The module is opened at the first alert. Without it every alert is silent: the log names the
+// file and the cause once, staff are told what to do, and nothing else changes.
+TEST(QtAlertSoundTest, WithoutItsModuleEveryAlertIsSilentAndSaysWhy) {
+    TempProgramFolder folder;
+    ScopedLogLevel logged('i');
+    const std::string module = folder.Path() + "/zentoba-alert-sound.so";
+    QtAlertSound sound(module);
+    sound.Stop();  // before the first alert: nothing to stop, nothing opened
+    EXPECT_EQ(folder.ReadLog().find("[QtAlertSound]"), std::string::npos);
+    for (int i = 0; i < 3; ++i) {
+        sound.PlayLoop(folder.Path() + "/res/sound/order_push_sound1.wav");
+        EXPECT_FALSE(sound.IsLooping());
+        EXPECT_EQ(sound.Source(), "");
+        EXPECT_EQ(sound.SilenceCause(),
+                  "알림음 모듈을 불러올 수 없습니다. 프로그램을 다시 설치해 주세요: " + module);
+        sound.Stop();
+    }
+    const std::string log = folder.ReadLog();
+    const std::string line = "[QtAlertSound] " + module + " cannot be opened (";
+    const auto at = log.find(line);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "logged once: " << log;
+    EXPECT_NE(log.rfind("ERROR", at), std::string::npos);
+    EXPECT_NE(log.find("); new orders come without sound", at), std::string::npos);
 }
 
 }  // namespace

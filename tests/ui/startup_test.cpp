@@ -31,6 +31,7 @@
 #include "platform/shared_state.h"
 #include "printing/print_thread.h"
 #include "printing/serial_printer.h"
+#include "settings/manage_dlg.h"
 #include "support/printer_pty.h"
 #include "support/test_ca.h"
 #include "ui/main_window_services.h"
@@ -852,14 +853,16 @@ TEST_F(StartupWithStoresTest, TheWindowIsPaintedWhileThePlatformHoldsTheStoreSyn
     std::mutex gateMutex;
     std::condition_variable gate;
     bool released = false;
-    std::atomic<bool> holding{false};
+    // The platform answered the store sync. A paint before that is a paint that did not wait,
+    // whether the request was held by then or had not left yet (libcurl, opened at the
+    // worker's first exchange, may take longer to load than the window takes to paint).
+    std::atomic<bool> answered{false};
     stores.SetObserver([&](const RecordedRequest& request) {
         if (request.path != FakePlatform::kMemberInfoPath) return;
         std::unique_lock lock(gateMutex);
-        holding = true;
         // Bounded, so that a window that waits for the platform fails here instead of hanging.
         gate.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
-        holding = false;
+        answered = true;
     });
     auto release = [&] {
         std::lock_guard lock(gateMutex);
@@ -893,7 +896,7 @@ TEST_F(StartupWithStoresTest, TheWindowIsPaintedWhileThePlatformHoldsTheStoreSyn
             if (!looked) {
                 if (!dlg.FirstPaintDone() || launcherTold.load() == 0) return;
                 looked = true;
-                whileHeld.held = holding.load();
+                whileHeld.held = !answered.load();
                 {
                     std::lock_guard lock(g_csCompanyList);
                     whileHeld.stores = dlg.Companies().size();
@@ -1028,6 +1031,31 @@ class StartupOriginTextTest : public StartupWithStoresTest {
 TEST_F(StartupOriginTextTest, PrintersTakeTheOriginTextsOfThePlatform) {
     CTessaroDlg dlg;
     EXPECT_EQ(RunAndClose(dlg), 0);
+    EXPECT_EQ(OriginText(), "쌀: 국내산");
+}
+
+// The settings pages are built when a settings entry is first chosen, not at start-up: their
+// start-up duty, the platform's origin texts into the printers, is done without them, and the
+// pages built later show the lists the window holds.
+TEST_F(StartupOriginTextTest, TheSettingsPagesAreBuiltWhenFirstChosen) {
+    CTessaroDlg dlg;
+    bool builtAtStart = true;
+    std::atomic<int> printerRows{-1};
+    QTimer chooser;
+    chooser.setInterval(10);
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        if (!Started() || printerRows >= 0) return;
+        builtAtStart = dlg.Settings().Container() != nullptr;
+        dlg.Settings().ChangeTab(4);
+        auto* manage = qobject_cast<CManageDlg*>(dlg.Settings().Container());
+        printerRows = manage && manage->VisiblePage() == &manage->PrinterPage()
+                          ? manage->PrinterPage().List().GetItemCount()
+                          : 0;
+    });
+    chooser.start();
+    EXPECT_EQ(RunAndClose(dlg, [&] { return printerRows >= 0; }), 0);
+    EXPECT_FALSE(builtAtStart);
+    EXPECT_EQ(printerRows, 1);
     EXPECT_EQ(OriginText(), "쌀: 국내산");
 }
 
