@@ -297,6 +297,7 @@ bool CTessaroDlg::OnInitDialog() {
     m_tabDlg.setGeometry(5, 0, 195, 655);
     m_tabDlg.OnInitDialog();
     m_tabDlg.show();
+    m_startTabPending = true;
     OpenOnStart(11);
 
     // Settings container; reading the signed-in account comes first, the pages need it.
@@ -384,7 +385,7 @@ bool CTessaroDlg::OnInitDialog() {
     // The open orders' status pass is one exchange per open order: it is not run here, on the
     // window's thread, but by the order thread, whose first pass runs it at once, frees the
     // orders it finds finished and has the lists redrawn. Nothing has changed the orders since
-    // the list was filled, and the tab change posted above draws it again: no redraw here.
+    // the list was filled, and the tab change posted above leaves it as it is: no redraw here.
     {
         std::lock_guard lock(g_csOrderMap);
         err.clear();

@@ -391,6 +391,8 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     bool m_firstPaintDone = false;  // OnFirstPaint ran
     bool m_storesSynced = false;    // the start-up's store sync and state read are in
     bool m_workersStarted = false;
+    // The start's own change to the in-progress view is on its way (OnTabChange).
+    bool m_startTabPending = false;
     // The start-up's reprints, picked before the workers and queued after the first paint.
     std::vector<OrderRecord> m_unfinishedPrints;
 

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "controls/gui_thread_call.h"
 #include "core/log.h"
 #include "core/messages.h"
@@ -50,7 +52,12 @@ std::intptr_t CTessaroDlg::OnTabChange(const unsigned char* codePointer) {
     }
     std::string title = SectionTitle(code, code == 12 ? m_orderDlg.CompletedSummary() : "");
     if (!title.empty()) m_subTitle.SetTitle(QString::fromStdString(title));
-    if (code == 10 || code == 11) OnOrderRedraw();
+    // The start's own change to the in-progress view finds the lists as they were filled when
+    // the maps were handed to them (SetOrderMap), moments ago; whatever has changed an order
+    // since has asked for its own redraw. Drawing every row again would only delay the first
+    // paint. Every later change to these views redraws them.
+    const bool filledAtStart = std::exchange(m_startTabPending, false) && m_orderDlg.OrderMapPtr();
+    if ((code == 10 || code == 11) && !filledAtStart) OnOrderRedraw();
     update();
     LogPrint('d', "tab change end.");
     return 0;

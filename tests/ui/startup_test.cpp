@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "controls/my_list_ctrl.h"
 #include "core/clock.h"
 #include "core/messages.h"
 #include "db/dao.h"
@@ -453,6 +454,64 @@ TEST_F(StartUpReprintTest, TheFirstPaintDoesNotWaitForTheReprint) {
     EXPECT_EQ(exitCode, 0);
     EXPECT_NE(pty.Received().find('\0'), std::string::npos) << "the ticket went out";
     EXPECT_EQ(PrintDone("9401"), "1");
+}
+
+// The open orders' rows are written once at start-up, when the orders are read: the start's own
+// change to the in-progress view, on its way before the first paint, finds them drawn.
+TEST_F(UnfinishedPrintTest, TheStartWritesTheInProgressRowsOnce) {
+    AddOrder("9601", "M", 1, 0, "1");
+    AddOrder("9602", "O", 0, 0, "1");
+    // The platform holds every request until the rows are counted: the store sync does not end,
+    // so the order thread, whose first pass has the lists redrawn, does not start meanwhile.
+    std::mutex gateMutex;
+    std::condition_variable gate;
+    bool released = false;
+    platform.SetDefault([&](const RecordedRequest&) {
+        std::unique_lock lock(gateMutex);
+        // Bounded, so that a start that waits for the platform fails here instead of hanging.
+        gate.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+        return FakeReply::Json(R"({"result":"fail","result_text":"test platform"})");
+    });
+    auto release = [&] {
+        std::lock_guard lock(gateMutex);
+        released = true;
+        gate.notify_all();
+    };
+    int rowsWritten = 0;
+    int rowsShown = -1;
+    QString title;
+    int exitCode;
+    {
+        CTessaroDlg dlg;
+        CMyListCtrl& list = dlg.OrderViews().ProcDlvyList().List();
+        QObject::connect(list.model(), &QAbstractItemModel::rowsInserted,
+                         [&](const QModelIndex&, int first, int last) {
+                             rowsWritten += last - first + 1;
+                         });
+        QTimer watcher;
+        watcher.setInterval(5);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            if (!dlg.FirstPaintDone()) return;
+            watcher.stop();
+            // Queued behind the start's tab change, which was posted before the window showed.
+            QMetaObject::invokeMethod(
+                &dlg,
+                [&] {
+                    rowsShown = list.GetItemCount();
+                    title = dlg.SectionTitleText();
+                    release();
+                    dlg.Post(WM_CLOSE);
+                },
+                Qt::QueuedConnection);
+        });
+        watcher.start();
+        exitCode = dlg.DoModal();
+        release();
+    }
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(title, QString("  진행 중")) << "the start's tab change was handled";
+    EXPECT_EQ(rowsShown, 2);
+    EXPECT_EQ(rowsWritten, 2) << "the start's tab change wrote the rows again";
 }
 
 // The first start after the update that brought the print mark: the orders of the existing
