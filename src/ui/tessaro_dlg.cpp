@@ -87,7 +87,6 @@ CTessaroDlg::CTessaroDlg()
       m_tabDlg(this),
       m_subTitle(this),
       m_settingsHost(this),
-      m_history(this),
       m_btnClose(this),
       m_btnMinimize(this),
       m_btnMaximize(this),
@@ -105,8 +104,6 @@ CTessaroDlg::CTessaroDlg()
     GetPrintThread().Start();
     m_orderDlg.hide();
     m_settingsHost.hide();
-    m_history.hide();
-    m_history.setObjectName("COrderDetailDlg");
     m_titleBand.setObjectName("1008");
     m_btnClose.setObjectName("1009");
     m_btnMinimize.setObjectName("1010");
@@ -349,9 +346,6 @@ bool CTessaroDlg::OnInitDialog() {
     m_orderDlg.SetTodayOrderMap(&m_mapTodayOrder);
     m_orderDlg.SetAppList(&m_listApp);
     g_pAppList = &m_listApp;
-
-    m_history.setGeometry(200, 120, 795, 535);
-    m_history.SetSession(&m_session);
 
     m_subTitle.setGeometry(200, 61, 795, 59);
     m_subTitle.show();

@@ -266,7 +266,9 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     const std::string& ConfigVersion() const { return m_strConfigVersion; }
     COrderDlg& OrderViews() { return m_orderDlg; }
     SettingsHost& Settings() { return m_settingsHost; }
-    COrderDetailDlg& SalesHistory() { return m_history; }
+    // Built at its first use (navigation code 20 shows it): the start does not build a view
+    // that most runs never open.
+    COrderDetailDlg& SalesHistory();
     CTabDlg& TabDlg() { return m_tabDlg; }
     SubTitleDlg& SubTitle() { return m_subTitle; }
     QString SectionTitleText() const { return m_subTitle.Title(); }
@@ -321,6 +323,8 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     // 3 settings) shown and the other two hidden, then the group's entry chosen in it.
     QWidget* ContentView(int group);
     void ShowContentView(int group);
+    // Where the content views sit, below the section title.
+    QRect ContentRect() const;
     void EnterOrderViews(int unit);
     void EnterSalesHistory();
     void EnterSettings(int unit);
@@ -358,7 +362,7 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     CTabDlg m_tabDlg;
     SubTitleDlg m_subTitle;
     SettingsHost m_settingsHost;
-    COrderDetailDlg m_history;
+    std::unique_ptr<COrderDetailDlg> m_history;  // SalesHistory
     CInitDlg m_splash;
     CMyMfcButton m_btnClose;
     CMyMfcButton m_btnMinimize;

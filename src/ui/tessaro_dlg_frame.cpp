@@ -164,6 +164,12 @@ QWidget* CTessaroDlg::TitleBarControl(int id) {
     }
 }
 
+QRect CTessaroDlg::ContentRect() const {
+    // Maximised, the frame's 5-pixel margin at the bottom goes.
+    const int m = isMaximized() ? 0 : 1;
+    return QRect(200, 120, width() - 205, height() - 5 * m - 120);
+}
+
 void CTessaroDlg::RepositionControls() {
     const int w = width();
     const int h = height();
@@ -171,10 +177,10 @@ void CTessaroDlg::RepositionControls() {
     const int m = isMaximized() ? 0 : 1;
     m_titleBand.setGeometry(200 + 5 * m, 5 * m, w - 200 - 5 * m, 60 - 5 * m);
     m_tabDlg.setGeometry(5 * m, 0, 200 - 5 * m, h - 5 * m);
-    const QRect content(200, 120, w - 205, h - 5 * m - 120);
+    const QRect content = ContentRect();
     m_settingsHost.setGeometry(content);
     m_orderDlg.setGeometry(content);
-    m_history.setGeometry(content);
+    if (m_history) m_history->setGeometry(content);
     m_subTitle.setGeometry(200, 61, w - 200 - 5 * m, 59);
     m_btnClose.setGeometry(w - 40 - 5 * m, m, 40, 60 - m);
     m_btnMaximize.setGeometry(w - 80 - 5 * m, m, 40, 60 - m);

@@ -68,7 +68,7 @@ QWidget* CTessaroDlg::ContentView(int group) {
         case 1:
             return &m_orderDlg;
         case 2:
-            return &m_history;
+            return &SalesHistory();
         case 3:
             return &m_settingsHost;
         default:
@@ -77,9 +77,23 @@ QWidget* CTessaroDlg::ContentView(int group) {
 }
 
 void CTessaroDlg::ShowContentView(int group) {
-    for (int other = 1; other <= 3; ++other)
-        if (other != group) ContentView(other)->hide();
+    for (int other = 1; other <= 3; ++other) {
+        if (other == group) continue;
+        // A sales history not built yet has nothing to hide.
+        if (other == 2 && !m_history) continue;
+        ContentView(other)->hide();
+    }
     ContentView(group)->show();
+}
+
+COrderDetailDlg& CTessaroDlg::SalesHistory() {
+    if (!m_history) {
+        m_history = std::make_unique<COrderDetailDlg>(this);
+        m_history->hide();
+        m_history->setGeometry(ContentRect());
+        m_history->SetSession(&m_session);
+    }
+    return *m_history;
 }
 
 void CTessaroDlg::EnterOrderViews(int unit) {
@@ -87,7 +101,7 @@ void CTessaroDlg::EnterOrderViews(int unit) {
 }
 
 void CTessaroDlg::EnterSalesHistory() {
-    m_history.ShowRecentDays();
+    SalesHistory().ShowRecentDays();
 }
 
 void CTessaroDlg::EnterSettings(int unit) {

@@ -208,7 +208,7 @@ void CTessaroDlg::EndWork() {
     CancelGuiThreadCalls();
     WaitForBesideJobs();
     // A history search reads the order database until it is told to end.
-    m_history.StopSearch();
+    if (m_history) m_history->StopSearch();
     // Every worker ends before the locks are taken: a worker that has to finish a pass under
     // one of them could never be joined while this thread holds it.
     StopWorkers();

@@ -17,6 +17,7 @@
 #include "printing/print_thread.h"
 #include "support/fake_clock.h"
 #include "ui/main_window_services.h"
+#include "ui/order_detail_dlg.h"
 #include "ui/tessaro_dlg.h"
 #include "ui_fixture.h"
 
@@ -146,6 +147,31 @@ TEST_F(MainWindowTest, SectionTitleAndViewFollowTheNavigationCode) {
     dlg.Post(WM_TAB_CHANGE, reinterpret_cast<std::uintptr_t>(&dlg.NavigationCode()));
     dlg.NavigationCode() = 20;
     ASSERT_TRUE(PumpUntil([&] { return dlg.SectionTitleText() == "  지난 주문"; }));
+}
+
+// The sales history is built when it is first shown, not with the window: the other views come
+// and go without it, and code 20 builds it, shows it and runs its search of the recent days.
+TEST_F(MainWindowTest, TheSalesHistoryIsBuiltWhenFirstShown) {
+    auto built = [&] { return dlg.findChild<COrderDetailDlg*>(); };
+    EXPECT_EQ(built(), nullptr) << "built with the window";
+    for (int code : {11, 12, 31, 10}) {
+        SCOPED_TRACE(code);
+        dlg.NavigationCode() = static_cast<unsigned char>(code);
+        dlg.Send(WM_TAB_CHANGE, reinterpret_cast<std::uintptr_t>(&dlg.NavigationCode()));
+        EXPECT_EQ(built(), nullptr);
+    }
+    dlg.NavigationCode() = 20;
+    dlg.Send(WM_TAB_CHANGE, reinterpret_cast<std::uintptr_t>(&dlg.NavigationCode()));
+    ASSERT_NE(built(), nullptr);
+    EXPECT_EQ(built(), &dlg.SalesHistory());
+    EXPECT_FALSE(built()->isHidden());
+    EXPECT_TRUE(dlg.OrderViews().isHidden());
+    EXPECT_EQ(FormatDateTime(built()->RangeStart()), "2026-12-09 00:00:00");
+    // Once built, it is hidden like the others.
+    dlg.NavigationCode() = 11;
+    dlg.Send(WM_TAB_CHANGE, reinterpret_cast<std::uintptr_t>(&dlg.NavigationCode()));
+    EXPECT_TRUE(built()->isHidden());
+    EXPECT_FALSE(dlg.OrderViews().isHidden());
 }
 
 TEST_F(MainWindowTest, DeliveryRequestsReachTheDispatcherAndRepliesComeBack) {
