@@ -207,13 +207,7 @@ TEST_P(PlatformFaults, AFailedOrderListIsRetriedEachPeriodAndNoOrderIsMadeUp) {
     }
     for (unsigned id : window.Ids()) EXPECT_NE(id, static_cast<unsigned>(WM_PRINT_ORDER));
     // Staff were told once that no orders arrive, with no poll come through since the start.
-    auto pollStates = [&] {
-        std::vector<OrderPollState> states;
-        for (const auto& m : window.Messages())
-            if (m.id == WM_ORDER_POLL_STATE)
-                states.push_back(std::any_cast<OrderPollState>(m.payload));
-        return states;
-    };
+    auto pollStates = [&] { return window.Payloads<OrderPollState>(WM_ORDER_POLL_STATE); };
     ASSERT_EQ(pollStates().size(), 1u);
     EXPECT_TRUE(pollStates()[0].failing);
     EXPECT_EQ(pollStates()[0].lastReceived, "");

@@ -358,13 +358,7 @@ TEST_F(OrderStoreFailureTest, AStatusChangeOfAReadOnlyDatabaseIsKeptUntilItIsWri
 // The platform fails the order polls: the window hears of it after the second failure in a
 // row, never after a single one, and hears that it is over at the next poll that succeeds.
 TEST_F(OrderStoreFailureTest, TwoFailedPollsInARowAreToldAndTheNextGoodOneEndsIt) {
-    auto pollStates = [&] {
-        std::vector<OrderPollState> states;
-        for (const auto& m : window.Messages())
-            if (m.id == WM_ORDER_POLL_STATE)
-                states.push_back(std::any_cast<OrderPollState>(m.payload));
-        return states;
-    };
+    auto pollStates = [&] { return window.Payloads<OrderPollState>(WM_ORDER_POLL_STATE); };
     std::mutex mutex;
     // What the window had heard when each poll went out.
     std::vector<std::size_t> toldBefore;

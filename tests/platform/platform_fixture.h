@@ -38,6 +38,15 @@ class RecordingWindow : public MessageTarget {
         std::lock_guard lock(m_mutex);
         return m_messages;
     }
+    // The payloads of every message of one kind, in the order they came.
+    template <class Payload>
+    std::vector<Payload> Payloads(unsigned id) const {
+        std::lock_guard lock(m_mutex);
+        std::vector<Payload> payloads;
+        for (const auto& m : m_messages)
+            if (m.id == id) payloads.push_back(std::any_cast<Payload>(m.payload));
+        return payloads;
+    }
     std::vector<unsigned> Ids() const {
         std::lock_guard lock(m_mutex);
         std::vector<unsigned> ids;
