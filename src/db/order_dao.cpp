@@ -530,6 +530,16 @@ int COrderDao::UpdateSyncedOrders(ReportMap& map) {
     return DaoOk;
 }
 
+void COrderDao::ReleaseCache() {
+    std::lock_guard lock(g_csOrderDb);
+    try {
+        OrderConnection().Execute("PRAGMA shrink_memory");
+    } catch (const DbError& e) {
+        LogPrint('e', "[OrderDao] the order database's cache was not given back: %s",
+                 e.Text().c_str());
+    }
+}
+
 void COrderDao::DecryptField(std::string& text) {
     std::string plain;
     DecryptText(text, plain);

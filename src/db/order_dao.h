@@ -169,6 +169,12 @@ class COrderDao {
     // run of them.
     static int UpdateSyncedOrders(ReportMap& map);
 
+    // Gives back the pages SQLite keeps in memory for the order database's connection (up to
+    // its cache size, 2 MiB): a pass that read many orders leaves them there though the next
+    // reads a few, and the next read takes them from the file again. Holds g_csOrderDb; a
+    // failure is logged and changes nothing else.
+    static void ReleaseCache();
+
     // Replaces a stored ciphertext (either case of hex) by its text.
     static void DecryptField(std::string& text);
 };

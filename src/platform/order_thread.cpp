@@ -132,7 +132,9 @@ void RunStatusPass(Watch& watch) {
     }
     if (!anyNew) PostToMainWindow(WM_ALARM_STOP);
     PostToMainWindow(WM_ORDER_REDRAW);
-    // A reply, a log line and an exchange per open order: freed now, given back.
+    // A reply, a log line and an exchange per open order, and the order pages the pass and the
+    // start-up's read left in SQLite's cache: freed now, given back.
+    COrderDao::ReleaseCache();
     ReleaseFreeMemory();
 }
 

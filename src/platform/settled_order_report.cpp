@@ -316,7 +316,9 @@ void SettledOrderReporter::Request(const CZentoba& session) {
             SettledOrderSync(account, stop, [this](const std::string& certKey) {
                 if (m_target) m_target->Post(WM_CERT_KEY_RENEWED, 0, 0, certKey);
             });
-            // The run read every unreported order: what it freed goes back to the system.
+            // The run read every unreported order: the pages it read and what it freed go back
+            // to the system.
+            COrderDao::ReleaseCache();
             ReleaseFreeMemory();
             ++m_runs;
             m_running.store(false);

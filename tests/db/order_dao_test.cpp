@@ -566,8 +566,34 @@ TEST_F(OrderDaoTest, UnreportedOrdersAreSelectedThenMarked) {
     EXPECT_EQ(windowStart, "2026-12-12 11:30:00");
 }
 
-// The report reads beside the start-up's read of the open orders, which waits for the
+// The report reads beside the window's reads and the order thread's writes, which wait for the
 // connection meanwhile: it fetches the columns it sends, not the whole row of the view.
+// The passes give back the pages SQLite keeps for the connection: reads and writes go on as
+// before, and a connection that is not open only logs why.
+TEST_F(OrderDaoTest, TheCacheIsGivenBackAndTheConnectionGoesOn) {
+    std::vector<std::unique_ptr<OrderRecord>> v;
+    v.push_back(NewOrder("cached", "M"));
+    Insert(std::move(v));
+    OrderMap loaded;
+    int changed = 0;
+    ASSERT_EQ(COrderDao::SelectOrders(CZentoba(), 0, loaded, &changed, &err), DaoOk) << err;
+    COrderDao::ReleaseCache();
+    loaded.begin()->second->order_check_datetime = "2026-12-12 10:31:00";
+    loaded.begin()->second->db_update_pending = 1;
+    ASSERT_EQ(COrderDao::UpdateOrders(CZentoba(), loaded, &changed, &err), DaoOk) << err;
+    OrderMap again;
+    ASSERT_EQ(COrderDao::SelectOrders(CZentoba(), 0, again, &changed, &err), DaoOk) << err;
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again.begin()->second->order_check_datetime, "2026-12-12 10:31:00");
+    EXPECT_EQ(folder.ReadLog().find("cache was not given back"), std::string::npos);
+
+    g_pOrderDb = nullptr;
+    COrderDao::ReleaseCache();
+    EXPECT_NE(folder.ReadLog().find("ERROR   2026-12-12 10:30:00 [OrderDao] the order database's "
+                                    "cache was not given back: "),
+              std::string::npos);
+}
+
 TEST_F(OrderDaoTest, TheReportReadsOnlyTheColumnsItSends) {
     std::vector<std::unique_ptr<OrderRecord>> v;
     v.push_back(NewOrder("window-E", "E"));
