@@ -320,8 +320,6 @@ bool CTessaroDlg::OnInitDialog() {
     g_pOrderDb = &m_dbOrder;
     g_pSettingsDb = &m_dbSettings;
 
-    Send(WM_SETTLED_ORDER_SYNC);
-
     GetMainWindowServices().SetSettingsLists(
         {&m_session, &m_listCompany, &m_listApp, &m_listDelivery, &m_mapPrinter});
     LoadSettingsLists();
@@ -533,6 +531,10 @@ void CTessaroDlg::OnFirstPaint() {
     if (m_closed || m_firstPaintDone) return;
     Send(WM_INIT_COMPLETE);
     m_firstPaintDone = true;
+    // The start's report of finished orders reads the order database and talks to the
+    // platform server: it runs beside the window, and after its first paint, whose read of
+    // the open orders it would otherwise hold up.
+    Send(WM_SETTLED_ORDER_SYNC);
     QueueUnfinishedPrints();
     FinishStartup();
 }

@@ -484,10 +484,9 @@ TEST_F(UnfinishedPrintTest, TheStartWritesTheInProgressRowsOnce) {
     {
         CTessaroDlg dlg;
         CMyListCtrl& list = dlg.OrderViews().ProcDlvyList().List();
-        QObject::connect(list.model(), &QAbstractItemModel::rowsInserted,
-                         [&](const QModelIndex&, int first, int last) {
-                             rowsWritten += last - first + 1;
-                         });
+        QObject::connect(
+            list.model(), &QAbstractItemModel::rowsInserted,
+            [&](const QModelIndex&, int first, int last) { rowsWritten += last - first + 1; });
         QTimer watcher;
         watcher.setInterval(5);
         QObject::connect(&watcher, &QTimer::timeout, [&] {
@@ -994,8 +993,7 @@ TEST_F(StartupWithStoresTest, TheWindowIsPaintedWhileThePlatformHoldsTheStoreSyn
     for (const auto& request : stores.Requests()) paths.push_back(request.path);
     ASSERT_GE(paths.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(paths.begin(), paths.begin() + 3),
-              (std::vector<std::string>{FakePlatform::kMemberInfoPath,
-                                        FakePlatform::kShopListPath,
+              (std::vector<std::string>{FakePlatform::kMemberInfoPath, FakePlatform::kShopListPath,
                                         FakePlatform::kSaleStatusPath}));
 }
 
@@ -1028,8 +1026,9 @@ TEST_F(StartupTest, TheReportOfCompletedOrdersNeverHoldsUpTheWindowOrItsClose) {
     int exitCode;
     {
         CTessaroDlg dlg;
-        // Started while the report waits, and closed without waiting for it.
-        exitCode = RunAndClose(dlg);
+        // Started while the report waits (it starts after the first paint), and closed
+        // without waiting for it.
+        exitCode = RunAndClose(dlg, [&] { return reportAsked.load(); });
         EXPECT_FALSE(dlg.Reporter().Running());
     }
     EXPECT_EQ(exitCode, 0);
