@@ -9,17 +9,31 @@
 #include "db/order_dao.h"
 #include "platform/shared_state.h"
 
-COrderDlg::COrderDlg(QWidget* parent) : QWidget(parent), m_proc(this), m_cplt(this) {
+COrderDlg::COrderDlg(QWidget* parent) : QWidget(parent), m_proc(this) {
     m_proc.setGeometry(rect());
-    m_cplt.setGeometry(rect());
-    m_cplt.hide();
+}
+
+COrderCpltDlg& COrderDlg::Cplt() {
+    if (!m_cplt) {
+        m_cplt = std::make_unique<COrderCpltDlg>(this);
+        m_cplt->setGeometry(rect());
+        m_cplt->hide();
+        m_cplt->SetHallSession(m_session);
+        m_cplt->SetHallOrderMap(m_mapOrder);
+        if (m_mapTodayOrder) {
+            // As SetTodayOrderMap gives it.
+            m_cplt->DeliveryList().SetTodayOrderMap(m_mapTodayOrder);
+            m_cplt->DeliveryList().FillList(true, COrderCpltDlvyDlg::kStateFilter);
+        }
+    }
+    return *m_cplt;
 }
 
 void COrderDlg::SetSession(CZentoba* session) {
     m_session = session;
     m_proc.DeliveryList().SetSession(session);
-    m_proc.HallList().SetSession(session);
-    m_cplt.HallList().SetSession(session);
+    m_proc.SetHallSession(session);
+    if (m_cplt) m_cplt->SetHallSession(session);
 }
 
 void COrderDlg::SetOrderMap(OrderMap* map) {
@@ -27,8 +41,8 @@ void COrderDlg::SetOrderMap(OrderMap* map) {
     FreeOrderMap();
     LoadProcDatabase();
     m_proc.DeliveryList().SetOrderMap(map);
-    m_proc.HallList().SetOrderMap(map);
-    m_cplt.HallList().SetOrderMap(map);
+    m_proc.SetHallOrderMap(map);
+    if (m_cplt) m_cplt->SetHallOrderMap(map);
     m_proc.DeliveryList().FillProcDlvyRow(true, COrderProcDlvyDlg::kStateFilter);
     // The start-up benchmark's end point: the window's first paint with the open orders listed.
     FirstPaintProbe::Arm(this);
@@ -41,8 +55,9 @@ void COrderDlg::SetTodayOrderMap(OrderMap* map) {
     FreeTodayOrderMap();
     // Read when the completed view opens, which reads today's orders afresh each time: at
     // start-up they would only be a second copy of every open order of the day, unseen.
-    m_cplt.DeliveryList().SetTodayOrderMap(map);
-    m_cplt.DeliveryList().FillList(true, COrderCpltDlvyDlg::kStateFilter);
+    if (!m_cplt) return;  // given when it is built
+    m_cplt->DeliveryList().SetTodayOrderMap(map);
+    m_cplt->DeliveryList().FillList(true, COrderCpltDlvyDlg::kStateFilter);
 }
 
 void COrderDlg::ChangeTab(int unit) {
@@ -50,14 +65,15 @@ void COrderDlg::ChangeTab(int unit) {
         LogPrint('d', "1 start.");
         m_proc.show();
         LogPrint('d', "2 start.");
-        m_cplt.hide();
+        if (m_cplt) m_cplt->hide();
         LogPrint('d', "2 end.");
     } else if (unit == 2) {
         LogPrint('d', "3 start.");
+        Cplt();
         FreeTodayOrderMap();
         LoadCpltDatabase();
         RedrawCpltDlvyList();
-        m_cplt.show();
+        m_cplt->show();
         LogPrint('d', "4 start.");
         m_proc.hide();
         LogPrint('d', "4 end.");
@@ -87,7 +103,7 @@ void COrderDlg::FreeOrderMap() {
 
 void COrderDlg::FreeTodayOrderMap() {
     // No row may point at a record once it is gone, also not the rows of a search.
-    m_cplt.DeliveryList().ForgetRows();
+    if (m_cplt) m_cplt->DeliveryList().ForgetRows();
     if (m_mapTodayOrder) m_mapTodayOrder->clear();
 }
 
@@ -96,12 +112,13 @@ void COrderDlg::RedrawProcDlvyList() {
 }
 
 void COrderDlg::RedrawCpltDlvyList() {
-    m_cplt.DeliveryList().OnOrderRedraw();
+    // One not yet built is filled when it is.
+    if (m_cplt) m_cplt->DeliveryList().OnOrderRedraw();
 }
 
 std::string COrderDlg::CompletedSummary() {
     std::string summary;
-    m_cplt.DeliveryList().GetSummaryText(summary);
+    Cplt().DeliveryList().GetSummaryText(summary);
     return summary;
 }
 
@@ -112,7 +129,7 @@ void COrderDlg::StopAlarm() {
 void COrderDlg::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     m_proc.setGeometry(rect());
-    m_cplt.setGeometry(rect());
+    if (m_cplt) m_cplt->setGeometry(rect());
 }
 
 void COrderDlg::paintEvent(QPaintEvent*) {

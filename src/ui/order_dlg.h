@@ -1,5 +1,6 @@
 #pragma once
 #include <QWidget>
+#include <memory>
 #include <string>
 
 #include "core/order_record.h"
@@ -12,6 +13,10 @@
 // and the completed container, one shown at a time, and the place where the main window's
 // open-order map and today map are loaded from the order database and handed to the lists.
 // The maps belong to the main window; the records in them to the maps.
+//
+// The completed container is built when it is first asked for (the completed view opened, its
+// accessors called): most runs start on the in-progress view and many never open the other.
+// Until then nothing refills it, and what it is to be given waits here.
 class COrderDlg : public QWidget {
     Q_OBJECT
   public:
@@ -48,8 +53,9 @@ class COrderDlg : public QWidget {
 
     COrderProcDlg& ProcContainer() { return m_proc; }
     COrderProcDlvyDlg& ProcDlvyList() { return m_proc.DeliveryList(); }
-    COrderCpltDlg& CpltContainer() { return m_cplt; }
-    COrderCpltDlvyDlg& CpltDlvyList() { return m_cplt.DeliveryList(); }
+    COrderCpltDlg& CpltContainer() { return Cplt(); }
+    COrderCpltDlvyDlg& CpltDlvyList() { return Cplt().DeliveryList(); }
+    bool CpltBuilt() const { return m_cplt != nullptr; }
     OrderMap* OrderMapPtr() const { return m_mapOrder; }
     OrderMap* TodayOrderMapPtr() const { return m_mapTodayOrder; }
 
@@ -58,11 +64,14 @@ class COrderDlg : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // The completed container, built now if it was not yet.
+    COrderCpltDlg& Cplt();
+
     CZentoba* m_session = nullptr;
     OrderMap* m_mapOrder = nullptr;
     OrderMap* m_mapTodayOrder = nullptr;
     AgencyMap* m_mapAgency = nullptr;
     AppList* m_listApp = nullptr;
     COrderProcDlg m_proc;
-    COrderCpltDlg m_cplt;
+    std::unique_ptr<COrderCpltDlg> m_cplt;
 };

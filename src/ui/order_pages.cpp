@@ -16,27 +16,49 @@ OrderPages::OrderPages(COLORREF background, const TabColors& tabs, QWidget* pare
     connect(&m_btnHall, &QPushButton::clicked, this, [this] { OnBnClickedHall(); });
 }
 
-void OrderPages::SetPages(QWidget* delivery, QWidget* hall) {
+void OrderPages::SetPages(QWidget* delivery, HallBuilder buildHall) {
     m_pDelivery = delivery;
-    m_pHall = hall;
-    for (QWidget* page : {delivery, hall}) page->setGeometry(rect());
-    Show(m_pDelivery, m_pHall, m_btnDelivery, m_btnHall);
+    m_buildHall = std::move(buildHall);
+    delivery->setGeometry(rect());
+    Show(m_pDelivery, nullptr, m_btnDelivery, m_btnHall);
+}
+
+HallListPage& OrderPages::Hall() {
+    if (!m_hall) {
+        m_hall = m_buildHall(this);
+        m_hall->SetSession(m_hallSession);
+        m_hall->SetOrderMap(m_hallOrderMap);
+        m_hall->setGeometry(rect());
+        // Hidden until its tab is chosen, as it was before it was built.
+        m_hall->hide();
+    }
+    return *m_hall;
+}
+
+void OrderPages::SetHallSession(CZentoba* session) {
+    m_hallSession = session;
+    if (m_hall) m_hall->SetSession(session);
+}
+
+void OrderPages::SetHallOrderMap(OrderMap* map) {
+    m_hallOrderMap = map;
+    if (m_hall) m_hall->SetOrderMap(map);
 }
 
 void OrderPages::OnBnClickedDelivery() {
-    Show(m_pDelivery, m_pHall, m_btnDelivery, m_btnHall);
+    Show(m_pDelivery, m_hall.get(), m_btnDelivery, m_btnHall);
 }
 
 void OrderPages::OnBnClickedHall() {
-    Show(m_pHall, m_pDelivery, m_btnHall, m_btnDelivery);
+    Show(&Hall(), m_pDelivery, m_btnHall, m_btnDelivery);
 }
 
 void OrderPages::Show(QWidget* shown, QWidget* hidden, CMyMfcButton& selected,
                       CMyMfcButton& other) {
-    if (!shown || !hidden) return;
+    if (!shown) return;
     shown->show();
     shown->raise();
-    hidden->hide();
+    if (hidden) hidden->hide();
     selected.SetSelected(true);
     other.SetSelected(false);
     // The buttons sit above whichever page is shown.
@@ -48,6 +70,6 @@ void OrderPages::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     m_btnDelivery.setGeometry(0, 0, 60, 20);
     m_btnHall.setGeometry(60, 0, 60, 20);
-    for (QWidget* page : {m_pDelivery, m_pHall})
+    for (QWidget* page : {m_pDelivery, static_cast<QWidget*>(m_hall.get())})
         if (page) page->setGeometry(rect());
 }

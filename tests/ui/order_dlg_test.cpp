@@ -101,6 +101,36 @@ TEST_F(OrderDlgTest, CompletedViewReloadsTodayEachTimeItOpens) {
     EXPECT_EQ(open.size(), 4u);
 }
 
+TEST_F(OrderDlgTest, ViewsBehindHiddenTabsAreBuiltWhenFirstAskedForWithWhatWasGivenBefore) {
+    OpenDatabase();
+    dlg.SetOrderMap(&open);
+    dlg.SetTodayOrderMap(&today);
+    // Neither the completed container nor the hall pages are built with the window, and a
+    // redraw of the completed list, which the order thread asks for, builds nothing.
+    dlg.RedrawCpltDlvyList();
+    EXPECT_FALSE(dlg.CpltBuilt());
+    EXPECT_FALSE(dlg.ProcContainer().HallBuilt());
+
+    // The in-progress hall page, built now, works on the open orders handed over before it
+    // existed, and stays behind the delivery page until its tab is chosen.
+    COrderProcHallDlg& hall = dlg.ProcContainer().HallList();
+    EXPECT_TRUE(dlg.ProcContainer().HallBuilt());
+    hall.RedrawProcHallListCtl(0, 0);
+    EXPECT_EQ(hall.List().GetItemCount(), 4);  // a row per delivery row of the open orders
+    EXPECT_TRUE(hall.isHidden());
+    EXPECT_FALSE(dlg.ProcDlvyList().isHidden());
+    dlg.ProcContainer().HallTab().click();
+    EXPECT_FALSE(hall.isHidden());
+    EXPECT_TRUE(dlg.ProcDlvyList().isHidden());
+
+    // The completed container is built when its view opens, and lists today's orders.
+    dlg.ChangeTab(2);
+    ASSERT_TRUE(dlg.CpltBuilt());
+    EXPECT_FALSE(dlg.CpltContainer().isHidden());
+    EXPECT_GT(dlg.CpltDlvyList().List().GetItemCount(), 0);
+    EXPECT_FALSE(dlg.CpltContainer().HallBuilt());
+}
+
 TEST_F(OrderDlgTest, DatabaseThatDidNotOpenLeavesBothMapsEmpty) {
     dlg.SetOrderMap(&open);
     dlg.SetTodayOrderMap(&today);
