@@ -60,7 +60,10 @@ void CMyHeaderCtrl::SetLayoutFont(const QFont& font) {
 }
 
 QSize CMyHeaderCtrl::sizeHint() const {
-    return QSize(QHeaderView::sizeHint().width(), FontLineHeight(m_layoutFont));
+    // One line of the layout font high, as wide as its sections. Qt's own hint measures every
+    // caption with the style, again after each column a list inserts, and the list uses only
+    // the height.
+    return QSize(length(), FontLineHeight(m_layoutFont));
 }
 
 void CMyHeaderCtrl::paintEvent(QPaintEvent* event) {
