@@ -1,10 +1,10 @@
 #include "agencies/saenggakdaero_hand_off.h"
 
 #include <charconv>
+#include <memory>
 #include <string_view>
 
 #include "core/log.h"
-#include "core/prompter.h"
 #include "core/text.h"
 #include "db/dao.h"
 #include "db/print_dao.h"
@@ -14,10 +14,7 @@
 
 namespace {
 
-constexpr char kCaption[] = "생각대로";
 constexpr char kNotHandedOver[] = "생각대로 접수 프로그램으로 주문을 보내지 못했습니다.";
-// The hand-off's print job when the port did not open (a write gives its count, 0 or -1).
-constexpr int kPortNotOpened = -2;
 
 // A value's control bytes print as blanks; the line ends are added after.
 void AppendLine(std::string& ticket, const std::string& text) {
@@ -99,17 +96,17 @@ std::optional<std::string> SaenggakdaeroHandOffFrame(const std::string& ticket) 
     return frame;
 }
 
-bool SaenggakdaeroSerialHandOff(const CZentoba& session, const OrderRecord& order) {
+void SaenggakdaeroSerialHandOff(const CZentoba& session, const OrderRecord& order,
+                                std::function<void(const HandOffOutcome&)> done) {
+    auto fail = [&done](std::string text) { done({false, std::move(text)}); };
     const std::string ticket = SaenggakdaeroTicket(order);
-    const std::optional<std::string> frame = SaenggakdaeroHandOffFrame(ticket);
+    std::optional<std::string> frame = SaenggakdaeroHandOffFrame(ticket);
     if (!frame) {
         LogPrint('e', "[SaenggakdaeroSerialHandOff] the ticket of %zu bytes is over %zu",
                  ticket.size(), kSaenggakdaeroTicketLimit);
-        ShowMessage(std::string(kNotHandedOver) +
-                        "\n주문의 주소와 메모가 너무 길어 한 번에 보낼 수 없습니다.\n생각대로 "
-                        "접수 프로그램에 주문을 직접 입력해 주세요.",
-                    MB_OK | MB_ICONWARNING, kCaption);
-        return false;
+        return fail(std::string(kNotHandedOver) +
+                    "\n주문의 주소와 메모가 너무 길어 한 번에 보낼 수 없습니다.\n생각대로 "
+                    "접수 프로그램에 주문을 직접 입력해 주세요.");
     }
 
     std::string port, err;
@@ -117,45 +114,43 @@ bool SaenggakdaeroSerialHandOff(const CZentoba& session, const OrderRecord& orde
     if (port.empty()) {
         LogPrint('e', "[SaenggakdaeroSerialHandOff] no printer port for the order's store: %s",
                  err.empty() ? "the printer has no port" : err.c_str());
-        ShowMessage(std::string(kNotHandedOver) +
-                        "\n매장의 프린터 포트가 설정되어 있지 않습니다.\n출력물 설정에서 "
-                        "프린터 포트를 확인해 주세요.",
-                    MB_OK | MB_ICONWARNING, kCaption);
-        return false;
+        return fail(std::string(kNotHandedOver) +
+                    "\n매장의 프린터 포트가 설정되어 있지 않습니다.\n출력물 설정에서 "
+                    "프린터 포트를 확인해 주세요.");
     }
 
     // The port is the store's printer's: the frame goes out on the print thread, between the
     // tickets, through the writer they use.
-    std::string openError;
-    const int written = RunPrintJob("생각대로 hand-off on " + port, [&] {
-        LogPrint('d', "Print connect start");
-        if (!g_serialPrinter.Open("\\\\.\\" + port, 9600, 8, "NO", "NO", 1, openError))
-            return kPortNotOpened;
-        LogPrint('d', "Print connect end");
-        LogPrint('d', "Print start");
-        const int sent = g_serialPrinter.Write(frame->data(), static_cast<int>(frame->size()));
-        LogPrint('d', "Print end");
-        LogPrint('d', "Print disconnect start");
-        g_serialPrinter.Close();
-        LogPrint('d', "Print disconnect end");
-        return sent;
-    });
-    if (written == kPrintJobDropped) {
-        LogPrint('w', "[SaenggakdaeroSerialHandOff] %s: not handed off, the program is ending",
-                 port.c_str());
-        return false;
-    }
-    if (written == kPortNotOpened) {
-        ShowMessage(openError + "\n생각대로 접수 프로그램의 포트(" + port + ")를 확인해 주세요.",
-                    MB_OK | MB_ICONWARNING, kCaption);
-        return false;
-    }
-    if (written == static_cast<int>(frame->size())) return true;
-
-    LogPrint('e', "[SaenggakdaeroSerialHandOff] %s: %d of %zu bytes written", port.c_str(),
-             written < 0 ? 0 : written, frame->size());
-    ShowMessage(std::string(kNotHandedOver) + "\n프린터 포트(" + port +
-                    ")의 케이블과 생각대로 접수 프로그램을 확인해 주세요.",
-                MB_OK | MB_ICONWARNING, kCaption);
-    return false;
+    auto shared = std::make_shared<std::function<void(const HandOffOutcome&)>>(std::move(done));
+    GetPrintThread().Queue(
+        "생각대로 hand-off on " + port,
+        [shared, port, frame = std::move(*frame)] {
+            std::string openError;
+            LogPrint('d', "Print connect start");
+            if (!g_serialPrinter.Open("\\\\.\\" + port, 9600, 8, "NO", "NO", 1, openError)) {
+                (*shared)({false, openError + "\n생각대로 접수 프로그램의 포트(" + port +
+                                      ")를 확인해 주세요."});
+                return;
+            }
+            LogPrint('d', "Print connect end");
+            LogPrint('d', "Print start");
+            const int written = g_serialPrinter.Write(frame.data(), static_cast<int>(frame.size()));
+            LogPrint('d', "Print end");
+            LogPrint('d', "Print disconnect start");
+            g_serialPrinter.Close();
+            LogPrint('d', "Print disconnect end");
+            if (written == static_cast<int>(frame.size())) {
+                (*shared)({true, {}});
+                return;
+            }
+            LogPrint('e', "[SaenggakdaeroSerialHandOff] %s: %d of %zu bytes written", port.c_str(),
+                     written < 0 ? 0 : written, frame.size());
+            (*shared)({false, std::string(kNotHandedOver) + "\n프린터 포트(" + port +
+                                  ")의 케이블과 생각대로 접수 프로그램을 확인해 주세요."});
+        },
+        [shared, port] {
+            LogPrint('w', "[SaenggakdaeroSerialHandOff] %s: not handed off, the program is ending",
+                     port.c_str());
+            (*shared)({false, {}});
+        });
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,11 +26,21 @@ std::string SaenggakdaeroTicket(const OrderRecord& order);
 inline constexpr std::size_t kSaenggakdaeroTicketLimit = 2 * 65535;
 std::optional<std::string> SaenggakdaeroHandOffFrame(const std::string& ticket);
 
+// What became of a hand-off: handed over when the whole frame was written; otherwise what the
+// person at the counter is to be told (what failed and what to check), in the box of the screen
+// that asked.
+struct HandOffOutcome {
+    bool handedOver = false;
+    std::string failureText;
+};
+// The caption of that box.
+inline constexpr char kSaenggakdaeroCaption[] = "생각대로";
+
 // Writes the order's ticket to the port of the printer of the order's store (looked up by the
 // order's app link code) at 9600 baud, 8N1, and closes the port. The write is a job of the
-// print thread (RunPrintJob), behind the tickets queued before it: the caller, on the window's
-// thread, holds a BusyWindow meanwhile, and any box comes on the caller's thread after. True when
-// the whole frame was written; otherwise the person at the counter is told what failed and what to
-// check (a ticket too long for one frame, no printer port for the store, a port that cannot be
-// opened, a write that did not go through), and the log says why.
-bool SaenggakdaeroSerialHandOff(const CZentoba& session, const OrderRecord& order);
+// print thread, behind the tickets queued before it; `done` gets the outcome once, on the print
+// thread or, when nothing could go out (a ticket too long for one frame, no printer port for
+// the store), at once on the calling thread. The log says why a hand-off failed. A print thread
+// stopped before the job ran (the program ends) gives a failure without a text.
+void SaenggakdaeroSerialHandOff(const CZentoba& session, const OrderRecord& order,
+                                std::function<void(const HandOffOutcome&)> done);

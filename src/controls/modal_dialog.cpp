@@ -10,8 +10,13 @@ ModalDialog::ModalDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(paren
 }
 
 int ModalDialog::DoModal() {
+    if (DialogsRefused()) return IDCANCEL;
+    ++m_opening;
+    m_open = true;
     OnInitDialog();
-    return exec();
+    const int result = exec();
+    m_open = false;
+    return result;
 }
 
 void ModalDialog::EndDialog(int result) {
@@ -33,6 +38,10 @@ void ModalDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 void ModalDialog::reject() {
+    // Escape, the close button and the window manager's close: refused while the dialog waits
+    // for an answer, which it could otherwise never take. The program's close ends it all the
+    // same, and drops the answer.
+    if (BusyCount(this) > 0 && !ProgramEnding()) return;
     EndDialog(IDCANCEL);
 }
 

@@ -6,6 +6,7 @@
 
 #include "controls/colorref.h"
 #include "controls/my_mfc_button.h"
+#include "controls/pending_exchange.h"
 #include "core/prompter.h"
 
 // Font weights the screens name.
@@ -28,7 +29,13 @@ inline constexpr COLORREF kChoiceFace = RGB(226, 226, 226);
 // dialog's own loop until EndDialog, and gives the code EndDialog was called with (IDOK, IDCANCEL).
 // Enter and Escape do nothing unless the dialog says otherwise, so a stray key never closes a
 // dialog in the middle of an order; closing the window counts as IDCANCEL.
-class ModalDialog : public QDialog {
+//
+// A dialog waits for staff, never for a peer: while an exchange it started is out it is busy
+// (controls/pending_exchange.h), and neither staff nor the window manager can end it; only the
+// program's close does. Each run is an opening of its own, so an answer that belongs to an
+// earlier run of a reused dialog is dropped. Once the program is ending, DoModal shows nothing
+// and gives IDCANCEL: code that resumes after an ended dialog opens no other.
+class ModalDialog : public QDialog, public CountedOpening {
     Q_OBJECT
   public:
     explicit ModalDialog(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
@@ -37,6 +44,10 @@ class ModalDialog : public QDialog {
     void EndDialog(int result);
     // Sets the dialog up for its next run; DoModal calls it first.
     virtual void OnInitDialog() {}
+
+    // CountedOpening: the run DoModal is in (counted from 1), and whether it still runs.
+    std::uint64_t Opening() const override { return m_opening; }
+    bool IsOpen() const override { return m_open; }
 
   protected:
     // What Enter and Escape do: nothing by default.
@@ -49,6 +60,10 @@ class ModalDialog : public QDialog {
     // Places the dialog in the middle of the screen, or of its owner window when it has one
     // and ownerCentred is set.
     void CentreWindow(bool ownerCentred);
+
+  private:
+    std::uint64_t m_opening = 0;
+    bool m_open = false;
 };
 
 // The background of the accept-time and cancel-reason pickers and the delivery order detail:

@@ -10,16 +10,35 @@
 #include <QStandardPaths>
 #include <utility>
 
-#include "controls/gui_thread_call.h"
+#include <QThread>
+
+#include "controls/pending_exchange.h"
 #include "core/log.h"
 
 namespace {
 
-// The window a box or file dialog belongs to, so that it opens on top of it: the modal window
-// whose code asked (every window of both programs runs modally), else the active one.
+QPointer<QWidget> g_boxOwner;
+
 QWidget* Owner() {
-    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-    return QApplication::activeWindow();
+    return BoxOwner();
+}
+
+// Boxes are shown on the GUI thread only, and not while the close unwinds the dialogs.
+bool MayShow(const std::string& what) {
+    auto* app = QCoreApplication::instance();
+    if (!app) {
+        LogPrintW('i', "[MessageBox] " + what);
+        return false;
+    }
+    if (QThread::currentThread() != app->thread()) {
+        LogPrintW('e', "[MessageBox] asked for on a worker, not shown: " + what);
+        return false;
+    }
+    if (DialogsRefused()) {
+        LogPrintW('i', "[MessageBox] not shown, the program ends: " + what);
+        return false;
+    }
+    return true;
 }
 
 int ShowBoxOn(QMessageBox& box, const std::string& text, const std::string& caption,
@@ -87,52 +106,53 @@ QtPrompter::QtPrompter(std::string appCaption) : m_appCaption(std::move(appCapti
 
 int QtPrompter::MessageBox(const std::string& text, const std::string& caption, unsigned type) {
     const std::string& shownCaption = caption.empty() ? m_appCaption : caption;
-    auto* app = QCoreApplication::instance();
-    if (!app) {
-        LogPrintW('i', "[MessageBox] " + shownCaption + ": " + text);
-        return CautiousAnswer(type);
-    }
-    return static_cast<int>(CallOnThreadOf(
-        app, [&] { return static_cast<std::intptr_t>(ShowBox(text, shownCaption, type)); },
-        CautiousAnswer(type)));
+    if (!MayShow(shownCaption + ": " + text)) return CautiousAnswer(type);
+    return ShowBox(text, shownCaption, type);
 }
 
 std::string QtPrompter::SaveFileName(const SaveFileRequest& request) {
-    auto* app = QCoreApplication::instance();
-    if (!app) return Prompter::SaveFileName(request);
+    if (!MayShow("save dialog for " + request.suggestedName)) return {};
     std::string chosen;
-    CallOnThreadOf(
-        app,
-        [&] {
-            QPointer<QFileDialog> owned = new QFileDialog(Owner());
-            QFileDialog& dialog = *owned;
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-            dialog.setFileMode(QFileDialog::AnyFile);
-            dialog.setDirectory(SaveDialogFolder());
-            dialog.selectFile(QString::fromStdString(request.suggestedName));
-            // "description|pattern|" pairs; the description names its pattern already.
-            const QStringList parts =
-                QString::fromStdString(request.filter).split('|', Qt::SkipEmptyParts);
-            QStringList filters;
-            for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-                filters << (parts[i].contains('(') ? parts[i]
-                                                   : parts[i] + " (" + parts[i + 1] + ")");
-            if (!filters.isEmpty()) dialog.setNameFilters(filters);
-            QString extension = QString::fromStdString(request.defaultExtension);
-            extension.remove(QRegularExpression("^\\*?\\."));
-            dialog.setDefaultSuffix(extension);
-            dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
-            // Gone with its window meanwhile: nothing was chosen.
-            if (dialog.exec() == QDialog::Accepted && owned && !owned->selectedFiles().isEmpty()) {
-                const QString file = owned->selectedFiles().constFirst();
-                g_lastSaveFolder = QFileInfo(file).absolutePath();
-                chosen = file.toStdString();
-            }
-            delete owned;
-            return std::intptr_t{0};
-        },
-        0);
+    QPointer<QFileDialog> owned = new QFileDialog(Owner());
+    QFileDialog& dialog = *owned;
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDirectory(SaveDialogFolder());
+    dialog.selectFile(QString::fromStdString(request.suggestedName));
+    // "description|pattern|" pairs; the description names its pattern already.
+    const QStringList parts = QString::fromStdString(request.filter).split('|', Qt::SkipEmptyParts);
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        filters << (parts[i].contains('(') ? parts[i] : parts[i] + " (" + parts[i + 1] + ")");
+    if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    QString extension = QString::fromStdString(request.defaultExtension);
+    extension.remove(QRegularExpression("^\\*?\\."));
+    dialog.setDefaultSuffix(extension);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    // Gone with its window meanwhile: nothing was chosen.
+    if (dialog.exec() == QDialog::Accepted && owned && !owned->selectedFiles().isEmpty()) {
+        const QString file = owned->selectedFiles().constFirst();
+        g_lastSaveFolder = QFileInfo(file).absolutePath();
+        chosen = file.toStdString();
+    }
+    delete owned;
     return chosen;
+}
+
+BoxOwnerScope::BoxOwnerScope(QWidget* owner) : m_previous(g_boxOwner) {
+    g_boxOwner = owner;
+}
+
+BoxOwnerScope::~BoxOwnerScope() {
+    g_boxOwner = m_previous;
+}
+
+QWidget* BoxOwner() {
+    // The screen whose answer is being applied; else the modal window whose code asked (every
+    // window of both programs runs modally), else the active one.
+    if (g_boxOwner) return g_boxOwner;
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return QApplication::activeWindow();
 }
 
 QString SaveDialogFolder() {

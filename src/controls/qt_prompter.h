@@ -1,13 +1,16 @@
 #pragma once
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <string>
 
 #include "core/prompter.h"
 
-// The message boxes and save dialogs of every layer, shown with Qt, for both programs. A box asked
-// for on another thread is shown on the GUI thread while the asking thread waits for the answer;
-// once the GUI is ending (CancelGuiThreadCalls) such a box is only logged and answered with its
-// cautious choice (OK, No or Cancel).
+// The message boxes and save dialogs of every layer, shown with Qt, for both programs, on the
+// GUI thread. No thread waits for the GUI: a box asked for on another thread is not shown but
+// logged and answered with its cautious choice (OK, No or Cancel); a worker's trouble reaches
+// staff through the answer it posts. While the program's close unwinds its dialogs
+// (DialogsRefused) a box is logged and answered the same way.
 class QtPrompter : public Prompter {
   public:
     // appCaption: the caption of a box that names none, the program's name.
@@ -21,6 +24,23 @@ class QtPrompter : public Prompter {
   private:
     std::string m_appCaption;
 };
+
+// While alive, the boxes and file dialogs asked for on this (the GUI) thread belong to `owner`,
+// the screen whose answer brings them, whatever window is active; without one they belong to
+// the active modal window, else the active window.
+class BoxOwnerScope {
+  public:
+    explicit BoxOwnerScope(QWidget* owner);
+    ~BoxOwnerScope();
+    BoxOwnerScope(const BoxOwnerScope&) = delete;
+    BoxOwnerScope& operator=(const BoxOwnerScope&) = delete;
+
+  private:
+    QPointer<QWidget> m_previous;
+};
+
+// The window the next box would belong to.
+QWidget* BoxOwner();
 
 // The folder a save dialog opens in: the one the last save chose while it exists, else the
 // user's documents folder, else the home folder; never the process's working folder.

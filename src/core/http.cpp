@@ -507,3 +507,24 @@ std::string GetWinHttpErrorName(int code) {
             return "";
     }
 }
+
+std::string ServerFailureCause(int result) {
+    constexpr char kCheckHosts[] =
+        " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
+    switch (result) {
+        case 12007:
+            return std::string("서버 이름을 찾을 수 없음.") + kCheckHosts;
+        case 12002:
+            return std::string("응답 없음.") + kCheckHosts;
+        case 12029:
+            return std::string("연결 거부.") + kCheckHosts;
+        case 12037:
+        case 12038:
+            return "서버 인증서를 확인하지 못함. Zentoba_settings.ini의 [network] ca_file과 "
+                   "[pins] 설정을 확인해 주세요.";
+        default:
+            return IsNetworkErrorCode(result) ? "연결 끊김." + std::string(kCheckHosts)
+                                              : "서버 오류 (HTTP " + std::to_string(result) +
+                                                    "). 잠시 후 다시 시도해 주세요.";
+    }
+}

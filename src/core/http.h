@@ -53,6 +53,13 @@ inline bool IsNetworkErrorCode(int result) {
     return result >= 12000 && result <= 12999;
 }
 
+// One line for a box about an exchange that reached no server or no answer: the kind of failure
+// and what the owner can check ("응답 없음. 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을
+// 확인해 주세요."), so that a name that does not resolve, a server that does not answer and a
+// refused connection no longer look alike. A result that is no network code reads as the
+// server's error with its HTTP status.
+std::string ServerFailureCause(int result);
+
 // The symbolic name of a network error code, or "" for a code outside the table.
 std::string GetWinHttpErrorName(int code);
 

@@ -142,17 +142,72 @@ std::vector<OrderRecord*> OrdersOldestFirst(const OrderMap& map) {
     return records;
 }
 
+namespace {
+
+bool IsFinishedStatus(const std::string& status) {
+    return status.find_first_of("EC") != std::string::npos;
+}
+
+}  // namespace
+
+bool SameOrderContent(const OrderRecord& a, const OrderRecord& b) {
+    auto content = [](const OrderRecord& r) {
+        OrderRecord c = r;
+        c.list_index = -1;
+        c.db_insert_pending = c.db_update_pending = 0;
+        c.list_refresh_pending = c.list_row_pending = 0;
+        return c;
+    };
+    return content(a) == content(b);
+}
+
+void TakeOrderState(OrderRecord& to, const OrderRecord& from) {
+    to.order_status = from.order_status;
+    to.order_get_datetime = from.order_get_datetime;
+    to.order_submit_datetime = from.order_submit_datetime;
+    to.order_dlvy_datetime = from.order_dlvy_datetime;
+    to.order_cplt_datetime = from.order_cplt_datetime;
+    to.order_cancel_datetime = from.order_cancel_datetime;
+    if (!IsFinishedStatus(from.order_status)) return;
+    OrderDeliveryPart& d = to.delivery;
+    const OrderDeliveryPart& masked = from.delivery;
+    to.cust_phone = from.cust_phone;
+    d.cust_phone = masked.cust_phone;
+    d.gps_lat = masked.gps_lat;
+    d.gps_lan = masked.gps_lan;
+    for (auto part : {&OrderDeliveryPart::jibun_addr4, &OrderDeliveryPart::jibun_addr_num,
+                      &OrderDeliveryPart::road_addr, &OrderDeliveryPart::road_addr_num,
+                      &OrderDeliveryPart::addr_detail, &OrderDeliveryPart::get_zentoba_addr,
+                      &OrderDeliveryPart::get_zentoba_road})
+        d.*part = masked.*part;
+}
+
 void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy) {
     const int orderId = stored.order_id;
     const int insertPending = stored.db_insert_pending;
     const int dlvyId = stored.delivery.dlvy_id;
     const bool storedMeanwhile = copy.order_id < 0 && orderId >= 0;
     const int updatePending = stored.db_update_pending;
+    // The map's state is the newer one: the copy's changes go in around it.
+    const bool stateChanged = stored.order_status != copy.order_status;
+    const OrderRecord newer = stateChanged ? stored : OrderRecord();
     stored = copy;
+    if (stateChanged) TakeOrderState(stored, newer);
     if (storedMeanwhile) stored.order_id = orderId;
     stored.db_insert_pending = insertPending;
     if (copy.delivery.dlvy_id < 0) stored.delivery.dlvy_id = dlvyId;
     if (storedMeanwhile || updatePending != 0) stored.db_update_pending = 1;
+}
+
+OrderRecord* FindOpenedRecord(const OrderMap& map, const OpenedOrder& opened,
+                              const std::string& appNm, const std::string& appOrderId) {
+    const std::vector<OrderRecord*> rows = map.FindOrders(appNm, appOrderId);
+    if (!opened.record) return rows.empty() ? nullptr : rows.front();
+    for (OrderRecord* row : rows)
+        if (row == opened.record) return row;
+    for (OrderRecord* row : rows)
+        if (row->delivery.dlvy_id == opened.dlvyId) return row;
+    return nullptr;
 }
 
 std::string PayClassOf(const std::string& paytype) {

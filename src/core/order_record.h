@@ -58,6 +58,8 @@ struct OrderDeliveryPart {
     std::string dlvy_cancel_datetime;
     std::string pay_class;  // "0" paid in advance, "1" cash on delivery, "2" card on delivery
     int dlvy_resubmit = 0;  // 1: the next submit stores a new row (after a cancelled one)
+
+    bool operator==(const OrderDeliveryPart&) const = default;
 };
 
 // A delivery request written down before it went to its agency and not yet answered: the
@@ -128,7 +130,19 @@ struct OrderRecord {
     int list_refresh_pending = 0;
     int list_row_pending = 0;
     OrderDeliveryPart delivery;
+
+    bool operator==(const OrderRecord&) const = default;
 };
+
+// The same order in the same state: every field alike but the bookkeeping (the pending flags
+// and the list row). A writer that took a copy of a record finds so whether the record changed
+// while the copy was written.
+bool SameOrderContent(const OrderRecord& a, const OrderRecord& b);
+
+// The order's state as `from` has it, taken into `to`: the status letter, the times of the
+// states and, for a completed or cancelled order, the masks of its customer's data. What a
+// working copy keeps of an order whose state the platform or another screen changed meanwhile.
+void TakeOrderState(OrderRecord& to, const OrderRecord& from);
 
 // The open-order map and every other keyed set of orders: key order_id (-1 for an order not
 // yet stored), several records under one key in the order they were added, the map owns its
@@ -219,7 +233,29 @@ std::vector<OrderRecord*> OrdersOldestFirst(const OrderMap& map);
 // the delivery row's dlvy_id unless the copy has one of its own). A copy taken before the
 // insert had nothing to write its changes under, so an order stored meanwhile is written
 // again by the next update (db_update_pending), as is one the map or the copy still owes.
+// A record whose state changed while the copy was out (the status pass took the platform's
+// completion or cancel) keeps its newer state and the customer's data it masked
+// (TakeOrderState): a dialog closed later never undoes it.
 void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy);
+
+// The open-order record a screen was opened on, kept from the opening: its address, which is only
+// ever compared with the records in the map, and the delivery row it had then.
+struct OpenedOrder {
+    const OrderRecord* record = nullptr;
+    int dlvyId = -1;
+};
+inline OpenedOrder OpenedFrom(const OrderRecord& record) {
+    return {&record, record.delivery.dlvy_id};
+}
+
+// The map's record a working copy goes back to: the record opened, while it is still in the
+// map; else the order's record with the delivery row it had when opened (the map was reloaded
+// meanwhile), never another delivery row of it, nor one found by the copy's current row (a
+// request after a cancelled delivery gives the copy a new one). Without an opening (a screen
+// opened on a copy of its own) the order's first record. Null when the order left the map.
+// The caller holds g_csOrderMap.
+OrderRecord* FindOpenedRecord(const OrderMap& map, const OpenedOrder& opened,
+                              const std::string& appNm, const std::string& appOrderId);
 
 // The report of completed orders: one record per order_id, walked in ascending order_id.
 using ReportMap = std::map<int, std::unique_ptr<OrderRecord>>;

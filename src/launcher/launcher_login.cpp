@@ -42,31 +42,7 @@ constexpr char kSettingsUnreadable[] = "설정 파일을 읽을 수 없습니다
 // kind of failure and what the owner can check, so that a name that does not resolve, a server
 // that does not answer and a refused connection no longer look alike.
 std::string ServerDownText(const char* text, int rc) {
-    constexpr char kCheckHosts[] =
-        " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
-    std::string cause;
-    switch (rc) {
-        case 12007:
-            cause = std::string("서버 이름을 찾을 수 없음.") + kCheckHosts;
-            break;
-        case 12002:
-            cause = std::string("응답 없음.") + kCheckHosts;
-            break;
-        case 12029:
-            cause = std::string("연결 거부.") + kCheckHosts;
-            break;
-        case 12037:
-        case 12038:
-            cause =
-                "서버 인증서를 확인하지 못함. Zentoba_settings.ini의 [network] ca_file과 "
-                "[pins] 설정을 확인해 주세요.";
-            break;
-        default:
-            cause = rc >= 12000 ? "연결 끊김." + std::string(kCheckHosts)
-                                : "서버 오류 (HTTP " + std::to_string(rc) +
-                                      "). 잠시 후 다시 시도해 주세요.";
-    }
-    return std::string(text) + "\n" + cause;
+    return std::string(text) + "\n" + ServerFailureCause(rc);
 }
 
 // Digits of a hash that the platform server compares.

@@ -17,7 +17,6 @@
 
 #include "controls/colorref.h"
 #include "controls/font.h"
-#include "controls/gui_thread_call.h"
 #include "controls/shutdown_notifier.h"
 #include "core/cipher.h"
 #include "core/clock.h"
@@ -145,7 +144,6 @@ CTessaroLauncherDlg::CTessaroLauncherDlg(QWidget* parent)
       m_updatePopup(this),
       m_downloadObserver(std::make_unique<DownloadToWindow>(*this)) {
     SetLogLevel('i');
-    ResumeGuiThreadCalls();
     m_controls = {{IDC_EDIT_ID, &m_editId},
                   {IDC_EDIT_PW, &m_editPw},
                   {IDC_FRAME, &m_frame},
@@ -192,8 +190,6 @@ CTessaroLauncherDlg::~CTessaroLauncherDlg() {
     m_presence.reset();
     m_shutdownSignals.reset();
     m_watchTimer.stop();
-    // A worker waiting for a box must not hold up its own join.
-    CancelGuiThreadCalls();
     if (m_downloadThread.joinable()) {
         m_downloadThread.request_stop();
         m_downloadThread.join();

@@ -3,10 +3,10 @@
 #include <strings.h>
 
 #include "core/endpoints.h"
+#include "core/http.h"
 #include "core/json.h"
 #include "core/log.h"
 #include "core/tagged_text.h"
-#include "db/order_dao.h"
 #include "platform/shared_state.h"
 #include "platform/zentoba_reply.h"
 
@@ -47,6 +47,9 @@ int CZentoba::SetZentobaOrderChange(OrderChangeRequest& request, std::string& re
 
     std::string response, code, message;
     int rc = SendZentobaGet(endpoint, suffix, response, code, message);
+    // Cut off before a reply was read: the reply names the runner's code, which the screens put
+    // in their box with what to check.
+    if (IsNetworkErrorCode(rc)) reply = ReplyText(std::to_string(rc), message, request.od_idx);
     if (response.empty()) {
         LogPrint('e', "[SetZentobaOrderChange] RECV Data EMPTY %s %s order_id : %s", code.c_str(),
                  message.c_str(), request.od_idx.c_str());
@@ -81,56 +84,30 @@ int CZentoba::SetZentobaOrderChange(OrderChangeRequest& request, std::string& re
     return result;
 }
 
-int ZentobaOrderChange(std::string text, OrderRecord& order, std::string& reply,
-                       const ExchangeRunner& run) {
+OrderChangeRequest ReadOrderChangeText(const std::string& text) {
     OrderChangeRequest request;
     request.sp_idx = TaggedValue(text, "LINK_CODE");
     request.od_idx = TaggedValue(text, "ORDER_CODE");
     request.status = TaggedValue(text, "STATUS_CODE");
     request.od_delivery_time = TaggedValue(text, "WAIT_TIME");
     request.od_cancel_type = TaggedValue(text, "CANCEL_CODE");
+    return request;
+}
 
-    // The exchange runs on a copy of the account, taken as the workers take theirs: the
-    // account may be renewed (its cert_key) while the platform is waited for.
-    CZentoba account;
-    {
-        std::lock_guard lock(g_csOrderMap);
-        if (!g_pZentoba) {
-            LogPrint('e', "Zentoba order change fail.");
-            return kZentobaUnreadable;
-        }
-        account = *g_pZentoba;
-    }
-    std::string answer = reply;
-    auto exchange = [&account, &request, &answer] {
-        return account.SetZentobaOrderChange(request, answer);
-    };
-    int result = run ? run(exchange) : exchange();
-    reply = answer;
-    if (result != 0) {
-        // The record stays as it was: a refused cancel must not leave a live order masked.
-        LogPrint('e', "Zentoba order change fail.");
-        return result;
-    }
-
-    std::string now = OrderTimeNow();
+void ApplyOrderChange(OrderRecord& order, const std::string& status) {
+    const std::string now = OrderTimeNow();
     order.db_update_pending = 1;
     order.list_refresh_pending = 1;
-    if (request.status == "M") {
+    if (status == "M") {
         order.order_submit_datetime = now;
-    } else if (request.status == "D") {
+    } else if (status == "D") {
         order.order_dlvy_datetime = now;
-    } else if (request.status == "E") {
+    } else if (status == "E") {
         MaskFinishedOrder(order);
         order.order_cplt_datetime = now;
-    } else if (request.status == "C") {
+    } else if (status == "C") {
         MaskFinishedOrder(order);
         order.order_cancel_datetime = now;
     }
-    order.order_status = request.status;
-
-    std::string err;
-    result = COrderDao::UpdateOrder(account, order.order_id, order, nullptr, &err);
-    if (result != 0) LogPrint('e', "Zentoba order change update fail.");
-    return result;
+    order.order_status = status;
 }

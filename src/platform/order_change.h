@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 #include <string>
 
 #include "core/order_record.h"
@@ -20,22 +19,16 @@ struct OrderChangeRequest {
     int done = 0;                  // 1 once the platform accepted the change
 };
 
-// Reports the change to the platform through the signed-in account (g_pZentoba) and, once the
-// platform accepted it, applies it to the order: the state time of the new letter, the masks
-// of a completed or cancelled order, the letter itself, and the order written to the order
-// database. "D" is not reported; it counts as accepted at once.
-//
-// 0 when accepted and stored; otherwise the platform client's code (-1, 9999, -99), the
-// record left exactly as it was, or, after an accepted change, the order update's result.
-// reply receives the platform client's tagged reply (see CZentoba::SetZentobaOrderChange).
-//
-// run runs the exchange with the platform and gives its result; without one it runs on the
-// calling thread. The main window runs it beside its own thread, so that it goes on painting
-// while the platform answers: the exchange works on its own copies (the account, the request,
-// the reply), and the order is changed and stored only after it, on the caller's thread.
-using ExchangeRunner = std::function<int(const std::function<int()>& exchange)>;
-int ZentobaOrderChange(std::string text, OrderRecord& order, std::string& reply,
-                       const ExchangeRunner& run = {});
+// The request the tagged text names.
+OrderChangeRequest ReadOrderChangeText(const std::string& text);
+
+// A change the platform took, applied to an order: the state time of the new letter, the masks
+// of a completed or cancelled order, the letter itself, and the flags that have it written and
+// redrawn (db_update_pending, list_refresh_pending). No database: the open orders' writers
+// store it (platform/order_store.h). The exchange itself is CZentoba::SetZentobaOrderChange,
+// which the main window runs beside its thread on a copy of the account; "D" is not reported
+// and counts as taken at once.
+void ApplyOrderChange(OrderRecord& order, const std::string& status);
 
 // The customer's data of a finished order: both phones "***-****-****", the position
 // "***.*****", the detailed and received address parts "***".

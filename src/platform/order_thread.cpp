@@ -14,6 +14,7 @@
 #include "db/dao.h"
 #include "db/order_dao.h"
 #include "os/process.h"
+#include "platform/order_store.h"
 #include "platform/shared_state.h"
 
 namespace {
@@ -29,7 +30,6 @@ struct Watch {
     int failedPolls = 0;
     bool pollFailureShown = false;
     std::string lastReceived;  // "HH:MM"
-    bool storeFailing = false;
 };
 
 void NotePoll(Watch& watch, int result) {
@@ -57,33 +57,10 @@ void NotePoll(Watch& watch, int result) {
     }
 }
 
-// The record a failed pass stopped at: the pass goes in map order and clears each record's
-// flag once it is written, so the first one still flagged.
-const OrderRecord* FirstPending(const OrderMap& map, int OrderRecord::*pending) {
-    for (const auto& [key, record] : map)
-        if (record && (*record).*pending != 0) return record.get();
-    return nullptr;
-}
-
-// After an insert or update pass of the open orders (under g_csOrderMap).
-void NoteWrite(Watch& watch, const char* pass, int result, int changed, const std::string& err,
-               int OrderRecord::*pending) {
-    if (result != DaoOk) {
-        const OrderRecord* failed = g_pOrderMap ? FirstPending(*g_pOrderMap, pending) : nullptr;
-        LogPrint('e', "[OrderThread] %s failed at order %s: %s", pass,
-                 failed ? failed->app_order_id.c_str() : "-", err.c_str());
-        if (!watch.storeFailing) {
-            watch.storeFailing = true;
-            PostToMainWindow(WM_ORDER_STORE_STATE, OrderStoreState{true, err});
-        }
-        return;
-    }
-    // Only a pass that wrote something shows that writes work again.
-    if (watch.storeFailing && changed != 0) {
-        watch.storeFailing = false;
-        LogPrint('i', "[OrderThread] orders are stored again");
-        PostToMainWindow(WM_ORDER_STORE_STATE, OrderStoreState{false, {}});
-    }
+// The account the passes write with, copied as every worker copies it.
+CZentoba SessionCopy() {
+    std::lock_guard lock(g_csOrderMap);
+    return g_pZentoba ? *g_pZentoba : CZentoba();
 }
 
 int FetchNewOrders(Watch& watch) {
@@ -92,31 +69,25 @@ int FetchNewOrders(Watch& watch) {
     NotePoll(watch, result);
     if (result != 0) return result;
     // Stored also when this fetch added nothing: orders of earlier fetches may still wait.
-    std::lock_guard lock(g_csOrderMap);
-    if (!g_pOrderMap) return result;
-    std::string err;
-    int changed = 0;
-    const int stored = COrderDao::InsertOrders(*g_pZentoba, *g_pOrderMap, &changed, &err);
-    NoteWrite(watch, "InsertOrders", stored, changed, err, &OrderRecord::db_insert_pending);
-    if (stored == DaoOk) PostToMainWindow(WM_ORDER_REDRAW);
+    const OrderWriteOutcome stored = InsertPendingOrders(SessionCopy());
+    NoteOrderWrite("OrderThread", "InsertOrders", stored);
+    if (stored.result == DaoOk) PostToMainWindow(WM_ORDER_REDRAW);
     return result;
 }
 
-void RunStatusPass(Watch& watch) {
+void RunStatusPass() {
     {
         std::lock_guard lock(g_csOrderMap);
         if (!g_pOrderMap || g_pOrderMap->empty()) return;
     }
     if (!g_pZentoba || g_pZentoba->GetZentobaOrdersStatus() != 0) return;
 
+    // Written without the open orders' lock: the window never waits for a locked database.
+    NoteOrderWrite("OrderThread", "UpdateOrders", UpdatePendingOrders(SessionCopy()));
     bool anyNew = false;
     {
         std::lock_guard lock(g_csOrderMap);
         if (!g_pOrderMap) return;
-        std::string err;
-        int changed = 0;
-        const int written = COrderDao::UpdateOrders(*g_pZentoba, *g_pOrderMap, &changed, &err);
-        NoteWrite(watch, "UpdateOrders", written, changed, err, &OrderRecord::db_update_pending);
         for (auto it = g_pOrderMap->begin(); it != g_pOrderMap->end();) {
             const OrderRecord* record = it->second.get();
             const std::string& status = record ? record->order_status : std::string();
@@ -165,7 +136,7 @@ int OrderThread::OrderThreadProc(std::stop_token stop) {
         }
         if (stop.stop_requested()) break;
         if (firstPass || statusElapsed > kStatusPeriodMs) {
-            RunStatusPass(watch);
+            RunStatusPass();
             statusElapsed = 0;
         }
         firstPass = false;
@@ -176,6 +147,7 @@ int OrderThread::OrderThreadProc(std::stop_token stop) {
 
 int OrderThread::OrderThreadStart() {
     if (!thread.joinable()) {
+        ResetOrderStoreNotice();
         try {
             thread = std::jthread(OrderThreadProc);
         } catch (const std::system_error&) {

@@ -24,11 +24,12 @@ struct OrderStoreState {
 // platform orders every 60 s, both at once on its first pass. After each step it posts
 // WM_ORDER_REDRAW to the main window, and WM_ALARM_STOP when no new ("O") order is left.
 //
-// A failed write of the open orders (the insert of fetched orders, the update of changed ones)
-// is logged as an ERROR with the database's text and the order, and retried at the next pass:
-// the record keeps its pending flag, and a finished order stays in the map until it is
-// written. The window hears of polls and writes only as WM_ORDER_POLL_STATE and
-// WM_ORDER_STORE_STATE; the worker never waits for it.
+// A failed write of the open orders (the insert of fetched orders, the update of changed ones,
+// platform/order_store.h: written without the open orders' lock) is logged as an ERROR with the
+// database's text and the order, and retried at the next pass: the record keeps its pending
+// flag, and a finished order stays in the map until it is written. The window hears of polls
+// and writes only as WM_ORDER_POLL_STATE and WM_ORDER_STORE_STATE (the latter shared with the
+// writer beside the window); the worker never waits for it.
 //
 // It sleeps through the clock in use (core/clock.h) in 1 s steps, so periods follow the
 // clock, and it stops cooperatively: a stop ends its sleep at once and aborts an exchange in

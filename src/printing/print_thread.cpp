@@ -1,8 +1,5 @@
 #include "printing/print_thread.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QThread>
 #include <memory>
 #include <vector>
 
@@ -101,49 +98,4 @@ PrintThread& GetPrintThread() {
 
 bool PrintStopRequested() {
     return t_printStop && t_printStop->stop_requested();
-}
-
-int RunPrintJob(std::string name, std::function<int()> job) {
-    // A job asking for another from the print thread itself would wait for itself.
-    if (t_printStop) return job();
-
-    struct Waiter {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool finished = false;
-        int result = kPrintJobDropped;
-        QEventLoop* loop = nullptr;
-    };
-    auto waiter = std::make_shared<Waiter>();
-    auto finish = [waiter](int result) {
-        std::lock_guard lock(waiter->mutex);
-        waiter->result = result;
-        waiter->finished = true;
-        waiter->done.notify_all();
-        // Under the lock: the waiter's loop is alive until it has seen `finished`.
-        if (waiter->loop)
-            QMetaObject::invokeMethod(waiter->loop, &QEventLoop::quit, Qt::QueuedConnection);
-    };
-    GetPrintThread().Queue(
-        std::move(name), [finish, job = std::move(job)] { finish(job()); },
-        [finish] { finish(kPrintJobDropped); });
-
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread()) {
-        QEventLoop loop;
-        {
-            std::lock_guard lock(waiter->mutex);
-            if (waiter->finished) return waiter->result;
-            waiter->loop = &loop;
-        }
-        // The loop may also end early, with the application's: the job is waited for all the same.
-        loop.exec();
-        std::unique_lock lock(waiter->mutex);
-        waiter->done.wait(lock, [&] { return waiter->finished; });
-        waiter->loop = nullptr;
-        return waiter->result;
-    }
-    std::unique_lock lock(waiter->mutex);
-    waiter->done.wait(lock, [&] { return waiter->finished; });
-    return waiter->result;
 }

@@ -28,7 +28,8 @@ class PrintThread {
 
     // Queues `job` behind every job queued before it. `name` says in the log what a dropped
     // job was. A thread that is not running (or stopping) takes nothing: `dropped` runs at once
-    // instead, and the result is false.
+    // instead, and the result is false. A screen that waits for a job's outcome has the job
+    // (and `dropped`) report it through a posted answer: nothing waits for the print thread.
     bool Queue(std::string name, Job job, Job dropped = {});
 
     // Ends the thread: every queued job is dropped (its `dropped` runs, its name is logged), the
@@ -64,13 +65,3 @@ PrintThread& GetPrintThread();
 // True inside a job while its print thread is being stopped: the job ends after the copy in
 // progress and leaves the rest (an order stays unmarked, so the next start prints it again).
 bool PrintStopRequested();
-
-// What RunPrintJob gives for a job that never ran: the print thread stopped first.
-inline constexpr int kPrintJobDropped = -100;
-
-// Runs `job` on the program's print thread after every job queued before it and gives its
-// result (kPrintJobDropped when it never ran). On the GUI thread the events go on meanwhile, so
-// the window keeps painting: the asking screen holds a BusyWindow so nothing is pressed twice.
-// Elsewhere the calling thread just waits. The job runs while the caller waits: it may use the
-// caller's objects, but what other threads change it must copy.
-int RunPrintJob(std::string name, std::function<int()> job);

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "controls/gui_thread_call.h"
+#include "controls/pending_exchange.h"
 #include "core/log.h"
 #include "core/prompter.h"
 #include "core/tagged_text.h"
@@ -265,11 +265,13 @@ void CManageAppDlg::OnBnClickedCancel() {
 void CManageAppDlg::OnBnClickedOpenClose() {
     const int row = m_listApp.GetSelectedIndex();
     std::string request;
+    std::string appCompName;
     int wasOpen = 0;
     if (m_pListApp) {
         std::lock_guard lock(g_csAppList);
         if (const AppRecord* app = RecordAtRow(*m_pListApp, row)) {
             wasOpen = app->is_open;
+            appCompName = app->app_comp_nm;
             request = "<APP_COMP_NAME>" + app->app_comp_nm + "</APP_COMP_NAME><STATUS>" +
                       (wasOpen ? "CLOSE" : "OPEN") + "</STATUS>";
         }
@@ -278,26 +280,40 @@ void CManageAppDlg::OnBnClickedOpenClose() {
         ShowMessage("매장정보를 찾을수 없습니다.", MB_OK | MB_ICONWARNING, "경고");
         return;
     }
-    std::string reply;
-    std::intptr_t result;
-    {
-        BusyWindow busy(*window());
-        result =
-            RunBesideGuiThread([&reply, request] { return SetStoreSaleStatus(request, reply); });
-    }
-    if (result != 0) {
-        ShowMessage('[' + TaggedValue(reply, "RESULT_CODE") + "] " + TaggedValue(reply, "MESSAGE"),
-                    MB_OK | MB_ICONWARNING, "경고");
-        return;
-    }
-    std::lock_guard lock(g_csAppList);
-    AppRecord* app = RecordAtRow(*m_pListApp, row);
-    if (!app) return;
-    app->is_open = wasOpen ? 0 : 1;
-    app->is_modified = 1;
-    m_btnOpenClose.setText(app->is_open ? "폐점" : "개점");
-    std::string err;
-    WriteSucceeded("ModifyAppDaoById", ModifyAppDaoById(SessionCopy(), *m_pListApp, &err), err);
+    struct SaleReply {
+        int result = 0;
+        std::string reply;
+    };
+    // The platform answers beside the window, which stays busy until its answer is in.
+    auto busy = std::make_shared<BusyHold>(window());
+    StartExchange<SaleReply>(
+        AnswerTarget(this), "store sale status",
+        [request](std::stop_token) {
+            SaleReply answer;
+            answer.result = SetStoreSaleStatus(request, answer.reply);
+            return answer;
+        },
+        [this, busy, row, wasOpen, appCompName](SaleReply& answer) {
+            busy->Release();
+            if (answer.result != 0) {
+                ShowMessage('[' + TaggedValue(answer.reply, "RESULT_CODE") + "] " +
+                                TaggedValue(answer.reply, "MESSAGE"),
+                            MB_OK | MB_ICONWARNING, "경고");
+                return;
+            }
+            std::lock_guard lock(g_csAppList);
+            AppRecord* app = RecordAtRow(*m_pListApp, row);
+            // The list was reloaded meanwhile with another store on the row: the platform took
+            // the change for the store asked about, and the next reload shows it.
+            if (!app || app->app_comp_nm != appCompName) return;
+            app->is_open = wasOpen ? 0 : 1;
+            app->is_modified = 1;
+            m_btnOpenClose.setText(app->is_open ? "폐점" : "개점");
+            std::string err;
+            WriteSucceeded("ModifyAppDaoById", ModifyAppDaoById(SessionCopy(), *m_pListApp, &err),
+                           err);
+        },
+        /*holdBusy=*/false);
 }
 
 void CManageAppDlg::resizeEvent(QResizeEvent* event) {

@@ -3,11 +3,12 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "controls/gui_thread_call.h"
+#include "controls/pending_exchange.h"
 #include "core/log.h"
 #include "core/prompter.h"
 #include "db/store_dao.h"
 #include "platform/shared_state.h"
+#include "platform/store_sync.h"
 #include "settings/store_address_check.h"
 
 namespace {
@@ -370,22 +371,33 @@ void CManageCompanyDlg::CheckAddress(QLineEdit& typed, QLineEdit& other, bool ji
         ShowMessage("주소를 입력해주세요.");
         return;
     }
-    CompanyRecord verified = m_verified;
-    std::intptr_t result;
-    {
-        BusyWindow busy(*window());
-        result = RunBesideGuiThread(
-            [&verified, address] { return CheckStoreAddress(address, verified); });
-    }
-    m_verified = verified;
-    if (result != 0) {
-        ShowMessage("주소 변환 실패\n정확한 주소를 입력해주세요.");
-        other.clear();
-        return;
-    }
-    other.setText(Q(jibun ? RoadAddressText(m_verified) : JibunAddressText(m_verified)));
-    m_bJibunCheck = 0;
-    m_bRoadCheck = 0;
+    struct Checked {
+        int result = 0;
+        CompanyRecord verified;
+    };
+    // The search answers beside the window, which stays busy until its answer is in.
+    auto busy = std::make_shared<BusyHold>(window());
+    StartExchange<Checked>(
+        AnswerTarget(this), "store address check",
+        [address, verified = m_verified](std::stop_token) mutable {
+            Checked checked;
+            checked.result = CheckStoreAddress(address, verified);
+            checked.verified = std::move(verified);
+            return checked;
+        },
+        [this, busy, &other, jibun](Checked& checked) {
+            busy->Release();
+            m_verified = std::move(checked.verified);
+            if (checked.result != 0) {
+                ShowMessage("주소 변환 실패\n정확한 주소를 입력해주세요.");
+                other.clear();
+                return;
+            }
+            other.setText(Q(jibun ? RoadAddressText(m_verified) : JibunAddressText(m_verified)));
+            m_bJibunCheck = 0;
+            m_bRoadCheck = 0;
+        },
+        /*holdBusy=*/false);
 }
 
 void CManageCompanyDlg::OnBnClickedJibunCheck() {
@@ -397,14 +409,26 @@ void CManageCompanyDlg::OnBnClickedRoadCheck() {
 }
 
 void CManageCompanyDlg::OnBnClickedSync() {
-    if (m_pSession) {
-        // The sync replaces the store records the other pages show: nothing of the window
-        // may be used until the reload below has shown the new ones.
-        BusyWindow busy(*window());
-        CZentoba* session = m_pSession;
-        RunBesideGuiThread([session] { return session->GetZentobaStores(); });
+    if (!m_pSession) {
+        AnnounceChange();
+        return;
     }
-    AnnounceChange();
+    // The sync replaces the store records the other pages show: nothing of the window may be
+    // used until the reload has shown the new ones. The stores are fetched beside the window on
+    // a copy of the account and taken in on its thread.
+    auto busy = std::make_shared<BusyHold>(window());
+    const CZentoba account = *m_pSession;
+    StartExchange<std::shared_ptr<ZentobaStores>>(
+        AnswerTarget(this), "store sync",
+        [account](std::stop_token) {
+            return std::make_shared<ZentobaStores>(FetchZentobaStores(account));
+        },
+        [this, busy, account](std::shared_ptr<ZentobaStores>& fetched) {
+            ApplyZentobaStores(account, *fetched);
+            busy->Release();
+            AnnounceChange();
+        },
+        /*holdBusy=*/false);
 }
 
 void CManageCompanyDlg::resizeEvent(QResizeEvent* event) {

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "controls/font.h"
-#include "controls/gui_thread_call.h"
+#include "controls/pending_exchange.h"
 #include "core/log.h"
 #include "core/prompter.h"
 #include "db/agency_link_dao.h"
@@ -412,8 +412,9 @@ void CManageDeliveryDlg::TakeLinkView() {
 }
 
 int CManageDeliveryDlg::RunLinkStep(const std::function<int()>& step) {
-    BusyWindow busy(*window());
-    return static_cast<int>(RunBesideGuiThread([&step] { return step(); }));
+    // FIXME(waits): the store search and link become steps with posted answers.
+    BusyHold busy(window());
+    return step();
 }
 
 void CManageDeliveryDlg::OnBnClickedIssueCode() {

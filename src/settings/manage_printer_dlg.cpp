@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "controls/font.h"
-#include "controls/gui_thread_call.h"
+#include "controls/pending_exchange.h"
 #include "core/log.h"
 #include "core/prompter.h"
 #include "db/print_dao.h"
@@ -688,19 +688,29 @@ void CManagePrinterDlg::OnBnClickedSamplePrint() {
     const PrintOutput output = Output();
     const PrintLayout layout = output == kOutputReceipt ? m_receiptLayout : m_ticketLayout;
     const int kind = m_comboKind.currentIndex();
-    std::string errorText;
-    int result;
-    {
-        // The sample waits for its turn behind the tickets going out and for the line; the
-        // page takes no input meanwhile, and so nothing changes the head, tail and origin
-        // texts the receipt reads on the print thread.
-        BusyWindow busy(*this);
-        result = RunPrintJob("sample print on " + port, [&] {
-            return PrintSample(port, speed, output, layout, kind, errorText);
+    // The sample waits for its turn behind the tickets going out and for the line; the page
+    // takes no input meanwhile, and so nothing changes the head, tail and origin texts the
+    // receipt reads on the print thread. Its outcome comes back as a posted answer.
+    struct SampleOutcome {
+        int result = 0;
+        std::string errorText;
+    };
+    auto done = AwaitAnswer<SampleOutcome>(AnswerTarget(this), "sample print on " + port,
+                                           [](SampleOutcome& outcome) {
+                                               if (outcome.result != 0)
+                                                   ShowMessage(outcome.errorText);
+                                           });
+    GetPrintThread().Queue(
+        "sample print on " + port,
+        [done, port, speed, output, layout, kind] {
+            SampleOutcome outcome;
+            outcome.result = PrintSample(port, speed, output, layout, kind, outcome.errorText);
+            done(std::move(outcome));
+        },
+        // The program is ending: the log says so, nothing is shown.
+        [done] {
+            done({0, {}});
         });
-    }
-    if (result == kPrintJobDropped) return;  // the program is ending; the log says so
-    if (result != 0) ShowMessage(errorText);
 }
 
 void CManagePrinterDlg::resizeEvent(QResizeEvent* event) {

@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "controls/colorref.h"
+#include "controls/pending_exchange.h"
 #include "controls/res_picture.h"
 #include "core/alert_sound.h"
 #include "core/prompter.h"
@@ -48,6 +49,8 @@ CDeliveryPopupDlg::~CDeliveryPopupDlg() {
 }
 
 int CDeliveryPopupDlg::DoModal() {
+    // The program's close ends the popup; no other follows it.
+    if (DialogsRefused()) return IDCANCEL;
     OnInitDialog();
     return exec();
 }

@@ -9,8 +9,8 @@
 // The window-message queue of the main window, over Qt's event queue. Post queues the
 // message for the hub's thread and returns; messages posted by one thread are handled in the
 // order they were posted. Send on the hub's own thread runs the handler at once and returns its
-// result; from another thread it waits until the handler has run on the hub's thread (or the
-// GUI has ended, when it gives -1 without running it).
+// result; from another thread it is refused with -1 without running it: no thread waits for the
+// window's (a worker posts).
 class MessageHub : public QObject, public MessageTarget {
     Q_OBJECT
   public:

@@ -1,6 +1,12 @@
 #include "ui/order_change_text.h"
 
+#include <algorithm>
+#include <charconv>
+
+#include "core/http.h"
 #include "core/tagged_text.h"
+#include "ui/order_change_ask.h"
+#include "ui/order_list_texts.h"
 
 std::string OrderChangeText(const OrderRecord& order, const std::string& statusCode) {
     std::string text;
@@ -12,4 +18,26 @@ std::string OrderChangeText(const OrderRecord& order, const std::string& statusC
     AppendTag(text, "WAIT_TIME", order.wait_time);
     AppendTag(text, "CANCEL_CODE", order.cancel_code);
     return text;
+}
+
+std::string OrderStateChangedText(const std::string& state) {
+    return "처리하는 동안 주문 상태가 바뀌었습니다.\n현재 상태: " + state +
+           "\n주문을 다시 확인해 주세요.";
+}
+
+std::string OrderStateWords(const OrderRecord* order) {
+    if (!order) return "완료 또는 취소";
+    std::string words = OrderStateCellText(order->order_status);
+    std::replace(words.begin(), words.end(), '\n', ' ');
+    return words.empty() ? order->order_status : words;
+}
+
+std::string OrderChangeFailureText(const std::string& failure, const std::string& reply,
+                                   bool wholeReply) {
+    const std::string code = TaggedValue(reply, "RESULT_CODE");
+    int result = 0;
+    const auto [end, error] = std::from_chars(code.data(), code.data() + code.size(), result);
+    if (error == std::errc() && end == code.data() + code.size() && IsNetworkErrorCode(result))
+        return failure + "\n[" + code + "]\n" + ServerFailureCause(result);
+    return failure + "\n[" + (wholeReply ? reply : TaggedValue(reply, "MESSAGE")) + "]";
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "controls/font.h"
+#include "controls/pending_exchange.h"
 #include "db/database.h"
 #include "platform/shared_state.h"
 #include "ui/modal_dialog.h"
@@ -27,19 +28,6 @@ constexpr ListColumn kColumns[] = {
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-// The map's record a detail was opened on, for its copy to go back to: the record shown, or,
-// should the map have been reloaded meanwhile, the one of the same delivery row. Never another
-// delivery row of the same order. Null when the order left the map. Under g_csOrderMap.
-OrderRecord* OpenedRecord(OrderMap* map, const OrderRecord* shown, const OrderRecord& copy) {
-    if (!map) return nullptr;
-    const std::vector<OrderRecord*> rows = map->FindOrders(copy.app_nm, copy.app_order_id);
-    for (OrderRecord* row : rows)
-        if (row == shown) return row;
-    for (OrderRecord* row : rows)
-        if (row->delivery.dlvy_id == copy.delivery.dlvy_id) return row;
-    return nullptr;
 }
 
 }  // namespace
@@ -177,7 +165,9 @@ int RunHallDetail(COrderProcHallDetailDlg& dialog, OrderMap* map, const OrderRec
         if (!shown || !OrdersIn(map).contains(shown)) return IDCANCEL;
         copy = *shown;
     }
+    const OpenedOrder opened{shown, copy.delivery.dlvy_id};
     dialog.m_pOrder = &copy;
+    dialog.m_opened = opened;
     dialog.m_strOrderStatus = copy.order_status;
     dialog.m_strAppName = copy.app_nm;
     dialog.m_strAppOrderId = copy.app_order_id;
@@ -192,10 +182,14 @@ int RunHallDetail(COrderProcHallDetailDlg& dialog, OrderMap* map, const OrderRec
     const int result = dialog.DoModal();
     dialog.m_pOrder = nullptr;
     status = copy.order_status;
+    // Ended by the program's close: nothing more.
+    if (ProgramEnding()) return IDCANCEL;
     std::lock_guard lock(g_csOrderMap);
-    if (OrderRecord* order = OpenedRecord(map, shown, copy)) {
+    if (OrderRecord* order =
+            map ? FindOpenedRecord(*map, opened, copy.app_nm, copy.app_order_id) : nullptr) {
         if (result == IDOK) {
-            *order = copy;
+            // A state the status pass set meanwhile stays.
+            CopyWorkingCopy(*order, copy);
         } else if (order->order_check == 0 && copy.order_check != 0) {
             // Closed without a change: only the first look, which is stored already, so
             // the order is not alerted as unseen again.

@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "controls/font.h"
-#include "controls/gui_thread_call.h"
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/tagged_text.h"
@@ -76,10 +75,10 @@ bool ReadsAsZero(const std::string& code) {
 
 // What 주소확인 writes into the order: the looked-up parts and GPS.
 constexpr std::string OrderDeliveryPart::*kCheckedParts[] = {
-    &OrderDeliveryPart::jibun_addr1, &OrderDeliveryPart::jibun_addr2,
-    &OrderDeliveryPart::jibun_addr3, &OrderDeliveryPart::jibun_addr4,
+    &OrderDeliveryPart::jibun_addr1,    &OrderDeliveryPart::jibun_addr2,
+    &OrderDeliveryPart::jibun_addr3,    &OrderDeliveryPart::jibun_addr4,
     &OrderDeliveryPart::jibun_addr_num, &OrderDeliveryPart::road_addr,
-    &OrderDeliveryPart::road_addr_num, &OrderDeliveryPart::gps_lat,
+    &OrderDeliveryPart::road_addr_num,  &OrderDeliveryPart::gps_lat,
     &OrderDeliveryPart::gps_lan,
 };
 
@@ -690,9 +689,9 @@ void COrderProcDlvyCallDlg::TakeGeocode(const GeocodeAddress& found) {
 }
 
 int COrderProcDlvyCallDlg::Geocode(GeocodeAddress& found, const std::string& address) {
-    BusyWindow busy(*this);
+    // FIXME(waits): the search becomes an exchange with a posted answer.
     GeocodeAddress result;
-    const auto rc = RunBesideGuiThread([&result, address] { return GetGeocode(result, address); });
+    const auto rc = GetGeocode(result, address);
     if (rc != 0) {
         LogPrint('e', "[COrderProcDlvyCallDlg] address search failed [%d]", static_cast<int>(rc));
         return static_cast<int>(rc);
@@ -857,7 +856,6 @@ std::intptr_t COrderProcDlvyCallDlg::SendToMainWindow(unsigned message, std::uin
         LogPrint('e', "[COrderProcDlvyCallDlg] no main window for message 0x%X", message);
         return -1;
     }
-    BusyWindow busy(*this);
     return window->Send(message, wParam, lParam);
 }
 

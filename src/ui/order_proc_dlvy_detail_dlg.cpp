@@ -4,17 +4,19 @@
 #include <mutex>
 
 #include "controls/font.h"
-#include "controls/gui_thread_call.h"
+#include "controls/pending_exchange.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/pay_type.h"
 #include "core/prompter.h"
 #include "core/tagged_text.h"
+#include "db/dao.h"
 #include "db/delivery_dao.h"
 #include "db/order_dao.h"
 #include "db/order_db.h"
 #include "platform/order_export.h"
+#include "platform/order_store.h"
 #include "platform/shared_state.h"
 #include "ui/main_window_services.h"
 #include "ui/menu_detail_parse.h"
@@ -242,9 +244,21 @@ void COrderProcDlvyDetailDlg::FirstLook() {
     }
     order.order_check = 1;
     order.db_update_pending = 1;
-    std::string err;
-    if (COrderDao::UpdateOrder(SessionCopy(), order.order_id, order, nullptr, &err) != 0)
-        LogPrint('e', "Dlvy detail order check update fail.");
+    // Into the open order at once, and stored beside the window: a locked database never holds
+    // the detail up.
+    OrderMap* map = m_pOrderMap ? m_pOrderMap : g_pOrderMap;
+    if (!map) return;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        OrderRecord* record = FindOpenedRecord(*map, m_opened, order.app_nm, order.app_order_id);
+        if (!record || record->order_check != 0) return;
+        record->order_check = 1;
+        record->order_check_datetime = order.order_check_datetime;
+        record->print_state = order.print_state;
+        record->print_type = order.print_type;
+        record->db_update_pending = 1;
+    }
+    RequestOrderWrite();
 }
 
 CZentoba COrderProcDlvyDetailDlg::SessionCopy() const {
@@ -260,12 +274,51 @@ std::intptr_t COrderProcDlvyDetailDlg::SendToMainWindow(unsigned message, std::s
                         reinterpret_cast<std::intptr_t>(reply));
 }
 
+void COrderProcDlvyDetailDlg::AskOrderChange(unsigned message, const std::string& failure,
+                                             std::function<void(const OrderChangeOutcome&)> taken) {
+    MessageTarget* window = m_pMainWnd ? m_pMainWnd : g_hMainWnd;
+    auto ask = std::make_shared<OrderChangeAsk>();
+    ask->order = *m_pOrder;
+    ask->opened = m_opened;
+    ask->target = AnswerTarget(this);
+    ask->answer = [this, failure, taken = std::move(taken)](const OrderChangeOutcome& outcome) {
+        switch (outcome.verdict) {
+            case OrderChangeVerdict::Refused:
+                ShowMessage(OrderChangeFailureText(failure, outcome.reply));
+                return;
+            case OrderChangeVerdict::StateChanged:
+                TellStateChanged(outcome);
+                return;
+            case OrderChangeVerdict::Applied:
+            case OrderChangeVerdict::AlreadyThere:
+                taken(outcome);
+                return;
+        }
+    };
+    // Nothing started (no account): the change failed before it went out.
+    if (!window || window->Send(message, 0, 0, ask) != 0)
+        ShowMessage(OrderChangeFailureText(failure, ""));
+}
+
+void COrderProcDlvyDetailDlg::TellStateChanged(const OrderChangeOutcome& outcome) {
+    // The order as it is now, when it is still open; the buttons follow it.
+    if (outcome.order.order_status != m_pOrder->order_status &&
+        outcome.state != OrderStateWords(nullptr))
+        TakeOrderState(*m_pOrder, outcome.order);
+    ShowButtons();
+    ShowMessage(OrderStateChangedText(outcome.state), MB_OK | MB_ICONWARNING);
+}
+
 void COrderProcDlvyDetailDlg::CopyIntoOrderMap() {
     OrderMap* map = m_pOrderMap ? m_pOrderMap : g_pOrderMap;
     if (!map) return;
-    std::lock_guard lock(g_csOrderMap);
-    if (OrderRecord* record = map->FindOrder(m_pOrder->app_nm, m_pOrder->app_order_id))
-        CopyWorkingCopy(*record, *m_pOrder);
+    {
+        std::lock_guard lock(g_csOrderMap);
+        if (OrderRecord* record =
+                FindOpenedRecord(*map, m_opened, m_pOrder->app_nm, m_pOrder->app_order_id))
+            CopyWorkingCopy(*record, *m_pOrder);
+    }
+    RequestOrderWrite();
 }
 
 void COrderProcDlvyDetailDlg::OnBnClickedBtnOrdersubmit() {
@@ -275,26 +328,31 @@ void COrderProcDlvyDetailDlg::OnBnClickedBtnOrdersubmit() {
     if (m_submitDlg.DoModal() != IDOK) return;
 
     m_pOrder->wait_time = m_submitDlg.m_strWaitTime;
-    std::string reply;
-    if (SendToMainWindow(WM_ORDER_ACCEPT, &reply) != 0) {
-        ShowMessage("주문접수에 실패했습니다.\n[" + TaggedValue(reply, "MESSAGE") + "]");
-        return;
-    }
-
-    m_btnDlvy.setVisible(IsDeliveryKind(m_pOrder->order_delivery_type));
-    m_btnSubmit.setVisible(false);
-    // The first print: as many copies as the store's printer layout says.
-    m_pOrder->print_state = 1;
-    m_pOrder->print_type = 0;
-    CopyIntoOrderMap();
-    LogPrint('i', "[COrderProcDlvyDetailDlg::OnBnClickedBtnOrdersubmit] PRINT %s",
-             m_pOrder->app_order_id.c_str());
-    SendToMainWindow(WM_PRINT_ORDER, nullptr);
-    OrderExport& exports = GetOrderExport();
-    exports.ExportOrderToPos(*m_pOrder);
-    if (m_pOrder->order_status == "M" && exports.IsDeliveryProgramConnected() == 1)
-        exports.InsertDeliveryProgramOrder(*m_pOrder);
-    ShowMessage("주문 접수되었습니다.");
+    AskOrderChange(
+        WM_ORDER_ACCEPT, "주문접수에 실패했습니다.", [this](const OrderChangeOutcome& outcome) {
+            TakeOrderState(*m_pOrder, outcome.order);
+            m_btnDlvy.setVisible(IsDeliveryKind(m_pOrder->order_delivery_type));
+            m_btnSubmit.setVisible(false);
+            if (outcome.verdict == OrderChangeVerdict::Applied) {
+                // The first print: as many copies as the store's printer layout says.
+                m_pOrder->print_state = 1;
+                m_pOrder->print_type = 0;
+            }
+            CopyIntoOrderMap();
+            // The status pass that brought the same state printed and exported it.
+            if (outcome.verdict == OrderChangeVerdict::Applied) {
+                LogPrint('i',
+                         "[COrderProcDlvyDetailDlg::OnBnClickedBtnOrdersubmit] "
+                         "PRINT %s",
+                         m_pOrder->app_order_id.c_str());
+                SendToMainWindow(WM_PRINT_ORDER, nullptr);
+                OrderExport& exports = GetOrderExport();
+                exports.ExportOrderToPos(*m_pOrder);
+                if (m_pOrder->order_status == "M" && exports.IsDeliveryProgramConnected() == 1)
+                    exports.InsertDeliveryProgramOrder(*m_pOrder);
+            }
+            ShowMessage("주문 접수되었습니다.");
+        });
 }
 
 void COrderProcDlvyDetailDlg::OnBnClickedBtnOrderdlvy() {
@@ -303,9 +361,7 @@ void COrderProcDlvyDetailDlg::OnBnClickedBtnOrderdlvy() {
     if (RunAgencyPicker(agency) != IDOK) return;
 
     if (agency.link_code == "P2P") {
-        const bool handedOver = HandOverP2P(agency.agency_name, *m_pOrder);
-        CopyIntoOrderMap();
-        if (handedOver) ShowMessage("P2P 요청을 보냈습니다.");
+        HandOverP2P(agency.agency_name, *m_pOrder);
         return;
     }
     if (agency.agency_name == "== 직접배달 ==" || agency.agency_name == "직접배달") {
@@ -314,6 +370,7 @@ void COrderProcDlvyDetailDlg::OnBnClickedBtnOrderdlvy() {
         return;
     }
     const int call = RunDeliveryCall(agency);
+    if (ProgramEnding()) return;
     if (call == IDOK) {
         CopyIntoOrderMap();
         ShowMessage("정상처리 되었습니다.");
@@ -342,30 +399,46 @@ int COrderProcDlvyDetailDlg::RunDeliveryCall(const AgencyInfo& agency) {
     return m_callDlg.DoModal();
 }
 
-bool COrderProcDlvyDetailDlg::HandOverP2P(const std::string& agencyName, OrderRecord& order) {
+void COrderProcDlvyDetailDlg::HandOverP2P(const std::string& agencyName, OrderRecord& order) {
     const std::string now = FormatDateTime(GetClock().Now());
     order.delivery.dlvy_status = '9';
     order.delivery.dlvy_cplt_datetime = now;
     order.db_update_pending = 1;
     order.list_refresh_pending = 1;
     const CZentoba session = SessionCopy();
-    bool handedOver = true;
-    if (agencyName == "생각대로") {
-        if (SerialHandOffSlot()) {
-            // The ticket waits for its turn on the print thread: the window paints meanwhile,
-            // this dialog takes no input.
-            BusyWindow busy(*this);
-            handedOver = SerialHandOffSlot()(session, order);
-        } else {
-            LogMissingPart("the 생각대로 serial hand-off");
-            handedOver = false;
-        }
+    // The delivery is the agency program's from now on, whatever becomes of the ticket: staff
+    // who are told it did not arrive call the agency. Its row is written beside the window.
+    StartExchange<int>(
+        AnswerTarget(), "P2P delivery row of " + order.app_order_id,
+        [session, order](std::stop_token) {
+            std::string err;
+            if (ModifyDlvyDao(session, order, &err) != DaoOk)
+                LogPrint('e', "[COrderProcDlvyDetailDlg] P2P delivery of %s not stored: %s",
+                         order.app_order_id.c_str(), err.c_str());
+            return 0;
+        },
+        [](int&) {}, /*holdBusy=*/false);
+    CopyIntoOrderMap();
+    if (agencyName != "생각대로") {
+        ShowMessage("P2P 요청을 보냈습니다.");
+        return;
     }
-    // The delivery is the agency program's from now on, whatever became of the ticket: staff
-    // who were told it did not arrive call the agency.
-    std::string err;
-    ModifyDlvyDao(session, order, &err);
-    return handedOver;
+    if (!SerialHandOffSlot()) {
+        LogMissingPart("the 생각대로 serial hand-off");
+        return;
+    }
+    // The ticket waits for its turn on the print thread; this dialog takes no input meanwhile
+    // and hears the outcome as a posted answer.
+    SerialHandOffSlot()(session, order,
+                        AwaitAnswer<HandOffOutcome>(
+                            AnswerTarget(this), "생각대로 hand-off of " + order.app_order_id,
+                            [](HandOffOutcome& outcome) {
+                                if (outcome.handedOver)
+                                    ShowMessage("P2P 요청을 보냈습니다.");
+                                else if (!outcome.failureText.empty())
+                                    ShowMessage(outcome.failureText, MB_OK | MB_ICONWARNING,
+                                                kSaenggakdaeroCaption);
+                            }));
 }
 
 void COrderProcDlvyDetailDlg::OnBnClickedBtnOrdercancel() {
@@ -378,14 +451,13 @@ void COrderProcDlvyDetailDlg::OnBnClickedBtnOrdercancel() {
     if (m_cancelDlg.DoModal() != IDOK || m_cancelDlg.m_strCancelCode.empty()) return;
 
     m_pOrder->cancel_code = m_cancelDlg.m_strCancelCode;
-    std::string reply;
-    if (SendToMainWindow(WM_ORDER_CANCEL, &reply) != 0) {
-        ShowMessage("주문취소에 실패했습니다.\n[" + TaggedValue(reply, "MESSAGE") + "]");
-        return;
-    }
-    CopyIntoOrderMap();
-    ShowMessage("주문취소가 완료되었습니다.");
-    EndDialog(IDOK);
+    AskOrderChange(WM_ORDER_CANCEL, "주문취소에 실패했습니다.",
+                   [this](const OrderChangeOutcome& outcome) {
+                       TakeOrderState(*m_pOrder, outcome.order);
+                       CopyIntoOrderMap();
+                       ShowMessage("주문취소가 완료되었습니다.");
+                       EndDialog(IDOK);
+                   });
 }
 
 void COrderProcDlvyDetailDlg::OnBnClickedBtnReprint() {

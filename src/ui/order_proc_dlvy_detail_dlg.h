@@ -4,13 +4,15 @@
 #include <functional>
 #include <string>
 
+#include "agencies/saenggakdaero_hand_off.h"
+#include "controls/modal_dialog.h"
 #include "controls/my_list_ctrl.h"
 #include "controls/my_mfc_button.h"
 #include "core/message_target.h"
 #include "core/order_record.h"
 #include "core/session_records.h"
-#include "controls/modal_dialog.h"
 #include "ui/order_cancel_dlg.h"
+#include "ui/order_change_ask.h"
 #include "ui/order_proc_dlvy_agc_list_dlg.h"
 #include "ui/order_proc_dlvy_call_dlg.h"
 #include "ui/order_submit_dlg.h"
@@ -20,11 +22,12 @@
 // order to a delivery agency, cancel with a reason, reprint.
 //
 // The opener gives it the order to show (the in-progress list a working copy of the open-order
-// map's record) and the main window, and runs it with DoModal. Every state change is asked of
-// the main window with Send (WM_ORDER_ACCEPT, WM_ORDER_CANCEL with the order and a reply text;
-// WM_PRINT_ORDER with the order), whose handler reports it to the platform and changes the
-// order; after a change that went through the dialog copies the order over the open-order
-// map's record of the same app order id. DoModal gives IDOK after 닫기, a cancel or a reprint.
+// map's record, and which record it was) and the main window, and runs it with DoModal. Every
+// state change is asked of the main window with Send (WM_ORDER_ACCEPT, WM_ORDER_CANCEL with an
+// OrderChangeAsk; WM_PRINT_ORDER with the order): the window reports it to the platform beside
+// its thread and applies the answer to the open order, and the dialog, busy meanwhile, takes it
+// as a posted answer. After a change that went through the dialog copies the order over the
+// open-order record it was opened on. DoModal gives IDOK after 닫기, a cancel or a reprint.
 class COrderProcDlvyDetailDlg : public ModalDialog {
     Q_OBJECT
   public:
@@ -38,6 +41,8 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
     // (g_pZentoba, g_pOrderMap).
     CZentoba* m_pSession = nullptr;
     OrderMap* m_pOrderMap = nullptr;
+    // The open-order record the copy was taken from (none: the order's first record).
+    OpenedOrder m_opened;
     int m_bHideReprint = 0;  // the sales history shows no reprint
 
     void OnInitDialog() override;
@@ -47,9 +52,9 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
     void OnBnClickedBtnReprint();
     void OnBnClickedClose();
     // The hand-off to an agency's own program: delivery status "9" from now, the delivery row
-    // written, and for 생각대로 the order sent over the store printer's serial port. False when
-    // that ticket did not reach the agency's program (staff have been told why).
-    bool HandOverP2P(const std::string& agencyName, OrderRecord& order);
+    // written, and for 생각대로 the order sent over the store printer's serial port, whose
+    // outcome comes back as an answer; then "P2P 요청을 보냈습니다." or what failed.
+    void HandOverP2P(const std::string& agencyName, OrderRecord& order);
 
     // The integer of the order's dlvy_price, as the menu list read it.
     int m_nDlvyTip = 0;
@@ -70,6 +75,12 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
 
   private:
     std::intptr_t SendToMainWindow(unsigned message, std::string* reply);
+    // Asks the main window for the change; `taken` runs with the answer when the platform took
+    // it (Applied or AlreadyThere), a refusal shows `failure`.
+    void AskOrderChange(unsigned message, const std::string& failure,
+                        std::function<void(const OrderChangeOutcome&)> taken);
+    // A change the platform took for an order whose state changed meanwhile.
+    void TellStateChanged(const OrderChangeOutcome& outcome);
     void CopyIntoOrderMap();
     void FirstLook();
     void ShowButtons();
@@ -105,8 +116,9 @@ std::string DetailOrderKindText(const OrderRecord& order);
 std::string DetailAddressText(const OrderRecord& order);
 
 // The hand-off to the 생각대로 agency's program over the serial port of the order's store
-// printer, from the agency clients: true when the ticket went out; on false the hand-off has
-// told staff what failed. Until one is installed a hand-off only logs that it is missing. An
-// empty function restores that.
-using SerialHandOff = std::function<bool(const CZentoba& session, const OrderRecord& order)>;
+// printer, from the agency clients: `done` gets the outcome once, from whichever thread (the
+// detail posts it to itself). Until one is installed a hand-off only logs that it is missing.
+// An empty function restores that.
+using SerialHandOff = std::function<void(const CZentoba& session, const OrderRecord& order,
+                                         std::function<void(const HandOffOutcome& outcome)> done)>;
 void SetSaenggakdaeroSerialHandOff(SerialHandOff handOff);

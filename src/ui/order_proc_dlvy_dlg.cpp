@@ -7,11 +7,12 @@
 #include <cstdlib>
 #include <iterator>
 #include <mutex>
-#include <stop_token>
 #include <unordered_set>
 
 #include "controls/colorref.h"
 #include "controls/font.h"
+#include "controls/pending_exchange.h"
+#include "controls/qt_prompter.h"
 #include "core/alert_sound.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -20,8 +21,8 @@
 #include "core/prompter.h"
 #include "db/dao.h"
 #include "db/database.h"
-#include "db/order_dao.h"
 #include "os/program_dir.h"
+#include "platform/order_store.h"
 #include "platform/shared_state.h"
 #include "ui/order_list_format.h"
 #include "ui/order_list_texts.h"
@@ -35,9 +36,9 @@ constexpr COLORREF kLabelText = RGB(68, 68, 68);
 constexpr char kAlertSound[] = "/res/sound/order_push_sound1.wav";
 constexpr char kOrderMissing[] = "주문 정보가 없습니다. 다시 확인해주세요.";
 constexpr char kAlertOrderMissing[] = "주문 정보가 없습니다. 이미 처리된 주문일 수 있습니다.";
-// How long the screen rests after a popup was closed without accepting, before the next
-// order may be alerted.
-constexpr std::chrono::milliseconds kPauseAfterClose{3000};
+// How long the alert rests after a popup was closed without accepting, before the next order
+// may be alerted; the window goes on meanwhile.
+constexpr std::uint64_t kPauseAfterCloseMs = 3000;
 
 struct ColumnSpec {
     const char* heading;
@@ -70,11 +71,14 @@ std::string AddressText(const OrderDeliveryPart& d) {
     return ParcelAddressText(d);
 }
 
-// The order detail on the working copy; its requests go to the main window.
-int RunOrderDetail(QWidget* parent, OrderRecord& order, CZentoba* session, OrderMap* orderMap) {
+// The order detail on the working copy of the record opened; its requests go to the main
+// window.
+int RunOrderDetail(QWidget* parent, OrderRecord& order, const OpenedOrder& opened,
+                   CZentoba* session, OrderMap* orderMap) {
     COrderProcDlvyDetailDlg detail(&order, g_hMainWnd, parent);
     detail.m_pSession = session;
     detail.m_pOrderMap = orderMap;
+    detail.m_opened = opened;
     return detail.DoModal();
 }
 
@@ -332,17 +336,21 @@ void COrderProcDlvyDlg::OnHeaderItemClick(int item) {
 
 // ---- Order detail ----
 
-int COrderProcDlvyDlg::RunDetail(OrderRecord& copy) {
+int COrderProcDlvyDlg::RunDetail(OrderRecord& copy, const OpenedOrder& opened) {
     const int dlvyPrice = TextToInt(copy.dlvy_price);
     if (m_runDetail) return m_runDetail(&copy, dlvyPrice, m_pSession, m_pOrderMap);
-    return RunOrderDetail(this, copy, m_pSession, m_pOrderMap);
+    return RunOrderDetail(this, copy, opened, m_pSession, m_pOrderMap);
 }
 
-void COrderProcDlvyDlg::WriteBack(const OrderRecord& copy) {
-    std::lock_guard lock(g_csOrderMap);
-    if (!m_pOrderMap) return;
-    if (OrderRecord* order = m_pOrderMap->FindOrder(copy.app_nm, copy.app_order_id))
+void COrderProcDlvyDlg::WriteBack(const OrderRecord& copy, const OpenedOrder& opened) {
+    {
+        std::lock_guard lock(g_csOrderMap);
+        if (!m_pOrderMap) return;
+        OrderRecord* order = FindOpenedRecord(*m_pOrderMap, opened, copy.app_nm, copy.app_order_id);
+        if (!order) return;
         CopyWorkingCopy(*order, copy);
+    }
+    RequestOrderWrite();
 }
 
 void COrderProcDlvyDlg::OnDblclkList(int row) {
@@ -352,22 +360,25 @@ void COrderProcDlvyDlg::OnDblclkList(int row) {
         return;
     }
     OrderRecord copy;
+    OpenedOrder opened;
     bool found = false;
     {
         std::lock_guard lock(g_csOrderMap);
         if (OrderRecord* order = RowRecord(row)) {
             MarkSeen(*order);
             copy = *order;
+            opened = OpenedFrom(*order);
             found = true;
-        } else {
-            // Still under the lock: the order thread waits until staff have read this.
-            ShowMessage(kOrderMissing);
-            RedrawProcDlvyListCtl();
         }
     }
-    if (found) {
-        RunDetail(copy);
-        WriteBack(copy);
+    if (!found) {
+        ShowMessage(kOrderMissing);
+        RedrawProcDlvyListCtl();
+    } else {
+        RunDetail(copy, opened);
+        // A detail ended by the program's close changes nothing more.
+        if (ProgramEnding()) return;
+        WriteBack(copy, opened);
     }
     RedrawProcDlvyListCtl();
     m_bTimerBusy = 0;
@@ -376,33 +387,34 @@ void COrderProcDlvyDlg::OnDblclkList(int row) {
 // ---- New-order alert ----
 
 void COrderProcDlvyDlg::MarkSeen(OrderRecord& order) {
+    if (order.order_check != 0) return;
     order.order_check = 1;
     order.db_update_pending = 1;
-    // Stored at once: a restart before the order thread's next update must not alert a
-    // dismissed order again. An order still waiting for its insert takes the flag in with it.
-    if (order.db_insert_pending != 0 || order.order_id < 0) return;
-    std::string err;
-    if (COrderDao::UpdateOrder(m_pSession ? *m_pSession : CZentoba(), order.order_id, order,
-                               nullptr, &err) != DaoOk)
-        LogPrint('e', "[COrderProcDlvyDlg] seen flag of order %s not stored: %s",
-                 order.app_order_id.c_str(), err.c_str());
+    // Stored at once, beside the window: a restart before the order thread's next update must
+    // not alert a dismissed order again. An order still waiting for its insert takes the flag
+    // in with it.
+    RequestOrderWrite();
 }
 
 void COrderProcDlvyDlg::OnTimer(int id) {
     if (id != 1) return;
     // An alert or a double click is still open; their dialogs let the ticks through.
     if (m_bTimerBusy == 1) return;
+    // The rest after a popup closed without accepting.
+    if (GetClock().TickMs() < m_alertRestUntil) return;
     m_bTimerBusy = 1;
     OrderRecord copy;
+    OpenedOrder opened;
     bool found = false;
     {
         std::lock_guard lock(g_csOrderMap);
-        // The oldest new order first, whether it was loaded or fetched.
+        // The oldest new order first, whether it was loaded or fetched. It stays unseen until
+        // staff end its popup: a run killed meanwhile rings it again at the next start.
         if (m_pOrderMap)
             for (OrderRecord* order : OrdersOldestFirst(*m_pOrderMap))
                 if (order->order_status == "O" && order->order_check == 0) {
-                    MarkSeen(*order);
                     copy = *order;
+                    opened = OpenedFrom(*order);
                     found = true;
                     break;
                 }
@@ -410,6 +422,7 @@ void COrderProcDlvyDlg::OnTimer(int id) {
     if (found) {
         // Which order rang and when: what staff ask about after a missed or a repeated alert.
         LogPrint('i', "[COrderProcDlvyDlg] NEW ORDER ALERT %s", copy.app_order_id.c_str());
+        m_alertOpened = opened;
         SendMessage(WM_NEW_ORDER_ALERT, reinterpret_cast<std::uintptr_t>(&copy), 0);
     }
     m_bTimerBusy = 0;
@@ -419,22 +432,34 @@ std::intptr_t COrderProcDlvyDlg::OnNewOrderAlert(std::uintptr_t wParam, std::int
     RedrawProcDlvyListCtl();
     GetAlertSound().PlayLoop(GetProgramDirectory() + kAlertSound);
     const int answer = m_dlgPopup.DoModal();
+    // A popup ended by the program's close stores nothing: the order rings at the next start.
+    if (ProgramEnding()) return 0;
     auto* copy = reinterpret_cast<OrderRecord*>(wParam);
+    const OpenedOrder opened = m_alertOpened;
+    if (copy) {
+        // Ended by staff's hand (접수, ×) or by the alarm stop: seen from now on, here and after
+        // a restart.
+        copy->order_check = 1;
+        std::lock_guard lock(g_csOrderMap);
+        if (m_pOrderMap)
+            if (OrderRecord* order =
+                    FindOpenedRecord(*m_pOrderMap, opened, copy->app_nm, copy->app_order_id))
+                MarkSeen(*order);
+    }
     // The popup came all the same; a sound device's trouble comes to light while it is open.
-    // Not when the window closed it on its way out: it has emptied the open orders.
     if (copy && StillOpen(*copy)) TellSilentAlert();
     if (answer != IDOK) {
-        // The popup has stopped the sound already. The window is painted where the popup was
-        // before the rest, which would leave that place unpainted until it ends.
-        window()->repaint();
-        GetClock().SleepFor(kPauseAfterClose, std::stop_token());
+        // The popup has stopped the sound already. The next popup waits; the window does not.
+        m_alertRestUntil = GetClock().TickMs() + kPauseAfterCloseMs;
+        RedrawProcDlvyListCtl();
         return 0;
     }
     if (!copy) {
         ShowMessage(kAlertOrderMissing);
         return 0;
     }
-    if (RunDetail(*copy) == IDOK) WriteBack(*copy);
+    if (RunDetail(*copy, opened) == IDOK && !ProgramEnding()) WriteBack(*copy, opened);
+    if (ProgramEnding()) return 0;
     RedrawProcDlvyListCtl();
     return 0;
 }
@@ -450,6 +475,8 @@ void COrderProcDlvyDlg::TellSilentAlert() {
     if (cause.empty()) return;
     m_silenceTold = true;
     LogPrintW('w', "[COrderProcDlvyDlg] staff told the alert is silent: " + cause);
+    // The main window's own box, never one of a window of its own on the task bar.
+    BoxOwnerScope owner(window());
     ShowMessage("알림음을 재생할 수 없습니다. 소리 장치를 확인해 주세요.\n(" + cause + ")",
                 MB_OK | MB_ICONWARNING);
 }

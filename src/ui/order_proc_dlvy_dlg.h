@@ -25,11 +25,11 @@ using ProcDlvyDetailRunner =
 //
 // It works on the main window's open-order map under g_csOrderMap. Rows and alerts follow
 // the orders' age, not the map's keys (a fetched order stays under -1): the newest order on
-// top, the oldest new order alerted first. The one thing it writes to the database itself is
-// the seen flag (order_check) of an order it alerts or opens, at once; everything else reaches
-// the database with the order thread's next update. Each row keeps the address of the record
-// it shows; the order thread frees finished orders before it asks for a redraw, so a row's
-// record is looked up in the map before it is read.
+// top, the oldest new order alerted first. It marks an order seen (order_check) when staff end
+// its alert's popup or open it, and has the flag written at once beside the window
+// (platform/order_store.h); it never waits for the database itself. Each row keeps the address of
+// the record it shows; the order thread frees finished orders before it asks for a redraw, so a
+// row's record is looked up in the map before it is read.
 class COrderProcDlvyDlg : public QWidget {
     Q_OBJECT
   public:
@@ -89,13 +89,13 @@ class COrderProcDlvyDlg : public QWidget {
     // The record a row shows, when it is still in the map and still on that row; else null.
     // The caller holds g_csOrderMap.
     OrderRecord* RowRecord(int row) const;
-    // Marks the order seen (order_check) and stores the flag at once; an order not yet
-    // inserted carries it into its insert. The caller holds g_csOrderMap.
+    // Marks the order seen (order_check) and has the flag stored at once, beside the window; an
+    // order not yet inserted carries it into its insert. The caller holds g_csOrderMap.
     void MarkSeen(OrderRecord& order);
-    // Copies a working copy over the map's record of its order (CopyWorkingCopy), found by its
-    // app name and app order id; nothing when the order has left the map.
-    void WriteBack(const OrderRecord& copy);
-    int RunDetail(OrderRecord& copy);
+    // Copies a working copy over the map's record it was opened on (CopyWorkingCopy,
+    // FindOpenedRecord); nothing when the order has left the map.
+    void WriteBack(const OrderRecord& copy, const OpenedOrder& opened);
+    int RunDetail(OrderRecord& copy, const OpenedOrder& opened);
     // After an alert's popup: when the sound could not play, staff are told why, once a run.
     void TellSilentAlert();
     // Whether the order of a copy is still among the open orders.
@@ -114,6 +114,10 @@ class COrderProcDlvyDlg : public QWidget {
     ProcDlvyDetailRunner m_runDetail;
     CDeliveryPopupDlg m_dlgPopup;
     int m_bTimerBusy = 0;
+    // The record the alert's popup rings for.
+    OpenedOrder m_alertOpened;
+    // No alert before this tick of the clock: the rest after a popup closed without accepting.
+    std::uint64_t m_alertRestUntil = 0;
     bool m_silenceTold = false;
     CZentoba* m_pSession = nullptr;
     QTimer m_timer;

@@ -1,6 +1,8 @@
 #include "ui/order_proc_hall_detail_dlg.h"
 
 #include <QPainter>
+#include <memory>
+#include <mutex>
 
 #include "controls/font.h"
 #include "core/clock.h"
@@ -9,8 +11,10 @@
 #include "core/prompter.h"
 #include "db/order_dao.h"
 #include "db/order_db.h"
+#include "platform/order_store.h"
 #include "platform/shared_state.h"
 #include "ui/menu_detail_parse.h"
+#include "ui/order_change_ask.h"
 
 namespace {
 
@@ -138,34 +142,51 @@ void COrderProcHallDetailDlg::FirstLook() {
     if (order.print_state == 0) order.print_state = 1;
     order.order_check = 1;
     order.db_update_pending = 1;
-    CZentoba session;
-    if (m_pSession)
-        session = *m_pSession;
-    else if (g_pZentoba)
-        session = *g_pZentoba;
-    std::string err;
-    if (COrderDao::UpdateOrder(session, order.order_id, order, nullptr, &err) != 0)
-        LogPrint('e', "Dlvy detail order check update fail.");
+    // Into the open order at once, stored beside the window.
+    OrderMap* map = m_pOrderMap ? m_pOrderMap : g_pOrderMap;
+    if (!map) return;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        OrderRecord* record = FindOpenedRecord(*map, m_opened, order.app_nm, order.app_order_id);
+        if (!record || record->order_check != 0) return;
+        record->order_check = 1;
+        record->order_check_datetime = order.order_check_datetime;
+        record->print_state = order.print_state;
+        record->db_update_pending = 1;
+    }
+    RequestOrderWrite();
 }
 
 void COrderProcHallDetailDlg::RequestChange(unsigned message, const char* failure) {
     MessageTarget* window = m_pMainWnd ? m_pMainWnd : g_hMainWnd;
-    std::string reply;
-    const std::intptr_t result =
-        window && m_pOrder ? window->Send(message, reinterpret_cast<std::uintptr_t>(m_pOrder),
-                                          reinterpret_cast<std::intptr_t>(&reply))
-                           : -1;
-    if (result != 0) {
-        ShowMessage(std::string(failure) + "\n[" + reply + "]");
-        return;
-    }
-    EndDialog(IDOK);
+    if (!m_pOrder) return;
+    auto ask = std::make_shared<OrderChangeAsk>();
+    ask->order = *m_pOrder;
+    ask->opened = m_opened;
+    ask->target = AnswerTarget(this);
+    ask->answer = [this, failure = std::string(failure)](const OrderChangeOutcome& outcome) {
+        switch (outcome.verdict) {
+            case OrderChangeVerdict::Refused:
+                ShowMessage(OrderChangeFailureText(failure, outcome.reply, /*wholeReply=*/true));
+                return;
+            case OrderChangeVerdict::StateChanged:
+                ShowMessage(OrderStateChangedText(outcome.state), MB_OK | MB_ICONWARNING);
+                return;
+            case OrderChangeVerdict::Applied:
+            case OrderChangeVerdict::AlreadyThere:
+                TakeOrderState(*m_pOrder, outcome.order);
+                EndDialog(IDOK);
+                return;
+        }
+    };
+    if (!window || window->Send(message, 0, 0, ask) != 0)
+        ShowMessage(OrderChangeFailureText(failure, "", /*wholeReply=*/true));
 }
 
 void COrderProcHallDetailDlg::OnBnClickedBtnOrdersubmit() {
     // The picker keeps the time of its previous accept; its order kind stays empty, which
     // gives the take-out wording.
-    if (m_submitDlg.DoModal() != IDOK) return;
+    if (m_submitDlg.DoModal() != IDOK || ProgramEnding()) return;
     if (m_pOrder) m_pOrder->wait_time = m_submitDlg.m_strWaitTime;
     RequestChange(WM_ORDER_ACCEPT, "주문접수에 실패했습니다.");
 }

@@ -32,8 +32,12 @@ class COrderProcHallDetailDlg : public ModalDialog {
     OrderRecord* m_pOrder = nullptr;
     // The main window; null: the one published (g_hMainWnd).
     MessageTarget* m_pMainWnd = nullptr;
-    // The signed-in account for the first-look update; null: the published one (g_pZentoba).
+    // The signed-in account; null: the published one (g_pZentoba).
     CZentoba* m_pSession = nullptr;
+    // The open orders and the record the copy was taken from, which the first look marks;
+    // null map: the published one (g_pOrderMap).
+    OrderMap* m_pOrderMap = nullptr;
+    OpenedOrder m_opened;
     std::string m_strAppName;
     std::string m_strAppOrderId;
     std::string m_strAppOrderCode;
@@ -58,8 +62,10 @@ class COrderProcHallDetailDlg : public ModalDialog {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    // Sends one state change; on success the dialog ends with IDOK, else the box
-    // "<failure>\n[<reply>]" and the dialog stays.
+    // Asks the main window for one state change (an OrderChangeAsk); the dialog is busy until
+    // the answer. Once the platform took it the dialog ends with IDOK; a refusal shows
+    // "<failure>\n[<reply>]" (OrderChangeFailureText) and the dialog stays, as it does with the
+    // box of an order whose state changed meanwhile.
     void RequestChange(unsigned message, const char* failure);
     void PlaceButtons();
     void FirstLook();

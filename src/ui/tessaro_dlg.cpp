@@ -12,7 +12,7 @@
 #include "agencies/agency_registration.h"
 #include "agencies/saenggakdaero_hand_off.h"
 #include "controls/colorref.h"
-#include "controls/gui_thread_call.h"
+#include "controls/pending_exchange.h"
 #include "controls/res_picture.h"
 #include "controls/shutdown_notifier.h"
 #include "core/alert_sound.h"
@@ -41,6 +41,7 @@
 #include "os/shutdown_signals.h"
 #include "os/single_instance.h"
 #include "platform/order_change.h"
+#include "platform/order_store.h"
 #include "platform/settled_order_report.h"
 #include "platform/shared_state.h"
 #include "platform/store_sync.h"
@@ -99,7 +100,8 @@ CTessaroDlg::CTessaroDlg()
                  const std::any& payload) { return Dispatch(message, wParam, lParam, payload); }) {
     // Every line of the run from here on is written at INFO and above.
     SetLogLevel('i');
-    ResumeGuiThreadCalls();
+    // A window of its own: nothing of an earlier one's end holds here (tests build several).
+    ResetProgramPhase();
     // Every print of the window's life goes out there; its jobs use the containers below.
     GetPrintThread().Start();
     m_orderDlg.hide();
@@ -116,9 +118,10 @@ CTessaroDlg::CTessaroDlg()
 CTessaroDlg::~CTessaroDlg() {
     m_shutdownSignals.reset();
     m_presence.reset();
+    if (!ProgramEnding()) MarkProgramEnding();
+    JoinExchanges();
     StopWorkers();
     if (GetPrintThread().Running()) StopPrintThread();
-    CancelGuiThreadCalls();
     FreeContainers();
     CloseDatabases();
     SetGeocoder(nullptr);
@@ -184,13 +187,13 @@ std::intptr_t CTessaroDlg::Dispatch(unsigned message, std::uintptr_t wParam, std
         case WM_ORDER_REDRAW:
             return OnOrderRedraw();
         case WM_ORDER_ACCEPT:
-            return OnOrderAccept(order(), text());
+            return OnOrderChange(payload, "M");
         case WM_ORDER_DELIVER:
-            return OnOrderDeliver(order(), text());
+            return OnOrderChange(payload, "D");
         case WM_ORDER_COMPLETE:
-            return OnOrderComplete(order(), text());
+            return OnOrderChange(payload, "E");
         case WM_ORDER_CANCEL:
-            return OnOrderCancel(order(), text());
+            return OnOrderChange(payload, "C");
         case WM_ALARM_STOP:
             return OnAlarmStop();
         case WM_SETTLED_ORDER_SYNC:
@@ -319,6 +322,9 @@ bool CTessaroDlg::OnInitDialog() {
     userDb.OpenQvst(m_dbSettings);
     g_pOrderDb = &m_dbOrder;
     g_pSettingsDb = &m_dbSettings;
+    // The writes the screens ask for (the seen flag, a first look, an order change) run beside
+    // the window from now on.
+    StartOrderWriter();
 
     GetMainWindowServices().SetSettingsLists(
         {&m_session, &m_listCompany, &m_listApp, &m_listDelivery, &m_mapPrinter});

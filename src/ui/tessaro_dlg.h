@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "controls/my_mfc_button.h"
+#include "controls/pending_exchange.h"
 #include "core/agency_link_record.h"
 #include "core/clock.h"
 #include "core/message_target.h"
@@ -34,6 +35,7 @@
 #include "platform/update_check.h"
 #include "ui/init_dlg.h"
 #include "ui/message_hub.h"
+#include "ui/order_change_ask.h"
 #include "ui/order_detail_dlg.h"
 #include "ui/order_dlg.h"
 #include "ui/settings_host.h"
@@ -173,10 +175,10 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     std::intptr_t OnDeliveryModify(OrderRecord* order, std::string* text);
     std::intptr_t OnDeliveryCancel(OrderRecord* order, std::string* text);
     std::intptr_t OnDeliveryFeeCheck(const std::string* request, std::string* reply);
-    std::intptr_t OnOrderAccept(OrderRecord* order, std::string* reply);
-    std::intptr_t OnOrderDeliver(OrderRecord* order, std::string* reply);
-    std::intptr_t OnOrderComplete(OrderRecord* order, std::string* reply);
-    std::intptr_t OnOrderCancel(OrderRecord* order, std::string* reply);
+    // WM_ORDER_ACCEPT ("M"), WM_ORDER_DELIVER ("D"), WM_ORDER_COMPLETE ("E"),
+    // WM_ORDER_CANCEL ("C"): the change of an OrderChangeAsk started beside the window (0), or
+    // refused at once (non-zero, nothing started).
+    std::intptr_t OnOrderChange(const std::any& payload, const char* status);
     std::intptr_t OnOrderRedraw();
     std::intptr_t OnAlarmStop();
     // Starts the report of completed orders on its worker (or leaves it to the run going).
@@ -193,8 +195,10 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     std::intptr_t OnOrderPollState(const OrderPollState* state);
     // The order thread's writes fail or work again: staff are told once each way.
     std::intptr_t OnOrderStoreState(const OrderStoreState* state);
-    // Asks for newer files; the navigation panel shows whether one waits and asks about it.
+    // Asks for newer files beside the window; once the answer is in, the navigation panel shows
+    // whether one waits and asks about it (TakeUpdateCheck).
     std::intptr_t OnUpdateCheck();
+    void TakeUpdateCheck(UpdateInfo& checked, const std::string& sentKey);
     // A click on the notification-area icon: the left button opens its menu.
     std::intptr_t OnTrayNotify(std::intptr_t mouseMessage);
 
@@ -218,13 +222,11 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     void OnTrayExit();
 
     // ---- Store state ----
-    // Reads the state from the platform and returns it: 1 selling, 0 paused, any other value a
-    // failed read. The store button follows: OPEN, CLOSED, or its unknown face until the next
-    // read.
-    int LoadShopState();
-    // The store button: reads the state and asks the platform for the other one. The button
-    // shows the new state once the platform took it; a refusal keeps the state just read and
-    // shows the platform's message; a failed read asks nothing and says so.
+    // The store button: reads the state and asks the platform for the other one, each beside
+    // the window, which is busy until the last answer. The button follows the state read
+    // (OPEN, CLOSED, or its unknown face after a failed read), then shows the new state once
+    // the platform took it; a refusal keeps the state just read and shows the platform's
+    // message; a failed read asks nothing and says so.
     void ToggleShopState();
 
     // ---- State thread ----
@@ -307,8 +309,10 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     std::intptr_t Dispatch(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
                            const std::any& payload);
     std::int64_t OnPresenceMessage(const PresenceMessage& message);
-    // The change of one status letter reported to the platform and applied to the order.
-    std::intptr_t ChangeOrder(OrderRecord* order, const char* status, std::string* reply);
+    // The platform's answer to an order change, applied to the open order it was asked on and
+    // then handed to the detail that asked.
+    void FinishOrderChange(const OrderChangeAsk& ask, const std::string& status,
+                           const std::string& askedFrom, int result, const std::string& reply);
     void PostQuitMessage(int exitCode);
     void EndDialog();
 
@@ -316,6 +320,8 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     void SetUpTrayIcon();
     void RepositionControls();
     void SetShopButton(std::uintptr_t state);
+    // The second half of ToggleShopState: asks for `wanted` (1 selling, 0 paused).
+    void ChangeShopState(int wanted, std::shared_ptr<BusyHold> busy);
     void ShowShopState(int open);
     void RestoreFromTray();
 
@@ -347,9 +353,16 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     std::intptr_t OnStartupExchange(std::uintptr_t step, const std::any& answer);
     // The workers, once the window was first painted and the stores are in.
     void FinishStartup();
-    // What every orderly end runs: the dialogs over the window ended, every worker stopped and
-    // joined, the containers freed, the databases closed.
+    // The close's first part, wherever it is asked for (inside a dialog's loop too): the program
+    // marked as ending, every pending exchange cut short, the dialogs over the window ended and
+    // the window's loop told to return.
+    void BeginClose();
+    // The teardown, once the window's loop has returned (OnDestroy): every exchange's worker and
+    // every other worker joined, the print thread stopped, the containers freed, the databases
+    // closed.
     void EndWork();
+    // The rest of a hand-over to the launcher, after the teardown.
+    void FinishHandOver();
     void StopWorkers();
     void FreeContainers();
     void CloseDatabases();
@@ -388,12 +401,12 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     std::jthread m_logoutCall;               // the platform logout, which the end waits for
     std::stop_source m_logoutDone;           // stopped once the logout has its answer
     std::uint64_t m_logoutStartTick = 0;
-    bool m_signOutAtQuit = false;  // the logout of a quit: waited for kSignOutBoundAtQuit
-    std::jthread m_startupExchange;          // the start-up's exchange with the platform
-    std::jthread m_launcherSwap;             // the launcher's replacement put in place
-    bool m_firstPaintSeen = false;  // painted once: OnFirstPaint is on its way
-    bool m_firstPaintDone = false;  // OnFirstPaint ran
-    bool m_storesSynced = false;    // the start-up's store sync and state read are in
+    bool m_signOutAtQuit = false;    // the logout of a quit: waited for kSignOutBoundAtQuit
+    std::jthread m_startupExchange;  // the start-up's exchange with the platform
+    std::jthread m_launcherSwap;     // the launcher's replacement put in place
+    bool m_firstPaintSeen = false;   // painted once: OnFirstPaint is on its way
+    bool m_firstPaintDone = false;   // OnFirstPaint ran
+    bool m_storesSynced = false;     // the start-up's store sync and state read are in
     bool m_workersStarted = false;
     // The start's own change to the in-progress view is on its way (OnTabChange).
     bool m_startTabPending = false;
@@ -421,8 +434,13 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     MessageHub m_hub;
     QEventLoop m_loop;
     int m_exitCode = 0;
-    bool m_closed = false;     // OnClose or the hand-over to the launcher ran
-    bool m_destroyed = false;  // OnDestroy ran
+    bool m_closed = false;  // OnClose or the hand-over to the launcher ran
+    struct HandOver {
+        int exitCode = 0;
+        std::function<void()> beforeLauncher;
+    };
+    std::optional<HandOver> m_handOver;  // asked for: runs after the teardown
+    bool m_destroyed = false;            // OnDestroy ran
     std::unique_ptr<SingleInstanceLock> m_instance;
     std::unique_ptr<PresenceServer> m_presence;
     std::unique_ptr<ShutdownSignalNotifier> m_shutdownSignals;

@@ -9,7 +9,7 @@
 
 #include "controls/colorref.h"
 #include "controls/font.h"
-#include "controls/gui_thread_call.h"
+#include "controls/pending_exchange.h"
 #include "controls/res_picture.h"
 #include "core/log.h"
 #include "core/messages.h"
@@ -247,51 +247,65 @@ void CTessaroDlg::OnSysCommand(unsigned id) {
 // Store state
 
 void CTessaroDlg::OnBnClickedOpen() {
-    // Both exchanges wait beside the window, which paints on and takes no input meanwhile.
-    BusyWindow busy(*this);
     ToggleShopState();
 }
 
-int CTessaroDlg::LoadShopState() {
+void CTessaroDlg::ToggleShopState() {
+    // Both exchanges wait beside the window, which paints on and takes no input until the
+    // second answer is in (one hold through both).
+    auto busy = std::make_shared<BusyHold>(this);
     const CZentoba account = AccountCopy();
-    ZentobaStoreStates fetched;
-    RunBesideGuiThread([&] {
-        fetched = FetchZentobaStoreState(account);
-        return 0;
-    });
-    int open = ApplyZentobaStoreState(fetched);
-    ShowShopState(open);
-    return open;
+    StartExchange<ZentobaStoreStates>(
+        AnswerTarget(this), "store state read",
+        [account](std::stop_token) { return FetchZentobaStoreState(account); },
+        [this, busy](ZentobaStoreStates& fetched) {
+            const int open = ApplyZentobaStoreState(fetched);
+            ShowShopState(open);
+            // Without the state there is nothing to turn round: the store stays as it is.
+            if (open != 0 && open != 1) {
+                busy->Release();
+                LogPrint('e', "[CTessaroDlg::ToggleShopState] the store state was not read [%d]",
+                         open);
+                ShowMessage(
+                    "매장 영업상태를 확인하지 못해 바꾸지 않았습니다.\n인터넷 연결을 확인한 뒤 "
+                    "다시 "
+                    "눌러 주세요.",
+                    MB_OK | MB_ICONWARNING, kMainWindowTitle);
+                return;
+            }
+            ChangeShopState(open == 0 ? 1 : 0, busy);
+        },
+        /*holdBusy=*/false);
 }
 
-void CTessaroDlg::ToggleShopState() {
-    const int open = LoadShopState();
-    // Without the state there is nothing to turn round: the store stays as it is.
-    if (open != 0 && open != 1) {
-        LogPrint('e', "[CTessaroDlg::ToggleShopState] the store state was not read [%d]", open);
-        ShowMessage(
-            "매장 영업상태를 확인하지 못해 바꾸지 않았습니다.\n인터넷 연결을 확인한 뒤 다시 눌러 "
-            "주세요.",
-            MB_OK | MB_ICONWARNING, kMainWindowTitle);
-        return;
-    }
-    const int wanted = open == 0 ? 1 : 0;
-    std::string reply;
-    CZentoba account = AccountCopy();
-    const std::intptr_t changed =
-        RunBesideGuiThread([&] { return account.ChangeZentobaStoreState(wanted, reply); });
-    if (changed != 0) {
-        // The platform kept the state it just confirmed, and so does the button; the client
-        // has logged the code and the exchange.
-        std::string message = TaggedValue(reply, "MESSAGE");
-        if (message.empty()) message = "Zentoba 서버의 응답이 없습니다.";
-        ShowMessage(std::string(wanted ? "매장 영업을 시작하지 못했습니다."
-                                       : "매장 영업을 멈추지 못했습니다.") +
-                        "\n" + message,
-                    MB_OK | MB_ICONWARNING, kMainWindowTitle);
-        return;
-    }
-    SetShopButton(static_cast<std::uintptr_t>(wanted));
+void CTessaroDlg::ChangeShopState(int wanted, std::shared_ptr<BusyHold> busy) {
+    struct Changed {
+        std::intptr_t result = 0;
+        std::string reply;
+    };
+    StartExchange<Changed>(
+        AnswerTarget(this), "store state change",
+        [account = AccountCopy(), wanted](std::stop_token) mutable {
+            Changed changed;
+            changed.result = account.ChangeZentobaStoreState(wanted, changed.reply);
+            return changed;
+        },
+        [this, busy, wanted](Changed& changed) {
+            busy->Release();
+            if (changed.result != 0) {
+                // The platform kept the state it just confirmed, and so does the button; the
+                // client has logged the code and the exchange.
+                std::string message = TaggedValue(changed.reply, "MESSAGE");
+                if (message.empty()) message = "Zentoba 서버의 응답이 없습니다.";
+                ShowMessage(std::string(wanted ? "매장 영업을 시작하지 못했습니다."
+                                               : "매장 영업을 멈추지 못했습니다.") +
+                                "\n" + message,
+                            MB_OK | MB_ICONWARNING, kMainWindowTitle);
+                return;
+            }
+            SetShopButton(static_cast<std::uintptr_t>(wanted));
+        },
+        /*holdBusy=*/false);
 }
 
 void CTessaroDlg::ShowShopState(int open) {
@@ -384,7 +398,8 @@ void CTessaroDlg::paintEvent(QPaintEvent*) {
     if (!m_firstPaintSeen) {
         m_firstPaintSeen = true;
         // Queued: it runs once this paint, children and all, has gone out.
-        QMetaObject::invokeMethod(this, [this] { OnFirstPaint(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { OnFirstPaint(); }, Qt::QueuedConnection);
     }
 }
 

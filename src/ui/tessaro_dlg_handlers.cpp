@@ -2,7 +2,8 @@
 #include <functional>
 #include <mutex>
 
-#include "controls/gui_thread_call.h"
+#include "controls/pending_exchange.h"
+#include "controls/qt_prompter.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/messages.h"
@@ -12,11 +13,14 @@
 #include "db/print_done_dao.h"
 #include "dispatch/dispatch_frame.h"
 #include "platform/order_change.h"
+#include "platform/order_store.h"
 #include "platform/settled_order_report.h"
 #include "platform/shared_state.h"
+#include "platform/zentoba_reply.h"
 #include "printing/print_order.h"
 #include "printing/print_thread.h"
 #include "ui/main_window_services.h"
+#include "ui/order_change_ask.h"
 #include "ui/order_change_text.h"
 #include "ui/tessaro_dlg.h"
 
@@ -106,68 +110,129 @@ std::intptr_t CTessaroDlg::OnSettingsChanged() {
 // the dispatcher changes it under g_csOrderMap.
 std::intptr_t CTessaroDlg::OnDeliverySubmit(OrderRecord* order, std::string* text) {
     if (!order || !text) return -1;
-    return RunBesideGuiThread([order, text] {
-        std::string reply;
-        int result = GetMainWindowServices().DeliverySubmit(*order, reply, *text);
-        *text = reply;
-        return result;
-    });
+    // FIXME(waits): the request becomes an exchange with a posted answer.
+    std::string reply;
+    int result = GetMainWindowServices().DeliverySubmit(*order, reply, *text);
+    *text = reply;
+    return result;
 }
 
 std::intptr_t CTessaroDlg::OnDeliveryModify(OrderRecord* order, std::string* text) {
     if (!order || !text) return -1;
-    return RunBesideGuiThread([order, text] {
-        std::string reply;
-        int result = GetMainWindowServices().DeliveryModify(*order, reply, *text);
-        *text = reply;
-        return result;
-    });
+    // FIXME(waits): the request becomes an exchange with a posted answer.
+    std::string reply;
+    int result = GetMainWindowServices().DeliveryModify(*order, reply, *text);
+    *text = reply;
+    return result;
 }
 
 std::intptr_t CTessaroDlg::OnDeliveryCancel(OrderRecord* order, std::string* text) {
     if (!order || !text) return -1;
-    return RunBesideGuiThread([order, text] {
-        std::string reply;
-        int result = GetMainWindowServices().DeliveryCancel(*order, reply, *text);
-        *text = reply;
-        return result;
-    });
+    // FIXME(waits): the request becomes an exchange with a posted answer.
+    std::string reply;
+    int result = GetMainWindowServices().DeliveryCancel(*order, reply, *text);
+    *text = reply;
+    return result;
 }
 
 std::intptr_t CTessaroDlg::OnDeliveryFeeCheck(const std::string* request, std::string* reply) {
     if (!request || !reply) return -1;
-    return RunBesideGuiThread(
-        [request, reply] { return GetMainWindowServices().DeliveryFeeCheck(*reply, *request); });
+    // FIXME(waits): the request becomes an exchange with a posted answer.
+    return GetMainWindowServices().DeliveryFeeCheck(*reply, *request);
 }
 
-// An order change waits for the platform beside the window's thread; the screen that asked
-// (the order's detail over the window) takes no input meanwhile, and the window paints on.
-std::intptr_t CTessaroDlg::ChangeOrder(OrderRecord* order, const char* status,
-                                       std::string* reply) {
-    if (!order || !reply) return -1;
-    QWidget* asking = QApplication::activeModalWidget();
-    BusyWindow busy(asking ? *asking : static_cast<QWidget&>(*this));
-    return ZentobaOrderChange(OrderChangeText(*order, status), *order, *reply,
-                              [](const std::function<int()>& exchange) {
-                                  return static_cast<int>(
-                                      RunBesideGuiThread([&exchange] { return exchange(); }));
-                              });
+namespace {
+
+struct OrderChangeReply {
+    int result = 0;
+    std::string reply;
+};
+
+}  // namespace
+
+// An order change waits for the platform beside the window's thread, on a copy of the account
+// and of the request; the detail that asked is busy meanwhile and the window goes on. The
+// answer is applied here, on the window's thread, once it is in (FinishOrderChange).
+std::intptr_t CTessaroDlg::OnOrderChange(const std::any& payload, const char* status) {
+    const auto* held = std::any_cast<std::shared_ptr<OrderChangeAsk>>(&payload);
+    if (!held || !*held) return -1;
+    std::shared_ptr<OrderChangeAsk> ask = *held;
+    CZentoba account;
+    std::string askedFrom;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        if (!g_pZentoba) {
+            LogPrint('e', "Zentoba order change fail.");
+            return kZentobaUnreadable;
+        }
+        account = *g_pZentoba;
+        const OrderRecord* record =
+            FindOpenedRecord(m_mapOrder, ask->opened, ask->order.app_nm, ask->order.app_order_id);
+        askedFrom = record ? record->order_status : ask->order.order_status;
+    }
+    OrderChangeRequest request = ReadOrderChangeText(OrderChangeText(ask->order, status));
+    // The detail is busy until the answer is in or dropped; the window applies the answer
+    // whatever became of the detail meanwhile, so the hold goes with the answer, not the target.
+    auto busy = std::make_shared<BusyHold>(ask->target.Screen());
+    const bool started = StartExchange<OrderChangeReply>(
+        AnswerTarget(), std::string("order change ") + status + " of " + ask->order.app_order_id,
+        [account, request](std::stop_token) mutable {
+            OrderChangeReply answer;  // the request's done flag is the worker's own
+            answer.result = account.SetZentobaOrderChange(request, answer.reply);
+            return answer;
+        },
+        [this, ask, status = std::string(status), askedFrom, busy](OrderChangeReply& answer) {
+            busy->Release();
+            FinishOrderChange(*ask, status, askedFrom, answer.result, answer.reply);
+        },
+        /*holdBusy=*/false);
+    return started ? 0 : -1;
 }
 
-std::intptr_t CTessaroDlg::OnOrderAccept(OrderRecord* order, std::string* reply) {
-    return ChangeOrder(order, "M", reply);
-}
-
-std::intptr_t CTessaroDlg::OnOrderDeliver(OrderRecord* order, std::string* reply) {
-    return ChangeOrder(order, "D", reply);
-}
-
-std::intptr_t CTessaroDlg::OnOrderComplete(OrderRecord* order, std::string* reply) {
-    return ChangeOrder(order, "E", reply);
-}
-
-std::intptr_t CTessaroDlg::OnOrderCancel(OrderRecord* order, std::string* reply) {
-    return ChangeOrder(order, "C", reply);
+void CTessaroDlg::FinishOrderChange(const OrderChangeAsk& ask, const std::string& status,
+                                    const std::string& askedFrom, int result,
+                                    const std::string& reply) {
+    OrderChangeOutcome outcome;
+    outcome.result = result;
+    outcome.reply = reply;
+    outcome.order = ask.order;
+    if (result != 0) {
+        // The order stays as it was: a refused cancel must not leave a live order masked.
+        LogPrint('e', "Zentoba order change fail.");
+        outcome.verdict = OrderChangeVerdict::Refused;
+    } else {
+        // What the platform took is the order's state, checked against the open order as it is
+        // now: the answer never undoes a state that came meanwhile.
+        std::lock_guard lock(g_csOrderMap);
+        OrderRecord* record =
+            FindOpenedRecord(m_mapOrder, ask.opened, ask.order.app_nm, ask.order.app_order_id);
+        if (record && record->order_status == status) {
+            outcome.verdict = OrderChangeVerdict::AlreadyThere;
+        } else if (!record || record->order_status != askedFrom) {
+            outcome.verdict = OrderChangeVerdict::StateChanged;
+            outcome.state = OrderStateWords(record);
+            LogPrint('w',
+                     "[CTessaroDlg] order %s: the platform took %s, but the order is %s by now; "
+                     "nothing applied",
+                     ask.order.app_order_id.c_str(), status.c_str(),
+                     record ? record->order_status.c_str() : "no longer open");
+        } else {
+            record->wait_time = ask.order.wait_time;
+            record->cancel_code = ask.order.cancel_code;
+            ApplyOrderChange(*record, status);
+            outcome.verdict = OrderChangeVerdict::Applied;
+        }
+        if (record) outcome.order = *record;
+    }
+    if (outcome.verdict == OrderChangeVerdict::Applied) {
+        // Stored beside the window: a locked database is a failed write with the order-store
+        // notice, retried by the order thread, never a change staff are told failed.
+        RequestOrderWrite();
+        Post(WM_ORDER_REDRAW);
+    }
+    if (!ask.answer || !ask.target.StillAsking()) return;
+    BoxOwnerScope owner(ask.target.Screen());
+    ask.answer(outcome);
 }
 
 std::intptr_t CTessaroDlg::OnOrderRedraw() {

@@ -1,6 +1,6 @@
 #include <utility>
 
-#include "controls/gui_thread_call.h"
+#include "controls/pending_exchange.h"
 #include "core/log.h"
 #include "core/messages.h"
 #include "platform/update_check.h"
@@ -118,18 +118,30 @@ std::intptr_t CTessaroDlg::OnUpdateCheck() {
     if (m_updateCheckRunning) return 0;
     m_updateCheckRunning = true;
     UpdateOwnVersionRows(m_updateInfo);
-    // The server is waited for beside the window; the check fills its own copy.
+    // The server is waited for beside the window, which holds nothing busy for it: the check
+    // fills its own copy, taken in once it is back.
     UpdateInfo checked = m_updateInfo;
-    const std::string sentKey = checked.CERT_KEY;
-    RunBesideGuiThread([&checked] { return CheckUpdateInfo(checked); });
+    m_updateCheckRunning = StartExchange<UpdateInfo>(
+        AnswerTarget(this), "update check",
+        [checked](std::stop_token) mutable {
+            CheckUpdateInfo(checked);
+            return checked;
+        },
+        [this, sentKey = checked.CERT_KEY](UpdateInfo& answer) {
+            TakeUpdateCheck(answer, sentKey);
+        },
+        /*holdBusy=*/false);
+    return 0;
+}
+
+void CTessaroDlg::TakeUpdateCheck(UpdateInfo& checked, const std::string& sentKey) {
+    m_updateCheckRunning = false;
     // A key the report renewed meanwhile stays, unless the server gave another.
     if (checked.CERT_KEY == sentKey) checked.CERT_KEY = m_updateInfo.CERT_KEY;
     m_updateInfo = std::move(checked);
-    m_updateCheckRunning = false;
     const bool pending = !m_updateInfo.updates.empty();
     m_tabDlg.ShowUpdatePending(pending);
     // Asked again at every check (every 30 minutes) until the owner takes the update, but
     // never over a question still unanswered.
     if (pending) m_tabDlg.UpdatePrompt();
-    return 0;
 }

@@ -2,7 +2,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "controls/gui_thread_call.h"
+#include "controls/pending_exchange.h"
 #include "controls/shutdown_notifier.h"
 #include "core/alert_sound.h"
 #include "core/clock.h"
@@ -18,6 +18,7 @@
 #include "os/program_files.h"
 #include "os/shutdown_signals.h"
 #include "os/single_instance.h"
+#include "platform/order_store.h"
 #include "platform/shared_state.h"
 #include "printing/print_thread.h"
 #include "ui/main_window_services.h"
@@ -127,8 +128,6 @@ void CTessaroDlg::StateThreadProc(std::stop_token stop) {
 // Shut-down
 
 void CTessaroDlg::StopWorkers() {
-    // A worker waiting in Send or in a message box must not hold up its own join.
-    CancelGuiThreadCalls();
     for (std::jthread* worker : {&m_startupExchange, &m_launcherSwap}) {
         if (!worker->joinable()) continue;
         worker->request_stop();
@@ -140,6 +139,8 @@ void CTessaroDlg::StopWorkers() {
         m_statusThreadStarted = false;
     }
     if (m_orderThread.State() != 0) m_orderThread.OrderThreadStop();
+    // What the screens changed last is written before the databases close.
+    StopOrderWriter();
     if (m_checkThread.State() != 0) m_checkThread.CheckThreadStop();
     // Before the databases close: a run that is stopped still marks what was confirmed.
     m_reporter.Stop();
@@ -198,21 +199,31 @@ void CTessaroDlg::CloseDatabases() {
     if (g_pSettingsDb == &m_dbSettings) g_pSettingsDb = nullptr;
 }
 
-void CTessaroDlg::EndWork() {
-    // Dialogs open over the window (the new-order popup, an order's detail, a box) run their
-    // own loops inside the window's: they are ended first, or the window could never return.
+void CTessaroDlg::BeginClose() {
+    // From here on nothing new starts and every exchange a screen or the update check started
+    // is cut short; the answers that still come are dropped.
+    MarkProgramEnding();
+    if (m_startupExchange.joinable()) m_startupExchange.request_stop();
     GetAlertSound().Stop();
+    // Dialogs open over the window (the new-order popup, an order's detail, a box, a busy one
+    // too) run their own loops inside the window's: they are ended, and the code that resumes
+    // after them opens nothing more. The window's loop then returns once every one of them
+    // has, and the teardown runs from there (DoModal).
     EndModalDialogs(this);
-    // A delivery request still out may write the order database and read the shared maps:
-    // it ends before they go. A box it asks for is answered first, or it could never end.
-    CancelGuiThreadCalls();
-    WaitForBesideJobs();
+    EndDialog();
+}
+
+void CTessaroDlg::EndWork() {
+    BeginTeardown();
+    // A delivery request still out may write the order database: every exchange's worker
+    // (each ended by the abort) is joined before the databases go.
+    JoinExchanges();
     // A history search reads the order database until it is told to end.
     if (m_history) m_history->StopSearch();
     // Every worker ends before the locks are taken: a worker that has to finish a pass under
     // one of them could never be joined while this thread holds it.
     StopWorkers();
-    StopPrintThread();
+    if (GetPrintThread().Running()) StopPrintThread();
     FreeContainers();
     CloseDatabases();
 }
@@ -221,8 +232,7 @@ void CTessaroDlg::OnClose() {
     if (m_closed) return;
     m_closed = true;
     LogPrint('d', "OnClose start");
-    EndWork();
-    EndDialog();
+    BeginClose();
     LogPrint('d', "OnClose end");
 }
 
@@ -235,12 +245,13 @@ void CTessaroDlg::OnDestroy() {
     if (m_destroyed) return;
     m_destroyed = true;
     LogPrint('d', "OnDestroy start");
-    StopStateThread();
     // A start-up that ended early comes here without the close.
-    StopWorkers();
-    if (GetPrintThread().Running()) StopPrintThread();
-    FreeContainers();
-    CloseDatabases();
+    if (!ProgramEnding()) MarkProgramEnding();
+    // The state thread goes first: one still running would tell a launcher started by the
+    // hand-over to exit at once.
+    StopStateThread();
+    EndWork();
+    if (m_handOver) FinishHandOver();
     m_presence.reset();
     m_shutdownSignals.reset();
     m_splash.hide();
@@ -254,8 +265,8 @@ void CTessaroDlg::ZentobaLogout() {
     if (m_logoutCall.joinable()) return;
     m_logoutStartTick = GetClock().TickMs();
     // The request carries a copy of the account: the window goes on, and may end, meanwhile.
-    m_logoutCall = std::jthread(
-        [account = AccountCopy(), done = m_logoutDone](std::stop_token stop) mutable {
+    m_logoutCall =
+        std::jthread([account = AccountCopy(), done = m_logoutDone](std::stop_token stop) mutable {
             // Cut short at quit once its bound has passed.
             HttpAbortScope abort(stop);
             account.ZentobaLogout();
@@ -269,17 +280,20 @@ void CTessaroDlg::HandOverToLauncher(int exitCode, std::function<void()> beforeL
     LogPrint('i', "[CTessaroDlg] handing over to Zentoba Launcher");
     hide();
     m_trayIcon.hide();
-    // The state thread goes first and every worker is joined: a state thread still running
-    // would tell the new launcher to exit at once.
-    EndWork();
-    // The launcher looks for this window and probes this instance's lock before it signs in:
-    // neither may be there any more.
+    // The hand-over itself follows the teardown, once the window's loop has returned.
+    m_handOver = HandOver{exitCode, std::move(beforeLauncher)};
+    BeginClose();
+}
+
+void CTessaroDlg::FinishHandOver() {
+    // Every worker is joined by now. The launcher looks for this window and probes this
+    // instance's lock before it signs in: neither may be there any more.
     m_presence.reset();
     m_instance.reset();
-    if (beforeLauncher) beforeLauncher();
+    if (m_handOver->beforeLauncher) m_handOver->beforeLauncher();
     StartLauncher();
-    m_exitCode = exitCode;
-    EndDialog();
+    m_exitCode = m_handOver->exitCode;
+    m_handOver.reset();
 }
 
 bool CTessaroDlg::StartLauncher() {

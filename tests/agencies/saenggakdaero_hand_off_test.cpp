@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -172,6 +173,15 @@ class SaenggakdaeroHandOffTest : public ::testing::Test {
         SetLogLevel(0);
     }
     void Sql(const std::string& statement) { settingsDb.Execute(statement, {}); }
+    // The outcome the hand-off reports, from the print thread or at once.
+    HandOffOutcome HandOff(const OrderRecord& order) {
+        std::promise<HandOffOutcome> outcome;
+        auto future = outcome.get_future();
+        SaenggakdaeroSerialHandOff(session, order,
+                                   [&outcome](const HandOffOutcome& o) { outcome.set_value(o); });
+        EXPECT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        return future.get();
+    }
 
     TempProgramFolder folder;
     FakeClock clock;
@@ -183,7 +193,7 @@ class SaenggakdaeroHandOffTest : public ::testing::Test {
 
 TEST_F(SaenggakdaeroHandOffTest, TheTicketGoesToTheStorePrintersPort) {
     const OrderRecord order = HandedOrder();
-    ASSERT_TRUE(SaenggakdaeroSerialHandOff(session, order)) << folder.ReadLog();
+    ASSERT_TRUE(HandOff(order).handedOver) << folder.ReadLog();
     const std::string received = pty.Received();
     EXPECT_EQ(received, SaenggakdaeroHandOffFrame(SaenggakdaeroTicket(order)).value());
 
@@ -214,7 +224,7 @@ TEST_F(SaenggakdaeroHandOffTest, TheTicketGoesToTheStorePrintersPort) {
     EXPECT_EQ(folder.ReadLog().find("010-1234-5678"), std::string::npos);
 
     // The port is free again for the receipts.
-    ASSERT_TRUE(SaenggakdaeroSerialHandOff(session, order));
+    ASSERT_TRUE(HandOff(order).handedOver);
 }
 
 // The agency's program reads the store printer's port, where the tickets go too: the hand-off
@@ -240,11 +250,12 @@ TEST_F(SaenggakdaeroHandOffTest, TheHandOffWaitsForTheTicketOnThePort) {
         pty.ReleaseOutput();
     });
     const OrderRecord order = HandedOrder();
-    EXPECT_TRUE(SaenggakdaeroSerialHandOff(session, order)) << folder.ReadLog();
+    EXPECT_TRUE(HandOff(order).handedOver) << folder.ReadLog();
     returned = true;
     printer.join();
     g_serialPrinter.SetWriteTimeout(std::chrono::milliseconds(5000));
-    EXPECT_EQ(pty.Received(), ticket + SaenggakdaeroHandOffFrame(SaenggakdaeroTicket(order)).value());
+    EXPECT_EQ(pty.Received(),
+              ticket + SaenggakdaeroHandOffFrame(SaenggakdaeroTicket(order)).value());
     EXPECT_TRUE(prompter.Texts().empty());
 }
 
@@ -253,10 +264,9 @@ TEST_F(SaenggakdaeroHandOffTest, WithoutAPortNothingIsWrittenAndStaffAreTold) {
         SCOPED_TRACE(linkCode);
         OrderRecord order = HandedOrder();
         order.app_link_code = linkCode;
-        TestPrompter boxes;
-        EXPECT_FALSE(SaenggakdaeroSerialHandOff(session, order));
-        ASSERT_EQ(boxes.Texts().size(), 1u);
-        EXPECT_EQ(boxes.Texts()[0],
+        const HandOffOutcome outcome = HandOff(order);
+        EXPECT_FALSE(outcome.handedOver);
+        EXPECT_EQ(outcome.failureText,
                   "생각대로 접수 프로그램으로 주문을 보내지 못했습니다.\n매장의 프린터 포트가 "
                   "설정되어 있지 않습니다.\n출력물 설정에서 프린터 포트를 확인해 주세요.");
     }
@@ -269,12 +279,12 @@ TEST_F(SaenggakdaeroHandOffTest, WithoutAPortNothingIsWrittenAndStaffAreTold) {
 TEST_F(SaenggakdaeroHandOffTest, ATicketTooLongForOneFrameIsNotSentAndStaffAreTold) {
     OrderRecord order = HandedOrder();
     order.dlvy_memo = std::string(131072, 'm');
-    EXPECT_FALSE(SaenggakdaeroSerialHandOff(session, order));
-    EXPECT_EQ(prompter.Texts(),
-              std::vector<std::string>{
-                  "생각대로 접수 프로그램으로 주문을 보내지 못했습니다.\n주문의 주소와 메모가 너무 "
-                  "길어 한 번에 보낼 수 없습니다.\n생각대로 접수 프로그램에 주문을 직접 입력해 "
-                  "주세요."});
+    const HandOffOutcome outcome = HandOff(order);
+    EXPECT_FALSE(outcome.handedOver);
+    EXPECT_EQ(outcome.failureText,
+              "생각대로 접수 프로그램으로 주문을 보내지 못했습니다.\n주문의 주소와 메모가 너무 "
+              "길어 한 번에 보낼 수 없습니다.\n생각대로 접수 프로그램에 주문을 직접 입력해 "
+              "주세요.");
     EXPECT_EQ(pty.Received(), "");
     const std::string log = folder.ReadLog();
     EXPECT_NE(log.find("[SaenggakdaeroSerialHandOff] the ticket of "), std::string::npos);
@@ -284,10 +294,10 @@ TEST_F(SaenggakdaeroHandOffTest, ATicketTooLongForOneFrameIsNotSentAndStaffAreTo
 
 TEST_F(SaenggakdaeroHandOffTest, APortThatCannotBeOpenedIsNamed) {
     folder.SetSetting("serial", "COM9", "/dev/zentoba-no-such-port");
-    EXPECT_FALSE(SaenggakdaeroSerialHandOff(session, HandedOrder()));
-    EXPECT_EQ(prompter.Texts(),
-              std::vector<std::string>{
-                  "장치를 찾을수 없습니다.\n생각대로 접수 프로그램의 포트(COM9)를 확인해 주세요."});
+    const HandOffOutcome outcome = HandOff(HandedOrder());
+    EXPECT_FALSE(outcome.handedOver);
+    EXPECT_EQ(outcome.failureText,
+              "장치를 찾을수 없습니다.\n생각대로 접수 프로그램의 포트(COM9)를 확인해 주세요.");
     EXPECT_NE(folder.ReadLog().find("[CSerialPrinter::Open] COM9 (/dev/zentoba-no-such-port)"),
               std::string::npos);
     EXPECT_EQ(folder.ReadLog().find("Print connect end"), std::string::npos);

@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "controls/gui_thread_call.h"
+#include "controls/pending_exchange.h"
 #include "controls/qt_prompter.h"
 #include "support/shown_text.h"
 
@@ -67,7 +67,7 @@ class Answerer {
 // A box shows an agency's or the platform's text as it is, and opens on top of the window that
 // asked for it: the modal window whose code runs, else the active one. So does a save dialog.
 TEST(QtPrompterBoxes, ShowTheirTextAsItIsOnTopOfTheWindowThatAsked) {
-    ResumeGuiThreadCalls();
+    ResetProgramPhase();
     QtPrompter prompter("Zentoba Plus");
     QDialog window;
     window.setModal(true);
@@ -101,7 +101,7 @@ TEST(QtPrompterBoxes, ShowTheirTextAsItIsOnTopOfTheWindowThatAsked) {
 
 // A box whose window goes while it is open goes with it, answered with its cautious choice.
 TEST(QtPrompterBoxes, ABoxGoesWithItsWindow) {
-    ResumeGuiThreadCalls();
+    ResetProgramPhase();
     QtPrompter prompter("Zentoba Plus");
     QPointer<QDialog> window = new QDialog;
     window->setModal(true);

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "controls/gui_thread_call.h"
+#include "controls/pending_exchange.h"
 #include "support/temp_program_folder.h"
 
 namespace {
@@ -42,7 +42,7 @@ QString AnswerNextSaveDialog(const QString& file) {
 // The save dialog opens in the user's documents folder (the home folder without one), not
 // where the program was started, and later in the folder the last save chose.
 TEST(QtPrompterSaveDialog, OpensInTheDocumentsFolderThenInTheLastOneUsed) {
-    ResumeGuiThreadCalls();
+    ResetProgramPhase();
     QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!QDir(documents).exists()) documents = QDir::homePath();
     ASSERT_NE(QDir(documents).absolutePath(), QDir::currentPath());

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/gui_thread_call.h"
+#include "controls/pending_exchange.h"
 #include "controls/qt_prompter.h"
 
 namespace {
@@ -27,7 +27,7 @@ TEST(QtKoreanTranslation, MessageBoxButtonsReadKorean) {
     ASSERT_TRUE(InstallQtKoreanTranslation(translator))
         << "qtbase_ko.qm of the package qt6-translations-l10n";
     const char* shots = std::getenv("ZENTOBA_SCREENSHOT_DIR");
-    ResumeGuiThreadCalls();
+    ResetProgramPhase();
 
     struct Case {
         const char* name;

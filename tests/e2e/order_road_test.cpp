@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +40,7 @@
 #include "support/yeoksam_delivery.h"
 #include "ui/delivery_popup_dlg.h"
 #include "ui/modal_script.h"
+#include "ui/order_change_ask.h"
 #include "ui/order_proc_dlvy_agc_list_dlg.h"
 #include "ui/order_proc_dlvy_call_dlg.h"
 #include "ui/order_proc_dlvy_detail_dlg.h"
@@ -293,12 +295,16 @@ TEST_F(OrderRoadTest, NewOrderIsAlertedAcceptedPrintedDeliveredCompletedAndRepor
 
     // ---- The order is completed ----
     OrderRecord call = called;
-    std::string reply;
-    ASSERT_EQ(dlg.Send(WM_ORDER_COMPLETE, reinterpret_cast<std::uintptr_t>(&call),
-                       reinterpret_cast<std::intptr_t>(&reply)),
-              0)
-        << reply;
-    CopyIntoOpenOrders(dlg, call);
+    // Asked as a detail asks, answered as the window answers: posted, once the platform took it.
+    auto ask = std::make_shared<OrderChangeAsk>();
+    ask->order = call;
+    std::optional<OrderChangeOutcome> outcome;
+    ask->answer = [&outcome](const OrderChangeOutcome& o) { outcome = o; };
+    ASSERT_EQ(dlg.Send(WM_ORDER_COMPLETE, 0, 0, ask), 0);
+    ASSERT_TRUE(PumpUntil([&] { return outcome.has_value(); }));
+    ASSERT_EQ(outcome->verdict, OrderChangeVerdict::Applied) << outcome->reply;
+    call = outcome->order;
+    ASSERT_TRUE(PumpUntil([&] { return StoredOrder("order_status") == "E"; }));
     const auto completed = world.platform.Requests(FakePlatform::kOrderCompletePath);
     ASSERT_EQ(completed.size(), 1u);
     EXPECT_EQ(completed[0].Query("od_idx"), "7001");
@@ -319,9 +325,10 @@ TEST_F(OrderRoadTest, NewOrderIsAlertedAcceptedPrintedDeliveredCompletedAndRepor
     EXPECT_EQ(StoredOrder("set_data"), "1");
 
     // ---- The close request ends the window ----
-    dlg.Post(WM_CLOSE);
-    ASSERT_TRUE(PumpUntil([&] { return !dlg.OrderDb().IsOpen(); }));
+    ASSERT_TRUE(PumpUntil([&] { return PendingExchangeCount() == 0; }));
+    dlg.OnClose();
     dlg.OnDestroy();
+    EXPECT_FALSE(dlg.OrderDb().IsOpen());
     EXPECT_NE(folder.ReadLog().find("Stop all process."), std::string::npos);
     secrets_scan::ExpectNoSecretsInClear(folder);
 }
@@ -345,7 +352,7 @@ TEST_F(OrderRoadTest, TheDetailHandsAnOrderToTheSaenggakdaeroProgramOnThePrinter
     d.order_total_price = "21000";
     d.pay_class = "1";
     COrderProcDlvyDetailDlg detail(&order, &dlg);
-    EXPECT_TRUE(detail.HandOverP2P("생각대로", order));
+    detail.HandOverP2P("생각대로", order);
     EXPECT_EQ(order.delivery.dlvy_status, "9");
     const std::string frame = SaenggakdaeroHandOffFrame(SaenggakdaeroTicket(order)).value();
     ASSERT_TRUE(world.printer.WaitFor(frame, std::chrono::seconds(20)))
@@ -353,9 +360,10 @@ TEST_F(OrderRoadTest, TheDetailHandsAnOrderToTheSaenggakdaeroProgramOnThePrinter
     EXPECT_NE(frame.find(Utf8ToCp949("주문 금액 : 21,000\r\n")), std::string::npos);
     EXPECT_NE(frame.find(Utf8ToCp949("결제 방법 : 현금\r\n")), std::string::npos);
 
-    dlg.Post(WM_CLOSE);
-    ASSERT_TRUE(PumpUntil([&] { return !dlg.OrderDb().IsOpen(); }));
+    ASSERT_TRUE(PumpUntil([&] { return PendingExchangeCount() == 0; }));
+    dlg.OnClose();
     dlg.OnDestroy();
+    EXPECT_FALSE(dlg.OrderDb().IsOpen());
 }
 
 // The relay holds a submit past the time-out: the request may have reached it, so the delivery
@@ -436,9 +444,10 @@ TEST_F(OrderRoadTest, AHungRelayLeavesTheDeliveryPendingAndTheCallOffersKeepAndC
     EXPECT_EQ(stored("agc_code"), "");
     EXPECT_EQ(stored("jibun_addr3"), "역삼동");
 
-    dlg.Post(WM_CLOSE);
-    ASSERT_TRUE(PumpUntil([&] { return !dlg.OrderDb().IsOpen(); }));
+    ASSERT_TRUE(PumpUntil([&] { return PendingExchangeCount() == 0; }));
+    dlg.OnClose();
     dlg.OnDestroy();
+    EXPECT_FALSE(dlg.OrderDb().IsOpen());
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "../controls/pixels.h"
-#include "controls/gui_thread_call.h"
+#include "controls/pending_exchange.h"
 #include "controls/qt_prompter.h"
 #include "core/messages.h"
 #include "launcher/launcher_programs.h"
@@ -445,7 +445,7 @@ TEST_F(LauncherDlgTest, KeysTheTopBarAndTheWebPages) {
 TEST_F(LauncherDlgTest, ItsBoxesOpenOnTopOfIt) {
     QtPrompter boxes(kLauncherWindowTitle);
     SetPrompter(&boxes);
-    ResumeGuiThreadCalls();
+    ResetProgramPhase();
     std::string text;
     QWidget* owner = nullptr;
     QWindow* transientFor = nullptr;

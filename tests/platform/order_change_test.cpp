@@ -39,18 +39,33 @@ class OrderChangeTest : public PlatformFixture {
         return text;
     }
 
+    // The change as the main window makes it: reported with a copy of the account, applied to
+    // the order only once the platform took it.
+    int Change(const std::string& status) {
+        OrderChangeRequest request = ReadOrderChangeText(ChangeText(status));
+        const int result = account.SetZentobaOrderChange(request, reply);
+        if (result == 0) ApplyOrderChange(order, status);
+        return result;
+    }
+
     OrderRecord order;
     std::string reply = "untouched";
 };
+
+FakeReply ClosedWithoutReply() {
+    FakeReply reply;
+    reply.closeWithoutReply = true;
+    return reply;
+}
 
 std::string Decrypted(std::string hex) {
     COrderDao::DecryptField(hex);
     return hex;
 }
 
-TEST_F(OrderChangeTest, AcceptWithAWaitTimeIsReportedStampedAndStored) {
+TEST_F(OrderChangeTest, AnAcceptWithAWaitTimeIsReportedAndStampedForItsWriter) {
     order.wait_time = "40";
-    EXPECT_EQ(ZentobaOrderChange(ChangeText("M"), order, reply), 0);
+    EXPECT_EQ(Change("M"), 0);
 
     auto requests = platform.Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -63,9 +78,10 @@ TEST_F(OrderChangeTest, AcceptWithAWaitTimeIsReportedStampedAndStored) {
     EXPECT_EQ(order.order_status, "M");
     EXPECT_EQ(order.order_submit_datetime, "2026-12-12 10:30:00");
     EXPECT_EQ(order.list_refresh_pending, 1);
-    EXPECT_EQ(order.db_update_pending, 0);  // written
-    EXPECT_EQ(Stored("1001", "order_status"), "M");
-    EXPECT_EQ(Stored("1001", "order_submit_datetime"), "2026-12-12 10:30:00");
+    // Stored by the open orders' writers, never by the change itself (a locked database must
+    // not make a change the platform took look failed).
+    EXPECT_EQ(order.db_update_pending, 1);
+    EXPECT_EQ(Stored("1001", "order_status"), "O");
     EXPECT_EQ(platform.Status("1001"), "3");
 
     std::string log = Log();
@@ -73,38 +89,6 @@ TEST_F(OrderChangeTest, AcceptWithAWaitTimeIsReportedStampedAndStored) {
               std::string::npos);
     EXPECT_NE(log.find("[SetZentobaOrderChange][RECV]{\"result\":\"ok\""), std::string::npos);
     EXPECT_EQ(log.find("tok%2ben"), std::string::npos);
-}
-
-// The main window has the exchange run beside its thread: the order is changed and stored only
-// once the runner gave the platform's answer back, on the caller's thread.
-TEST_F(OrderChangeTest, TheOrderChangesOnlyAfterTheRunnerGaveTheAnswer) {
-    int runs = 0;
-    std::string statusMeanwhile, storedMeanwhile;
-    const ExchangeRunner beside = [&](const std::function<int()>& exchange) {
-        ++runs;
-        int result = -7;
-        std::thread worker([&] { result = exchange(); });
-        worker.join();
-        statusMeanwhile = order.order_status;
-        storedMeanwhile = Stored("1001", "order_status");
-        return result;
-    };
-    order.wait_time = "30";
-    EXPECT_EQ(ZentobaOrderChange(ChangeText("M"), order, reply, beside), 0);
-    EXPECT_EQ(runs, 1);
-    EXPECT_EQ(platform.Status("1001"), "3") << "the platform took it on the runner's thread";
-    EXPECT_EQ(statusMeanwhile, "O");
-    EXPECT_EQ(storedMeanwhile, "O");
-    EXPECT_EQ(order.order_status, "M");
-    EXPECT_EQ(Stored("1001", "order_status"), "M");
-    EXPECT_EQ(TaggedValue(reply, "RESULT_CODE"), "0000");
-
-    // A refusal comes back through the runner just the same, and the order stays.
-    platform.Refuse(FakePlatform::kOrderCompletePath, "처리할 수 없습니다.");
-    EXPECT_EQ(ZentobaOrderChange(ChangeText("E"), order, reply, beside), 9999);
-    EXPECT_EQ(runs, 2);
-    EXPECT_EQ(TaggedValue(reply, "MESSAGE"), "처리할 수 없습니다.");
-    EXPECT_EQ(order.order_status, "M");
 }
 
 TEST_F(OrderChangeTest, EachChangeCallsItsScriptWithItsParameters) {
@@ -148,7 +132,7 @@ TEST_F(OrderChangeTest, ARefusedCancelLeavesTheOrderLiveAndUnmasked) {
     platform.Refuse(FakePlatform::kOrderCancelPath, "이미 배달이 시작된 주문입니다.");
     order.cancel_code = "3";
     OrderRecord before = order;
-    EXPECT_EQ(ZentobaOrderChange(ChangeText("C"), order, reply), 9999);
+    EXPECT_EQ(Change("C"), 9999);
     EXPECT_EQ(reply,
               "<RESULT_CODE>9999</RESULT_CODE><MESSAGE>이미 배달이 시작된 주문입니다.</MESSAGE>"
               "<ORDER_CODE>1001</ORDER_CODE>");
@@ -162,12 +146,10 @@ TEST_F(OrderChangeTest, ARefusedCancelLeavesTheOrderLiveAndUnmasked) {
     EXPECT_EQ(order.db_update_pending, before.db_update_pending);
     EXPECT_EQ(Stored("1001", "order_status"), "O");
     EXPECT_EQ(Decrypted(Stored("1001", "cust_phone")), "010-1111-2222");
-    EXPECT_NE(Log().find("ERROR   2026-12-12 10:30:00 Zentoba order change fail."),
-              std::string::npos);
 }
 
-TEST_F(OrderChangeTest, AnAcceptedCompletionIsMaskedStampedAndStored) {
-    EXPECT_EQ(ZentobaOrderChange(ChangeText("E"), order, reply), 0);
+TEST_F(OrderChangeTest, AnAcceptedCompletionIsMaskedAndStamped) {
+    EXPECT_EQ(Change("E"), 0);
     EXPECT_EQ(TaggedValue(reply, "RESULT_CODE"), "0000");
     EXPECT_EQ(order.order_status, "E");
     EXPECT_EQ(order.order_cplt_datetime, "2026-12-12 10:30:00");
@@ -175,19 +157,15 @@ TEST_F(OrderChangeTest, AnAcceptedCompletionIsMaskedStampedAndStored) {
     EXPECT_EQ(order.delivery.gps_lan, "***.*****");
     EXPECT_EQ(order.delivery.get_zentoba_addr, "***");
     EXPECT_EQ(order.delivery.get_zentoba_road, "***");
-    EXPECT_EQ(Stored("1001", "order_status"), "E");
-    EXPECT_EQ(Stored("1001", "order_cplt_datetime"), "2026-12-12 10:30:00");
-    EXPECT_EQ(Decrypted(Stored("1001", "cust_phone")), "***-****-****");
+    EXPECT_EQ(order.db_update_pending, 1);
 }
 
 TEST_F(OrderChangeTest, OutForDeliveryIsLocalOnly) {
-    EXPECT_EQ(ZentobaOrderChange(ChangeText("D"), order, reply), 0);
+    EXPECT_EQ(Change("D"), 0);
     EXPECT_TRUE(platform.Requests().empty());
     EXPECT_EQ(reply, "untouched");
     EXPECT_EQ(order.order_status, "D");
     EXPECT_EQ(order.order_dlvy_datetime, "2026-12-12 10:30:00");
-    EXPECT_EQ(Stored("1001", "order_status"), "D");
-    EXPECT_EQ(Stored("1001", "order_dlvy_datetime"), "2026-12-12 10:30:00");
 }
 
 TEST_F(OrderChangeTest, EveryFailureGivesItsCodeReplyAndLogLine) {
@@ -200,14 +178,14 @@ TEST_F(OrderChangeTest, EveryFailureGivesItsCodeReplyAndLogLine) {
     } cases[] = {
         {"refused", FakeReply::Json(R"({"result":"fail","result_text":"a<b"})"), 9999,
          "<RESULT_CODE>9999</RESULT_CODE><MESSAGE>a&lt;b</MESSAGE><ORDER_CODE>1001</ORDER_CODE>",
-         "Zentoba order change fail."},
+         "[SetZentobaOrderChange][RECV]{\"result\":\"fail\""},
         {"no result", FakeReply::Json(R"({"result_text":"?"})"), 9999,
          "<RESULT_CODE>9999</RESULT_CODE><MESSAGE>?</MESSAGE><ORDER_CODE>1001</ORDER_CODE>",
-         "Zentoba order change fail."},
+         "[SetZentobaOrderChange][RECV]{\"result_text\":\"?\"}"},
         {"access error",
          FakeReply::Json(R"({"result":"ok","result_text":"denied","access_error":"Y"})"), -99,
          "<RESULT_CODE>-99</RESULT_CODE><MESSAGE>denied</MESSAGE><ORDER_CODE>1001</ORDER_CODE>",
-         "Zentoba order change fail."},
+         "\"access_error\":\"Y\""},
         {"unreadable", FakeReply::Json(R"({"result":"ok","result_text":7})"), -1,
          "<RESULT_CODE>-1</RESULT_CODE><MESSAGE></MESSAGE><ORDER_CODE>1001</ORDER_CODE>",
          "Parsing SetZentobaOrderChange Result fail."},
@@ -215,12 +193,17 @@ TEST_F(OrderChangeTest, EveryFailureGivesItsCodeReplyAndLogLine) {
          "[SetZentobaOrderChange] RECV Data EMPTY 00 OK order_id : 1001"},
         {"server error", FakeReply::Json("busy", 502), -1, "untouched",
          "[SetZentobaOrderChange] 502 Bad Gateway order_id : 1001"},
+        // Cut off before a reply was read: the runner's code goes into the reply, for the box.
+        {"cut off", ClosedWithoutReply(), -1,
+         "<RESULT_CODE>12030</RESULT_CODE><MESSAGE>InternetReadFile Fail(12030)</MESSAGE>"
+         "<ORDER_CODE>1001</ORDER_CODE>",
+         "[SetZentobaOrderChange] RECV Data EMPTY 12030 InternetReadFile Fail(12030)"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         platform.SetReply(FakePlatform::kOrderCompletePath, c.answer);
         reply = "untouched";
-        EXPECT_EQ(ZentobaOrderChange(ChangeText("E"), order, reply), c.result);
+        EXPECT_EQ(Change("E"), c.result);
         EXPECT_EQ(reply, c.reply);
         EXPECT_EQ(order.order_status, "O");
         EXPECT_EQ(order.cust_phone, "010-1111-2222");

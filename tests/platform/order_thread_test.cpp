@@ -253,11 +253,12 @@ class OrderStoreFailureTest : public OrderThreadTest {
         AppendTag(text, "ORDER_CODE", copy.app_order_id);
         AppendTag(text, "STATUS_CODE", "M");
         AppendTag(text, "WAIT_TIME", "30");
-        ASSERT_EQ(ZentobaOrderChange(text, copy, reply), 0) << reply;
+        OrderChangeRequest request = ReadOrderChangeText(text);
+        ASSERT_EQ(account.SetZentobaOrderChange(request, reply), 0) << reply;
         std::lock_guard lock(g_csOrderMap);
         OrderRecord* order = Order(odIdx);
         ASSERT_NE(order, nullptr);
-        CopyWorkingCopy(*order, copy);
+        ApplyOrderChange(*order, "M");
     }
     int InsertFailures() const {
         const std::string log = Log();

@@ -244,6 +244,7 @@ TEST_F(StoreAddressCheckTest, SaveChecksInOrderAndWritesTheStore) {
 
     geocodePage.Enqueue(FakeReply::Json(kYeoksam));
     page.OnBnClickedJibunCheck();
+    Settle();
     EXPECT_FALSE(page.JibunNeedsCheck());
     EXPECT_FALSE(page.RoadNeedsCheck());
     EXPECT_EQ(Edit("road").text().toStdString(), "서울 강남구 테헤란로 12");
@@ -255,6 +256,7 @@ TEST_F(StoreAddressCheckTest, SaveChecksInOrderAndWritesTheStore) {
     EXPECT_EQ(prompter.Texts().back(), "지번 주소를 확인해주세요.");
     geocodePage.Enqueue(FakeReply::Json(kYeoksam));
     page.OnBnClickedJibunCheck();
+    Settle();
     page.OnBnClickedSave();
     EXPECT_EQ(mainWindow.announcements, 1);
     EXPECT_EQ(Sql("SELECT comp_nm, owner_nm, jibun_addr_num, road_addr, gps_lan, gps_lat FROM "
@@ -271,6 +273,7 @@ TEST_F(StoreAddressCheckTest, FailedCheckEmptiesTheOtherBox) {
     ClickRow(0);
     geocodePage.Enqueue(FakeReply::Json(R"({"documents":[]})"));
     Page().OnBnClickedRoadCheck();
+    Settle();
     EXPECT_EQ(prompter.Texts(),
               (std::vector<std::string>{"주소 변환 실패\n정확한 주소를 입력해주세요."}));
     EXPECT_EQ(Edit("jibun").text().toStdString(), "");

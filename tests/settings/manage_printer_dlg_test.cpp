@@ -451,6 +451,7 @@ TEST_F(PrinterPageTest, SamplePrintOnTheChosenComPort) {
     Check("showComment").setChecked(true);
     Page().OnBnClickedShowComment();
     Page().OnBnClickedSamplePrint();
+    Settle();
     EXPECT_TRUE(prompter.Texts().empty()) << prompter.Texts().front();
     EXPECT_EQ(g_receiptHeadText, "[머리말]");
     const std::string expected =
@@ -496,6 +497,7 @@ TEST_F(PrinterPageTest, SamplePrintDuringAnOrdersPrintWaitsItsTurn) {
     });
     release.start(1);
     Page().OnBnClickedSamplePrint();
+    Settle();
     g_serialPrinter.SetWriteTimeout(std::chrono::milliseconds(5000));
 
     EXPECT_TRUE(busyWhileWaiting);
@@ -518,6 +520,7 @@ TEST_F(PrinterPageTest, UnmappedUsbPrinterIsTakenWhenUsed) {
     Choose("port", "COM1");
     Choose("speed", "9600");
     Page().OnBnClickedSamplePrint();
+    Settle();
     EXPECT_TRUE(prompter.Texts().empty()) << prompter.Texts().front();
     EXPECT_EQ(GetSetting("serial", "COM1"), tree.dev + "/ttyUSB0");
     const std::string received = usb.Received();
@@ -528,14 +531,17 @@ TEST_F(PrinterPageTest, UnmappedUsbPrinterIsTakenWhenUsed) {
 TEST_F(PrinterPageTest, SamplePrintSaysWhatIsMissing) {
     Choose("port", " ");
     Page().OnBnClickedSamplePrint();
+    Settle();
     folder.SetSetting("serial", "COM8", "/dev/zentoba-no-such-port");
     Box("port").addItem("COM8");
     Choose("port", "COM8");
     Choose("speed", "9600");
     Page().OnBnClickedSamplePrint();
+    Settle();
     Box("port").addItem("없는 프린터");
     Choose("port", "없는 프린터");
     Page().OnBnClickedSamplePrint();
+    Settle();
     EXPECT_EQ(prompter.Texts(),
               (std::vector<std::string>{
                   "프린터를 설정해주세요.",

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/gui_thread_call.h"
+#include "controls/pending_exchange.h"
 #include "core/log.h"
 #include "core/messages.h"
 #include "db/dao.h"
@@ -50,7 +50,7 @@ class SettingsFixture : public ::testing::Test {
         g_pSettingsDb = &db;
         mainWindow.fixture = this;
         SetLogLevel('i');
-        ResumeGuiThreadCalls();
+        ResetProgramPhase();
     }
     void TearDown() override {
         manage.reset();
@@ -105,6 +105,12 @@ class SettingsFixture : public ::testing::Test {
     static bool PumpUntil(const std::function<bool()>& condition,
                           std::chrono::milliseconds within = std::chrono::seconds(20)) {
         return PumpGuiUntil(condition, within);
+    }
+
+    // Every exchange a page started has its answer applied (the page is busy until then).
+    static void Settle() {
+        EXPECT_TRUE(PumpUntil([] { return PendingExchangeCount() == 0; }));
+        QApplication::processEvents();
     }
 
     bool LogHas(const std::string& text) const {

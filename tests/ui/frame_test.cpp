@@ -401,8 +401,9 @@ TEST_F(FrameTest, TrayExitEndsWhileThePlatformHoldsTheSignOut) {
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(heldAtTheEnd) << "the end waited for the platform";
     EXPECT_EQ(LogoutRequests(), 1u);
-    EXPECT_TRUE(LogHas("WARNING [CTessaroDlg] the sign-out did not finish within 5 s: the "
-                       "program ends without it"));
+    EXPECT_TRUE(
+        LogHas("WARNING [CTessaroDlg] the sign-out did not finish within 5 s: the "
+               "program ends without it"));
     EXPECT_EQ(dlg.OrderWorker().State(), 0);
     EXPECT_FALSE(dlg.OrderDb().IsOpen());
     EXPECT_EQ(LogLines().back(), "INFO    Stop all process.");
@@ -713,8 +714,9 @@ TEST_F(UpdateTest, PromptNoKeepsRunningAndYesHandsOverWith0) {
         EXPECT_FALSE(fs::exists(marker));
         EXPECT_EQ(dlg.StateThreadState(), 1);
 
-        // The next check (every 30 minutes) asks again.
+        // The next check (every 30 minutes) asks again, once its answer is in.
         dlg.Send(WM_UPDATE_CHECK);
+        ASSERT_TRUE(PumpUntil([&] { return prompter.Texts().size() == 2; }));
     });
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(QueryOne(folder.File("config.mdb"), "state", "update_check"), "1");
@@ -757,8 +759,12 @@ TEST_F(UpdateTest, TheCheckWaitsBesideTheWindowAndAsksOneQuestionAtATime) {
     SlowOwner owner;
     bool laterCheckDone = false;
     owner.whileOpen = [&] {
+        // The question stays open until the later check's answer is in.
         dlg.Send(WM_UPDATE_CHECK);
-        laterCheckDone = true;
+        laterCheckDone = PumpUntil([&] {
+            return server.Envelopes("ZENTOBA_UPDATE_CHECK_V2").size() == 2 &&
+                   PendingExchangeCount() == 0;
+        });
     };
     const int exitCode = Run([&] {
         // The check thread's first pass asks at once.

@@ -17,6 +17,7 @@
 #include "printing/print_thread.h"
 #include "support/fake_clock.h"
 #include "ui/main_window_services.h"
+#include "ui/order_change_ask.h"
 #include "ui/order_detail_dlg.h"
 #include "ui/tessaro_dlg.h"
 #include "ui_fixture.h"
@@ -359,6 +360,22 @@ TEST_F(PrintFailureTest, UnmappedAndMissingDevicesGiveTheirBoxes) {
     EXPECT_EQ(order.db_update_pending, 0);
 }
 
+// An order change asked as a detail asks it, and the outcome the window hands back to it.
+struct AskedChange {
+    std::intptr_t started = -9;
+    std::optional<OrderChangeOutcome> outcome;
+};
+std::shared_ptr<AskedChange> AskChange(CTessaroDlg& dlg, unsigned message, const OrderRecord& order,
+                                       QWidget* screen) {
+    auto asked = std::make_shared<AskedChange>();
+    auto ask = std::make_shared<OrderChangeAsk>();
+    ask->order = order;
+    ask->target = AnswerTarget(screen);
+    ask->answer = [asked](const OrderChangeOutcome& outcome) { asked->outcome = outcome; };
+    asked->started = dlg.Send(message, 0, 0, ask);
+    return asked;
+}
+
 TEST_F(MainWindowTest, OrderAcceptReportsTheChangeTextToThePlatform) {
     dlg.Session().AccessID = "acc-id";
     dlg.Session().AccessToken = "acc-token";
@@ -369,26 +386,27 @@ TEST_F(MainWindowTest, OrderAcceptReportsTheChangeTextToThePlatform) {
     order.app_link_code = "L1";
     order.app_order_id = "123";
     order.wait_time = "40";
-    std::string reply;
-    std::intptr_t result = dlg.Send(WM_ORDER_ACCEPT, reinterpret_cast<std::uintptr_t>(&order),
-                                    reinterpret_cast<std::intptr_t>(&reply));
+    QWidget detail;
+    auto asked = AskChange(dlg, WM_ORDER_ACCEPT, order, &detail);
+    EXPECT_EQ(asked->started, 0);
+    ASSERT_TRUE(PumpUntil([&] { return asked->outcome.has_value(); }));
     g_pZentoba = nullptr;
     ASSERT_EQ(platform.RequestCount(), 1u);
     RecordedRequest request = platform.LastRequest();
     EXPECT_EQ(request.Query("sp_idx"), "L1");
     EXPECT_EQ(request.Query("od_idx"), "123");
     EXPECT_EQ(request.Query("od_delivery_time"), "40");
-    // The platform refused: its code and reply come back to the dialog.
-    EXPECT_NE(result, 0);
-    EXPECT_NE(reply.find("<MESSAGE>test platform</MESSAGE>"), std::string::npos) << reply;
+    // The platform refused: its code and reply come back to the detail.
+    EXPECT_EQ(asked->outcome->verdict, OrderChangeVerdict::Refused);
+    EXPECT_NE(asked->outcome->result, 0);
+    EXPECT_NE(asked->outcome->reply.find("<MESSAGE>test platform</MESSAGE>"), std::string::npos)
+        << asked->outcome->reply;
 }
 
 // The platform holds each change it is told of: the window goes on meanwhile behind the screen
 // that asked (the order's detail), which takes no input until the answer is in; the answer
-// then comes back and the order changes as before.
+// then comes back and the open order changes as before.
 TEST_F(MainWindowTest, AnOrderChangeWaitsForThePlatformBesideTheWindow) {
-    ASSERT_EQ(dlg.OrderDb().Open(folder.File("data/QV.mdb")), 0);
-    g_pOrderDb = &dlg.OrderDb();
     dlg.Session().AccessID = "acc-id";
     dlg.Session().AccessToken = "acc-token";
     g_pZentoba = &dlg.Session();
@@ -401,7 +419,8 @@ TEST_F(MainWindowTest, AnOrderChangeWaitsForThePlatformBesideTheWindow) {
         {WM_ORDER_COMPLETE, "/app/czt044_order_delevery_complete.php", "E"},
         {WM_ORDER_CANCEL, "/app/czt045_order_cancel.php", "C"},
     };
-    QDialog detail;
+    QWidget detail;
+    detail.show();
     std::atomic<bool> windowRan{false};
     std::atomic<bool> detailBusy{false};
     for (const Case& c : cases) {
@@ -417,23 +436,23 @@ TEST_F(MainWindowTest, AnOrderChangeWaitsForThePlatformBesideTheWindow) {
         order.app_link_code = "L1";
         order.app_order_id = "123";
         order.order_status = "O";
-        std::string reply;
-        std::intptr_t result = -9;
-        QTimer::singleShot(0, &detail, [&] {
-            result = dlg.Send(c.message, reinterpret_cast<std::uintptr_t>(&order),
-                              reinterpret_cast<std::intptr_t>(&reply));
-            detail.accept();
-        });
-        detail.exec();
+        dlg.OpenOrders().clear();
+        dlg.OpenOrders().emplace(-1, std::make_unique<OrderRecord>(order));
+        auto asked = AskChange(dlg, c.message, order, &detail);
+        EXPECT_EQ(asked->started, 0);
+        ASSERT_TRUE(PumpUntil([&] { return asked->outcome.has_value(); }));
         EXPECT_TRUE(windowRan.load()) << "the window waited for the platform";
         EXPECT_TRUE(detailBusy.load());
         EXPECT_TRUE(detail.isEnabled());
-        EXPECT_EQ(result, 0);
-        EXPECT_EQ(order.order_status, c.status);
-        EXPECT_EQ(reply,
+        EXPECT_EQ(asked->outcome->verdict, OrderChangeVerdict::Applied);
+        EXPECT_EQ(asked->outcome->order.order_status, c.status);
+        EXPECT_EQ(dlg.OpenOrders().begin()->second->order_status, c.status);
+        EXPECT_EQ(dlg.OpenOrders().begin()->second->db_update_pending, 1);
+        EXPECT_EQ(asked->outcome->reply,
                   "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE>"
                   "<ORDER_CODE>123</ORDER_CODE>");
     }
+    dlg.OpenOrders().clear();
     g_pZentoba = nullptr;
 }
 

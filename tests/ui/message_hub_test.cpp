@@ -5,12 +5,9 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
-#include <future>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "controls/gui_thread_call.h"
 
 namespace {
 
@@ -26,9 +23,6 @@ bool PumpUntil(const std::function<bool()>& condition) {
 
 class MessageHubTest : public ::testing::Test {
   protected:
-    void SetUp() override { ResumeGuiThreadCalls(); }
-    void TearDown() override { ResumeGuiThreadCalls(); }
-
     struct Handled {
         unsigned message;
         std::uintptr_t wParam;
@@ -64,20 +58,17 @@ TEST_F(MessageHubTest, WorkerPostsArriveOnTheGuiThreadInOrder) {
     }
 }
 
-TEST_F(MessageHubTest, SendFromAWorkerWaitsForTheHandlersResultAndReply) {
-    std::string io = "REQDL0004";
-    std::atomic<bool> done{false};
+// No thread waits for the window's: a worker posts what it has, and a send from it is refused
+// without running the handler on objects of its own.
+TEST_F(MessageHubTest, SendFromAWorkerIsRefusedWithoutWaiting) {
+    std::string io = "never handled";
     std::intptr_t result = 0;
-    std::thread worker([&] {
-        result = hub.Send(0x807C, 0, reinterpret_cast<std::intptr_t>(&io));
-        done = true;
-    });
-    ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
-    worker.join();
-    EXPECT_EQ(result, 42);
-    EXPECT_EQ(io, "reply to REQDL0004");
-    ASSERT_EQ(handled.size(), 1u);
-    EXPECT_EQ(handled[0].thread, QCoreApplication::instance()->thread());
+    std::thread worker([&] { result = hub.Send(0x807C, 0, reinterpret_cast<std::intptr_t>(&io)); });
+    worker.join();  // no event loop ran: a waiting send would never have returned
+    EXPECT_EQ(result, -1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(handled.empty());
+    EXPECT_EQ(io, "never handled");
 }
 
 TEST_F(MessageHubTest, SendOnTheGuiThreadRunsAtOnce) {
@@ -85,28 +76,6 @@ TEST_F(MessageHubTest, SendOnTheGuiThreadRunsAtOnce) {
     // No event loop runs: a send on the window's own thread must not wait for one.
     EXPECT_EQ(hub.Send(0x8084, 0, reinterpret_cast<std::intptr_t>(&io)), 42);
     EXPECT_EQ(io, "reply to x");
-}
-
-TEST_F(MessageHubTest, EndingGuiReleasesAWaitingSender) {
-    std::string io = "never handled";
-    std::promise<std::intptr_t> result;
-    std::thread worker(
-        [&] { result.set_value(hub.Send(0x8079, 0, reinterpret_cast<std::intptr_t>(&io))); });
-    auto future = result.get_future();
-    // The GUI thread ends without handling the request (as while it joins its workers).
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    CancelGuiThreadCalls();
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    worker.join();
-    EXPECT_EQ(future.get(), -1);
-    // The queued request is dropped, never run on objects the sender no longer has.
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(handled.empty());
-    EXPECT_EQ(io, "never handled");
-    // Later sends from workers are answered at once.
-    std::thread late(
-        [&] { EXPECT_EQ(hub.Send(0x8079, 0, reinterpret_cast<std::intptr_t>(&io)), -1); });
-    late.join();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/messages.h"
 #include "modal_script.h"
+#include "order_change_answer.h"
 #include "platform/shared_state.h"
 #include "support/fake_clock.h"
 #include "support/temp_program_folder.h"
@@ -21,8 +22,8 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kCellText = RGB(45, 45, 45);
 
 // The main window as the hall detail sees it: records each request with the order as it came,
-// and answers like the window: a change that goes through sets the order's state, a refused
-// one writes the platform's reply.
+// and answers like the window, posted: a change that goes through sets the order's state, a
+// refused one brings the platform's reply.
 class RecordingWindow : public MessageTarget {
   public:
     struct Sent {
@@ -30,19 +31,12 @@ class RecordingWindow : public MessageTarget {
         OrderRecord order;
     };
     void Post(unsigned, std::uintptr_t, std::intptr_t, std::any) override {}
-    std::intptr_t Send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
-                       std::any) override {
-        auto* order = reinterpret_cast<OrderRecord*>(wParam);
-        auto* reply = reinterpret_cast<std::string*>(lParam);
-        sent.push_back({message, *order});
-        if (result != 0) {
-            *reply = failureReply;
-            return result;
-        }
-        order->order_status = message == WM_ORDER_ACCEPT     ? "M"
-                              : message == WM_ORDER_DELIVER  ? "D"
-                              : message == WM_ORDER_COMPLETE ? "E"
-                                                             : "C";
+    std::intptr_t Send(unsigned message, std::uintptr_t, std::intptr_t, std::any payload) override {
+        auto ask = TakeOrderChangeAsk(payload);
+        if (!ask) return -1;
+        sent.push_back({message, ask->order});
+        PostOrderChangeAnswer(ask, OrderChangeLetter(message), static_cast<int>(result),
+                              failureReply);
         return 0;
     }
     std::vector<Sent> sent;
@@ -263,12 +257,13 @@ TEST_F(HallDetailTest, ARefusedChangeShowsTheReplyAndStaysOpen) {
     OrderRecord& order = Add(1, "M");
     Fill(order);
     ModalScript script;
-    script.Then<COrderProcHallDetailDlg>([](COrderProcHallDetailDlg& d) {
-        Click(d, "complete");
-        Click(d, "release");
-        EXPECT_TRUE(d.isVisible());
-        Click(d, "close");
-    });
+    // Each refusal comes as the answer of its own exchange, the dialog busy until it is in.
+    script.Then<COrderProcHallDetailDlg>([](COrderProcHallDetailDlg& d) { Click(d, "complete"); })
+        .Then<COrderProcHallDetailDlg>([](COrderProcHallDetailDlg& d) { Click(d, "release"); })
+        .Then<COrderProcHallDetailDlg>([](COrderProcHallDetailDlg& d) {
+            EXPECT_TRUE(d.isVisible());
+            Click(d, "close");
+        });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(prompter.Texts(), (std::vector<std::string>{
                                     "주문완료에 실패했습니다.\n[" + window.failureReply + "]",

@@ -15,9 +15,12 @@
 #include "db/database.h"
 #include "db/order_dao.h"
 #include "modal_script.h"
+#include "order_change_answer.h"
 #include "platform/order_export.h"
+#include "platform/order_store.h"
 #include "platform/shared_state.h"
 #include "support/fake_clock.h"
+#include "support/gui_pump.h"
 #include "support/temp_program_folder.h"
 #include "support/test_prompter.h"
 #include "ui/order_cancel_dlg.h"
@@ -47,7 +50,15 @@ class RecordingWindow : public MessageTarget {
         posted.push_back(message);
     }
     std::intptr_t Send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
-                       std::any) override {
+                       std::any payload) override {
+        if (auto ask = TakeOrderChangeAsk(payload)) {
+            const char* letter = OrderChangeLetter(message);
+            sent.push_back({message, ask->order, true, OrderChangeText(ask->order, letter)});
+            PostOrderChangeAnswer(ask, letter, static_cast<int>(result), failureReply, verdict,
+                                  state);
+            ++asked;
+            return 0;
+        }
         if (message == WM_DELIVERY_FEE_CHECK) {
             // The agency's fee, as the dispatcher writes it.
             sent.push_back({message, {}, true, *reinterpret_cast<const std::string*>(wParam)});
@@ -89,6 +100,10 @@ class RecordingWindow : public MessageTarget {
     std::vector<unsigned> posted;
     std::intptr_t result = 0;
     std::string failureReply;
+    // What a change the platform took comes to, as the window finds the open order.
+    OrderChangeVerdict verdict = OrderChangeVerdict::Applied;
+    std::string state;
+    int asked = 0;
 };
 
 class RecordingExport : public OrderExport {
@@ -361,12 +376,19 @@ class FirstLookTest : public DetailDlgTest {
         std::filesystem::copy_file(folder.File("data/QV.mdb"), folder.File("QV.mdb"));
         ASSERT_EQ(db.Open(folder.File("QV.mdb")), 0);
         g_pOrderDb = &db;
+        // The map the detail marks is the one the writer beside the window writes.
+        g_pOrderMap = &map;
+        StartOrderWriter();
     }
     void TearDown() override {
+        StopOrderWriter();
+        JoinExchanges();
+        g_pOrderMap = nullptr;
         g_pOrderDb = nullptr;
         DetailDlgTest::TearDown();
     }
-    // Stores the order as the platform fetch does and gives the row's id.
+    // Stores the order as the platform fetch does and gives the row's id; the open-order map's
+    // records of it become the stored order.
     int Store(OrderRecord& o) {
         OrderMap stored;
         o.db_insert_pending = 1;
@@ -374,7 +396,13 @@ class FirstLookTest : public DetailDlgTest {
         std::string err;
         EXPECT_EQ(COrderDao::InsertOrders(session, stored, nullptr, &err), 0) << err;
         o = *stored.begin()->second;
+        for (auto& [key, record] : map)
+            if (record->app_order_id == o.app_order_id) *record = o;
         return o.order_id;
+    }
+    // The writer beside the window has written what it was asked to.
+    static bool Written() {
+        return PumpGuiUntil([] { return OrderWriterIdle(); });
     }
     // "order_check|print_state|print_type|order_check_datetime" of the stored row.
     std::string StoredRow(int orderId) const {
@@ -409,7 +437,10 @@ TEST_F(FirstLookTest, AnotherAppsOrderIsMarkedSeenAndForItsFirstPrint) {
     EXPECT_EQ(order.order_check_datetime, "2026-12-12 10:30:00");
     EXPECT_EQ(order.print_state, 1);
     EXPECT_EQ(order.print_type, 0);
-    EXPECT_EQ(order.db_update_pending, 0);  // written
+    // Into the open order at once, written beside the window.
+    EXPECT_EQ(FirstMapRecord().order_check, 1);
+    ASSERT_TRUE(Written());
+    EXPECT_EQ(FirstMapRecord().db_update_pending, 0);
     // A zero is never written over a stored value, so the stored print_type stays.
     EXPECT_EQ(StoredRow(id), "1|1|2|2026-12-12 10:30:00");
 }
@@ -436,6 +467,7 @@ TEST_F(FirstLookTest, ZentobaOrderKeepsItsPrintFields) {
     EXPECT_EQ(order.order_check_datetime, "2026-12-12 10:30:00");
     EXPECT_EQ(order.print_state, 0);
     EXPECT_EQ(order.print_type, 2);
+    ASSERT_TRUE(Written());
     EXPECT_EQ(StoredRow(id), "1|0|2|2026-12-12 10:30:00");
 }
 
@@ -453,11 +485,15 @@ TEST_F(FirstLookTest, FinishedZentobaOrderIsLeftAlone) {
 
 TEST_F(FirstLookTest, FailedWriteIsLoggedAndTheDialogOpens) {
     order.order_check = 0;
+    for (auto& [key, record] : map) record->order_check = 0;
     g_pOrderDb = nullptr;
     auto dlg = Dialog();
     dlg->OnInitDialog();
     EXPECT_EQ(order.order_check, 1);
-    EXPECT_TRUE(LogHas("Dlvy detail order check update fail."));
+    ASSERT_TRUE(Written());
+    EXPECT_TRUE(LogHas("[OrderWriter] UpdateOrders failed at order 7001"));
+    // Left for the order thread's next pass.
+    EXPECT_EQ(FirstMapRecord().db_update_pending, 1);
     EXPECT_TRUE(prompter.Texts().empty());
 }
 
@@ -626,7 +662,8 @@ TEST_F(DetailDlgTest, CancelOfAnOrderWithABookedRiderAsksFirst) {
     const struct {
         const char* dlvyStatus;
         int answer;  // 0: not asked
-    } cases[] = {{"0", 0}, {"5", 0}, {"4", 0}, {"1", IDNO}, {"2", IDNO}, {"1", IDYES}, {"2", IDYES}};
+    } cases[] = {{"0", 0},    {"5", 0},     {"4", 0},    {"1", IDNO},
+                 {"2", IDNO}, {"1", IDYES}, {"2", IDYES}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.dlvyStatus) + " " + std::to_string(c.answer));
         TestPrompter boxes;
@@ -644,6 +681,8 @@ TEST_F(DetailDlgTest, CancelOfAnOrderWithABookedRiderAsksFirst) {
                 Click(d, "confirm");
             });
             dlg->OnBnClickedBtnOrdercancel();
+            // The answer comes as the window's does, once the loop runs.
+            ASSERT_TRUE(PumpGuiUntil([&] { return BusyCount(dlg.get()) == 0; }));
         } else {
             NoModalDialog noReason;
             dlg->OnBnClickedBtnOrdercancel();
@@ -845,9 +884,10 @@ TEST_F(DetailDlgTest, DeliveryCallOutcomeIsReported) {
 
 TEST_F(FirstLookTest, P2PHandOffMarksTheDeliveryAndOnlySaenggakdaeroGoesToTheSerialPort) {
     std::vector<std::string> handedOff;
-    SetSaenggakdaeroSerialHandOff([&](const CZentoba&, const OrderRecord& o) {
+    SetSaenggakdaeroSerialHandOff([&](const CZentoba&, const OrderRecord& o,
+                                      std::function<void(const HandOffOutcome&)> done) {
         handedOff.push_back(o.app_order_id + ":" + o.delivery.dlvy_status);
-        return true;
+        done({true, {}});
     });
     for (const char* agency : {"생각대로", "모아콜"}) {
         order = FixedOrder("M");
@@ -860,6 +900,9 @@ TEST_F(FirstLookTest, P2PHandOffMarksTheDeliveryAndOnlySaenggakdaeroGoesToTheSer
         dlg.OnInitDialog();
         clock.Advance(std::chrono::minutes(1));
         dlg.OnBnClickedBtnOrderdlvy();
+        // The row is written beside the window, the hand-off's outcome comes as an answer.
+        ASSERT_TRUE(PumpGuiUntil([] { return PendingExchangeCount() == 0; }));
+        QCoreApplication::processEvents();
         EXPECT_EQ(order.delivery.dlvy_status, "9") << agency;
         EXPECT_EQ(order.delivery.dlvy_cplt_datetime, "2026-12-12 10:31:00") << agency;
         EXPECT_EQ(order.list_refresh_pending, 1);
@@ -885,10 +928,10 @@ TEST_F(FirstLookTest, P2PHandOffMarksTheDeliveryAndOnlySaenggakdaeroGoesToTheSer
 TEST_F(FirstLookTest, AHandOffThatFailedIsNotReportedAsSent) {
     // The hand-off told staff what failed; the dialog claims no request, and the delivery is
     // the agency program's all the same.
-    SetSaenggakdaeroSerialHandOff([](const CZentoba&, const OrderRecord&) {
-        ShowMessage("생각대로 접수 프로그램으로 주문을 보내지 못했습니다.");
-        return false;
-    });
+    SetSaenggakdaeroSerialHandOff(
+        [](const CZentoba&, const OrderRecord&, std::function<void(const HandOffOutcome&)> done) {
+            done({false, "생각대로 접수 프로그램으로 주문을 보내지 못했습니다."});
+        });
     order = FixedOrder("M");
     order.delivery.dlvy_id = -1;
     Store(order);
@@ -898,6 +941,8 @@ TEST_F(FirstLookTest, AHandOffThatFailedIsNotReportedAsSent) {
     dlg.choice.link_code = "P2P";
     dlg.OnInitDialog();
     dlg.OnBnClickedBtnOrderdlvy();
+    ASSERT_TRUE(PumpGuiUntil([] { return PendingExchangeCount() == 0; }));
+    QCoreApplication::processEvents();
     SetSaenggakdaeroSerialHandOff(nullptr);
     EXPECT_EQ(order.delivery.dlvy_status, "9");
     EXPECT_EQ(FirstMapRecord().delivery.dlvy_status, "9");

@@ -43,14 +43,20 @@ class StoreStateTest : public UiFixture {
     std::size_t Changes() const {
         return stores.Requests(FakePlatform::kSaleStatusChangePath).size();
     }
+    // A press of the store button, and its answers taken in as the window takes them.
+    void Press() {
+        dlg.ToggleShopState();
+        ASSERT_TRUE(PumpUntil([&] { return PendingExchangeCount() == 0 && dlg.isEnabled(); }));
+    }
 
     FakePlatform stores;
     CTessaroDlg dlg;
 };
 
 // A read that fails says nothing about the store: the button shows neither the open nor the
-// paused face until a read succeeds again.
-TEST_F(StoreStateTest, ReadStateSetsTheButtonAndAFailedReadShowsItUnknown) {
+// paused face until a read succeeds again. (The change that follows a read is refused here, so
+// the button keeps what the read found.)
+TEST_F(StoreStateTest, ThePressesReadSetsTheButtonAndAFailedReadShowsItUnknown) {
     struct Case {
         const char* name;
         std::function<void(FakePlatform&)> platformState;
@@ -67,29 +73,28 @@ TEST_F(StoreStateTest, ReadStateSetsTheButtonAndAFailedReadShowsItUnknown) {
          },
          1000},
     };
+    stores.Refuse(FakePlatform::kSaleStatusChangePath, "잠시 후 다시 시도해주세요.");
     for (const auto& c : cases) {
         for (bool shown : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (shown ? " shown open" : " shown paused"));
             stores.ClearReply(FakePlatform::kSaleStatusPath);
             c.platformState(stores);
             ShowButton(shown);
-            const int result = dlg.LoadShopState();
+            TestPrompter boxes;
+            Press();
+            ASSERT_EQ(boxes.Texts().size(), 1u);
             if (c.result == 1000) {
-                EXPECT_NE(result, 0);
-                EXPECT_NE(result, 1);
                 EXPECT_EQ(dlg.ShopButtonState(), kShopStateUnknown);
                 EXPECT_FALSE(dlg.ShopButtonOpen());
                 EXPECT_EQ(dlg.ShopButtonText().toStdString(), "영업상태 확인 불가");
+                EXPECT_EQ(boxes.Texts()[0].rfind("매장 영업상태를 확인하지 못해", 0), 0u);
             } else {
-                EXPECT_EQ(result, c.result);
                 EXPECT_EQ(dlg.ShopButtonState(), static_cast<std::uintptr_t>(c.result));
                 EXPECT_EQ(dlg.ShopButtonText().toStdString(),
                           c.result ? "영업중" : "영업 일시정지");
             }
         }
     }
-    EXPECT_EQ(Changes(), 0u);
-    EXPECT_TRUE(prompter.Texts().empty()) << "a read of its own shows no box";
 }
 
 // The periodic check thread posts kShopStateUnknown for a failed read; any value but 0 and 1
@@ -115,7 +120,7 @@ TEST_F(StoreStateTest, StoreStateMessageOfAFailedReadShowsTheUnknownFace) {
 TEST_F(StoreStateTest, PressReadsTheStateThenAsksForTheOtherOne) {
     stores.SetShopState("77", "SALE");
     ShowButton(true);
-    dlg.ToggleShopState();
+    Press();
     EXPECT_EQ(stores.ShopState("77"), "PAUSE");
     EXPECT_FALSE(dlg.ShopButtonOpen());
     auto requests = stores.Requests();
@@ -124,13 +129,13 @@ TEST_F(StoreStateTest, PressReadsTheStateThenAsksForTheOtherOne) {
     EXPECT_EQ(requests[1].path, FakePlatform::kSaleStatusChangePath);
     EXPECT_EQ(requests[1].Query("sp_idx"), "77");
 
-    dlg.ToggleShopState();
+    Press();
     EXPECT_EQ(stores.ShopState("77"), "SALE");
     EXPECT_TRUE(dlg.ShopButtonOpen());
 
     // A change the platform refuses keeps the state it just confirmed, and says why.
     stores.Refuse(FakePlatform::kSaleStatusChangePath, "잠시 후 다시 시도해주세요.");
-    dlg.ToggleShopState();
+    Press();
     EXPECT_EQ(stores.ShopState("77"), "SALE");
     EXPECT_TRUE(dlg.ShopButtonOpen());
     EXPECT_EQ(dlg.ShopButtonText().toStdString(), "영업중");
@@ -151,6 +156,7 @@ TEST_F(StoreStateTest, APressWaitsForThePlatformBesideTheWindow) {
         if (WindowRunsWhileHeld(dlg, [&] { busyWhileHeld += !dlg.isEnabled(); })) ++ranWhileHeld;
     });
     dlg.OnBnClickedOpen();
+    ASSERT_TRUE(PumpUntil([&] { return PendingExchangeCount() == 0 && dlg.isEnabled(); }));
     stores.SetObserver(nullptr);
     EXPECT_EQ(ranWhileHeld.load(), 2) << "the state read and the change";
     EXPECT_EQ(busyWhileHeld.load(), 2);
@@ -168,7 +174,7 @@ TEST_F(StoreStateTest, PressAfterAFailedReadAsksForNothingAndSaysSo) {
     for (bool shown : {false, true}) {
         SCOPED_TRACE(shown ? "shown open" : "shown paused");
         ShowButton(shown);
-        dlg.ToggleShopState();
+        Press();
         EXPECT_EQ(dlg.ShopButtonState(), kShopStateUnknown);
     }
     EXPECT_EQ(Changes(), 0u);

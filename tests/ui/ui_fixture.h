@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "controls/gui_thread_call.h"
+#include "controls/pending_exchange.h"
 #include "controls/qt_prompter.h"
 #include "controls/qt_translation.h"
 #include "core/cipher.h"
@@ -59,7 +59,7 @@ class UiFixture : public ::testing::Test {
         folder.SetSetting("network", "connect_to", routes);
         SetLogLevel('i');
         // A window of an earlier test may have ended the GUI's answering of other threads.
-        ResumeGuiThreadCalls();
+        ResetProgramPhase();
     }
     void TearDown() override {
         SetLogLevel(0);
@@ -152,7 +152,7 @@ class UiFixture : public ::testing::Test {
         if (!shots || !*shots) return;
         QTranslator korean;
         InstallQtKoreanTranslation(korean);
-        ResumeGuiThreadCalls();
+        ResetProgramPhase();
         QtPrompter boxes("Zentoba Plus");
         QTimer taker;
         QObject::connect(&taker, &QTimer::timeout, [&] {

@@ -1,0 +1,262 @@
+#include "controls/pending_exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QThread>
+#include <QWidget>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "controls/gui_thread_call.h"
+#include "controls/modal_dialog.h"
+#include "controls/qt_prompter.h"
+#include "core/http.h"
+#include "fakes/fake_peer.h"
+#include "support/gui_pump.h"
+
+namespace {
+
+// What a test hands a worker: it answers once the test opens the gate, never by time.
+class Gate {
+  public:
+    void Open() {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    // False when the exchange's stop came first.
+    bool Wait(std::stop_token stop) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, stop, [this] { return m_open; });
+        return m_open;
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable_any m_changed;
+    bool m_open = false;
+};
+
+// A screen that counts its openings, as a reused dialog does.
+class CountedScreen : public QWidget, public CountedOpening {
+  public:
+    std::uint64_t Opening() const override { return opening; }
+    bool IsOpen() const override { return open; }
+    std::uint64_t opening = 1;
+    bool open = true;
+};
+
+class PendingExchangeTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ResetProgramPhase(); }
+    void TearDown() override {
+        JoinExchanges();
+        ResetProgramPhase();
+    }
+
+    // Starts an exchange whose worker waits for `gate` and answers `value`; the window's thread
+    // notes the answers it applies, in order.
+    bool Start(QWidget* screen, Gate& gate, int value) {
+        return StartExchange<int>(
+            AnswerTarget(screen), "test " + std::to_string(value),
+            [&gate, value](std::stop_token stop) { return gate.Wait(stop) ? value : -value; },
+            [this](int& answer) {
+                applied.push_back(answer);
+                appliedOnGuiThread =
+                    appliedOnGuiThread && QThread::currentThread() == qApp->thread();
+                ownerWhileApplied = BoxOwner();
+            });
+    }
+
+    std::vector<int> applied;
+    bool appliedOnGuiThread = true;
+    QWidget* ownerWhileApplied = nullptr;
+};
+
+TEST_F(PendingExchangeTest, AnswersAreTakenInTheOrderTheyArriveOnTheWindowsThread) {
+    QWidget screen;
+    Gate first, second;
+    ASSERT_TRUE(Start(&screen, first, 1));
+    ASSERT_TRUE(Start(&screen, second, 2));
+    // The later exchange answers first and is applied at once: the earlier one, still out,
+    // holds nothing up.
+    second.Open();
+    ASSERT_TRUE(PumpGuiUntil([&] { return applied.size() == 1; }));
+    EXPECT_EQ(applied, std::vector<int>{2});
+    first.Open();
+    ASSERT_TRUE(PumpGuiUntil([&] { return applied.size() == 2; }));
+    EXPECT_EQ(applied, (std::vector<int>{2, 1}));
+    EXPECT_TRUE(appliedOnGuiThread);
+    EXPECT_EQ(PendingExchangeCount(), 0u);
+}
+
+// Read-then-change and search-then-link hold one window through two exchanges: it comes back
+// with the last hold, whichever ends first, and as it was before the first.
+TEST_F(PendingExchangeTest, AWindowIsBusyUntilItsLastExchangeIsIn) {
+    for (const bool enabledBefore : {true, false}) {
+        SCOPED_TRACE(enabledBefore);
+        applied.clear();
+        QWidget screen;
+        screen.setEnabled(enabledBefore);
+        Gate first, second;
+        ASSERT_TRUE(Start(&screen, first, 1));
+        ASSERT_TRUE(Start(&screen, second, 2));
+        EXPECT_FALSE(screen.isEnabled());
+        EXPECT_EQ(BusyCount(&screen), 2);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        first.Open();
+        ASSERT_TRUE(PumpGuiUntil([&] { return applied.size() == 1; }));
+        EXPECT_FALSE(screen.isEnabled()) << "the second exchange is still out";
+        second.Open();
+        ASSERT_TRUE(PumpGuiUntil([&] { return applied.size() == 2; }));
+        EXPECT_EQ(screen.isEnabled(), enabledBefore);
+        EXPECT_EQ(BusyCount(&screen), 0);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
+TEST_F(PendingExchangeTest, AnAnswerGoesOnlyToTheOpeningThatAskedAndItsBoxesBelongToIt) {
+    struct Case {
+        const char* what;
+        void (*meanwhile)(CountedScreen&);
+        bool applied;
+    };
+    const Case cases[] = {
+        {"still open", [](CountedScreen&) {}, true},
+        {"ended", [](CountedScreen& s) { s.open = false; }, false},
+        {"opened again for another order",
+         [](CountedScreen& s) {
+             s.open = false;
+             ++s.opening;
+             s.open = true;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        applied.clear();
+        ownerWhileApplied = nullptr;
+        CountedScreen screen;
+        QWidget active;  // some other window has the focus when the answer comes
+        active.show();
+        active.activateWindow();
+        Gate gate;
+        ASSERT_TRUE(Start(&screen, gate, 7));
+        c.meanwhile(screen);
+        gate.Open();
+        ASSERT_TRUE(PumpGuiUntil([&] { return PendingExchangeCount() == 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(applied.size(), c.applied ? 1u : 0u);
+        if (c.applied) {
+            EXPECT_EQ(ownerWhileApplied, &screen);
+        }
+        EXPECT_EQ(BusyCount(&screen), 0) << "a dropped answer gives the screen back too";
+    }
+    // The screen itself gone: nothing is applied to it.
+    applied.clear();
+    auto screen = std::make_unique<QWidget>();
+    Gate gate;
+    ASSERT_TRUE(Start(screen.get(), gate, 8));
+    screen.reset();
+    gate.Open();
+    ASSERT_TRUE(PumpGuiUntil([&] { return PendingExchangeCount() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(applied.empty());
+}
+
+// The close cuts an exchange with a peer that holds its answer short, joins its worker and
+// drops what it brings; nothing starts after it.
+TEST_F(PendingExchangeTest, TheCloseAbortsWhatIsPendingAndDropsItsAnswer) {
+    FakePeer peer;
+    std::atomic<bool> requestSeen{false};
+    peer.SetDefault([&](const RecordedRequest&) {
+        requestSeen = true;
+        return FakeReply::Hang();
+    });
+    QWidget screen;
+    std::atomic<int> result{0};
+    ASSERT_TRUE(StartExchange<int>(
+        AnswerTarget(&screen), "held request",
+        [&peer, &result](std::stop_token) {
+            HttpRequest request{"127.0.0.1", "GET", "/held", "", "", "", ""};
+            std::string response, code, message;
+            result = request.SendHttpRequest(false, peer.Port(), response, code, message);
+            return result.load();
+        },
+        [this](int& answer) { applied.push_back(answer); }));
+    ASSERT_TRUE(PumpGuiUntil([&] { return requestSeen.load(); }));
+
+    MarkProgramEnding();
+    JoinExchanges();  // returns: the abort ended the exchange, not the peer
+    EXPECT_EQ(result.load(), 12017);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(applied.empty());
+    EXPECT_EQ(BusyCount(&screen), 0);
+
+    Gate never;
+    EXPECT_FALSE(Start(&screen, never, 9));
+    EXPECT_EQ(PendingExchangeCount(), 0u);
+}
+
+TEST_F(PendingExchangeTest, AnAnswerAnotherThreadGivesIsAppliedOnTheWindowsThread) {
+    QWidget screen;
+    bool onGuiThread = false;
+    std::string got;
+    auto deliver =
+        AwaitAnswer<std::string>(AnswerTarget(&screen), "print job", [&](std::string& answer) {
+            got = answer;
+            onGuiThread = QThread::currentThread() == qApp->thread();
+        });
+    EXPECT_FALSE(screen.isEnabled());
+    std::thread printer([deliver] { deliver("written"); });
+    printer.join();
+    ASSERT_TRUE(PumpGuiUntil([&] { return !got.empty(); }));
+    EXPECT_EQ(got, "written");
+    EXPECT_TRUE(onGuiThread);
+    EXPECT_TRUE(screen.isEnabled());
+}
+
+// Staff cannot end a dialog that waits for its answer (Escape, its close button and the window
+// manager's close all come to reject); the program's close can.
+TEST_F(PendingExchangeTest, ABusyDialogIsEndedOnlyByTheProgramsClose) {
+    ModalDialog dialog;
+    dialog.show();
+    BusyHold busy(&dialog);
+    dialog.close();
+    EXPECT_TRUE(dialog.isVisible());
+    MarkProgramEnding();
+    dialog.close();
+    EXPECT_FALSE(dialog.isVisible());
+    // And once it is ending, a dialog asked for by code that resumes shows nothing.
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(CallOnThreadOf, RunsOnTheObjectsThreadAndRefusesOtherThreads) {
+    QObject context;
+    EXPECT_EQ(CallOnThreadOf(
+                  &context, [] { return std::intptr_t{42}; }, -1),
+              42);
+    std::intptr_t fromWorker = 0;
+    bool ran = false;
+    std::thread worker([&] {
+        fromWorker = CallOnThreadOf(
+            &context,
+            [&] {
+                ran = true;
+                return std::intptr_t{42};
+            },
+            -1);
+    });
+    worker.join();  // no loop ran: a waiting call would never have returned
+    EXPECT_EQ(fromWorker, -1);
+    EXPECT_FALSE(ran);
+}
+
+}  // namespace
