@@ -182,14 +182,18 @@ void TakeOrderState(OrderRecord& to, const OrderRecord& from) {
         d.*part = masked.*part;
 }
 
-void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy) {
+void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy,
+                     const std::string& statusWhenOpened) {
     const int orderId = stored.order_id;
     const int insertPending = stored.db_insert_pending;
     const int dlvyId = stored.delivery.dlvy_id;
     const bool storedMeanwhile = copy.order_id < 0 && orderId >= 0;
     const int updatePending = stored.db_update_pending;
-    // The map's state is the newer one: the copy's changes go in around it.
-    const bool stateChanged = stored.order_status != copy.order_status;
+    // Changed in the map since the copy was taken: the map's state is the newer one, and the
+    // copy's changes go in around it.
+    const bool stateChanged = !statusWhenOpened.empty() &&
+                              stored.order_status != statusWhenOpened &&
+                              stored.order_status != copy.order_status;
     const OrderRecord newer = stateChanged ? stored : OrderRecord();
     stored = copy;
     if (stateChanged) TakeOrderState(stored, newer);

@@ -234,18 +234,21 @@ std::vector<OrderRecord*> OrdersOldestFirst(const OrderMap& map);
 // insert had nothing to write its changes under, so an order stored meanwhile is written
 // again by the next update (db_update_pending), as is one the map or the copy still owes.
 // A record whose state changed while the copy was out (the status pass took the platform's
-// completion or cancel) keeps its newer state and the customer's data it masked
-// (TakeOrderState): a dialog closed later never undoes it.
-void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy);
+// completion or cancel: its state is no longer `statusWhenOpened`, the one the copy was taken
+// in) keeps its newer state and the customer's data it masked (TakeOrderState): a dialog closed
+// later never undoes it. Without a state at opening the copy's state is taken.
+void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy,
+                     const std::string& statusWhenOpened = "");
 
 // The open-order record a screen was opened on, kept from the opening: its address, which is only
-// ever compared with the records in the map, and the delivery row it had then.
+// ever compared with the records in the map, and the delivery row and state it had then.
 struct OpenedOrder {
     const OrderRecord* record = nullptr;
     int dlvyId = -1;
+    std::string status;  // the order's state then
 };
 inline OpenedOrder OpenedFrom(const OrderRecord& record) {
-    return {&record, record.delivery.dlvy_id};
+    return {&record, record.delivery.dlvy_id, record.order_status};
 }
 
 // The map's record a working copy goes back to: the record opened, while it is still in the

@@ -165,7 +165,7 @@ int RunHallDetail(COrderProcHallDetailDlg& dialog, OrderMap* map, const OrderRec
         if (!shown || !OrdersIn(map).contains(shown)) return IDCANCEL;
         copy = *shown;
     }
-    const OpenedOrder opened{shown, copy.delivery.dlvy_id};
+    const OpenedOrder opened{shown, copy.delivery.dlvy_id, copy.order_status};
     dialog.m_pOrder = &copy;
     dialog.m_opened = opened;
     dialog.m_strOrderStatus = copy.order_status;
@@ -189,7 +189,7 @@ int RunHallDetail(COrderProcHallDetailDlg& dialog, OrderMap* map, const OrderRec
             map ? FindOpenedRecord(*map, opened, copy.app_nm, copy.app_order_id) : nullptr) {
         if (result == IDOK) {
             // A state the status pass set meanwhile stays.
-            CopyWorkingCopy(*order, copy);
+            CopyWorkingCopy(*order, copy, opened.status);
         } else if (order->order_check == 0 && copy.order_check != 0) {
             // Closed without a change: only the first look, which is stored already, so
             // the order is not alerted as unseen again.

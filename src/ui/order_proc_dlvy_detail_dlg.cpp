@@ -316,7 +316,7 @@ void COrderProcDlvyDetailDlg::CopyIntoOrderMap() {
         std::lock_guard lock(g_csOrderMap);
         if (OrderRecord* record =
                 FindOpenedRecord(*map, m_opened, m_pOrder->app_nm, m_pOrder->app_order_id))
-            CopyWorkingCopy(*record, *m_pOrder);
+            CopyWorkingCopy(*record, *m_pOrder, m_opened.status);
     }
     RequestOrderWrite();
 }

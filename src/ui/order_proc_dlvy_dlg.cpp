@@ -348,7 +348,7 @@ void COrderProcDlvyDlg::WriteBack(const OrderRecord& copy, const OpenedOrder& op
         if (!m_pOrderMap) return;
         OrderRecord* order = FindOpenedRecord(*m_pOrderMap, opened, copy.app_nm, copy.app_order_id);
         if (!order) return;
-        CopyWorkingCopy(*order, copy);
+        CopyWorkingCopy(*order, copy, opened.status);
     }
     RequestOrderWrite();
 }

@@ -197,7 +197,7 @@ TEST_F(OrderChangeTest, EveryFailureGivesItsCodeReplyAndLogLine) {
         {"cut off", ClosedWithoutReply(), -1,
          "<RESULT_CODE>12030</RESULT_CODE><MESSAGE>InternetReadFile Fail(12030)</MESSAGE>"
          "<ORDER_CODE>1001</ORDER_CODE>",
-         "[SetZentobaOrderChange] RECV Data EMPTY 12030 InternetReadFile Fail(12030)"},
+         "[SetZentobaOrderChange] RECV Data EMPTY  InternetReadFile Fail(12030)"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

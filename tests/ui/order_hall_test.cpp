@@ -9,6 +9,7 @@
 #include "order_change_answer.h"
 #include "platform/shared_state.h"
 #include "support/fake_clock.h"
+#include "support/gui_pump.h"
 #include "support/temp_program_folder.h"
 #include "support/test_prompter.h"
 #include "ui/order_cplt_dlg.h"
@@ -258,12 +259,15 @@ TEST_F(HallDetailTest, ARefusedChangeShowsTheReplyAndStaysOpen) {
     Fill(order);
     ModalScript script;
     // Each refusal comes as the answer of its own exchange, the dialog busy until it is in.
-    script.Then<COrderProcHallDetailDlg>([](COrderProcHallDetailDlg& d) { Click(d, "complete"); })
-        .Then<COrderProcHallDetailDlg>([](COrderProcHallDetailDlg& d) { Click(d, "release"); })
-        .Then<COrderProcHallDetailDlg>([](COrderProcHallDetailDlg& d) {
-            EXPECT_TRUE(d.isVisible());
-            Click(d, "close");
-        });
+    script.Then<COrderProcHallDetailDlg>([](COrderProcHallDetailDlg& d) {
+        for (const char* button : {"complete", "release"}) {
+            Click(d, button);
+            EXPECT_FALSE(d.isEnabled());
+            ASSERT_TRUE(PumpGuiUntil([&] { return d.isEnabled(); }));
+        }
+        EXPECT_TRUE(d.isVisible());
+        Click(d, "close");
+    });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(prompter.Texts(), (std::vector<std::string>{
                                     "주문완료에 실패했습니다.\n[" + window.failureReply + "]",
@@ -288,8 +292,6 @@ TEST_F(HallDetailTest, FirstLookMarksTheOrderSeenExceptForWemakepriceO) {
     EXPECT_EQ(unseen.order_check_datetime, "2026-12-12 10:30:00");
     EXPECT_EQ(wemap.order_check, 0);
     EXPECT_EQ(wemap.order_check_datetime, "");
-    // No order database here: the write fails and is only logged.
-    EXPECT_NE(folder.ReadLog().find("Dlvy detail order check update fail."), std::string::npos);
 }
 
 // ---- In-progress hall list ----

@@ -396,8 +396,11 @@ class FirstLookTest : public DetailDlgTest {
         std::string err;
         EXPECT_EQ(COrderDao::InsertOrders(session, stored, nullptr, &err), 0) << err;
         o = *stored.begin()->second;
-        for (auto& [key, record] : map)
-            if (record->app_order_id == o.app_order_id) *record = o;
+        // The order's records of the map (with their identity, app name and order id) become
+        // the stored order.
+        for (auto it = map.begin(); it != map.end();)
+            it = it->second->app_order_id == o.app_order_id ? map.erase(it) : std::next(it);
+        map.emplace(o.order_id, std::make_unique<OrderRecord>(o));
         return o.order_id;
     }
     // The writer beside the window has written what it was asked to.

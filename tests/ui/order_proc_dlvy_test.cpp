@@ -14,13 +14,16 @@
 #include <mutex>
 #include <thread>
 
+#include "controls/pending_exchange.h"
 #include "core/alert_sound.h"
 #include "core/messages.h"
 #include "db/dao.h"
 #include "db/database.h"
 #include "db/order_dao.h"
+#include "platform/order_store.h"
 #include "platform/shared_state.h"
 #include "support/fake_clock.h"
+#include "support/gui_pump.h"
 #include "support/scoped_log_level.h"
 #include "support/temp_program_folder.h"
 #include "support/test_prompter.h"
@@ -563,8 +566,9 @@ TEST_F(ProcDlvyTest, DoubleClickOpensTheDetailOnACopyAndWritesItBackByAppOrderId
     EXPECT_TRUE(sound.plays.empty());
 }
 
-TEST_F(ProcDlvyTest, DoubleClickOnARowWhoseOrderLeftTheMapSaysSoUnderTheLockAndRefills) {
-    // Whether a worker could take the order lock while the box is shown.
+TEST_F(ProcDlvyTest, DoubleClickOnARowWhoseOrderLeftTheMapSaysSoWithoutTheLockAndRefills) {
+    // Whether a worker could take the order lock while the box is shown: a box waits for staff,
+    // and the order thread must not wait for them.
     class LockProbe : public Prompter {
       public:
         LockProbe() { SetPrompter(this); }
@@ -579,7 +583,7 @@ TEST_F(ProcDlvyTest, DoubleClickOnARowWhoseOrderLeftTheMapSaysSoUnderTheLockAndR
             return IDOK;
         }
         std::vector<std::string> texts;
-        bool workerGotLock = true;
+        bool workerGotLock = false;
     } probe;
 
     Add(1, "1");
@@ -592,7 +596,7 @@ TEST_F(ProcDlvyTest, DoubleClickOnARowWhoseOrderLeftTheMapSaysSoUnderTheLockAndR
     view.OnDblclkList(row);
 
     EXPECT_EQ(probe.texts, (std::vector<std::string>{kMissingRow}));
-    EXPECT_FALSE(probe.workerGotLock);
+    EXPECT_TRUE(probe.workerGotLock);
     EXPECT_TRUE(details.empty());
     EXPECT_EQ(ShownOrderCodes(), (std::vector<std::string>{"B2"}));
     EXPECT_EQ(view.IsTimerBusy(), 0);
@@ -630,8 +634,8 @@ TEST_F(ProcDlvyTest, TwoNewOrdersAreAlertedOldestFirstAndAClosedPopupPausesAndNe
         sawPopup = true;
         EXPECT_EQ(sound.plays, (std::vector<std::string>{soundFile}));
         EXPECT_TRUE(sound.looping);
-        EXPECT_EQ(older.order_check, 1);
-        EXPECT_EQ(older.db_update_pending, 1);
+        // Seen only once staff end the popup: a run killed now rings it again.
+        EXPECT_EQ(older.order_check, 0);
         EXPECT_EQ(later.order_check, 0);
         EXPECT_EQ(view.IsTimerBusy(), 1);
         view.OnTimer(1);  // ticks during the popup do nothing
@@ -641,14 +645,22 @@ TEST_F(ProcDlvyTest, TwoNewOrdersAreAlertedOldestFirstAndAClosedPopupPausesAndNe
     view.OnTimer(1);
     EXPECT_TRUE(sawPopup);
     EXPECT_FALSE(sound.looping);
-    EXPECT_EQ(clock.TickMs() - before, 3000u) << "the screen rests 3 s after a closed popup";
+    EXPECT_EQ(clock.TickMs(), before) << "the window does not wait out the rest";
+    EXPECT_EQ(older.order_check, 1);
+    EXPECT_EQ(older.db_update_pending, 1);
     EXPECT_TRUE(details.empty());
     EXPECT_EQ(older.order_status, "O") << "closing does not accept";
 
-    // The next tick alerts the other one; accepting opens its detail.
+    // The rest of 3 s after a closed popup: the ticks within it alert nothing.
+    clock.Advance(std::chrono::milliseconds(2999));
+    view.OnTimer(1);
+    EXPECT_EQ(sound.plays.size(), 1u);
+
+    // The next tick after it alerts the other one; accepting opens its detail.
+    clock.Advance(std::chrono::milliseconds(1));
     onDetail = [](OrderRecord& copy) { copy.order_status = 'M'; };
     WhenPopupShown([&](CDeliveryPopupDlg& popup) {
-        EXPECT_EQ(later.order_check, 1);
+        EXPECT_EQ(later.order_check, 0);
         QTest::mouseClick(&popup.AcceptButton(), Qt::LeftButton);
     });
     view.OnTimer(1);
@@ -656,6 +668,7 @@ TEST_F(ProcDlvyTest, TwoNewOrdersAreAlertedOldestFirstAndAClosedPopupPausesAndNe
     EXPECT_FALSE(sound.looping);
     ASSERT_EQ(details.size(), 1u);
     EXPECT_EQ(details[0].app_order_id, "5");
+    EXPECT_EQ(details[0].order_check, 1) << "accepted: seen when its detail opens";
     EXPECT_EQ(later.order_status, "M");
     EXPECT_EQ(Text(later, 3), "접수");
 
@@ -678,19 +691,34 @@ class PaintCount : public QObject {
     }
 };
 
-TEST_F(ProcDlvyTest, TheWindowIsPaintedAsSoonAsAClosedPopupIsGoneNotAfterTheRest) {
+// The rest after a closed popup delays the next popup, not the window: it paints and takes
+// clicks meanwhile.
+TEST_F(ProcDlvyTest, DuringTheRestAfterAClosedPopupTheWindowTakesClicks) {
     Add(3, "3", "O").order_check = 0;
+    Add(4, "4", "O").order_check = 0;
+    OrderRecord& accepted = Add(1, "1");
     Fill();
     Show();
-    PaintCount painted(view);
-    WhenPopupShown([&](CDeliveryPopupDlg& popup) {
-        painted.count = 0;
+    WhenPopupShown([](CDeliveryPopupDlg& popup) {
         QTest::mouseClick(&popup.CloseButton(), Qt::LeftButton);
     });
-    const std::uint64_t before = clock.TickMs();
     view.OnTimer(1);
-    EXPECT_EQ(clock.TickMs() - before, 3000u);
-    EXPECT_GT(painted.count, 0) << "painted before the rest, without a turn of the event loop";
+    ASSERT_EQ(sound.plays.size(), 1u);
+
+    // A double click during the rest opens its order at once.
+    List().SetItemState(RowOf(accepted), LVIS_SELECTED, LVIS_SELECTED);
+    view.OnDblclkList(RowOf(accepted));
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_EQ(details[0].app_order_id, "1");
+    view.OnTimer(1);
+    EXPECT_EQ(sound.plays.size(), 1u) << "no popup within the rest";
+
+    clock.Advance(std::chrono::milliseconds(3000));
+    WhenPopupShown([](CDeliveryPopupDlg& popup) {
+        QTest::mouseClick(&popup.CloseButton(), Qt::LeftButton);
+    });
+    view.OnTimer(1);
+    EXPECT_EQ(sound.plays.size(), 2u) << "the next order rings once the rest is over";
 }
 
 TEST_F(ProcDlvyTest, TheOldestNewOrderIsAlertedFirstWhateverItsKey) {
@@ -734,15 +762,24 @@ TEST_F(ProcDlvyTest, AClosedAlertStaysClosedAfterARestart) {
     // Fetched by this run and not stored yet.
     AddFetched("A2", -1, "O").order_check = 0;
 
+    // The seen flag goes out through the writer beside the window.
+    g_pOrderMap = &map;
+    StartOrderWriter();
+    struct StopWriter {
+        ~StopWriter() {
+            StopOrderWriter();
+            g_pOrderMap = nullptr;
+        }
+    } stopWriter;
     for (int alert = 0; alert < 2; ++alert) {
         WhenPopupShown([](CDeliveryPopupDlg& popup) { popup.OnBnClickedClose(); });
         view.OnTimer(1);
+        clock.Advance(std::chrono::milliseconds(3000));
     }
     EXPECT_EQ(sound.plays.size(), 2u);
+    ASSERT_TRUE(PumpGuiUntil([] { return OrderWriterIdle(); }));
     EXPECT_EQ(storedCheck("A1"), "1") << "written when the popup was dismissed";
-    EXPECT_EQ(storedCheck("A2"), "none");
-    ASSERT_EQ(COrderDao::InsertOrders(session, map, nullptr, &err), DaoOk) << err;
-    EXPECT_EQ(storedCheck("A2"), "1") << "carried by its insert";
+    EXPECT_EQ(storedCheck("A2"), "1") << "carried by its insert, which the writer made";
 
     // A restart before the order thread's next update: neither is alerted again.
     map.clear();
@@ -751,6 +788,20 @@ TEST_F(ProcDlvyTest, AClosedAlertStaysClosedAfterARestart) {
     WhenPopupShown([](CDeliveryPopupDlg& popup) { popup.OnBnClickedClose(); });  // were one shown
     view.OnTimer(1);
     EXPECT_EQ(sound.plays.size(), 2u);
+}
+
+// An order whose popup was up when the program was killed has never been marked seen: it rings
+// again at the next start.
+TEST_F(ProcDlvyTest, AnAlertTheProgramEndedRingsAgainAtTheNextStart) {
+    Add(1, "1", "O").order_check = 0;
+    WhenPopupShown([](CDeliveryPopupDlg& popup) {
+        MarkProgramEnding();  // the close (or a kill) while it rings
+        popup.reject();
+    });
+    view.OnTimer(1);
+    ResetProgramPhase();
+    EXPECT_EQ(map.begin()->second->order_check, 0);
+    EXPECT_EQ(map.begin()->second->db_update_pending, 0) << "nothing to store";
 }
 
 TEST_F(ProcDlvyTest, AnOrderStoredWhileItsAlertIsOpenKeepsItsIdAndItsAcceptIsStored) {
@@ -814,13 +865,16 @@ TEST_F(ProcDlvyTest, AlarmStopSilencesAtOnceAndThePopupClosesAtItsNextTick) {
         // The popup's own one-second tick.
         QTimer::singleShot(0, &popup, [&popup] { popup.OnTimer(1); });
     });
-    const std::uint64_t before = clock.TickMs();
     view.OnTimer(1);
     EXPECT_TRUE(shownAfterStop) << "it closes itself at its tick, not at the request";
     EXPECT_FALSE(view.Popup().isVisible());
     EXPECT_FALSE(view.Popup().IsStopRequested());
-    EXPECT_EQ(clock.TickMs() - before, 3000u) << "a stop request ends the popup as a close";
     EXPECT_TRUE(details.empty());
+    // A stop request ends the popup as a close: the order is seen, and the rest follows.
+    EXPECT_EQ(fresh.order_check, 1);
+    Add(2, "2", "O").order_check = 0;
+    view.OnTimer(1);
+    EXPECT_EQ(sound.plays.size(), 1u);
 }
 
 TEST_F(ProcDlvyTest, AStopRequestWithoutAPopupDoesNotCloseTheNextOne) {
@@ -867,6 +921,7 @@ TEST_F(ProcDlvyTest, ASilentAlertStillPopsUpAndStaffAreToldOnce) {
     sound.silence = "소리 출력 장치가 없습니다";
     answer(false);
     view.OnTimer(1);
+    clock.Advance(std::chrono::milliseconds(3000));  // the rest after a closed popup
     answer(true);
     view.OnTimer(1);
     sound.silence = "알림음 파일이 없습니다: /opt/zentoba/res/sound/order_push_sound1.wav";
