@@ -1,10 +1,11 @@
 // What an owner trying the sandbox does on the settings screens: the sandbox's printer edited
-// with a sample printed on it, and agencies linked by 코드발행, one found at the agency and one
-// mapped by the platform, against the loopback world's peers.
+// with a sample printed on it, the stored store looked at, and agencies linked by 코드발행, one
+// found at the agency and one mapped by the platform, against the loopback world's peers.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <clocale>
 #include <mutex>
 #include <string>
 
@@ -29,7 +30,14 @@ class SandboxSettingsTest : public ::testing::Test, public MessageTarget {
   protected:
     void SetUp() override {
         SetLogLevel('i');
-        world.SeedUserFolder();
+        {
+            // As the sandbox program seeds it: in the C library's "C" locale, which a program
+            // without Qt keeps.
+            const std::string locale = std::setlocale(LC_ALL, nullptr);
+            std::setlocale(LC_ALL, "C");
+            world.SeedUserFolder();
+            std::setlocale(LC_ALL, locale.c_str());
+        }
         std::string err;
         ASSERT_EQ(settingsDb.Open(world.UserFile("QVST.mdb"), &err), 0) << err;
         g_pSettingsDb = &settingsDb;
@@ -140,6 +148,24 @@ TEST_F(SandboxSettingsTest, ThePrinterIsEditedAndItsSampleReachesTheSandboxPrint
     page.OnBnClickedSamplePrint();
     EXPECT_EQ(prompter.Texts().size(), 2u);
     EXPECT_TRUE(world.printer.WaitFor(Utf8ToCp949("Vorlan치킨"), std::chrono::seconds(5)));
+}
+
+// The sandbox's stored store reads as text on the store page, as on the receipt that a day
+// printed from it would: its owner and address, never a garbled copy.
+TEST_F(SandboxSettingsTest, TheStoredStoreReadsAsText) {
+    manage.ChangeTab(1);
+    CManageCompanyDlg& page = manage.CompanyPage();
+    ASSERT_EQ(page.List().GetItemCount(), 1);
+    page.List().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    page.OnNMClickList();
+    EXPECT_EQ(Child<QLineEdit>(page, "storeName").text().toStdString(), LoopbackWorld::kStoreName);
+    EXPECT_EQ(Child<QLineEdit>(page, "bizNo").text().toStdString(),
+              std::string(LoopbackWorld::kOwnerName) + " / 220-81-12345");
+    EXPECT_NE(Child<QLineEdit>(page, "jibun").text().toStdString().find("서울 강남구 역삼동 823"),
+              std::string::npos);
+    EXPECT_NE(Child<QLineEdit>(page, "road").text().toStdString().find("테헤란로 152"),
+              std::string::npos);
+    EXPECT_EQ(Child<QLineEdit>(page, "addrDetail").text().toStdString(), "1층");
 }
 
 TEST_F(SandboxSettingsTest, AgenciesAreLinkedByTheCodeIssue) {
