@@ -763,9 +763,10 @@ TEST_F(StartupTest, TitleBandPictureWithTheStoreStateUnknown) {
 }
 
 // The line of failing order polls in the started window: right-aligned in the strip above the
-// order views, clear of the section title and whole within the strip. With
-// ZENTOBA_SCREENSHOT_DIR set, the window's top is written for a person to look at.
-TEST_F(StartupTest, TheLineOfFailingPollsSitsInTheStripAboveTheOrders) {
+// order views, whole within the strip and clear of the section title's text, also of 완료's
+// totals in the widths a busy day gives them. With ZENTOBA_SCREENSHOT_DIR set, the window's top
+// is written for a person to look at, once per title.
+TEST_F(StartupTest, TheLineOfFailingPollsLiesWhereNoTextOfTheStripLies) {
     SignIn();
     CTessaroDlg dlg;
     QTimer checker;
@@ -775,17 +776,40 @@ TEST_F(StartupTest, TheLineOfFailingPollsSitsInTheStripAboveTheOrders) {
         checker.stop();
         dlg.Send(WM_ORDER_POLL_STATE, 0, 0, OrderPollState{true, "12:04"});
         const QLabel& line = dlg.SubTitle().NoticeLabel();
+        const auto* title = dlg.SubTitle().findChild<QLabel*>("1011");
+        ASSERT_NE(title, nullptr);
         const QRect strip(200, 61, 795, 59);
-        const QRect at(line.mapTo(&dlg, QPoint(0, 0)), line.size());
-        EXPECT_TRUE(line.isVisible());
-        EXPECT_TRUE(strip.contains(at))
-            << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
-        EXPECT_GE(at.left(), strip.left() + 250) << "clear of the section title";
-        EXPECT_LE(line.heightForWidth(line.width()), line.height()) << "the whole text fits";
-        EXPECT_EQ(dlg.SectionTitleText().isEmpty(), false);
-        if (const char* shots = std::getenv("ZENTOBA_SCREENSHOT_DIR"); shots && *shots)
-            dlg.grab(QRect(0, 0, 1000, 200))
-                .save(QString::fromUtf8(shots) + "/order_poll_failure_line.png");
+        struct Case {
+            const char* name;
+            std::string title;
+        } cases[] = {
+            {"in_progress", SectionTitle(11, "")},
+            {"completed_today", SectionTitle(12, "총 완료건수 : 0건       총 금액 : 0원")},
+            {"completed_busy_day",
+             SectionTitle(12, "총 완료건수 : 1234건       총 금액 : 12,345,678원")},
+            {"printouts", SectionTitle(34, "")},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            dlg.SubTitle().SetTitle(QString::fromStdString(c.title));
+            const QRect at(line.mapTo(&dlg, QPoint(0, 0)), line.size());
+            EXPECT_TRUE(line.isVisible());
+            EXPECT_TRUE(strip.contains(at))
+                << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+            EXPECT_LE(line.heightForWidth(line.width()), line.height()) << "the whole text fits";
+            // Where the title's text ends and the notice's begins, in the window.
+            const int titleRight = title->mapTo(&dlg, title->contentsRect().topLeft()).x() +
+                                   QFontMetrics(title->font()).horizontalAdvance(title->text());
+            const QRect drawn =
+                QFontMetrics(line.font())
+                    .boundingRect(at, Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap,
+                                  line.text());
+            EXPECT_GT(drawn.left(), titleRight) << c.title;
+            EXPECT_TRUE(strip.contains(drawn));
+            if (const char* shots = std::getenv("ZENTOBA_SCREENSHOT_DIR"); shots && *shots)
+                dlg.grab(QRect(0, 0, 1000, 200))
+                    .save(QString::fromUtf8(shots) + "/order_poll_failure_line_" + c.name + ".png");
+        }
         checked = true;
         dlg.Post(WM_CLOSE);
     });
