@@ -6,7 +6,9 @@
 #include <QLocale>
 #include <QTranslator>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/log.h"
@@ -23,6 +25,17 @@ bool InstallQtKoreanTranslation(QTranslator& translator) {
 
 void UseKoreanLocale() {
     QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
+}
+
+void UseKoreanSystemLocale() {
+    const char* set = std::getenv("LC_ALL");
+    const std::optional<std::string> before = set ? std::optional<std::string>(set) : std::nullopt;
+    setenv("LC_ALL", "ko_KR.UTF-8", 1);
+    QLocale::system();
+    if (before)
+        setenv("LC_ALL", before->c_str(), 1);
+    else
+        unsetenv("LC_ALL");
 }
 
 void UseUtf8CharacterType() {

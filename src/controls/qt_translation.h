@@ -13,6 +13,14 @@ bool InstallQtKoreanTranslation(QTranslator& translator);
 // "Dec". Called once the application is made.
 void UseKoreanLocale();
 
+// Korean as Qt's picture of the system's locale, which Qt's file dialog lists its dates and
+// sizes in ("26. 11. 2. 오전 10:00", "4 바이트", not "2 Nov 2026 10:00:00", "4 bytes") whatever
+// the session's language. Qt reads the environment for it once: it is read here with LC_ALL
+// set to Korean, and the environment is put back at once, so the C library, which the
+// application sets from the environment when it is made, and the programs started later keep
+// the session's. Called before the application is made, while no other thread runs.
+void UseKoreanSystemLocale();
+
 // The C library's character type in UTF-8 when the environment set another (a session started
 // without LANG runs in "C"): Qt hands the window system the legacy form of every window title
 // (WM_NAME) through it, and in "C" a Korean title went there as its UTF-8 bytes labelled

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     SetLogFilePrefix("Launcher_");
     SetLogLevel('i');
     if (!ReportWhenNoDisplay()) return 1;
+    UseKoreanSystemLocale();
     QApplication app(argc, argv);
     UseUtf8CharacterType();
     UseKoreanLocale();

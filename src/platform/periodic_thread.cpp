@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <system_error>
+#include <utility>
 
 #include "core/clock.h"
 #include "core/http.h"
@@ -44,6 +45,8 @@ void CheckThread::CheckThreadProc(std::stop_token stop) {
     m_updateElapsed = kUpdatePeriodMs;
     m_reportElapsed = kReportPeriodMs;
     if (m_state != 1) return;
+    bool held = static_cast<bool>(m_firstPassHold);
+    bool heldSaid = false;
 
     const Clock& clock = GetClock();
     do {
@@ -66,6 +69,15 @@ void CheckThread::CheckThreadProc(std::stop_token stop) {
                 open == 0 || open == 1 ? static_cast<std::uintptr_t>(open) : kShopStateUnknown;
             if (m_target) m_target->Post(WM_SHOP_STATUS, state, 0);
             m_storeStateElapsed = 0;
+        }
+        if (held && !m_firstPassHold()) held = false;
+        if (held) {
+            // Both stay due: they run at the first pass after the hold.
+            if (!std::exchange(heldSaid, true))
+                LogPrint('i',
+                         "[CheckThread] the update check and the report wait for the "
+                         "start's report run");
+            continue;
         }
         if (m_updateElapsed > kUpdatePeriodMs) {
             m_updateElapsed = 0;

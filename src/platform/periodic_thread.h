@@ -31,9 +31,14 @@ class CheckThread {
     CheckThread(const CheckThread&) = delete;
     CheckThread& operator=(const CheckThread&) = delete;
 
-    // Both are set before the start and not changed while the thread runs.
+    // Set before the start and not changed while the thread runs.
     void SetTarget(MessageTarget* target) { m_target = target; }
     void SetStoreStateReader(StoreStateReader reader) { m_readStoreState = std::move(reader); }
+    // The first pass's update check and report request wait, looked at again every second,
+    // until `holding` has once answered false: the start's own report run goes first, so the
+    // maker's server does not get the update check between its requests. The store state is
+    // read meanwhile.
+    void SetFirstPassHold(std::function<bool()> holding) { m_firstPassHold = std::move(holding); }
 
     // Starts the thread once: 0, or -1 when it cannot be created. A running thread is left
     // as it is (0).
@@ -52,6 +57,7 @@ class CheckThread {
     std::atomic<int> m_state{0};
     MessageTarget* m_target = nullptr;
     StoreStateReader m_readStoreState;
+    std::function<bool()> m_firstPassHold;
 
     // Elapsed milliseconds since each job last ran. The tick is a 32-bit millisecond count
     // whose wrap the differences absorb; the counters are wider, so that the first pass,

@@ -28,6 +28,9 @@ constexpr int kCommentOrigin = 2;
 constexpr char kFirstRunNotice[] =
     "프로그램 초기설정이 완료되었습니다.\n프린터 포트를 시험출력하여 확인해주세요.";
 constexpr char kSaved[] = "프린터 설정이 저장되었습니다.";
+constexpr char kSecondPrinterQuestion[] =
+    "같은 가맹점에 같은 프린터 포트로 등록된 프린터가 이미 있습니다.\n저장하면 출력물이 두 번씩 "
+    "인쇄됩니다. 저장하시겠습니까?";
 // The page's name in the log, also for its duties run without it.
 constexpr char kPrinterPageName[] = "CManagePrinterDlg";
 
@@ -507,10 +510,18 @@ void CManagePrinterDlg::WritePrinters(const char* doneText) {
     if (written) ShowMessage(doneText);
 }
 
+bool CManagePrinterDlg::PortTakenByAnotherRow(int row, int compId, const std::string& port) {
+    std::lock_guard lock(g_csPrinterMap);
+    const PrinterRecord* own = RecordOfRow(row);
+    for (const auto& [id, printer] : *m_pMapPrinter)
+        if (printer && printer.get() != own && !printer->is_deleted && printer->comp_id == compId &&
+            Trimmed(Q(printer->com_no)) == port)
+            return true;
+    return false;
+}
+
 void CManagePrinterDlg::OnBnClickedSave() {
     if (!m_pMapPrinter) return;
-    std::lock_guard companies(g_csCompanyList);
-    std::lock_guard printers(g_csPrinterMap);
     const int row = m_listPrinter.GetSelectedIndex();
     const QString port = m_comboPort.currentText().trimmed();
     const char* refusal = nullptr;
@@ -530,8 +541,16 @@ void CManagePrinterDlg::OnBnClickedSave() {
         ShowMessage(refusal);
         return;
     }
+    // Every ticket goes to each printer row of its store: a second row on the same port prints
+    // everything twice. Asked with no list locked: the workers that read them go on meanwhile.
+    const QVariant compId = m_comboStore.currentData();
+    if (compId.isValid() && PortTakenByAnotherRow(row, compId.toInt(), S(port)) &&
+        ShowMessage(kSecondPrinterQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
     if (IsComPort(port) && !TakeSerialPort(S(port))) return;
 
+    std::lock_guard companies(g_csCompanyList);
+    std::lock_guard printers(g_csPrinterMap);
     const CompanyRecord* store = StoreOfEntry();
     PrinterRecord* printer = RecordOfRow(row);
     if (!printer) {

@@ -100,6 +100,8 @@ class CManagePrinterDlg : public ManagePage {
     // its entry now; false, after the box that says why, when the offer no longer holds.
     bool TakeSerialPort(const std::string& port);
     void WritePrinters(const char* doneText);
+    // Another printer row (not the one at `row`) prints the store's tickets on that port.
+    bool PortTakenByAnotherRow(int row, int compId, const std::string& port);
 
     PrinterMap* m_pMapPrinter = nullptr;
     SerialDeviceTree m_serialTree;

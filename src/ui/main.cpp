@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     // The run's lines from the first one on, so that a start without a display is logged.
     SetLogLevel('i');
     if (!ReportWhenNoDisplay()) return 1;
+    UseKoreanSystemLocale();
     QApplication app(argc, argv);
     UseUtf8CharacterType();
     UseKoreanLocale();

@@ -185,6 +185,8 @@ std::intptr_t CTessaroDlg::Dispatch(unsigned message, std::uintptr_t wParam, std
         case WM_DELIVERY_FEE_CHECK:
             return OnDeliveryFeeCheck(reinterpret_cast<const std::string*>(wParam), text());
         case WM_ORDER_REDRAW:
+            // Only the order thread sends it, after a poll that went through.
+            AskStoreSyncAgain();
             return OnOrderRedraw();
         case WM_ORDER_ACCEPT:
             return OnOrderChange(payload, "M");
@@ -457,11 +459,20 @@ void CTessaroDlg::StartStoreSync() {
     StartStartupExchange(noStores ? StartupExchange::StoresForPrinters : StartupExchange::Stores);
 }
 
+void CTessaroDlg::AskStoreSyncAgain() {
+    // One exchange at a time: the join below waits for the previous one's worker.
+    if (!m_storeSyncDue || m_startupExchangeBusy || !m_workersStarted) return;
+    m_storeSyncDue = false;
+    LogPrint('i', "[CTessaroDlg] the store sync is asked again");
+    StartStoreSync();
+}
+
 void CTessaroDlg::StartStartupExchange(StartupExchange step) {
     // Nothing follows an end that came while the platform was waited for.
     if (m_closed) return;
     // The previous step's worker posted its answer and is ending.
     if (m_startupExchange.joinable()) m_startupExchange.join();
+    m_startupExchangeBusy = true;
     m_startupExchange = std::jthread([this, step, account = AccountCopy()](std::stop_token stop) {
         // A close while the platform is waited for cuts the exchange short.
         HttpAbortScope abort(stop);
@@ -476,11 +487,20 @@ void CTessaroDlg::StartStartupExchange(StartupExchange step) {
 }
 
 std::intptr_t CTessaroDlg::OnStartupExchange(std::uintptr_t step, const std::any& answer) {
+    m_startupExchangeBusy = false;
     if (m_closed) return 0;
     MainWindowServices& services = GetMainWindowServices();
     auto noPrinters = [this] {
         std::lock_guard lock(g_csPrinterMap);
         return m_mapPrinter.empty();
+    };
+    // A failed sync leaves the stores as they were and is asked again after the next poll
+    // (AskStoreSyncAgain): start-up goes on meanwhile, a sync asked again ends there.
+    auto goesOn = [this](bool succeeded) {
+        m_storeSyncDue = !succeeded;
+        if (!succeeded)
+            LogPrint('w', "[CTessaroDlg] store sync failed: asked again after the next order poll");
+        return succeeded || !m_storesSynced;
     };
     switch (static_cast<StartupExchange>(step)) {
         case StartupExchange::Stores: {
@@ -488,9 +508,10 @@ std::intptr_t CTessaroDlg::OnStartupExchange(std::uintptr_t step, const std::any
             if (!fetched || !*fetched) return 0;
             // Only stores from the platform carry their origin texts: those loaded from the
             // settings database have none, and copying them would empty every printer's.
-            if (ApplyZentobaStores(AccountCopy(), **fetched) == 0)
-                services.SyncStoreNames(m_listCompany);
+            const bool applied = ApplyZentobaStores(AccountCopy(), **fetched) == 0;
+            if (applied) services.SyncStoreNames(m_listCompany);
             OnSettingsChanged();
+            if (!goesOn(applied)) return 0;
             // Still no printer: the stores are fetched again and given their defaults.
             StartStartupExchange(noPrinters() ? StartupExchange::StoresForPrinters
                                               : StartupExchange::StoreState);
@@ -499,11 +520,13 @@ std::intptr_t CTessaroDlg::OnStartupExchange(std::uintptr_t step, const std::any
         case StartupExchange::StoresForPrinters: {
             const auto* fetched = std::any_cast<std::shared_ptr<ZentobaStores>>(&answer);
             if (!fetched || !*fetched) return 0;
-            ApplyZentobaStores(AccountCopy(), **fetched);
+            const bool applied = ApplyZentobaStores(AccountCopy(), **fetched) == 0;
             // Once per start: the printer page's notice about the new printers comes once.
             services.CreateDefaultPrinterSettings(m_listCompany);
             OnSettingsChanged();
-            OpenOnStart(34);
+            // Asked again, the sync leaves staff on the page they are on.
+            if (!m_storesSynced) OpenOnStart(34);
+            if (!goesOn(applied)) return 0;
             StartStartupExchange(StartupExchange::StoreState);
             return 0;
         }
@@ -528,6 +551,8 @@ void CTessaroDlg::FinishStartup() {
     m_orderThread.OrderThreadStart();
     m_checkThread.SetTarget(this);
     m_checkThread.SetStoreStateReader([this] { return m_session.GetZentobaStoreState(); });
+    // The start's report run was asked for at the first paint, before this.
+    m_checkThread.SetFirstPassHold([this] { return m_reporter.Running(); });
     m_checkThread.CheckThreadStart();
     StartStateThread();
     LogPrint('i', "Zentoba Plus initializing complete...");

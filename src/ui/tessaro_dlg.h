@@ -349,6 +349,9 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     // order start-up always had them; then FinishStartup.
     enum class StartupExchange : std::uintptr_t { Stores, StoresForPrinters, StoreState };
     void StartStoreSync();
+    // A store sync that failed is asked again after the order thread's next poll
+    // (WM_ORDER_REDRAW), until one succeeds: the day would otherwise run on the stored stores.
+    void AskStoreSyncAgain();
     void StartStartupExchange(StartupExchange step);
     std::intptr_t OnStartupExchange(std::uintptr_t step, const std::any& answer);
     // The workers, once the window was first painted and the stores are in.
@@ -408,6 +411,10 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     bool m_firstPaintDone = false;   // OnFirstPaint ran
     bool m_storesSynced = false;     // the start-up's store sync and state read are in
     bool m_workersStarted = false;
+    // The last store sync failed: AskStoreSyncAgain asks it again.
+    bool m_storeSyncDue = false;
+    // An answer of the start-up's exchange is still to come.
+    bool m_startupExchangeBusy = false;
     // The start's own change to the in-progress view is on its way (OnTabChange).
     bool m_startTabPending = false;
     // The start-up's reprints, picked before the workers and queued after the first paint.

@@ -5,11 +5,15 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QTranslator>
+#include <QTreeView>
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -17,6 +21,8 @@
 
 #include "controls/pending_exchange.h"
 #include "controls/qt_prompter.h"
+#include "support/gui_pump.h"
+#include "support/temp_program_folder.h"
 
 namespace {
 
@@ -85,6 +91,59 @@ TEST(QtKoreanTranslation, KoreanIsTheDefaultLocale) {
     EXPECT_EQ(calendar.locale().language(), QLocale::Korean);
     EXPECT_EQ(QLocale().toString(QDate(2026, 12, 12), "MMM d"), QString::fromUtf8("12월 12"));
     QLocale::setDefault(before);
+}
+
+// Qt's file dialog (where the sales CSV is saved) lists its files' sizes and dates in Korean,
+// whatever language the session runs in; the environment that the programs started later see
+// is the session's. With ZENTOBA_SCREENSHOT_DIR set, the dialog is written as a picture.
+TEST(QtKoreanTranslation, TheFileDialogListsSizesAndDatesInKorean) {
+    TempProgramFolder folder;
+    const QString file = QString::fromStdString(folder.File("202611_매출정보.csv"));
+    TempProgramFolder::WriteFile(file.toStdString(), "a,b\n");
+    {
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(written.setFileTime(QDateTime(QDate(2026, 11, 2), QTime(10, 0)),
+                                        QFileDevice::FileModificationTime));
+    }
+    QFileDialog dialog;
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.setDirectory(QString::fromStdString(folder.Path()));
+    dialog.show();
+    auto* view = dialog.findChild<QTreeView*>("treeView");
+    ASSERT_NE(view, nullptr);
+    const QAbstractItemModel& model = *view->model();
+    int row = -1;
+    // The dialog's model reads the folder on a thread of its own.
+    ASSERT_TRUE(PumpGuiUntil([&] {
+        for (int r = 0; r < model.rowCount(view->rootIndex()); ++r)
+            if (model.index(r, 0, view->rootIndex()).data().toString().endsWith("매출정보.csv"))
+                row = r;
+        return row >= 0;
+    }));
+    auto cell = [&](int column) {
+        return model.index(row, column, view->rootIndex()).data().toString().toStdString();
+    };
+    EXPECT_EQ(cell(1), "4 바이트");
+    EXPECT_EQ(cell(3), "26. 11. 2. 오전 10:00");
+    if (const char* shots = std::getenv("ZENTOBA_SCREENSHOT_DIR"); shots && *shots)
+        dialog.grab().save(QString::fromUtf8(shots) + "/file_dialog.png");
+
+    const char* session = std::getenv("LC_ALL");
+    const std::string kept = session ? session : "";
+    for (const char* language : {"en_US.UTF-8", ""}) {
+        SCOPED_TRACE(language);
+        if (*language)
+            setenv("LC_ALL", language, 1);
+        else
+            unsetenv("LC_ALL");
+        UseKoreanSystemLocale();
+        EXPECT_EQ(std::string(std::getenv("LC_ALL") ? std::getenv("LC_ALL") : ""), language);
+    }
+    if (session)
+        setenv("LC_ALL", kept.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
 }
 
 }  // namespace

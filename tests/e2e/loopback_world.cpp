@@ -211,13 +211,18 @@ void LoopbackWorld::SeedUserFolder() const {
     WritePrivateProfileString("INFO", "version", kDbVersion, folder.File("Zentoba_config.ini"));
 
     const std::string qvst = UserFile("QVST.mdb");
+    // Every text goes in as a parameter. The ODBC driver turns a statement's own text into
+    // bytes through the C library's character type, and in the "C" locale, which the sandbox
+    // program keeps (it has no Qt to set another), a literal "김분식" was stored as 40 84 DD.
     Exec(qvst,
          "INSERT INTO s_comp (comp_id, comp_nm, biz_no, owner_nm, shop_phone, jibun_addr1, "
          "jibun_addr2, jibun_addr3, jibun_addr_num, road_addr, road_addr_num, addr_detail, "
          "gps_lat, gps_lan, create_datetime, mb_link_code, delivery_type, comp_enable) VALUES "
-         "(1, ?, '220-81-12345', '김분식', ?, '서울', '강남구', '역삼동', '823', '테헤란로', "
-         "'152', '1층', '37.5006', '127.0364', '2026-01-02 09:00:00.000', ?, '1', 1)",
-         {std::string(kStoreName), std::string(kStorePhone), std::string(kStoreIndex)});
+         "(1, ?, '220-81-12345', ?, ?, ?, ?, ?, '823', ?, '152', ?, '37.5006', '127.0364', "
+         "'2026-01-02 09:00:00.000', ?, '1', 1)",
+         {std::string(kStoreName), std::string(kOwnerName), std::string(kStorePhone),
+          std::string("서울"), std::string("강남구"), std::string("역삼동"),
+          std::string("테헤란로"), std::string("1층"), std::string(kStoreIndex)});
     Exec(qvst,
          "INSERT INTO s_app (comp_id, app_code, app_name, app_comp_nm, link_code, net_auth_key, "
          "shop_pw, is_open, comp_enable) VALUES (1, ?, 'Zentoba', ?, ?, ?, ?, 1, 1)",

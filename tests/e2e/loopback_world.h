@@ -83,6 +83,7 @@ class LoopbackWorld {
     static constexpr char kStoreIndex[] = "77";
     static constexpr char kStoreName[] = "분식나라";
     static constexpr char kStorePhone[] = "02-555-0101";
+    static constexpr char kOwnerName[] = "김분식";
     static constexpr char kAgencyName[] = "배달요";
     static constexpr char kAgencyNick[] = "강남";
     static constexpr char kAgencyLinkCode[] = "POS-77";

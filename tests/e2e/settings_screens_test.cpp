@@ -1,10 +1,11 @@
-// What an owner trying the sandbox does on the settings screens: a second printer set up on
-// the sandbox's printer with a sample printed on it, and agencies linked by 코드발행, one found
-// at the agency and one mapped by the platform, against the loopback world's peers.
+// What an owner trying the sandbox does on the settings screens: the sandbox's printer edited
+// with a sample printed on it, the stored store looked at, and agencies linked by 코드발행, one
+// found at the agency and one mapped by the platform, against the loopback world's peers.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <clocale>
 #include <mutex>
 #include <string>
 
@@ -29,7 +30,14 @@ class SandboxSettingsTest : public ::testing::Test, public MessageTarget {
   protected:
     void SetUp() override {
         SetLogLevel('i');
-        world.SeedUserFolder();
+        {
+            // As the sandbox program seeds it: in the C library's "C" locale, which a program
+            // without Qt keeps.
+            const std::string locale = std::setlocale(LC_ALL, nullptr);
+            std::setlocale(LC_ALL, "C");
+            world.SeedUserFolder();
+            std::setlocale(LC_ALL, locale.c_str());
+        }
         std::string err;
         ASSERT_EQ(settingsDb.Open(world.UserFile("QVST.mdb"), &err), 0) << err;
         g_pSettingsDb = &settingsDb;
@@ -94,27 +102,70 @@ class SandboxSettingsTest : public ::testing::Test, public MessageTarget {
     CManageDlg manage{nullptr, this};
 };
 
-TEST_F(SandboxSettingsTest, APrinterIsSetUpAndItsSampleReachesTheSandboxPrinter) {
+// The README's recipe: the sandbox's printer, the store's row on COM9, is edited and saved and a
+// sample printed on it. A second row for the store on that port is asked about, and 아니오
+// keeps the one printer.
+TEST_F(SandboxSettingsTest, ThePrinterIsEditedAndItsSampleReachesTheSandboxPrinter) {
     manage.ChangeTab(4);
     CManagePrinterDlg& page = manage.PrinterPage();
     ASSERT_EQ(page.List().GetItemCount(), 1);
+    page.List().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    page.OnNMClickList();
+    EXPECT_EQ(Child<QComboBox>(page, "store").currentText().toStdString(),
+              LoopbackWorld::kStoreName);
+    EXPECT_EQ(Child<QComboBox>(page, "port").currentText().toStdString(),
+              LoopbackWorld::kPrinterPort);
+    Choose(page, "receiptCount", "2장");
+    page.OnBnClickedSave();
+    EXPECT_EQ(prompter.Texts(), (std::vector<std::string>{"프린터 설정이 저장되었습니다."}));
+    std::string stored;
+    settingsDb.Query("SELECT com_no, default_rc_cnt FROM s_prt", {}, [&](const Row& row) {
+        stored += row["com_no"] + "|" + row["default_rc_cnt"];
+    });
+    EXPECT_EQ(stored, std::string(LoopbackWorld::kPrinterPort) + "|2");
+
+    // The README's recipe as it was: 추가, the store, the copies, COM9 and 9600, 저장.
     page.OnBnClickedAdd();
-    page.List().SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
     Choose(page, "store", LoopbackWorld::kStoreName);
     Choose(page, "ticketCount", "1장");
     Choose(page, "receiptCount", "2장");
     Choose(page, "port", LoopbackWorld::kPrinterPort);
     Choose(page, "speed", "9600");
+    prompter.SetNextAnswer(IDNO);
     page.OnBnClickedSave();
-    EXPECT_EQ(prompter.Texts(), (std::vector<std::string>{"프린터 설정이 저장되었습니다."}));
-    ASSERT_EQ(page.List().GetItemCount(), 2);
-    EXPECT_EQ(page.List().GetItemText(1, 4).toStdString(), LoopbackWorld::kPrinterPort);
+    EXPECT_EQ(prompter.Texts().back(),
+              "같은 가맹점에 같은 프린터 포트로 등록된 프린터가 이미 있습니다.\n저장하면 출력물이 "
+              "두 번씩 인쇄됩니다. 저장하시겠습니까?");
+    std::size_t printerRows = 0;
+    settingsDb.Query("SELECT prt_id FROM s_prt", {}, [&](const Row&) { ++printerRows; });
+    EXPECT_EQ(printerRows, 1u);
 
+    page.List().SetItemState(-1, 0, LVIS_SELECTED);
+    page.List().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    page.OnNMClickList();
     Choose(page, "output", "계산서");
     page.OnCbnSelchangeOutput();
     page.OnBnClickedSamplePrint();
-    EXPECT_EQ(prompter.Texts().size(), 1u);
+    EXPECT_EQ(prompter.Texts().size(), 2u);
     EXPECT_TRUE(world.printer.WaitFor(Utf8ToCp949("Vorlan치킨"), std::chrono::seconds(5)));
+}
+
+// The sandbox's stored store reads as text on the store page, as on the receipt that a day
+// printed from it would: its owner and address, never a garbled copy.
+TEST_F(SandboxSettingsTest, TheStoredStoreReadsAsText) {
+    manage.ChangeTab(1);
+    CManageCompanyDlg& page = manage.CompanyPage();
+    ASSERT_EQ(page.List().GetItemCount(), 1);
+    page.List().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    page.OnNMClickList();
+    EXPECT_EQ(Child<QLineEdit>(page, "storeName").text().toStdString(), LoopbackWorld::kStoreName);
+    EXPECT_EQ(Child<QLineEdit>(page, "bizNo").text().toStdString(),
+              std::string(LoopbackWorld::kOwnerName) + " / 220-81-12345");
+    EXPECT_NE(Child<QLineEdit>(page, "jibun").text().toStdString().find("서울 강남구 역삼동 823"),
+              std::string::npos);
+    EXPECT_NE(Child<QLineEdit>(page, "road").text().toStdString().find("테헤란로 152"),
+              std::string::npos);
+    EXPECT_EQ(Child<QLineEdit>(page, "addrDetail").text().toStdString(), "1층");
 }
 
 TEST_F(SandboxSettingsTest, AgenciesAreLinkedByTheCodeIssue) {

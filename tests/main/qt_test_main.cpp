@@ -1,11 +1,13 @@
 // main() of the test programs that use widgets: one QApplication for the whole run, on the
-// offscreen platform unless the environment chose another.
+// offscreen platform unless the environment chose another, with Qt's system locale in Korean
+// as both programs set it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <cstdlib>
 
 #include "controls/pending_exchange.h"
+#include "controls/qt_translation.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ class ProgramPhaseReset : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM",
            std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "offscreen", 0);
+    UseKoreanSystemLocale();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ProgramPhaseReset);

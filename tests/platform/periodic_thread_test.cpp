@@ -157,6 +157,39 @@ TEST_F(PeriodicThread, FirstPassRunsAllJobsWhateverTheTickCount) {
     EXPECT_EQ(shop[1] - shop[0], 301000u);
 }
 
+// While the hold says so, the first pass's update check and report request wait and the store
+// state is read on; at the first pass after the hold they both come, and later passes keep
+// their periods from there.
+TEST_F(PeriodicThread, TheFirstUpdateCheckAndReportWaitForTheHold) {
+    std::atomic<bool> holding{true};
+    std::atomic<int> looks{0};
+    std::mutex seenMutex;
+    std::condition_variable seen;
+    thread.SetStoreStateReader([] { return 1; });
+    thread.SetFirstPassHold([&] {
+        ++looks;
+        seen.notify_all();
+        return holding.load();
+    });
+    ASSERT_EQ(thread.CheckThreadStart(), 0);
+    {
+        // Three looks: two passes have gone by the hold.
+        std::unique_lock lock(seenMutex);
+        ASSERT_TRUE(seen.wait_for(lock, std::chrono::seconds(60), [&] { return looks >= 3; }));
+    }
+    EXPECT_TRUE(window.TicksOf(WM_UPDATE_CHECK).empty());
+    EXPECT_TRUE(window.TicksOf(WM_SETTLED_ORDER_SYNC).empty());
+    EXPECT_GE(window.TicksOf(WM_SHOP_STATUS).size(), 1u);
+
+    holding = false;
+    ASSERT_TRUE(window.WaitFor(WM_SETTLED_ORDER_SYNC, 1));
+    ASSERT_TRUE(window.WaitFor(WM_UPDATE_CHECK, 2));
+    thread.CheckThreadStop();
+    const auto update = window.TicksOf(WM_UPDATE_CHECK);
+    EXPECT_EQ(window.TicksOf(WM_SETTLED_ORDER_SYNC)[0], update[0]);
+    EXPECT_EQ(update[1] - update[0], 1801000u);
+}
+
 TEST_F(PeriodicThread, StartsOnceAndStopsWithoutAStart) {
     CheckThread idle;
     idle.CheckThreadStop();

@@ -287,6 +287,57 @@ TEST_F(PrinterPageTest, SaveChecksInOrderAndWritesANewPrinter) {
     EXPECT_EQ(Row(2), (std::vector<std::string>{"3", "김밥천국", "1장", "2장", "COM9", "19200"}));
 }
 
+// A row that would be a second printer of a store on the same port is asked about first: 아니오
+// saves nothing, 예 saves it; saving a printer's own row again, or the same port for another
+// store, asks nothing.
+TEST_F(PrinterPageTest, SecondPrinterOnAStoresPortIsAskedAbout) {
+    const std::string question =
+        "같은 가맹점에 같은 프린터 포트로 등록된 프린터가 이미 있습니다.\n저장하면 출력물이 두 "
+        "번씩 인쇄됩니다. 저장하시겠습니까?";
+    Click(0);
+    Page().OnBnClickedSave();
+    EXPECT_EQ(prompter.Texts(), (std::vector<std::string>{"프린터 설정이 저장되었습니다."}));
+    const std::string before = Sql("SELECT * FROM s_prt ORDER BY prt_id;");
+
+    // 김밥천국's printer moved onto 분식나라's port, and a new row for 분식나라 on it.
+    Click(1);
+    Choose("store", "분식나라");
+    Choose("port", "COM9");
+    prompter.SetNextAnswer(IDNO);
+    Page().OnBnClickedSave();
+    Page().OnBnClickedAdd();
+    Choose("store", "분식나라");
+    Choose("ticketCount", "1장");
+    Choose("receiptCount", "1장");
+    Choose("port", "COM9");
+    Choose("speed", "9600");
+    prompter.SetNextAnswer(IDNO);
+    Page().OnBnClickedSave();
+    ASSERT_EQ(prompter.Boxes().size(), 3u);
+    for (std::size_t box : {1u, 2u}) {
+        EXPECT_EQ(prompter.Boxes()[box].text, question);
+        EXPECT_EQ(prompter.Boxes()[box].type, MB_YESNO | MB_ICONQUESTION);
+    }
+    EXPECT_EQ(Sql("SELECT * FROM s_prt ORDER BY prt_id;"), before);
+    EXPECT_EQ(mainWindow.announcements, 1);
+
+    prompter.SetNextAnswer(IDYES);
+    Page().OnBnClickedSave();
+    EXPECT_EQ(prompter.Texts().back(), "프린터 설정이 저장되었습니다.");
+    EXPECT_EQ(Sql("SELECT comp_id, com_no FROM s_prt ORDER BY prt_id;"),
+              "1|COM9\n2|\n3|COM7\n1|COM9\n");
+
+    // The same port for another store is its own printer (김밥천국 now lists after both of
+    // 분식나라's).
+    const std::size_t shown = prompter.Texts().size();
+    Click(2);
+    ASSERT_EQ(Box("store").currentText().toStdString(), "김밥천국");
+    Choose("port", "COM9");
+    Page().OnBnClickedSave();
+    EXPECT_EQ(prompter.Texts().size(), shown + 1);
+    EXPECT_EQ(prompter.Texts().back(), "프린터 설정이 저장되었습니다.");
+}
+
 // At the page's size every column lies inside the list, none narrower than its caption: the
 // store's name gives up the room.
 TEST_F(PrinterPageTest, ColumnsFitTheListAtThePagesSize) {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <thread>
 
@@ -25,6 +26,7 @@
 #include "dispatch/agency_clients.h"
 #include "dispatch/store_mapping.h"
 #include "fakes/fake_platform.h"
+#include "fakes/fake_platform_server.h"
 #include "os/presence.h"
 #include "os/profile.h"
 #include "os/shutdown_signals.h"
@@ -84,6 +86,24 @@ class StartupTest : public UiFixture {
     }
     bool Started() const {
         return folder.ReadLog().find("Zentoba Plus initializing complete...") != std::string::npos;
+    }
+    // A later start whose order database holds completed orders of this month, never reported.
+    void SignInWithCompletedOrders(std::initializer_list<const char*> orderIds) const {
+        SignIn();
+        fs::create_directories(UserFile(""));
+        fs::copy_file(folder.File("data/QV.mdb"), UserFile("QV.mdb"));
+        fs::copy_file(folder.File("data/QVST.mdb"), UserFile("QVST.mdb"));
+        SetStoredVersion("v1.57");
+        const LocalTime now = GetClock().Now();
+        char placed[32];
+        std::snprintf(placed, sizeof placed, "%04d-%02d-01 00:00:01", now.year, now.month);
+        for (const char* id : orderIds)
+            ASSERT_EQ(Sqlite(UserFile("QV.mdb"),
+                             std::string("INSERT INTO s_order (app_nm, app_order_id, "
+                                         "order_status, order_datetime, order_cplt_datetime) "
+                                         "VALUES ('Zentoba', '") +
+                                 id + "', 'E', '" + placed + "', '" + placed + "');"),
+                      0);
     }
 };
 
@@ -763,9 +783,10 @@ TEST_F(StartupTest, TitleBandPictureWithTheStoreStateUnknown) {
 }
 
 // The line of failing order polls in the started window: right-aligned in the strip above the
-// order views, clear of the section title and whole within the strip. With
-// ZENTOBA_SCREENSHOT_DIR set, the window's top is written for a person to look at.
-TEST_F(StartupTest, TheLineOfFailingPollsSitsInTheStripAboveTheOrders) {
+// order views, whole within the strip and clear of the section title's text, also of 완료's
+// totals in the widths a busy day gives them. With ZENTOBA_SCREENSHOT_DIR set, the window's top
+// is written for a person to look at, once per title.
+TEST_F(StartupTest, TheLineOfFailingPollsLiesWhereNoTextOfTheStripLies) {
     SignIn();
     CTessaroDlg dlg;
     QTimer checker;
@@ -775,17 +796,40 @@ TEST_F(StartupTest, TheLineOfFailingPollsSitsInTheStripAboveTheOrders) {
         checker.stop();
         dlg.Send(WM_ORDER_POLL_STATE, 0, 0, OrderPollState{true, "12:04"});
         const QLabel& line = dlg.SubTitle().NoticeLabel();
+        const auto* title = dlg.SubTitle().findChild<QLabel*>("1011");
+        ASSERT_NE(title, nullptr);
         const QRect strip(200, 61, 795, 59);
-        const QRect at(line.mapTo(&dlg, QPoint(0, 0)), line.size());
-        EXPECT_TRUE(line.isVisible());
-        EXPECT_TRUE(strip.contains(at))
-            << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
-        EXPECT_GE(at.left(), strip.left() + 250) << "clear of the section title";
-        EXPECT_LE(line.heightForWidth(line.width()), line.height()) << "the whole text fits";
-        EXPECT_EQ(dlg.SectionTitleText().isEmpty(), false);
-        if (const char* shots = std::getenv("ZENTOBA_SCREENSHOT_DIR"); shots && *shots)
-            dlg.grab(QRect(0, 0, 1000, 200))
-                .save(QString::fromUtf8(shots) + "/order_poll_failure_line.png");
+        struct Case {
+            const char* name;
+            std::string title;
+        } cases[] = {
+            {"in_progress", SectionTitle(11, "")},
+            {"completed_today", SectionTitle(12, "총 완료건수 : 0건       총 금액 : 0원")},
+            {"completed_busy_day",
+             SectionTitle(12, "총 완료건수 : 1234건       총 금액 : 12,345,678원")},
+            {"printouts", SectionTitle(34, "")},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            dlg.SubTitle().SetTitle(QString::fromStdString(c.title));
+            const QRect at(line.mapTo(&dlg, QPoint(0, 0)), line.size());
+            EXPECT_TRUE(line.isVisible());
+            EXPECT_TRUE(strip.contains(at))
+                << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+            EXPECT_LE(line.heightForWidth(line.width()), line.height()) << "the whole text fits";
+            // Where the title's text ends and the notice's begins, in the window.
+            const int titleRight = title->mapTo(&dlg, title->contentsRect().topLeft()).x() +
+                                   QFontMetrics(title->font()).horizontalAdvance(title->text());
+            const QRect drawn =
+                QFontMetrics(line.font())
+                    .boundingRect(at, Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap,
+                                  line.text());
+            EXPECT_GT(drawn.left(), titleRight) << c.title;
+            EXPECT_TRUE(strip.contains(drawn));
+            if (const char* shots = std::getenv("ZENTOBA_SCREENSHOT_DIR"); shots && *shots)
+                dlg.grab(QRect(0, 0, 1000, 200))
+                    .save(QString::fromUtf8(shots) + "/order_poll_failure_line_" + c.name + ".png");
+        }
         checked = true;
         dlg.Post(WM_CLOSE);
     });
@@ -819,6 +863,20 @@ class StartupWithStoresTest : public StartupTest {
         fs::copy_file(folder.File("data/QV.mdb"), UserFile("QV.mdb"));
         fs::copy_file(folder.File("data/QVST.mdb"), UserFile("QVST.mdb"));
         SetStoredVersion("v1.57");
+    }
+    // A later start: the user's folder holds the store "엄마김밥" of the last sync with its
+    // printer; the platform lists it, open, and a second store.
+    void SignInWithTheStoreOfTheLastSync() {
+        SignIn();
+        MakeUserFolder();
+        ASSERT_EQ(Sqlite(UserFile("QVST.mdb"),
+                         "INSERT INTO s_comp (comp_id, comp_nm, mb_link_code, comp_enable) VALUES "
+                         "(1, '엄마김밥', '77', 1); INSERT INTO s_prt (comp_id, com_no, baudrate) "
+                         "VALUES (1, 'COM9', '9600');"),
+                  0);
+        stores.AddShop("77", "엄마김밥");
+        stores.AddShop("78", "아빠분식");
+        stores.SetShopState("77", "SALE");
     }
     std::size_t MappingSearches() const {
         std::size_t count = 0;
@@ -898,16 +956,7 @@ TEST_F(StartupWithStoresTest, StoresAreGeocodedAndDeliveryWorkersRun) {
 // is up. The workers wait for the stores; once the platform answers, its stores are taken in,
 // the state read follows and the workers start.
 TEST_F(StartupWithStoresTest, TheWindowIsPaintedWhileThePlatformHoldsTheStoreSync) {
-    SignIn();
-    MakeUserFolder();
-    ASSERT_EQ(Sqlite(UserFile("QVST.mdb"),
-                     "INSERT INTO s_comp (comp_id, comp_nm, mb_link_code, comp_enable) VALUES "
-                     "(1, '엄마김밥', '77', 1); INSERT INTO s_prt (comp_id, com_no, baudrate) "
-                     "VALUES (1, 'COM9', '9600');"),
-              0);
-    stores.AddShop("77", "엄마김밥");
-    stores.AddShop("78", "아빠분식");
-    stores.SetShopState("77", "SALE");
+    ASSERT_NO_FATAL_FAILURE(SignInWithTheStoreOfTheLastSync());
     std::mutex gateMutex;
     std::condition_variable gate;
     bool released = false;
@@ -997,22 +1046,94 @@ TEST_F(StartupWithStoresTest, TheWindowIsPaintedWhileThePlatformHoldsTheStoreSyn
                                         FakePlatform::kSaleStatusPath}));
 }
 
+// The start-up's store sync fails (the platform's store list cannot be read): the day starts on
+// the stored store, and the sync is asked again after the order thread's next poll, and after
+// the poll after that while it fails, until it has gone through once; the store state is read
+// again after it, now that the store's link is known.
+TEST_F(StartupWithStoresTest, AFailedStoreSyncIsAskedAgainAfterTheNextPoll) {
+    ASSERT_NO_FATAL_FAILURE(SignInWithTheStoreOfTheLastSync());
+    stores.SetReply(FakePlatform::kShopListPath,
+                    FakeReply::Json(R"({"result":"ok","result_text":"","list":[)"
+                                    R"({"sp_idx":"77","sp_name_category":7}]})"));
+    auto logCount = [&](const std::string& text) {
+        const std::string log = folder.ReadLog();
+        std::size_t count = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++count;
+        return count;
+    };
+    const std::string failed = "store sync failed: asked again after the next order poll";
+    const std::string asked = "the store sync is asked again";
+    MainWindowServices services;
+    SetMainWindowServices(&services);
+
+    std::size_t storesWhileFailing = 0, storesAfter = 0, askedAfter = 0;
+    int exitCode;
+    {
+        CTessaroDlg dlg;
+        QTimer watcher;
+        watcher.setInterval(5);
+        int phase = 0;
+        // Only a window that never asks again gets there; it then fails instead of hanging.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            if (std::chrono::steady_clock::now() > deadline) {
+                watcher.stop();
+                dlg.Post(WM_CLOSE);
+                return;
+            }
+            if (phase == 0) {
+                // The start's sync and the one asked after the first poll have failed.
+                if (!Started() || logCount(failed) < 2) return;
+                {
+                    std::lock_guard lock(g_csCompanyList);
+                    storesWhileFailing = dlg.Companies().size();
+                }
+                stores.ClearReply(FakePlatform::kShopListPath);
+                // The order thread's next poll, 25 seconds on.
+                dlg.Send(WM_ORDER_REDRAW);
+                phase = 1;
+                return;
+            }
+            {
+                std::lock_guard lock(g_csCompanyList);
+                storesAfter = dlg.Companies().size();
+            }
+            if (storesAfter != 2 || dlg.ShopButtonState() != 1) return;
+            watcher.stop();
+            // Later polls ask nothing.
+            dlg.Send(WM_ORDER_REDRAW);
+            dlg.Send(WM_ORDER_REDRAW);
+            askedAfter = logCount(asked);
+            dlg.Post(WM_CLOSE);
+        });
+        watcher.start();
+        exitCode = dlg.DoModal();
+    }
+    SetMainWindowServices(nullptr);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(storesWhileFailing, 1u) << "the stored store";
+    EXPECT_EQ(storesAfter, 2u);
+    EXPECT_EQ(askedAfter, 2u);
+    EXPECT_EQ(logCount(failed), 2u);
+    EXPECT_GE(logCount("Parsing GetZentobaStores Result fail."), 2u);
+    // The first sync asked again came after the first poll.
+    std::vector<std::string> paths;
+    for (const auto& request : stores.Requests())
+        if (request.path == FakePlatform::kShopListPath ||
+            request.path == FakePlatform::kOrderListPath)
+            paths.push_back(request.path);
+    ASSERT_GE(paths.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(paths.begin(), paths.begin() + 3),
+              (std::vector<std::string>{FakePlatform::kShopListPath, FakePlatform::kOrderListPath,
+                                        FakePlatform::kShopListPath}));
+    EXPECT_EQ(stores.Requests(FakePlatform::kShopListPath).size(), 3u);
+}
+
 TEST_F(StartupTest, TheReportOfCompletedOrdersNeverHoldsUpTheWindowOrItsClose) {
-    SignIn();
-    fs::create_directories(UserFile(""));
-    fs::copy_file(folder.File("data/QV.mdb"), UserFile("QV.mdb"));
-    fs::copy_file(folder.File("data/QVST.mdb"), UserFile("QVST.mdb"));
-    SetStoredVersion("v1.57");
     // A completed order of this month, never reported; the server takes the report and never
     // answers, and an exchange would wait ten minutes for it.
-    const LocalTime now = GetClock().Now();
-    char placed[32];
-    std::snprintf(placed, sizeof placed, "%04d-%02d-01 00:00:01", now.year, now.month);
-    ASSERT_EQ(Sqlite(UserFile("QV.mdb"), std::string("INSERT INTO s_order (app_nm, app_order_id, "
-                                                     "order_status, order_datetime) VALUES "
-                                                     "('Zentoba', 'R-1', 'E', '") +
-                                             placed + "');"),
-              0);
+    ASSERT_NO_FATAL_FAILURE(SignInWithCompletedOrders({"R-1"}));
     folder.SetSetting("network", "timeout_ms", "600000");
     std::atomic<bool> reportAsked{false};
     platform.SetDefault([&](const RecordedRequest& request) {
@@ -1041,6 +1162,72 @@ TEST_F(StartupTest, TheReportOfCompletedOrdersNeverHoldsUpTheWindowOrItsClose) {
     EXPECT_EQ(marked, "0");
     EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("info")), "")
         << "the window start stays for the next run";
+}
+
+// With orders to report at start-up, the periodic check's first update check and report request
+// wait for the start's report run: the maker's server gets the update check after the run's
+// last request, never between them. The run's first request is held until the check thread has
+// either asked for the update check or said that it waits.
+TEST_F(StartupTest, TheStartsReportComesBeforeTheFirstUpdateCheck) {
+    ASSERT_NO_FATAL_FAILURE(SignInWithCompletedOrders({"R-1", "R-2"}));
+    FakePlatformServer server;
+    folder.SetSetting("network", "connect_to",
+                      server.ConnectTo() + "," + platform.ConnectTo("web.zentoba.example", 80) +
+                          "," + platform.ConnectTo("report.maker.example", 80));
+    std::mutex gateMutex;
+    std::condition_variable gate;
+    bool released = false;
+    std::atomic<int> reports{0};
+    server.OnService("ZENTOBA_ORDER_MOD", [&](const FakePlatformServer::Envelope& e) {
+        if (reports++ == 0) {
+            std::unique_lock lock(gateMutex);
+            // Bounded, so that a check thread that neither asks nor waits fails the test.
+            gate.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+        }
+        Json::Value body(Json::objectValue);
+        body["CERT_KEY"] = e.Member("CERT_KEY");
+        body["ORDER_NO"] = e.Member("ORDER_NO");
+        body["ORDER_STATE"] = e.Member("ORDER_STATE");
+        return FakePlatformServer::Reply(e, "0000", "SUCCESS", body);
+    });
+    auto release = [&] {
+        std::lock_guard lock(gateMutex);
+        released = true;
+        gate.notify_all();
+    };
+    auto updateChecks = [&] { return server.Envelopes("ZENTOBA_UPDATE_CHECK_V2").size(); };
+
+    int exitCode;
+    {
+        CTessaroDlg dlg;
+        QTimer watcher;
+        watcher.setInterval(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            if (reports.load() == 0) return;
+            if (!released) {
+                if (updateChecks() == 0 &&
+                    folder.ReadLog().find("[CheckThread] the update check and the report wait") ==
+                        std::string::npos)
+                    return;
+                release();
+            }
+            if (updateChecks() == 0 && std::chrono::steady_clock::now() < deadline) return;
+            watcher.stop();
+            dlg.Post(WM_CLOSE);
+        });
+        watcher.start();
+        exitCode = dlg.DoModal();
+        release();
+    }
+    EXPECT_EQ(exitCode, 0);
+    std::vector<std::string> services;
+    for (const auto& envelope : server.Envelopes())
+        if (envelope.serviceCode == "ZENTOBA_ORDER_MOD" ||
+            envelope.serviceCode == "ZENTOBA_UPDATE_CHECK_V2")
+            services.push_back(envelope.serviceCode + " " + envelope.Member("ORDER_NO"));
+    EXPECT_EQ(services, (std::vector<std::string>{"ZENTOBA_ORDER_MOD R-1", "ZENTOBA_ORDER_MOD R-2",
+                                                  "ZENTOBA_UPDATE_CHECK_V2 "}));
 }
 
 TEST_F(StartupTest, RegistrationSwitchesEndWithoutAWindow) {
