@@ -169,6 +169,10 @@ std::string UrlEncode(std::string bytes) {
 }
 
 std::string UrlPathEncode(std::string bytes) {
+    // A segment that is a dot or two would be taken as "this folder" or "the folder above"
+    // (libcurl collapses them before sending): the dots themselves are encoded.
+    if (bytes == ".") return "%2E";
+    if (bytes == "..") return "%2E%2E";
     return PercentEncode(bytes, false);
 }
 

@@ -47,6 +47,20 @@ TEST(UrlPathEncode, ABlankIsPercentTwentyNeverAPlus) {
     for (const auto& c : cases) EXPECT_EQ(UrlPathEncode(c.in), c.out) << c.in;
 }
 
+// A value of one or two dots alone would name this folder or the one above it.
+TEST(UrlPathEncode, AValueOfDotsStaysASegmentOfItsOwn) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {".", "%2E"},        // this folder
+        {"..", "%2E%2E"},    // the folder above
+        {"...", "..."},      // a name like any other
+        {"a..", "a.."},      // likewise
+        {"./..", ".%2f.."},  // the encoded slash keeps it one segment already
+    };
+    for (const auto& c : cases) EXPECT_EQ(UrlPathEncode(c.in), c.out) << c.in;
+}
+
 TEST(UnescapeJsonUnicode, ReplacesEscapesByUtf8) {
     struct Case {
         std::string in, out;
