@@ -91,11 +91,18 @@ int PeerInt(const std::string& text) {
     return PeerInt(ReadLeadingAmount(text));
 }
 
+std::optional<int> PickupSeconds(CheckedAmount minutes) {
+    return IntOf(minutes * 60);
+}
+
 std::string PickupChoices(CheckedAmount earliest) {
     std::string choices;
     for (int k = 0; k < 10; ++k) {
         if (k) choices += ',';
-        choices += Decimal(PeerInt(earliest + CheckedAmount(5) * k));
+        const CheckedAmount choice = earliest + CheckedAmount(5) * k;
+        if (!PickupSeconds(choice))
+            throw PeerNumberError("a pickup time whose seconds are beyond int");
+        choices += Decimal(PeerInt(choice));
     }
     return choices;
 }

@@ -51,9 +51,12 @@ int PeerInt(CheckedAmount amount);
 // The leading number of an agency's text (ReadLeadingAmount) as an int; PeerNumberError when
 // its digits go beyond int, never the nearest end.
 int PeerInt(const std::string& text);
+// A pickup time in minutes as the seconds an agency is sent (Vroong's pickup_in); none when
+// they lie beyond int.
+std::optional<int> PickupSeconds(CheckedAmount minutes);
 // The ten pickup choices offered from an agency's earliest time: it and nine more five minutes
-// apart ("30,35,…,75"). PeerNumberError when a choice lies beyond int: the dialog and the
-// submit hold the chosen time as an int.
+// apart ("30,35,…,75"). PeerNumberError when a choice, or its seconds, lie beyond int: the
+// dialog and the submit hold the chosen time as an int, and a submit may send it in seconds.
 std::string PickupChoices(CheckedAmount earliest);
 // "%04d": "0000", "0007", "-003".
 std::string Code04(int value);

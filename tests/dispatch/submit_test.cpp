@@ -626,6 +626,61 @@ TEST_F(Submit, ARequestIsSentOnlyWhenItWasWrittenDown) {
     EXPECT_EQ(DeliveryColumn(row, "dlvy_status"), "0");
 }
 
+// Vroong is sent the pickup time in seconds. The time comes from the stored order or the
+// request's text, so one whose seconds an int does not hold is refused before anything is
+// written down or sent, whichever way it came; the largest that fits goes out exactly.
+TEST_F(Submit, APickupTimeWhoseSecondsDoNotFitIsNeverSent) {
+    Link("부릉강남", "V-1");
+    auto& vroong = Install<MockVroong>(AgencyFamily::Vroong);  // strict: a call fails the test
+    struct Case {
+        const char* stored;  // the order's prepare_time; null: an order known by its tags only
+        const char* tags;
+    };
+    const Case refused[] = {{"40000000", ""},
+                            {"-40000000", ""},
+                            {"35791395", ""},
+                            {nullptr, "<PREPARE_TIME>40000000</PREPARE_TIME>"}};
+    int n = 0;
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.stored ? c.stored : c.tags);
+        OrderRecord tagsOnly;
+        OrderRecord& order = c.stored ? StoredOrder("58" + std::to_string(n++)) : tagsOnly;
+        if (c.stored) order.delivery.prepare_time = c.stored;
+        const int row = order.delivery.dlvy_id;
+        std::string reply;
+        EXPECT_EQ(
+            DeliverySubmit(order, reply,
+                           std::string("REQDL0001 <AGENCY_CODE>부릉강남</AGENCY_CODE>") + c.tags),
+            -3);
+        EXPECT_EQ(reply,
+                  "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>픽업 시간이 올바르지 않아 "
+                  "배달대행사에 보내지 않았습니다. 픽업 시간을 확인해주세요.</MESSAGE>"
+                  "<AGENCY_CODE>부릉강남</AGENCY_CODE>");
+        EXPECT_EQ(order.delivery.dlvy_status, c.stored ? "0" : "");
+        if (c.stored) {
+            EXPECT_EQ(DeliveryColumn(row, "dlvy_status"), "0");
+        }
+    }
+    EXPECT_EQ(DeliveryRows(-1), 0);
+    EXPECT_TRUE(
+        Logged("ERROR   2026-12-12 10:30:00 Delivery submit not sent: pickup time of "
+               "40000000 minutes beyond what is sent\n"));
+
+    VroongSubmitRequest sent;
+    EXPECT_CALL(vroong, DeliverySubmit(_, _, _))
+        .WillOnce([&](VroongSubmitRequest& v, std::string&, AgencyErrorRecord&) {
+            sent = v;
+            v.delivery_id = "VR-1";
+            return 0;
+        });
+    OrderRecord& order = StoredOrder("589");
+    order.delivery.prepare_time = "35791394";
+    std::string reply;
+    ASSERT_EQ(DeliverySubmit(order, reply, "REQDL0001 <AGENCY_CODE>부릉강남</AGENCY_CODE>"), 0)
+        << reply;
+    EXPECT_EQ(sent.pickup_in, 2147483640);
+}
+
 // An agency that took the order whose registration at the maker's status server failed: a
 // rider is coming, but nothing will ever answer for the delivery, so it stays pending under the
 // agency's code (in the row written down before the request, no second one) for staff to
