@@ -59,5 +59,6 @@ bool HasControlByte(const std::string& bytes);
 // The first two words of a text whose words are separated by runs of blanks ("" for a word
 // that is not there): an address search's town and village of its region 3 name.
 std::pair<std::string, std::string> FirstTwoWords(std::string_view text);
-// Distance in whole metres between two points given in decimal degrees.
+// Distance in whole metres between two points given in decimal degrees; 0 when a coordinate is
+// no number (NaN) or infinite.
 int GetDistanceMeters(double lat1, double lon1, double lat2, double lon2);

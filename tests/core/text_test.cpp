@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 
 namespace {
 
@@ -144,6 +145,11 @@ TEST(GetDistanceMeters, SphericalDistanceTruncated) {
     EXPECT_EQ(GetDistanceMeters(37.5665, 126.978, 37.4979, 127.0276), 8802);  // 8802.74
     EXPECT_EQ(GetDistanceMeters(0, 0, 0, 0), 0);
     EXPECT_EQ(GetDistanceMeters(0, 0, 0, 180), 20037508);  // half the equator, no NaN
+    // Coordinates the platform sent as "nan" or "inf" (strtod reads both) place nothing.
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    EXPECT_EQ(GetDistanceMeters(nan, 127.0, 37.0, 127.0), 0);
+    EXPECT_EQ(GetDistanceMeters(37.0, inf, 37.0, 127.0), 0);
+    EXPECT_EQ(GetDistanceMeters(37.0, 127.0, -inf, 127.0), 0);
 }
 
 TEST(GetSystemErrorText, SystemTextOrNothing) {

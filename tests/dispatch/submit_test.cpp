@@ -208,6 +208,42 @@ TEST_F(Submit, PayAmountsFollowThePayType) {
     }
 }
 
+// The families that count cash 0, card 1 and paid online 2 get the pay type minus one, read as
+// far as an int holds it: the least int has no predecessor and goes out as it is.
+TEST_F(Submit, ThePayTypeGoesOutCountedFromCash) {
+    Link("달리고강남", "D-77");
+    auto& daligo = Install<MockDaligo>(AgencyFamily::Daligo);
+    struct Case {
+        const char* payType;
+        int sent;
+    };
+    const Case cases[] = {{"0", 2},
+                          {"1", 0},
+                          {"2", 1},
+                          {"-1", -2},
+                          {"2147483647", 2147483646},
+                          {"-99999999999", -2147483647 - 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.payType);
+        int sent = 0;
+        EXPECT_CALL(daligo, DeliverySubmit(1, _, _, _))
+            .WillOnce([&](int, DaligoSubmitRequest& r, std::string&, AgencyResult&) {
+                sent = r.pay_type;
+                r.order_id = 1;
+                return 0;
+            });
+        OrderRecord order;
+        std::string reply;
+        ASSERT_EQ(DeliverySubmit(order, reply,
+                                 std::string("REQDL0001 <AGENCY_CODE>달리고강남</AGENCY_CODE>"
+                                             "<PAY_TYPE>") +
+                                     c.payType + "</PAY_TYPE>"),
+                  0)
+            << reply;
+        EXPECT_EQ(sent, c.sent);
+    }
+}
+
 TEST_F(Submit, ZcallStoresTheRequestAsReceived) {
     OrderRecord& order = StoredOrder("502");
     order.delivery.agc_code = "ZCALL0001";
