@@ -1,7 +1,6 @@
 #include <mutex>
 #include <optional>
 
-#include "core/cipher.h"
 #include "core/log.h"
 #include "core/tagged_text.h"
 #include "db/dao.h"
@@ -271,9 +270,7 @@ int PendingAtAgency(OrderRecord& order, const DeliveryRequest& r, int result) {
 
 // The accepted delivery into the order and its s_delivery row, the one written down before.
 int StoreSubmitted(OrderRecord& order, const DeliveryRequest& r, std::string& reply) {
-    std::string cipherHex;
-    Aes256CbcEncryptHex(cipherHex, GetAes256KeyHex(), GetAes256IvHex(), r.request_text);
-    LogPrint('i', "DLVY_REQ_MSG %s", cipherHex.c_str());
+    LogAcceptedRequest("DLVY_REQ_MSG", r.request_text);
 
     std::lock_guard lock(g_csOrderMap);
     OrderDeliveryPart& d = order.delivery;

@@ -120,6 +120,13 @@ inline constexpr char kFeeCheckParseText[] = "Parsing DeliveryFeeCheck fail.";
 inline constexpr char kStatusSearchParseText[] = "Parsing DeliveryStatusSearch Result fail.";
 ClientOutcome UnreadableAnswer(const char* parseText);
 
+// The INFO line "<tag> <hex>" of a request an agency took (DLVY_REQ_MSG, DLVY_MOD_MSG): the
+// request text under the AES-256 of [cipher], whose key every installation ships, so masked
+// first as the [SEND] lines are: every phone, address, detail, memo, name and coordinate
+// member, and the agencies' keys (agency_key, KEY, auth_key, api_key), as whole values "***".
+// Only the logged copy is masked; the request text stays as it was.
+void LogAcceptedRequest(const char* tag, const std::string& requestText);
+
 // "<op>[0]: " at DEBUG or "<op> fail.[%04d]: <message>" at ERROR.
 void LogOutcome(DispatchOperation operation, const ClientOutcome& outcome);
 // The common ending of a record family's call: the log line, then the success head followed

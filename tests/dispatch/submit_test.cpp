@@ -85,6 +85,52 @@ TEST_F(Submit, StoredOrderGoesOutFromTheOrderAndTheAgencysCodeIsKept) {
     EXPECT_TRUE(Logged("DEBUG   2026-12-12 10:30:00 DeliverySubmit[0]: \n"));
 }
 
+// The request lines are encrypted with a key every installation ships: what they carry of the
+// customer and of the agencies' keys is masked before, whatever form the family's request has.
+TEST_F(Submit, TheLoggedRequestsHoldNoCustomersDataAndNoKey) {
+    struct Case {
+        std::string sent, logged;
+    };
+    const Case cases[] = {
+        {R"({"agency_key":"AK-77","pos_store_code":"POS-77","tel":"010-1234-5678",)"
+         R"("address":"서울 역삼동 823","addr_detail":"101동 1203호","memo":"벨 누르지 마세요",)"
+         R"("gps_lat":"37.5012345","gps_lon":"127.0366123","order_price":21000})",
+         R"({"agency_key":"***","pos_store_code":"POS-77","tel":"***","address":"***",)"
+         R"("addr_detail":"***","memo":"***","gps_lat":"***","gps_lon":"***",)"
+         R"("order_price":21000})"},
+        {"KEY=mp-key-1&in_SHOP_CODE=S-1&in_ORD_CU_TEL=01012345678&in_EA_LAT_Y=37.5012&"
+         "in_DVRY_MSPC=%eb%b2%a8",
+         "KEY=***&in_SHOP_CODE=S-1&in_ORD_CU_TEL=***&in_EA_LAT_Y=***&in_DVRY_MSPC=***"},
+        {R"({"auth_key":"dk-1","api_key":"ck-1","recipient_name":"홍길동","rider_name":"김기사"})",
+         R"({"auth_key":"***","api_key":"***","recipient_name":"***","rider_name":"***"})"},
+    };
+    Link("배달요강남", "POS-77");
+    auto& relay = Install<MockTextAgency>(AgencyFamily::VorlanDlvy);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sent);
+        const auto answer = [&](DeliveryRequest& r, std::string& reply) {
+            r.request_text = c.sent;
+            reply = "<RESULT_CODE>0000</RESULT_CODE>";
+            return 0;
+        };
+        EXPECT_CALL(relay, DeliverySubmit(_, _)).WillOnce(answer);
+        EXPECT_CALL(relay, DeliveryModify(_, _)).WillOnce(answer);
+        OrderRecord& order = StoredOrder("59" + std::to_string(n++));
+        order.delivery.agc_code = "배달요강남";
+        std::string reply;
+        ASSERT_EQ(DeliverySubmit(order, reply, "REQDL0001 <AGENCY_CODE>배달요강남</AGENCY_CODE>"),
+                  0);
+        ASSERT_EQ(DeliveryModify(order, reply, "REQDL0002 <AGENCY_CODE>배달요강남</AGENCY_CODE>"),
+                  0);
+        std::string cipherHex;
+        Aes256CbcEncryptHex(cipherHex, GetAes256KeyHex(), GetAes256IvHex(), c.logged);
+        ASSERT_FALSE(cipherHex.empty());
+        EXPECT_TRUE(Logged("INFO    2026-12-12 10:30:00 DLVY_REQ_MSG " + cipherHex + "\n"));
+        EXPECT_TRUE(Logged("INFO    2026-12-12 10:30:00 DLVY_MOD_MSG " + cipherHex + "\n"));
+    }
+}
+
 TEST_F(Submit, AddressesOfAStoredOrder) {
     struct Case {
         const char* jibun2;
