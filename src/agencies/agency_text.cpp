@@ -237,7 +237,9 @@ std::string UnquoteListedArrays(std::string text) {
 }
 
 int PaymentCodeOfPayType(int payType) {
-    return payType - 1 < 0 ? 2 : payType - 1;
+    // Compared before the subtraction: the pay type comes from the order's texts, and the
+    // least int has no predecessor.
+    return payType < 1 ? 2 : payType - 1;
 }
 
 int PayClassOfPaymentCode(int code) {

@@ -108,7 +108,7 @@ int ModoocallDeliveryFeeCheck(FeeRequest& f, std::string& reply) {
 int ModoocallDeliverySubmit(DeliveryRequest& r, std::string& reply) {
     AgencyCall call(kSubmit, r.agency_code);
     // Modoocall counts cash 0, card 1, prepaid 2.
-    const int payType = r.pay_type - 1 < 0 ? 2 : r.pay_type - 1;
+    const int payType = PaymentCodeOfPayType(r.pay_type);
     const std::string form =
         FormText()
             .Number("price", r.order_price)

@@ -227,9 +227,15 @@ void Append(std::string& line, const std::string& value) {
     line += value;
 }
 
-// Personal data reaches the log only as ciphertext; an empty value stays empty.
+// A value reaches the line only as ciphertext; an empty value stays empty.
 void AppendEncrypted(std::string& line, const StoredTextCipher& cipher, const std::string& value) {
     Append(line, value.empty() ? value : cipher.Encrypt(value));
+}
+
+// The key of that cipher ships with every installation: a customer's data is put on the line
+// as "***" (and so encrypted), never itself. An empty value stays empty.
+void AppendMasked(std::string& line, const StoredTextCipher& cipher, const std::string& value) {
+    AppendEncrypted(line, cipher, value.empty() ? value : std::string("***"));
 }
 
 }  // namespace
@@ -252,9 +258,9 @@ void LogOrderLine(const std::string& tag, const OrderRecord& order, int isNew) {
          {&order.order_delivery_type, &order.order_reservation_date,
           &order.order_reservation_people, &order.order_status, &order.order_price})
         Append(line, *value);
-    for (const std::string* value :
-         {&order.store_memo, &order.dlvy_memo, &order.cust_phone, &order.menu_detail})
-        AppendEncrypted(line, cipher, *value);
+    for (const std::string* value : {&order.store_memo, &order.dlvy_memo, &order.cust_phone})
+        AppendMasked(line, cipher, *value);
+    AppendEncrypted(line, cipher, order.menu_detail);
     for (const std::string* value :
          {&order.dlvy_price, &order.stemp_amount, &order.point_amount, &order.time_sale_amount,
           &order.okcash_amount, &order.zeropay_amount, &order.adm_coupon_amount,
@@ -262,7 +268,7 @@ void LogOrderLine(const std::string& tag, const OrderRecord& order, int isNew) {
         Append(line, *value);
     for (const std::string* value : {&order.delivery.get_zentoba_addr,
                                      &order.delivery.get_zentoba_road, &order.delivery.addr_detail})
-        AppendEncrypted(line, cipher, *value);
+        AppendMasked(line, cipher, *value);
     // Logged as finished text: order data may hold '%'.
     LogPrintW('i', line);
 }

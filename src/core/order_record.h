@@ -270,4 +270,6 @@ std::string PayClassOf(const std::string& paytype);
 // One INFO line recording an order as it arrives, changes or is printed:
 // "[tag] NEW ORDER " (isNew != 0) or "[tag] OLD ORDER ", then 36 comma-separated values;
 // memos, phone, menu and the three address texts are encrypted (EncryptText) when not empty.
+// The key ships with every installation: the memos, the phone and the address texts go in as
+// "***" (encrypted so), only the menu as it is.
 void LogOrderLine(const std::string& tag, const OrderRecord& order, int isNew);

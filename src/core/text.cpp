@@ -169,6 +169,10 @@ std::string UrlEncode(std::string bytes) {
 }
 
 std::string UrlPathEncode(std::string bytes) {
+    // A segment that is a dot or two would be taken as "this folder" or "the folder above"
+    // (libcurl collapses them before sending): the dots themselves are encoded.
+    if (bytes == ".") return "%2E";
+    if (bytes == "..") return "%2E%2E";
     return PercentEncode(bytes, false);
 }
 
@@ -257,6 +261,9 @@ int GetDistanceMeters(double lat1, double lon1, double lat2, double lon2) {
     double delta = (lon1 - lon2) * k;
     double c =
         std::sin(theta1) * std::sin(theta2) * std::cos(delta) + std::cos(theta1) * std::cos(theta2);
+    // A coordinate the platform sent as "nan" or "inf" places nothing: no number of metres
+    // comes of it, and converting NaN to an int is undefined.
+    if (std::isnan(c)) return 0;
     if (c > 1) c = 1;
     if (c < -1) c = -1;  // antipodes: rounding must not turn the arc into NaN
     return static_cast<int>(std::acos(c) * 6378.137 * 1000);

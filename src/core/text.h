@@ -26,7 +26,8 @@ std::string BytesToHex(const std::string& bytes);
 // Form-URL encoding of bytes: alphanumerics and - _ . ! ~ * ' ( ) unchanged, space "+",
 // every other byte "%xx" in lower case.
 std::string UrlEncode(std::string bytes);
-// The same for a part of a URL's path, where "+" is a plus: space "%20".
+// The same for a part of a URL's path, where "+" is a plus: space "%20"; a value that is "."
+// or ".." goes out as "%2E" or "%2E%2E", so that it stays a segment of its own.
 std::string UrlPathEncode(std::string bytes);
 
 // Replaces every \uXXXX of a raw JSON reply by its UTF-8 character (a surrogate pair by one
@@ -58,5 +59,6 @@ bool HasControlByte(const std::string& bytes);
 // The first two words of a text whose words are separated by runs of blanks ("" for a word
 // that is not there): an address search's town and village of its region 3 name.
 std::pair<std::string, std::string> FirstTwoWords(std::string_view text);
-// Distance in whole metres between two points given in decimal degrees.
+// Distance in whole metres between two points given in decimal degrees; 0 when a coordinate is
+// no number (NaN) or infinite.
 int GetDistanceMeters(double lat1, double lon1, double lat2, double lon2);

@@ -22,28 +22,6 @@ std::string VersionFilePath() {
     return GetProgramDirectory() + "/Zentoba_config.ini";
 }
 
-// What earlier versions left readable by every user of the machine: the user folders with
-// their databases and backups, the report window, the signed-in account and the settings file
-// with every host's keys and secrets. Links are never followed (TightenToOwner leaves them
-// alone, and no folder is entered through one).
-void TightenUserData() {
-    const std::string program = GetProgramDirectory();
-    TightenToOwner(program + "/info");
-    TightenToOwner(program + "/account.mdb");
-    TightenToOwner(program + "/Zentoba_settings.ini");
-    const std::string users = program + "/user";
-    TightenToOwner(users);
-    std::error_code ec;
-    for (fs::directory_iterator user(users, ec), end; !ec && user != end; user.increment(ec)) {
-        if (!user->is_directory(ec) || user->is_symlink(ec)) continue;
-        TightenToOwner(user->path().string());
-        std::error_code inner;
-        for (fs::directory_iterator file(user->path(), inner); !inner && file != end;
-             file.increment(inner))
-            TightenToOwner(file->path().string());
-    }
-}
-
 // SQLite's results for a file that is damaged or no database at all.
 constexpr int kSqliteCorrupt = 11;
 constexpr int kSqliteNotADatabase = 26;
@@ -72,6 +50,26 @@ bool OrderDatabaseReadable(const std::string& path, std::string* cause) {
 }
 
 }  // namespace
+
+// Links are never followed (TightenToOwner leaves them alone, and no folder is entered through
+// one).
+void TightenUserData() {
+    const std::string program = GetProgramDirectory();
+    TightenToOwner(program + "/info");
+    TightenToOwner(program + "/account.mdb");
+    TightenToOwner(program + "/Zentoba_settings.ini");
+    const std::string users = program + "/user";
+    TightenToOwner(users);
+    std::error_code ec;
+    for (fs::directory_iterator user(users, ec), end; !ec && user != end; user.increment(ec)) {
+        if (!user->is_directory(ec) || user->is_symlink(ec)) continue;
+        TightenToOwner(user->path().string());
+        std::error_code inner;
+        for (fs::directory_iterator file(user->path(), inner); !inner && file != end;
+             file.increment(inner))
+            TightenToOwner(file->path().string());
+    }
+}
 
 bool IsValidUserKey(const std::string& userKey) {
     if (userKey.empty()) return false;

@@ -31,6 +31,13 @@ int CreateUserFolder(const std::string& userKey, std::string* reason = nullptr);
 int CopyTemplateDatabases(const std::string& userKey, const std::string& qv,
                           const std::string& qvst, std::string* reason = nullptr);
 
+// Takes group and others' permissions off what earlier versions left readable by every user of
+// the machine: the user folders with their databases and backups, the report window ("info"),
+// the signed-in account (account.mdb) and the settings file with every host's keys and secrets,
+// among them the key that decrypts the account. Both programs do it at their start, before
+// either opens account.mdb.
+void TightenUserData();
+
 // What start-up does about the user's databases before it opens them.
 struct UserFolderCheck {
     bool go_on = true;    // false: end the program with exit_code

@@ -48,6 +48,10 @@ int DeliveryStatusSearch(OrderRecord& order, std::string& reply, std::string req
 
 namespace dispatch {
 
+// A delivery that no agency can be asked about is taken as delivered this long after its
+// submit; the status thread follows a delivery whose order has left the open orders as long.
+inline constexpr int kForcedCompletionSeconds = 10800;
+
 // DeliveryStatusSearch in its three steps, for the delivery status thread, which asks about a
 // snapshot of an open delivery and applies the answer to the map's record only if that
 // record is still there, found again after the exchange:

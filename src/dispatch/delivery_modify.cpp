@@ -2,7 +2,6 @@
 #include <mutex>
 #include <vector>
 
-#include "core/cipher.h"
 #include "core/log.h"
 #include "core/tagged_text.h"
 #include "db/delivery_dao.h"
@@ -70,7 +69,7 @@ int ModifyAtVroong(VroongClient& client, const std::string& link, const Delivery
         if (!error.error_message.empty()) message += "(" + error.error_message + ")";
         message += ".";
         if (!notAsked.empty())
-            message += " " + JoinedNames(notAsked) + " 변경은 보내지 않았습니다.";
+            message += ' ' + JoinedNames(notAsked) + " 변경은 보내지 않았습니다.";
         LogPrint('w', "[Vroong] delivery %s modified in part: %zu change(s) taken before a refusal",
                  r.dlvy_code.c_str(), done.size());
         error.error_message = std::move(message);
@@ -208,9 +207,7 @@ int DeliveryModify(OrderRecord& order, std::string& reply, std::string request) 
         if (int rc = ModifyAtFamily(route.family, *agency, r, reply); rc != 0) return rc;
     }
 
-    std::string cipherHex;
-    Aes256CbcEncryptHex(cipherHex, GetAes256KeyHex(), GetAes256IvHex(), r.request_text);
-    LogPrint('i', "DLVY_MOD_MSG %s", cipherHex.c_str());
+    LogAcceptedRequest("DLVY_MOD_MSG", r.request_text);
 
     std::lock_guard lock(g_csOrderMap);
     OrderDeliveryPart& d = order.delivery;

@@ -86,7 +86,11 @@ void FillFromTags(DeliveryRequest& r, const std::string& text, bool readLinkCode
 }
 
 int PayTypeMinusOne(int payType) {
-    return payType == 0 ? 2 : payType - 1;
+    if (payType == 0) return 2;
+    // The pay type comes from the order's texts or the request's, read as far as an int holds
+    // them: the least int has no predecessor and stays what it is, a pay type of no meaning
+    // either way.
+    return IntOf(CheckedAmount(payType) - 1).value_or(payType);
 }
 
 std::string VroongPaymentMethod(int payType) {

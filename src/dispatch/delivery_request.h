@@ -15,7 +15,8 @@ void FillFromOrder(DeliveryRequest& request, const OrderRecord& order);
 // LINK_CODE is read only when readLinkCode (the modify).
 void FillFromTags(DeliveryRequest& request, const std::string& text, bool readLinkCode);
 
-// 2 for paid online (0), else the pay type minus 1: cash 0, card 1.
+// 2 for paid online (0), else the pay type minus 1: cash 0, card 1 (the least int stays as it
+// is).
 int PayTypeMinusOne(int payType);
 // "PREPAID", "CASH", "CREDIT_CARD" for 0, 1, 2; "" otherwise.
 std::string VroongPaymentMethod(int payType);

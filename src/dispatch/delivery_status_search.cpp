@@ -20,9 +20,6 @@ using namespace dispatch;
 
 constexpr auto kOp = DispatchOperation::StatusSearch;
 
-// A delivery that no agency can be asked about is taken as delivered after this long.
-constexpr int kForcedCompletionSeconds = 10800;
-
 // The pay class of the order-service pay methods (Daligo, Roadvoy, CPlusNSoft): 0 cash,
 // 1 card, 2 paid online; the order total goes into the cash or card amount.
 void PayFromOrderMethod(int method, DeliveryStatusRecord& r) {

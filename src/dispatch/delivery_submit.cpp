@@ -1,7 +1,6 @@
 #include <mutex>
 #include <optional>
 
-#include "core/cipher.h"
 #include "core/log.h"
 #include "core/tagged_text.h"
 #include "db/dao.h"
@@ -72,7 +71,8 @@ int SubmitToFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
             FillVroongDestination(r, v);
             v.payment_method = VroongPaymentMethod(r.pay_type);
             v.delivery_value = r.order_price;
-            v.pickup_in = r.prepare_time * 60;
+            // UnsendableRequest made sure that the seconds fit.
+            v.pickup_in = PickupSeconds(r.prepare_time).value_or(0);
             v.recipient_phone = r.cust_phone;
             v.order_notes = r.memo;
             AgencyErrorRecord error;
@@ -175,6 +175,21 @@ int SubmitToFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
     return NotServed(kOp, r.agency_code);
 }
 
+// What a family is sent is computed before anything is written down. Vroong takes the pickup
+// time in seconds, and the time comes from the stored order or the request's text, never
+// checked against the choices the agency offered: a time whose seconds int does not hold is a
+// failed submit that sends nothing (-3 with the failure reply); 0 otherwise.
+int UnsendableRequest(AgencyFamily family, const DeliveryRequest& r, std::string& reply) {
+    if (family != AgencyFamily::Vroong || PickupSeconds(r.prepare_time)) return 0;
+    LogPrint('e', "Delivery submit not sent: pickup time of %d minutes beyond what is sent",
+             r.prepare_time);
+    WriteFailureReply(reply, Code04(-3),
+                      "픽업 시간이 올바르지 않아 배달대행사에 보내지 않았습니다. 픽업 시간을 "
+                      "확인해주세요.",
+                      r.agency_code);
+    return -3;
+}
+
 // The request written down before it goes out: the order's row (or, for a request after a
 // cancelled delivery and for an order without a row, a new one) holds the agency, the code it
 // is sent and "P", so that a crash or a cut-off exchange leaves a trace of a rider who may be
@@ -255,9 +270,7 @@ int PendingAtAgency(OrderRecord& order, const DeliveryRequest& r, int result) {
 
 // The accepted delivery into the order and its s_delivery row, the one written down before.
 int StoreSubmitted(OrderRecord& order, const DeliveryRequest& r, std::string& reply) {
-    std::string cipherHex;
-    Aes256CbcEncryptHex(cipherHex, GetAes256KeyHex(), GetAes256IvHex(), r.request_text);
-    LogPrint('i', "DLVY_REQ_MSG %s", cipherHex.c_str());
+    LogAcceptedRequest("DLVY_REQ_MSG", r.request_text);
 
     std::lock_guard lock(g_csOrderMap);
     OrderDeliveryPart& d = order.delivery;
@@ -308,6 +321,7 @@ int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request) 
         // Nothing is written down for a request that cannot go out.
         if (!FindAgencyClient(route.family))
             return MissingClient(kOp, route.family, r.agency_code, reply);
+        if (int rc = UnsendableRequest(route.family, r, reply); rc != 0) return rc;
     }
 
     const std::string sentCode = CodeForAgency(route, r);

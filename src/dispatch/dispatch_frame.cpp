@@ -7,8 +7,10 @@
 #include <limits>
 #include <mutex>
 
+#include "core/cipher.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "core/log_mask.h"
 #include "core/tagged_text.h"
 #include "db/database.h"
 #include "db/order_db.h"
@@ -91,11 +93,18 @@ int PeerInt(const std::string& text) {
     return PeerInt(ReadLeadingAmount(text));
 }
 
+std::optional<int> PickupSeconds(CheckedAmount minutes) {
+    return IntOf(minutes * 60);
+}
+
 std::string PickupChoices(CheckedAmount earliest) {
     std::string choices;
     for (int k = 0; k < 10; ++k) {
         if (k) choices += ',';
-        choices += Decimal(PeerInt(earliest + CheckedAmount(5) * k));
+        const CheckedAmount choice = earliest + CheckedAmount(5) * k;
+        if (!PickupSeconds(choice))
+            throw PeerNumberError("a pickup time whose seconds are beyond int");
+        choices += Decimal(PeerInt(choice));
     }
     return choices;
 }
@@ -257,6 +266,14 @@ void WriteFailureReply(std::string& reply, const std::string& code, const std::s
 ClientOutcome UnreadableAnswer(const char* parseText) {
     LogPrintW('e', parseText);
     return {-1, Code04(-1), parseText};
+}
+
+void LogAcceptedRequest(const char* tag, const std::string& requestText) {
+    std::string cipherHex;
+    Aes256CbcEncryptHex(
+        cipherHex, GetAes256KeyHex(), GetAes256IvHex(),
+        MaskPersonalData(MaskMembers(requestText, {"agency_key", "KEY", "auth_key", "api_key"})));
+    LogPrint('i', "%s %s", tag, cipherHex.c_str());
 }
 
 void LogOutcome(DispatchOperation operation, const ClientOutcome& outcome) {

@@ -51,9 +51,12 @@ int PeerInt(CheckedAmount amount);
 // The leading number of an agency's text (ReadLeadingAmount) as an int; PeerNumberError when
 // its digits go beyond int, never the nearest end.
 int PeerInt(const std::string& text);
+// A pickup time in minutes as the seconds an agency is sent (Vroong's pickup_in); none when
+// they lie beyond int.
+std::optional<int> PickupSeconds(CheckedAmount minutes);
 // The ten pickup choices offered from an agency's earliest time: it and nine more five minutes
-// apart ("30,35,…,75"). PeerNumberError when a choice lies beyond int: the dialog and the
-// submit hold the chosen time as an int.
+// apart ("30,35,…,75"). PeerNumberError when a choice, or its seconds, lie beyond int: the
+// dialog and the submit hold the chosen time as an int, and a submit may send it in seconds.
 std::string PickupChoices(CheckedAmount earliest);
 // "%04d": "0000", "0007", "-003".
 std::string Code04(int value);
@@ -116,6 +119,13 @@ void WriteFailureReply(std::string& reply, const std::string& code, const std::s
 inline constexpr char kFeeCheckParseText[] = "Parsing DeliveryFeeCheck fail.";
 inline constexpr char kStatusSearchParseText[] = "Parsing DeliveryStatusSearch Result fail.";
 ClientOutcome UnreadableAnswer(const char* parseText);
+
+// The INFO line "<tag> <hex>" of a request an agency took (DLVY_REQ_MSG, DLVY_MOD_MSG): the
+// request text under the AES-256 of [cipher], whose key every installation ships, so masked
+// first as the [SEND] lines are: every phone, address, detail, memo, name and coordinate
+// member, and the agencies' keys (agency_key, KEY, auth_key, api_key), as whole values "***".
+// Only the logged copy is masked; the request text stays as it was.
+void LogAcceptedRequest(const char* tag, const std::string& requestText);
 
 // "<op>[0]: " at DEBUG or "<op> fail.[%04d]: <message>" at ERROR.
 void LogOutcome(DispatchOperation operation, const ClientOutcome& outcome);

@@ -12,16 +12,18 @@
 #include "core/tagged_text.h"
 #include "db/delivery_dao.h"
 #include "dispatch/delivery_dispatch.h"
+#include "dispatch/dispatch_frame.h"
 #include "dispatch/pending_delivery.h"
 #include "dispatch/store_mapping.h"
+#include "platform/finished_order_hook.h"
 #include "platform/shared_state.h"
 
 namespace {
 
 constexpr std::chrono::milliseconds kStep{500};
 
-// One open delivery as the pass found it: which record it is (its order's app ids and its
-// delivery row) and what the agency is asked about.
+// One delivery as the pass found it: which record it is (its order's app ids and its delivery
+// row) and what the agency is asked about.
 struct PolledDelivery {
     std::string app_nm;
     std::string app_order_id;
@@ -32,38 +34,54 @@ struct PolledDelivery {
     std::string dlvy_status;
 };
 
+PolledDelivery Snapshot(const OrderRecord& order) {
+    const OrderDeliveryPart& d = order.delivery;
+    return {order.app_nm, order.app_order_id, d.dlvy_id,    d.agc_link_code,
+            d.agc_code,   d.dlvy_code,        d.dlvy_status};
+}
+
+// Whether the record is the one the snapshot was taken from, its delivery still in the state
+// it was asked about in.
+bool IsSnapshotOf(const OrderRecord& order, const PolledDelivery& polled) {
+    const OrderDeliveryPart& d = order.delivery;
+    return order.app_nm == polled.app_nm && order.app_order_id == polled.app_order_id &&
+           d.dlvy_id == polled.dlvy_id && d.agc_code == polled.agc_code &&
+           d.dlvy_code == polled.dlvy_code && d.dlvy_status == polled.dlvy_status;
+}
+
 // The record of the open-order map that the snapshot was taken from, when it is still there
 // and its delivery is still the one asked about, in the state it was in; else null. The
 // caller holds g_csOrderMap.
 OrderRecord* StillOpen(const PolledDelivery& polled) {
     if (!g_pOrderMap) return nullptr;
-    for (OrderRecord* order : g_pOrderMap->FindOrders(polled.app_nm, polled.app_order_id)) {
-        const OrderDeliveryPart& d = order->delivery;
-        if (d.dlvy_id == polled.dlvy_id && d.agc_code == polled.agc_code &&
-            d.dlvy_code == polled.dlvy_code && d.dlvy_status == polled.dlvy_status)
-            return order;
-    }
+    for (OrderRecord* order : g_pOrderMap->FindOrders(polled.app_nm, polled.app_order_id))
+        if (IsSnapshotOf(*order, polled)) return order;
     return nullptr;
 }
 
-// Step 1 of the pass; session receives a copy of the signed-in account, which is copied
-// under this lock everywhere. The open deliveries are noted under g_csOrderMap and asked
-// about without it: the screens and the order thread never wait for an agency. Each answer
-// is applied to its record found again under the lock (the order thread may have freed it
-// meanwhile, or staff may have changed the delivery), and reported without it.
-void PollOpenDeliveries(const std::stop_token& stop, CZentoba& session) {
-    std::vector<PolledDelivery> polled;
-    {
-        std::lock_guard lock(g_csOrderMap);
-        if (g_pZentoba) session = *g_pZentoba;
-        if (!g_pOrderMap) return;
-        for (const auto& [orderId, order] : *g_pOrderMap) {
-            if (!order || !dispatch::IsPolledDelivery(order->delivery)) continue;
-            const OrderDeliveryPart& d = order->delivery;
-            polled.push_back({order->app_nm, order->app_order_id, d.dlvy_id, d.agc_link_code,
-                              d.agc_code, d.dlvy_code, d.dlvy_status});
-        }
-    }
+// The same among the deliveries of finished orders; the caller holds g_csOrderMap.
+OrderRecord* StillFollowed(std::vector<OrderRecord>& finished, const PolledDelivery& polled) {
+    for (OrderRecord& order : finished)
+        if (IsSnapshotOf(order, polled)) return &order;
+    return nullptr;
+}
+
+// A state the agency named for a followed delivery, into its copy and its row; report says
+// whether the caller reports it once it has let go of g_csOrderMap, which it holds. Only such
+// an answer is applied: the failure tails (the three-hour closing, the putting back of a
+// pending delivery) are for the open orders.
+void ApplyToFollowed(OrderRecord& order, const DeliveryStatusRecord& r, int asked, bool& report) {
+    if (asked != 0) return;
+    std::string reply;
+    dispatch::ApplyDeliveryStatus(order, r, asked, reply, report);
+}
+
+// Asks the agency of each delivery without any lock, and hands every answer that tells
+// something to apply(delivery, record, result, reply, report) under g_csOrderMap; a completed
+// or cancelled delivery apply says to report is reported after the unlock.
+template <class Apply>
+void AskEach(const std::stop_token& stop, const std::vector<PolledDelivery>& polled,
+             const Apply& apply) {
     for (const PolledDelivery& p : polled) {
         // An exchange cut short by the stop would read as the agency's failure.
         if (stop.stop_requested()) return;
@@ -78,34 +96,66 @@ void PollOpenDeliveries(const std::stop_token& stop, CZentoba& session) {
         bool report = false;
         {
             std::lock_guard lock(g_csOrderMap);
-            OrderRecord* order = StillOpen(p);
-            if (!order) continue;
-            dispatch::ApplyDeliveryStatus(*order, r, asked, reply, report);
+            apply(p, r, asked, reply, report);
         }
         if (report) dispatch::ReportDeliveryStatus(r);
     }
 }
 
-void RunPass(const std::stop_token& stop) {
-    CZentoba session;
-    PollOpenDeliveries(stop, session);
-    if (stop.stop_requested()) return;
+// Step 1 of the pass; session receives a copy of the signed-in account, which is copied
+// under this lock everywhere. The open deliveries are noted under g_csOrderMap and asked
+// about without it: the screens and the order thread never wait for an agency. Each answer
+// is applied to its record found again under the lock (the order thread may have taken it out
+// meanwhile, handing its delivery over to `finished`, or staff may have changed the delivery).
+void PollOpenDeliveries(const std::stop_token& stop, CZentoba& session,
+                        std::vector<OrderRecord>& finished) {
+    std::vector<PolledDelivery> polled;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        if (g_pZentoba) session = *g_pZentoba;
+        if (!g_pOrderMap) return;
+        for (const auto& [orderId, order] : *g_pOrderMap)
+            if (order && dispatch::IsPolledDelivery(order->delivery))
+                polled.push_back(Snapshot(*order));
+    }
+    AskEach(stop, polled,
+            [&](const PolledDelivery& p, const DeliveryStatusRecord& r, int asked,
+                std::string& reply, bool& report) {
+                if (OrderRecord* order = StillOpen(p))
+                    dispatch::ApplyDeliveryStatus(*order, r, asked, reply, report);
+                else if (OrderRecord* left = StillFollowed(finished, p))
+                    ApplyToFollowed(*left, r, asked, report);
+            });
+}
 
-    // The list is unpublished only after this thread has been stopped.
-    if (g_pDeliveryList) DlvyStoreMappingSearch(session, *g_pDeliveryList);
-    if (stop.stop_requested()) return;
-    std::lock_guard links(g_csDeliveryList);
-    // Links confirmed just now are usable for deliveries from this pass on.
-    std::lock_guard agencies(g_csAgencyMap);
-    if (!g_pAgencyMap) return;
-    g_pAgencyMap->clear();
-    std::string err;
-    SelectCompDlvyDao(session, *g_pAgencyMap, &err);
+// Step 1b: the deliveries of finished orders, asked about as the open ones. Those done,
+// cancelled or no longer asked about, and those submitted more than three hours ago, are let
+// go first.
+void PollFinishedDeliveries(const std::stop_token& stop, std::vector<OrderRecord>& finished) {
+    std::vector<PolledDelivery> polled;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        const std::string limit = dispatch::DateTimeSecondsAgo(dispatch::kForcedCompletionSeconds);
+        // Texts of one format compare as their times; an empty submit time is older than any.
+        std::erase_if(finished, [&](const OrderRecord& order) {
+            return !dispatch::IsPolledDelivery(order.delivery) ||
+                   order.delivery.dlvy_submit_datetime < limit;
+        });
+        for (const OrderRecord& order : finished) polled.push_back(Snapshot(order));
+    }
+    AskEach(stop, polled,
+            [&](const PolledDelivery& p, const DeliveryStatusRecord& r, int asked, std::string&,
+                bool& report) {
+                if (OrderRecord* order = StillFollowed(finished, p))
+                    ApplyToFollowed(*order, r, asked, report);
+            });
 }
 
 }  // namespace
 
 DeliveryStatusThread::~DeliveryStatusThread() {
+    // No order is handed to a thread that is going.
+    RemoveFinishedOrderHook(this);
     std::lock_guard lock(m_mutex);
     if (thread.joinable()) {
         thread.request_stop();
@@ -116,6 +166,7 @@ DeliveryStatusThread::~DeliveryStatusThread() {
 int DeliveryStatusThread::StatusThreadStart() {
     std::lock_guard lock(m_mutex);
     if (thread.joinable()) return 0;
+    FollowFinishedOrders();
     // Running before the worker's first look at its state.
     state.store(1);
     try {
@@ -158,4 +209,41 @@ void DeliveryStatusThread::StatusThreadProc(std::stop_token stop) {
         }
         if (!GetClock().SleepFor(kStep, stop)) break;
     }
+}
+
+void DeliveryStatusThread::FollowFinishedOrders() {
+    SetFinishedOrderHook(this, [this](const OrderRecord& order) { KeepFinishedDelivery(order); });
+}
+
+// Under g_csOrderMap, on the order thread: a copy of what the passes need, nothing more.
+void DeliveryStatusThread::KeepFinishedDelivery(const OrderRecord& order) {
+    if (!dispatch::IsPolledDelivery(order.delivery)) return;
+    OrderRecord kept;
+    kept.app_nm = order.app_nm;
+    kept.app_order_id = order.app_order_id;
+    kept.order_id = order.order_id;
+    kept.delivery = order.delivery;
+    std::erase_if(m_finished, [&](const OrderRecord& other) {
+        return other.delivery.dlvy_id == kept.delivery.dlvy_id;
+    });
+    m_finished.push_back(std::move(kept));
+}
+
+void DeliveryStatusThread::RunPass(const std::stop_token& stop) {
+    CZentoba session;
+    PollOpenDeliveries(stop, session, m_finished);
+    if (stop.stop_requested()) return;
+    PollFinishedDeliveries(stop, m_finished);
+    if (stop.stop_requested()) return;
+
+    // The list is unpublished only after this thread has been stopped.
+    if (g_pDeliveryList) DlvyStoreMappingSearch(session, *g_pDeliveryList);
+    if (stop.stop_requested()) return;
+    std::lock_guard links(g_csDeliveryList);
+    // Links confirmed just now are usable for deliveries from this pass on.
+    std::lock_guard agencies(g_csAgencyMap);
+    if (!g_pAgencyMap) return;
+    g_pAgencyMap->clear();
+    std::string err;
+    SelectCompDlvyDao(session, *g_pAgencyMap, &err);
 }

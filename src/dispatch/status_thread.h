@@ -4,6 +4,9 @@
 #include <mutex>
 #include <stop_token>
 #include <thread>
+#include <vector>
+
+#include "core/order_record.h"
 
 // The delivery status thread of the main window. Every 30 s, and at once when it starts, it
 // runs one pass:
@@ -13,7 +16,16 @@
 //      (dispatch::IsPolledDelivery). The deliveries are noted under g_csOrderMap and asked about
 //      without it; each answer is applied under it to the record found again by its order's app ids
 //      and its delivery row, only when that delivery is still the one asked about (the order thread
-//      frees finished orders; staff may have cancelled or changed it meanwhile);
+//      frees finished orders; staff may have cancelled or changed it meanwhile). An answer for an
+//      order the order thread took out of the open orders meanwhile goes to the copy it handed
+//      over (below);
+//   1b. asks, in the same way, about every delivery handed over by the order thread: a delivery
+//      the pass would ask about whose order the platform finished (completed or cancelled)
+//      before the agency did. A state the agency names is stored in its delivery row and
+//      reported as in step 1; such a delivery is asked about on every pass until it is done or
+//      cancelled, for at most the three hours after its submit (kForcedCompletionSeconds). A
+//      failed answer, or one that names no state, changes nothing: the closing of a delivery
+//      three hours old and the putting back of a pending one are for open orders only;
 //   2. asks the platform server about the agency links that wait for their mapping
 //      (DlvyStoreMappingSearch over g_pDeliveryList, which takes g_csDeliveryList around
 //      its reading and writing, never across an exchange);
@@ -36,7 +48,8 @@ class DeliveryStatusThread {
     DeliveryStatusThread& operator=(const DeliveryStatusThread&) = delete;
 
     // Starts the worker: 0; -1 after the message box "Error" when it cannot be created. A
-    // running worker is left alone (0).
+    // running worker is left alone (0). The worker follows finished orders from then on
+    // (FollowFinishedOrders).
     int StatusThreadStart();
     // 0 once the worker has ended; -1 with the ERROR line "Dlvy StatusThread is not started"
     // when none runs.
@@ -45,12 +58,25 @@ class DeliveryStatusThread {
     // 0 stopped, 1 running.
     int State() const { return state.load(); }
 
+    // Installs this object's hook for the orders the order thread takes out of the open orders
+    // (platform/finished_order_hook.h): it keeps a copy of a delivery the pass would ask about
+    // (dispatch::IsPolledDelivery) for the passes of step 1b. The destructor removes it.
+    void FollowFinishedOrders();
+    // One pass, as the worker runs it every period; for a caller that paces the passes itself.
+    void RunPass(const std::stop_token& stop);
+
   private:
     void StatusThreadProc(std::stop_token stop);
+    void KeepFinishedDelivery(const OrderRecord& order);
 
     std::mutex m_mutex;  // start and stop
     std::jthread thread;
     std::atomic<int> state{0};
+
+    // The deliveries of finished orders still followed: each a record holding only its order's
+    // ids and its delivery part. Guarded by g_csOrderMap, under which the order thread hands
+    // them over.
+    std::vector<OrderRecord> m_finished;
 
     // The tick seen at the previous turn and the time since the last pass; both outlive a stop
     // and a start. The tick starts at 0, so the first turn finds more than a period gone (the

@@ -153,8 +153,9 @@ int LauncherLogin::LoginStep1(const std::string& deviceUuid) {
     if (rc != 0)
         LogFailedExchange("[InternalCheckZentobaLoginInfo][STEP1]", req, target.https, target.port,
                           rc, message, transport);
+    // The device id is the network card's address: the machine's, not the log's.
     LogPrint(level, "[InternalCheckZentobaLoginInfo][STEP1][SEND]%s",
-             PlatformAccountForm(m_account.ID, kMasked, deviceUuid).c_str());
+             PlatformAccountForm(m_account.ID, kMasked, kMasked).c_str());
     LogPrint(level, "[InternalCheckZentobaLoginInfo][STEP1][RECV]%s",
              MaskPersonalData(MaskMembers(reply, {"AccessID", "AccessToken"})).c_str());
     if (rc != 0) {

@@ -24,6 +24,7 @@
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/prompter.h"
+#include "db/user_folder.h"
 #include "launcher/launcher_db.h"
 #include "launcher/launcher_logo.h"
 #include "launcher/launcher_programs.h"
@@ -213,6 +214,9 @@ QWidget* CTessaroLauncherDlg::GetDlgItem(int id) const {
 
 bool CTessaroLauncherDlg::OnInitDialog() {
     LogPrint('i', "\n[Debug][Launcher] Launcher Start %s", kLauncherVersion);
+    // The sign-in writes the session and the password into account.mdb: not into a file an
+    // older install left readable to others, beside the settings that decrypt it.
+    TightenUserData();
     m_shutdownSignals =
         std::make_unique<ShutdownSignalNotifier>([this](int signal) { OnShutdownSignal(signal); });
     LoadPrivateFonts();

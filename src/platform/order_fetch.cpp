@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/checked_amount.h"
 #include "core/endpoints.h"
 #include "core/json.h"
 #include "core/log.h"
@@ -122,7 +123,9 @@ void TakeOrder(const Json::Value& o) {
     r.dlvy_price = OptionalString(o, "od_delivery_amount");
     d.order_total_price = OptionalString(o, "od_total_amount");
 
-    long long discount = 0;
+    // Summed exactly: a discount that cannot be computed is shown as one, never as a false
+    // amount.
+    CheckedAmount discount = 0;
     struct Discount {
         const char* member;
         std::string OrderRecord::*field;
@@ -140,9 +143,10 @@ void TakeOrder(const Json::Value& o) {
     };
     for (const auto& [member, field] : kDiscounts) {
         r.*field = OptionalString(o, member);
-        discount += TextToInt(r.*field);
+        discount += ReadLeadingAmount(r.*field);
     }
-    r.dc_price = std::to_string(discount);
+    if (!discount.Ok()) LogAmountError("GetZentobaOrders", "discount of order " + r.app_order_id);
+    r.dc_price = FormatCheckedCount(discount);
     r.menu_detail = MenuDetailText(o);
     d.distance = std::to_string(GetDistanceMeters(Decimal(d.gps_lat), Decimal(d.gps_lan),
                                                   Decimal(storeLat), Decimal(storeLon)));

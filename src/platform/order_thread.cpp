@@ -14,6 +14,7 @@
 #include "db/dao.h"
 #include "db/order_dao.h"
 #include "os/process.h"
+#include "platform/finished_order_hook.h"
 #include "platform/order_store.h"
 #include "platform/shared_state.h"
 
@@ -95,10 +96,12 @@ void RunStatusPass() {
             // A finished order leaves once the database has it as it is now.
             const bool unwritten =
                 record && (record->db_insert_pending != 0 || record->db_update_pending != 0);
-            if ((status == "E" || status == "C") && !unwritten)
+            if ((status == "E" || status == "C") && !unwritten) {
+                HandOverFinishedOrder(*record);
                 it = g_pOrderMap->erase(it);
-            else
+            } else {
                 ++it;
+            }
         }
     }
     if (!anyNew) PostToMainWindow(WM_ALARM_STOP);

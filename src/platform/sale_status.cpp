@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/agency_endpoints.h"
+#include "core/checked_amount.h"
 #include "core/json.h"
 #include "core/log.h"
 #include "core/tagged_text.h"
@@ -116,7 +117,11 @@ int SetStoreSaleStatus(std::string request, std::string& reply) {
             }
             throw JsonDecodeError("result", "missing");
         }
-        int vendorCode = static_cast<int>(RequireInt(RequireObject(root, "result"), "code"));
+        // Narrowed, a code beyond int could read as the success code 1 (4294967297): such a
+        // code is no answer.
+        const std::optional<int> code = IntOf(RequireInt(RequireObject(root, "result"), "code"));
+        if (!code) throw JsonDecodeError("code", "beyond int");
+        const int vendorCode = *code;
         LogPrint('d', "[SEND]%s", body.c_str());
         LogPrint('d', "[RECV]%s", response.c_str());
         if (vendorCode == 1) {

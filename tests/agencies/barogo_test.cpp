@@ -160,11 +160,13 @@ TEST_F(BarogoTest, ShopInfoGivesTenPickupChoicesInStepsOfFive) {
     for (const Case& c : {Case{"10", "0", "10,15,20,25,30,35,40,45,50,55"},
                           Case{"20", "0", "20,25,30,35,40,45,50,55,60,65"},
                           Case{"", "abc", "0,5,10,15,20,25,30,35,40,45"},
-                          Case{"2147483600", "2",
-                               "2147483602,2147483607,2147483612,2147483617,2147483622,"
-                               "2147483627,2147483632,2147483637,2147483642,2147483647"},
-                          // Choices beyond int: the reply is a failed read.
-                          Case{"2147483600", "3", ""}, Case{"2147483647", "2147483647", ""}}) {
+                          Case{"35791300", "49",
+                               "35791349,35791354,35791359,35791364,35791369,35791374,35791379,"
+                               "35791384,35791389,35791394"},
+                          // Choices whose seconds lie beyond int, and choices beyond int: the
+                          // reply is a failed read.
+                          Case{"35791300", "50", ""}, Case{"2147483600", "3", ""},
+                          Case{"2147483647", "2147483647", ""}}) {
         SCOPED_TRACE(c.base);
         barogo.OnService("API_DVRY_SHOP_INFO", [&](const FakeBarogo::Request&) {
             Json::Value body;

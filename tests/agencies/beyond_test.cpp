@@ -347,14 +347,18 @@ TEST_F(BeyondTest, TheVendorsAnswerToAFeeCheck) {
          -1, Failure("-001", "Parsing DeliveryFeeCheck fail.", "레몬콜")},
         {"no state", FakeBeyond::ReplyText(0, "정상", data("CenterState", Json::Value())), 200, -1,
          Failure("-001", "Parsing DeliveryFeeCheck fail.", "레몬콜")},
-        // The last choices an int holds, and the first time whose choices it does not.
-        {"latest arrival", FakeBeyond::ReplyText(0, "정상", data("ExpectArriveTime", "2147483602")),
+        // The last choices whose seconds an int holds, the first time with a choice whose seconds
+        // it does not hold, and a time with choices beyond int.
+        {"latest arrival", FakeBeyond::ReplyText(0, "정상", data("ExpectArriveTime", "35791349")),
          200, 0,
          "<DLVY_CHARGE>3000</DLVY_CHARGE><DLVY_SURCHARGE>500</DLVY_SURCHARGE><MANAGE_FEE></"
-         "MANAGE_FEE><PICKUP_MIN_TIME>2147483602,2147483607,2147483612,2147483617,2147483622,"
-         "2147483627,2147483632,2147483637,2147483642,2147483647</PICKUP_MIN_TIME>"
+         "MANAGE_FEE><PICKUP_MIN_TIME>35791349,35791354,35791359,35791364,35791369,35791374,"
+         "35791379,35791384,35791389,35791394</PICKUP_MIN_TIME>"
          "<RECEPTION_STATUS>0</RECEPTION_STATUS><DISTANCE>1250</DISTANCE>"},
         {"arrival beyond its choices",
+         FakeBeyond::ReplyText(0, "정상", data("ExpectArriveTime", "35791350")), 200, -1,
+         Failure("-001", "Parsing DeliveryFeeCheck fail.", "레몬콜")},
+        {"arrival with choices beyond int",
          FakeBeyond::ReplyText(0, "정상", data("ExpectArriveTime", "2147483647")), 200, -1,
          Failure("-001", "Parsing DeliveryFeeCheck fail.", "레몬콜")},
         {"arrival beyond int",

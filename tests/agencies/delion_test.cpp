@@ -106,7 +106,8 @@ TEST_F(DelionTest, StoreCodesStatesAndPayCodesBothWays) {
     struct Pay {
         int payType, paymentType;
     };
-    for (const Pay& c : {Pay{0, 2}, Pay{1, 0}, Pay{2, 1}, Pay{-1, 2}, Pay{5, 4}})
+    for (const Pay& c : {Pay{0, 2}, Pay{1, 0}, Pay{2, 1}, Pay{-1, 2}, Pay{5, 4},
+                         Pay{-2147483647 - 1, 2}, Pay{2147483647, 2147483646}})
         EXPECT_EQ(agencies::PaymentCodeOfPayType(c.payType), c.paymentType) << c.payType;
     struct Back {
         int paymentType, payClass;

@@ -117,8 +117,10 @@ TEST_F(MoacallTest, PickupChoicesRunInFiveMinuteStepsFromTheLimit) {
     EXPECT_EQ(MoacallPickupChoices(""), "0,5,10,15,20,25,30,35,40,45");
     EXPECT_EQ(MoacallPickupChoices(" 7분"), "7,12,17,22,27,32,37,42,47,52");
     EXPECT_EQ(MoacallPickupChoices("-5"), "-5,0,5,10,15,20,25,30,35,40");
-    EXPECT_EQ(MoacallPickupChoices("2147483602").substr(99), "2147483647");
-    // A choice beyond int is no choice: the reply it came in is a failed read.
+    EXPECT_EQ(MoacallPickupChoices("35791349").substr(80), ",35791394");
+    // A choice whose seconds lie beyond int is no choice (a submit may send it in seconds): the
+    // reply it came in is a failed read.
+    EXPECT_THROW(MoacallPickupChoices("35791350"), dispatch::PeerNumberError);
     EXPECT_THROW(MoacallPickupChoices("2147483603"), dispatch::PeerNumberError);
     EXPECT_THROW(MoacallPickupChoices("99999999999"), dispatch::PeerNumberError);
 }

@@ -238,6 +238,9 @@ TEST_F(RoadvoyTest, ShopOrderCodeAndBusinessNumberAreEncodedAsPathParts) {
         {"RV 77", "2026 1212", "RV%2077", "2026%201212"},
         {"RV+77", "1+2", "RV%2b77", "1%2b2"},
         {"RV/77", "가 1", "RV%2f77", "%ea%b0%80%201"},
+        // Dots alone are kept as segments: ".." with ".." would cancel at "/v1/vorlan/cancel".
+        {"..", "..", "%2E%2E", "%2E%2E"},
+        {".", ".", "%2E", "%2E"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shop);

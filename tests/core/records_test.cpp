@@ -214,7 +214,7 @@ class LogOrderLineTest : public ::testing::Test {
     FakeClock clock;
 };
 
-TEST_F(LogOrderLineTest, NewOrderWithPersonalDataEncrypted) {
+TEST_F(LogOrderLineTest, NewOrderWithTheCustomersDataMaskedAndEncrypted) {
     OrderRecord order;
     order.app_order_id = "20270304001";
     order.app_order_code = "B-17";
@@ -277,19 +277,14 @@ TEST_F(LogOrderLineTest, NewOrderWithPersonalDataEncrypted) {
     const std::vector<std::string> amounts = {"3000", "", "", "", "", "", "", "", "500", "1000"};
     for (size_t i = 0; i < amounts.size(); ++i) EXPECT_EQ(v[23 + i], amounts[i]) << 23 + i;
 
-    // The personal fields are ciphertext that decrypts back to the value.
-    const std::pair<size_t, std::string> secret[] = {
-        {19, order.store_memo},
-        {20, order.dlvy_memo},
-        {21, order.cust_phone},
-        {22, order.menu_detail},
-        {33, order.delivery.get_zentoba_addr},
-        {34, order.delivery.get_zentoba_road},
-        {35, order.delivery.addr_detail},
+    // Those fields are ciphertext under the key every installation ships: the menu decrypts
+    // back to itself, the customer's memos, phone and address texts to "***".
+    const std::pair<size_t, std::string> encrypted[] = {
+        {19, "***"}, {20, "***"}, {21, "***"}, {22, order.menu_detail},
+        {33, "***"}, {34, "***"}, {35, "***"},
     };
-    for (const auto& [index, value] : secret) {
+    for (const auto& [index, value] : encrypted) {
         SCOPED_TRACE(index);
-        EXPECT_EQ(log.find(value), std::string::npos);
         std::string expected = value;
         EncryptText(expected);
         EXPECT_EQ(v[index], expected);
@@ -297,6 +292,10 @@ TEST_F(LogOrderLineTest, NewOrderWithPersonalDataEncrypted) {
         EXPECT_EQ(DecryptText(v[index], decrypted), 0);
         EXPECT_EQ(decrypted, value);
     }
+    for (const std::string* personal :
+         {&order.store_memo, &order.dlvy_memo, &order.cust_phone, &order.delivery.get_zentoba_addr,
+          &order.delivery.get_zentoba_road, &order.delivery.addr_detail})
+        EXPECT_EQ(log.find(*personal), std::string::npos) << *personal;
 }
 
 TEST_F(LogOrderLineTest, OldOrderWithEmptyFieldsStaysEmpty) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 
 namespace {
 
@@ -43,6 +44,20 @@ TEST(UrlPathEncode, ABlankIsPercentTwentyNeverAPlus) {
         {"가 1", "%ea%b0%80%201"},
         {"/?#%&=", "%2f%3f%23%25%26%3d"},
         {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UrlPathEncode(c.in), c.out) << c.in;
+}
+
+// A value of one or two dots alone would name this folder or the one above it.
+TEST(UrlPathEncode, AValueOfDotsStaysASegmentOfItsOwn) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {".", "%2E"},        // this folder
+        {"..", "%2E%2E"},    // the folder above
+        {"...", "..."},      // a name like any other
+        {"a..", "a.."},      // likewise
+        {"./..", ".%2f.."},  // the encoded slash keeps it one segment already
     };
     for (const auto& c : cases) EXPECT_EQ(UrlPathEncode(c.in), c.out) << c.in;
 }
@@ -130,6 +145,11 @@ TEST(GetDistanceMeters, SphericalDistanceTruncated) {
     EXPECT_EQ(GetDistanceMeters(37.5665, 126.978, 37.4979, 127.0276), 8802);  // 8802.74
     EXPECT_EQ(GetDistanceMeters(0, 0, 0, 0), 0);
     EXPECT_EQ(GetDistanceMeters(0, 0, 0, 180), 20037508);  // half the equator, no NaN
+    // Coordinates the platform sent as "nan" or "inf" (strtod reads both) place nothing.
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    EXPECT_EQ(GetDistanceMeters(nan, 127.0, 37.0, 127.0), 0);
+    EXPECT_EQ(GetDistanceMeters(37.0, inf, 37.0, 127.0), 0);
+    EXPECT_EQ(GetDistanceMeters(37.0, 127.0, -inf, 127.0), 0);
 }
 
 TEST(GetSystemErrorText, SystemTextOrNothing) {

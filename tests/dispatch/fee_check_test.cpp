@@ -75,18 +75,20 @@ TEST_F(FeeCheck, VroongOffersTenPickupTimesFromItsEarliest) {
     EXPECT_EQ(TaggedValue(reply, "DISTANCE"), "2100");
 }
 
-// The last pickup choices an int holds, and the first earliest time whose choices it does not:
-// a failed read of the agency's answer, never a wrapped time.
+// The last pickup choices whose seconds an int holds (the submit sends Vroong seconds), and
+// earliest times with a choice whose seconds it does not hold: a failed read of the agency's
+// answer, never a wrapped time.
 TEST_F(FeeCheck, VroongPickupTimesBeyondIntAreAFailedRead) {
     struct Case {
         int earliest;
         const char* pickup;  // "" for a failed read
     };
     const Case cases[] = {
-        {2147483602,
-         "2147483602,2147483607,2147483612,2147483617,2147483622,2147483627,2147483632,"
-         "2147483637,2147483642,2147483647"},
-        {2147483603, ""},
+        {35791349,
+         "35791349,35791354,35791359,35791364,35791369,35791374,35791379,35791384,35791389,"
+         "35791394"},
+        {35791350, ""},
+        {40000000, ""},
         {2147483647, ""},
     };
     Link("부릉", "V-1");

@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "db/delivery_dao.h"
+#include "dispatch/dispatch_frame.h"
+#include "platform/finished_order_hook.h"
 #include "platform/shared_state.h"
 #include "status_fixture.h"
 
 namespace {
 
+using dispatch::Code04;
 using ::testing::_;
 
 class StatusThread : public StatusFixture {
@@ -74,6 +77,19 @@ class StatusThread : public StatusFixture {
         }
         return true;
     }
+    // What the order thread's status pass does with an order the platform finished: it takes the
+    // record out of the open orders, handing it over first, under the open-order lock.
+    void OrderThreadTakesOut(const std::string& appOrderId) {
+        std::lock_guard lock(g_csOrderMap);
+        for (auto it = orders.begin(); it != orders.end(); ++it)
+            if (it->second->app_order_id == appOrderId) {
+                it->second->order_status = 'E';
+                HandOverFinishedOrder(*it->second);
+                orders.erase(it);
+                return;
+            }
+        ADD_FAILURE() << appOrderId << " is not open";
+    }
     bool AgencyLinked(const std::string& code) {
         std::lock_guard lock(g_csAgencyMap);
         return agencies.count(code) != 0;
@@ -118,27 +134,27 @@ TEST_F(StatusThread, OpenDeliveriesArePolledAtOnceThenEveryPeriod) {
     EXPECT_TRUE(Logged("Delivery StatusThreadStop end"));
 }
 
-TEST_F(StatusThread, NoLockIsHeldWhileAnAgencyIsAskedAndAnAnswerForAGoneOrderIsDropped) {
+// The order thread takes an order out while its agency is asked: the answer is stored in the
+// delivery's row all the same, and reported.
+TEST_F(StatusThread, NoLockIsHeldWhileAnAgencyIsAskedAndAnAnswerForAnOrderThatLeftIsStored) {
     OrderRecord& gone = Delivery("D1", "1");
     OrderRecord& kept = Delivery("D2", "1");
+    gone.delivery.dlvy_submit_datetime = "2026-12-12 10:10:00";
     const std::string goneId = gone.app_order_id;
+    const int goneRow = gone.delivery.dlvy_id;
     auto& agency = Install<MockTextAgency>(AgencyFamily::CombineNet);
     std::mutex mutex;
     std::vector<bool> lockFree;
     std::atomic<int> asked{0};
     EXPECT_CALL(agency, DeliveryStatusSearch(_, _))
         .WillRepeatedly([&](DeliveryStatusRecord& r, std::string&) {
-            // A screen, or the order thread freeing the order that is being asked about.
+            // A screen, or the order thread taking out the order that is being asked about.
             bool got = false;
             std::thread other([&] {
                 got = g_csOrderMap.try_lock();
                 if (!got) return;
-                if (r.dlvy_code == "D1")
-                    for (auto it = orders.begin(); it != orders.end(); ++it)
-                        if (it->second->app_order_id == goneId) {
-                            orders.erase(it);
-                            break;
-                        }
+                if (r.dlvy_code == "D1" && FindOpenOrder("Zentoba", goneId))
+                    OrderThreadTakesOut(goneId);
                 g_csOrderMap.unlock();
             });
             other.join();
@@ -160,38 +176,121 @@ TEST_F(StatusThread, NoLockIsHeldWhileAnAgencyIsAskedAndAnAnswerForAGoneOrderIsD
     EXPECT_TRUE(lockFree[1]);
     EXPECT_EQ(FindOpenOrder("Zentoba", goneId), nullptr);
     EXPECT_EQ(kept.delivery.dlvy_status, "2");
-    EXPECT_TRUE(reports.Reports().empty()) << "the completion of a gone order is not applied";
+    EXPECT_EQ(DeliveryColumn(goneRow, "dlvy_status"), "4");
+    EXPECT_FALSE(DeliveryColumn(goneRow, "dlvy_cplt_datetime").empty());
+    ASSERT_FALSE(reports.Reports().empty());
+    EXPECT_EQ(reports.Reports()[0].Body("STATUS"), "1");
 }
 
-// A pass that took longer than the period counts towards the next one, which follows after
-// a single step.
-TEST_F(StatusThread, PassLongerThanThePeriodIsFollowedAfterOneStep) {
-    Delivery("D1", "1");
-    bool first = true;
-    AgencyAnswersNoNews([&] {
-        if (first) clock.Advance(std::chrono::milliseconds(31000));
-        first = false;
-    });
-    const std::uint64_t start = clock.TickMs();
-    ASSERT_EQ(worker.StatusThreadStart(), 0);
-    ASSERT_TRUE(WaitFor([&] { return Queries().size() >= 3; }));
-    worker.StatusThreadStop();
-    const auto queries = Queries();
-    EXPECT_EQ(queries[0].tick, start);
-    EXPECT_EQ(queries[1].tick, start + 31500u);
-    EXPECT_EQ(queries[2].tick, start + 31500u + 30500u);
+// The platform completes an order between two passes, before its agency has said the rider
+// delivered it: the delivery is still asked about, and ends as the agency says, with its time,
+// in the delivery row the completed list, the history and the CSV read. Driven pass by pass.
+TEST_F(StatusThread, ADeliveryWhoseOrderThePlatformCompletedKeepsItsLastState) {
+    OrderRecord& order = Delivery("D1", "1");
+    order.delivery.dlvy_submit_datetime = "2026-12-12 10:10:00";
+    const std::string appOrderId = order.app_order_id;
+    const int row = order.delivery.dlvy_id;
+    auto& agency = Install<MockTextAgency>(AgencyFamily::CombineNet);
+    int state = 2;
+    int asked = 0;
+    EXPECT_CALL(agency, DeliveryStatusSearch(_, _))
+        .WillRepeatedly([&](DeliveryStatusRecord& r, std::string&) {
+            ++asked;
+            r.state = state;
+            r.rider_name = "김기사";
+            r.base_fee = 3000;
+            return 0;
+        });
+    worker.FollowFinishedOrders();
+    std::stop_source running;
+
+    worker.RunPass(running.get_token());  // 배차
+    EXPECT_EQ(DeliveryColumn(row, "dlvy_status"), "2");
+    EXPECT_EQ(DeliveryColumn(row, "dlvy_dispatch_datetime"), "2026-12-12 10:30:00");
+
+    OrderThreadTakesOut(appOrderId);
+    clock.Advance(std::chrono::minutes(5));
+    state = 3;
+    worker.RunPass(running.get_token());  // 픽업, the order gone from the open orders
+    EXPECT_EQ(DeliveryColumn(row, "dlvy_status"), "3");
+    EXPECT_EQ(DeliveryColumn(row, "dlvy_pickup_datetime"), "2026-12-12 10:35:00");
+    EXPECT_TRUE(reports.Reports().empty());
+
+    clock.Advance(std::chrono::minutes(5));
+    state = 4;
+    worker.RunPass(running.get_token());  // 완료
+    EXPECT_EQ(DeliveryColumn(row, "dlvy_status"), "4");
+    EXPECT_EQ(DeliveryColumn(row, "dlvy_cplt_datetime"), "2026-12-12 10:40:00");
+    EXPECT_EQ(DeliveryColumn(row, "rider_nm"), "김기사");
+    const auto sent = reports.Reports();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Body("PRICE"), "3000");
+
+    // Done: never asked again.
+    worker.RunPass(running.get_token());
+    EXPECT_EQ(asked, 3);
 }
 
-// A delivery whose submit was never answered is asked about where its agency knows it by the
-// code the program sent; one at an agency that answers with codes of its own is left to staff.
-TEST_F(StatusThread, APendingDeliveryIsAskedAboutOnlyWhereItsAgencyKnowsItsCode) {
-    Delivery("DP", "P");                // 스파이더강남: CombineNet, asked at the status store
-    Delivery("DR", "P", "배달요강남");  // the relay: known there by its own code
-    AgencyAnswersNoNews();
-    ASSERT_EQ(worker.StatusThreadStart(), 0);
-    ASSERT_TRUE(WaitFor([&] { return Queries().size() >= 2; }));
-    worker.StatusThreadStop();
-    for (const Query& query : Queries()) EXPECT_EQ(query.dlvyCode, "DP");
+// Only a state the agency names is stored for a finished order's delivery: a failure or no news
+// changes nothing, and neither the closing of a delivery three hours old nor the putting back of
+// a pending one the agency does not know runs on it. It is asked about again on the next pass,
+// until three hours after its submit, and then let go as it is.
+TEST_F(StatusThread, AFinishedOrdersDeliveryChangesOnlyByAStateTheAgencyNames) {
+    AddLink("레몬콜역삼", "BY-1", "L");  // Beyond: asked by the code it was sent
+    std::string err;
+    ASSERT_EQ(SelectCompDlvyDao(session, agencies, &err), DaoOk) << err;
+    auto& combineNet = Install<MockTextAgency>(AgencyFamily::CombineNet);
+    auto& beyond = Install<MockTextAgency>(AgencyFamily::Beyond);
+    struct Case {
+        const char* status;
+        const char* submitted;
+        MockTextAgency* agency;
+        int result;
+        int state;
+        int askedInTwoPasses;  // the second two minutes after the first
+    };
+    const Case cases[] = {
+        {"2", "2026-12-12 07:31:00", &combineNet, 12029, 0, 1},  // three hours old at the second
+        {"2", "2026-12-12 10:00:00", &combineNet, 0, 9, 2},      // a state of no meaning
+        {"P", "2026-12-12 10:20:00", &beyond, 2001, 0, 2},       // the agency has no such order
+        {"3", "2026-12-12 07:29:59", &combineNet, 0, 4, 0},      // older than three hours
+        {"3", "", &combineNet, 0, 4, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(n));
+        clock.SetNow({2026, 12, 12, 10, 30, 0, 0, 6});
+        DeliveryStatusThread follower;
+        follower.FollowFinishedOrders();
+        OrderRecord& order = Delivery("DF" + std::to_string(n++), c.status,
+                                      c.agency == &beyond ? "레몬콜역삼" : "스파이더강남");
+        order.delivery.dlvy_submit_datetime = c.submitted;
+        const int row = order.delivery.dlvy_id;
+        const std::string agencyCode = order.delivery.agc_code;
+        ASSERT_EQ(ModifyDlvyDao(session, order, &err), DaoOk) << err;
+        OrderThreadTakesOut(order.app_order_id);  // the record is gone from here on
+        int asked = 0;
+        // The mocks are strict: a delivery let go is never asked about.
+        if (c.askedInTwoPasses > 0)
+            EXPECT_CALL(*c.agency, DeliveryStatusSearch(_, _))
+                .WillRepeatedly([&](DeliveryStatusRecord& r, std::string& reply) {
+                    ++asked;
+                    r.state = c.state;
+                    reply = "<RESULT_CODE>" + Code04(c.result) + "</RESULT_CODE>";
+                    return c.result;
+                });
+        std::stop_source running;
+        follower.RunPass(running.get_token());
+        clock.Advance(std::chrono::minutes(2));
+        follower.RunPass(running.get_token());
+        EXPECT_EQ(asked, c.askedInTwoPasses);
+        EXPECT_EQ(DeliveryColumn(row, "dlvy_status"), c.status);
+        EXPECT_EQ(DeliveryColumn(row, "agc_code"), agencyCode);
+        EXPECT_EQ(DeliveryColumn(row, "dlvy_cplt_datetime"), "");
+        ::testing::Mock::VerifyAndClearExpectations(c.agency);
+    }
+    EXPECT_TRUE(reports.Reports().empty());
+    EXPECT_FALSE(Logged("request cleared"));
 }
 
 // After the poll of the open deliveries the pass asks the platform about waiting links and

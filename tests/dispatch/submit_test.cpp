@@ -85,6 +85,52 @@ TEST_F(Submit, StoredOrderGoesOutFromTheOrderAndTheAgencysCodeIsKept) {
     EXPECT_TRUE(Logged("DEBUG   2026-12-12 10:30:00 DeliverySubmit[0]: \n"));
 }
 
+// The request lines are encrypted with a key every installation ships: what they carry of the
+// customer and of the agencies' keys is masked before, whatever form the family's request has.
+TEST_F(Submit, TheLoggedRequestsHoldNoCustomersDataAndNoKey) {
+    struct Case {
+        std::string sent, logged;
+    };
+    const Case cases[] = {
+        {R"({"agency_key":"AK-77","pos_store_code":"POS-77","tel":"010-1234-5678",)"
+         R"("address":"서울 역삼동 823","addr_detail":"101동 1203호","memo":"벨 누르지 마세요",)"
+         R"("gps_lat":"37.5012345","gps_lon":"127.0366123","order_price":21000})",
+         R"({"agency_key":"***","pos_store_code":"POS-77","tel":"***","address":"***",)"
+         R"("addr_detail":"***","memo":"***","gps_lat":"***","gps_lon":"***",)"
+         R"("order_price":21000})"},
+        {"KEY=mp-key-1&in_SHOP_CODE=S-1&in_ORD_CU_TEL=01012345678&in_EA_LAT_Y=37.5012&"
+         "in_DVRY_MSPC=%eb%b2%a8",
+         "KEY=***&in_SHOP_CODE=S-1&in_ORD_CU_TEL=***&in_EA_LAT_Y=***&in_DVRY_MSPC=***"},
+        {R"({"auth_key":"dk-1","api_key":"ck-1","recipient_name":"홍길동","rider_name":"김기사"})",
+         R"({"auth_key":"***","api_key":"***","recipient_name":"***","rider_name":"***"})"},
+    };
+    Link("배달요강남", "POS-77");
+    auto& relay = Install<MockTextAgency>(AgencyFamily::VorlanDlvy);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sent);
+        const auto answer = [&](DeliveryRequest& r, std::string& reply) {
+            r.request_text = c.sent;
+            reply = "<RESULT_CODE>0000</RESULT_CODE>";
+            return 0;
+        };
+        EXPECT_CALL(relay, DeliverySubmit(_, _)).WillOnce(answer);
+        EXPECT_CALL(relay, DeliveryModify(_, _)).WillOnce(answer);
+        OrderRecord& order = StoredOrder("59" + std::to_string(n++));
+        order.delivery.agc_code = "배달요강남";
+        std::string reply;
+        ASSERT_EQ(DeliverySubmit(order, reply, "REQDL0001 <AGENCY_CODE>배달요강남</AGENCY_CODE>"),
+                  0);
+        ASSERT_EQ(DeliveryModify(order, reply, "REQDL0002 <AGENCY_CODE>배달요강남</AGENCY_CODE>"),
+                  0);
+        std::string cipherHex;
+        Aes256CbcEncryptHex(cipherHex, GetAes256KeyHex(), GetAes256IvHex(), c.logged);
+        ASSERT_FALSE(cipherHex.empty());
+        EXPECT_TRUE(Logged("INFO    2026-12-12 10:30:00 DLVY_REQ_MSG " + cipherHex + "\n"));
+        EXPECT_TRUE(Logged("INFO    2026-12-12 10:30:00 DLVY_MOD_MSG " + cipherHex + "\n"));
+    }
+}
+
 TEST_F(Submit, AddressesOfAStoredOrder) {
     struct Case {
         const char* jibun2;
@@ -205,6 +251,42 @@ TEST_F(Submit, PayAmountsFollowThePayType) {
         EXPECT_EQ(order.delivery.prepaid_total_price, c.prepaid) << c.payType;
         EXPECT_EQ(order.delivery.cash_total_price, c.cash) << c.payType;
         EXPECT_EQ(order.delivery.card_total_price, c.card) << c.payType;
+    }
+}
+
+// The families that count cash 0, card 1 and paid online 2 get the pay type minus one, read as
+// far as an int holds it: the least int has no predecessor and goes out as it is.
+TEST_F(Submit, ThePayTypeGoesOutCountedFromCash) {
+    Link("달리고강남", "D-77");
+    auto& daligo = Install<MockDaligo>(AgencyFamily::Daligo);
+    struct Case {
+        const char* payType;
+        int sent;
+    };
+    const Case cases[] = {{"0", 2},
+                          {"1", 0},
+                          {"2", 1},
+                          {"-1", -2},
+                          {"2147483647", 2147483646},
+                          {"-99999999999", -2147483647 - 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.payType);
+        int sent = 0;
+        EXPECT_CALL(daligo, DeliverySubmit(1, _, _, _))
+            .WillOnce([&](int, DaligoSubmitRequest& r, std::string&, AgencyResult&) {
+                sent = r.pay_type;
+                r.order_id = 1;
+                return 0;
+            });
+        OrderRecord order;
+        std::string reply;
+        ASSERT_EQ(DeliverySubmit(order, reply,
+                                 std::string("REQDL0001 <AGENCY_CODE>달리고강남</AGENCY_CODE>"
+                                             "<PAY_TYPE>") +
+                                     c.payType + "</PAY_TYPE>"),
+                  0)
+            << reply;
+        EXPECT_EQ(sent, c.sent);
     }
 }
 
@@ -624,6 +706,61 @@ TEST_F(Submit, ARequestIsSentOnlyWhenItWasWrittenDown) {
     EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 Delivery submit not written down, not sent: "));
     g_pOrderDb = &orderDb;
     EXPECT_EQ(DeliveryColumn(row, "dlvy_status"), "0");
+}
+
+// Vroong is sent the pickup time in seconds. The time comes from the stored order or the
+// request's text, so one whose seconds an int does not hold is refused before anything is
+// written down or sent, whichever way it came; the largest that fits goes out exactly.
+TEST_F(Submit, APickupTimeWhoseSecondsDoNotFitIsNeverSent) {
+    Link("부릉강남", "V-1");
+    auto& vroong = Install<MockVroong>(AgencyFamily::Vroong);  // strict: a call fails the test
+    struct Case {
+        const char* stored;  // the order's prepare_time; null: an order known by its tags only
+        const char* tags;
+    };
+    const Case refused[] = {{"40000000", ""},
+                            {"-40000000", ""},
+                            {"35791395", ""},
+                            {nullptr, "<PREPARE_TIME>40000000</PREPARE_TIME>"}};
+    int n = 0;
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.stored ? c.stored : c.tags);
+        OrderRecord tagsOnly;
+        OrderRecord& order = c.stored ? StoredOrder("58" + std::to_string(n++)) : tagsOnly;
+        if (c.stored) order.delivery.prepare_time = c.stored;
+        const int row = order.delivery.dlvy_id;
+        std::string reply;
+        EXPECT_EQ(
+            DeliverySubmit(order, reply,
+                           std::string("REQDL0001 <AGENCY_CODE>부릉강남</AGENCY_CODE>") + c.tags),
+            -3);
+        EXPECT_EQ(reply,
+                  "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>픽업 시간이 올바르지 않아 "
+                  "배달대행사에 보내지 않았습니다. 픽업 시간을 확인해주세요.</MESSAGE>"
+                  "<AGENCY_CODE>부릉강남</AGENCY_CODE>");
+        EXPECT_EQ(order.delivery.dlvy_status, c.stored ? "0" : "");
+        if (c.stored) {
+            EXPECT_EQ(DeliveryColumn(row, "dlvy_status"), "0");
+        }
+    }
+    EXPECT_EQ(DeliveryRows(-1), 0);
+    EXPECT_TRUE(
+        Logged("ERROR   2026-12-12 10:30:00 Delivery submit not sent: pickup time of "
+               "40000000 minutes beyond what is sent\n"));
+
+    VroongSubmitRequest sent;
+    EXPECT_CALL(vroong, DeliverySubmit(_, _, _))
+        .WillOnce([&](VroongSubmitRequest& v, std::string&, AgencyErrorRecord&) {
+            sent = v;
+            v.delivery_id = "VR-1";
+            return 0;
+        });
+    OrderRecord& order = StoredOrder("589");
+    order.delivery.prepare_time = "35791394";
+    std::string reply;
+    ASSERT_EQ(DeliverySubmit(order, reply, "REQDL0001 <AGENCY_CODE>부릉강남</AGENCY_CODE>"), 0)
+        << reply;
+    EXPECT_EQ(sent.pickup_in, 2147483640);
 }
 
 // An agency that took the order whose registration at the maker's status server failed: a

@@ -180,7 +180,8 @@ TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesTheBeyondVendor) {
     EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), "261212100008101");
     EXPECT_EQ(StoredDelivery(order.order_id, "agc_link_code"),
               LoopbackWorld::kBeyondAgency.linkCode);
-    secrets_scan::ExpectNoSecretsInClear(folder);
+    // The request lines among them, decrypted with the shipped keys, are scanned too.
+    EXPECT_GT(secrets_scan::ExpectNoSecretsInClear(folder), 0u);
 }
 
 TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesTheDaligoBrand) {
@@ -206,7 +207,8 @@ TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesTheDaligoBrand) {
     EXPECT_EQ(order.delivery.dlvy_code, "5001");
     EXPECT_EQ(order.delivery.dlvy_status, "1");
     EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), "5001");
-    secrets_scan::ExpectNoSecretsInClear(folder);
+    // The request lines among them, decrypted with the shipped keys, are scanned too.
+    EXPECT_GT(secrets_scan::ExpectNoSecretsInClear(folder), 0u);
 }
 
 TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesRoadvoy) {
@@ -228,7 +230,8 @@ TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesRoadvoy) {
     EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), code);
     EXPECT_EQ(order.delivery.dlvy_status, "1");
     EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), code);
-    secrets_scan::ExpectNoSecretsInClear(folder);
+    // The request lines among them, decrypted with the shipped keys, are scanned too.
+    EXPECT_GT(secrets_scan::ExpectNoSecretsInClear(folder), 0u);
 }
 
 TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesVroongSigned) {
@@ -246,7 +249,8 @@ TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesVroongSigned) {
     EXPECT_EQ(submits[0].Member("branch_code"), LoopbackWorld::kVroongAgency.linkCode);
     EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), "VR-1");
     EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), "VR-1");
-    secrets_scan::ExpectNoSecretsInClear(folder);
+    // The request lines among them, decrypted with the shipped keys, are scanned too.
+    EXPECT_GT(secrets_scan::ExpectNoSecretsInClear(folder), 0u);
 }
 
 TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesModoocall) {
@@ -263,7 +267,8 @@ TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesModoocall) {
     EXPECT_EQ(submits[0].Form("price"), "21000");
     EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), "123456");
     EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), "123456");
-    secrets_scan::ExpectNoSecretsInClear(folder);
+    // The request lines among them, decrypted with the shipped keys, are scanned too.
+    EXPECT_GT(secrets_scan::ExpectNoSecretsInClear(folder), 0u);
 }
 
 TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesCPlusNSoftAndItsStatusServer) {
@@ -281,7 +286,8 @@ TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesCPlusNSoftAndItsStatusS
     EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), "CP900001");
     EXPECT_TRUE(world.statusServer.FindRegistration("DPlus", "CP900001"));
     EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), "CP900001");
-    secrets_scan::ExpectNoSecretsInClear(folder);
+    // The request lines among them, decrypted with the shipped keys, are scanned too.
+    EXPECT_GT(secrets_scan::ExpectNoSecretsInClear(folder), 0u);
 }
 
 TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesBarogoAndTheStatusServer) {
@@ -313,7 +319,8 @@ TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesBarogoAndTheStatusServe
     ASSERT_EQ(DeliveryStatusSearch(order, status, ""), 0) << status;
     EXPECT_EQ(world.statusServer.Requests("/order_status").size(), 1u);
     EXPECT_EQ(order.delivery.dlvy_status, "1");
-    secrets_scan::ExpectNoSecretsInClear(folder);
+    // The request lines among them, decrypted with the shipped keys, are scanned too.
+    EXPECT_GT(secrets_scan::ExpectNoSecretsInClear(folder), 0u);
 }
 
 // The order is Barogo's, but the status server never got it: the delivery is left pending for
@@ -356,7 +363,8 @@ TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesSaenggakdaero) {
     std::string status;
     ASSERT_EQ(DeliveryStatusSearch(order, status, ""), 0) << status;
     EXPECT_EQ(TaggedValue(status, "CASH_TOTAL_PRICE"), "21000");
-    secrets_scan::ExpectNoSecretsInClear(folder);
+    // The request lines among them, decrypted with the shipped keys, are scanned too.
+    EXPECT_GT(secrets_scan::ExpectNoSecretsInClear(folder), 0u);
 }
 
 TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesTheDelionShareCallServer) {
@@ -384,7 +392,8 @@ TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesTheDelionShareCallServe
     EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), "261212100008103");
     EXPECT_EQ(StoredDelivery(order.order_id, "agc_link_code"),
               LoopbackWorld::kDelionAgency.linkCode);
-    secrets_scan::ExpectNoSecretsInClear(folder);
+    // The request lines among them, decrypted with the shipped keys, are scanned too.
+    EXPECT_GT(secrets_scan::ExpectNoSecretsInClear(folder), 0u);
 }
 
 TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesTheMoacallRelayAndItsStatusStore) {
@@ -412,7 +421,8 @@ TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesTheMoacallRelayAndItsSt
     EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), "261212100008104");
     EXPECT_EQ(order.delivery.dlvy_status, "1");
     EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), "261212100008104");
-    secrets_scan::ExpectNoSecretsInClear(folder);
+    // The request lines among them, decrypted with the shipped keys, are scanned too.
+    EXPECT_GT(secrets_scan::ExpectNoSecretsInClear(folder), 0u);
 }
 
 // The status store follows the delivery it registered: the status pass reads the rider the
@@ -450,7 +460,8 @@ TEST_F(FamilyAgenciesTest, AMoacallDeliveryIsFollowedAtTheStatusStoreUntilItIsCa
     EXPECT_FALSE(world.statusServer.FindDelivery(linkCode, "261212100008108"));
     EXPECT_EQ(order.delivery.dlvy_status, "5");
     EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_status"), "5");
-    secrets_scan::ExpectNoSecretsInClear(folder);
+    // The request lines among them, decrypted with the shipped keys, are scanned too.
+    EXPECT_GT(secrets_scan::ExpectNoSecretsInClear(folder), 0u);
 }
 
 TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesMannaPlanetAndItsStatusStore) {
@@ -460,7 +471,7 @@ TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesMannaPlanetAndItsStatus
     EXPECT_EQ(TaggedValue(reply, "DELAY"), "20");
     EXPECT_EQ(TaggedValue(reply, "BASIC_SELECT_TIME"), "30");
 
-    const OrderRecord& order = Called(agency, "8106", reply);
+    OrderRecord& order = Called(agency, "8106", reply);
 
     // The geocode page placed the address, so the order went with its parts (version 2).
     const auto submitted = world.mannaPlanet.Requests("CB02_01_V02");
@@ -479,7 +490,19 @@ TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesMannaPlanetAndItsStatus
     EXPECT_EQ(TaggedValue(reply, "DLVY_CODE"), "261212100008106");
     EXPECT_EQ(order.delivery.dlvy_status, "1");
     EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), "261212100008106");
-    secrets_scan::ExpectNoSecretsInClear(folder);
+
+    // A change goes the same way, in version 2, and is logged as the submit is.
+    ASSERT_EQ(DeliveryModify(order, reply,
+                             "REQDL0002 <AGENCY_CODE>" + agency +
+                                 "</AGENCY_CODE><DLVY_CODE>"
+                                 "261212100008106</DLVY_CODE>"),
+              0)
+        << reply << folder.ReadLog();
+    ASSERT_EQ(world.mannaPlanet.Requests("CB02_01_V02").size(), 2u);
+    EXPECT_EQ(world.mannaPlanet.Requests("CB02_01_V02")[1].Member("in_ACT_TYPE"), "2");
+    EXPECT_NE(folder.ReadLog().find(" DLVY_MOD_MSG "), std::string::npos);
+    // The request lines among them, decrypted with the shipped keys, are scanned too.
+    EXPECT_EQ(secrets_scan::ExpectNoSecretsInClear(folder), 2u);
 }
 
 // CombineNet's brand takes the order; the maker's status server, where the submit registered
@@ -524,7 +547,8 @@ TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesCombineNetAndItsStatusS
     EXPECT_EQ(order.delivery.agc_code, agency);
     EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), "261212100008110");
     EXPECT_EQ(StoredDelivery(order.order_id, "agc_link_code"), linkCode);
-    secrets_scan::ExpectNoSecretsInClear(folder);
+    // The request lines among them, decrypted with the shipped keys, are scanned too.
+    EXPECT_GT(secrets_scan::ExpectNoSecretsInClear(folder), 0u);
 }
 
 TEST_F(FamilyAgenciesTest, ACombineNetDeliveryIsFollowedAtTheStatusServerUntilItIsCancelled) {
@@ -566,7 +590,8 @@ TEST_F(FamilyAgenciesTest, ACombineNetDeliveryIsFollowedAtTheStatusServerUntilIt
     EXPECT_EQ(TaggedValue(cancelled, "DLVY_CODE"), "261212100008111");
     EXPECT_EQ(order.delivery.dlvy_status, "5");
     EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_status"), "5");
-    secrets_scan::ExpectNoSecretsInClear(folder);
+    // The request lines among them, decrypted with the shipped keys, are scanned too.
+    EXPECT_GT(secrets_scan::ExpectNoSecretsInClear(folder), 0u);
 }
 
 // The agency has the order, but the status store did not take it: the status search would

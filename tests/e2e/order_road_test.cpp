@@ -330,7 +330,8 @@ TEST_F(OrderRoadTest, NewOrderIsAlertedAcceptedPrintedDeliveredCompletedAndRepor
     dlg.OnDestroy();
     EXPECT_FALSE(dlg.OrderDb().IsOpen());
     EXPECT_NE(folder.ReadLog().find("Stop all process."), std::string::npos);
-    secrets_scan::ExpectNoSecretsInClear(folder);
+    // The order lines and the relay's request line among them, decrypted, are scanned too.
+    EXPECT_GT(secrets_scan::ExpectNoSecretsInClear(folder), 1u);
 }
 
 // The main window installs the hand-off to the 생각대로 agency's own program: an order the

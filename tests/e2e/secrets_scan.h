@@ -1,9 +1,15 @@
 #pragma once
 // After an end-to-end road: no key, token, password, password hash, HW_KEY, store key or
 // customer phone may stand in clear in what the programs leave behind: the logs and every column
-// of the program folder's databases; and no customer's coordinates or rider's name in the logs
-// (the order's rows keep them by design). The secrets are taken from the folder's settings, its
+// of the program folder's databases; and no customer's coordinates, address detail or memo, no
+// rider's name or phone and no network card address in the logs (the order's rows keep the
+// customer's and the rider's by design). The secrets are taken from the folder's settings, its
 // settings databases and the loopback world's account and order, not written down twice.
+//
+// The logs are also read as someone holding the program would read them: the request lines
+// (DLVY_REQ_MSG, DLVY_MOD_MSG) and the order lines (NEW ORDER, OLD ORDER) are encrypted with the
+// keys every installation ships in its settings file, so they are decrypted with those keys and
+// their clear text is scanned as well.
 //
 // The account row is where the launcher hands the session over to Zentoba Plus: its
 // AccessID, AccessToken and cert_key columns hold those values by design and are the one
@@ -14,10 +20,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/cipher.h"
 #include "core/hardware_id.h"
 #include "db/database.h"
 #include "loopback_world.h"
@@ -112,8 +121,72 @@ inline std::vector<Secret> SecretsOf(const TempProgramFolder& folder) {
     secrets.push_back({"customer longitude", "127.0366", true});
     secrets.push_back({"customer latitude", "37.5012", true});
     secrets.push_back({"rider name", "김기사", true});
+    secrets.push_back({"rider name", RiderSchedule::kRiderName, true});
+    for (const char* phone : {"010-9876-5432", "01098765432", RiderSchedule::kRiderPhone})
+        secrets.push_back({"rider phone", phone, true});
+    // The detail and the memos of that order, and of the orders the family tests call riders
+    // for.
+    secrets.push_back({"address detail", "101동 1203호", true});
+    for (const char* memo : {"덜 맵게 해주세요", "문 앞에 두고 벨 눌러주세요", "문 앞에 두세요"})
+        secrets.push_back({"memo", memo, true});
+    // The launcher's device id is the network card's address.
+    std::string mac = hardware.mac_address;
+    if (mac.size() >= 8) {
+        secrets.push_back({"network card address", mac, true});
+        std::erase(mac, '-');
+        secrets.push_back({"network card address", mac, true});
+    }
     AddStoreKeys(folder, secrets);
     return secrets;
+}
+
+// The lines of a log encrypted with the shipped keys, in clear: each request line's text
+// (AES-256 of [cipher]) and each order line's encrypted values (the stored-text AES-128, over
+// CP949), one per line. lines receives how many such lines there were.
+inline std::string DecryptedLogLines(const TempProgramFolder& folder, const std::string& log,
+                                     std::size_t& lines) {
+    const std::string settings = folder.File("Zentoba_settings.ini");
+    const auto key = [&](const char* name) {
+        return GetPrivateProfileString("cipher", name, "", settings);
+    };
+    const auto isHex = [](const std::string& text) {
+        return !text.empty() && text.size() % 32 == 0 &&
+               text.find_first_not_of("0123456789abcdef") == std::string::npos;
+    };
+    std::string clear;
+    std::size_t from = 0;
+    while (from < log.size()) {
+        std::size_t end = log.find('\n', from);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(from, end - from);
+        from = end + 1;
+        for (const char* tag : {" DLVY_REQ_MSG ", " DLVY_MOD_MSG "}) {
+            const std::size_t at = line.find(tag);
+            if (at == std::string::npos) continue;
+            ++lines;
+            std::string text;
+            // The same CBC for either key length: the library takes the key's size.
+            EXPECT_EQ(Aes128CbcDecryptHex(text, key("aes256_key"), key("aes256_iv"),
+                                          line.substr(at + std::strlen(tag))),
+                      0)
+                << line;
+            clear += text + "\n";
+        }
+        for (const char* tag : {" NEW ORDER ", " OLD ORDER "}) {
+            const std::size_t at = line.find(tag);
+            if (at == std::string::npos) continue;
+            ++lines;
+            std::stringstream values(line.substr(at + std::strlen(tag)));
+            for (std::string value; std::getline(values, value, ',');) {
+                if (!isHex(value)) continue;
+                std::string bytes;
+                EXPECT_EQ(Aes128CbcDecryptHex(bytes, key("aes128_key"), key("aes128_iv"), value), 0)
+                    << line;
+                clear += Cp949ToUtf8(bytes) + "\n";
+            }
+        }
+    }
+    return clear;
 }
 
 inline void ExpectNotIn(const std::vector<Secret>& secrets, const std::string& where,
@@ -129,21 +202,28 @@ inline void ExpectNotIn(const std::vector<Secret>& secrets, const std::string& w
     }
 }
 
-// Scans every log of the folder and every column of every database in it.
-inline void ExpectNoSecretsInClear(const TempProgramFolder& folder) {
+// Scans every log of the folder, also the clear text of its encrypted lines, and every column of
+// every database in it. Returns how many encrypted lines the logs held.
+inline std::size_t ExpectNoSecretsInClear(const TempProgramFolder& folder) {
     namespace fs = std::filesystem;
     const std::vector<Secret> secrets = SecretsOf(folder);
-    std::size_t logs = 0, databases = 0, cells = 0;
+    std::size_t logs = 0, databases = 0, cells = 0, encrypted = 0;
     for (const auto& entry : fs::recursive_directory_iterator(folder.Path())) {
         if (!entry.is_regular_file()) continue;
         const std::string path = entry.path().string();
         if (entry.path().extension() == ".log") {
             ++logs;
-            ExpectNotIn(secrets, path, TempProgramFolder::ReadFile(path));
+            const std::string log = TempProgramFolder::ReadFile(path);
+            ExpectNotIn(secrets, path, log);
+            ExpectNotIn(secrets, path + " (its encrypted lines)",
+                        DecryptedLogLines(folder, log, encrypted));
         } else if (entry.path().extension() == ".mdb") {
             ++databases;
             Database db;
-            ASSERT_EQ(db.Open(path), 0) << path;
+            if (db.Open(path) != 0) {
+                ADD_FAILURE() << path;
+                continue;
+            }
             std::vector<std::string> tables;
             db.Query("SELECT name FROM sqlite_master WHERE type = 'table'", {},
                      [&](const Row& row) { tables.push_back(row.At(0)); });
@@ -168,6 +248,7 @@ inline void ExpectNoSecretsInClear(const TempProgramFolder& folder) {
     EXPECT_GT(logs, 0u);
     EXPECT_GE(databases, 4u);
     EXPECT_GT(cells, 100u) << "the databases were not read";
+    return encrypted;
 }
 
 }  // namespace secrets_scan

@@ -325,8 +325,9 @@ TEST_F(LauncherLoginTest, CheckLoginInfoSavesTheAccountAndSignsInAtThePlatformSe
     EXPECT_NE(log.find("[CheckLoginInfo][SEND]"), std::string::npos) << log;
     EXPECT_NE(log.find("[CheckLoginInfo][RECV]"), std::string::npos);
     EXPECT_NE(log.find("mb_pass=***"), std::string::npos);
-    for (const char* secret :
-         {"p%26ss", "p&ss", kPwHash, kHwKey, "CERT-NEW", "\"tok\"", "AccessToken=tok", kAppKey})
+    EXPECT_NE(log.find("&device_uuid=***"), std::string::npos);
+    for (const char* secret : {"p%26ss", "p&ss", kPwHash, kHwKey, "CERT-NEW", "\"tok\"",
+                               "AccessToken=tok", kAppKey, "001A2B3C4D5E"})
         EXPECT_EQ(log.find(secret), std::string::npos) << secret << "\n" << log;
 }
 

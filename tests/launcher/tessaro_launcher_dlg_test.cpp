@@ -164,6 +164,25 @@ TEST_F(LauncherDlgTest, WithoutASavedAccountNothingStartsByItself) {
     EXPECT_TRUE(Logged("\n[Debug][Launcher] Launcher Start v1.57"));
 }
 
+// An older install left the account and the settings that decrypt it readable by every user of
+// the machine: the launcher's start takes that away before the sign-in writes the session into
+// them, also when Zentoba Plus has not started since.
+TEST_F(LauncherDlgTest, TheStartKeepsTheAccountAndTheSettingsPrivate) {
+    SaveAccountRow(kMemberId, kPassword, 0);
+    const std::string userFolder = folder.File("user/{0a1b2c}");
+    fs::create_directories(userFolder);
+    TempProgramFolder::WriteFile(userFolder + "/QV.mdb", "data");
+    const std::vector<std::string> files = {
+        folder.File("account.mdb"), folder.File("Zentoba_settings.ini"), userFolder + "/QV.mdb"};
+    for (const std::string& file : files) ::chmod(file.c_str(), 0644);
+    ::chmod(userFolder.c_str(), 0755);
+
+    EXPECT_TRUE(dlg.OnInitDialog());
+    for (const std::string& file : files) EXPECT_EQ(Mode(file), 0600u) << file;
+    EXPECT_EQ(Mode(userFolder), 0700u);
+    EXPECT_EQ(IdEdit().text().toStdString(), kMemberId);
+}
+
 TEST_F(LauncherDlgTest, ASavedAccountWithoutAutomaticSignInWaitsForTheOwner) {
     SaveAccountRow(kMemberId, kPassword, 0);
     AddVersionRow("Zentoba Plus.exe", "1.56.0", "");

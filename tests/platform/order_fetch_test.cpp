@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/checked_amount.h"
 #include "core/messages.h"
 #include "core/text.h"
 #include "platform/order_fetch.h"
@@ -185,6 +186,33 @@ TEST_F(OrderFetchTest, FillsTheRecordFromTheOrdersMembers) {
     EXPECT_EQ(o->list_refresh_pending, 1);
     EXPECT_EQ(o->list_row_pending, 1);
     EXPECT_EQ(o->delivery.jibun_addr4, "");
+}
+
+// The discounts add up exactly, beyond an int as well; a sum that cannot be computed says so
+// instead of a false amount.
+TEST_F(OrderFetchTest, TheDiscountIsTheExactSumOfTheDiscounts) {
+    struct Case {
+        const char* members;
+        const char* discount;
+    };
+    const Case cases[] = {
+        {R"("od_point_amount":"3000000000","od_stemp_amount":"1000")", "3000001000"},
+        {R"("od_point_amount":"-99999999999","od_packing_amount":" 500원")", "-99999999499"},
+        {R"("od_point_amount":"9223372036854775807","od_stemp_amount":"1")", kAmountErrorText},
+        {R"("od_point_amount":"99999999999999999999")", kAmountErrorText},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.members);
+        const std::string odIdx = std::to_string(1101 + n++);
+        platform.AddOrder(odIdx, "77", "1", c.members);
+        ASSERT_EQ(account.GetZentobaOrders(), 0);
+        OrderRecord* o = Order(odIdx);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->dc_price, c.discount);
+    }
+    EXPECT_NE(Log().find("[GetZentobaOrders] Amount out of range: discount of order 1103"),
+              std::string::npos);
 }
 
 TEST_F(OrderFetchTest, AMissingPayTypeIsTakenAsOneWithAnErrorLine) {

@@ -13,6 +13,7 @@
 #include "core/messages.h"
 #include "core/tagged_text.h"
 #include "db/dao.h"
+#include "platform/finished_order_hook.h"
 #include "platform/order_change.h"
 #include "platform_fixture.h"
 
@@ -84,6 +85,54 @@ TEST_F(OrderThreadTest, AnOpenNewOrderKeepsTheAlarmAndEveryFinishedOneIsErased) 
     EXPECT_EQ(std::count(ids.begin(), ids.end(), WM_ALARM_STOP), 0);
     ASSERT_EQ(map.size(), 1u);
     EXPECT_NE(Order("904"), nullptr);
+}
+
+// Each finished order is handed to the installed hook as it leaves the open orders, under the
+// open-order lock the pass holds there, with its delivery as the map had it; an open one is not.
+TEST_F(OrderThreadTest, AFinishedOrderIsHandedOverAsItLeaves) {
+    struct HandedOver {
+        std::string odIdx, dlvyStatus;
+        bool lockHeld;
+    };
+    std::vector<HandedOver> handed;
+    int owner = 0;
+    SetFinishedOrderHook(&owner, [&](const OrderRecord& order) {
+        bool free = false;
+        std::thread other([&] {
+            free = g_csOrderMap.try_lock();
+            if (free) g_csOrderMap.unlock();
+        });
+        other.join();
+        handed.push_back({order.app_order_id, order.delivery.dlvy_status, !free});
+    });
+    AddOpenOrder(7, "903", "M").delivery.dlvy_status = "3";
+    AddOpenOrder(8, "904", "M").delivery.dlvy_status = "2";
+    AddOpenOrder(9, "905", "M");
+    for (auto [odIdx, state] : {std::pair{"903", "4"}, {"904", "5"}, {"905", "3"}}) {
+        platform.AddOrder(odIdx, "77", state);
+        platform.Unlist(odIdx);
+    }
+    ASSERT_EQ(worker.OrderThreadStart(), 0);
+    ASSERT_TRUE(window.WaitFor(2));
+    ASSERT_EQ(worker.OrderThreadStop(), 0);
+    RemoveFinishedOrderHook(&owner);
+
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_EQ(handed[0].odIdx, "903");
+    EXPECT_EQ(handed[0].dlvyStatus, "3");
+    EXPECT_EQ(handed[1].odIdx, "904");
+    EXPECT_EQ(handed[1].dlvyStatus, "2");
+    for (const HandedOver& h : handed) EXPECT_TRUE(h.lockHeld) << h.odIdx;
+    EXPECT_NE(Order("905"), nullptr);
+
+    // Removed, or another's removal asked for: nothing is called, and the other's stays.
+    int other = 0;
+    SetFinishedOrderHook(&other, [&](const OrderRecord&) { handed.push_back({}); });
+    RemoveFinishedOrderHook(&owner);
+    HandOverFinishedOrder(OrderRecord());
+    RemoveFinishedOrderHook(&other);
+    HandOverFinishedOrder(OrderRecord());
+    EXPECT_EQ(handed.size(), 3u);
 }
 
 TEST_F(OrderThreadTest, NewOrdersComeEvery25AndStatusEvery60SecondsOfTheClock) {

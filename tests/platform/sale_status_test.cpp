@@ -95,6 +95,9 @@ TEST_F(SaleStatusTest, EveryAnswerButCodeOneIsAFailureWithItsMessage) {
          "<RESULT_CODE>-1</RESULT_CODE><MESSAGE>알수없는 오류입니다.</MESSAGE>"},
         {R"({"result":"ok"})", -1,
          "<RESULT_CODE>-1</RESULT_CODE><MESSAGE>알수없는 오류입니다.</MESSAGE>"},
+        // A code beyond int is none, never the success code it would narrow to.
+        {R"({"result":{"code":4294967297}})", -1,
+         "<RESULT_CODE>-1</RESULT_CODE><MESSAGE>알수없는 오류입니다.</MESSAGE>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
