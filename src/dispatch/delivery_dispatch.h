@@ -53,15 +53,16 @@ namespace dispatch {
 inline constexpr int kForcedCompletionSeconds = 10800;
 
 // DeliveryStatusSearch in its three steps, for the delivery status thread, which asks about a
-// snapshot of an open delivery and applies the answer to the map's record only if that
-// record is still there, found again after the exchange:
+// snapshot of an open delivery, applies the answer to a copy of the map's record and takes the
+// copy back only if that record is still there and unchanged, found again after each step:
 //  - AskDeliveryStatus: the exchange with the agency of r.agency_code about r.dlvy_code (at
 //    r.link_code), without any lock; r takes the answer. The exchange's result; noNews when
 //    the agency answered a state that is none of 1 to 5 (nothing to apply, asked again next
 //    pass).
-//  - ApplyDeliveryStatus: under g_csOrderMap, the answer (asked 0) or the failure (the
-//    closing of a delivery three hours old) into the order's delivery part and its row;
-//    report when the delivery has just been completed or cancelled.
+//  - ApplyDeliveryStatus: the answer (asked 0) or the failure (the closing of a delivery
+//    three hours old) into the order's delivery part and its row; report when the delivery
+//    has just been completed or cancelled. It writes the row, so the status thread calls it
+//    on its own copy, without g_csOrderMap.
 //  - ReportDeliveryStatus: that report to the report server, without any lock.
 int AskDeliveryStatus(DeliveryStatusRecord& r, std::string& reply, bool& noNews);
 int ApplyDeliveryStatus(OrderRecord& order, const DeliveryStatusRecord& r, int asked,

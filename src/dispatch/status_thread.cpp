@@ -67,21 +67,47 @@ OrderRecord* StillFollowed(std::vector<OrderRecord>& finished, const PolledDeliv
 }
 
 // A state the agency named for a followed delivery, into its copy and its row; report says
-// whether the caller reports it once it has let go of g_csOrderMap, which it holds. Only such
-// an answer is applied: the failure tails (the three-hour closing, the putting back of a
-// pending delivery) are for the open orders.
+// whether the caller reports it. Only such an answer is applied: the failure tails (the
+// three-hour closing, the putting back of a pending delivery) are for the open orders.
 void ApplyToFollowed(OrderRecord& order, const DeliveryStatusRecord& r, int asked, bool& report) {
     if (asked != 0) return;
     std::string reply;
     dispatch::ApplyDeliveryStatus(order, r, asked, reply, report);
 }
 
-// Asks the agency of each delivery without any lock, and hands every answer that tells
-// something to apply(delivery, record, result, reply, report) under g_csOrderMap; a completed
-// or cancelled delivery apply says to report is reported after the unlock.
-template <class Apply>
+// The record an answer is for, found again under g_csOrderMap (null when it is gone or changed),
+// and how it is applied: to an open order's delivery, or a followed one's.
+struct Found {
+    OrderRecord* record = nullptr;
+    bool followed = false;
+};
+
+// An answer applied to `live`'s copy goes back into it: whatever the record's bookkeeping
+// became meanwhile (its list row, what is still to be written) stays, and what the answer
+// changed is to be written and drawn too.
+void TakeApplied(OrderRecord& live, const OrderRecord& applied) {
+    const int listIndex = live.list_index;
+    const int rowPending = live.list_row_pending;
+    const int insertPending = live.db_insert_pending;
+    const int updatePending = live.db_update_pending | applied.db_update_pending;
+    const int refreshPending = live.list_refresh_pending | applied.list_refresh_pending;
+    live = applied;
+    live.list_index = listIndex;
+    live.list_row_pending = rowPending;
+    live.db_insert_pending = insertPending;
+    live.db_update_pending = updatePending;
+    live.list_refresh_pending = refreshPending;
+}
+
+// Asks the agency of each delivery without any lock. Every answer that tells something is
+// applied to a copy of its record taken under g_csOrderMap, without the lock, since applying
+// writes the delivery row and a locked database must never hold up the window, which takes
+// that lock too; the copy goes back into the record under the lock when the record is still
+// as it was copied (else the state that came meanwhile stands). A completed or cancelled
+// delivery is reported after that, without the lock.
+template <class Find>
 void AskEach(const std::stop_token& stop, const std::vector<PolledDelivery>& polled,
-             const Apply& apply) {
+             const Find& find) {
     for (const PolledDelivery& p : polled) {
         // An exchange cut short by the stop would read as the agency's failure.
         if (stop.stop_requested()) return;
@@ -93,10 +119,26 @@ void AskEach(const std::stop_token& stop, const std::vector<PolledDelivery>& pol
         bool noNews = false;
         const int asked = dispatch::AskDeliveryStatus(r, reply, noNews);
         if (noNews || stop.stop_requested()) continue;
-        bool report = false;
+        OrderRecord copy;
+        bool followed = false;
         {
             std::lock_guard lock(g_csOrderMap);
-            apply(p, r, asked, reply, report);
+            const Found found = find(p);
+            if (!found.record) continue;
+            copy = *found.record;
+            followed = found.followed;
+        }
+        const OrderRecord before = copy;
+        bool report = false;
+        if (!followed)
+            dispatch::ApplyDeliveryStatus(copy, r, asked, reply, report);
+        else
+            ApplyToFollowed(copy, r, asked, report);
+        {
+            std::lock_guard lock(g_csOrderMap);
+            const Found found = find(p);
+            if (found.record && SameOrderContent(*found.record, before))
+                TakeApplied(*found.record, copy);
         }
         if (report) dispatch::ReportDeliveryStatus(r);
     }
@@ -118,14 +160,10 @@ void PollOpenDeliveries(const std::stop_token& stop, CZentoba& session,
             if (order && dispatch::IsPolledDelivery(order->delivery))
                 polled.push_back(Snapshot(*order));
     }
-    AskEach(stop, polled,
-            [&](const PolledDelivery& p, const DeliveryStatusRecord& r, int asked,
-                std::string& reply, bool& report) {
-                if (OrderRecord* order = StillOpen(p))
-                    dispatch::ApplyDeliveryStatus(*order, r, asked, reply, report);
-                else if (OrderRecord* left = StillFollowed(finished, p))
-                    ApplyToFollowed(*left, r, asked, report);
-            });
+    AskEach(stop, polled, [&](const PolledDelivery& p) {
+        if (OrderRecord* order = StillOpen(p)) return Found{order, false};
+        return Found{StillFollowed(finished, p), true};
+    });
 }
 
 // Step 1b: the deliveries of finished orders, asked about as the open ones. Those done,
@@ -144,11 +182,7 @@ void PollFinishedDeliveries(const std::stop_token& stop, std::vector<OrderRecord
         for (const OrderRecord& order : finished) polled.push_back(Snapshot(order));
     }
     AskEach(stop, polled,
-            [&](const PolledDelivery& p, const DeliveryStatusRecord& r, int asked, std::string&,
-                bool& report) {
-                if (OrderRecord* order = StillFollowed(finished, p))
-                    ApplyToFollowed(*order, r, asked, report);
-            });
+            [&](const PolledDelivery& p) { return Found{StillFollowed(finished, p), true}; });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 #include "core/checked_amount.h"
 #include "core/endpoints.h"
@@ -76,7 +77,7 @@ void ApplyStatus(OrderRecord& order, const std::string& status, const std::strin
 }
 
 // One order of the list; throws JsonDecodeError when one of its members has the wrong type.
-void TakeOrder(const Json::Value& o) {
+void TakeOrder(const Json::Value& o, const std::set<std::string>& storedBefore) {
     std::string odIdx = OptionalString(o, "od_idx");
     std::string odNum = OptionalString(o, "od_num");
     std::string odTitle = OptionalString(o, "od_title");
@@ -164,8 +165,7 @@ void TakeOrder(const Json::Value& o) {
     // A finished order the platform still lists comes back at every fetch once the status pass
     // has dropped it: only an order the database does not hold yet is a new one. One that
     // cannot be looked up is taken as new.
-    if (COrderDao::FindStoredOrder(entered.app_nm, entered.app_order_id, nullptr) != DaoOk)
-        LogOrderLine(kTag, entered, 1);
+    if (!storedBefore.contains(entered.app_order_id)) LogOrderLine(kTag, entered, 1);
 
     if (entered.order_status == "M") {
         OrderExport& exports = GetOrderExport();
@@ -188,12 +188,26 @@ int TakeZentobaOrders(std::string& response) {
         if (orders.empty()) return 0;
         if (!g_pOrderMap) return kZentobaUnreadable;
 
+        // Which of them the order database holds already, looked up before the open orders'
+        // lock is taken: a locked database must not hold up the window, which takes it too.
+        std::set<std::string> storedBefore;
+        for (const Json::Value& order : orders) {
+            if (!order.isObject()) continue;
+            try {
+                const std::string odIdx = OptionalString(order, "od_idx");
+                if (COrderDao::FindStoredOrder("Zentoba", odIdx, nullptr) == DaoOk)
+                    storedBefore.insert(odIdx);
+            } catch (const JsonDecodeError&) {
+                // Skipped with its line below.
+            }
+        }
+
         std::lock_guard lock(g_csOrderMap);
         for (std::size_t i = 0; i < orders.size(); ++i) {
             const Json::Value& order = orders[i];
             if (!order.isObject()) continue;
             try {
-                TakeOrder(order);
+                TakeOrder(order, storedBefore);
             } catch (const JsonDecodeError& e) {
                 // One unreadable order must not hold back the others, now or at later fetches.
                 LogPrint('e', "Parsing GetZentobaOrders Result fail. order %zu skipped: %s", i,

@@ -1,6 +1,7 @@
 // Zentoba Plus killed (SIGKILL) at each named point of an order's road, and started again on
 // the same program folder: every order fetched before is in QV.mdb once, the database is
-// whole, and an order alerted before the kill is not alerted again.
+// whole, an order whose alert staff answered before the kill is not alerted again, and one
+// whose popup nobody answered rings again.
 //
 // The points are reached by stalling a peer, never by timing: the platform holds the order
 // list (during a fetch) or the acceptance (during a submit) unanswered, the receipt printer
@@ -257,7 +258,7 @@ TEST_F(CrashRecoveryTest, KilledDuringAFetch) {
     {
         auto plus = StartPlus();
         ASSERT_TRUE(WaitUntil([&] {
-            return StoredColumn("8001", "order_check") == "1" && !AlertsOfThisRun().empty();
+            return StoredColumn("8001", "order_check") == "0" && !AlertsOfThisRun().empty();
         })) << folder.ReadLog();
     }
     world.AddOrder("8002", "B8002");
@@ -272,29 +273,33 @@ TEST_F(CrashRecoveryTest, KilledDuringAFetch) {
     }
     world.platform.ClearReply(FakePlatform::kOrderListPath);
     auto plus = StartPlus();
-    ASSERT_TRUE(WaitUntil([&] { return !AlertsOfThisRun().empty(); })) << folder.ReadLog();
-    EXPECT_EQ(AlertsOfThisRun().front(), "8002");
+    ASSERT_TRUE(WaitUntil([&] {
+        return !AlertsOfThisRun().empty() && !StoredColumn("8002", "order_check").empty();
+    })) << folder.ReadLog();
+    // Nobody answered its popup before the kills: the oldest rings again first.
+    EXPECT_EQ(AlertsOfThisRun().front(), "8001");
     ExpectRecovered({"8001", "8002"});
 }
 
 // Two new orders in one fetch: the older one's popup is up, so the younger one is stored but
-// not alerted when the kill comes. After the start the younger one rings, the older one not.
+// not alerted when the kill comes. Nobody answered the popup: after the start the older one
+// rings again, first, and neither is marked seen.
 TEST_F(CrashRecoveryTest, KilledBetweenStoreAndAlert) {
     world.AddOrder("8101", "B8101");
     world.AddOrder("8102", "B8102");
     {
         auto plus = StartPlus();
         ASSERT_TRUE(WaitUntil([&] {
-            return StoredColumn("8101", "order_check") == "1" &&
+            return StoredColumn("8101", "order_check") == "0" &&
                    StoredColumn("8102", "order_check") == "0" &&
                    AlertsOfThisRun() == std::vector<std::string>{"8101"};
         })) << folder.ReadLog();
     }
     auto plus = StartPlus();
     ASSERT_TRUE(WaitUntil([&] { return !AlertsOfThisRun().empty(); })) << folder.ReadLog();
-    EXPECT_EQ(AlertsOfThisRun().front(), "8102");
+    EXPECT_EQ(AlertsOfThisRun().front(), "8101");
     ExpectRecovered({"8101", "8102"});
-    EXPECT_EQ(StoredColumn("8101", "order_check"), "1");
+    EXPECT_EQ(StoredColumn("8101", "order_check"), "0");
 }
 
 // An order accepted elsewhere is printed as it arrives; the printer takes nothing and the kill

@@ -32,6 +32,7 @@
 #include "db/order_dao.h"
 #include "dispatch/delivery_dispatch.h"
 #include "loopback_world.h"
+#include "window_world.h"
 #include "os/cp949.h"
 #include "os/presence.h"
 #include "platform/shared_state.h"
@@ -52,57 +53,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What the in-progress list asked of the new-order sound.
-class RecordingSound : public AlertSound {
-  public:
-    RecordingSound() { SetAlertSound(this); }
-    ~RecordingSound() override { SetAlertSound(nullptr); }
-    void PlayLoop(const std::string& path) override {
-        std::lock_guard lock(m_mutex);
-        plays.push_back(path);
-    }
-    void Stop() override {}
-    std::vector<std::string> Plays() const {
-        std::lock_guard lock(m_mutex);
-        return plays;
-    }
-
-  private:
-    mutable std::mutex m_mutex;
-    std::vector<std::string> plays;
-};
-
-class OrderRoadTest : public ::testing::Test {
+class OrderRoadTest : public WindowWorldTest {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zentoba-e2e-rt-XXXXXX";
-        ASSERT_TRUE(mkdtemp(pattern));
-        runtimeDir = pattern;
-        setenv("ZENTOBA_RUNTIME_DIR", (runtimeDir + "/rt").c_str(), 1);
-        world.SaveAccount(1);
-        world.SeedUserFolder();
-        world.AddOrder("7001", "B7001");
-    }
-    void TearDown() override {
-        // The next test's mouse starts from nowhere near a button.
-        QCursor::setPos(QPoint(1900, 1000));
-        SetLogLevel(0);
-        unsetenv("ZENTOBA_RUNTIME_DIR");
-        std::error_code ec;
-        fs::remove_all(runtimeDir, ec);
-    }
-
-    // Runs the window's events until the condition holds (or about 60 s have passed).
-    static bool PumpUntil(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-        return true;
-    }
-
     // The open order of the platform index, as the screens copy it (under g_csOrderMap).
     bool CopyOpenOrder(CTessaroDlg& dlg, const std::string& odIdx, OrderRecord& copy) {
         std::lock_guard lock(g_csOrderMap);
@@ -123,24 +75,6 @@ class OrderRoadTest : public ::testing::Test {
             }
     }
 
-    std::string Stored(const char* table, const std::string& where, const DbParams& params,
-                       const std::string& column) const {
-        Database db;
-        if (db.Open(world.UserFile("QV.mdb")) != 0) return "<no database>";
-        std::string value = "<no row>";
-        db.Query(std::string("SELECT * FROM ") + table + " WHERE " + where, params,
-                 [&](const Row& row) { value = row[column]; });
-        return value;
-    }
-    std::string StoredOrder(const std::string& column) const {
-        return Stored("s_order", "app_order_id = ?", {"7001"}, column);
-    }
-
-    std::string runtimeDir;
-    TempProgramFolder folder;
-    LoopbackWorld world{folder};
-    TestPrompter prompter;
-    RecordingSound sound;
 };
 
 TEST_F(OrderRoadTest, NewOrderIsAlertedAcceptedPrintedDeliveredCompletedAndReported) {

@@ -222,6 +222,11 @@ bool FakePeer::WaitForRequests(std::size_t count, std::chrono::milliseconds time
     return m_changed.wait_for(lock, timeout, [&] { return m_requests.size() >= count; });
 }
 
+std::size_t FakePeer::ClosedByClient() const {
+    std::lock_guard lock(m_mutex);
+    return m_closedByClient;
+}
+
 void FakePeer::ClearRequests() {
     std::lock_guard lock(m_mutex);
     m_requests.clear();
@@ -362,6 +367,23 @@ void FakePeer::Serve(int fd) {
         waitOrStop({}, true);
         finish();
         return;
+    }
+    if (reply.release) {
+        // Held: the connection is watched for the client's close meanwhile.
+        while (!reply.release->load()) {
+            pollfd watched{fd, POLLRDHUP, 0};
+            if (::poll(&watched, 1, 5) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR))) {
+                {
+                    std::lock_guard lock(m_mutex);
+                    ++m_closedByClient;
+                }
+                m_changed.notify_all();
+                finish();
+                return;
+            }
+            std::lock_guard lock(m_mutex);
+            if (m_stopping) break;
+        }
     }
     if (reply.delay.count() > 0 && !waitOrStop(reply.delay, false)) {
         finish();

@@ -52,6 +52,15 @@ struct FakeReply {
         r.hang = true;
         return r;
     }
+
+    // Held until `release` is set (then answered as this reply says) or the client closes the
+    // connection first, which the peer counts (FakePeer::ClosedByClient): a test that cuts an
+    // exchange short sees it cut on the wire, not by a time-out.
+    std::shared_ptr<std::atomic<bool>> release;
+    FakeReply& HeldUntil(std::shared_ptr<std::atomic<bool>> gate) {
+        release = std::move(gate);
+        return *this;
+    }
 };
 
 using FakeHandler = std::function<FakeReply(const RecordedRequest&)>;
@@ -86,6 +95,8 @@ class FakePeer {
     std::size_t RequestCount() const;
     bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
     void ClearRequests();
+    // Held replies (FakeReply::HeldUntil) whose client closed the connection before the release.
+    std::size_t ClosedByClient() const;
 
     void Stop();
 
@@ -112,6 +123,7 @@ class FakePeer {
     std::vector<Connection> m_connections;
     std::vector<int> m_openFds;
     std::vector<RecordedRequest> m_requests;
+    std::size_t m_closedByClient = 0;
     std::vector<FakeReply> m_queue;
     std::vector<std::pair<std::pair<std::string, std::string>, FakeHandler>> m_routes;
     FakeHandler m_default;

@@ -155,6 +155,8 @@ TEST_F(WindowPrintingTest, TheCloseLetsOnlyTheCopyInProgressFinish) {
         pty.ReleaseOutput();
     });
     dlg.Send(WM_CLOSE);
+    // The teardown, which the window's loop runs once it has returned.
+    dlg.OnDestroy();
     printer.join();
 
     EXPECT_EQ(pty.Received(), firstTicket);

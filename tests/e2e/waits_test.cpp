@@ -1,0 +1,337 @@
+// How the main window waits for its peers, in this process against the loopback world: every
+// answer comes posted, in the order it arrives; an answer is applied to the order as it is when
+// it comes, never over a newer state; what the platform took stands when the database cannot
+// take it; and the close cuts what is pending short. Each test is ordered by events: the peers
+// hold their answers until the test has seen what it waits for.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "controls/pending_exchange.h"
+#include "core/messages.h"
+#include "os/cp949.h"
+#include "os/shutdown_signals.h"
+#include "platform/order_store.h"
+#include "platform/shared_state.h"
+#include "printing/print_thread.h"
+#include "support/fake_clock.h"
+#include "ui/delivery_popup_dlg.h"
+#include "ui/modal_script.h"
+#include "ui/order_proc_dlvy_detail_dlg.h"
+#include "ui/order_proc_dlvy_dlg.h"
+#include "ui/order_submit_dlg.h"
+#include "ui/tessaro_dlg.h"
+#include "window_world.h"
+
+namespace {
+
+constexpr char kAccepted[] = "주문 접수되었습니다.";
+constexpr char kOk[] = R"({"result":"ok","result_text":"SUCCESS"})";
+
+std::shared_ptr<std::atomic<bool>> Gate() {
+    return std::make_shared<std::atomic<bool>>(false);
+}
+
+// A reply the platform holds until the gate opens (or the client closes the connection).
+FakeReply HeldOk(const std::shared_ptr<std::atomic<bool>>& gate) {
+    FakeReply reply = FakeReply::Json(kOk);
+    reply.HeldUntil(gate);
+    return reply;
+}
+
+class WaitsTest : public WindowWorldTest {
+  protected:
+    // Start-up as the window's run does it, the new order's popup closed by staff.
+    void Start(CTessaroDlg& dlg) {
+        ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+        ModalScript alert;
+        alert.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnClose"); });
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        COrderProcDlvyDlg& list = dlg.OrderViews().ProcDlvyList();
+        ASSERT_TRUE(PumpUntil([&] { return alert.Finished() && list.IsTimerBusy() == 0; }))
+            << folder.ReadLog();
+    }
+    // A double click on the order's row: its detail, with the steps staff take there.
+    static void OpenDetail(CTessaroDlg& dlg) {
+        CMyListCtrl& rows = dlg.OrderViews().ProcDlvyList().List();
+        const QPoint row = rows.visualRect(rows.model()->index(0, 3)).center();
+        QTest::mouseDClick(rows.viewport(), Qt::LeftButton, {}, row);
+        QTest::mouseRelease(rows.viewport(), Qt::LeftButton, {}, row);
+    }
+    // 주문접수 with 40 minutes, and then `after` on the detail once it takes input again.
+    static void AcceptThen(ModalScript& script,
+                           std::function<void(COrderProcDlvyDetailDlg&)> after) {
+        script.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
+            .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); });
+        if (after) script.Then<COrderProcDlvyDetailDlg>(std::move(after));
+    }
+    // How many kitchen tickets of the order the printer took.
+    std::size_t Tickets() const {
+        const std::string printed = world.printer.Received();
+        const std::string title = Utf8ToCp949("배달전표");
+        std::size_t n = 0;
+        for (auto at = printed.find(title); at != std::string::npos; at = printed.find(title, at + 1))
+            ++n;
+        return n;
+    }
+    bool Shown(const std::string& text) const {
+        for (const std::string& shown : prompter.Texts())
+            if (shown == text) return true;
+        return false;
+    }
+    static std::string OpenStatus(CTessaroDlg& dlg, const std::string& odIdx) {
+        std::lock_guard lock(g_csOrderMap);
+        for (const auto& [key, order] : dlg.OpenOrders())
+            if (order && order->app_order_id == odIdx) return order->order_status;
+        return "gone";
+    }
+    static void End(CTessaroDlg& dlg) {
+        dlg.OnClose();
+        dlg.OnDestroy();
+    }
+};
+
+// The desktop's log-out while the platform holds an accept: the program ends with 0 at once,
+// the platform sees the connection closed before it answered, no box comes after the close, and
+// the order stays as it was (the next start's status pass takes what the platform did).
+TEST_F(WaitsTest, TheCloseDuringAHeldAcceptCutsItShortAndEndsWithZero) {
+    WatchShutdownSignals();
+    auto gate = Gate();
+    world.platform.SetReply(FakePlatform::kOrderOkPath, HeldOk(gate));
+    CTessaroDlg dlg;
+    ModalScript alert;
+    alert.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnClose"); });
+    ModalScript accept;
+    bool opened = false;
+    std::size_t boxesAtTheClose = 0;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        COrderProcDlvyDlg& list = dlg.OrderViews().ProcDlvyList();
+        if (!opened && alert.Finished() && list.IsTimerBusy() == 0 && list.List().GetItemCount()) {
+            opened = true;
+            AcceptThen(accept, nullptr);
+            OpenDetail(dlg);
+            return;
+        }
+        if (opened && !world.platform.Requests(FakePlatform::kOrderOkPath).empty()) {
+            driver.stop();
+            boxesAtTheClose = prompter.Texts().size();
+            ::kill(::getpid(), SIGTERM);
+        }
+    });
+    driver.start(10);
+    EXPECT_EQ(dlg.DoModal(), 0);
+    gate->store(true);
+
+    EXPECT_TRUE(PumpUntil([&] { return world.platform.Peer().ClosedByClient() == 1u; }))
+        << "cut off on the wire";
+    EXPECT_EQ(prompter.Texts().size(), boxesAtTheClose) << prompter.Texts().back();
+    EXPECT_EQ(StoredOrder("order_status"), "O");
+    EXPECT_EQ(Tickets(), 0u);
+    EXPECT_FALSE(dlg.OrderDb().IsOpen());
+}
+
+// An answer is taken when it comes, not when an earlier wait ends: the update check's server
+// holds its answer, and the accept's box comes meanwhile; the update question after it.
+TEST_F(WaitsTest, TheAcceptsBoxComesWhileAnUpdateCheckIsHeld) {
+    auto gate = Gate();
+    std::atomic<int> checks{0};
+    world.server.OnService("ZENTOBA_UPDATE_CHECK_V2", [&](const FakePlatformServer::Envelope& e) {
+        ++checks;
+        Json::Value body(Json::objectValue);
+        body["CERT_KEY"] = "CERT-1";
+        body["UPDATE_CNT"] = "1";
+        Json::Value file(Json::objectValue);
+        file["FILE_NAME"] = "Zentoba Plus.exe";
+        file["FILE_VERSION"] = "9.99.0";
+        body["FILE_LIST"].append(file);
+        FakeReply reply = FakePlatformServer::Reply(e, "0000", "SUCCESS", body);
+        reply.HeldUntil(gate);
+        return reply;
+    });
+    CTessaroDlg dlg;
+    Start(dlg);
+    ASSERT_TRUE(PumpUntil([&] { return checks.load() == 1; })) << folder.ReadLog();
+
+    ModalScript accept;
+    AcceptThen(accept, [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    OpenDetail(dlg);
+    ASSERT_TRUE(PumpUntil([&] { return Shown(kAccepted); })) << folder.ReadLog();
+    EXPECT_FALSE(Shown("업데이트를 하시겠습니까?\n(프로그램 종료 후 업데이트를 진행합니다)"));
+
+    prompter.SetNextAnswer(IDNO);
+    gate->store(true);
+    ASSERT_TRUE(PumpUntil([&] {
+        return Shown("업데이트를 하시겠습니까?\n(프로그램 종료 후 업데이트를 진행합니다)");
+    }));
+    const auto boxes = prompter.Texts();
+    EXPECT_LT(std::find(boxes.begin(), boxes.end(), kAccepted) - boxes.begin(),
+              std::find(boxes.begin(), boxes.end(),
+                        "업데이트를 하시겠습니까?\n(프로그램 종료 후 업데이트를 진행합니다)") -
+                  boxes.begin());
+    ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); }));
+    End(dlg);
+}
+
+// QV.mdb locked by another program while staff dismiss the alert and accept: the window goes on
+// while the writes wait, the platform's accept stands (its box, one ticket, no second 주문접수),
+// and once the lock goes the order reaches the database accepted.
+TEST_F(WaitsTest, ALockedOrderDatabaseNeitherFreezesTheWindowNorUndoesAnAccept) {
+    // The busy time-out of the program's connections, shortened for the test.
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=1500;NoCreat=1;");
+    // The platform keeps answering "new" until the accept's answer is in.
+    world.platform.SetReply(FakePlatform::kOrderOkPath, FakeReply::Json(kOk));
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    dlg.show();
+    COrderProcDlvyDlg& list = dlg.OrderViews().ProcDlvyList();
+    // The popup comes up; the lock is taken before staff dismiss it.
+    Database locker;
+    ASSERT_TRUE(PumpUntil([&] { return dlg.OrderViews().ProcDlvyList().Popup().isVisible(); }))
+        << folder.ReadLog();
+    ASSERT_EQ(locker.Open(world.UserFile("QV.mdb")), 0);
+    locker.Execute("BEGIN EXCLUSIVE", {});
+    list.Popup().OnBnClickedClose();
+
+    // The seen flag's write waits for the lock beside the window, which handles its messages
+    // meanwhile: a window that wrote it itself would see the failure first.
+    const std::string failure = "[OrderWriter] UpdateOrders failed at order 7001";
+    std::optional<bool> failedBeforeHandled;
+    QMetaObject::invokeMethod(
+        &dlg, [&] { failedBeforeHandled = folder.ReadLog().find(failure) != std::string::npos; },
+        Qt::QueuedConnection);
+    ASSERT_TRUE(PumpUntil([&] { return failedBeforeHandled.has_value(); }));
+    EXPECT_FALSE(*failedBeforeHandled);
+    ASSERT_TRUE(PumpUntil([&] { return folder.ReadLog().find(failure) != std::string::npos; }));
+
+    std::string buttonsAfter;
+    ModalScript accept;
+    AcceptThen(accept, [&](COrderProcDlvyDetailDlg& d) {
+        for (const char* name : {"accept", "deliver"})
+            if (auto* b = d.findChild<QAbstractButton*>(name); b && b->isVisibleTo(&d))
+                buttonsAfter += std::string(name) + " ";
+        Click(d, "close");
+    });
+    ASSERT_TRUE(PumpUntil([&] { return list.IsTimerBusy() == 0; }));
+    OpenDetail(dlg);
+    ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
+    EXPECT_TRUE(Shown(kAccepted));
+    EXPECT_EQ(buttonsAfter, "deliver ") << "주문접수 is not offered again";
+    EXPECT_EQ(world.platform.Requests(FakePlatform::kOrderOkPath).size(), 1u);
+    EXPECT_EQ(OpenStatus(dlg, "7001"), "M");
+    ASSERT_TRUE(PumpUntil([&] { return GetPrintThread().Idle() && Tickets() == 1; }));
+    world.platform.SetStatus("7001", "3");
+
+    // The writes failed and the order-store notice said so; once the lock goes, the next write
+    // the screens ask for stores the accept.
+    ASSERT_TRUE(PumpUntil([&] { return OrderWriterIdle(); }));
+    EXPECT_EQ(StoredOrder("order_status"), "O");
+    locker.Execute("COMMIT", {});
+    locker.Close();
+    RequestOrderWrite();
+    ASSERT_TRUE(PumpUntil([&] { return StoredOrder("order_status") == "M"; }));
+    EXPECT_EQ(StoredOrder("order_check"), "1");
+    EXPECT_EQ(Tickets(), 1u);
+    End(dlg);
+}
+
+// The order cases that run the order thread on a clock of its own, so that its status passes
+// come as fast as the test reads them.
+class WaitsStatusPassTest : public WaitsTest {
+  protected:
+    void SetUp() override {
+        WaitsTest::SetUp();
+        clock.SetRealSleep(std::chrono::milliseconds(2));
+        SetClock(&clock);
+    }
+    void TearDown() override {
+        SetClock(nullptr);
+        WaitsTest::TearDown();
+    }
+    FakeClock clock;
+};
+
+// The status pass takes the platform's own "accepted" while staff's accept waits: the accept
+// is a success, and the ticket comes once.
+TEST_F(WaitsStatusPassTest, AnAcceptTheStatusPassTookMeanwhileIsToldOnceAndPrintedOnce) {
+    auto gate = Gate();
+    world.platform.SetReply(FakePlatform::kOrderOkPath, HeldOk(gate));
+    CTessaroDlg dlg;
+    Start(dlg);
+    ModalScript accept;
+    AcceptThen(accept, [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    OpenDetail(dlg);
+    ASSERT_TRUE(
+        PumpUntil([&] { return !world.platform.Requests(FakePlatform::kOrderOkPath).empty(); }));
+    world.platform.SetStatus("7001", "3");
+    ASSERT_TRUE(PumpUntil([&] { return OpenStatus(dlg, "7001") == "M"; })) << folder.ReadLog();
+    gate->store(true);
+    ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
+    EXPECT_TRUE(Shown(kAccepted));
+    ASSERT_TRUE(PumpUntil([&] { return Tickets() >= 1 && GetPrintThread().Idle(); }));
+    EXPECT_EQ(Tickets(), 1u);
+    End(dlg);
+}
+
+// The platform answers the accept only after the window applied its cancel: the order stays
+// cancelled, nothing prints, and staff are told the order changed meanwhile.
+TEST_F(WaitsStatusPassTest, AnAcceptAnsweredAfterACancelChangesNothing) {
+    auto gate = Gate();
+    world.platform.SetReply(FakePlatform::kOrderOkPath, HeldOk(gate));
+    CTessaroDlg dlg;
+    Start(dlg);
+    ModalScript accept;
+    AcceptThen(accept, [](COrderProcDlvyDetailDlg& d) {
+        // Still offered: the order is not accepted.
+        EXPECT_TRUE(d.findChild<QAbstractButton*>("accept")->isVisibleTo(&d));
+        Click(d, "close");
+    });
+    OpenDetail(dlg);
+    ASSERT_TRUE(
+        PumpUntil([&] { return !world.platform.Requests(FakePlatform::kOrderOkPath).empty(); }));
+    world.platform.SetStatus("7001", "5");
+    ASSERT_TRUE(PumpUntil([&] { return StoredOrder("order_status") == "C"; })) << folder.ReadLog();
+    gate->store(true);
+    ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
+    EXPECT_TRUE(Shown(
+        "처리하는 동안 주문 상태가 바뀌었습니다.\n현재 상태: 완료 또는 취소\n주문을 다시 확인해 주세요."));
+    EXPECT_FALSE(Shown(kAccepted));
+    EXPECT_EQ(StoredOrder("order_status"), "C");
+    EXPECT_EQ(StoredOrder("cust_phone").find("010"), std::string::npos) << "still masked";
+    ASSERT_TRUE(PumpUntil([&] { return GetPrintThread().Idle(); }));
+    EXPECT_EQ(Tickets(), 0u);
+    End(dlg);
+}
+
+// The platform cuts the accept's reply: the box names the code and what to check.
+TEST_F(WaitsTest, AnAcceptCutOffNamesItsCauseOnAThirdLine) {
+    FakeReply cut;
+    cut.closeWithoutReply = true;
+    world.platform.SetReply(FakePlatform::kOrderOkPath, cut);
+    CTessaroDlg dlg;
+    Start(dlg);
+    ModalScript accept;
+    AcceptThen(accept, [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    OpenDetail(dlg);
+    ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
+    EXPECT_TRUE(Shown("주문접수에 실패했습니다.\n[12030]\n연결 끊김. 네트워크 연결과 "
+                      "Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요."))
+        << prompter.Texts().back();
+    EXPECT_EQ(StoredOrder("order_status"), "O");
+    End(dlg);
+}
+
+}  // namespace
