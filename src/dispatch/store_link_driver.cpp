@@ -68,40 +68,38 @@ const FamilyNames kStoreFamilies[] = {
     {AgencyFamily::MannaPlanet, kMannaPlanetNames},
 };
 
-// How a family's store operations report.
+// How a family's store operations log.
 struct FamilyTexts {
     // The word of the search's lines ("Moacall store search."); null for the families that
     // write no information line and name the agency in their failure line.
     const char* searchWord;
-    bool searchFailureBox;
     const char* linkWord;  // "Daligo Link fail.[%04d]: …"
 };
 
 FamilyTexts TextsOf(AgencyFamily family) {
     switch (family) {
         case AgencyFamily::Moacall:
-            return {"Moacall", true, "Moacall"};
+            return {"Moacall", "Moacall"};
         case AgencyFamily::Daligo:
-            return {"Daligo", true, "Daligo"};
+            return {"Daligo", "Daligo"};
         case AgencyFamily::Roadvoy:
-            return {"Roadvoy", true, "Roadvoy"};
+            return {"Roadvoy", "Roadvoy"};
         case AgencyFamily::CombineNet:
-            return {"CombineNet", true, "CombineNet"};
+            return {"CombineNet", "CombineNet"};
         case AgencyFamily::Beyond:
-            return {"Beyond", true, "Beyond"};
+            return {"Beyond", "Beyond"};
         case AgencyFamily::Saenggakdaero:
-            return {"Sanggag", false, "Sanggag"};
+            return {"Sanggag", "Sanggag"};
         case AgencyFamily::Delion:
-            return {"Delion", false, "DelionDlvy"};
+            return {"Delion", "DelionDlvy"};
         case AgencyFamily::VorlanDlvy:
-            return {nullptr, true, "VorlanDlvy"};
+            return {nullptr, "VorlanDlvy"};
         default:  // MannaPlanet
-            return {nullptr, true, "MannaPlanet"};
+            return {nullptr, "MannaPlanet"};
     }
 }
 
-// ---- Texts
-// ---------------------------------------------------------------------------------------
+// ---- Texts ---------------------------------------------------------------------------------
 
 constexpr const char* kStoreMissing =
     "매장정보를 확인할 수 없습니다.\r\n다른 프로그램에 연동되어있거나 미가입 매장입니다.\r\n";
@@ -124,13 +122,38 @@ std::string FailureBoxText(const std::string& message, const char* what, int res
 
 // A family of the store table whose store client is not installed: a program that lacks a
 // part, never a reason to ask the platform for a mapping in its place.
-void ReportMissingClient(AgencyFamily family, const std::string& agencyName, bool link) {
+StoreLinkBox MissingClient(AgencyFamily family, const std::string& agencyName, bool link) {
     LogPrint('e', "%s %s fail: the family's store client is not installed.",
              AgencyFamilyName(family), link ? "Link" : "store search");
-    ShowMessage(agencyName + (link ? " 매장 연동을" : " 매장 조회를") +
-                    " 할 수 없습니다.\n이 배달대행사의 연동 기능이 설치되어 있지 않습니다. "
-                    "프로그램을 업데이트한 후 다시 시도해주세요.",
-                MB_OK | MB_ICONWARNING, "경고");
+    return {agencyName + (link ? " 매장 연동을" : " 매장 조회를") +
+                " 할 수 없습니다.\n이 배달대행사의 연동 기능이 설치되어 있지 않습니다. "
+                "프로그램을 업데이트한 후 다시 시도해주세요.",
+            "경고", MB_OK | MB_ICONWARNING};
+}
+
+bool HasStoreClient(AgencyFamily family) {
+    switch (family) {
+        case AgencyFamily::Moacall:
+            return FindAgencyClient<MoacallStoreLinking>(family) != nullptr;
+        case AgencyFamily::Daligo:
+            return FindAgencyClient<DaligoStoreLinking>(family) != nullptr;
+        case AgencyFamily::Roadvoy:
+            return FindAgencyClient<RoadvoyStoreLinking>(family) != nullptr;
+        case AgencyFamily::CombineNet:
+            return FindAgencyClient<CombineNetStoreLinking>(family) != nullptr;
+        case AgencyFamily::Beyond:
+            return FindAgencyClient<BeyondStoreLinking>(family) != nullptr;
+        case AgencyFamily::Saenggakdaero:
+            return FindAgencyClient<SaenggakdaeroStoreLinking>(family) != nullptr;
+        case AgencyFamily::Delion:
+            return FindAgencyClient<DelionStoreLinking>(family) != nullptr;
+        case AgencyFamily::VorlanDlvy:
+            return FindAgencyClient<VorlanDlvyStoreLinking>(family) != nullptr;
+        case AgencyFamily::MannaPlanet:
+            return FindAgencyClient<MannaPlanetStoreLinking>(family) != nullptr;
+        default:
+            return false;
+    }
 }
 
 // ---- Proposed link codes -----------------------------------------------------------------------
@@ -185,172 +208,195 @@ std::string ProposedLinkCode(const std::string& name, int syllableLimit, const s
     return FirstCharacters(initials, room) + code;
 }
 
-// ---- The driver ------------------------------------------------------------------------------
+// ---- Candidate lists ---------------------------------------------------------------------------
+
+void StoreCandidates::Clear(AgencyFamily family) {
+    switch (family) {
+        case AgencyFamily::Moacall:
+            moacall.clear();
+            break;
+        case AgencyFamily::Daligo:
+            daligo.clear();
+            break;
+        case AgencyFamily::Roadvoy:
+            roadvoy.clear();
+            break;
+        case AgencyFamily::CombineNet:
+            combineNet.clear();
+            break;
+        case AgencyFamily::Beyond:
+            beyond.clear();
+            break;
+        case AgencyFamily::Saenggakdaero:
+            saenggakdaero.clear();
+            break;
+        case AgencyFamily::Delion:
+        case AgencyFamily::VorlanDlvy:
+        case AgencyFamily::MannaPlanet:
+            shared.clear();
+            break;
+        default:
+            break;
+    }
+}
+
+std::size_t StoreCandidates::Size(AgencyFamily family) const {
+    switch (family) {
+        case AgencyFamily::Moacall:
+            return moacall.size();
+        case AgencyFamily::Daligo:
+            return daligo.size();
+        case AgencyFamily::Roadvoy:
+            return roadvoy.size();
+        case AgencyFamily::CombineNet:
+            return combineNet.size();
+        case AgencyFamily::Beyond:
+            return beyond.size();
+        case AgencyFamily::Saenggakdaero:
+            return saenggakdaero.size();
+        case AgencyFamily::Delion:
+        case AgencyFamily::VorlanDlvy:
+        case AgencyFamily::MannaPlanet:
+            return shared.size();
+        default:
+            return 0;
+    }
+}
+
+bool StoreCandidates::HoldsChoice() const {
+    return moacall.size() > 1 || daligo.size() > 1 || roadvoy.size() > 1 || combineNet.size() > 1 ||
+           beyond.size() > 1 || saenggakdaero.size() > 1 || shared.size() > 1;
+}
+
+// ---- The search --------------------------------------------------------------------------------
 
 namespace {
 
-// One family's search: its lines, the call, and on success the proposed codes. None when the
-// family's store client is not installed.
+// One family's search: its lines, the call, and on success the proposed codes. A failure is
+// one box, whatever the family: the warning about a store the agency does not know would send
+// staff to unlink other programs for a time-out.
 template <class Linking, class Search, class Propose>
-std::optional<int> RunSearch(AgencyFamily family, const std::string& agencyName,
-                             AgencyResultText& outcome, Search search, Propose propose) {
+void RunSearch(AgencyFamily family, const std::string& agencyName, StoreSearchAnswer& answer,
+               Search search, Propose propose) {
     const std::shared_ptr<Linking> client = FindAgencyClient<Linking>(family);
     if (!client) {
-        ReportMissingClient(family, agencyName, false);
-        return std::nullopt;
+        answer.boxes.push_back(MissingClient(family, agencyName, false));
+        return;
     }
     const FamilyTexts texts = TextsOf(family);
     if (texts.searchWord) LogPrint('i', "%s store search.", texts.searchWord);
-    const int result = search(*client);
+    AgencyResultText outcome;
+    const int result = search(*client, outcome);
     if (result != 0) {
         LogPrint('e', "%s store search fail.[%04d]: %s",
                  texts.searchWord ? texts.searchWord : agencyName.c_str(), result,
                  outcome.message.c_str());
-        if (texts.searchFailureBox)
-            ShowMessage(FailureBoxText(outcome.message, "매장 조회", result), MB_OK, "확인");
-        return result;
+        // Nothing is left to link, not even the rows the search added before it failed.
+        answer.candidates.Clear(family);
+        answer.boxes.push_back({FailureBoxText(outcome.message, "매장 조회", result), "확인"});
+        return;
     }
     propose();
-    return 0;
-}
-
-}  // namespace
-
-int StoreLinkDriver::SearchAgencyStore(std::string& agencyName, std::string& bizNo) {
-    const std::string agency = dispatch::Trimmed(m_page.AgencyName());
-    if (agency.empty()) {
-        ShowMessage("배달대행을 선택해주세요.");
-        return 0;
+    if (answer.candidates.Size(family) > 0) {
+        answer.outcome = StoreSearchAnswer::Outcome::Found;
+        return;
     }
-    agencyName = agency;
-    const std::string storeName = dispatch::Trimmed(m_page.StoreName());
-    if (storeName.empty()) {
-        ShowMessage("가맹점상호를 선택해주세요.");
-        return 0;
-    }
-    const std::vector<CompanyRecord> stores = m_page.Stores();
-    const auto store = std::find_if(stores.begin(), stores.end(),
-                                    [&](const CompanyRecord& s) { return s.comp_nm == storeName; });
-    if (store == stores.end()) {
-        ShowMessage("일치하는 사업자 정보가 없습니다.");
-        return 0;
-    }
-    if (store->biz_no.empty()) {
-        ShowMessage("사업자 정보가 없습니다.");
-        return 0;
-    }
-    bizNo = store->biz_no;
-    const std::string number = StoreSearchNumber(bizNo);
-
-    const std::optional<StoreFamily> family = StoreFamilyOf(agency);
-    if (!family) return RequestMapping(agency, number, *store);
-
-    AgencyResultText outcome;
-    const std::optional<int> result = SearchFamily(*family, agency, number, outcome);
-    if (!result) return 0;
-    // A failed search leaves nothing to link, not even the rows it added before it failed.
-    if (*result != 0) ClearFamilyList(family->family);
-    if (FamilyListSize(family->family) > 0) return 1;
-
     std::string warning = kStoreMissing;
-    if (family->family == AgencyFamily::Saenggakdaero)
+    if (family == AgencyFamily::Saenggakdaero)
         warning += kSaenggakdaeroMissing;
     else
         warning += kOtherMissing + ("'[" + outcome.code + "] " + outcome.message + "'");
-    ShowMessage(warning, MB_OK | MB_ICONWARNING, "경고");
-    return 0;
+    answer.boxes.push_back({warning, "경고", MB_OK | MB_ICONWARNING});
+    answer.outcome = StoreSearchAnswer::Outcome::NothingFound;
+    answer.p2p = family == AgencyFamily::Saenggakdaero;
 }
 
-std::optional<int> StoreLinkDriver::SearchFamily(const StoreFamily& family,
-                                                 const std::string& agencyName,
-                                                 const std::string& number,
-                                                 AgencyResultText& outcome) {
-    std::optional<int> result;
-    switch (family.family) {
+void SearchFamily(const StoreFamily& family, const std::string& agencyName,
+                  const std::string& number, StoreSearchAnswer& answer) {
+    StoreCandidates& c = answer.candidates;
+    const AgencyFamily f = family.family;
+    const int index = family.index;
+    switch (f) {
         case AgencyFamily::Moacall:
-            result = RunSearch<MoacallStoreLinking>(
-                family.family, agencyName, outcome,
-                [&](MoacallStoreLinking& c) {
-                    return c.StoreSearch(number, m_listMoacallStore, outcome);
+            RunSearch<MoacallStoreLinking>(
+                f, agencyName, answer,
+                [&](MoacallStoreLinking& client, AgencyResultText& outcome) {
+                    return client.StoreSearch(number, c.moacall, outcome);
                 },
                 [] {});  // the agency's own code is the link code
-            break;
+            return;
         case AgencyFamily::Daligo:
-            m_daligoBrand = family.index;
-            result = RunSearch<DaligoStoreLinking>(
-                family.family, agencyName, outcome,
-                [&](DaligoStoreLinking& c) {
-                    return c.StoreSearch(m_daligoBrand, number, m_listDaligoStore, outcome);
+            RunSearch<DaligoStoreLinking>(
+                f, agencyName, answer,
+                [&](DaligoStoreLinking& client, AgencyResultText& outcome) {
+                    return client.StoreSearch(index, number, c.daligo, outcome);
                 },
                 [&] {
-                    for (auto& [key, row] : m_listDaligoStore)
+                    for (auto& [key, row] : c.daligo)
                         row.field[daligo_row::link_code] =
                             ProposedLinkCode(row.field[daligo_row::store_nm], 20,
                                              row.field[daligo_row::store_num], 10);
                 });
-            break;
+            return;
         case AgencyFamily::Roadvoy:
-            result = RunSearch<RoadvoyStoreLinking>(
-                family.family, agencyName, outcome,
-                [&](RoadvoyStoreLinking& c) {
-                    return c.StoreSearch(number, m_listRoadvoyStore, outcome);
+            RunSearch<RoadvoyStoreLinking>(
+                f, agencyName, answer,
+                [&](RoadvoyStoreLinking& client, AgencyResultText& outcome) {
+                    return client.StoreSearch(number, c.roadvoy, outcome);
                 },
                 [&] {
-                    for (auto& [key, row] : m_listRoadvoyStore) {
+                    for (auto& [key, row] : c.roadvoy) {
                         row.link_code =
                             ProposedLinkCode(row.team_name, 20, WithoutHyphens(row.team_code), 40);
                         row.new_addr += row.addr_desc;
                     }
                 });
-            break;
+            return;
         case AgencyFamily::CombineNet:
-            m_combineNetBrand = family.index;
-            result = RunSearch<CombineNetStoreLinking>(
-                family.family, agencyName, outcome,
-                [&](CombineNetStoreLinking& c) {
-                    return c.StoreSearch(m_combineNetBrand, number, m_listCombineNetStore, outcome);
+            RunSearch<CombineNetStoreLinking>(
+                f, agencyName, answer,
+                [&](CombineNetStoreLinking& client, AgencyResultText& outcome) {
+                    return client.StoreSearch(index, number, c.combineNet, outcome);
                 },
                 [&] {
-                    for (auto& [key, row] : m_listCombineNetStore)
+                    for (auto& [key, row] : c.combineNet)
                         row.field[combinenet_row::link_code] = ProposedLinkCode(
                             row.field[combinenet_row::storeName], 20,
                             WithoutHyphens(row.field[combinenet_row::storeCode]), 40);
                 });
-            break;
+            return;
         case AgencyFamily::Beyond:
-            m_beyondBrand = family.index;
-            result = RunSearch<BeyondStoreLinking>(
-                family.family, agencyName, outcome,
-                [&](BeyondStoreLinking& c) {
-                    return c.StoreSearch(m_beyondBrand, number, m_listBeyondStore, outcome);
+            RunSearch<BeyondStoreLinking>(
+                f, agencyName, answer,
+                [&](BeyondStoreLinking& client, AgencyResultText& outcome) {
+                    return client.StoreSearch(index, number, c.beyond, outcome);
                 },
                 [&] {
-                    for (auto& [key, row] : m_listBeyondStore)
+                    for (auto& [key, row] : c.beyond)
                         row.link_code = ProposedLinkCode(row.store_name, 20,
                                                          WithoutHyphens(row.store_code), 40);
                 });
-            break;
+            return;
         case AgencyFamily::Saenggakdaero:
-            result = RunSearch<SaenggakdaeroStoreLinking>(
-                family.family, agencyName, outcome,
-                [&](SaenggakdaeroStoreLinking& c) {
-                    return c.StoreSearch(number, m_listSaenggakdaeroStore, outcome);
+            RunSearch<SaenggakdaeroStoreLinking>(
+                f, agencyName, answer,
+                [&](SaenggakdaeroStoreLinking& client, AgencyResultText& outcome) {
+                    return client.StoreSearch(number, c.saenggakdaero, outcome);
                 },
                 [&] {
-                    for (auto& [key, row] : m_listSaenggakdaeroStore)
+                    for (auto& [key, row] : c.saenggakdaero)
                         row.field[saenggakdaero_row::link_code] = ProposedLinkCode(
                             row.field[saenggakdaero_row::SHOP_NAME], 10,
                             WithoutHyphens(row.field[saenggakdaero_row::SHOP_CD]), 15);
                 });
-            break;
+            return;
         case AgencyFamily::Delion:
         case AgencyFamily::VorlanDlvy:
         case AgencyFamily::MannaPlanet: {
-            const AgencyFamily f = family.family;
             // The first letter of the name before the code; the relay turns fewer syllables.
             const int syllables = f == AgencyFamily::VorlanDlvy ? 10 : 20;
             const auto propose = [&] {
-                for (auto& [key, row] : m_listAgencyStore) {
+                for (auto& [key, row] : c.shared) {
                     // MannaPlanet links, shows and records its code without them.
                     if (f == AgencyFamily::MannaPlanet)
                         row.store_code = WithoutHyphens(row.store_code);
@@ -358,41 +404,39 @@ std::optional<int> StoreLinkDriver::SearchFamily(const StoreFamily& family,
                                                           WithoutHyphens(row.store_code), 0);
                 }
             };
-            if (f == AgencyFamily::Delion) {
-                result = RunSearch<DelionStoreLinking>(
-                    f, agencyName, outcome,
-                    [&](DelionStoreLinking& c) {
-                        return c.StoreSearch(number, m_listAgencyStore, outcome);
+            if (f == AgencyFamily::Delion)
+                RunSearch<DelionStoreLinking>(
+                    f, agencyName, answer,
+                    [&](DelionStoreLinking& client, AgencyResultText& outcome) {
+                        return client.StoreSearch(number, c.shared, outcome);
                     },
                     propose);
-            } else if (f == AgencyFamily::VorlanDlvy) {
-                m_vorlanServer = family.index;
-                result = RunSearch<VorlanDlvyStoreLinking>(
-                    f, agencyName, outcome,
-                    [&](VorlanDlvyStoreLinking& c) {
-                        return c.StoreSearch(m_vorlanServer, number, m_listAgencyStore, outcome);
+            else if (f == AgencyFamily::VorlanDlvy)
+                RunSearch<VorlanDlvyStoreLinking>(
+                    f, agencyName, answer,
+                    [&](VorlanDlvyStoreLinking& client, AgencyResultText& outcome) {
+                        return client.StoreSearch(index, number, c.shared, outcome);
                     },
                     propose);
-            } else {
-                result = RunSearch<MannaPlanetStoreLinking>(
-                    f, agencyName, outcome,
-                    [&](MannaPlanetStoreLinking& c) {
-                        return c.StoreSearch(number, m_listAgencyStore, outcome);
+            else
+                RunSearch<MannaPlanetStoreLinking>(
+                    f, agencyName, answer,
+                    [&](MannaPlanetStoreLinking& client, AgencyResultText& outcome) {
+                        return client.StoreSearch(number, c.shared, outcome);
                     },
                     propose);
-            }
-            break;
+            return;
         }
         default:
-            break;
+            return;
     }
-    return result;
 }
 
-int StoreLinkDriver::RequestMapping(const std::string& agencyName, const std::string& number,
-                                    const CompanyRecord& store) {
+void RequestMapping(const StoreSearchRequest& search, const std::string& number,
+                    StoreSearchAnswer& answer) {
+    const CompanyRecord& store = search.store;
     StoreMappingRequest request;
-    request.agency_name = agencyName;
+    request.agency_name = search.agencyName;
     request.store_biz_no = number;
     request.store_name = store.comp_nm;
     request.store_phone = store.shop_phone;
@@ -401,40 +445,117 @@ int StoreLinkDriver::RequestMapping(const std::string& agencyName, const std::st
         if (!part->empty()) request.store_addr += *part + ' ';
     request.store_addr += store.addr_detail;
 
-    AgencyResultText answer;
-    if (DlvyStoreMappingReq(request, answer) != 0) {
-        ShowMessage("맵핑 코드 요청이 실패했습니다. 재시도 해주시기 바랍니다.",
-                    MB_OK | MB_ICONINFORMATION, "알림");
-        return 0;
+    AgencyResultText reply;
+    if (DlvyStoreMappingReq(request, reply) != 0) {
+        answer.boxes.push_back({"맵핑 코드 요청이 실패했습니다. 재시도 해주시기 바랍니다.", "알림",
+                                MB_OK | MB_ICONINFORMATION});
+        return;
     }
-    if (!answer.code.empty()) m_page.SetLinkCode(answer.code);
-    ShowMessage("맵핑 코드를 요청하였습니다. 맵핑 코드가 부여가 되면 자동으로 반영됩니다.",
-                MB_OK | MB_ICONINFORMATION, "알림");
-    m_mappingRequested = 1;
-    return 1;
+    answer.linkCode = reply.code;
+    answer.boxes.push_back(
+        {"맵핑 코드를 요청하였습니다. 맵핑 코드가 부여가 되면 자동으로 반영됩니다.", "알림",
+         MB_OK | MB_ICONINFORMATION});
+    answer.outcome = StoreSearchAnswer::Outcome::MappingRequested;
 }
 
-int StoreLinkDriver::LinkAgencyStore(const std::string& agencyName, const std::string& bizNo) {
-    const std::optional<StoreFamily> family = StoreFamilyOf(agencyName);
-    // Only a search of the same agency fills a list; without a candidate (a choice dialog left
-    // with none) there is nothing to ask about.
-    if (!family || FamilyListSize(family->family) == 0) return 0;
-    const AgencyFamily f = family->family;
-    const auto storeCodeLine = [](const std::string& code) { return "StoreCode : " + code; };
+}  // namespace
+
+StoreSearchAnswer RunStoreSearch(const StoreSearchRequest& request) {
+    StoreSearchAnswer answer;
+    const std::string number = StoreSearchNumber(request.bizNo);
+    const std::optional<StoreFamily> family = StoreFamilyOf(request.agencyName);
+    if (!family)
+        RequestMapping(request, number, answer);
+    else
+        SearchFamily(*family, request.agencyName, number, answer);
+    return answer;
+}
+
+// ---- The link ----------------------------------------------------------------------------------
+
+namespace {
+
+// The code the family links its first candidate under: Moacall's own, else the proposed one.
+std::string LinkCodeOf(AgencyFamily family, const StoreCandidates& c) {
+    switch (family) {
+        case AgencyFamily::Moacall:
+            return c.moacall.begin()->second.field[moacall_row::arr_moacall_code];
+        case AgencyFamily::Daligo:
+            return c.daligo.begin()->second.field[daligo_row::link_code];
+        case AgencyFamily::Roadvoy:
+            return c.roadvoy.begin()->second.link_code;
+        case AgencyFamily::CombineNet:
+            return c.combineNet.begin()->second.field[combinenet_row::link_code];
+        case AgencyFamily::Beyond:
+            return c.beyond.begin()->second.link_code;
+        case AgencyFamily::Saenggakdaero:
+            return c.saenggakdaero.begin()->second.field[saenggakdaero_row::link_code];
+        default:  // Delion, the relay, MannaPlanet
+            return c.shared.begin()->second.pos_store_code;
+    }
+}
+
+// One family's link of its first candidate: link(client, outcome) asks the agency, record()
+// gives what the platform records, line() the failure line's store code.
+template <class Linking, class Link, class Record, class Line>
+StoreLinkAnswer RunLink(const StoreLinkRequest& request, Link link, Record record, Line line) {
+    StoreLinkAnswer answer;
+    const AgencyFamily family = request.family.family;
+    const std::shared_ptr<Linking> client = FindAgencyClient<Linking>(family);
+    if (!client) {
+        answer.boxes.push_back(MissingClient(family, request.agencyName, true));
+        return answer;
+    }
+    AgencyResultText outcome;
+    const int result = link(*client, outcome);
+    if (result != 0) {
+        // The agency refused: nothing is linked, so the page must not save the code.
+        LogPrint('e', "%s Link fail.[%04d]: %s. %s", TextsOf(family).linkWord, result,
+                 outcome.message.c_str(), line().c_str());
+        answer.boxes.push_back(
+            {FailureBoxText(outcome.message, "매장 연동", result), "경고", MB_OK | MB_ICONWARNING});
+        return answer;
+    }
+    StoreMappingAddRequest add = record();
+    add.agency_name = request.agencyName;
+    add.link_code = request.linkCode;
+    DlvyStoreMappingAdd(add);
+    answer.boxes.push_back({"API 연동 되었습니다.\n연동코드 : " + request.linkCode, "확인"});
+    answer.linkCode = request.linkCode;
+    answer.linked = true;
+    return answer;
+}
+
+std::string StoreCodeLine(const std::string& code) {
+    return "StoreCode : " + code;
+}
+
+}  // namespace
+
+StoreLinkBox StoreLinkRequest::Question() const {
+    return {"해당 매장을 연동하시겠습니까?\n연동코드 : " + linkCode, "연동", MB_YESNO};
+}
+
+StoreLinkAnswer RunStoreLink(const StoreLinkRequest& request) {
+    const AgencyFamily f = request.family.family;
+    const int index = request.family.index;
+    const std::string& bizNo = request.bizNo;
+    const std::string& linkCode = request.linkCode;
+    const StoreCandidates& c = request.candidates;
+    if (c.Size(f) == 0) return {};
 
     switch (f) {
         case AgencyFamily::Moacall: {
             using namespace moacall_row;
-            const StoreSearchRecord row = m_listMoacallStore.begin()->second;
-            const std::string& moacallCode = row.field[arr_moacall_code];
+            const StoreSearchRecord& row = c.moacall.begin()->second;
             // The store code the agency keeps for this program's side: the time and the
             // branch's initials; the agency may answer another.
             std::string storeCode =
                 WithoutChar(dispatch::NowDigits14() + Initials(row.field[arr_branch_name], 6), ' ');
             return RunLink<MoacallStoreLinking>(
-                f, agencyName, moacallCode,
-                [&](MoacallStoreLinking& c, AgencyResultText& r) {
-                    return c.StoreLink(storeCode, moacallCode, r);
+                request,
+                [&](MoacallStoreLinking& client, AgencyResultText& r) {
+                    return client.StoreLink(storeCode, linkCode, r);
                 },
                 [&] {
                     StoreMappingAddRequest add;
@@ -448,17 +569,15 @@ int StoreLinkDriver::LinkAgencyStore(const std::string& agencyName, const std::s
                     add.store_biz_no = bizNo;
                     return add;
                 },
-                [&] { return storeCodeLine(storeCode) + ", LinkCode : " + moacallCode; });
+                [&] { return StoreCodeLine(storeCode) + ", LinkCode : " + linkCode; });
         }
         case AgencyFamily::Daligo: {
             using namespace daligo_row;
-            const CombineNetStoreInfo row = m_listDaligoStore.begin()->second;
-            m_daligoBrand = family->index;
+            const CombineNetStoreInfo& row = c.daligo.begin()->second;
             return RunLink<DaligoStoreLinking>(
-                f, agencyName, row.field[link_code],
-                [&](DaligoStoreLinking& c, AgencyResultText& r) {
-                    return c.StoreLink(m_daligoBrand, bizNo, row.field[store_num],
-                                       row.field[link_code], r);
+                request,
+                [&](DaligoStoreLinking& client, AgencyResultText& r) {
+                    return client.StoreLink(index, bizNo, row.field[store_num], linkCode, r);
                 },
                 [&] {
                     StoreMappingAddRequest add;
@@ -469,14 +588,14 @@ int StoreLinkDriver::LinkAgencyStore(const std::string& agencyName, const std::s
                     add.store_biz_no = bizNo;
                     return add;
                 },
-                [&] { return storeCodeLine(row.field[store_num]); });
+                [&] { return StoreCodeLine(row.field[store_num]); });
         }
         case AgencyFamily::Roadvoy: {
-            const RoadvoyStoreRecord row = m_listRoadvoyStore.begin()->second;
+            const RoadvoyStoreRecord& row = c.roadvoy.begin()->second;
             return RunLink<RoadvoyStoreLinking>(
-                f, agencyName, row.link_code,
-                [&](RoadvoyStoreLinking& c, AgencyResultText& r) {
-                    return c.StoreLink(row.team_code, row.link_code, r);
+                request,
+                [&](RoadvoyStoreLinking& client, AgencyResultText& r) {
+                    return client.StoreLink(row.team_code, linkCode, r);
                 },
                 [&] {
                     StoreMappingAddRequest add;
@@ -488,17 +607,15 @@ int StoreLinkDriver::LinkAgencyStore(const std::string& agencyName, const std::s
                     add.store_biz_no = bizNo;
                     return add;
                 },
-                [&] { return storeCodeLine(row.team_code); });
+                [&] { return StoreCodeLine(row.team_code); });
         }
         case AgencyFamily::CombineNet: {
             using namespace combinenet_row;
-            const CombineNetStoreInfo row = m_listCombineNetStore.begin()->second;
-            m_combineNetBrand = family->index;
+            const CombineNetStoreInfo& row = c.combineNet.begin()->second;
             return RunLink<CombineNetStoreLinking>(
-                f, agencyName, row.field[link_code],
-                [&](CombineNetStoreLinking& c, AgencyResultText& r) {
-                    return c.StoreLink(m_combineNetBrand, row.field[storeCode],
-                                       row.field[link_code], r);
+                request,
+                [&](CombineNetStoreLinking& client, AgencyResultText& r) {
+                    return client.StoreLink(index, row.field[storeCode], linkCode, r);
                 },
                 [&] {
                     StoreMappingAddRequest add;
@@ -510,15 +627,14 @@ int StoreLinkDriver::LinkAgencyStore(const std::string& agencyName, const std::s
                     add.store_biz_no = bizNo;
                     return add;
                 },
-                [&] { return storeCodeLine(row.field[storeCode]); });
+                [&] { return StoreCodeLine(row.field[storeCode]); });
         }
         case AgencyFamily::Beyond: {
-            const BeyondStoreInfo row = m_listBeyondStore.begin()->second;
-            m_beyondBrand = family->index;
+            const BeyondStoreInfo& row = c.beyond.begin()->second;
             return RunLink<BeyondStoreLinking>(
-                f, agencyName, row.link_code,
-                [&](BeyondStoreLinking& c, AgencyResultText& r) {
-                    return c.StoreLink(m_beyondBrand, row.store_code, row.link_code, true, r);
+                request,
+                [&](BeyondStoreLinking& client, AgencyResultText& r) {
+                    return client.StoreLink(index, row.store_code, linkCode, true, r);
                 },
                 [&] {
                     StoreMappingAddRequest add;
@@ -530,16 +646,15 @@ int StoreLinkDriver::LinkAgencyStore(const std::string& agencyName, const std::s
                     add.store_biz_no = bizNo;
                     return add;
                 },
-                [&] { return storeCodeLine(row.store_code); });
+                [&] { return StoreCodeLine(row.store_code); });
         }
         case AgencyFamily::Saenggakdaero: {
             using namespace saenggakdaero_row;
-            const StoreSearchRecord row = m_listSaenggakdaeroStore.begin()->second;
+            const StoreSearchRecord& row = c.saenggakdaero.begin()->second;
             return RunLink<SaenggakdaeroStoreLinking>(
-                f, agencyName, row.field[link_code],
-                [&](SaenggakdaeroStoreLinking& c, AgencyResultText& r) {
-                    return c.StoreLink(row.field[CCCODE], row.field[SHOP_CD], row.field[link_code],
-                                       r);
+                request,
+                [&](SaenggakdaeroStoreLinking& client, AgencyResultText& r) {
+                    return client.StoreLink(row.field[CCCODE], row.field[SHOP_CD], linkCode, r);
                 },
                 [&] {
                     StoreMappingAddRequest add;
@@ -552,12 +667,12 @@ int StoreLinkDriver::LinkAgencyStore(const std::string& agencyName, const std::s
                     add.store_biz_no = bizNo;
                     return add;
                 },
-                [&] { return storeCodeLine(row.field[SHOP_CD]); });
+                [&] { return StoreCodeLine(row.field[SHOP_CD]); });
         }
         case AgencyFamily::Delion:
         case AgencyFamily::VorlanDlvy:
         case AgencyFamily::MannaPlanet: {
-            const AgencyStoreInfo row = m_listAgencyStore.begin()->second;
+            const AgencyStoreInfo& row = c.shared.begin()->second;
             // These three record the business number the agency holds for the store.
             const auto record = [&] {
                 StoreMappingAddRequest add;
@@ -570,125 +685,85 @@ int StoreLinkDriver::LinkAgencyStore(const std::string& agencyName, const std::s
                 add.store_biz_no = row.biz_no;
                 return add;
             };
-            const auto line = [&] { return storeCodeLine(row.store_code); };
+            const auto line = [&] { return StoreCodeLine(row.store_code); };
             if (f == AgencyFamily::Delion)
                 return RunLink<DelionStoreLinking>(
-                    f, agencyName, row.pos_store_code,
-                    [&](DelionStoreLinking& c, AgencyResultText& r) {
-                        return c.StoreLink(row.store_code, row.pos_store_code, r);
+                    request,
+                    [&](DelionStoreLinking& client, AgencyResultText& r) {
+                        return client.StoreLink(row.store_code, linkCode, r);
                     },
                     record, line);
+            // The relay links on the server its search went to: the agency name gives both.
             if (f == AgencyFamily::VorlanDlvy)
                 return RunLink<VorlanDlvyStoreLinking>(
-                    f, agencyName, row.pos_store_code,
-                    [&](VorlanDlvyStoreLinking& c, AgencyResultText& r) {
-                        return c.StoreLink(m_vorlanServer, row.spare1, row.store_code,
-                                           row.pos_store_code, r);
+                    request,
+                    [&](VorlanDlvyStoreLinking& client, AgencyResultText& r) {
+                        return client.StoreLink(index, row.spare1, row.store_code, linkCode, r);
                     },
                     record, line);
             return RunLink<MannaPlanetStoreLinking>(
-                f, agencyName, row.pos_store_code,
-                [&](MannaPlanetStoreLinking& c, AgencyResultText& r) {
-                    return c.StoreLink(row.store_code, "", row.pos_store_code, r);
+                request,
+                [&](MannaPlanetStoreLinking& client, AgencyResultText& r) {
+                    return client.StoreLink(row.store_code, "", linkCode, r);
                 },
                 record, line);
         }
         default:
-            return 0;
+            return {};
     }
 }
 
-template <class Linking, class Link, class Record, class Line>
-int StoreLinkDriver::RunLink(AgencyFamily family, const std::string& agencyName,
-                             const std::string& linkCode, Link link, Record record, Line line) {
-    const std::shared_ptr<Linking> client = FindAgencyClient<Linking>(family);
-    if (!client) {
-        ReportMissingClient(family, agencyName, true);
-        ClearFamilyList(family);
-        return 0;
+// ---- The page's side ---------------------------------------------------------------------------
+
+StoreSearchStart StoreLinkDriver::PrepareSearch(const StoreLinkPageCopy& page) {
+    m_candidates = {};
+    StoreSearchStart start;
+    const std::string agency = dispatch::Trimmed(page.agencyName);
+    if (agency.empty()) {
+        start.refusal.text = "배달대행을 선택해주세요.";
+        return start;
     }
-    if (ShowMessage("해당 매장을 연동하시겠습니까?\n연동코드 : " + linkCode, MB_YESNO, "연동") !=
-        IDYES) {
-        ClearFamilyList(family);
-        return 0;
+    const std::string storeName = dispatch::Trimmed(page.storeName);
+    if (storeName.empty()) {
+        start.refusal.text = "가맹점상호를 선택해주세요.";
+        return start;
     }
-    AgencyResultText outcome;
-    const int result = link(*client, outcome);
-    if (result != 0) {
-        // The agency refused: nothing is linked, so the page must not save the code.
-        LogPrint('e', "%s Link fail.[%04d]: %s. %s", TextsOf(family).linkWord, result,
-                 outcome.message.c_str(), line().c_str());
-        ShowMessage(FailureBoxText(outcome.message, "매장 연동", result), MB_OK | MB_ICONWARNING,
-                    "경고");
-        ClearFamilyList(family);
-        return 0;
+    const auto store = std::find_if(page.stores.begin(), page.stores.end(),
+                                    [&](const CompanyRecord& s) { return s.comp_nm == storeName; });
+    if (store == page.stores.end()) {
+        start.refusal.text = "일치하는 사업자 정보가 없습니다.";
+        return start;
     }
-    StoreMappingAddRequest add = record();
-    add.agency_name = agencyName;
-    add.link_code = linkCode;
-    ClearFamilyList(family);
-    DlvyStoreMappingAdd(add);
-    ShowMessage("API 연동 되었습니다.\n연동코드 : " + linkCode, MB_OK, "확인");
-    if (!linkCode.empty()) m_page.SetLinkCode(linkCode);
-    return 1;
+    if (store->biz_no.empty()) {
+        start.refusal.text = "사업자 정보가 없습니다.";
+        return start;
+    }
+    start.request = StoreSearchRequest{agency, store->biz_no, *store};
+    return start;
 }
 
-bool StoreLinkDriver::HoldsChoice() const {
-    return m_listMoacallStore.size() > 1 || m_listDaligoStore.size() > 1 ||
-           m_listRoadvoyStore.size() > 1 || m_listCombineNetStore.size() > 1 ||
-           m_listBeyondStore.size() > 1 || m_listSaenggakdaeroStore.size() > 1 ||
-           m_listAgencyStore.size() > 1;
+void StoreLinkDriver::TakeSearch(StoreSearchAnswer& answer) {
+    m_candidates = std::move(answer.candidates);
+    if (answer.outcome == StoreSearchAnswer::Outcome::MappingRequested) m_mappingRequested = 1;
 }
 
-void StoreLinkDriver::ClearFamilyList(AgencyFamily family) {
-    switch (family) {
-        case AgencyFamily::Moacall:
-            m_listMoacallStore.clear();
-            break;
-        case AgencyFamily::Daligo:
-            m_listDaligoStore.clear();
-            break;
-        case AgencyFamily::Roadvoy:
-            m_listRoadvoyStore.clear();
-            break;
-        case AgencyFamily::CombineNet:
-            m_listCombineNetStore.clear();
-            break;
-        case AgencyFamily::Beyond:
-            m_listBeyondStore.clear();
-            break;
-        case AgencyFamily::Saenggakdaero:
-            m_listSaenggakdaeroStore.clear();
-            break;
-        case AgencyFamily::Delion:
-        case AgencyFamily::VorlanDlvy:
-        case AgencyFamily::MannaPlanet:
-            m_listAgencyStore.clear();
-            break;
-        default:
-            break;
+StoreLinkStart StoreLinkDriver::PrepareLink(const std::string& agencyName,
+                                            const std::string& bizNo) {
+    StoreLinkStart start;
+    const std::optional<StoreFamily> family = StoreFamilyOf(agencyName);
+    // Only a search of the same agency fills a list; without a candidate (a choice dialog left
+    // with none) there is nothing to ask about.
+    if (!family || m_candidates.Size(family->family) == 0) return start;
+    StoreLinkRequest request{agencyName, bizNo, *family, {}, {}};
+    // The family's candidates go with the request: the link step empties the list whatever
+    // the owner answers and whatever the agency says.
+    std::swap(request.candidates, m_candidates);
+    m_candidates = {};
+    if (!HasStoreClient(family->family)) {
+        start.refusal = MissingClient(family->family, agencyName, true);
+        return start;
     }
-}
-
-std::size_t StoreLinkDriver::FamilyListSize(AgencyFamily family) const {
-    switch (family) {
-        case AgencyFamily::Moacall:
-            return m_listMoacallStore.size();
-        case AgencyFamily::Daligo:
-            return m_listDaligoStore.size();
-        case AgencyFamily::Roadvoy:
-            return m_listRoadvoyStore.size();
-        case AgencyFamily::CombineNet:
-            return m_listCombineNetStore.size();
-        case AgencyFamily::Beyond:
-            return m_listBeyondStore.size();
-        case AgencyFamily::Saenggakdaero:
-            return m_listSaenggakdaeroStore.size();
-        case AgencyFamily::Delion:
-        case AgencyFamily::VorlanDlvy:
-        case AgencyFamily::MannaPlanet:
-            return m_listAgencyStore.size();
-        default:
-            return 0;
-    }
+    request.linkCode = LinkCodeOf(family->family, request.candidates);
+    start.request = std::move(request);
+    return start;
 }

@@ -1,8 +1,10 @@
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/prompter.h"
 #include "core/settings_records.h"
 #include "dispatch/agency_clients.h"
 #include "dispatch/store_linking.h"
@@ -10,31 +12,37 @@
 // The code issue of the delivery-agency page ("코드발행"): find the store at the agency by its
 // business number, propose a link code for every store found, and link the one the owner keeps,
 // recording the mapping on the platform server; an agency without a store search of its own
-// gets a mapping request at the platform instead. The page drives it:
+// gets a mapping request at the platform instead.
 //
-//   StoreLinkDriver driver(page);      // a member of the page, as long as the page
-//   driver.ClearMappingRequested();
-//   if (driver.SearchAgencyStore(agency, bizNo) == 0) ...           // its boxes were shown
-//   else if (driver.MappingRequested()) ...                         // save the link as "R"
-//   else if (!driver.HoldsChoice() || choice dialog ends with IDOK)
-//       if (driver.LinkAgencyStore(agency, bizNo) == 1) ...         // save the link as "L"
+// The exchanges wait for the agency and the platform server, so they run beside the window on
+// owned copies and give back plain answers; the window's thread holds the candidate lists and
+// shows every box, the choice dialog and the question, in the order the answers list them.
+// The page drives it step by step:
 //
-// Both operations wait for the agency and the platform server: the page runs them on a worker,
-// never on the window's thread. They show their boxes through the Prompter and reach the page
-// only through StoreLinkPage; the choice dialog reads and trims the candidate lists on the
-// window's thread between the two. One operation at a time: the driver takes no lock.
+//   StoreSearchStart start = driver.PrepareSearch(copy);     // window: the page's checks
+//   StoreSearchAnswer found = RunStoreSearch(*start.request);  // worker
+//   driver.TakeSearch(found);                                // window: show found.boxes, then
+//       Found: the choice dialog when HoldsChoice(), then
+//           StoreLinkStart link = driver.PrepareLink(agency, bizNo);  // window: ask the question
+//           StoreLinkAnswer linked = RunStoreLink(*link.request);    // worker
+//           window: show linked.boxes, take linked.linkCode, save the link as "L"
+//       MappingRequested: save the link as "R"; NothingFound with p2p: save it as "P2P"
+//
+// Nothing here includes the GUI: the boxes are texts, and no step asks one itself.
 
-// What the driver reads of the page and writes into it, called on the thread the driver runs
-// on: the page answers from the window's thread (CallOnThreadOf) or from a copy it took
-// before it started the worker.
-class StoreLinkPage {
-  public:
-    virtual ~StoreLinkPage() = default;
-    virtual std::string AgencyName() = 0;  // the agency box, as shown
-    virtual std::string StoreName() = 0;   // the store box, as shown
+// A box the page shows: caption "" is the program's name.
+struct StoreLinkBox {
+    std::string text;
+    std::string caption;
+    unsigned type = MB_OK;
+};
+
+// The page as the search reads it, copied on the window's thread.
+struct StoreLinkPageCopy {
+    std::string agencyName;  // the agency box, as shown
+    std::string storeName;   // the store box, as shown
     // The stores of the account (the main window's list, copied under its lock).
-    virtual std::vector<CompanyRecord> Stores() = 0;
-    virtual void SetLinkCode(const std::string& linkCode) = 0;
+    std::vector<CompanyRecord> stores;
 };
 
 // The family whose store search serves an agency name, with the brand index the family's
@@ -54,66 +62,121 @@ std::optional<StoreFamily> StoreFamilyOf(const std::string& agencyName);
 std::string ProposedLinkCode(const std::string& name, int syllableLimit, const std::string& code,
                              int limit);
 
+// The candidate lists of the families; the relay, Delion and MannaPlanet share one.
+struct StoreCandidates {
+    CandidateList<StoreSearchRecord> moacall;
+    CandidateList<CombineNetStoreInfo> daligo;
+    CandidateList<RoadvoyStoreRecord> roadvoy;
+    CandidateList<CombineNetStoreInfo> combineNet;
+    CandidateList<BeyondStoreInfo> beyond;
+    CandidateList<StoreSearchRecord> saenggakdaero;
+    AgencyStoreList shared;
+
+    void Clear(AgencyFamily family);
+    std::size_t Size(AgencyFamily family) const;
+    // A list holds more than one candidate: the owner chooses (CManageDeliveryMapLinkDlg).
+    bool HoldsChoice() const;
+};
+
+// ---- The search ------------------------------------------------------------------------------
+
+// A search ready to go out, with everything it needs.
+struct StoreSearchRequest {
+    std::string agencyName;  // the agency box trimmed
+    std::string bizNo;       // the store's business number as stored
+    CompanyRecord store;     // the store of that name
+};
+
+struct StoreSearchStart {
+    std::optional<StoreSearchRequest> request;
+    StoreLinkBox refusal;  // without a request: why not
+};
+
+struct StoreSearchAnswer {
+    enum class Outcome {
+        Failed,            // its box says what failed
+        Found,             // candidates, with their proposed codes
+        MappingRequested,  // the platform arranges the mapping
+        NothingFound,      // the search went through and found no store: the warning
+    };
+    Outcome outcome = Outcome::Failed;
+    // Shown in this order, every one before anything else happens.
+    std::vector<StoreLinkBox> boxes;
+    // The platform's code of a mapping request, for the page's link-code box (shown first).
+    std::string linkCode;
+    // Nothing found at Saenggakdaero: the page links the store simply ("P2P").
+    bool p2p = false;
+    StoreCandidates candidates;
+};
+
+// Beside the window: the family's search, or the mapping request. Logs as the exchanges go.
+StoreSearchAnswer RunStoreSearch(const StoreSearchRequest& request);
+
+// ---- The link --------------------------------------------------------------------------------
+
+// A link ready to go out once the owner agreed: the family's first candidate under its code.
+struct StoreLinkRequest {
+    std::string agencyName;  // as the search had it
+    std::string bizNo;       // as stored
+    StoreFamily family;
+    std::string linkCode;
+    StoreCandidates candidates;  // the family's list; its first row is linked
+
+    // "해당 매장을 연동하시겠습니까?…": the owner's Yes sends the link.
+    StoreLinkBox Question() const;
+};
+
+struct StoreLinkStart {
+    std::optional<StoreLinkRequest> request;
+    // Without a request: why not (no text: there was no candidate, nothing to say).
+    StoreLinkBox refusal;
+};
+
+struct StoreLinkAnswer {
+    bool linked = false;
+    std::vector<StoreLinkBox> boxes;  // shown in this order
+    std::string linkCode;             // for the page's link-code box, after the boxes
+};
+
+// Beside the window: the link at the agency and, once it went through, the mapping recorded on
+// the platform.
+StoreLinkAnswer RunStoreLink(const StoreLinkRequest& request);
+
+// ---- The page's side ---------------------------------------------------------------------------
+
+// What the page keeps between the steps, on the window's thread: the candidate lists the choice
+// dialog trims and the mapping-requested flag. A member of the page, as long as the page.
 class StoreLinkDriver {
   public:
-    explicit StoreLinkDriver(StoreLinkPage& page) : m_page(page) {}
+    StoreLinkDriver() = default;
     StoreLinkDriver(const StoreLinkDriver&) = delete;
     StoreLinkDriver& operator=(const StoreLinkDriver&) = delete;
 
-    // Checks the page's agency and store and the store's business number, then searches the
-    // agency's family for the store (the candidates with their proposed link codes), or for an
-    // agency without a family asks the platform for a mapping. agencyName receives the agency
-    // box trimmed, bizNo the store's business number as stored. 1 when candidates were found
-    // or the mapping was requested; 0 after the box that says why not.
-    int SearchAgencyStore(std::string& agencyName, std::string& bizNo);
-    // Asks whether to link the family's first candidate under its link code and links it at
-    // the agency, records the mapping at the platform and writes the link code into the page.
-    // 1 when linked; 0 when declined, failed or without a candidate. The family's candidates
-    // are gone afterwards, whatever the outcome.
-    int LinkAgencyStore(const std::string& agencyName, const std::string& bizNo);
+    // Checks the page's agency and store and the store's business number, each with its box,
+    // before anything goes out; every candidate list is emptied.
+    StoreSearchStart PrepareSearch(const StoreLinkPageCopy& page);
+    // Takes the search's candidates in and notes a mapping request.
+    void TakeSearch(StoreSearchAnswer& answer);
+    // The family's first candidate under its link code, ready for the question; the family's
+    // candidates leave the list whatever comes next. None without a candidate (a choice dialog
+    // left with none), or with a box when the family's store client is not installed.
+    StoreLinkStart PrepareLink(const std::string& agencyName, const std::string& bizNo);
 
     // Set by a search that sent a mapping request; the page clears it before each search.
     bool MappingRequested() const { return m_mappingRequested != 0; }
     void ClearMappingRequested() { m_mappingRequested = 0; }
-    // A list holds more than one candidate: the owner chooses (CManageDeliveryMapLinkDlg).
-    bool HoldsChoice() const;
+    bool HoldsChoice() const { return m_candidates.HoldsChoice(); }
 
-    // The candidate lists, for the choice dialog; the relay, Delion and MannaPlanet share one.
-    CandidateList<StoreSearchRecord>& MoacallStores() { return m_listMoacallStore; }
-    CandidateList<CombineNetStoreInfo>& DaligoStores() { return m_listDaligoStore; }
-    CandidateList<RoadvoyStoreRecord>& RoadvoyStores() { return m_listRoadvoyStore; }
-    CandidateList<CombineNetStoreInfo>& CombineNetStores() { return m_listCombineNetStore; }
-    CandidateList<BeyondStoreInfo>& BeyondStores() { return m_listBeyondStore; }
-    CandidateList<StoreSearchRecord>& SaenggakdaeroStores() { return m_listSaenggakdaeroStore; }
-    AgencyStoreList& AgencyStores() { return m_listAgencyStore; }
+    // The candidate lists, for the choice dialog.
+    CandidateList<StoreSearchRecord>& MoacallStores() { return m_candidates.moacall; }
+    CandidateList<CombineNetStoreInfo>& DaligoStores() { return m_candidates.daligo; }
+    CandidateList<RoadvoyStoreRecord>& RoadvoyStores() { return m_candidates.roadvoy; }
+    CandidateList<CombineNetStoreInfo>& CombineNetStores() { return m_candidates.combineNet; }
+    CandidateList<BeyondStoreInfo>& BeyondStores() { return m_candidates.beyond; }
+    CandidateList<StoreSearchRecord>& SaenggakdaeroStores() { return m_candidates.saenggakdaero; }
+    AgencyStoreList& AgencyStores() { return m_candidates.shared; }
 
   private:
-    // The family's search; none when its store client is not installed.
-    std::optional<int> SearchFamily(const StoreFamily& family, const std::string& agencyName,
-                                    const std::string& number, AgencyResultText& outcome);
-    // One family's link of its first candidate under linkCode: link(client, outcome) asks the
-    // agency, record() gives what the platform records, line() the failure line's store code.
-    template <class Linking, class Link, class Record, class Line>
-    int RunLink(AgencyFamily family, const std::string& agencyName, const std::string& linkCode,
-                Link link, Record record, Line line);
-    int RequestMapping(const std::string& agencyName, const std::string& number,
-                       const CompanyRecord& store);
-    void ClearFamilyList(AgencyFamily family);
-    std::size_t FamilyListSize(AgencyFamily family) const;
-
-    StoreLinkPage& m_page;
-    CandidateList<StoreSearchRecord> m_listMoacallStore;
-    CandidateList<CombineNetStoreInfo> m_listDaligoStore;
-    CandidateList<RoadvoyStoreRecord> m_listRoadvoyStore;
-    CandidateList<CombineNetStoreInfo> m_listCombineNetStore;
-    CandidateList<BeyondStoreInfo> m_listBeyondStore;
-    CandidateList<StoreSearchRecord> m_listSaenggakdaeroStore;
-    AgencyStoreList m_listAgencyStore;
-    int m_daligoBrand = 0;
-    int m_combineNetBrand = 0;
-    int m_beyondBrand = 0;
-    // The relay client's server, as the search chose it: the relay is reached through the
-    // registry (its client lives above this layer), and the link goes to the same server.
-    int m_vorlanServer = -1;
+    StoreCandidates m_candidates;
     int m_mappingRequested = 0;
 };

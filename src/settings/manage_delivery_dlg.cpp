@@ -1,5 +1,6 @@
 #include "settings/manage_delivery_dlg.h"
 
+#include <QApplication>
 #include <mutex>
 
 #include "controls/font.h"
@@ -400,21 +401,48 @@ void CManageDeliveryDlg::OnBnClickedSave() {
 
 // ---- 코드발행 --------------------------------------------------------------------------------
 
-void CManageDeliveryDlg::TakeLinkView() {
-    m_linkView.agencyName = S(m_comboAgency.currentText());
-    m_linkView.storeName = S(m_comboStore.currentText());
-    m_linkView.linkCode.clear();
-    m_linkView.stores.clear();
+namespace {
+
+int ShowBox(const StoreLinkBox& box) {
+    return ShowMessage(box.text, box.type, box.caption);
+}
+
+// An answer's boxes in their order; false once the program is ending, after which nothing more
+// is shown or done.
+bool ShowBoxes(const std::vector<StoreLinkBox>& boxes) {
+    for (const StoreLinkBox& box : boxes) {
+        if (ProgramEnding()) return false;
+        ShowBox(box);
+    }
+    return !ProgramEnding();
+}
+
+// The choice dialog or the question waits for the owner between the exchanges, while the
+// window stays held: the dialog takes input all the same (a window of its own, which the hold
+// reaches when it was made before the hold began), and the usual cursor shows over it, not the
+// wait cursor.
+class OwnerAnswers {
+  public:
+    explicit OwnerAnswers(QWidget* dialog = nullptr) {
+        if (dialog) dialog->setEnabled(true);
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~OwnerAnswers() { QApplication::restoreOverrideCursor(); }
+    OwnerAnswers(const OwnerAnswers&) = delete;
+    OwnerAnswers& operator=(const OwnerAnswers&) = delete;
+};
+
+}  // namespace
+
+StoreLinkPageCopy CManageDeliveryDlg::LinkPageCopy() {
+    StoreLinkPageCopy copy;
+    copy.agencyName = S(m_comboAgency.currentText());
+    copy.storeName = S(m_comboStore.currentText());
     std::lock_guard lock(g_csCompanyList);
     if (m_pListCompany)
         for (const auto& store : *m_pListCompany)
-            if (store) m_linkView.stores.push_back(*store);
-}
-
-int CManageDeliveryDlg::RunLinkStep(const std::function<int()>& step) {
-    // FIXME(waits): the store search and link become steps with posted answers.
-    BusyHold busy(window());
-    return step();
+            if (store) copy.stores.push_back(*store);
+    return copy;
 }
 
 void CManageDeliveryDlg::OnBnClickedIssueCode() {
@@ -426,36 +454,87 @@ void CManageDeliveryDlg::OnBnClickedIssueCode() {
     }
     if (ShowMessage("타 포스프로그램과 연동되어 있는 경우, Zentoba와 연동이 되지않거나 기존 "
                     "연동이 해제될 수 있으니 반드시 사용중인 배달대행사에 문의후 진행 바랍니다.",
-                    MB_YESNO | MB_ICONWARNING, "연동") != IDYES)
+                    MB_YESNO | MB_ICONWARNING, "연동") != IDYES ||
+        ProgramEnding())
         return;
+    StartStoreSearch();
+}
 
+void CManageDeliveryDlg::StartStoreSearch() {
     m_driver.ClearMappingRequested();
-    TakeLinkView();
-    std::string agencyName, bizNo;
-    const int found = RunLinkStep(
-        [this, &agencyName, &bizNo] { return m_driver.SearchAgencyStore(agencyName, bizNo); });
-    if (!m_linkView.linkCode.empty()) m_editLinkCode.setText(Q(m_linkView.linkCode));
-    if (found == 0) {
-        if (agency.find(kSaenggakdaero) != std::string::npos) OnBnClickedSave();
+    StoreSearchStart start = m_driver.PrepareSearch(LinkPageCopy());
+    if (!start.request) {
+        ShowBox(start.refusal);
         return;
     }
-    if (m_driver.MappingRequested()) {
-        OnBnClickedSave();
-        m_driver.ClearMappingRequested();
-        return;
-    }
+    // One hold from the search to the link's answer: nothing of the window is used in between,
+    // however the owner's choice and question come and go.
+    auto busy = std::make_shared<BusyHold>(window());
+    const StoreSearchRequest asked = *start.request;
+    StartExchange<StoreSearchAnswer>(
+        AnswerTarget(this), "store search for " + asked.agencyName,
+        [request = std::move(*start.request)](std::stop_token) { return RunStoreSearch(request); },
+        [this, busy, asked](StoreSearchAnswer& answer) {
+            using Outcome = StoreSearchAnswer::Outcome;
+            m_driver.TakeSearch(answer);
+            // Every way but a store found ends here, with the answer's boxes.
+            if (answer.outcome != Outcome::Found) busy->Release();
+            if (!answer.linkCode.empty()) m_editLinkCode.setText(Q(answer.linkCode));
+            if (!ShowBoxes(answer.boxes)) return;
+            switch (answer.outcome) {
+                case Outcome::Found:
+                    ChooseAndLink(asked.agencyName, asked.bizNo, busy);
+                    return;
+                case Outcome::MappingRequested:
+                    OnBnClickedSave();
+                    m_driver.ClearMappingRequested();
+                    return;
+                case Outcome::NothingFound:
+                    if (answer.p2p) OnBnClickedSave();
+                    return;
+                case Outcome::Failed:
+                    return;
+            }
+        },
+        /*holdBusy=*/false);
+}
+
+void CManageDeliveryDlg::ChooseAndLink(const std::string& agencyName, const std::string& bizNo,
+                                       const std::shared_ptr<BusyHold>& busy) {
     if (m_driver.HoldsChoice()) {
         BindMapLinkList(m_dlgMapLink, m_driver, agencyName);
-        if (m_dlgMapLink.DoModal() != IDOK) return;
+        int chosen;
+        {
+            OwnerAnswers owner(&m_dlgMapLink);
+            chosen = m_dlgMapLink.DoModal();
+        }
+        if (chosen != IDOK || ProgramEnding()) return;
     }
-    m_linkView.linkCode.clear();
-    const int linked = RunLinkStep(
-        [this, &agencyName, &bizNo] { return m_driver.LinkAgencyStore(agencyName, bizNo); });
-    if (!m_linkView.linkCode.empty()) m_editLinkCode.setText(Q(m_linkView.linkCode));
-    if (linked != 1) return;
-    m_bLinked = 1;
-    OnBnClickedSave();
-    m_driver.ClearMappingRequested();
+    StoreLinkStart start = m_driver.PrepareLink(agencyName, bizNo);
+    if (!start.request) {
+        busy->Release();
+        if (!start.refusal.text.empty()) ShowBox(start.refusal);
+        return;
+    }
+    int agreed;
+    {
+        OwnerAnswers owner;
+        agreed = ShowBox(start.request->Question());
+    }
+    if (agreed != IDYES || ProgramEnding()) return;
+    StartExchange<StoreLinkAnswer>(
+        AnswerTarget(this), "store link for " + agencyName,
+        [request = std::move(*start.request)](std::stop_token) { return RunStoreLink(request); },
+        [this, busy](StoreLinkAnswer& answer) {
+            busy->Release();
+            if (!ShowBoxes(answer.boxes)) return;
+            if (!answer.linkCode.empty()) m_editLinkCode.setText(Q(answer.linkCode));
+            if (!answer.linked) return;
+            m_bLinked = 1;
+            OnBnClickedSave();
+            m_driver.ClearMappingRequested();
+        },
+        /*holdBusy=*/false);
 }
 
 void CManageDeliveryDlg::resizeEvent(QResizeEvent* event) {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "dispatch/store_link_driver.h"
 #include "settings/manage_delivery_map_link_dlg.h"
 #include "settings/manage_page.h"
+
+class BusyHold;
 
 // "배달 대행": the stores' links to delivery agencies (s_dlvy through dlvy_view): the agency,
 // an alias, the code under which the agency knows the store and the link's state, "L" linked
@@ -27,7 +30,8 @@
 // the store at the agency by its business number, lets the owner choose among the stores found
 // and links the one chosen (StoreLinkDriver); for an agency without a store search of its own
 // it asks the platform for a mapping and saves the link as waiting. The exchanges run beside
-// the window's thread, which keeps painting meanwhile.
+// the window's thread, which keeps painting meanwhile; their answers come back to it, and the
+// boxes, the choice and the question are shown there.
 class CManageDeliveryDlg : public ManagePage {
     Q_OBJECT
   public:
@@ -66,25 +70,17 @@ class CManageDeliveryDlg : public ManagePage {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    // The page as the store linking reads it: a copy taken on the window's thread before the
-    // exchanges start, and the link code they give back.
-    struct LinkView : StoreLinkPage {
-        std::string agencyName;
-        std::string storeName;
-        std::vector<CompanyRecord> stores;
-        std::string linkCode;
-        std::string AgencyName() override { return agencyName; }
-        std::string StoreName() override { return storeName; }
-        std::vector<CompanyRecord> Stores() override { return stores; }
-        void SetLinkCode(const std::string& code) override { linkCode = code; }
-    };
-
     void OnListItemInserted();
     void ResetDetail();
-    void TakeLinkView();
-    // Runs a step of the code issue beside the window's thread; the window takes no input
-    // meanwhile.
-    int RunLinkStep(const std::function<int()>& step);
+    // The boxes and stores the store search reads, copied on the window's thread.
+    StoreLinkPageCopy LinkPageCopy();
+    // 코드발행 after the owner's go-ahead: the search beside the window, then with a store found
+    // the choice and the question here and the link beside the window again. Each answer is
+    // taken on the window's thread; the window takes no input from the search to the link's
+    // answer.
+    void StartStoreSearch();
+    void ChooseAndLink(const std::string& agencyName, const std::string& bizNo,
+                       const std::shared_ptr<BusyHold>& busy);
     void ColourRow(int row, bool requested);
     void WriteCallerMode();
 
@@ -93,8 +89,7 @@ class CManageDeliveryDlg : public ManagePage {
     int m_bDelivery = 0;
     // Set by the code issue just before it saves a link it has linked.
     int m_bLinked = 0;
-    LinkView m_linkView;
-    StoreLinkDriver m_driver{m_linkView};
+    StoreLinkDriver m_driver;
     QTimer m_timer;
 
     QCheckBox m_checkPosCalls;

@@ -6,7 +6,7 @@
 #include "agency_fixture.h"
 #include "dispatch/store_link_driver.h"
 #include "fakes/fake_platform_server.h"
-#include "support/fake_store_link_page.h"
+#include "support/store_link_steps.h"
 #include "support/test_prompter.h"
 
 namespace {
@@ -18,23 +18,19 @@ class StoreLinkRelayTest : public AgencyFixture {
     StoreLinkRelayTest() {
         folder.SetSetting("network", "connect_to", relay.ConnectTo() + "," + platform.ConnectTo());
         RegisterBuiltAgencyClients();
-        page.AddStore();
+        steps.AddStore();
     }
     ~StoreLinkRelayTest() override {
         RegisterAgencyClient(AgencyFamily::VorlanDlvy, nullptr);
         RegisterAgencyClient(AgencyFamily::CombineNet, nullptr);
     }
 
-    int Search(const std::string& agency) {
-        page.agencyName = agency;
-        return driver.SearchAgencyStore(agencyName, bizNo);
-    }
+    int Search(const std::string& agency) { return steps.Search(agency); }
 
     FakePlatformServer platform;
     TestPrompter prompter;
-    FakeStoreLinkPage page;
-    StoreLinkDriver driver{page};
-    std::string agencyName, bizNo;
+    StoreLinkSteps steps;
+    StoreLinkDriver& driver = steps.driver;
 };
 
 TEST_F(StoreLinkRelayTest, TheStoreIsFoundLinkedAndRecorded) {
@@ -47,7 +43,7 @@ TEST_F(StoreLinkRelayTest, TheStoreIsFoundLinkedAndRecorded) {
     ASSERT_EQ(driver.AgencyStores().size(), 1u);
     EXPECT_EQ(driver.AgencyStores().begin()->second.pos_store_code, "GRLYS1");
 
-    EXPECT_EQ(driver.LinkAgencyStore(agencyName, bizNo), 1);
+    EXPECT_EQ(steps.Link(), 1);
     const auto links = relay.Envelopes("SHOP_LINK");
     ASSERT_EQ(links.size(), 1u);
     EXPECT_EQ(links[0].hostRole, "relay_4_5");
@@ -58,7 +54,7 @@ TEST_F(StoreLinkRelayTest, TheStoreIsFoundLinkedAndRecorded) {
     EXPECT_EQ(prompter.Texts(),
               (std::vector<std::string>{"해당 매장을 연동하시겠습니까?\n연동코드 : GRLYS1",
                                         "API 연동 되었습니다.\n연동코드 : GRLYS1"}));
-    EXPECT_EQ(page.linkCodes, std::vector<std::string>{"GRLYS1"});
+    EXPECT_EQ(steps.linkCodes, std::vector<std::string>{"GRLYS1"});
     const auto added = platform.Envelopes(kServiceStoreMappingAdd);
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0].Member("AGENCY_NAME"), "배달대학교 강남");
@@ -67,7 +63,9 @@ TEST_F(StoreLinkRelayTest, TheStoreIsFoundLinkedAndRecorded) {
     EXPECT_EQ(added[0].Member("STORE_BIZ_NO"), "1234567890");
 }
 
-TEST_F(StoreLinkRelayTest, NothingFoundShowsTheRelaysTextsAndLinksNothing) {
+// The relay answers an empty store list as a failed search (-3): its own text is the one box,
+// and nothing is linked.
+TEST_F(StoreLinkRelayTest, NothingFoundShowsTheRelaysTextAloneAndLinksNothing) {
     relay.OnService("SHOP_LIST_SEARCH", [](const FakeRelay::Envelope& e) {
         Json::Value body;
         body["store_list"] = "[]";
@@ -76,17 +74,11 @@ TEST_F(StoreLinkRelayTest, NothingFoundShowsTheRelaysTextsAndLinksNothing) {
     EXPECT_EQ(Search("배달요"), 0);
     const std::string nothing = "조회된 정보가 없습니다.\n타 포스 연동중인 매장인지 확인해주세요.";
     const auto boxes = prompter.Boxes();
-    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, nothing);
     EXPECT_EQ(boxes[0].caption, "확인");
-    EXPECT_EQ(boxes[1].text,
-              "매장정보를 확인할 수 없습니다.\r\n다른 프로그램에 연동되어있거나 미가입 "
-              "매장입니다.\r\n다른 프로그램에 연동중인경우 대행사에 타 프로그램연동을 "
-              "해지하신후 재시도 해주시기 바랍니다.\r\n'[0000] " +
-                  nothing + "'");
-    EXPECT_EQ(boxes[1].caption, "경고");
     EXPECT_TRUE(LoggedLine('e', "배달요 store search fail.[-003]: " + nothing));
-    EXPECT_EQ(driver.LinkAgencyStore(agencyName, bizNo), 0);
+    EXPECT_EQ(steps.Link(), 0);
     EXPECT_TRUE(relay.Envelopes("SHOP_LINK").empty());
     EXPECT_TRUE(platform.Envelopes().empty());
 }
@@ -99,13 +91,13 @@ TEST_F(StoreLinkRelayTest, ALinkTheRelayLeavesUnlinkedIsNoLink) {
         return FakeRelay::Reply(e, "0000", "SUCCESS", body);
     });
     ASSERT_EQ(Search("딜버"), 1);
-    EXPECT_EQ(driver.LinkAgencyStore(agencyName, bizNo), 0);
+    EXPECT_EQ(steps.Link(), 0);
     EXPECT_EQ(relay.LastEnvelope().hostRole, "relay_6");
     EXPECT_TRUE(
         LoggedLine('e', "VorlanDlvy Link fail.[-001]: 연동이 거절되었습니다.. StoreCode : RLY-S1"));
     EXPECT_EQ(prompter.Boxes().back().text, "연동이 거절되었습니다.");
     EXPECT_EQ(prompter.Boxes().back().caption, "경고");
-    EXPECT_TRUE(page.linkCodes.empty());
+    EXPECT_TRUE(steps.linkCodes.empty());
     EXPECT_TRUE(platform.Envelopes().empty());
 }
 

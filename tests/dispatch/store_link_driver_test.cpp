@@ -15,7 +15,7 @@
 #include "dispatch_fixture.h"
 #include "fakes/fake_platform_server.h"
 #include "platform/platform_server.h"
-#include "support/fake_store_link_page.h"
+#include "support/store_link_steps.h"
 #include "support/test_prompter.h"
 
 namespace {
@@ -137,15 +137,11 @@ class StoreLinkDriverTest : public DispatchFixture {
     void SetUp() override {
         DispatchFixture::SetUp();
         folder.SetSetting("network", "connect_to", platform.ConnectTo());
-        page.AddStore();
+        steps.AddStore();
     }
 
-    int Search(const std::string& agency) {
-        page.agencyName = agency;
-        driver.ClearMappingRequested();
-        return driver.SearchAgencyStore(searchedAgency, searchedBizNo);
-    }
-    int Link() { return driver.LinkAgencyStore(searchedAgency, searchedBizNo); }
+    int Search(const std::string& agency) { return steps.Search(agency); }
+    int Link() { return steps.Link(); }
 
     bool LoggedLine(char level, const std::string& message) const {
         const char* word = level == 'e' ? "ERROR   " : level == 'i' ? "INFO    " : "DEBUG   ";
@@ -165,9 +161,11 @@ class StoreLinkDriverTest : public DispatchFixture {
 
     FakePlatformServer platform;
     TestPrompter prompter;
-    FakeStoreLinkPage page;
-    StoreLinkDriver driver{page};
-    std::string searchedAgency, searchedBizNo;
+    StoreLinkSteps steps;
+    StoreLinkPageCopy& page = steps.page;
+    StoreLinkDriver& driver = steps.driver;
+    std::string& searchedAgency = steps.agencyName;
+    std::string& searchedBizNo = steps.bizNo;
 };
 
 const char* const kMissingOther =
@@ -325,7 +323,13 @@ TEST_F(StoreLinkDriverTest, EachFamilyProposesTheLinkCodeOfItsRule) {
              EXPECT_CALL(Install<RoadvoyStores>(AgencyFamily::Roadvoy), StoreSearch(_, _, _))
                  .WillOnce(Adds<RoadvoyStoreRecord>({{"A-12", RoadvoyRow("A-12", name)}}));
          },
-         [&] { return driver.RoadvoyStores().begin()->second.link_code; }, "GNDRMBSOJCKTPHA12"},
+         [&] {
+             // The new address takes the address detail; the code keeps its hyphens.
+             EXPECT_EQ(driver.RoadvoyStores().begin()->second.new_addr, "테헤란로 12 3층");
+             EXPECT_EQ(driver.RoadvoyStores().begin()->second.team_code, "A-12");
+             return driver.RoadvoyStores().begin()->second.link_code;
+         },
+         "GNDRMBSOJCKTPHA12"},
         {"빠른배송v2 강남",
          [&] {
              EXPECT_CALL(Install<CombineNetStores>(AgencyFamily::CombineNet),
@@ -378,7 +382,6 @@ TEST_F(StoreLinkDriverTest, EachFamilyProposesTheLinkCodeOfItsRule) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.agency);
-        driver.AgencyStores().clear();  // as the link or the choice dialog leaves it
         c.install();
         EXPECT_EQ(Search(c.agency), 1);
         EXPECT_EQ(searchedAgency, c.agency);
@@ -401,10 +404,9 @@ TEST_F(StoreLinkDriverTest, EachFamilyProposesTheLinkCodeOfItsRule) {
         ++lines;
     EXPECT_EQ(lines, 7u) << log;
 
-    // Roadvoy's new address takes the address detail; MannaPlanet's code loses its hyphens
-    // in the row itself, the others keep theirs.
-    EXPECT_EQ(driver.RoadvoyStores().begin()->second.new_addr, "테헤란로 12 3층");
-    EXPECT_EQ(driver.RoadvoyStores().begin()->second.team_code, "A-12");
+    // A search leaves its own family's candidates only; MannaPlanet's code loses its hyphens
+    // in the row itself.
+    EXPECT_TRUE(driver.RoadvoyStores().empty());
     ASSERT_EQ(driver.AgencyStores().size(), 1u);
     EXPECT_EQ(driver.AgencyStores().begin()->first, "A-12");
     EXPECT_EQ(driver.AgencyStores().begin()->second.store_code, "A12");
@@ -440,8 +442,8 @@ TEST_F(StoreLinkDriverTest, ThePageIsCheckedBeforeAnyAgencyIsAsked) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);
         page.stores.clear();
-        page.AddStore("김밥천국 2호점", "999");
-        page.AddStore("김밥천국", c.bizNo);
+        steps.AddStore("김밥천국 2호점", "999");
+        steps.AddStore("김밥천국", c.bizNo);
         page.storeName = c.store;
         searchedAgency = searchedBizNo = "before";
         const std::size_t shown = Boxes().size();
@@ -481,7 +483,7 @@ TEST_F(StoreLinkDriverTest, AnAgencyWithoutStoreSearchGetsAMappingRequest) {
         EXPECT_EQ(box.caption, "알림");
         EXPECT_EQ(box.type, MB_OK | MB_ICONINFORMATION);
     }
-    EXPECT_EQ(page.linkCodes, std::vector<std::string>(5, "P-77"));
+    EXPECT_EQ(steps.linkCodes, std::vector<std::string>(5, "P-77"));
 
     // Without a store phone, name parts or detail those stay out; a reply without a code
     // leaves the page's code box as it is.
@@ -493,7 +495,7 @@ TEST_F(StoreLinkDriverTest, AnAgencyWithoutStoreSearchGetsAMappingRequest) {
     EXPECT_EQ(sent.request.body.substr(sent.request.body.find("\"body\"")),
               "\"body\": {\"AGENCY_NAME\": \"부릉\",\"STORE_ADDR\": \"역삼동 123-4 \","
               "\"STORE_NAME\": \"김밥천국\",\"STORE_BIZ_NO\": \"123\"}}");
-    EXPECT_EQ(page.linkCodes.size(), 5u);
+    EXPECT_EQ(steps.linkCodes.size(), 5u);
 
     // A request the platform refuses: its box, and the page saves nothing.
     platform.OnService(kServiceStoreMappingReq, [](const FakePlatformServer::Envelope& request) {
@@ -527,18 +529,73 @@ TEST_F(StoreLinkDriverTest, AFamilyWithoutItsStoreClientFailsWithoutAMappingRequ
     EXPECT_EQ(boxes[0].type, MB_OK | MB_ICONWARNING);
 }
 
-// A search that fails shows the family's box where it has one, drops what it found and warns:
-// the page never links a store without its code.
-TEST_F(StoreLinkDriverTest, AFailedSearchShowsItsBoxDropsItsRowsAndWarns) {
+// A failed search is one box at every family: what failed, never the warning about a store
+// the agency does not know (which sends staff to unlink other programs for a time-out). What
+// it found before it failed is dropped: the page never links a store without its code.
+TEST_F(StoreLinkDriverTest, AFailedSearchIsOneBoxAtEveryFamily) {
     struct Case {
         const char* agency;
         std::function<void()> install;
         const char* failureLine;
-        std::vector<std::string> boxes;
+        std::string box;
     };
     const std::string relayMessage =
         "조회된 정보가 없습니다.\n타 포스 연동중인 매장인지 확인해주세요.";
+    const std::string timedOut =
+        "배달대행사 매장 조회에 실패했습니다. [12002]\n네트워크 연결과 배달대행 설정을 "
+        "확인해주세요.";
     const Case cases[] = {
+        {"모아콜",
+         [&] {
+             EXPECT_CALL(Install<MoacallStores>(AgencyFamily::Moacall), StoreSearch(_, _, _))
+                 .WillOnce(Adds<StoreSearchRecord>({}, 12002, {}));
+         },
+         "Moacall store search fail.[12002]: ", timedOut},
+        // Daligo says nothing: the box says what failed.
+        {"달리고",
+         [&] {
+             EXPECT_CALL(Install<DaligoStores>(AgencyFamily::Daligo), StoreSearch(1, _, _, _))
+                 .WillOnce(Adds<CombineNetStoreInfo>({}, 12029, {}));
+         },
+         "Daligo store search fail.[12029]: ",
+         "배달대행사 매장 조회에 실패했습니다. [12029]\n네트워크 연결과 배달대행 설정을 "
+         "확인해주세요."},
+        {"로드보이",
+         [&] {
+             EXPECT_CALL(Install<RoadvoyStores>(AgencyFamily::Roadvoy), StoreSearch(_, _, _))
+                 .WillOnce(Adds<RoadvoyStoreRecord>({{"T-1", RoadvoyRow("T-1", "앞")}}, -1,
+                                                    {"-001", "매장 검색 결과를 읽지 못했습니다."}));
+         },
+         "Roadvoy store search fail.[-001]: 매장 검색 결과를 읽지 못했습니다.",
+         "매장 검색 결과를 읽지 못했습니다."},
+        {"행복배달",
+         [&] {
+             EXPECT_CALL(Install<CombineNetStores>(AgencyFamily::CombineNet),
+                         StoreSearch(1, _, _, _))
+                 .WillOnce(Adds<CombineNetStoreInfo>({}, 12002, {}));
+         },
+         "CombineNet store search fail.[12002]: ", timedOut},
+        {"비욘드딜리버리",
+         [&] {
+             EXPECT_CALL(Install<BeyondStores>(AgencyFamily::Beyond), StoreSearch(0, _, _, _))
+                 .WillOnce(Adds<BeyondStoreInfo>({}, 9, {"9", "점검중"}));
+         },
+         "Beyond store search fail.[0009]: 점검중", "점검중"},
+        // Saenggakdaero and Delion used to show no box of their own, only the warning.
+        {"생각대로",
+         [&] {
+             EXPECT_CALL(Install<SaenggakdaeroStores>(AgencyFamily::Saenggakdaero),
+                         StoreSearch(_, _, _))
+                 .WillOnce(Adds<StoreSearchRecord>({{"S-1", SaenggakdaeroRow("S-1", "앞")}}, 7,
+                                                   {"0007", "점검중"}));
+         },
+         "Sanggag store search fail.[0007]: 점검중", "점검중"},
+        {"인터딜리버리",
+         [&] {
+             EXPECT_CALL(Install<DelionStores>(AgencyFamily::Delion), StoreSearch(_, _, _))
+                 .WillOnce(Adds<AgencyStoreInfo>({}, 12002, {}));
+         },
+         "Delion store search fail.[12002]: ", timedOut},
         {"배달요",
          [&] {
              EXPECT_CALL(Install<VorlanDlvyStores>(AgencyFamily::VorlanDlvy),
@@ -547,8 +604,7 @@ TEST_F(StoreLinkDriverTest, AFailedSearchShowsItsBoxDropsItsRowsAndWarns) {
          },
          "배달요 store search fail.[-003]: 조회된 정보가 없습니다.\n타 포스 연동중인 매장인지 "
          "확인해주세요.",
-         {relayMessage, kMissingOther + ("'[0000] " + relayMessage + "'")}},
-        // Rows added before the failure are dropped with it.
+         relayMessage},
         {"만나플래닛",
          [&] {
              EXPECT_CALL(Install<MannaPlanetStores>(AgencyFamily::MannaPlanet),
@@ -557,53 +613,21 @@ TEST_F(StoreLinkDriverTest, AFailedSearchShowsItsBoxDropsItsRowsAndWarns) {
                                                  {"0000", "Parsing StoreSearch fail."}));
          },
          "만나플래닛 store search fail.[-001]: Parsing StoreSearch fail.",
-         {"Parsing StoreSearch fail.",
-          kMissingOther + std::string("'[0000] Parsing StoreSearch fail.'")}},
-        // Daligo says nothing: the box says what failed.
-        {"달리고",
-         [&] {
-             EXPECT_CALL(Install<DaligoStores>(AgencyFamily::Daligo), StoreSearch(1, _, _, _))
-                 .WillOnce(Adds<CombineNetStoreInfo>({}, 12029, {}));
-         },
-         "Daligo store search fail.[12029]: ",
-         {"배달대행사 매장 조회에 실패했습니다. [12029]\n네트워크 연결과 배달대행 설정을 "
-          "확인해주세요.",
-          kMissingOther + std::string("'[] '")}},
-        // Delion and Saenggakdaero show no box of their own.
-        {"인터딜리버리",
-         [&] {
-             EXPECT_CALL(Install<DelionStores>(AgencyFamily::Delion), StoreSearch(_, _, _))
-                 .WillOnce(Adds<AgencyStoreInfo>({}, 500, {"500", "Internal Server Error"}));
-         },
-         "Delion store search fail.[0500]: Internal Server Error",
-         {kMissingOther + std::string("'[500] Internal Server Error'")}},
-        {"생각대로",
-         [&] {
-             EXPECT_CALL(Install<SaenggakdaeroStores>(AgencyFamily::Saenggakdaero),
-                         StoreSearch(_, _, _))
-                 .WillOnce(Adds<StoreSearchRecord>({{"S-1", SaenggakdaeroRow("S-1", "앞")}}, 7,
-                                                   {"0007", "점검중"}));
-         },
-         "Sanggag store search fail.[0007]: 점검중",
-         {kMissingP2p}},
+         "Parsing StoreSearch fail."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.agency);
         c.install();
         const std::size_t shown = Boxes().size();
         EXPECT_EQ(Search(c.agency), 0);
+        EXPECT_FALSE(steps.p2p);
         EXPECT_TRUE(LoggedLine('e', c.failureLine)) << Log();
         const auto boxes = prompter.Boxes();
-        ASSERT_EQ(boxes.size(), shown + c.boxes.size());
-        for (std::size_t i = 0; i < c.boxes.size(); ++i) {
-            const TestPrompter::Shown& box = boxes[shown + i];
-            EXPECT_EQ(box.text, c.boxes[i]);
-            const bool warning = i + 1 == c.boxes.size();
-            EXPECT_EQ(box.caption, warning ? "경고" : "확인");
-            EXPECT_EQ(box.type, warning ? MB_OK | MB_ICONWARNING : MB_OK);
-        }
-        EXPECT_TRUE(driver.AgencyStores().empty());
-        EXPECT_TRUE(driver.SaenggakdaeroStores().empty());
+        ASSERT_EQ(boxes.size(), shown + 1);
+        EXPECT_EQ(boxes.back().text, c.box);
+        EXPECT_EQ(boxes.back().caption, "확인");
+        EXPECT_EQ(boxes.back().type, MB_OK);
+        EXPECT_FALSE(driver.HoldsChoice());
         // Nothing is left to link: the link asks nothing.
         EXPECT_EQ(Link(), 0);
         EXPECT_EQ(prompter.Boxes().size(), boxes.size());
@@ -611,12 +635,25 @@ TEST_F(StoreLinkDriverTest, AFailedSearchShowsItsBoxDropsItsRowsAndWarns) {
     EXPECT_TRUE(platform.Envelopes().empty());
 }
 
+// A search that went through and found nothing warns, with the agency's texts; at
+// Saenggakdaero the store is linked simply (P2P) instead.
 TEST_F(StoreLinkDriverTest, ASearchThatFindsNothingWarnsWithTheAgencysTexts) {
     EXPECT_CALL(Install<BeyondStores>(AgencyFamily::Beyond), StoreSearch(1, _, _, _))
         .WillOnce(Adds<BeyondStoreInfo>({}, 0, {"00", "검색 결과 없음"}));
     EXPECT_EQ(Search("최강배달"), 0);
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0], kMissingOther + std::string("'[00] 검색 결과 없음'"));
+    EXPECT_FALSE(steps.p2p);
+    EXPECT_CALL(Install<SaenggakdaeroStores>(AgencyFamily::Saenggakdaero), StoreSearch(_, _, _))
+        .WillOnce(Adds<StoreSearchRecord>({}, 0, {"0000", "OK"}));
+    EXPECT_EQ(Search("생각대로"), 0);
+    EXPECT_TRUE(steps.p2p);
+    const auto boxes = prompter.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, kMissingOther + std::string("'[00] 검색 결과 없음'"));
+    EXPECT_EQ(boxes[1].text, kMissingP2p);
+    for (const auto& box : boxes) {
+        EXPECT_EQ(box.caption, "경고");
+        EXPECT_EQ(box.type, MB_OK | MB_ICONWARNING);
+    }
     EXPECT_EQ(Log().find("fail"), std::string::npos);
 }
 
@@ -639,7 +676,7 @@ TEST_F(StoreLinkDriverTest, OneCandidateIsLinkedOnYesAndRecordedAtThePlatform) {
     EXPECT_EQ(boxes[0].type, MB_YESNO);
     EXPECT_EQ(boxes[1].text, "API 연동 되었습니다.\n연동코드 : A771");
     EXPECT_EQ(boxes[1].caption, "확인");
-    EXPECT_EQ(page.linkCodes, std::vector<std::string>{"A771"});
+    EXPECT_EQ(steps.linkCodes, std::vector<std::string>{"A771"});
     EXPECT_TRUE(driver.AgencyStores().empty());
 
     const auto added = Additions();
@@ -661,7 +698,7 @@ TEST_F(StoreLinkDriverTest, NoToTheQuestionEmptiesTheListAndLinksNothing) {
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0], "해당 매장을 연동하시겠습니까?\n연동코드 : HBC9");
     EXPECT_TRUE(driver.CombineNetStores().empty());
-    EXPECT_TRUE(page.linkCodes.empty());
+    EXPECT_TRUE(steps.linkCodes.empty());
     EXPECT_TRUE(Additions().empty());
 }
 
@@ -752,7 +789,7 @@ TEST_F(StoreLinkDriverTest, ARefusedLinkReturnsZeroAndLeavesTheCodeBox) {
         EXPECT_FALSE(driver.HoldsChoice());
         EXPECT_EQ(Link(), 0);  // the candidates are gone
     }
-    EXPECT_TRUE(page.linkCodes.empty());
+    EXPECT_TRUE(steps.linkCodes.empty());
     EXPECT_TRUE(Additions().empty());
 }
 
@@ -773,7 +810,7 @@ TEST_F(StoreLinkDriverTest, TheBusinessNumberIsSearchedCleanAndLinkedAsStored) {
     EXPECT_EQ(added[0].Member("STORE_NUM"), "12-3");
     EXPECT_EQ(added[0].Member("STORE_NAME"), "가나다라마바사아자차카");
     EXPECT_EQ(added[0].Member("STORE_CODE"), "");
-    EXPECT_EQ(page.linkCodes, std::vector<std::string>{"GNDRMB12-3"});
+    EXPECT_EQ(steps.linkCodes, std::vector<std::string>{"GNDRMB12-3"});
 }
 
 // Moacall links under its own code and a store code of this program's side made of the time
@@ -796,7 +833,7 @@ TEST_F(StoreLinkDriverTest, MoacallLinksItsOwnCodeUnderAStoreCodeOfTheTime) {
     ASSERT_EQ(Search("토마토딜리버리"), 1);
     EXPECT_EQ(Link(), 1);
     EXPECT_EQ(Boxes()[0], "해당 매장을 연동하시겠습니까?\n연동코드 : M-7");
-    EXPECT_EQ(page.linkCodes, std::vector<std::string>{"M-7"});
+    EXPECT_EQ(steps.linkCodes, std::vector<std::string>{"M-7"});
     const auto added = Additions();
     ASSERT_EQ(added.size(), 1u);
     const std::string body = added[0].request.body;
@@ -811,7 +848,7 @@ TEST_F(StoreLinkDriverTest, MoacallLinksItsOwnCodeUnderAStoreCodeOfTheTime) {
     EXPECT_EQ(Link(), 0);
     EXPECT_TRUE(LoggedLine(
         'e', "Moacall Link fail.[0001]: 가맹점 없음. StoreCode : MC-STORE-2, LinkCode : M-7"));
-    EXPECT_EQ(page.linkCodes.size(), 1u);
+    EXPECT_EQ(steps.linkCodes.size(), 1u);
 }
 
 TEST_F(StoreLinkDriverTest, RoadvoyAndMannaPlanetRecordWhatTheSearchMadeOfTheRow) {
@@ -836,7 +873,7 @@ TEST_F(StoreLinkDriverTest, RoadvoyAndMannaPlanetRecordWhatTheSearchMadeOfTheRow
     EXPECT_EQ(added[1].Member("STORE_CODE"), "R1");
     EXPECT_EQ(added[1].Member("OWNER_NAME"), "홍길동");
     EXPECT_EQ(added[1].Member("STORE_BIZ_NO"), "1234567890");  // the agency's
-    EXPECT_EQ(page.linkCodes, (std::vector<std::string>{"GT1", "BR1"}));
+    EXPECT_EQ(steps.linkCodes, (std::vector<std::string>{"GT1", "BR1"}));
 }
 
 TEST_F(StoreLinkDriverTest, ALinkWhoseClientIsGoneFailsWithoutAsking) {

@@ -7,12 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/cipher.h"
@@ -365,6 +368,113 @@ TEST_F(ProgramsTest, PlusEndsInOrderOnSigtermWhileTheNewOrderPopupIsOpen) {
         std::chrono::seconds(30)))
         << folder.ReadLog();
     EndPlusWithSigterm();
+}
+
+// Staff at the real Zentoba Plus: the staff plugin (tests/e2e/staff_hands) that a Plus started
+// while this lives loads, pressing 코드발행 for the agency on the delivery-agency page and
+// reporting what it sees, one line each.
+class StaffAtPlus {
+  public:
+    StaffAtPlus(std::string report, const std::string& agency) : m_report(std::move(report)) {
+        std::error_code ec;
+        fs::remove(m_report, ec);
+        Set("QT_PLUGIN_PATH", ZENTOBA_STAFF_PLUGIN_DIR);
+        Set("QT_QPA_GENERIC_PLUGINS", "zentobastaffhands");
+        Set("ZENTOBA_STAFF_AGENCY", agency);
+        Set("ZENTOBA_STAFF_REPORT", m_report);
+    }
+    ~StaffAtPlus() {
+        for (const auto& [name, value] : m_saved)
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+    }
+    StaffAtPlus(const StaffAtPlus&) = delete;
+    StaffAtPlus& operator=(const StaffAtPlus&) = delete;
+
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        const std::string text = TempProgramFolder::ReadFile(m_report);
+        for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos;
+             at = end + 1)
+            lines.push_back(text.substr(at, end - at));
+        return lines;
+    }
+    bool Reported(const std::string& line) const {
+        const auto lines = Lines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+  private:
+    void Set(const std::string& name, const std::string& value) {
+        const char* before = std::getenv(name.c_str());
+        m_saved.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+
+    std::string m_report;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+// 코드발행 waits for staff or for the agency when the desktop ends the session: Plus ends in
+// order all the same, and nothing of the code issue comes after the close. Staff's hands in the
+// program press the buttons and say which box is up; the agency holds its answer where the
+// case needs the search out. The runner's bounds are raised so that only the close can end an
+// exchange.
+TEST_F(ProgramsTest, PlusEndsInOrderOnSigtermWhileTheCodeIssueWaits) {
+    world.SaveAccount(1);
+    world.SeedUserFolder();
+    world.InstallPlus(ZENTOBA_PLUS_BINARY);
+    folder.SetSetting("network", "timeout_ms", "600000");
+    folder.SetSetting("network", "max_exchange_ms", "600000");
+    const std::string question = "box 해당 매장을 연동하시겠습니까?\\n연동코드 : BSNRD-301";
+    struct Case {
+        const char* name;
+        // The agency's answer to the store search; none: the store it knows.
+        std::function<FakeReply(const FakeDaligo::Request&)> storefind;
+        // The report line the close comes after; "": the search is at the agency.
+        std::string openBox;
+    };
+    const Case cases[] = {
+        {"the link question is open", nullptr, question},
+        {"the failed search's box is open",
+         [](const FakeDaligo::Request&) {
+             FakeReply cut;
+             cut.closeWithoutReply = true;
+             return cut;
+         },
+         "box 배달대행사 매장 조회에 실패했습니다."},
+        {"the search waits for the agency",
+         [](const FakeDaligo::Request&) { return FakeReply::Hang(); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* file : {"plus.pid", "plus.exit"}) fs::remove(folder.File(file));
+        if (c.storefind) world.daligo.OnOperation("storefind", c.storefind);
+        const std::size_t searches = world.daligo.Requests("storefind").size();
+        StaffAtPlus staff(runtimeDir + "/staff.txt", "달리고");
+        Child plus(folder.File("zentoba-plus"));
+        ASSERT_TRUE(plus.Started());
+        const auto boxUp = [&] {
+            if (c.openBox.empty()) return world.daligo.Requests("storefind").size() > searches;
+            for (const std::string& line : staff.Lines())
+                if (line.rfind(c.openBox, 0) == 0) return true;
+            return false;
+        };
+        ASSERT_TRUE(WaitUntil(boxUp, std::chrono::seconds(60)))
+            << ::testing::PrintToString(staff.Lines()) << folder.ReadLog();
+        EndPlusWithSigterm();
+        // The box that was open is the last thing of the code issue: no warning after a failed
+        // search, no link after the question.
+        std::vector<std::string> shown = staff.Lines();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.front(), "issued");
+        shown.erase(shown.begin());
+        EXPECT_EQ(shown.size(), c.openBox.empty() ? 0u : 1u) << ::testing::PrintToString(shown);
+        EXPECT_TRUE(world.daligo.Requests("storereg").empty());
+        EXPECT_TRUE(world.server.Envelopes("DLVY_STORE_MAPPING_ADD").empty());
+    }
 }
 
 // The printer is not plugged in: the order's print gives its box, naming the store, the port

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "agencies/agency_registration.h"
+#include "controls/pending_exchange.h"
 #include "core/log.h"
 #include "core/messages.h"
 #include "db/dao.h"
@@ -21,6 +22,7 @@
 #include "platform/shared_state.h"
 #include "printing/print_thread.h"
 #include "settings/manage_dlg.h"
+#include "support/gui_pump.h"
 #include "support/settings_lists.h"
 #include "support/test_prompter.h"
 
@@ -176,6 +178,8 @@ TEST_F(SandboxSettingsTest, AgenciesAreLinkedByTheCodeIssue) {
         page.OnCbnSelchangeAgency();
         Child<QLineEdit>(page, "alias").setText(alias);
         page.OnBnClickedIssueCode();
+        // The search and the link answer beside the window; the page takes them as they come.
+        ASSERT_TRUE(PumpGuiUntil([] { return PendingExchangeCount() == 0; }));
     };
     // 달리고 finds the sandbox's store by its business number and links it.
     issue("달리고", "본점");

@@ -7,8 +7,11 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <chrono>
+#include <future>
 
 #include "agencies/agency_registration.h"
+#include "controls/pending_exchange.h"
 #include "dispatch/mock_store_clients.h"
 #include "fakes/fake_daligo.h"
 #include "fakes/fake_platform_server.h"
@@ -285,6 +288,7 @@ TEST_F(IssueCodeTest, LinkedAtTheAgencyAndSaved) {
     Choose("달리고");
     Edit("alias").setText("본점");
     Page().OnBnClickedIssueCode();
+    Settle();
     ASSERT_EQ(daligo.Requests("storefind").size(), 1u);
     EXPECT_EQ(daligo.Requests("storefind")[0].Member("pno"), "1234567890");
     ASSERT_EQ(daligo.Requests("storereg").size(), 1u);
@@ -307,6 +311,7 @@ TEST_F(IssueCodeTest, MappingRequestedAndSavedWaiting) {
     Choose("바로고");
     Edit("alias").setText("역삼");
     Page().OnBnClickedIssueCode();
+    Settle();
     EXPECT_EQ(prompter.Texts(),
               (std::vector<std::string>{
                   kAskFirst,
@@ -331,6 +336,7 @@ TEST_F(IssueCodeTest, RefusedMappingSavesNothing) {
     Choose("바로고");
     Edit("alias").setText("역삼");
     Page().OnBnClickedIssueCode();
+    Settle();
     EXPECT_EQ(prompter.Texts().back(), "맵핑 코드 요청이 실패했습니다. 재시도 해주시기 바랍니다.");
     EXPECT_EQ(Sql("SELECT count(*) FROM s_dlvy;"), "3\n");
     EXPECT_EQ(mainWindow.announcements, 0);
@@ -344,6 +350,7 @@ TEST_F(IssueCodeTest, SaenggakdaeroWithoutTheStoreIsSavedAsP2P) {
     Choose("생각대로");
     Edit("alias").setText("본점");
     Page().OnBnClickedIssueCode();
+    Settle();
     EXPECT_EQ(prompter.Texts(),
               (std::vector<std::string>{kAskFirst,
                                         "매장정보를 확인할 수 없습니다.\r\n다른 프로그램에 "
@@ -388,6 +395,7 @@ TEST_F(IssueCodeTest, TheOwnerChoosesAmongTheStoresFound) {
             Click(dialog, "cancel");
         });
         Page().OnBnClickedIssueCode();
+        Settle();
     }
     EXPECT_EQ(Sql("SELECT count(*) FROM s_dlvy;"), "3\n");
     {
@@ -398,6 +406,7 @@ TEST_F(IssueCodeTest, TheOwnerChoosesAmongTheStoresFound) {
             Click(dialog, "select");
         });
         Page().OnBnClickedIssueCode();
+        Settle();
     }
     EXPECT_EQ(Sql("SELECT agency_code, link_code, link_state FROM s_dlvy WHERE dlvy_id = 4;"),
               "레몬콜본점|BSNRBY2|L\n");
@@ -419,8 +428,141 @@ TEST_F(IssueCodeTest, NoToTheQuestionAsksNoAgency) {
     Choose("바로고");
     Edit("alias").setText("역삼");
     Page().OnBnClickedIssueCode();
+    Settle();
     EXPECT_EQ(prompter.Texts(), (std::vector<std::string>{kAskFirst}));
     EXPECT_TRUE(platformServer.Envelopes(kServiceStoreMappingReq).empty());
+}
+
+// A step of a mocked agency that the test lets go: the worker says it is there and waits.
+class HeldStep {
+  public:
+    // On the exchange's worker.
+    void Arrive() {
+        m_arrived.set_value();
+        m_release.get_future().wait();
+    }
+    // On the test's thread: true once the exchange is at the agency (a ceiling, never a pace).
+    bool Arrived() {
+        return m_arrived.get_future().wait_for(std::chrono::seconds(20)) ==
+               std::future_status::ready;
+    }
+    void Release() { m_release.set_value(); }
+
+  private:
+    std::promise<void> m_arrived;
+    std::promise<void> m_release;
+};
+
+// The window never waits for the agency: 코드발행 returns while the search is out, and the
+// window takes no input from the search to the link's answer (one hold through both exchanges
+// and the question between them); the question comes on the window's thread.
+TEST_F(IssueCodeTest, TheWindowIsHeldFromTheSearchToTheLinksAnswer) {
+    auto client = std::make_unique<BeyondStores>();
+    auto* beyond = client.get();
+    HeldStep search, link;
+    EXPECT_CALL(*beyond, StoreSearch(5, "1234567890", _, _))
+        .WillOnce(Invoke(
+            [&](int, const std::string&, CandidateList<BeyondStoreInfo>& rows, AgencyResultText&) {
+                search.Arrive();
+                rows.emplace("BY-2", BeyondRow("BY-2", "분식나라"));
+                return 0;
+            }));
+    EXPECT_CALL(*beyond, StoreLink(5, "BY-2", "BSNRBY2", true, _))
+        .WillOnce(Invoke([&](int, const std::string&, const std::string&, bool, AgencyResultText&) {
+            link.Arrive();
+            return 0;
+        }));
+    RegisterAgencyClient(AgencyFamily::Beyond, std::move(client));
+    Choose("레몬콜");
+    Edit("alias").setText("본점");
+    QWidget& window = *Page().window();
+
+    Page().OnBnClickedIssueCode();
+    ASSERT_TRUE(search.Arrived());
+    EXPECT_FALSE(window.isEnabled());
+    EXPECT_EQ(prompter.Texts(), (std::vector<std::string>{kAskFirst}));
+    Shot(*manage, "settings_delivery_searching");
+    search.Release();
+    ASSERT_TRUE(PumpUntil([&] { return prompter.Texts().size() == 2; }));
+    EXPECT_EQ(prompter.Texts().back(), "해당 매장을 연동하시겠습니까?\n연동코드 : BSNRBY2");
+    ASSERT_TRUE(link.Arrived());
+    EXPECT_FALSE(window.isEnabled());
+    EXPECT_EQ(Sql("SELECT count(*) FROM s_dlvy;"), "3\n");
+    link.Release();
+    Settle();
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_EQ(BusyCount(&window), 0);
+    EXPECT_EQ(prompter.Texts().back(), "API 연동 되었습니다.\n연동코드 : BSNRBY2");
+    EXPECT_EQ(Sql("SELECT agency_code, link_code, link_state FROM s_dlvy WHERE dlvy_id = 4;"),
+              "레몬콜본점|BSNRBY2|L\n");
+}
+
+// Boxes answered as TestPrompter answers them; the one whose text begins with `closeAt` is open
+// when the program's close comes (SIGTERM), and is answered Yes all the same.
+class ClosingPrompter : public TestPrompter {
+  public:
+    explicit ClosingPrompter(std::string closeAt) : m_closeAt(std::move(closeAt)) {}
+    int MessageBox(const std::string& text, const std::string& caption, unsigned type) override {
+        const int answer = TestPrompter::MessageBox(text, caption, type);
+        if (!m_closeAt.empty() && text.rfind(m_closeAt, 0) == 0) MarkProgramEnding();
+        return answer;
+    }
+
+  private:
+    std::string m_closeAt;
+};
+
+// The program's close while 코드발행 waits, for the agency or for the owner: nothing after it is
+// shown, sent or saved, and the window's hold goes with the code issue.
+TEST_F(IssueCodeTest, TheProgramsCloseInTheMiddleEndsTheCodeIssue) {
+    enum class CloseAt { SearchOut, Choice, Question };
+    for (CloseAt at : {CloseAt::SearchOut, CloseAt::Choice, CloseAt::Question}) {
+        SCOPED_TRACE(static_cast<int>(at));
+        ResetProgramPhase();
+        ClosingPrompter boxes(at == CloseAt::Question ? "해당 매장을 연동하시겠습니까?" : "");
+        // No link is expected: the strict mock fails the test on one.
+        auto client = std::make_unique<::testing::StrictMock<BeyondStores>>();
+        HeldStep search;
+        EXPECT_CALL(*client, StoreSearch(5, _, _, _))
+            .WillOnce(Invoke([&](int, const std::string&, CandidateList<BeyondStoreInfo>& rows,
+                                 AgencyResultText&) {
+                if (at == CloseAt::SearchOut) search.Arrive();
+                rows.emplace("BY-1", BeyondRow("BY-1", "분식나라 본점"));
+                if (at == CloseAt::Choice) rows.emplace("BY-2", BeyondRow("BY-2", "분식나라"));
+                return 0;
+            }));
+        RegisterAgencyClient(AgencyFamily::Beyond, std::move(client));
+        Choose("레몬콜");
+        Edit("alias").setText("본점");
+        std::vector<std::string> expected{kAskFirst};
+        {
+            ModalScript script;
+            if (at == CloseAt::Choice)
+                script.Then<CManageDeliveryMapLinkDlg>([](CManageDeliveryMapLinkDlg& dialog) {
+                    MarkProgramEnding();
+                    dialog.List().SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+                    Click(dialog, "select");
+                });
+            Page().OnBnClickedIssueCode();
+            if (at == CloseAt::SearchOut) {
+                ASSERT_TRUE(search.Arrived());
+                MarkProgramEnding();
+                search.Release();
+            }
+            Settle();
+        }
+        if (at == CloseAt::Question)
+            expected.push_back("해당 매장을 연동하시겠습니까?\n연동코드 : BSNRBJBY1");
+        EXPECT_EQ(boxes.Texts(), expected);
+        EXPECT_EQ(Sql("SELECT count(*) FROM s_dlvy;"), "3\n");
+        EXPECT_EQ(Edit("linkCode").text().toStdString(), "");
+        EXPECT_TRUE(Page().window()->isEnabled());
+        EXPECT_EQ(BusyCount(Page().window()), 0);
+        if (at == CloseAt::SearchOut) {
+            EXPECT_TRUE(LogHas("store search for 레몬콜: answer dropped, the program ends"));
+        }
+    }
+    ResetProgramPhase();
 }
 
 }  // namespace

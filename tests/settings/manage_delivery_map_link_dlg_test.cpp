@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/fake_store_link_page.h"
+#include "dispatch/store_link_driver.h"
 #include "support/temp_program_folder.h"
 #include "ui/modal_script.h"
 
@@ -52,8 +52,7 @@ class MapLinkDialogTest : public ::testing::Test {
     }
 
     TempProgramFolder folder;
-    FakeStoreLinkPage page;
-    StoreLinkDriver driver{page};
+    StoreLinkDriver driver;
     CManageDeliveryMapLinkDlg dialog;
 };
 
@@ -169,7 +168,9 @@ TEST_F(MapLinkDialogTest, ARowIsChosenByClickingIt) {
 TEST_F(MapLinkDialogTest, SelectWithoutAChoiceLeavesNoCandidate) {
     EXPECT_EQ(Show([](CManageDeliveryMapLinkDlg& d) { Click(d, "select"); }), IDOK);
     EXPECT_TRUE(driver.DaligoStores().empty());
-    EXPECT_EQ(driver.LinkAgencyStore("달리고 강남", "123"), 0);
+    const StoreLinkStart link = driver.PrepareLink("달리고 강남", "123");
+    EXPECT_FALSE(link.request);
+    EXPECT_EQ(link.refusal.text, "");
 }
 
 // 취소, Escape and closing the window all drop every candidate: the page links nothing.

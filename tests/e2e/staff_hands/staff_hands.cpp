@@ -1,0 +1,123 @@
+// Staff's hands in the real Zentoba Plus: a Qt plugin that the end-to-end tests load into the
+// program (QT_PLUGIN_PATH and QT_QPA_GENERIC_PLUGINS=zentobastaffhands), so that the program
+// runs as built while a test has staff press its buttons. It knows the program only by what
+// staff see: object names and texts, never its code.
+//
+// What it does (ZENTOBA_STAFF_AGENCY names the agency): opens 설정 → 배달대행, chooses the
+// agency with the alias "본점" and presses 코드발행; answers the go-ahead question with Yes and
+// leaves every other box open. Each step and each box it sees is one line of the report file
+// (ZENTOBA_STAFF_REPORT), written as it happens: "issued", "box <text>" (line breaks as "\n").
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QGenericPlugin>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr char kGoAhead[] = "타 포스프로그램과 연동되어 있는 경우";
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+QWidget* VisibleOfClass(const char* className) {
+    for (QWidget* widget : QApplication::allWidgets())
+        if (widget->isVisible() && std::string(widget->metaObject()->className()) == className)
+            return widget;
+    return nullptr;
+}
+
+class StaffHands : public QObject {
+  public:
+    StaffHands()
+        : m_agency(QString::fromStdString(Env("ZENTOBA_STAFF_AGENCY"))),
+          m_report(Env("ZENTOBA_STAFF_REPORT")) {
+        // Staff look at the screen again and again; every look is one pass over what is shown.
+        connect(&m_look, &QTimer::timeout, this, [this] { Look(); });
+        m_look.start(20);
+    }
+
+  private:
+    // After this look: a press that opens a box runs the box's loop, inside which the next
+    // look must come.
+    static void Press(QAbstractButton* button) {
+        QTimer::singleShot(0, button, [button] { button->click(); });
+    }
+
+    void Report(const std::string& line) {
+        std::string escaped;
+        for (char c : line) escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
+        if (FILE* file = std::fopen(m_report.c_str(), "a")) {
+            std::fprintf(file, "%s\n", escaped.c_str());
+            std::fclose(file);
+        }
+    }
+
+    void Look() {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            TakeBox(box);
+            return;
+        }
+        if (m_issued) return;
+        QWidget* page = VisibleOfClass("CManageDeliveryDlg");
+        if (!page) {
+            // 설정, then 배달대행 on the panel.
+            if (QWidget* panel = VisibleOfClass("CTabDlg"))
+                for (const char* entry : {"1015", "1018"})
+                    if (auto* button = panel->findChild<QAbstractButton*>(entry)) Press(button);
+            return;
+        }
+        auto* agency = page->findChild<QComboBox*>("agency");
+        auto* alias = page->findChild<QLineEdit*>("alias");
+        auto* issue = page->findChild<QAbstractButton*>("issueCode");
+        if (!agency || !alias || !issue || !issue->isEnabled()) return;
+        const int index = agency->findText(m_agency, Qt::MatchExactly);
+        if (index < 0) return;
+        agency->setCurrentIndex(index);
+        emit agency->activated(index);
+        alias->setText("본점");
+        m_issued = true;
+        Report("issued");
+        Press(issue);
+    }
+
+    void TakeBox(QMessageBox* box) {
+        if (box == m_seen) return;
+        const std::string text = box->text().toStdString();
+        if (text.rfind(kGoAhead, 0) == 0) {
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes); yes && yes->isEnabled()) {
+                m_seen = box;
+                Press(yes);
+            }
+            return;
+        }
+        m_seen = box;
+        Report("box " + text);
+    }
+
+    QString m_agency;
+    std::string m_report;
+    QTimer m_look;
+    bool m_issued = false;
+    QPointer<QMessageBox> m_seen;
+};
+
+class StaffHandsPlugin : public QGenericPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "staff_hands.json")
+  public:
+    // Qt keeps what this makes and deletes it with the application.
+    QObject* create(const QString&, const QString&) override { return new StaffHands; }
+};
+
+}  // namespace
+
+#include "staff_hands.moc"
