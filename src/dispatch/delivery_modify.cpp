@@ -70,7 +70,7 @@ int ModifyAtVroong(VroongClient& client, const std::string& link, const Delivery
         if (!error.error_message.empty()) message += "(" + error.error_message + ")";
         message += ".";
         if (!notAsked.empty())
-            message += " " + JoinedNames(notAsked) + " 변경은 보내지 않았습니다.";
+            message += ' ' + JoinedNames(notAsked) + " 변경은 보내지 않았습니다.";
         LogPrint('w', "[Vroong] delivery %s modified in part: %zu change(s) taken before a refusal",
                  r.dlvy_code.c_str(), done.size());
         error.error_message = std::move(message);
