@@ -20,7 +20,7 @@ inline std::string StoredTime(long long second) {
     const sys_seconds at = start + seconds(second);
     const year_month_day day{floor<days>(at)};
     const hh_mm_ss<seconds> time{at - floor<days>(at)};
-    char text[32];
+    char text[48];  // 19 are written; GCC sees wider ranges for the fields
     std::snprintf(text, sizeof text, "%04d-%02u-%02u %02lld:%02lld:%02lld",
                   static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
                   static_cast<unsigned>(day.day()), static_cast<long long>(time.hours().count()),

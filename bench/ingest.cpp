@@ -15,16 +15,16 @@
 //
 // What only the product does is part of its cost: the strict reading of every member, the
 // order line each new order writes to the log (seven fields encrypted) and the
-// "New Order Insert" line. The last lines print the cost per order of each side and their
-// ratio at each reply size.
-#include <benchmark/benchmark.h>
+// "New Order Insert" line. The two sides run in pairs by turns (bench/paired.h); each line
+// prints, at one reply size, the median and range of the cost per order of each side and of the
+// per-pair ratios. `--pairs=N` (9).
 #include <json/reader.h>
 #include <sqlite3.h>
 
-#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,27 +37,16 @@
 #include "db/dao.h"
 #include "db/order_dao.h"
 #include "db/order_db.h"
+#include "fresh_database.h"
+#include "paired.h"
 #include "platform/order_fetch.h"
 #include "platform/shared_state.h"
-#include "support/temp_program_folder.h"
 
 namespace {
 
 constexpr int kReplySizes[] = {1, 100, 10000};
 // The largest reply timed with the shipped settings.
 constexpr int kLargestSyncedReply = 100;
-
-TempProgramFolder& Folder() {
-    static TempProgramFolder folder;
-    return folder;
-}
-
-std::string FreshDatabase() {
-    static int count = 0;
-    std::string path = Folder().File("bench-" + std::to_string(++count) + ".mdb");
-    std::filesystem::copy_file(Folder().File("data/QV.mdb"), path);
-    return path;
-}
 
 // One delivery order of the store "77" as the platform lists it: three menus, each with a
 // basic option and two extra ones, phone, addresses, memos and amounts.
@@ -105,46 +94,35 @@ const char* SyncPragma(bool off) {
 
 // ---- the platform client and the data-access layer ----
 
-void BM_Ingest(benchmark::State& state) {
-    const int size = static_cast<int>(state.range(0));
-    const bool syncOff = state.range(1) != 0;
+// One reply taken and stored; the time of the take and the insert in ms.
+double Ingest(int size, bool syncOff) {
     const std::string& reply = Reply(size);
-    AppList apps;
-    auto app = std::make_unique<AppRecord>();
-    app->link_code = "77";
-    app->comp_nm = "김밥천국";
-    apps.push_back(std::move(app));
-    g_pAppList = &apps;
+    const FreshDatabase file;
     std::string err;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Database db;
-        if (db.Open(FreshDatabase(), &err) != 0) throw std::runtime_error(err);
-        db.Execute(SyncPragma(syncOff));
-        db.Execute("PRAGMA journal_mode=DELETE");
-        g_pOrderDb = &db;
-        OrderMap map;
-        g_pOrderMap = &map;
-        std::string response = reply;
-        state.ResumeTiming();
+    Database db;
+    if (db.Open(file.Path(), &err) != 0) throw std::runtime_error(err);
+    db.Execute(SyncPragma(syncOff));
+    db.Execute("PRAGMA journal_mode=DELETE");
+    g_pOrderDb = &db;
+    OrderMap map;
+    g_pOrderMap = &map;
+    std::string response = reply;
 
-        int rc = TakeZentobaOrders(response);
-        {
-            std::lock_guard lock(g_csOrderMap);
-            rc |= COrderDao::InsertOrders(CZentoba(), map, nullptr, &err);
-        }
-
-        state.PauseTiming();
-        if (rc != 0 || map.size() != static_cast<size_t>(size) ||
-            map.begin()->second->order_id <= 0)
-            state.SkipWithError(("ingest: " + err).c_str());
-        g_pOrderMap = nullptr;
-        g_pOrderDb = nullptr;
-        map.clear();
-        db.Close();
-        state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    int rc = TakeZentobaOrders(response);
+    {
+        std::lock_guard lock(g_csOrderMap);
+        rc |= COrderDao::InsertOrders(CZentoba(), map, nullptr, &err);
     }
-    g_pAppList = nullptr;
+    const double ms = bench::MsSince(start);
+
+    g_pOrderMap = nullptr;
+    g_pOrderDb = nullptr;
+    if (rc != 0 || map.size() != static_cast<size_t>(size) || map.begin()->second->order_id <= 0)
+        throw std::runtime_error("ingest: " + err);
+    map.clear();
+    db.Close();
+    return ms;
 }
 
 // ---- jsoncpp and SQLite's C API ----
@@ -206,150 +184,124 @@ std::string MenuText(const Json::Value& goods) {
     return text + "</orderlist>";
 }
 
-void BM_RawIngest(benchmark::State& state) {
-    const int size = static_cast<int>(state.range(0));
-    const bool syncOff = state.range(1) != 0;
+double RawIngest(int size, bool syncOff) {
     const std::string& reply = Reply(size);
-    for (auto _ : state) {
-        state.PauseTiming();
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(FreshDatabase().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
-            SQLITE_OK)
-            throw std::runtime_error("open");
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_exec(db, SyncPragma(syncOff), nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-        state.ResumeTiming();
+    const FreshDatabase file;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.Path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        throw std::runtime_error("open");
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_exec(db, SyncPragma(syncOff), nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
 
-        int stored = 0;
+    const auto start = std::chrono::steady_clock::now();
+    int stored = 0;
+    {
+        StoredTextCipher c;
+        Statement exists(db, "SELECT order_id FROM s_order WHERE app_nm = ? AND app_order_id = ?");
+        Statement order(
+            db,
+            "INSERT INTO s_order (app_nm, app_order_id, app_order_code, order_datetime, "
+            "order_get_datetime, app_link_code, app_comp_nm, comp_nm, paytype, order_check, "
+            "order_status, order_price, store_memo, dlvy_memo, cust_phone, menu_detail, "
+            "dlvy_price, dc_price, print_state, print_type, order_delivery_type, point_amount, "
+            "coupon_price, disposable_check) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        Statement rows(db, "SELECT dlvy_id FROM s_delivery WHERE order_id = ?");
+        Statement delivery(
+            db,
+            "INSERT INTO s_delivery (order_id, dlvy_status, jibun_addr1, jibun_addr2, "
+            "jibun_addr3, jibun_addr4, jibun_addr_num, road_addr, road_addr_num, addr_detail, "
+            "gps_lat, gps_lan, cust_phone, order_total_price, get_zentoba_addr, "
+            "get_zentoba_road) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        Json::CharReaderBuilder builder;
+        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         {
-            StoredTextCipher c;
-            Statement exists(db,
-                             "SELECT order_id FROM s_order WHERE app_nm = ? AND app_order_id = ?");
-            Statement order(
-                db,
-                "INSERT INTO s_order (app_nm, app_order_id, app_order_code, order_datetime, "
-                "order_get_datetime, app_link_code, app_comp_nm, comp_nm, paytype, order_check, "
-                "order_status, order_price, store_memo, dlvy_memo, cust_phone, menu_detail, "
-                "dlvy_price, dc_price, print_state, print_type, order_delivery_type, point_amount, "
-                "coupon_price, disposable_check) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                "?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-            Statement rows(db, "SELECT dlvy_id FROM s_delivery WHERE order_id = ?");
-            Statement delivery(
-                db,
-                "INSERT INTO s_delivery (order_id, dlvy_status, jibun_addr1, jibun_addr2, "
-                "jibun_addr3, jibun_addr4, jibun_addr_num, road_addr, road_addr_num, addr_detail, "
-                "gps_lat, gps_lan, cust_phone, order_total_price, get_zentoba_addr, "
-                "get_zentoba_road) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-            Json::CharReaderBuilder builder;
-            std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-            {
-                Json::Value root;
-                reader->parse(reply.data(), reply.data() + reply.size(), &root, nullptr);
-                for (const auto& o : root["orders"]) {
-                    const std::string odIdx = o["od_idx"].asString();
-                    if (exists.Run({"Zentoba", odIdx})) continue;
-                    std::string phone = o["od_hp"].asString();
-                    std::string memo = o["od_msg"].asString();
-                    for (char& ch : memo)
-                        if (ch == '\n') ch = ' ';
-                    bool accepted = o["od_status"].asString() == "3";
-                    int dc = std::atoi(o["od_point_amount"].asCString()) +
-                             std::atoi(o["od_coupon_amount"].asCString());
-                    order.Run({"Zentoba",
-                               odIdx,
-                               o["od_num"].asString(),
-                               o["od_regdate"].asString(),
-                               "2026-12-12 10:30:00",
-                               o["sp_idx"].asString(),
-                               o["od_title"].asString(),
-                               "김밥천국",
-                               o["od_pay_type"].asString(),
-                               accepted ? "1" : "0",
-                               accepted ? "M" : "O",
-                               o["od_amount"].asString(),
-                               memo,
-                               o["od_rider_memo"].asString(),
-                               c.Encrypt(phone),
-                               c.Encrypt(MenuText(o["goods"])),
-                               o["od_delivery_amount"].asString(),
-                               std::to_string(dc),
-                               accepted ? "1" : "0",
-                               "0",
-                               "1",
-                               o["od_point_amount"].asString(),
-                               o["od_coupon_amount"].asString(),
-                               "0"});
-                    const std::string orderId = std::to_string(sqlite3_last_insert_rowid(db));
-                    if (!rows.Run({orderId}))
-                        delivery.Run(
-                            {orderId, "0", "", "", "", c.Encrypt(""), c.Encrypt(""), c.Encrypt(""),
-                             c.Encrypt(""), c.Encrypt(o["od_addr2"].asString()),
-                             c.Encrypt(o["od_lat"].asString()), c.Encrypt(o["od_lng"].asString()),
-                             c.Encrypt(phone), o["od_total_amount"].asString(),
-                             o["od_addr1"].asString(), o["street_Address"].asString()});
-                    ++stored;
-                }
+            Json::Value root;
+            reader->parse(reply.data(), reply.data() + reply.size(), &root, nullptr);
+            for (const auto& o : root["orders"]) {
+                const std::string odIdx = o["od_idx"].asString();
+                if (exists.Run({"Zentoba", odIdx})) continue;
+                std::string phone = o["od_hp"].asString();
+                std::string memo = o["od_msg"].asString();
+                for (char& ch : memo)
+                    if (ch == '\n') ch = ' ';
+                bool accepted = o["od_status"].asString() == "3";
+                int dc = std::atoi(o["od_point_amount"].asCString()) +
+                         std::atoi(o["od_coupon_amount"].asCString());
+                order.Run({"Zentoba",
+                           odIdx,
+                           o["od_num"].asString(),
+                           o["od_regdate"].asString(),
+                           "2026-12-12 10:30:00",
+                           o["sp_idx"].asString(),
+                           o["od_title"].asString(),
+                           "김밥천국",
+                           o["od_pay_type"].asString(),
+                           accepted ? "1" : "0",
+                           accepted ? "M" : "O",
+                           o["od_amount"].asString(),
+                           memo,
+                           o["od_rider_memo"].asString(),
+                           c.Encrypt(phone),
+                           c.Encrypt(MenuText(o["goods"])),
+                           o["od_delivery_amount"].asString(),
+                           std::to_string(dc),
+                           accepted ? "1" : "0",
+                           "0",
+                           "1",
+                           o["od_point_amount"].asString(),
+                           o["od_coupon_amount"].asString(),
+                           "0"});
+                const std::string orderId = std::to_string(sqlite3_last_insert_rowid(db));
+                if (!rows.Run({orderId}))
+                    delivery.Run({orderId, "0", "", "", "", c.Encrypt(""), c.Encrypt(""),
+                                  c.Encrypt(""), c.Encrypt(""), c.Encrypt(o["od_addr2"].asString()),
+                                  c.Encrypt(o["od_lat"].asString()),
+                                  c.Encrypt(o["od_lng"].asString()), c.Encrypt(phone),
+                                  o["od_total_amount"].asString(), o["od_addr1"].asString(),
+                                  o["street_Address"].asString()});
+                ++stored;
             }
-        }  // statements finalised before the close
+        }
+    }  // statements finalised before the close
 
-        state.PauseTiming();
-        if (stored != size) state.SkipWithError("raw: wrong order count");
-        sqlite3_close(db);
-        state.ResumeTiming();
-    }
+    const double ms = bench::MsSince(start);
+    sqlite3_close(db);
+    if (stored != size) throw std::runtime_error("raw: wrong order count");
+    return ms;
 }
-
-void Sizes(benchmark::internal::Benchmark* b) {
-    for (int sync : {0, 1})
-        for (int size : kReplySizes)
-            if (sync == 1 || size <= kLargestSyncedReply) b->Args({size, sync});
-    // The fastest of five: the machine is shared, and what others run only ever adds time.
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(5);
-    b->ComputeStatistics("min", [](const std::vector<double>& v) {
-         return *std::min_element(v.begin(), v.end());
-     })->ReportAggregatesOnly(true);
-}
-BENCHMARK(BM_Ingest)->Apply(Sizes);
-BENCHMARK(BM_RawIngest)->Apply(Sizes);
-
-// Prints, after the table, the cost per order of both sides and their ratio at each size.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.aggregate_name == "min")
-                m_perRun[run.run_name.function_name + "/" + run.run_name.args] =
-                    run.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (int sync : {0, 1})
-            for (int size : kReplySizes) {
-                const std::string args = std::to_string(size) + "/" + std::to_string(sync);
-                const double product = m_perRun["BM_Ingest/" + args] / size;
-                const double raw = m_perRun["BM_RawIngest/" + args] / size;
-                if (product <= 0 || raw <= 0) continue;
-                std::printf(
-                    "ingest, %5d orders per reply (%s): product %.3f ms, raw jsoncpp and SQLite "
-                    "%.3f ms per order, ratio %.2f\n",
-                    size, sync ? "synchronous=OFF" : "synchronous=NORMAL, as shipped", product, raw,
-                    product / raw);
-            }
-    }
-
-  private:
-    std::map<std::string, double> m_perRun;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     SetLogLevel('i');  // as the program runs: the order lines are part of the fetch's cost
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const int pairs = bench::PairsOption(argc, argv, 9);
+    const bench::LoadReport load;
+    AppList apps;
+    auto app = std::make_unique<AppRecord>();
+    app->link_code = "77";
+    app->comp_nm = "김밥천국";
+    apps.push_back(std::move(app));
+    g_pAppList = &apps;
+    try {
+        for (int sync : {0, 1})
+            for (int size : kReplySizes) {
+                if (sync == 0 && size > kLargestSyncedReply) continue;
+                const bool off = sync != 0;
+                const bench::Paired paired =
+                    bench::RunPairs([&] { return Ingest(size, off); },
+                                    [&] { return RawIngest(size, off); }, pairs)
+                        .Per(size);
+                std::printf("ingest, %5d orders per reply (%s), per order: %s\n", size,
+                            off ? "synchronous=OFF" : "synchronous=NORMAL, as shipped",
+                            paired.Text("product", "raw jsoncpp and SQLite", "ms").c_str());
+                std::fflush(stdout);
+            }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    g_pAppList = nullptr;
     return 0;
 }

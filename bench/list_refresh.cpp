@@ -1,23 +1,22 @@
 // The refill of the in-progress order list (COrderProcDlvyDlg::RedrawProcDlvyListCtl, what
 // every WM_ORDER_REDRAW runs) over 1,000 and 10,000 open orders, on Qt's offscreen platform, the
 // list shown. Each row is new, accepted or out for delivery, with its address, phone, amounts
-// and cell colours. The last lines print the cost per row at both sizes and their ratio: a
-// refill that grows with the rows alone keeps it near 1.
-#include <benchmark/benchmark.h>
-
+// and cell colours. The two sizes run in pairs by turns (bench/paired.h), each in a view of its
+// own; the last line prints the median and range of the cost per row at both sizes and of the
+// per-pair ratios: a refill that grows with the rows alone keeps it near 1. `--pairs=N` (9).
 #include <QApplication>
 #include <QTest>
-#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "controls/font.h"
 #include "core/order_record.h"
+#include "paired.h"
 #include "support/temp_program_folder.h"
 #include "ui/order_proc_dlvy_dlg.h"
 
@@ -66,69 +65,62 @@ std::unique_ptr<OrderRecord> OpenOrder(int n) {
     return r;
 }
 
-std::map<int, double> g_perRowMs;
-
-void BM_ListRefresh(benchmark::State& state) {
-    const int rows = static_cast<int>(state.range(0));
-    TempProgramFolder folder;  // the alert's sound file and the log, as the program has them
-    OrderMap map;
-    for (int n = 0; n < rows; ++n) map.emplace(n + 1, OpenOrder(n));
-    COrderProcDlvyDlg view;
-    view.NewOrderTimer().stop();
-    view.SetOrderMap(&map);
-    view.resize(1000, 520);
-    view.show();
-    if (!QTest::qWaitForWindowExposed(&view)) state.SkipWithError("never shown");
-    view.FillProcDlvyRow(true, COrderProcDlvyDlg::kStateFilter);
-    for (auto _ : state) {
-        view.RedrawProcDlvyListCtl();
-        QCoreApplication::processEvents();  // the repaint the refill asked for
-    }
-    if (view.List().GetItemCount() != rows) state.SkipWithError("not every order listed");
-}
-
-void Sizes(benchmark::internal::Benchmark* b) {
-    for (int size : kSizes) b->Arg(size);
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-    b->ComputeStatistics("min", [](const std::vector<double>& v) {
-         return *std::min_element(v.begin(), v.end());
-     })->ReportAggregatesOnly(true);
-}
-BENCHMARK(BM_ListRefresh)->Apply(Sizes);
-
-class RatioReporter : public benchmark::ConsoleReporter {
+// A shown in-progress list of `rows` open orders, filled once.
+class ShownList {
   public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.aggregate_name == "min")
-                m_ms[std::stoi(run.run_name.args)] = run.GetAdjustedRealTime();
+    explicit ShownList(int rows) : m_rows(rows) {
+        for (int n = 0; n < rows; ++n) m_map.emplace(n + 1, OpenOrder(n));
+        m_view.NewOrderTimer().stop();
+        m_view.SetOrderMap(&m_map);
+        m_view.resize(1000, 520);
+        m_view.show();
+        if (!QTest::qWaitForWindowExposed(&m_view)) throw std::runtime_error("never shown");
+        m_view.FillProcDlvyRow(true, COrderProcDlvyDlg::kStateFilter);
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double small = m_ms[kSizes[0]] / kSizes[0];
-        const double large = m_ms[kSizes[1]] / kSizes[1];
-        if (small <= 0 || large <= 0) return;
-        std::printf(
-            "list refresh: %.1f ms at %d rows, %.1f ms at %d rows; %.1f and %.1f microseconds per "
-            "row, ratio %.2f\n",
-            m_ms[kSizes[0]], kSizes[0], m_ms[kSizes[1]], kSizes[1], small * 1000, large * 1000,
-            large / small);
+    // One refill with the repaint it asked for; its time in ms.
+    double Refill() {
+        const auto start = std::chrono::steady_clock::now();
+        m_view.RedrawProcDlvyListCtl();
+        QCoreApplication::processEvents();
+        const double ms = bench::MsSince(start);
+        if (m_view.List().GetItemCount() != m_rows)
+            throw std::runtime_error("not every order listed");
+        return ms;
     }
 
   private:
-    std::map<int, double> m_ms;
+    int m_rows;
+    OrderMap m_map;
+    COrderProcDlvyDlg m_view;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const int pairs = bench::PairsOption(argc, argv, 9);
     QApplication app(argc, argv);
     app.setFont(MakeFont("Noto Sans", 0, 400));
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const bench::LoadReport load;
+    try {
+        TempProgramFolder folder;  // the alert's sound file and the log, as the program has them
+        ShownList small(kSizes[0]), large(kSizes[1]);
+        const bench::Paired whole = bench::RunPairs([&] { return large.Refill(); },
+                                                    [&] { return small.Refill(); }, pairs, 500);
+        // Per row: each side by its own rows.
+        bench::Paired perRow;
+        for (size_t i = 0; i < whole.Size(); ++i)
+            perRow.Add(whole.product[i] / kSizes[1], whole.baseline[i] / kSizes[0]);
+        const bench::Spread l = bench::SpreadOf(whole.product), s = bench::SpreadOf(whole.baseline);
+        std::printf("list refresh: %.1f ms at %d rows, %.1f ms at %d rows; per row %s\n", l.median,
+                    kSizes[1], s.median, kSizes[0],
+                    perRow
+                        .Text("at " + std::to_string(kSizes[1]) + " rows",
+                              "at " + std::to_string(kSizes[0]) + " rows", "ms", 4)
+                        .c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
     return 0;
 }

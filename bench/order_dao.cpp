@@ -6,16 +6,16 @@
 // sides encrypt and decrypt the same columns with the same cipher. The last lines print the
 // cost per order of each and their ratio.
 //
-// Each pair runs twice, both sides with the same settings: the database's shipped ones (every
-// statement its own transaction, synchronous=NORMAL, journal DELETE, where the disk shows) and
-// synchronous=OFF, which leaves the layer's own work in view. The fastest of five runs counts:
-// the machine is shared, and what others run only ever adds time.
-#include <benchmark/benchmark.h>
+// Each comparison runs twice, both sides with the same settings: the database's shipped ones
+// (every statement its own transaction, synchronous=NORMAL, journal DELETE, where the disk
+// shows) and synchronous=OFF, which leaves the layer's own work in view. The two sides run in
+// pairs by turns (bench/paired.h); each line prints the median and range of the cost per order
+// of each side and of the per-pair ratios. `--pairs=N` (9).
 #include <sqlite3.h>
 
-#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <filesystem>
+#include <exception>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -29,22 +29,11 @@
 #include "db/delivery_dao.h"
 #include "db/order_dao.h"
 #include "db/order_db.h"
+#include "fresh_database.h"
+#include "paired.h"
 #include "raw_sqlite.h"
-#include "support/temp_program_folder.h"
 
 namespace {
-
-TempProgramFolder& Folder() {
-    static TempProgramFolder folder;
-    return folder;
-}
-
-std::string FreshDatabase() {
-    static int count = 0;
-    std::string path = Folder().File("bench-" + std::to_string(++count) + ".mdb");
-    std::filesystem::copy_file(Folder().File("data/QV.mdb"), path);
-    return path;
-}
 
 std::string Today(int hour) {
     LocalTime t = GetClock().Now();
@@ -108,38 +97,33 @@ void SecondRequest(OrderRecord& r) {
 
 // ---- the data-access layer ----
 
-void BM_OrderDao(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const bool syncOff = state.range(1) != 0;
+// The inserts, the second requests and both reads of n orders; their time in ms.
+double OrderDao(int n, bool syncOff) {
+    const FreshDatabase file;
     std::string err;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Database db;
-        if (db.Open(FreshDatabase(), &err) != 0) throw std::runtime_error(err);
-        db.Execute(syncOff ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL");
-        db.Execute("PRAGMA journal_mode=DELETE");
-        g_pOrderDb = &db;
-        OrderMap open;
-        for (int i = 0; i < n; ++i) open.emplace(-1, NewOrder(i));
-        state.ResumeTiming();
+    Database db;
+    if (db.Open(file.Path(), &err) != 0) throw std::runtime_error(err);
+    db.Execute(syncOff ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL");
+    db.Execute("PRAGMA journal_mode=DELETE");
+    g_pOrderDb = &db;
+    OrderMap open;
+    for (int i = 0; i < n; ++i) open.emplace(-1, NewOrder(i));
 
-        int rc = COrderDao::InsertOrders(CZentoba(), open, nullptr, &err);
-        for (auto& [key, r] : open) {
-            SecondRequest(*r);
-            rc |= InsertDlvyDao(r->order_id, *r, CZentoba(), &err);
-        }
-        OrderMap loaded, today;
-        rc |= COrderDao::SelectOrders(CZentoba(), 0, loaded, nullptr, &err);
-        rc |= COrderDao::SelectTodayOrders(CZentoba(), 0, today, nullptr, &err);
-
-        state.PauseTiming();
-        if (rc != 0 || loaded.size() != 2u * n || today.size() != 2u * n)
-            state.SkipWithError(("order dao: " + err).c_str());
-        g_pOrderDb = nullptr;
-        state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    int rc = COrderDao::InsertOrders(CZentoba(), open, nullptr, &err);
+    for (auto& [key, r] : open) {
+        SecondRequest(*r);
+        rc |= InsertDlvyDao(r->order_id, *r, CZentoba(), &err);
     }
-    state.counters["order"] = benchmark::Counter(
-        n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    OrderMap loaded, today;
+    rc |= COrderDao::SelectOrders(CZentoba(), 0, loaded, nullptr, &err);
+    rc |= COrderDao::SelectTodayOrders(CZentoba(), 0, today, nullptr, &err);
+    const double ms = bench::MsSince(start);
+
+    g_pOrderDb = nullptr;
+    if (rc != 0 || loaded.size() != 2u * n || today.size() != 2u * n)
+        throw std::runtime_error("order dao: " + err);
+    return ms;
 }
 
 // ---- SQLite's C API ----
@@ -296,26 +280,23 @@ void RawRead(sqlite3* db, const char* sql, const std::string& parameter, bool op
     RawReadRows(q, open ? RawReader::Open : RawReader::Today, map, c);
 }
 
-void BM_RawSqlite(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const bool syncOff = state.range(1) != 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(FreshDatabase().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
-            SQLITE_OK)
-            throw std::runtime_error("open");
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_exec(db, syncOff ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL", nullptr,
-                     nullptr, nullptr);
-        sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-        OrderMap open;
-        for (int i = 0; i < n; ++i) open.emplace(-1, NewOrder(i));
-        state.ResumeTiming();
+double RawSqlite(int n, bool syncOff) {
+    const FreshDatabase file;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.Path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        throw std::runtime_error("open");
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_exec(db, syncOff ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL", nullptr,
+                 nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    OrderMap open;
+    for (int i = 0; i < n; ++i) open.emplace(-1, NewOrder(i));
 
+    const auto start = std::chrono::steady_clock::now();
+    OrderMap loaded, today;
+    {
         StoredTextCipher cipher;
         RawInsert(db, open, cipher);
-        OrderMap loaded, today;
         RawRead(db,
                 "SELECT * FROM s_order_dlvy_view WHERE order_id > ?1 AND order_status IN "
                 "('M','O') ORDER BY order_id DESC, dlvy_id DESC",
@@ -324,63 +305,37 @@ void BM_RawSqlite(benchmark::State& state) {
                 "SELECT * FROM s_order_dlvy_view WHERE order_id > ?1 AND order_datetime >= ?2 "
                 "ORDER BY order_id DESC, dlvy_id DESC",
                 Today(0), false, today, cipher);
-
-        state.PauseTiming();
-        if (loaded.size() != 2u * n || today.size() != 2u * n)
-            state.SkipWithError("raw sqlite: wrong row count");
-        sqlite3_close(db);
-        state.ResumeTiming();
     }
-    state.counters["order"] = benchmark::Counter(
-        n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    const double ms = bench::MsSince(start);
+
+    sqlite3_close(db);
+    if (loaded.size() != 2u * n || today.size() != 2u * n)
+        throw std::runtime_error("raw sqlite: wrong row count");
+    return ms;
 }
 
 constexpr int kOrders = 200;
-void Runs(benchmark::internal::Benchmark* b) {
-    b->Args({kOrders, 0})->Args({kOrders, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
-    b->Repetitions(5)
-        ->ComputeStatistics(
-            "min",
-            [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
-        ->ReportAggregatesOnly(true);
-}
-BENCHMARK(BM_OrderDao)->Apply(Runs);
-BENCHMARK(BM_RawSqlite)->Apply(Runs);
-
-// Prints, after the table, the cost per order of both sides and their ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.aggregate_name == "min")
-                m_perOrder[run.run_name.function_name + "/" + run.run_name.args] =
-                    run.GetAdjustedRealTime() / kOrders;
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const char* args : {"200/0", "200/1"}) {
-            double dao = m_perOrder["BM_OrderDao/" + std::string(args)];
-            double raw = m_perOrder["BM_RawSqlite/" + std::string(args)];
-            if (dao <= 0 || raw <= 0) continue;
-            std::printf(
-                "per order (%s): data-access layer %.3f ms, raw SQLite %.3f ms, ratio %.2f\n",
-                args[4] == '0' ? "synchronous=NORMAL, as shipped" : "synchronous=OFF", dao, raw,
-                dao / raw);
-        }
-    }
-
-  private:
-    std::map<std::string, double> m_perOrder;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     SetLogLevel('i');  // as the program runs: the insert's log line is part of its cost
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const int pairs = bench::PairsOption(argc, argv, 9);
+    const bench::LoadReport load;
+    try {
+        for (bool off : {false, true}) {
+            const bench::Paired paired =
+                bench::RunPairs([&] { return OrderDao(kOrders, off); },
+                                [&] { return RawSqlite(kOrders, off); }, pairs)
+                    .Per(kOrders);
+            std::printf("%d orders, per order (%s): %s\n", kOrders,
+                        off ? "synchronous=OFF" : "synchronous=NORMAL, as shipped",
+                        paired.Text("data-access layer", "raw SQLite", "ms").c_str());
+            std::fflush(stdout);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
     return 0;
 }

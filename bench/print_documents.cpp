@@ -7,6 +7,7 @@
 #include "core/order_record.h"
 #include "core/printer_record.h"
 #include "core/settings_records.h"
+#include "paired.h"
 #include "printing/kitchen_ticket.h"
 #include "printing/receipt.h"
 
@@ -19,7 +20,7 @@ constexpr double kBaud = 9600.0;
 
 OrderRecord BusyOrder() {
     OrderRecord o;
-    o.order_delivery_type = "1";
+    o.order_delivery_type = '1';
     o.app_order_code = "B7Q2";
     o.order_datetime = "2026-12-12 18:00:00";
     o.cust_phone = "050-1234-5678";
@@ -44,7 +45,7 @@ OrderRecord BusyOrder() {
     o.coupon_price = "2000";
     o.dlvy_price = "3000";
     o.app_nm = "Zentoba";
-    o.paytype = "1";
+    o.paytype = '1';
     return o;
 }
 
@@ -107,4 +108,12 @@ BENCHMARK(BM_TicketsAndReceipts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    {
+        const bench::LoadReport load;
+        benchmark::RunSpecifiedBenchmarks();
+    }
+    benchmark::Shutdown();
+    return 0;
+}

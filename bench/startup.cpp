@@ -4,31 +4,35 @@
 // end-to-end tests). The user's order database holds 10,000 or 100,000 stored orders, 1,000 of
 // them open (accepted today, each with its delivery row), the rest completed or cancelled over
 // the past two years and reported; the morning start after a day's report (99 completed orders
-// wait for the start-up's report) is timed as well.
+// wait for the start-up's report) is timed as well. A second installation of 10,000 stored /
+// 1,000 open holds a busy store's orders: long memos, menus of several dishes with their
+// options, and full addresses.
 //
 // The baseline is a program of its own (plain_qt_window): a 1000x660 QWidget with one label of
 // Korean text in the program's font, linked with Qt Widgets alone. Both report the end of their
 // first paint through the same probe (controls/first_paint_probe.h): the monotonic clock's
 // reading, written to the file ZENTOBA_FIRST_PAINT_FILE names; the start is the clock read right
-// before the process is spawned. Each side runs once untimed, then the two run by turns
-// (plain window, Zentoba Plus, ...) for `--pairs` pairs (7 at least); what is printed is the
-// median and the range of each side and of the per-pair ratios. A run ends with the program
-// closed and gone before the next one starts.
+// before the process is spawned. Each side runs once untimed, then the two run in pairs for
+// `--pairs` pairs (9 by default and at least for a verdict), the side that opens a pair
+// alternating; what is printed is the median and the range of each side and of the per-pair
+// ratios, and a verdict on the median of the ratios with the worst pair and the load average
+// beside it. A run ends with the program closed and gone before the next one starts.
 //
 // Memory: VmRSS 15 s after the first paint (for Zentoba Plus also after its order thread's
-// first status pass over the open orders), both sides by turns, `--memory-runs` each.
+// first status pass over the open orders), both sides in pairs the same way, `--memory-runs`
+// pairs (5 by default and at least for a verdict).
 //
 // With the platform hung: Zentoba Plus's first paint while the platform holds every request
-// unanswered, against the same installation with the platform answering, by turns; the window
+// unanswered, against the same installation with the platform answering, in pairs; the window
 // shows from what the databases hold, so the ratio's median is to stay within 1.10.
 //
-// `--pairs=N`, `--memory-runs=N` (0 skips memory), `--stored=N` (one size only).
+// `--pairs=N`, `--memory-runs=N` (0 skips memory), `--stored=N` (one size only), `--busy-only`.
 #include <fcntl.h>
-#include <time.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +49,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/cipher.h"
@@ -52,6 +57,7 @@
 #include "core/messages.h"
 #include "loopback_world.h"
 #include "os/presence.h"
+#include "paired.h"
 #include "platform/settled_order_report.h"
 #include "support/temp_program_folder.h"
 #include "ui/tessaro_dlg.h"
@@ -98,21 +104,103 @@ class Sql {
     sqlite3* m_db = nullptr;
 };
 
-// The user's order database: `stored` orders, `open` of them open today and the last
-// kMorningOrders completed yesterday after 10:00; all finished ones but those reported. Every
-// order was printed when it was accepted (print_done): a start-up reprints none.
-void FillOrders(const std::string& path, int stored, int open) {
-    const StoredTextCipher cipher;
-    const std::string phone = cipher.Encrypt("050-1234-5678");
-    const std::string menu = cipher.Encrypt(
+// What the open orders carry.
+struct OrderShape {
+    std::string storeMemo, riderMemo, menu;
+    // The delivery row's address: the platform's two texts, then the parts the address search
+    // gave (jibun_addr1 to 3 in the clear, the rest encrypted as stored).
+    std::string platformAddress, platformRoad, sido, sigungu, dong, dongSub, number, road,
+        roadNumber, detail;
+};
+
+// Two dishes with one topping, short memos, the address as the platform sends it.
+OrderShape PlainShape() {
+    OrderShape shape;
+    shape.storeMemo = "리뷰 이벤트 참여합니다";
+    shape.riderMemo = "문 앞에 두세요";
+    shape.menu =
         "<orderlist><tr><menu>라면</menu><menucount>1</menucount><menuprice>4000</menuprice>"
         "<option>토핑</option><item>계란</item><itemamount>1</itemamount><itemprice>500</itemprice>"
         "<package>N</package></tr><tr><menu>김밥</menu><menucount>2</menucount><menuprice>3000"
-        "</menuprice><package>N</package></tr></orderlist>");
-    const std::string detail = cipher.Encrypt("3층 301호");
+        "</menuprice><package>N</package></tr></orderlist>";
+    shape.platformAddress = "서울 강남구 역삼동 123-4";
+    shape.platformRoad = "서울 강남구 테헤란로 12";
+    shape.detail = "3층 301호";
+    return shape;
+}
+
+// One dish of a busy store's order as the platform's menu text holds it: the basic option
+// with its price, then each extra option with its item and price.
+std::string BusyDish(const std::string& name, int count, const std::string& basic, int price,
+                     std::initializer_list<std::pair<const char*, const char*>> extras) {
+    std::string text = "<tr><menu>" + name + "</menu><menucount>" + std::to_string(count) +
+                       "</menucount><menuprice>" + std::to_string(price) +
+                       "</menuprice><option>기본</option><item>" + basic +
+                       "</item><itemamount>1</itemamount><itemprice>0</itemprice>"
+                       "<package>N</package>";
+    for (const auto& [group, item] : extras)
+        text.append("<option>")
+            .append(group)
+            .append("</option><item>")
+            .append(item)
+            .append("</item><itemamount>1</itemamount><itemprice>500</itemprice>");
+    return text + "</tr>";
+}
+
+// A busy store's order: a long request to the store and to the rider, five dishes with their
+// options, and the full address with the building's name and the entrance.
+OrderShape BusyShape() {
+    OrderShape shape;
+    shape.storeMemo =
+        "아이가 먹을 거라 많이 맵지 않게 해주세요. 양파는 빼주시고 소스는 따로 담아주세요. "
+        "젓가락 세 개, 앞접시 두 개 부탁드립니다. 리뷰 이벤트 참여합니다 (치즈볼 요청)";
+    shape.riderMemo =
+        "공동현관 비밀번호는 종 모양 누르고 1234 입니다. 엘리베이터 내려서 오른쪽 끝집이에요. "
+        "아기가 자고 있으니 벨 누르지 마시고 노크 후 문 앞에 두고 문자 주세요";
+    shape.menu = "<orderlist>" +
+                 BusyDish("양념반 후라이드반 치킨 (순살 변경)", 1, "순살 변경", 21000,
+                          {{"소스", "양념치킨 소스 추가"},
+                           {"소스", "허니머스타드 소스"},
+                           {"사이드", "치즈볼 5개"},
+                           {"음료", "콜라 1.25L 변경"}}) +
+                 BusyDish("로제 떡볶이 (중간맛, 2인분)", 2, "중간맛", 14000,
+                          {{"토핑", "모짜렐라 치즈 추가"},
+                           {"토핑", "중국당면 추가"},
+                           {"토핑", "삶은 계란 2개"}}) +
+                 BusyDish("모둠 튀김 (김말이, 오징어, 고구마)", 1, "기본", 6000,
+                          {{"소스", "떡볶이 국물 따로"}, {"추가", "김말이 3개 추가"}}) +
+                 BusyDish("참치 마요 주먹밥", 3, "기본", 3500, {{"추가", "김가루 많이"}}) +
+                 BusyDish("수제 레몬에이드 (대)", 2, "얼음 적게", 4500,
+                          {{"당도", "덜 달게"}, {"추가", "레몬 슬라이스 추가"}}) +
+                 "</orderlist>";
+    shape.platformAddress = "서울특별시 강남구 역삼동 823-12 강남역 센트럴 푸르지오 시티";
+    shape.platformRoad = "서울특별시 강남구 테헤란로 152 (역삼동, 강남역 센트럴 푸르지오 시티)";
+    shape.sido = "서울특별시";
+    shape.sigungu = "강남구";
+    shape.dong = "역삼동";
+    shape.dongSub = "역삼1동";
+    shape.number = "823-12";
+    shape.road = "테헤란로";
+    shape.roadNumber = "152";
+    shape.detail = "강남역 센트럴 푸르지오 시티 B동 1503호 (정문 경비실 왼쪽 출입구)";
+    return shape;
+}
+
+// The user's order database: `stored` orders, `open` of them open today and the last
+// kMorningOrders completed yesterday after 10:00; all finished ones but those reported. Every
+// order was printed when it was accepted (print_done): a start-up reprints none. The open
+// orders are of the given shape; a finished one keeps masks, as the program leaves them.
+void FillOrders(const std::string& path, int stored, int open, const OrderShape& shape) {
+    const StoredTextCipher cipher;
+    const std::string phone = cipher.Encrypt("050-1234-5678");
+    const std::string menu = cipher.Encrypt(shape.menu);
+    const std::string detail = cipher.Encrypt(shape.detail);
     const std::string lat = cipher.Encrypt("37.5012");
     const std::string lng = cipher.Encrypt("127.0401");
-    const std::string empty = cipher.Encrypt("");
+    const std::string dongSub = cipher.Encrypt(shape.dongSub);
+    const std::string number = cipher.Encrypt(shape.number);
+    const std::string road = cipher.Encrypt(shape.road);
+    const std::string roadNumber = cipher.Encrypt(shape.roadNumber);
     const std::string masked = cipher.Encrypt("***-****-****");
     const std::string maskedPart = cipher.Encrypt("***");
     const std::string maskedGps = cipher.Encrypt("***.*****");
@@ -128,20 +216,23 @@ void FillOrders(const std::string& path, int stored, int open) {
         "app_comp_nm, comp_nm, paytype, order_check, order_status, order_price, store_memo, "
         "dlvy_memo, cust_phone, menu_detail, dlvy_price, dc_price, print_state, print_type, "
         "set_data, order_delivery_type, disposable_check, print_done) VALUES ('Zentoba', ?1, ?2, "
-        "?3, ?3, ?3, ?4, '77', '분식나라 본점', '분식나라', '1', 1, ?5, '18000', "
-        "'리뷰 이벤트 참여합니다', '문 앞에 두세요', ?6, ?7, '3000', '2000', 1, 0, ?8, '1', 0, 1)",
+        "?3, ?3, ?3, ?4, '77', '분식나라 본점', '분식나라', '1', 1, ?5, '18000', ?9, ?10, ?6, ?7, "
+        "'3000', '2000', 1, 0, ?8, '1', 0, 1)",
         -1, &order, nullptr);
     sqlite3_prepare_v2(
         db.Handle(),
-        "INSERT INTO s_delivery (order_id, dlvy_status, get_zentoba_addr, "
-        "get_zentoba_road, jibun_addr4, jibun_addr_num, road_addr, road_addr_num, "
-        "addr_detail, gps_lat, gps_lan, cust_phone, order_total_price) VALUES "
-        "(?1, ?2, '서울 강남구 역삼동 123-4', '서울 강남구 테헤란로 12', ?3, ?3, ?3, "
-        "?3, ?4, ?5, ?6, ?7, '19000')",
+        "INSERT INTO s_delivery (order_id, dlvy_status, get_zentoba_addr, get_zentoba_road, "
+        "jibun_addr1, jibun_addr2, jibun_addr3, jibun_addr4, jibun_addr_num, road_addr, "
+        "road_addr_num, addr_detail, gps_lat, gps_lan, cust_phone, order_total_price) VALUES "
+        "(?1, ?2, ?11, ?12, ?13, ?14, ?15, ?3, ?8, ?9, ?10, ?4, ?5, ?6, ?7, '19000')",
         -1, &delivery, nullptr);
     auto text = [](sqlite3_stmt* s, int i, const std::string& v) {
         sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     };
+    text(order, 9, shape.storeMemo);
+    text(order, 10, shape.riderMemo);
+    text(delivery, 11, shape.platformAddress);
+    text(delivery, 12, shape.platformRoad);
     const int finished = stored - open;
     for (int n = 0; n < stored; ++n) {
         const bool isOpen = n >= finished;
@@ -166,11 +257,17 @@ void FillOrders(const std::string& path, int stored, int open) {
         sqlite3_reset(order);
         sqlite3_bind_int64(delivery, 1, sqlite3_last_insert_rowid(db.Handle()));
         text(delivery, 2, isOpen ? "0" : "4");
-        text(delivery, 3, isOpen ? empty : maskedPart);
+        text(delivery, 3, isOpen ? dongSub : maskedPart);
         text(delivery, 4, isOpen ? detail : maskedPart);
         text(delivery, 5, isOpen ? lat : maskedGps);
         text(delivery, 6, isOpen ? lng : maskedGps);
         text(delivery, 7, isOpen ? phone : masked);
+        text(delivery, 8, isOpen ? number : maskedPart);
+        text(delivery, 9, isOpen ? road : maskedPart);
+        text(delivery, 10, isOpen ? roadNumber : maskedPart);
+        text(delivery, 13, shape.sido);
+        text(delivery, 14, shape.sigungu);
+        text(delivery, 15, shape.dong);
         sqlite3_step(delivery);
         sqlite3_reset(delivery);
     }
@@ -183,10 +280,10 @@ void FillOrders(const std::string& path, int stored, int open) {
 // orders; the platform knows the open ones as accepted.
 class Installation {
   public:
-    Installation(int stored, int open) : world(folder) {
+    Installation(int stored, int open, const OrderShape& shape) : world(folder) {
         world.SaveAccount(1);
         world.SeedUserFolder();
-        FillOrders(world.UserFile("QV.mdb"), stored, open);
+        FillOrders(world.UserFile("QV.mdb"), stored, open, shape);
         for (int n = stored - open; n < stored; ++n)
             world.platform.AddOrder(std::to_string(1000000 + n), LoopbackWorld::kStoreIndex, "3");
         setenv("ZENTOBA_RUNTIME_DIR", folder.File("rt").c_str(), 1);
@@ -229,12 +326,13 @@ class Installation {
     bool m_watching = (WatchForHold(), true);
 };
 
-Installation& InstallationOf(int stored, int open) {
-    static std::map<std::pair<int, int>, std::unique_ptr<Installation>> made;
-    auto& installation = made[{stored, open}];
+Installation& InstallationOf(int stored, int open, bool busy) {
+    static std::map<std::tuple<int, int, bool>, std::unique_ptr<Installation>> made;
+    auto& installation = made[{stored, open, busy}];
     if (!installation) {
         made.clear();  // one program folder at a time: ZENTOBA_HOME names it
-        installation = std::make_unique<Installation>(stored, open);
+        installation =
+            std::make_unique<Installation>(stored, open, busy ? BusyShape() : PlainShape());
     }
     return *installation;
 }
@@ -407,8 +505,11 @@ class PlainWindow : public Side {
 class ZentobaPlus : public Side {
   public:
     ZentobaPlus(Installation& installation, int stored, bool morning, bool platformHung = false)
-        : m_installation(installation), m_stored(stored), m_morning(morning),
-          m_platformHung(platformHung), m_log(TodaysLog(installation.folder)) {}
+        : m_installation(installation),
+          m_stored(stored),
+          m_morning(morning),
+          m_platformHung(platformHung),
+          m_log(TodaysLog(installation.folder)) {}
     const char* Name() const override {
         return m_platformHung ? "Zentoba Plus with the platform hung" : "Zentoba Plus";
     }
@@ -443,18 +544,6 @@ class ZentobaPlus : public Side {
     std::uintmax_t m_logged = 0;
 };
 
-struct Spread {
-    double median = 0, min = 0, max = 0;
-};
-
-Spread SpreadOf(std::vector<double> values) {
-    if (values.empty()) return {};
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {median, values.front(), values.back()};
-}
-
 std::string Thousands(int n) {
     std::string text = std::to_string(n);
     for (int at = static_cast<int>(text.size()) - 3; at > 0; at -= 3)
@@ -464,52 +553,62 @@ std::string Thousands(int n) {
 
 constexpr double kStartUpTarget = 3.0;
 constexpr double kMemoryTarget = 2.0;
-// Fewer pairs than this tell nothing of a start-up's ratio on a shared machine.
-constexpr size_t kEnoughPairs = 7;
+// Fewer pairs than these tell nothing of a ratio on a shared machine: no verdict on fewer.
+constexpr size_t kEnoughPairs = 9;
+constexpr size_t kEnoughMemoryPairs = 5;
 
 struct Options {
-    int pairs = 7;
-    int memoryRuns = 3;
+    int pairs = static_cast<int>(kEnoughPairs);
+    int memoryRuns = static_cast<int>(kEnoughMemoryPairs);
     int onlyStored = 0;
+    bool busyOnly = false;
 };
 
-// Both sides' figures pair by pair, and each pair's ratio.
-struct Pairs {
-    std::vector<double> plus, plain, ratios;
+// A verdict on the median of the per-pair ratios, with the worst pair and the load average
+// (1, 5, 15 min) when the pairs began and when they ended beside it.
+std::string Verdict(const bench::Paired& paired, double target, size_t enough,
+                    const std::string& loadBefore) {
+    char text[256];
+    const bench::Spread r = bench::SpreadOf(paired.ratios);
+    const char* outcome = paired.Size() < enough ? "too few pairs to tell"
+                          : r.median <= target   ? "met"
+                                                 : "NOT met";
+    std::snprintf(text, sizeof text,
+                  ", target <= %.2fx: %s (median %.2fx, worst %.2fx; load %s, then %s)", target,
+                  outcome, r.median, r.max, loadBefore.c_str(), bench::LoadAverage().c_str());
+    return text;
+}
 
-    void Add(double plusValue, double plainValue) {
-        plus.push_back(plusValue);
-        plain.push_back(plainValue);
-        ratios.push_back(plusValue / plainValue);
-    }
-    // One line: the medians and ranges of both sides and of the ratios, and the target's
-    // verdict when there is one and enough pairs to tell.
-    void Print(const std::string& what, const char* figure, const char* unit, double target,
-               size_t enough = 1) const {
-        if (ratios.empty()) return;
-        const Spread p = SpreadOf(plus), q = SpreadOf(plain), r = SpreadOf(ratios);
-        std::printf(
-            "%s: %s %.1f %s (%.1f-%.1f), plain Qt window %.1f %s (%.1f-%.1f); ratio %.2fx "
-            "(%.2f-%.2f) over %zu pairs",
-            what.c_str(), figure, p.median, unit, p.min, p.max, q.median, unit, q.min, q.max,
-            r.median, r.min, r.max, ratios.size());
-        if (target > 0 && ratios.size() < enough)
-            std::printf(", target <= %.0fx: too few pairs to tell", target);
-        else if (target > 0)
-            std::printf(", target <= %.0fx: %s", target, r.median <= target ? "met" : "NOT met");
-        std::printf("\n");
-    }
-};
+// One line: the medians and ranges of both sides and of the ratios, and the target's verdict
+// when there is one.
+void Print(const bench::Paired& paired, const std::string& what, const std::string& figure,
+           const char* unit, double target = 0, size_t enough = 0,
+           const std::string& loadBefore = "") {
+    if (paired.Size() == 0) return;
+    std::printf("%s: %s%s\n", what.c_str(), paired.Text(figure, "plain Qt window", unit, 1).c_str(),
+                target > 0 ? Verdict(paired, target, enough, loadBefore).c_str() : "");
+    std::fflush(stdout);
+}
 
-// Warm-up, then the timed pairs by turns, then the memory runs by turns.
+// Runs the pair's two sides, the one that opens the pair alternating.
+std::pair<Run, Run> RunPair(Side& baseline, Side& product, int pair, bool memory) {
+    if (pair % 2 == 0) {
+        Run b = baseline.Once(memory);
+        return {b, product.Once(memory)};
+    }
+    Run p = product.Once(memory);
+    return {baseline.Once(memory), p};
+}
+
+// Warm-up, then the timed pairs, then the memory pairs.
 void Measure(Side& plain, Side& plus, const std::string& what, const Options& options,
              bool memory) {
     plain.Once(false);
     plus.Once(false);
-    Pairs startUp, cpu;
+    std::string load = bench::LoadAverage();
+    bench::Paired startUp, cpu;
     for (int pair = 0; pair < options.pairs; ++pair) {
-        const Run a = plain.Once(false);
-        const Run b = plus.Once(false);
+        const auto [a, b] = RunPair(plain, plus, pair, false);
         if (a.ms < 0 || b.ms < 0) {
             std::printf("%s: pair %d failed (%s never painted or did not end cleanly)\n",
                         what.c_str(), pair + 1, a.ms < 0 ? plain.Name() : plus.Name());
@@ -518,52 +617,43 @@ void Measure(Side& plain, Side& plus, const std::string& what, const Options& op
         startUp.Add(b.ms, a.ms);
         cpu.Add(b.cpuMs, a.cpuMs);
     }
-    startUp.Print(what, "start-up to the first paint", "ms", kStartUpTarget, kEnoughPairs);
+    Print(startUp, what, "start-up to the first paint", "ms", kStartUpTarget, kEnoughPairs, load);
     // What the main threads ran meanwhile: on a loaded machine the times above wait too.
-    cpu.Print(what, "main thread on a processor to the first paint", "ms", 0);
+    Print(cpu, what, "main thread on a processor to the first paint", "ms");
     if (memory) {
-        Pairs resident;
-        for (int run = 0; run < options.memoryRuns; ++run) {
-            const Run a = plain.Once(true);
-            const Run b = plus.Once(true);
+        load = bench::LoadAverage();
+        bench::Paired resident;
+        for (int pair = 0; pair < options.memoryRuns; ++pair) {
+            const auto [a, b] = RunPair(plain, plus, pair, true);
             if (a.kib > 0 && b.kib > 0) resident.Add(b.kib / 1024.0, a.kib / 1024.0);
         }
-        resident.Print(what, "resident memory 15 s after the first paint", "MiB",
-                       kMemoryTarget);
+        Print(resident, what, "resident memory 15 s after the first paint", "MiB", kMemoryTarget,
+              kEnoughMemoryPairs, load);
     }
-    std::fflush(stdout);
 }
 
-// The first paint with the platform hung against the same start with it answering, by turns.
+// The first paint with the platform hung against the same start with it answering, in pairs.
 constexpr double kHungPlatformTarget = 1.10;
 
 void MeasureHungPlatform(Side& answering, Side& hung, const std::string& what,
                          const Options& options) {
     answering.Once(false);
     hung.Once(false);
-    std::vector<double> answered, held, ratios;
+    const std::string load = bench::LoadAverage();
+    bench::Paired paint;
     for (int pair = 0; pair < options.pairs; ++pair) {
-        const Run a = answering.Once(false);
-        const Run b = hung.Once(false);
+        const auto [a, b] = RunPair(answering, hung, pair, false);
         if (a.ms < 0 || b.ms < 0) {
             std::printf("%s: pair %d failed (%s never painted or did not end cleanly)\n",
                         what.c_str(), pair + 1, a.ms < 0 ? answering.Name() : hung.Name());
             continue;
         }
-        answered.push_back(a.ms);
-        held.push_back(b.ms);
-        ratios.push_back(b.ms / a.ms);
+        paint.Add(b.ms, a.ms);
     }
-    if (ratios.empty()) return;
-    const Spread h = SpreadOf(held), a = SpreadOf(answered), r = SpreadOf(ratios);
-    std::printf(
-        "%s: first paint with the platform hung %.1f ms (%.1f-%.1f), answering %.1f ms "
-        "(%.1f-%.1f); ratio %.2fx (%.2f-%.2f) over %zu pairs, target <= %.2fx: %s\n",
-        what.c_str(), h.median, h.min, h.max, a.median, a.min, a.max, r.median, r.min, r.max,
-        ratios.size(), kHungPlatformTarget,
-        ratios.size() < kEnoughPairs       ? "too few pairs to tell"
-        : r.median <= kHungPlatformTarget ? "met"
-                                          : "NOT met");
+    if (paint.Size() == 0) return;
+    std::printf("%s: %s%s\n", what.c_str(),
+                paint.Text("first paint with the platform hung", "answering", "ms", 1).c_str(),
+                Verdict(paint, kHungPlatformTarget, kEnoughPairs, load).c_str());
     std::fflush(stdout);
 }
 
@@ -578,6 +668,7 @@ Options ReadOptions(int argc, char** argv) {
         value("--pairs", options.pairs);
         value("--memory-runs", options.memoryRuns);
         value("--stored", options.onlyStored);
+        if (word == "--busy-only") options.busyOnly = true;
     }
     return options;
 }
@@ -586,6 +677,7 @@ Options ReadOptions(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const Options options = ReadOptions(argc, argv);
+    const bench::LoadReport load;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string paintFile =
         (std::filesystem::temp_directory_path() / ("first-paint-" + std::to_string(::getpid())))
@@ -596,18 +688,21 @@ int main(int argc, char** argv) {
     const struct {
         int stored;
         bool morning;
-    } scenarios[] = {{10000, false}, {100000, false}, {100000, true}};
+        bool busy;
+    } scenarios[] = {
+        {10000, false, false}, {100000, false, false}, {100000, true, false}, {10000, false, true}};
     for (const auto& scenario : scenarios) {
         if (options.onlyStored && scenario.stored != options.onlyStored) continue;
-        Installation& installation = InstallationOf(scenario.stored, kOpenOrders);
+        if (options.busyOnly && !scenario.busy) continue;
+        Installation& installation = InstallationOf(scenario.stored, kOpenOrders, scenario.busy);
         ZentobaPlus plus(installation, scenario.stored, scenario.morning);
         plus.SetPaintFile(paintFile);
-        const std::string what =
-            scenario.morning ? "morning start after a day's report (99 orders to report), " +
-                                   Thousands(scenario.stored) + " stored / 1,000 open"
-                             : Thousands(scenario.stored) + " stored / 1,000 open";
+        std::string what = Thousands(scenario.stored) + " stored / 1,000 open";
+        if (scenario.morning)
+            what = "morning start after a day's report (99 orders to report), " + what;
+        if (scenario.busy) what += " of a busy store (long memos, five dishes, full addresses)";
         Measure(plain, plus, what, options, !scenario.morning);
-        if (scenario.stored == 10000 && !scenario.morning) {
+        if (scenario.stored == 10000 && !scenario.morning && !scenario.busy) {
             ZentobaPlus hung(installation, scenario.stored, false, true);
             hung.SetPaintFile(paintFile);
             MeasureHungPlatform(plus, hung, what, options);

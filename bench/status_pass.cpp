@@ -3,18 +3,20 @@
 // state it already has. Against it, in the same run, the floor: the same GETs to the same peer
 // with plain libcurl, one easy handle per request as the product's runner uses.
 //
+// The two sides run in pairs by turns (bench/paired.h); each line prints the median and range
+// of the cost per order of each side and of the per-pair ratios. `--pairs=N` (9).
+//
 // While the pass runs, another thread (a screen, the new-order fetch) takes g_csOrderMap about
-// every 200 microseconds; the longest it waited for the lock is printed with the ratio. The
-// pass holds the lock only to note the orders and to apply an answer, never across an
-// exchange.
-#include <benchmark/benchmark.h>
+// every 200 microseconds; the longest it waited for the lock in each run is noted, and the
+// median of those and the worst are printed. The pass holds the lock only to note the orders
+// and to apply an answer, never across an exchange.
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <map>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +27,7 @@
 #include "core/order_record.h"
 #include "core/session_records.h"
 #include "fakes/fake_platform.h"
+#include "paired.h"
 #include "platform/shared_state.h"
 #include "support/temp_program_folder.h"
 
@@ -82,9 +85,6 @@ class LockWatcher {
     std::jthread m_thread;
 };
 
-// Per open-order count, the longest wait of each run of the benchmark.
-std::map<int, std::vector<double>> g_longestWaitsMs;
-
 // A new order of the store "77" that the platform sent and the order database holds.
 std::unique_ptr<OrderRecord> OpenOrder(int orderId, std::string appOrderId) {
     auto order = std::make_unique<OrderRecord>();
@@ -96,104 +96,102 @@ std::unique_ptr<OrderRecord> OpenOrder(int orderId, std::string appOrderId) {
     return order;
 }
 
-void BM_StatusPass(benchmark::State& state) {
-    const int size = static_cast<int>(state.range(0));
+// One pass over the map's orders; its time in ms. The longest wait of the other thread for the
+// lock meanwhile is raised into `longestWaitMs`.
+double StatusPass(double& longestWaitMs) {
     World& world = TheWorld();
-    OrderMap map;
-    for (int n = 0; n < size; ++n) map.emplace(n + 1, OpenOrder(n + 1, World::OrderIndex(n)));
-    g_pOrderMap = &map;
-    double longest = 0;
-    for (auto _ : state) {
-        LockWatcher watcher;
-        if (world.account.GetZentobaOrdersStatus() != 0) state.SkipWithError("status pass failed");
-        longest = std::max(longest, watcher.LongestMs());
-    }
-    g_pOrderMap = nullptr;
-    g_longestWaitsMs[size].push_back(longest);
+    LockWatcher watcher;
+    const auto start = std::chrono::steady_clock::now();
+    const int rc = world.account.GetZentobaOrdersStatus();
+    const double ms = bench::MsSince(start);
+    longestWaitMs = std::max(longestWaitMs, watcher.LongestMs());
+    if (rc != 0) throw std::runtime_error("status pass failed");
+    return ms;
 }
 
 size_t Discard(char*, size_t size, size_t count, void*) {
     return size * count;
 }
 
-void BM_RawCurl(benchmark::State& state) {
-    const int size = static_cast<int>(state.range(0));
-    World& world = TheWorld();
-    const std::string route = world.platform.ConnectTo();
-    const std::string host = route.substr(0, route.find(':'));
-    std::vector<std::string> urls;
-    for (int n = 0; n < size; ++n) {
-        std::string url = "http://";
-        url.append(host).append(FakePlatform::kOrderCheckPath);
-        url.append("?AccessID=").append(kAccessId).append("&AccessToken=").append(kAccessToken);
-        url.append("&return_type=json&sp_idx=77&od_idx=").append(World::OrderIndex(n));
-        urls.push_back(std::move(url));
+// The pass's GETs as plain libcurl requests, one easy handle each; their time in ms.
+class RawCurl {
+  public:
+    explicit RawCurl(int size) {
+        World& world = TheWorld();
+        const std::string route = world.platform.ConnectTo();
+        const std::string host = route.substr(0, route.find(':'));
+        for (int n = 0; n < size; ++n) {
+            std::string url = "http://";
+            url.append(host).append(FakePlatform::kOrderCheckPath);
+            url.append("?AccessID=").append(kAccessId).append("&AccessToken=").append(kAccessToken);
+            url.append("&return_type=json&sp_idx=77&od_idx=").append(World::OrderIndex(n));
+            m_urls.push_back(std::move(url));
+        }
+        m_connectTo = curl_slist_append(nullptr, route.c_str());
     }
-    curl_slist* connectTo = curl_slist_append(nullptr, route.c_str());
-    for (auto _ : state) {
-        for (const std::string& url : urls) {
+    ~RawCurl() { curl_slist_free_all(m_connectTo); }
+    RawCurl(const RawCurl&) = delete;
+    RawCurl& operator=(const RawCurl&) = delete;
+
+    double Run() const {
+        const auto start = std::chrono::steady_clock::now();
+        bool failed = false;
+        for (const std::string& url : m_urls) {
             CURL* curl = curl_easy_init();
             curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-            curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo);
+            curl_easy_setopt(curl, CURLOPT_CONNECT_TO, m_connectTo);
             curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
-            if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("raw GET failed");
+            if (curl_easy_perform(curl) != CURLE_OK) failed = true;
             curl_easy_cleanup(curl);
         }
-    }
-    curl_slist_free_all(connectTo);
-}
-
-void Sizes(benchmark::internal::Benchmark* b) {
-    for (int size : kSizes) b->Arg(size);
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-    b->ComputeStatistics("min", [](const std::vector<double>& v) {
-         return *std::min_element(v.begin(), v.end());
-     })->ReportAggregatesOnly(true);
-}
-BENCHMARK(BM_StatusPass)->Apply(Sizes);
-BENCHMARK(BM_RawCurl)->Apply(Sizes);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.aggregate_name == "min")
-                m_perRun[run.run_name.function_name + "/" + run.run_name.args] =
-                    run.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (int size : kSizes) {
-            const std::string arg = std::to_string(size);
-            const double product = m_perRun["BM_StatusPass/" + arg] / size;
-            const double raw = m_perRun["BM_RawCurl/" + arg] / size;
-            const std::vector<double>& waits = g_longestWaitsMs[size];
-            if (product <= 0 || raw <= 0 || waits.empty()) continue;
-            // A thread of a loaded machine can be put aside for milliseconds while it waits:
-            // the run that was least disturbed says what the pass itself costs the others.
-            std::printf(
-                "status pass, %4d open orders: product %.3f ms, plain libcurl GET %.3f ms per "
-                "order, ratio %.2f; longest wait of another thread for g_csOrderMap %.3f ms "
-                "(least disturbed run; %.3f ms in the most)\n",
-                size, product, raw, product / raw, *std::min_element(waits.begin(), waits.end()),
-                *std::max_element(waits.begin(), waits.end()));
-        }
+        const double ms = bench::MsSince(start);
+        if (failed) throw std::runtime_error("raw GET failed");
+        return ms;
     }
 
   private:
-    std::map<std::string, double> m_perRun;
+    std::vector<std::string> m_urls;
+    curl_slist* m_connectTo = nullptr;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
     SetLogLevel('i');  // as the program runs: the SEND and RECV lines are part of the pass
+    const int pairs = bench::PairsOption(argc, argv, 9);
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    int rc = 0;
+    {
+        const bench::LoadReport load;
+        try {
+            TheWorld();
+            for (int size : kSizes) {
+                OrderMap map;
+                for (int n = 0; n < size; ++n)
+                    map.emplace(n + 1, OpenOrder(n + 1, World::OrderIndex(n)));
+                g_pOrderMap = &map;
+                const RawCurl raw(size);
+                std::vector<double> waits;  // each run's longest
+                double longest = 0;
+                bench::RunWatch watch{[&] { longest = 0; }, [&] { waits.push_back(longest); }};
+                const bench::Paired paired =
+                    bench::RunPairs([&] { return StatusPass(longest); }, [&] { return raw.Run(); },
+                                    pairs, 200, watch)
+                        .Per(size);
+                g_pOrderMap = nullptr;
+                const bench::Spread wait = bench::SpreadOf(waits);
+                std::printf(
+                    "status pass, %4d open orders, per order: %s; longest wait of another thread "
+                    "for g_csOrderMap in a run: median %.3f ms, worst %.3f ms\n",
+                    size, paired.Text("product", "plain libcurl GET", "ms").c_str(), wait.median,
+                    wait.max);
+                std::fflush(stdout);
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            rc = 1;
+        }
+    }
     curl_global_cleanup();
-    return 0;
+    return rc;
 }

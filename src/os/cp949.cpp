@@ -20,13 +20,17 @@ class Converter {
 
     // Converts all of in; each sequence the target cannot hold, and each byte that is not
     // valid in the source, becomes one "?". skip tells how many bytes such a sequence spans.
+    // The text is built in the converter's buffer and handed over at its size: a converted
+    // text is often kept (an order's menu and address parts stay in its record while it is
+    // open), and one reserved for the longest possible result held half as much again as it
+    // needed, a short one (a phone number) a heap block where the string itself had room.
     template <typename Skip>
     std::string Run(const std::string& in, Skip skip) {
-        std::string out;
-        if (in.empty()) return out;
+        if (in.empty()) return {};
         if (m_cd == reinterpret_cast<iconv_t>(-1)) return std::string(in.size(), '?');
         iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        out.reserve(in.size() * 3 / 2 + 8);
+        m_out.clear();
+        m_out.reserve(in.size() * 3 / 2 + 8);
 
         char* src = const_cast<char*>(in.data());
         std::size_t srcLeft = in.size();
@@ -35,25 +39,30 @@ class Converter {
             char* dst = buffer;
             std::size_t dstLeft = sizeof buffer;
             std::size_t rc = iconv(m_cd, &src, &srcLeft, &dst, &dstLeft);
-            out.append(buffer, dst - buffer);
+            m_out.append(buffer, dst - buffer);
             if (rc != static_cast<std::size_t>(-1)) continue;
             if (errno == E2BIG) continue;
             // EILSEQ: invalid or not representable; EINVAL: cut short at the end.
             std::size_t n = errno == EINVAL ? srcLeft : skip(src, srcLeft);
             src += n;
             srcLeft -= n;
-            out.push_back('?');
+            m_out.push_back('?');
             iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
         }
         char* dst = buffer;
         std::size_t dstLeft = sizeof buffer;
         iconv(m_cd, nullptr, nullptr, &dst, &dstLeft);
-        out.append(buffer, dst - buffer);
+        m_out.append(buffer, dst - buffer);
+        std::string out(m_out.data(), m_out.size());
+        // A rare long text (a whole log, an export) does not stay with the thread.
+        constexpr std::size_t kKeptBuffer = 64 * 1024;
+        if (m_out.capacity() > kKeptBuffer) m_out = std::string();
         return out;
     }
 
   private:
     iconv_t m_cd;
+    std::string m_out;
 };
 
 // Bytes of the UTF-8 character at p: a character glibc cannot map to CP949 becomes one "?",

@@ -54,10 +54,15 @@ TEST(Cp949, WhatCannotBeConvertedBecomesAQuestionMark) {
 }
 
 TEST(Cp949, LongTextsAndThreads) {
+    // Longer than what a thread keeps for its next conversion, and a short text after it.
     std::string text;
-    for (int i = 0; i < 2000; ++i) text += "배달 주문 #" + std::to_string(i) + "\n";
+    for (int i = 0; i < 4000; ++i) text += "배달 주문 #" + std::to_string(i) + "\n";
     auto check = [&] {
-        for (int i = 0; i < 20; ++i) EXPECT_EQ(Cp949ToUtf8(Utf8ToCp949(text)), text);
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_EQ(Cp949ToUtf8(Utf8ToCp949(text)), text);
+            EXPECT_EQ(Cp949ToUtf8(Utf8ToCp949("주문 " + std::to_string(i))),
+                      "주문 " + std::to_string(i));
+        }
     };
     std::thread a(check), b(check);
     a.join();

@@ -512,18 +512,19 @@ TEST_F(MainWindowTest, StoreStateMessageSetsTheButtonWithoutAPlatformCall) {
 TEST_F(MainWindowTest, FailingPollsShowTheirLineUntilAPollComesThrough) {
     const std::string line = "주문 서버에 연결할 수 없습니다. 새 주문을 받지 못하고 있습니다.";
     struct Case {
-        OrderPollState state;
+        bool failing;
+        const char* lastReceived;
         std::string shown;
     } cases[] = {
-        {{true, "10:41"}, line + " (마지막 수신 10:41)"},
-        {{false, "10:47"}, ""},
-        {{true, ""}, line},  // nothing came through since the start
-        {{false, "11:02"}, ""},
+        {true, "10:41", line + " (마지막 수신 10:41)"},
+        {false, "10:47", ""},
+        {true, "", line},  // nothing came through since the start
+        {false, "11:02", ""},
     };
     const SubTitleDlg& strip = dlg.SubTitle();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
-        dlg.Send(WM_ORDER_POLL_STATE, 0, 0, c.state);
+        dlg.Send(WM_ORDER_POLL_STATE, 0, 0, OrderPollState{c.failing, c.lastReceived});
         EXPECT_EQ(strip.Notice().toStdString(), c.shown);
         EXPECT_EQ(strip.NoticeLabel().isVisibleTo(&strip), !c.shown.empty());
     }

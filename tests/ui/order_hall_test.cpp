@@ -422,7 +422,7 @@ TEST_F(ProcHallTest, TheDetailWritesBackToTheRecordItOpened) {
     ASSERT_EQ(Rows(), 2);
     for (int opened : {30, 31}) {
         SCOPED_TRACE(opened);
-        for (auto& [key, record] : map) record->order_status = "D";
+        for (auto& [key, record] : map) record->order_status = 'D';
         int row = 0;
         while (row < Rows() &&
                static_cast<OrderRecord*>(List().GetItemData(row))->delivery.dlvy_id != opened)
