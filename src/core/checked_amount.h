@@ -41,6 +41,11 @@ class CheckedAmount {
 // What a list or a ticket shows for an amount or a count that cannot be computed exactly.
 inline constexpr char kAmountErrorText[] = "금액 오류";
 
+// The amount without its sign (a discount the platform sends either way); an error stays one.
+inline CheckedAmount Magnitude(CheckedAmount amount) {
+    return amount.Ok() && amount.Value() < 0 ? -amount : amount;
+}
+
 // The amount as an int, for a record whose fields are int; none for an error or an amount
 // beyond int.
 std::optional<int> IntOf(CheckedAmount amount);

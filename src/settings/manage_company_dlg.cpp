@@ -1,11 +1,13 @@
 #include "settings/manage_company_dlg.h"
 
+#include <climits>
 #include <cstdlib>
 #include <mutex>
 
 #include "controls/pending_exchange.h"
 #include "core/log.h"
 #include "core/prompter.h"
+#include "db/database.h"
 #include "db/store_dao.h"
 #include "platform/shared_state.h"
 #include "platform/store_sync.h"
@@ -19,7 +21,9 @@ constexpr const char* kOrderTypeNames[5] = {"배달", "포장", "방문예약", 
 // of the number lies in that kind's range.
 template <class OnKind>
 void ForEachOrderType(const std::string& deliveryType, OnKind onKind) {
-    int rest = std::atoi(deliveryType.c_str());
+    // The platform's number; one that does not fit an int names no kind.
+    int rest = TextToInt(deliveryType);
+    if (rest == INT_MAX || rest == INT_MIN) rest = 0;
     int unit = 10000;
     for (int kind = 0; kind < 4; ++kind, unit /= 10) {
         if (rest >= unit && rest < 2 * unit) {

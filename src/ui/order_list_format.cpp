@@ -1,5 +1,6 @@
 #include "ui/order_list_format.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -51,7 +52,13 @@ ListDateTime ParseListDateTime(const std::string& text) {
     while (count < 6 && pos <= text.size()) {
         size_t end = text.find_first_of(" -:", pos);
         if (end == std::string::npos) end = text.size();
-        if (end > pos) parts[count++] = std::atoi(text.substr(pos, end - pos).c_str());
+        // A part that is no number, or too long for one, reads as 0: the platform's text is
+        // never trusted to fit.
+        if (end > pos) {
+            int part = 0;
+            std::from_chars(text.data() + pos, text.data() + end, part);
+            parts[count++] = part;
+        }
         pos = end + 1;
     }
     return {parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]};

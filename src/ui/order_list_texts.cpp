@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/checked_amount.h"
 #include "db/database.h"
 #include "printing/menu_lines.h"
 
@@ -131,7 +132,7 @@ std::string MenuSummaryText(const std::string& menuDetail, const std::string& se
     std::string summary;
     size_t pos = 0;
     size_t rowSearch = 0;
-    long long previousCount = 0;
+    CheckedAmount previousCount = 0;
     for (;;) {
         const size_t row = text.find("<tr>", rowSearch);
         if (row == npos) break;
@@ -146,11 +147,11 @@ std::string MenuSummaryText(const std::string& menuDetail, const std::string& se
             const size_t countEnd = text.find("</menucount>", menu);
             // A menu whose name or count is never closed ends the line.
             if (nameEnd == npos || countEnd == npos) return summary;
-            if (previousCount != 0) summary += separator;
+            if (previousCount != CheckedAmount(0)) summary += separator;
             summary += TagText(text, "<menu>", "</menu>", at);
             const std::string count = TagText(text, "<menucount>", "</menucount>", at);
             summary += count;
-            previousCount = TextToInt(count);
+            previousCount = ReadLeadingAmount(count);
             pos = std::max(at, menu + 1);
 
             int shown = 0;
@@ -167,9 +168,10 @@ std::string MenuSummaryText(const std::string& menuDetail, const std::string& se
                 if (group != "가격") {
                     summary += shown++ == 0 ? "(" : separator;
                     summary += TagText(text, "<item>", "</item>", p, end);
-                    const long long amount =
-                        TextToInt(TagText(text, "<itemamount>", "</itemamount>", p, end));
-                    summary += std::to_string(amount * previousCount);
+                    // The platform's counts, multiplied only where the product is exact.
+                    const CheckedAmount amount =
+                        ReadLeadingAmount(TagText(text, "<itemamount>", "</itemamount>", p, end));
+                    summary += FormatCheckedCount(amount * previousCount);
                 }
                 pos = p;
             }

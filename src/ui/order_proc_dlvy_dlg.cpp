@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <chrono>
-#include <cstdlib>
 #include <iterator>
 #include <mutex>
 #include <unordered_set>
@@ -14,6 +13,7 @@
 #include "controls/pending_exchange.h"
 #include "controls/qt_prompter.h"
 #include "core/alert_sound.h"
+#include "core/checked_amount.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/messages.h"
@@ -211,16 +211,19 @@ void COrderProcDlvyDlg::DrawRow(OrderRecord& order, int row, bool inPlace) {
     set(5, DeliveryStateCellText(order, now, inPlace));
     set(6, inPlace || IsDeliveryOrderKind(order.order_delivery_type) ? AddressText(d) : "");
     set(7, d.cust_phone);
-    const long long price = TextToInt(order.order_price);
-    const long long dlvyPrice = TextToInt(order.dlvy_price);
-    const long long agencyFee =
-        static_cast<long long>(TextToInt(d.dlvy_base_charge)) + TextToInt(d.dlvy_surcharge);
+    // The amounts the platform and the agency sent, checked before they are added: an amount
+    // beyond what they can be shows as an error, never as a wrapped or clamped number.
+    const CheckedAmount price = ReadLeadingAmount(order.order_price);
+    const CheckedAmount dlvyPrice = ReadLeadingAmount(order.dlvy_price);
+    const CheckedAmount agencyFee =
+        ReadLeadingAmount(d.dlvy_base_charge) + ReadLeadingAmount(d.dlvy_surcharge);
     if (inPlace) {
-        set(8, std::to_string(price + dlvyPrice));
-        set(9, std::to_string(agencyFee));
+        set(8, FormatCheckedCount(price + dlvyPrice));
+        set(9, FormatCheckedCount(agencyFee));
     } else {
-        set(8, FormatAmount(price - std::llabs(TextToInt(order.dc_price)) + dlvyPrice));
-        set(9, FormatAmount(agencyFee));
+        set(8, FormatCheckedAmount(price - Magnitude(ReadLeadingAmount(order.dc_price)) +
+                                   dlvyPrice));
+        set(9, FormatCheckedAmount(agencyFee));
     }
 
     m_listOrder.SetCellColor(row, 0, kListCellText,

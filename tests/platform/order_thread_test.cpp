@@ -405,6 +405,42 @@ TEST_F(OrderStoreFailureTest, AStatusChangeOfAReadOnlyDatabaseIsKeptUntilItIsWri
     EXPECT_FALSE(states[1].failing);
 }
 
+// Writes work again only when no order waits for its write any more: while a new order's insert
+// still fails, a status pass that writes another order brings no recovery notice; the insert
+// that goes through does.
+TEST_F(OrderStoreFailureTest, RecoveryIsToldOnlyOnceNoOrderWaitsForItsWrite) {
+    platform.AddOrder("9101", "77", "3");
+    ASSERT_EQ(worker.OrderThreadStart(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Stored("9101", "order_status") == "M"; })) << Log();
+    {
+        // A fault of the database for one order only.
+        std::lock_guard lock(g_csOrderDb);
+        orderDb.Execute(
+            "CREATE TRIGGER refuse_9102 BEFORE INSERT ON s_order WHEN NEW.app_order_id = '9102' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    platform.AddOrder("9102", "77", "1");
+    ASSERT_TRUE(WaitUntil([&] { return StoreStates().size() == 1; })) << Log();
+    EXPECT_TRUE(StoreStates()[0].failing);
+
+    platform.SetStatus("9101", "5");
+    ASSERT_TRUE(WaitUntil([&] { return Stored("9101", "order_status") == "C"; })) << Log();
+    // Another pass or two: the insert still fails, nothing says the orders are stored again.
+    const std::size_t lists = platform.Requests(FakePlatform::kOrderListPath).size();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return platform.Requests(FakePlatform::kOrderListPath).size() >= lists + 2; }));
+    EXPECT_EQ(StoreStates().size(), 1u) << Log();
+
+    {
+        std::lock_guard lock(g_csOrderDb);
+        orderDb.Execute("DROP TRIGGER refuse_9102");
+    }
+    ASSERT_TRUE(WaitUntil([&] { return StoreStates().size() == 2; })) << Log();
+    ASSERT_EQ(worker.OrderThreadStop(), 0);
+    EXPECT_FALSE(StoreStates()[1].failing);
+    EXPECT_EQ(Stored("9102", "order_status"), "O");
+}
+
 // The platform fails the order polls: the window hears of it after the second failure in a
 // row, never after a single one, and hears that it is over at the next poll that succeeds.
 TEST_F(OrderStoreFailureTest, TwoFailedPollsInARowAreToldAndTheNextGoodOneEndsIt) {

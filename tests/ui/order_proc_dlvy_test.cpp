@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "controls/pending_exchange.h"
+#include "controls/qt_prompter.h"
 #include "core/alert_sound.h"
 #include "core/messages.h"
 #include "db/dao.h"
@@ -564,6 +565,81 @@ TEST_F(ProcDlvyTest, DoubleClickOpensTheDetailOnACopyAndWritesItBackByAppOrderId
     // The order was seen: the next tick raises no alert for it.
     view.OnTimer(1);
     EXPECT_TRUE(sound.plays.empty());
+}
+
+// What the detail brings back goes to the record it was opened on and keeps what the map's
+// record took meanwhile: a state the status pass set (with the customer's data it masked), and
+// the record, also when the copy's delivery row is a new one (a request after a cancelled one).
+TEST_F(ProcDlvyTest, TheWriteBackReachesTheOpenedRecordAndKeepsANewerState) {
+    struct Case {
+        const char* what;
+        std::function<void(OrderRecord& opened, OrderRecord& copy)> meanwhile;
+        const char* status;      // the opened record's state after the write-back
+        const char* phone;       // and its customer's phone
+        int dlvyId;              // and its delivery row
+        const char* otherAgency;  // the order's other record's agency, untouched
+    } cases[] = {
+        {"the status pass cancelled the order",
+         [](OrderRecord& opened, OrderRecord& copy) {
+             opened.order_status = 'C';
+             opened.cust_phone = opened.delivery.cust_phone = "***-****-****";
+             copy.delivery.agc_nm = "새 대행";
+         },
+         "C", "***-****-****", 40, "옛 대행"},
+        {"a request after a cancelled delivery made a new row",
+         [](OrderRecord&, OrderRecord& copy) {
+             copy.delivery.dlvy_id = 77;
+             copy.delivery.agc_nm = "새 대행";
+         },
+         "O", "010-1111-2222", 77, "옛 대행"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        map.clear();
+        details.clear();
+        // One order with two delivery rows: the list shows the newer one (40).
+        OrderRecord& older = Add(4, "4", "O");
+        older.delivery.dlvy_id = 39;
+        older.delivery.agc_nm = "옛 대행";
+        OrderRecord& newer = Add(4, "4", "O");
+        newer.delivery.dlvy_id = 40;
+        for (OrderRecord* r : {&older, &newer}) r->cust_phone = r->delivery.cust_phone = "010-1111-2222";
+        Fill();
+        Show();
+        detailAnswer = IDOK;
+        onDetail = [&](OrderRecord& copy) { c.meanwhile(newer, copy); };
+        DoubleClick(RowOf(newer));
+        ASSERT_EQ(details.size(), 1u);
+        EXPECT_EQ(newer.order_status, c.status);
+        EXPECT_EQ(newer.cust_phone, c.phone);
+        EXPECT_EQ(newer.delivery.cust_phone, c.phone);
+        EXPECT_EQ(newer.delivery.dlvy_id, c.dlvyId);
+        EXPECT_EQ(newer.delivery.agc_nm, "새 대행");
+        EXPECT_EQ(older.delivery.agc_nm, c.otherAgency);
+    }
+}
+
+// The box about a silent alert belongs to the main window, never to a window of its own.
+TEST_F(ProcDlvyTest, TheSilentAlertsBoxBelongsToTheWindowTheListSitsIn) {
+    class OwnerProbe : public Prompter {
+      public:
+        OwnerProbe() { SetPrompter(this); }
+        ~OwnerProbe() override { SetPrompter(nullptr); }
+        int MessageBox(const std::string&, const std::string&, unsigned) override {
+            owners.push_back(BoxOwner());
+            return IDOK;
+        }
+        std::vector<QWidget*> owners;
+    } probe;
+    QWidget mainWindow;
+    view.setParent(&mainWindow);
+    Add(1, "1", "O").order_check = 0;
+    sound.silence = "소리 출력 장치가 없습니다";
+    WhenPopupShown([](CDeliveryPopupDlg& popup) { popup.OnBnClickedClose(); });
+    view.OnTimer(1);
+    view.setParent(nullptr);
+    ASSERT_EQ(probe.owners.size(), 1u);
+    EXPECT_EQ(probe.owners[0], &mainWindow);
 }
 
 TEST_F(ProcDlvyTest, DoubleClickOnARowWhoseOrderLeftTheMapSaysSoWithoutTheLockAndRefills) {

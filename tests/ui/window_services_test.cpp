@@ -22,35 +22,22 @@ namespace {
 
 using WindowServicesTest = UiFixture;
 
-// A box asked for on a worker thread is shown on the GUI thread, and the worker gets the
-// answer given there.
-TEST_F(WindowServicesTest, BoxFromAWorkerIsShownOnTheGuiThread) {
+// No thread waits for the GUI: a box asked for on a worker is not shown but logged, and the
+// worker gets the box's cautious answer at once (a worker's trouble reaches staff through the
+// answer it posts).
+TEST_F(WindowServicesTest, ABoxFromAWorkerIsLoggedAndAnsweredCautiously) {
     QtPrompter qtPrompter("Zentoba Plus");
-    std::atomic<int> answer{0};
+    int answer = 0;
     std::thread worker([&] {
         answer = qtPrompter.MessageBox("업데이트를 하시겠습니까?", "", MB_YESNO | MB_ICONQUESTION);
     });
-    // The box runs its own loop on the GUI thread; the answer is given from inside it.
-    std::string shownText, shownCaption;
-    bool onGuiThread = false;
-    QTimer answerer;
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(widget);
-            if (!box || !box->isVisible()) continue;
-            shownText = box->text().toStdString();
-            shownCaption = box->windowTitle().toStdString();
-            onGuiThread = box->thread() == QApplication::instance()->thread();
-            box->button(QMessageBox::No)->click();
-        }
-    });
-    answerer.start(10);
-    ASSERT_TRUE(PumpUntil([&] { return answer.load() != 0; }));
-    worker.join();
-    EXPECT_EQ(answer.load(), IDNO);
-    EXPECT_EQ(shownText, "업데이트를 하시겠습니까?");
-    EXPECT_EQ(shownCaption, "Zentoba Plus");
-    EXPECT_TRUE(onGuiThread);
+    worker.join();  // no event loop ran: a box that waited for the GUI would never return
+    EXPECT_EQ(answer, IDNO);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<QMessageBox*>(widget), nullptr);
+    EXPECT_NE(folder.ReadLog().find("[MessageBox] asked for on a worker, not shown: Zentoba Plus: "
+                                    "업데이트를 하시겠습니까?"),
+              std::string::npos);
 }
 
 // The state thread fills the clock at once and tells a launcher window to go, again while it
