@@ -131,11 +131,15 @@ std::string Quoted(const std::string& value) {
 }
 
 // A text a spreadsheet would take for a formula (or a formula's sign) is kept text by an
-// apostrophe in front of it.
+// apostrophe in front of it. A spreadsheet that trims blanks reads " =1+1" as a formula too
+// (an address without its first part starts with a blank), so the sign is looked for after
+// leading blanks and tabs, and the apostrophe goes before them.
 std::string CsvText(std::string value) {
-    if (!value.empty() &&
-        std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos)
-        value.insert(0, 1, '\'');
+    const size_t first = value.find_first_not_of(" \t");
+    const bool opens = (!value.empty() && value.front() == '\t') ||
+                       (first != std::string::npos &&
+                        std::string_view("=+-@\r").find(value[first]) != std::string_view::npos);
+    if (opens) value.insert(0, 1, '\'');
     return value;
 }
 

@@ -151,9 +151,10 @@ std::string HistoryAmountCell(long long amount);
 // The CSV's header line and the data line of one record, as UTF-8 with CR LF: nineteen values
 // each followed by ", ". A value that holds a comma, a quote or a line break is quoted (its
 // quotes doubled) and follows its comma without the blank, so a CSV reader gives it back
-// whole; the other values keep the blank in front. A text value that starts with "=", "+",
-// "-", "@", a tab or a carriage return gets an apostrophe right before it (inside the quotes
-// of a quoted one), so a spreadsheet never opens it as a formula; 주문금액 and 대행료 stay
+// whole; the other values keep the blank in front. A text value that starts with a tab, or
+// with "=", "+", "-", "@" or a carriage return after any leading blanks and tabs, gets an
+// apostrophe in front of it, before those blanks (inside the quotes of a quoted one), so a
+// spreadsheet never opens it as a formula, also one that trims blanks; 주문금액 and 대행료 stay
 // numbers.
 std::string HistoryCsvHeader();
 std::string HistoryCsvLine(OrderRecord& order);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -741,6 +742,43 @@ TEST(HistoryCsv, ATextThatWouldOpenAFormulaStartsWithAnApostrophe) {
         EXPECT_NE(line.find(c.text), std::string::npos) << c.field << "\n" << line;
     // The header has no text of that kind.
     EXPECT_EQ(HistoryCsvHeader().find('\''), std::string::npos);
+}
+
+// A spreadsheet that trims blanks opens " =1+1" as a formula: the sign is looked for after any
+// leading blanks and tabs, and the apostrophe goes before them.
+TEST(HistoryCsv, ASignAfterLeadingBlanksGetsTheApostropheBeforeTheBlanks) {
+    const struct {
+        const char* store;
+        const char* field;  // what follows the empty completion time's comma
+    } cases[] = {
+        {" =1+1", " ' =1+1, "},
+        {"   +82", " '   +82, "},
+        {"\t=1", " '\t=1, "},
+        {" \t@SUM(A1)", " ' \t@SUM(A1), "},
+        {"  -", " '  -, "},
+        {" \r1", "\"' \r1\", "},
+        {"\t분식", " '\t분식, "},
+        {" 분식 =1", "  분식 =1, "},
+        {"a =1", " a =1, "},
+        {"   ", "    , "},
+        {"", " , "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.store);
+        OrderRecord order;
+        order.order_datetime = "2026-12-09 10:00:00";
+        order.comp_nm = c.store;
+        const std::string prefix = "2026-12-09 10:00:00, ,";
+        EXPECT_EQ(HistoryCsvLine(order).substr(0, prefix.size() + std::strlen(c.field)),
+                  prefix + c.field);
+    }
+    // An address without its first part starts with a blank by itself.
+    OrderRecord order;
+    order.order_delivery_type = "1";
+    order.delivery.jibun_addr2 = "=1+1";
+    order.delivery.jibun_addr3 = "역삼동";
+    EXPECT_NE(HistoryCsvLine(order).find(", ' =1+1 역삼동, "), std::string::npos)
+        << HistoryCsvLine(order);
 }
 
 TEST_F(HistoryTest, Screenshot) {
