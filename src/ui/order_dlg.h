@@ -1,13 +1,16 @@
 #pragma once
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/order_record.h"
 #include "core/session_records.h"
 #include "core/settings_records.h"
 #include "ui/order_cplt_dlg.h"
 #include "ui/order_proc_dlg.h"
+#include "ui/window_turns.h"
 
 // The content view of today's orders (navigation codes 10, 11, 12): the in-progress container
 // and the completed container, one shown at a time, and the place where the main window's
@@ -17,10 +20,20 @@
 // The completed container is built when it is first asked for (the completed view opened, its
 // accessors called): most runs start on the in-progress view and many never open the other.
 // Until then nothing refills it, and what it is to be given waits here.
+//
+// Today's orders are read each time the completed view opens, beside the window: on a thread
+// and a connection to the order database of the read's own, a slice of orders at a time
+// (COrderDao::ReadTodayOrders). The view shows at once with the rows of the read before; the
+// read's records take their place when they are in, and their rows come a part per turn of
+// the event loop. An opening while a read runs starts another and the one before ends unseen,
+// so only the latest read fills the list; leaving the view ends a read too. A read that comes
+// in while the order detail of a row is open waits until it closes: the detail shows a record
+// of the map.
 class COrderDlg : public QWidget {
     Q_OBJECT
   public:
     explicit COrderDlg(QWidget* parent = nullptr);
+    ~COrderDlg() override;
 
     // The signed-in account, for the lists' order details.
     void SetSession(CZentoba* session);
@@ -29,17 +42,33 @@ class COrderDlg : public QWidget {
     // Once, at start-up.
     void SetOrderMap(OrderMap* map);
     // Hands the (emptied) today map to the completed list. Once, at start-up; today's orders
-    // are read into it each time the completed view is opened (ChangeTab(2)).
+    // are read into it each time the completed view is opened (ChangeTab(2)), and only the
+    // window's thread touches it.
     void SetTodayOrderMap(OrderMap* map);
     void SetAgencyMap(AgencyMap* map) { m_mapAgency = map; }
     void SetAppList(AppList* list) { m_listApp = list; }
 
-    // The units digit of a navigation code of group 1: 0 or 1 the in-progress container,
-    // 2 the completed container with today's orders read afresh; anything else nothing.
+    // The units digit of a navigation code of group 1: 0 or 1 the in-progress container
+    // (a read of today's orders that runs ends unseen), 2 the completed container at once,
+    // with today's orders read afresh beside the window and listed when they are in; anything
+    // else nothing.
     void ChangeTab(int unit);
+    // A read of today's orders that runs is told to end and joined (a slice at most), and the
+    // fill of its rows under way ends; neither is shown. The main window's shut-down calls it
+    // before the databases close.
+    void StopRead();
+    // A read of today's orders runs (also one that ended unseen and has not yet returned), or
+    // the latest one's records are not in, wait for an open detail, or their rows are not all
+    // drawn.
+    bool CpltLoading() const;
+    // The latest read is in and waits for the order detail open over the list to close.
+    bool CpltReadWaiting() const { return m_pendingResult != nullptr; }
+    // Called on the read's thread once today's orders are read, right before they are handed
+    // to the window's thread (a read ended before then hands nothing); a test holds a read
+    // there.
+    void SetTodayReadSeam(std::function<void()> seam) { m_readSeam = std::move(seam); }
 
     void LoadProcDatabase();
-    void LoadCpltDatabase();
     void FreeOrderMap();
     // The completed list lets go of the records first.
     void FreeTodayOrderMap();
@@ -64,8 +93,18 @@ class COrderDlg : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    struct TodayRead;
+    struct TodayResult;
+
     // The completed container, built now if it was not yet.
     COrderCpltDlg& Cplt();
+    void StartTodayRead();
+    // Reads that ran before end at their next slice and their results are never shown.
+    void EndTodayReads();
+    void OnTodayRead(unsigned generation, std::shared_ptr<TodayResult> result);
+    void ShowTodayResult();
+    // The section title follows the completed list's summary once its rows are in.
+    void ShowCompletedSummary();
 
     CZentoba* m_session = nullptr;
     OrderMap* m_mapOrder = nullptr;
@@ -74,4 +113,15 @@ class COrderDlg : public QWidget {
     AppList* m_listApp = nullptr;
     COrderProcDlg m_proc;
     std::unique_ptr<COrderCpltDlg> m_cplt;
+
+    // Reads started and not yet joined; the last one is the current one unless it was ended.
+    std::vector<std::unique_ptr<TodayRead>> m_reads;
+    unsigned m_readGeneration = 0;
+    // The current read's records have not been handed to the list yet.
+    bool m_readPending = false;
+    // A read that came in while the order detail of a row was open.
+    std::shared_ptr<TodayResult> m_pendingResult;
+    std::function<void()> m_readSeam;
+    // The records of the reads before.
+    RetiredRecords m_retired{*this};
 };
