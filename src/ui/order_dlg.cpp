@@ -1,10 +1,7 @@
 #include "ui/order_dlg.h"
 
 #include <QPainter>
-#include <algorithm>
-#include <atomic>
 #include <mutex>
-#include <thread>
 
 #include "controls/colorref.h"
 #include "controls/first_paint_probe.h"
@@ -15,38 +12,8 @@
 #include "ui/sub_title_dlg.h"
 #include "ui/tessaro_dlg.h"
 
-// One read of today's orders: its thread, which is asked to stop, and whether it has ended.
-struct COrderDlg::TodayRead {
-    std::jthread thread;
-    std::atomic<bool> done{false};
-};
-
-// What a read found, made on its thread.
-struct COrderDlg::TodayResult {
-    int rc = 0;
-    std::string err;
-    OrderMap orders;
-};
-
-namespace {
-
-// Today's orders on a connection of the read's own to the order database at `path` (empty
-// when the window has none open: the read then fails as a closed connection does).
-int ReadToday(const std::string& path, OrderMap& orders, std::string* err,
-              const std::stop_token& stop) {
-    Database db;
-    if (!path.empty() && db.Open(path, err) != 0) return DaoFailed;
-    return COrderDao::ReadTodayOrders(db, orders, err, [&stop] { return !stop.stop_requested(); });
-}
-
-}  // namespace
-
 COrderDlg::COrderDlg(QWidget* parent) : QWidget(parent), m_proc(this) {
     m_proc.setGeometry(rect());
-}
-
-COrderDlg::~COrderDlg() {
-    StopRead();
 }
 
 COrderCpltDlg& COrderDlg::Cplt() {
@@ -59,7 +26,7 @@ COrderCpltDlg& COrderDlg::Cplt() {
         connect(&m_cplt->DeliveryList(), &COrderCpltDlvyDlg::filled, this,
                 [this] { ShowCompletedSummary(); });
         connect(&m_cplt->DeliveryList(), &COrderCpltDlvyDlg::detailClosed, this,
-                [this] { ShowTodayResult(); });
+                [this] { m_reads.OfferAgain(); });
         if (m_mapTodayOrder) {
             // As SetTodayOrderMap gives it.
             m_cplt->DeliveryList().SetTodayOrderMap(m_mapTodayOrder);
@@ -103,7 +70,7 @@ void COrderDlg::SetTodayOrderMap(OrderMap* map) {
 void COrderDlg::ChangeTab(int unit) {
     if (unit == 0 || unit == 1) {
         LogPrint('d', "1 start.");
-        EndTodayReads();
+        m_reads.End();
         m_proc.show();
         LogPrint('d', "2 start.");
         if (m_cplt) m_cplt->hide();
@@ -129,77 +96,31 @@ void COrderDlg::LoadProcDatabase() {
 
 void COrderDlg::StartTodayRead() {
     if (!m_mapTodayOrder || !m_session) return;
-    EndTodayReads();
-    // Those that have ended are joined; one still in a slice is joined at a later start.
-    std::erase_if(m_reads,
-                  [](const std::unique_ptr<TodayRead>& read) { return read->done.load(); });
-    const unsigned generation = m_readGeneration;
-    m_readPending = true;
     // The path, not the window's connection: the read opens one of its own.
-    std::string path = g_pOrderDb && g_pOrderDb->IsOpen() ? g_pOrderDb->Path() : std::string();
-    auto read = std::make_unique<TodayRead>();
-    read->thread = std::jthread([this, read = read.get(), generation, path = std::move(path),
-                                 seam = m_readSeam](std::stop_token stop) {
-        auto result = std::make_shared<TodayResult>();
-        result->rc = ReadToday(path, result->orders, &result->err, stop);
-        // An ended read's records are freed here, not on the window's thread; one ended after
-        // this point is told apart there by its number.
-        if (!stop.stop_requested()) {
-            if (seam) seam();
-            QMetaObject::invokeMethod(
-                this, [this, generation, result] { OnTodayRead(generation, result); },
-                Qt::QueuedConnection);
-        }
-        read->done = true;
-    });
-    m_reads.push_back(std::move(read));
-}
-
-void COrderDlg::EndTodayReads() {
-    for (const auto& read : m_reads) read->thread.request_stop();
-    // A result already posted is not shown either.
-    ++m_readGeneration;
-    m_readPending = false;
-    if (m_pendingResult) m_retired.Retire(std::move(m_pendingResult->orders));
-    m_pendingResult.reset();
+    m_reads.Start(g_pOrderDb && g_pOrderDb->IsOpen() ? g_pOrderDb->Path() : std::string());
 }
 
 void COrderDlg::StopRead() {
-    EndTodayReads();
-    m_reads.clear();  // each joined, a slice at most
+    m_reads.Stop();
     if (m_cplt) m_cplt->DeliveryList().StopFill();
 }
 
 bool COrderDlg::CpltLoading() const {
-    const bool running = std::any_of(m_reads.begin(), m_reads.end(),
-                                     [](const auto& read) { return !read->done.load(); });
-    return running || m_readPending || m_pendingResult ||
+    return m_reads.Running() || m_reads.Awaited() ||
            (m_cplt && m_cplt->DeliveryList().FillingInTurns());
 }
 
-void COrderDlg::OnTodayRead(unsigned generation, std::shared_ptr<TodayResult> result) {
-    if (generation != m_readGeneration) {  // a later opening, or the view left, ended it
-        m_retired.Retire(std::move(result->orders));
-        return;
-    }
-    m_readPending = false;
-    if (result->rc != 0)
-        LogPrint('e', "LoadDatabase fail.[%d] :%s", result->rc, result->err.c_str());
-    m_pendingResult = std::move(result);
-    ShowTodayResult();
-}
-
-void COrderDlg::ShowTodayResult() {
-    if (!m_pendingResult || !m_cplt || m_cplt->DeliveryList().DetailOpen()) return;
+bool COrderDlg::ShowTodayResult(TodayOrdersRead::Result& result) {
+    if (!m_cplt || m_cplt->DeliveryList().DetailOpen()) return false;
     COrderCpltDlvyDlg& list = m_cplt->DeliveryList();
     // The rows go before the records they point to; those are freed a part per turn, as
     // ten thousand records take longer to free than a turn may last. A failed read lists
     // nothing, as a list of stale records would be no list of today.
     list.ForgetRows();
-    m_retired.Retire(std::move(*m_mapTodayOrder));
-    *m_mapTodayOrder = std::move(m_pendingResult->orders);
-    m_pendingResult.reset();
+    m_reads.Retire(std::move(*m_mapTodayOrder));
+    *m_mapTodayOrder = std::move(result.orders);
     list.FillListInTurns();
+    return true;
 }
 
 void COrderDlg::ShowCompletedSummary() {

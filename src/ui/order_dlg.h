@@ -3,14 +3,13 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "core/order_record.h"
 #include "core/session_records.h"
 #include "core/settings_records.h"
 #include "ui/order_cplt_dlg.h"
 #include "ui/order_proc_dlg.h"
-#include "ui/window_turns.h"
+#include "ui/today_orders_read.h"
 
 // The content view of today's orders (navigation codes 10, 11, 12): the in-progress container
 // and the completed container, one shown at a time, and the place where the main window's
@@ -23,17 +22,15 @@
 //
 // Today's orders are read each time the completed view opens, beside the window: on a thread
 // and a connection to the order database of the read's own, a slice of orders at a time
-// (COrderDao::ReadTodayOrders). The view shows at once with the rows of the read before; the
-// read's records take their place when they are in, and their rows come a part per turn of
-// the event loop. An opening while a read runs starts another and the one before ends unseen,
-// so only the latest read fills the list; leaving the view ends a read too. A read that comes
-// in while the order detail of a row is open waits until it closes: the detail shows a record
-// of the map.
+// (TodayOrdersRead, COrderDao::ReadTodayOrders). The view shows at once with the rows of the read
+// before; the read's records take their place when they are in, and their rows come a part per turn
+// of the event loop. An opening while a read runs starts another and the one before ends unseen, so
+// only the latest read fills the list; leaving the view ends a read too. A read that comes in while
+// the order detail of a row is open waits until it closes: the detail shows a record of the map.
 class COrderDlg : public QWidget {
     Q_OBJECT
   public:
     explicit COrderDlg(QWidget* parent = nullptr);
-    ~COrderDlg() override;
 
     // The signed-in account, for the lists' order details.
     void SetSession(CZentoba* session);
@@ -62,11 +59,11 @@ class COrderDlg : public QWidget {
     // drawn.
     bool CpltLoading() const;
     // The latest read is in and waits for the order detail open over the list to close.
-    bool CpltReadWaiting() const { return m_pendingResult != nullptr; }
+    bool CpltReadWaiting() const { return m_reads.Kept(); }
     // Called on the read's thread once today's orders are read, right before they are handed
     // to the window's thread (a read ended before then hands nothing); a test holds a read
     // there.
-    void SetTodayReadSeam(std::function<void()> seam) { m_readSeam = std::move(seam); }
+    void SetTodayReadSeam(std::function<void()> seam) { m_reads.SetSeam(std::move(seam)); }
 
     void LoadProcDatabase();
     void FreeOrderMap();
@@ -93,16 +90,13 @@ class COrderDlg : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    struct TodayRead;
-    struct TodayResult;
-
     // The completed container, built now if it was not yet.
     COrderCpltDlg& Cplt();
+    // A read of today's orders; one that runs ends at its next slice, never shown.
     void StartTodayRead();
-    // Reads that ran before end at their next slice and their results are never shown.
-    void EndTodayReads();
-    void OnTodayRead(unsigned generation, std::shared_ptr<TodayResult> result);
-    void ShowTodayResult();
+    // The rows of a read that came in; false (it waits) while the order detail of a row is
+    // open.
+    bool ShowTodayResult(TodayOrdersRead::Result& result);
     // The section title follows the completed list's summary once its rows are in.
     void ShowCompletedSummary();
 
@@ -113,15 +107,7 @@ class COrderDlg : public QWidget {
     AppList* m_listApp = nullptr;
     COrderProcDlg m_proc;
     std::unique_ptr<COrderCpltDlg> m_cplt;
-
-    // Reads started and not yet joined; the last one is the current one unless it was ended.
-    std::vector<std::unique_ptr<TodayRead>> m_reads;
-    unsigned m_readGeneration = 0;
-    // The current read's records have not been handed to the list yet.
-    bool m_readPending = false;
-    // A read that came in while the order detail of a row was open.
-    std::shared_ptr<TodayResult> m_pendingResult;
-    std::function<void()> m_readSeam;
-    // The records of the reads before.
-    RetiredRecords m_retired{*this};
+    // Last: the reads end and are joined before the views go.
+    TodayOrdersRead m_reads{
+        [this](TodayOrdersRead::Result& result) { return ShowTodayResult(result); }};
 };
