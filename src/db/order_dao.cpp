@@ -1,6 +1,8 @@
 #include "db/order_dao.h"
 
 #include <algorithm>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -148,14 +150,17 @@ void ReadOrderRow(const Row& row, OrderRecord& r, const StoredTextCipher& cipher
     r.list_row_pending = 1;
 }
 
-// Runs one reader's query and appends its records only when every row was read.
+// Runs one reader's query and appends its records only when every row was read: on the order
+// connection under g_csOrderDb, or on `own`, a connection of the caller's, without it.
 int LoadOrders(const char* sql, const DbParams& params, Reader reader, OrderMap& map, int* changed,
-               std::string* err) {
-    std::lock_guard lock(g_csOrderDb);
+               std::string* err, Database* own = nullptr) {
+    std::unique_lock lock(g_csOrderDb, std::defer_lock);
+    if (!own) lock.lock();
+    Database& db = own ? *own : OrderConnection();
     StoredTextCipher cipher;
     std::vector<std::unique_ptr<OrderRecord>> loaded;
     try {
-        OrderConnection().Query(sql, params, [&](const Row& row) {
+        db.Query(sql, params, [&](const Row& row) {
             auto record = std::make_unique<OrderRecord>();
             ReadOrderRow(row, *record, cipher, reader);
             loaded.push_back(std::move(record));
@@ -326,28 +331,31 @@ int COrderDao::SelectOrders(CZentoba /*session*/, int lowestOrderId, OrderMap& m
     return LoadOrders(order_sql::kSelectOrders, {lowestOrderId}, Reader::Open, map, changed, err);
 }
 
-int COrderDao::SelectTodayOrders(CZentoba /*session*/, int lowestOrderId, OrderMap& map,
-                                 int* changed, std::string* err) {
+namespace {
+
+// From midnight itself on: an order placed at 00:00:00 belongs to the day too.
+std::string TodayStart() {
     LocalTime midnight = GetClock().Now();
     midnight.hour = midnight.minute = midnight.second = 0;
-    // From midnight itself on: an order placed at 00:00:00 belongs to the day too.
-    return LoadOrders(order_sql::kSelectTodayOrders, {lowestOrderId, FormatDateTime(midnight)},
-                      Reader::Today, map, changed, err);
+    return FormatDateTime(midnight);
 }
 
-int COrderDao::SelectHistoryOrders(CZentoba /*session*/, const LocalTime& from, const LocalTime& to,
-                                   OrderMap& map, std::string* err,
-                                   const std::function<bool()>& goOn) {
-    const std::string end = FormatDateTime(to);
+// The parameters of a slice's statement after the last order read.
+using SliceParams = std::function<DbParams(const std::string& lastTime, int lastId)>;
+
+// Reads whole orders a slice of at most sliceOrders at a time, in order time from `from` on
+// (then by order id), each slice a query of its own; the map gets them once all are read.
+int ReadSlices(const char* sql, const SliceParams& params, int sliceOrders, Reader reader,
+               const std::string& from, Database* own, OrderMap& map, std::string* err,
+               const std::function<bool()>& goOn) {
     // The last order read, in the slices' order: order time, then order id.
-    std::string lastTime = FormatDateTime(from);
+    std::string lastTime = from;
     int lastId = -1;
     OrderMap loaded;
     for (;;) {
         if (goOn && !goOn()) return DaoOk;
         OrderMap slice;
-        if (int rc = LoadOrders(kHistorySql, {lastTime, end, lastTime, lastId, kHistorySliceOrders},
-                                Reader::History, slice, nullptr, err);
+        if (int rc = LoadOrders(sql, params(lastTime, lastId), reader, slice, nullptr, err, own);
             rc != DaoOk)
             return rc;
         int orders = 0;
@@ -361,10 +369,40 @@ int COrderDao::SelectHistoryOrders(CZentoba /*session*/, const LocalTime& from, 
             }
         }
         MoveRecords(slice, loaded);
-        if (orders < kHistorySliceOrders) break;
+        if (orders < sliceOrders) break;
     }
     MoveRecords(loaded, map);
     return DaoOk;
+}
+
+}  // namespace
+
+int COrderDao::SelectTodayOrders(CZentoba /*session*/, int lowestOrderId, OrderMap& map,
+                                 int* changed, std::string* err) {
+    return LoadOrders(order_sql::kSelectTodayOrders, {lowestOrderId, TodayStart()}, Reader::Today,
+                      map, changed, err);
+}
+
+int COrderDao::SelectHistoryOrders(CZentoba /*session*/, const LocalTime& from, const LocalTime& to,
+                                   OrderMap& map, std::string* err,
+                                   const std::function<bool()>& goOn) {
+    const std::string end = FormatDateTime(to);
+    return ReadSlices(
+        kHistorySql,
+        [&end](const std::string& lastTime, int lastId) -> DbParams {
+            return {lastTime, end, lastTime, lastId, kHistorySliceOrders};
+        },
+        kHistorySliceOrders, Reader::History, FormatDateTime(from), nullptr, map, err, goOn);
+}
+
+int COrderDao::ReadTodayOrders(Database& db, OrderMap& map, std::string* err,
+                               const std::function<bool()>& goOn) {
+    return ReadSlices(
+        kTodaySql,
+        [](const std::string& lastTime, int lastId) -> DbParams {
+            return {lastTime, lastTime, lastId, kTodaySliceOrders};
+        },
+        kTodaySliceOrders, Reader::Today, TodayStart(), &db, map, err, goOn);
 }
 
 int COrderDao::SelectDeliveryPart(int dlvyId, OrderDeliveryPart& part, std::string* err) {

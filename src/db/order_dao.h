@@ -118,6 +118,23 @@ class COrderDao {
         "LIMIT ?)";
     static constexpr int kHistorySliceOrders = 200;
 
+    // The orders SelectTodayOrders gives (lowestOrderId 0), in the same records and order, read
+    // beside the window on db, a connection of the caller's own to the order database, without
+    // g_csOrderDb: kTodaySliceOrders orders at a time in order time, each slice a statement of
+    // its own, so a writer on the order connection waits for one slice at most (SQLite's lock
+    // on the file), however many orders the day has. An order placed or changed while the read
+    // runs is in the result as its slice found it. goOn as for SelectHistoryOrders.
+    static int ReadTodayOrders(Database& db, OrderMap& map, std::string* err,
+                               const std::function<bool()>& goOn = {});
+    // One slice: the orders of today after the last one read (its order_datetime twice, then
+    // its order_id), at most a number of them, each with its delivery rows newest first;
+    // midnight, midnight, -1 and the number for the first slice.
+    static constexpr char kTodaySql[] =
+        "SELECT * FROM s_order_dlvy_view WHERE order_id IN (SELECT order_id FROM s_order "
+        "WHERE order_datetime >= ? AND (order_datetime > ? OR order_id > ?) "
+        "ORDER BY order_datetime, order_id LIMIT ?) ORDER BY order_id DESC, dlvy_id DESC";
+    static constexpr int kTodaySliceOrders = 200;
+
     // Stores every record with db_insert_pending, in key order. An order already stored
     // (same app_nm and app_order_id) is not inserted again. A new row's order_id is the id
     // SQLite gave it; an existing one's is read back by its app name and order id. Delivery

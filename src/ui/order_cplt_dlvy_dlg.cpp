@@ -1,5 +1,6 @@
 #include "ui/order_cplt_dlvy_dlg.h"
 
+#include <QTimer>
 #include <cstdio>
 #include <mutex>
 
@@ -8,6 +9,7 @@
 #include "ui/modal_dialog.h"
 #include "ui/order_list_rows.h"
 #include "ui/order_list_texts.h"
+#include "ui/window_turns.h"
 
 namespace {
 
@@ -81,17 +83,50 @@ void COrderCpltDlvyDlg::FillList(bool first, const std::string& statuses) {
     FillOneRowPerOrder(
         m_listOrder, m_pTodayOrderMap, statuses, m_nRowCount, m_strEmpty,
         [this](OrderRecord& order, int row) { DrawRow(order, row, false); },
-        [this](const OrderRecord& order) {
-            // One row per order, so an order counts once, whatever number of delivery rows it
-            // has.
-            if (order.order_status != "E") return;
-            ++m_nCpltCount;
-            m_nCpltAmount += OrderAmount(order);
-        });
+        [this](const OrderRecord& order) { CountRow(order); });
     if (first) {
         m_listOrder.SetRedraw(true);
         m_listOrder.viewport()->update();
     }
+}
+
+void COrderCpltDlvyDlg::CountRow(const OrderRecord& order) {
+    // One row per order, so an order counts once, whatever number of delivery rows it has.
+    if (order.order_status != "E") return;
+    ++m_nCpltCount;
+    m_nCpltAmount += OrderAmount(order);
+}
+
+void COrderCpltDlvyDlg::FillListInTurns() {
+    StartOver();
+    m_bSearching = 0;
+    m_turnFill = std::make_unique<OneRowPerOrderFill>(
+        m_listOrder, m_pTodayOrderMap, kStateFilter, m_strEmpty,
+        [this](OrderRecord& order, int row) { DrawRow(order, row, false); },
+        [this](const OrderRecord& order) { CountRow(order); });
+    FillSomeRows(m_turnFillGeneration);
+}
+
+void COrderCpltDlvyDlg::StopFill() {
+    m_turnFill.reset();
+    ++m_turnFillGeneration;
+}
+
+void COrderCpltDlvyDlg::FillSomeRows(unsigned fill) {
+    if (!m_turnFill || fill != m_turnFillGeneration) return;
+    const TurnBudget budget;
+    // Painted once after the part, not after each of its rows.
+    m_listOrder.SetRedraw(false);
+    const bool done = m_turnFill->Step(m_nRowCount, [&budget] { return budget.Spent(); });
+    m_listOrder.SetRedraw(true);
+    m_listOrder.viewport()->update();
+    if (!done) {
+        // The window paints and takes input between two parts.
+        QTimer::singleShot(0, this, [this, fill] { FillSomeRows(fill); });
+        return;
+    }
+    m_turnFill.reset();
+    emit filled();
 }
 
 void COrderCpltDlvyDlg::DrawRow(OrderRecord& order, int row, bool inPlace) {
@@ -99,15 +134,25 @@ void COrderCpltDlvyDlg::DrawRow(OrderRecord& order, int row, bool inPlace) {
     m_listOrder.SetItemText(row, kAddressColumn, Q(ParcelAddressText(order.delivery)));
 }
 
-void COrderCpltDlvyDlg::RebuildRows() {
+void COrderCpltDlvyDlg::StartOver() {
+    StopFill();
     ClearRowsForFill(m_listOrder, m_pTodayOrderMap);
     m_nRowCount = 0;
     m_nCpltCount = 0;
     m_nCpltAmount = 0;
+}
+
+void COrderCpltDlvyDlg::RebuildRows() {
+    StartOver();
     FillList(false, kStateFilter);
 }
 
 std::intptr_t COrderCpltDlvyDlg::OnOrderRedraw(std::uintptr_t, std::intptr_t) {
+    if (FillingInTurns()) {
+        // The rows drawn so far may show a record as it was: the fill starts over.
+        FillListInTurns();
+        return 0;
+    }
     m_listOrder.SetRedraw(false);
     if (m_bSearching == 0) {
         RebuildRows();
@@ -133,6 +178,7 @@ void COrderCpltDlvyDlg::GetSummaryText(std::string& text) const {
 }
 
 void COrderCpltDlvyDlg::ForgetRows() {
+    StopFill();
     m_listOrder.DeleteAllItems();
     m_listOrder.ClearRowColors(-1, 1);
     m_nRowCount = 0;
@@ -182,6 +228,7 @@ void COrderCpltDlvyDlg::OnClickList(int row) {
     }
     m_dlgDetail.m_pOrder = nullptr;
     OnOrderRedraw();
+    emit detailClosed();
 }
 
 // ---- Window ----

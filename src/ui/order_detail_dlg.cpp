@@ -36,9 +36,6 @@ constexpr char kHistoryFailed[] =
     "지난 주문을 불러오지 못했습니다.\n주문 데이터베이스(QV.mdb)를 확인해 주세요.";
 constexpr char kSearching[] = "검색 중…";
 constexpr int kMostDays = 30;
-// Records of a past result freed per turn of the event loop: about 25 µs each on a loaded
-// machine, with the allocator's merging of their blocks at the next paint.
-constexpr int kRecordsFreedPerTurn = 200;
 // Pixels a row or the header has beyond two lines of its text.
 constexpr int kTwoLineRoom = 8;  // whole days between the range's first and last instant
 
@@ -131,11 +128,15 @@ std::string Quoted(const std::string& value) {
 }
 
 // A text a spreadsheet would take for a formula (or a formula's sign) is kept text by an
-// apostrophe in front of it.
+// apostrophe in front of it. A spreadsheet that trims blanks reads " =1+1" as a formula too
+// (an address without its first part starts with a blank), so the sign is looked for after
+// leading blanks and tabs, and the apostrophe goes before them.
 std::string CsvText(std::string value) {
-    if (!value.empty() &&
-        std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos)
-        value.insert(0, 1, '\'');
+    const size_t first = value.find_first_not_of(" \t");
+    const bool opens = (!value.empty() && value.front() == '\t') ||
+                       (first != std::string::npos &&
+                        std::string_view("=+-@\r").find(value[first]) != std::string_view::npos);
+    if (opens) value.insert(0, 1, '\'');
     return value;
 }
 
@@ -448,7 +449,7 @@ void COrderDetailDlg::OnBnClickedSearch() {
         run->thread.join();
         return true;
     });
-    if (m_pendingResult) Retire(std::move(m_pendingResult->orders));
+    if (m_pendingResult) m_retired.Retire(std::move(m_pendingResult->orders));
     m_pendingResult.reset();
     m_stcTotal.setText(Q(kSearching));
 
@@ -498,7 +499,7 @@ bool COrderDetailDlg::Idle() const {
 
 void COrderDetailDlg::OnSearchDone(unsigned generation, std::shared_ptr<SearchResult> result) {
     if (generation != m_searchGeneration) {  // a later search took its place
-        Retire(std::move(result->orders));
+        m_retired.Retire(std::move(result->orders));
         return;
     }
     // Joined here: its thread has posted its last.
@@ -517,7 +518,7 @@ void COrderDetailDlg::ShowResult(std::shared_ptr<SearchResult> result) {
     // The rows go before the records they point to.
     ClearRows();
     m_nRowCount = 0;
-    Retire(std::move(m_mapHistory));
+    m_retired.Retire(std::move(m_mapHistory));
     m_mapHistory = OrderMap();
     if (result->rc != 0) {
         ShowTotals(0, 0);
@@ -531,21 +532,6 @@ void COrderDetailDlg::ShowResult(std::shared_ptr<SearchResult> result) {
     m_completedCount = result->completedCount;
     m_completedSum = result->completedSum;
     FillHistoryList("EC");
-}
-
-void COrderDetailDlg::Retire(OrderMap&& records) {
-    if (records.empty()) return;
-    m_retired.push_back(std::move(records));
-    if (m_retired.size() == 1) QTimer::singleShot(0, this, [this] { FreeSomeRetired(); });
-}
-
-void COrderDetailDlg::FreeSomeRetired() {
-    if (m_retired.empty()) return;
-    OrderMap& records = m_retired.back();
-    for (int freed = 0; freed < kRecordsFreedPerTurn && !records.empty(); ++freed)
-        records.erase(records.begin());
-    if (records.empty()) m_retired.pop_back();
-    if (!m_retired.empty()) QTimer::singleShot(0, this, [this] { FreeSomeRetired(); });
 }
 
 void COrderDetailDlg::FillHistoryList(const std::string& statuses) {
@@ -563,16 +549,18 @@ void COrderDetailDlg::FillHistoryList(const std::string& statuses) {
 
 void COrderDetailDlg::FillSomeRows(unsigned fill) {
     if (!m_filling || fill != m_fillGeneration) return;
-    const int first = m_nRowCount;
-    for (; m_fillAt != m_mapHistory.end() && m_nRowCount - first < kRowsPerTurn; ++m_fillAt) {
-        OrderRecord& order = *m_fillAt->second;
-        m_listHistory.InsertItem(m_nRowCount, QString());
-        m_listHistory.SetItemData(m_nRowCount, &order);
-        order.list_index = m_nRowCount;
-        WriteRow(order, m_nRowCount, m_fillNow);
-        ++m_nRowCount;
+    const TurnBudget budget;
+    while (m_fillAt != m_mapHistory.end()) {
+        OrderRecord& order = *(m_fillAt++)->second;
+        const int row = m_nRowCount++;
+        m_listHistory.InsertItem(row, QString());
+        m_listHistory.SetItemData(row, &order);
+        order.list_index = row;
+        WriteRow(order, row, m_fillNow);
+        // Measuring a row's texts is part of its cost, so it is done within the budget.
+        for (int column : kFittedColumns) m_listHistory.WidenColumnToRows(column, row, row + 1);
+        if (budget.Spent()) break;
     }
-    for (int column : kFittedColumns) m_listHistory.WidenColumnToRows(column, first, m_nRowCount);
     if (m_fillAt == m_mapHistory.end()) {
         m_filling = false;
         return;

@@ -13,6 +13,7 @@
 #include "ui/child_view.h"
 #include "ui/order_list_format.h"
 #include "ui/order_proc_dlvy_detail_dlg.h"
+#include "ui/window_turns.h"
 
 // The sales history: the completed ("E") and cancelled ("C") orders whose order time lies in a
 // chosen range of at most 31 calendar days, read from the user's order database, one row per
@@ -22,7 +23,8 @@
 //
 // The search runs beside the window: its query on a thread of its own, in slices that each
 // hold the order database's lock briefly (COrderDao::SelectHistoryOrders), while the totals
-// line reads "검색 중…"; the rows are then added a part per turn of the event loop. A search
+// line reads "검색 중…"; the rows are then added a part per turn of the event loop, each part
+// ending once it has spent its time (TurnBudget), and so does the header's re-sort. A search
 // started while one runs supersedes it. The view owns the records of the result shown; rows,
 // their item data, an open detail and a CSV being written point into them, so a new result
 // (or a failure, which empties the list) takes their place only when no detail is open and no
@@ -30,9 +32,6 @@
 class COrderDetailDlg : public ChildView {
     Q_OBJECT
   public:
-    // Rows added per turn of the event loop.
-    static constexpr int kRowsPerTurn = 150;
-
     explicit COrderDetailDlg(QWidget* parent = nullptr);
     ~COrderDetailDlg() override;
 
@@ -51,8 +50,9 @@ class COrderDetailDlg : public ChildView {
     bool Searching() const;
     // Neither a search nor a fill of rows is under way, nor a result waiting to be shown.
     bool Idle() const;
-    // Rebuilds the rows from the loaded orders, a part per turn of the event loop; the totals
-    // line is written only when the letters hold "E" or "C".
+    // Rebuilds the rows from the loaded orders, a part per turn of the event loop (what its
+    // time allows: TurnBudget); the totals line is written only when the letters hold "E" or
+    // "C".
     void FillHistoryList(const std::string& statuses);
     void SetOrderStatusColor(int row, const std::string& status);
     void SetDeliveryStatusColor(int row, int status);
@@ -90,10 +90,6 @@ class COrderDetailDlg : public ChildView {
     void ShowResult(std::shared_ptr<SearchResult> result);
     void ShowPendingResult();
     void FillSomeRows(unsigned fill);
-    // Records no row points to any more, freed a part per turn of the event loop: a month of
-    // orders takes longer to free than a turn may last.
-    void Retire(OrderMap&& records);
-    void FreeSomeRetired();
     void WriteRow(OrderRecord& order, int row, const ListDateTime& now);
     void ShowTotals(int count, long long sum);
     void SetPicker(QDateEdit& picker, const LocalTime& day);
@@ -120,7 +116,8 @@ class COrderDetailDlg : public ChildView {
     unsigned m_fillGeneration = 0;
     bool m_filling = false;
     ListDateTime m_fillNow{};
-    std::vector<OrderMap> m_retired;
+    // The records of results no longer shown.
+    RetiredRecords m_retired{*this};
     CZentoba* m_pSession = nullptr;
 
     QLabel m_stcDate;
@@ -151,9 +148,10 @@ std::string HistoryAmountCell(long long amount);
 // The CSV's header line and the data line of one record, as UTF-8 with CR LF: nineteen values
 // each followed by ", ". A value that holds a comma, a quote or a line break is quoted (its
 // quotes doubled) and follows its comma without the blank, so a CSV reader gives it back
-// whole; the other values keep the blank in front. A text value that starts with "=", "+",
-// "-", "@", a tab or a carriage return gets an apostrophe right before it (inside the quotes
-// of a quoted one), so a spreadsheet never opens it as a formula; 주문금액 and 대행료 stay
+// whole; the other values keep the blank in front. A text value that starts with a tab, or
+// with "=", "+", "-", "@" or a carriage return after any leading blanks and tabs, gets an
+// apostrophe in front of it, before those blanks (inside the quotes of a quoted one), so a
+// spreadsheet never opens it as a formula, also one that trims blanks; 주문금액 and 대행료 stay
 // numbers.
 std::string HistoryCsvHeader();
 std::string HistoryCsvLine(OrderRecord& order);

@@ -6,8 +6,11 @@
 #include "controls/colorref.h"
 #include "controls/first_paint_probe.h"
 #include "core/log.h"
+#include "db/dao.h"
 #include "db/order_dao.h"
 #include "platform/shared_state.h"
+#include "ui/sub_title_dlg.h"
+#include "ui/tessaro_dlg.h"
 
 COrderDlg::COrderDlg(QWidget* parent) : QWidget(parent), m_proc(this) {
     m_proc.setGeometry(rect());
@@ -20,6 +23,10 @@ COrderCpltDlg& COrderDlg::Cplt() {
         m_cplt->hide();
         m_cplt->SetHallSession(m_session);
         m_cplt->SetHallOrderMap(m_mapOrder);
+        connect(&m_cplt->DeliveryList(), &COrderCpltDlvyDlg::filled, this,
+                [this] { ShowCompletedSummary(); });
+        connect(&m_cplt->DeliveryList(), &COrderCpltDlvyDlg::detailClosed, this,
+                [this] { m_reads.OfferAgain(); });
         if (m_mapTodayOrder) {
             // As SetTodayOrderMap gives it.
             m_cplt->DeliveryList().SetTodayOrderMap(m_mapTodayOrder);
@@ -63,6 +70,7 @@ void COrderDlg::SetTodayOrderMap(OrderMap* map) {
 void COrderDlg::ChangeTab(int unit) {
     if (unit == 0 || unit == 1) {
         LogPrint('d', "1 start.");
+        m_reads.End();
         m_proc.show();
         LogPrint('d', "2 start.");
         if (m_cplt) m_cplt->hide();
@@ -70,9 +78,7 @@ void COrderDlg::ChangeTab(int unit) {
     } else if (unit == 2) {
         LogPrint('d', "3 start.");
         Cplt();
-        FreeTodayOrderMap();
-        LoadCpltDatabase();
-        RedrawCpltDlvyList();
+        StartTodayRead();
         m_cplt->show();
         LogPrint('d', "4 start.");
         m_proc.hide();
@@ -88,11 +94,41 @@ void COrderDlg::LoadProcDatabase() {
     if (rc != 0) LogPrint('e', "LoadDatabase fail.[%d] :%s", rc, err.c_str());
 }
 
-void COrderDlg::LoadCpltDatabase() {
+void COrderDlg::StartTodayRead() {
     if (!m_mapTodayOrder || !m_session) return;
-    std::string err;
-    int rc = COrderDao::SelectTodayOrders(*m_session, 0, *m_mapTodayOrder, nullptr, &err);
-    if (rc != 0) LogPrint('e', "LoadDatabase fail.[%d] :%s", rc, err.c_str());
+    // The path, not the window's connection: the read opens one of its own.
+    m_reads.Start(g_pOrderDb && g_pOrderDb->IsOpen() ? g_pOrderDb->Path() : std::string());
+}
+
+void COrderDlg::StopRead() {
+    m_reads.Stop();
+    if (m_cplt) m_cplt->DeliveryList().StopFill();
+}
+
+bool COrderDlg::CpltLoading() const {
+    return m_reads.Running() || m_reads.Awaited() ||
+           (m_cplt && m_cplt->DeliveryList().FillingInTurns());
+}
+
+bool COrderDlg::ShowTodayResult(TodayOrdersRead::Result& result) {
+    if (!m_cplt || m_cplt->DeliveryList().DetailOpen()) return false;
+    COrderCpltDlvyDlg& list = m_cplt->DeliveryList();
+    // The rows go before the records they point to; those are freed a part per turn, as
+    // ten thousand records take longer to free than a turn may last. A failed read lists
+    // nothing, as a list of stale records would be no list of today.
+    list.ForgetRows();
+    m_reads.Retire(std::move(*m_mapTodayOrder));
+    *m_mapTodayOrder = std::move(result.orders);
+    list.FillListInTurns();
+    return true;
+}
+
+void COrderDlg::ShowCompletedSummary() {
+    // The section title was written when the view opened, before the rows were in; it is
+    // the main window's, beside this view, and is left alone when another view is shown.
+    if (isHidden() || !m_cplt || m_cplt->isHidden() || !parentWidget()) return;
+    auto* title = parentWidget()->findChild<SubTitleDlg*>(QString(), Qt::FindDirectChildrenOnly);
+    if (title) title->SetTitle(QString::fromStdString(SectionTitle(12, CompletedSummary())));
 }
 
 void COrderDlg::FreeOrderMap() {

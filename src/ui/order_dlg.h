@@ -1,5 +1,6 @@
 #pragma once
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "core/settings_records.h"
 #include "ui/order_cplt_dlg.h"
 #include "ui/order_proc_dlg.h"
+#include "ui/today_orders_read.h"
 
 // The content view of today's orders (navigation codes 10, 11, 12): the in-progress container
 // and the completed container, one shown at a time, and the place where the main window's
@@ -17,6 +19,14 @@
 // The completed container is built when it is first asked for (the completed view opened, its
 // accessors called): most runs start on the in-progress view and many never open the other.
 // Until then nothing refills it, and what it is to be given waits here.
+//
+// Today's orders are read each time the completed view opens, beside the window: on a thread
+// and a connection to the order database of the read's own, a slice of orders at a time
+// (TodayOrdersRead, COrderDao::ReadTodayOrders). The view shows at once with the rows of the read
+// before; the read's records take their place when they are in, and their rows come a part per turn
+// of the event loop. An opening while a read runs starts another and the one before ends unseen, so
+// only the latest read fills the list; leaving the view ends a read too. A read that comes in while
+// the order detail of a row is open waits until it closes: the detail shows a record of the map.
 class COrderDlg : public QWidget {
     Q_OBJECT
   public:
@@ -29,17 +39,33 @@ class COrderDlg : public QWidget {
     // Once, at start-up.
     void SetOrderMap(OrderMap* map);
     // Hands the (emptied) today map to the completed list. Once, at start-up; today's orders
-    // are read into it each time the completed view is opened (ChangeTab(2)).
+    // are read into it each time the completed view is opened (ChangeTab(2)), and only the
+    // window's thread touches it.
     void SetTodayOrderMap(OrderMap* map);
     void SetAgencyMap(AgencyMap* map) { m_mapAgency = map; }
     void SetAppList(AppList* list) { m_listApp = list; }
 
-    // The units digit of a navigation code of group 1: 0 or 1 the in-progress container,
-    // 2 the completed container with today's orders read afresh; anything else nothing.
+    // The units digit of a navigation code of group 1: 0 or 1 the in-progress container
+    // (a read of today's orders that runs ends unseen), 2 the completed container at once,
+    // with today's orders read afresh beside the window and listed when they are in; anything
+    // else nothing.
     void ChangeTab(int unit);
+    // A read of today's orders that runs is told to end and joined (a slice at most), and the
+    // fill of its rows under way ends; neither is shown. The main window's shut-down calls it
+    // before the databases close.
+    void StopRead();
+    // A read of today's orders runs (also one that ended unseen and has not yet returned), or
+    // the latest one's records are not in, wait for an open detail, or their rows are not all
+    // drawn.
+    bool CpltLoading() const;
+    // The latest read is in and waits for the order detail open over the list to close.
+    bool CpltReadWaiting() const { return m_reads.Kept(); }
+    // Called on the read's thread once today's orders are read, right before they are handed
+    // to the window's thread (a read ended before then hands nothing); a test holds a read
+    // there.
+    void SetTodayReadSeam(std::function<void()> seam) { m_reads.SetSeam(std::move(seam)); }
 
     void LoadProcDatabase();
-    void LoadCpltDatabase();
     void FreeOrderMap();
     // The completed list lets go of the records first.
     void FreeTodayOrderMap();
@@ -66,6 +92,13 @@ class COrderDlg : public QWidget {
   private:
     // The completed container, built now if it was not yet.
     COrderCpltDlg& Cplt();
+    // A read of today's orders; one that runs ends at its next slice, never shown.
+    void StartTodayRead();
+    // The rows of a read that came in; false (it waits) while the order detail of a row is
+    // open.
+    bool ShowTodayResult(TodayOrdersRead::Result& result);
+    // The section title follows the completed list's summary once its rows are in.
+    void ShowCompletedSummary();
 
     CZentoba* m_session = nullptr;
     OrderMap* m_mapOrder = nullptr;
@@ -74,4 +107,7 @@ class COrderDlg : public QWidget {
     AppList* m_listApp = nullptr;
     COrderProcDlg m_proc;
     std::unique_ptr<COrderCpltDlg> m_cplt;
+    // Last: the reads end and are joined before the views go.
+    TodayOrdersRead m_reads{
+        [this](TodayOrdersRead::Result& result) { return ShowTodayResult(result); }};
 };

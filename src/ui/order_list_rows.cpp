@@ -40,38 +40,53 @@ void FillOneRowPerOrder(CMyListCtrl& list, OrderMap* map, const std::string& sta
                         const std::function<void(OrderRecord& order, int row)>& draw,
                         const std::function<void(const OrderRecord& order)>& newRow) {
     if (!map) return;
-    const ListDateTime now = ListNow();
+    OneRowPerOrderFill(list, map, statuses, label, draw, newRow).Step(rowCount);
+}
+
+OneRowPerOrderFill::OneRowPerOrderFill(CMyListCtrl& list, OrderMap* map, std::string statuses,
+                                       QString label, Draw draw, NewRow newRow)
+    : m_list(list),
+      m_statuses(std::move(statuses)),
+      m_label(std::move(label)),
+      m_draw(std::move(draw)),
+      m_newRow(std::move(newRow)),
+      m_now(ListNow()) {
     // From the newest order back, whatever its key; the records of one order in the reverse
     // of their insertion, which for stored orders is their delivery rows in ascending id.
-    const std::vector<OrderRecord*> orders = OrdersOldestFirst(*map);
-    int prevOrderId = -1;
-    int prevDlvyId = -1;
-    int prevRow = 0;
-    for (auto it = orders.rbegin(); it != orders.rend(); ++it) {
-        OrderRecord& order = **it;
-        if (order.order_id == prevOrderId && prevOrderId != -1) {
-            if (prevDlvyId < order.delivery.dlvy_id) {
-                order.list_row_pending = 0;
-                order.list_index = prevRow;
-            } else {
-                order.list_refresh_pending = 0;
-            }
-        }
-        if (order.list_refresh_pending != 0) {
-            // A map loaded before midnight may hold orders of more than a day ago.
-            if (SpanDays(SpanSeconds(ParseListDateTime(order.order_datetime), now)) > 0) continue;
-            if (order.order_status.find_first_of(statuses) == std::string::npos) continue;
-            const bool ownRow = order.list_row_pending == 1 || order.list_index < 0 ||
-                                order.list_index >= list.GetItemCount();
-            const int row = RowForRecord(list, order, rowCount, label);
-            if (ownRow && newRow) newRow(order);
-            draw(order, row);
+    if (map) m_orders = OrdersOldestFirst(*map);
+}
+
+bool OneRowPerOrderFill::Step(int& rowCount, const std::function<bool()>& enough) {
+    while (m_placed < m_orders.size()) {
+        Place(*m_orders[m_orders.size() - 1 - m_placed++], rowCount);
+        if (enough && enough()) break;
+    }
+    return m_placed == m_orders.size();
+}
+
+void OneRowPerOrderFill::Place(OrderRecord& order, int& rowCount) {
+    if (order.order_id == m_prevOrderId && m_prevOrderId != -1) {
+        if (m_prevDlvyId < order.delivery.dlvy_id) {
+            order.list_row_pending = 0;
+            order.list_index = m_prevRow;
+        } else {
             order.list_refresh_pending = 0;
         }
-        prevOrderId = order.order_id;
-        prevDlvyId = order.delivery.dlvy_id;
-        prevRow = order.list_index;
     }
+    if (order.list_refresh_pending != 0) {
+        // A map loaded before midnight may hold orders of more than a day ago.
+        if (SpanDays(SpanSeconds(ParseListDateTime(order.order_datetime), m_now)) > 0) return;
+        if (order.order_status.find_first_of(m_statuses) == std::string::npos) return;
+        const bool ownRow = order.list_row_pending == 1 || order.list_index < 0 ||
+                            order.list_index >= m_list.GetItemCount();
+        const int row = RowForRecord(m_list, order, rowCount, m_label);
+        if (ownRow && m_newRow) m_newRow(order);
+        m_draw(order, row);
+        order.list_refresh_pending = 0;
+    }
+    m_prevOrderId = order.order_id;
+    m_prevDlvyId = order.delivery.dlvy_id;
+    m_prevRow = order.list_index;
 }
 
 void KeepRowsWhere(CMyListCtrl& list,

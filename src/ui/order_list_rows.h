@@ -40,6 +40,37 @@ void FillOneRowPerOrder(CMyListCtrl& list, OrderMap* map, const std::string& sta
                         const std::function<void(OrderRecord& order, int row)>& draw,
                         const std::function<void(const OrderRecord& order)>& newRow = {});
 
+// FillOneRowPerOrder a part at a time: the map's records are taken when the fill is made, and
+// each Step goes on from where the last one stopped. The records must stay in place (and the
+// list's rows be left alone) until the fill is done or dropped.
+class OneRowPerOrderFill {
+  public:
+    using Draw = std::function<void(OrderRecord& order, int row)>;
+    using NewRow = std::function<void(const OrderRecord& order)>;
+
+    OneRowPerOrderFill(CMyListCtrl& list, OrderMap* map, std::string statuses, QString label,
+                       Draw draw, NewRow newRow = {});
+    // Goes on until every record is placed, or `enough` (when given) says so after one; true
+    // once every record is placed.
+    bool Step(int& rowCount, const std::function<bool()>& enough = {});
+
+  private:
+    void Place(OrderRecord& order, int& rowCount);
+
+    CMyListCtrl& m_list;
+    const std::string m_statuses;
+    const QString m_label;
+    const Draw m_draw;
+    const NewRow m_newRow;
+    const ListDateTime m_now;
+    // Oldest first; placed from the newest back.
+    std::vector<OrderRecord*> m_orders;
+    size_t m_placed = 0;
+    int m_prevOrderId = -1;
+    int m_prevDlvyId = -1;
+    int m_prevRow = 0;
+};
+
 // The cells of a row of the delivery lists (in progress and completed) and the colours they
 // share (order time, state, delivery state; `zero` for a delivery not yet asked of an agency),
 // all but the address cell, which each list writes its own way. inPlace: the rows of a search

@@ -220,6 +220,7 @@ void CTessaroDlg::EndWork() {
     JoinExchanges();
     // A history search reads the order database until it is told to end.
     if (m_history) m_history->StopSearch();
+    m_orderDlg.StopRead();  // so does a read of today's orders
     // Every worker ends before the locks are taken: a worker that has to finish a pass under
     // one of them could never be joined while this thread holds it.
     StopWorkers();

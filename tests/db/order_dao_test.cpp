@@ -2,7 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
+#include <future>
 #include <regex>
 #include <set>
 #include <thread>
@@ -461,19 +464,33 @@ TEST_F(OrderDaoTest, HistoryReadsWholeOrdersInSlicesAndFreesTheLockBetweenThem) 
     EXPECT_EQ(slices, 2);
 }
 
-TEST_F(OrderDaoTest, HistorySearchesTheOrderTimeIndexNotTheWholeTable) {
-    std::vector<std::string> plan;
-    orderDb.Query(std::string("EXPLAIN QUERY PLAN ") + COrderDao::kHistorySql,
-                  {"2026-12-01 00:00:00", "2026-12-31 23:59:59", "2026-12-01 00:00:00", -1,
-                   COrderDao::kHistorySliceOrders},
-                  [&](const Row& row) { plan.push_back(row["detail"]); });
-    // A slice's orders are found in the time index in its order, so a slice stops after its
-    // orders without sorting the range; each order and its delivery rows by their keys.
-    EXPECT_EQ(plan, (std::vector<std::string>{
-                        "SEARCH o USING INTEGER PRIMARY KEY (rowid=?)", "LIST SUBQUERY 1",
-                        "SEARCH s_order USING INDEX s_order_datetime (order_datetime>? AND "
-                        "order_datetime<?)",
-                        "SEARCH d USING INDEX s_delivery_order (order_id=?) LEFT-JOIN"}));
+TEST_F(OrderDaoTest, SlicesSearchTheOrderTimeIndexNotTheWholeTable) {
+    const struct {
+        const char* sql;
+        DbParams params;
+        const char* timeIndex;
+    } cases[] = {
+        {COrderDao::kHistorySql,
+         {"2026-12-01 00:00:00", "2026-12-31 23:59:59", "2026-12-01 00:00:00", -1,
+          COrderDao::kHistorySliceOrders},
+         "SEARCH s_order USING INDEX s_order_datetime (order_datetime>? AND order_datetime<?)"},
+        {COrderDao::kTodaySql,
+         {"2026-12-12 00:00:00", "2026-12-12 00:00:00", -1, COrderDao::kTodaySliceOrders},
+         "SEARCH s_order USING COVERING INDEX s_order_datetime (order_datetime>?)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        std::vector<std::string> plan;
+        orderDb.Query(std::string("EXPLAIN QUERY PLAN ") + c.sql, c.params,
+                      [&](const Row& row) { plan.push_back(row["detail"]); });
+        // A slice's orders are found in the time index in its order, so a slice stops after
+        // its orders without sorting the range; each order and its delivery rows by their keys
+        // (today's newest first without a sort, the keys read backwards).
+        EXPECT_EQ(plan, (std::vector<std::string>{
+                            "SEARCH o USING INTEGER PRIMARY KEY (rowid=?)", "LIST SUBQUERY 1",
+                            c.timeIndex,
+                            "SEARCH d USING INDEX s_delivery_order (order_id=?) LEFT-JOIN"}));
+    }
 }
 
 TEST_F(OrderDaoTest, TodayStartsAtMidnightWhateverTheStatus) {
@@ -500,6 +517,73 @@ TEST_F(OrderDaoTest, TodayStartsAtMidnightWhateverTheStatus) {
         EXPECT_EQ(r->cust_phone, r->delivery.cust_phone);
     }
     EXPECT_EQ(ids, (std::vector<std::string>{"midnight", "morning"}));  // by key, ascending
+}
+
+// Today's orders read beside the window: on a connection of the reader's own, without the
+// order connection's lock, a slice at a time with the file free between two; the records and
+// their order are those of the read under the lock, every delivery row of an order with it
+// wherever a slice ends.
+TEST_F(OrderDaoTest, TodayReadOnItsOwnConnectionGivesWhatTheLockedReadGives) {
+    // 450 orders of today stored out of time order, 100 of them at 12:00:00 (a slice ends
+    // among them), the first at midnight; every third with a cancelled request before its
+    // delivery; all states; and an order of yesterday's last second.
+    Sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 451) "
+        "INSERT INTO s_order (app_nm, app_order_id, order_datetime, order_status, "
+        "order_delivery_type) SELECT 'Zentoba', 'T' || i, CASE WHEN i = 451 THEN "
+        "'2026-12-11 23:59:59' WHEN i BETWEEN 150 AND 249 THEN '2026-12-12 12:00:00' ELSE "
+        "printf('2026-12-12 %02d:%02d:00', (450 - i) / 60, (450 - i) % 60) END, "
+        "substr('EMOCE', i % 5 + 1, 1), '1' FROM n;"
+        "INSERT INTO s_delivery (order_id, dlvy_status) SELECT order_id, '5' FROM s_order "
+        "WHERE order_id % 3 = 0;"
+        "INSERT INTO s_delivery (order_id, dlvy_status) SELECT order_id, '4' FROM s_order;");
+    OrderMap locked;
+    ASSERT_EQ(COrderDao::SelectTodayOrders(CZentoba(), 0, locked, nullptr, &err), DaoOk) << err;
+    ASSERT_EQ(locked.size(), 600u);
+    auto entries = [](const OrderMap& map) {
+        std::vector<std::string> out;
+        for (const auto& [key, r] : map)
+            out.push_back(std::to_string(key) + " " + r->app_order_id + " " +
+                          std::to_string(r->delivery.dlvy_id) + " " + r->order_status);
+        return out;
+    };
+
+    Database own;
+    ASSERT_EQ(own.Open(qvPath, &err), 0) << err;
+    // Another thread holds the order connection's lock until the read is done (or, should the
+    // read wait for it, a while, so the test ends instead of hanging).
+    std::promise<void> readDone;
+    std::atomic<bool> held{false};
+    std::atomic<bool> stillHeld{false};
+    std::thread holder([&] {
+        std::lock_guard lock(g_csOrderDb);
+        held = stillHeld = true;
+        readDone.get_future().wait_for(std::chrono::seconds(10));
+        stillHeld = false;
+    });
+    while (!held) std::this_thread::yield();
+    // Between two slices the file is free for a writer (the tool waits for no lock).
+    int slices = 0;
+    const int rc = COrderDao::ReadTodayOrders(own, loaded, &err, [&] {
+        if (slices++ > 0) Sql("UPDATE s_order SET order_check = 1 WHERE app_order_id = 'T451'");
+        return true;
+    });
+    const bool readWhileHeld = stillHeld;
+    readDone.set_value();
+    holder.join();
+    ASSERT_EQ(rc, DaoOk) << err;
+    EXPECT_TRUE(readWhileHeld);
+    EXPECT_EQ(slices, 3);  // 200, 200 and 50 orders
+    EXPECT_EQ(entries(loaded), entries(locked));
+
+    // Told to stop before its second slice: nothing is added.
+    OrderMap stopped;
+    slices = 0;
+    EXPECT_EQ(COrderDao::ReadTodayOrders(own, stopped, &err, [&] { return slices++ == 0; }), DaoOk);
+    EXPECT_TRUE(stopped.empty());
+    // A connection that is not open fails as the locked read does on one.
+    Database closed;
+    EXPECT_EQ(COrderDao::ReadTodayOrders(closed, stopped, &err), DaoFailed);
+    EXPECT_TRUE(stopped.empty());
 }
 
 TEST_F(OrderDaoTest, UnreportedOrdersAreSelectedThenMarked) {

@@ -116,8 +116,10 @@ class PlatformFixture : public ::testing::Test {
         ASSERT_EQ(orderDb.Open(folder.File("data/QV.mdb")), 0);
         g_pOrderDb = &orderDb;
     }
-    // One column of the stored order with that platform index ("" when there is none).
+    // One column of the stored order with that platform index ("" when there is none). Under
+    // the connection's lock, as every user of it: the order thread may be in a statement.
     std::string Stored(const std::string& odIdx, const std::string& column) {
+        std::lock_guard lock(g_csOrderDb);
         std::string value;
         orderDb.Query("SELECT * FROM s_order WHERE app_order_id = ?", {odIdx},
                       [&](const Row& row) { value = row[column]; });

@@ -308,6 +308,44 @@ TEST_F(CpltDlvyTest, AClickOpensTheDetailUnlessAnotherHoldsTheOrderListLock) {
     EXPECT_EQ(Rows(), 3);
 }
 
+// The rows of a map just read come a part per turn of the event loop, each part ending once it
+// has spent its time (here every row costs 3 ms of the fake clock: three rows a part, the
+// newest first); the list and its summary end as a whole fill leaves them. A redraw while the
+// parts come starts them over, so no row shows a record as it was; ForgetRows ends them.
+TEST_F(CpltDlvyTest, AFillInPartsYieldsOnceItsTimeIsSpentAndEndsAsAWholeFill) {
+    AddTheDay();
+    for (int id = 7; id <= 13; ++id) Add(id, "E", "2", "2026-12-12 10:10:00").order_price = "1000";
+    QObject::connect(&List(), &CMyListCtrl::itemInserted, &view,
+                     [&] { clock.Advance(std::chrono::milliseconds(3)); });
+    int filled = 0;
+    QObject::connect(&view, &COrderCpltDlvyDlg::filled, &view, [&] { ++filled; });
+
+    view.FillListInTurns();
+    EXPECT_EQ(ShownOrders(), (std::vector<int>{13, 12, 11}));
+    EXPECT_TRUE(view.FillingInTurns());
+    QCoreApplication::processEvents();  // one turn of the loop: one part
+    EXPECT_EQ(Rows(), 6);
+
+    view.OnOrderRedraw();
+    EXPECT_EQ(ShownOrders(), (std::vector<int>{13, 12, 11}));
+    int turns = 0;
+    while (view.FillingInTurns()) {
+        QCoreApplication::processEvents();
+        ++turns;
+    }
+    EXPECT_EQ(turns, 3);  // ten rows, three a part
+    EXPECT_EQ(filled, 1);
+    EXPECT_EQ(ShownOrders(), (std::vector<int>{13, 12, 11, 10, 9, 8, 7, 3, 2, 1}));
+    EXPECT_EQ(Summary(), "총 완료건수 : 9건       총 금액 : 38,000원");
+
+    view.FillListInTurns();
+    view.ForgetRows();
+    EXPECT_FALSE(view.FillingInTurns());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(filled, 1);
+}
+
 TEST_F(CpltDlvyTest, AClickOnAnEmptyListDoesNothing) {
     view.FillList(true, "CE");
     view.OnClickList(-1);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -15,6 +16,7 @@
 
 #include "core/cipher.h"
 #include "core/log.h"
+#include "core/messages.h"
 #include "db/dao.h"
 #include "db/database.h"
 #include "db/order_dao.h"
@@ -24,6 +26,7 @@
 #include "support/fake_clock.h"
 #include "support/temp_program_folder.h"
 #include "support/test_prompter.h"
+#include "ui/message_hub.h"
 #include "ui/order_list_texts.h"
 
 namespace fs = std::filesystem;
@@ -549,8 +552,12 @@ TEST_F(HistoryTest, ANewResultWaitsUntilTheOpenDetailCloses) {
 // The rows come a part per turn of the event loop; once all are there their columns fit them
 // all, as a fit over the whole list would.
 TEST_F(HistoryTest, RowsComeAPartPerTurnAndTheColumnsFitThemAll) {
-    constexpr int kOrders = 2 * COrderDetailDlg::kRowsPerTurn + 50;
+    constexpr int kOrders = 350;
     StoreManyOrders(kOrders);
+    // Every row written costs 3 ms of the fake clock: a part ends after the third, which has
+    // spent its 8 ms.
+    QObject::connect(&List(), &CMyListCtrl::itemInserted, &view,
+                     [&] { clock.Advance(std::chrono::milliseconds(3)); });
     ShowRecentDays();
     ASSERT_EQ(Rows(), kOrders);
     EXPECT_EQ(Text(kOrders - 1, 13), "이름이 아주 긴 마지막 기사");
@@ -561,12 +568,48 @@ TEST_F(HistoryTest, RowsComeAPartPerTurnAndTheColumnsFitThemAll) {
         EXPECT_EQ(width, List().GetColumnWidth(column));
     }
 
+    // The header's re-sort comes in parts too.
     view.OnHdnItemclickList(3);
-    EXPECT_EQ(Rows(), COrderDetailDlg::kRowsPerTurn);
+    EXPECT_EQ(Rows(), 3);
     EXPECT_FALSE(view.Idle());
     WaitUntilIdle();
     EXPECT_EQ(Rows(), kOrders);
     EXPECT_EQ(RowOrder(kOrders - 1).list_index, kOrders - 1);
+}
+
+// A search's rows come a part per turn of the event loop, each part ending once it has spent
+// its time on the clock (here every row costs 3 ms of the fake clock, so a part holds three);
+// an order update the order thread posts meanwhile is handled after one part at most, not
+// after the list.
+TEST_F(HistoryTest, TheFillYieldsOnceItsTimeIsSpentAndAnOrderUpdateWaitsOnePartAtMost) {
+    constexpr int kOrders = 40;
+    StoreManyOrders(kOrders);
+    QObject::connect(&List(), &CMyListCtrl::itemInserted, &view,
+                     [&] { clock.Advance(std::chrono::milliseconds(3)); });
+    int rowsAtUpdate = -1;
+    MessageHub hub([&](unsigned message, std::uintptr_t, std::intptr_t, const std::any&) {
+        EXPECT_EQ(message, WM_ORDER_REDRAW);
+        rowsAtUpdate = Rows();
+        return std::intptr_t{0};
+    });
+
+    view.ShowRecentDays();
+    // Until the result is in: its first part is written in the same turn.
+    while (Rows() == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(Rows(), 3);
+    std::thread([&] { hub.Post(WM_ORDER_REDRAW); }).join();
+    QCoreApplication::processEvents();  // one turn of the loop
+    EXPECT_EQ(rowsAtUpdate, 6);         // the part queued before it, and no more
+
+    int turns = 0;
+    while (!view.Idle()) {
+        const int before = Rows();
+        QCoreApplication::processEvents();
+        EXPECT_LE(Rows() - before, 3);
+        ++turns;
+    }
+    EXPECT_EQ(turns, 12);  // the 34 rows left, three a part
+    EXPECT_EQ(Rows(), kOrders);
 }
 
 // ---- CSV ----
@@ -741,6 +784,43 @@ TEST(HistoryCsv, ATextThatWouldOpenAFormulaStartsWithAnApostrophe) {
         EXPECT_NE(line.find(c.text), std::string::npos) << c.field << "\n" << line;
     // The header has no text of that kind.
     EXPECT_EQ(HistoryCsvHeader().find('\''), std::string::npos);
+}
+
+// A spreadsheet that trims blanks opens " =1+1" as a formula: the sign is looked for after any
+// leading blanks and tabs, and the apostrophe goes before them.
+TEST(HistoryCsv, ASignAfterLeadingBlanksGetsTheApostropheBeforeTheBlanks) {
+    const struct {
+        const char* store;
+        const char* field;  // what follows the empty completion time's comma
+    } cases[] = {
+        {" =1+1", " ' =1+1, "},
+        {"   +82", " '   +82, "},
+        {"\t=1", " '\t=1, "},
+        {" \t@SUM(A1)", " ' \t@SUM(A1), "},
+        {"  -", " '  -, "},
+        {" \r1", "\"' \r1\", "},
+        {"\t분식", " '\t분식, "},
+        {" 분식 =1", "  분식 =1, "},
+        {"a =1", " a =1, "},
+        {"   ", "    , "},
+        {"", " , "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.store);
+        OrderRecord order;
+        order.order_datetime = "2026-12-09 10:00:00";
+        order.comp_nm = c.store;
+        const std::string prefix = "2026-12-09 10:00:00, ,";
+        EXPECT_EQ(HistoryCsvLine(order).substr(0, prefix.size() + std::strlen(c.field)),
+                  prefix + c.field);
+    }
+    // An address without its first part starts with a blank by itself.
+    OrderRecord order;
+    order.order_delivery_type = "1";
+    order.delivery.jibun_addr2 = "=1+1";
+    order.delivery.jibun_addr3 = "역삼동";
+    EXPECT_NE(HistoryCsvLine(order).find(", ' =1+1 역삼동, "), std::string::npos)
+        << HistoryCsvLine(order);
 }
 
 TEST_F(HistoryTest, Screenshot) {
