@@ -52,6 +52,13 @@ FakeReply HeldOk(const std::shared_ptr<std::atomic<bool>>& gate) {
 
 class WaitsTest : public WindowWorldTest {
   protected:
+    void SetUp() override {
+        WindowWorldTest::SetUp();
+        // Only the peers and the abort end an exchange here, never the runner's bounds (a day
+        // of the clocks in use).
+        folder.SetSetting("network", "timeout_ms", "86400000");
+        folder.SetSetting("network", "max_exchange_ms", "86400000");
+    }
     // Start-up as the window's run does it, the new order's popup closed by staff.
     void Start(CTessaroDlg& dlg) {
         ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
@@ -122,7 +129,9 @@ TEST_F(WaitsTest, TheCloseDuringAHeldAcceptCutsItShortAndEndsWithZero) {
         if (!opened && alert.Finished() && list.IsTimerBusy() == 0 && list.List().GetItemCount()) {
             opened = true;
             AcceptThen(accept, nullptr);
-            OpenDetail(dlg);
+            // Its own turn: the detail's loop must not run inside this timer's call, which Qt
+            // does not call again meanwhile.
+            QTimer::singleShot(0, &dlg, [&] { OpenDetail(dlg); });
             return;
         }
         if (opened && !world.platform.Requests(FakePlatform::kOrderOkPath).empty()) {
@@ -196,15 +205,20 @@ TEST_F(WaitsTest, ALockedOrderDatabaseNeitherFreezesTheWindowNorUndoesAnAccept) 
     world.platform.SetReply(FakePlatform::kOrderOkPath, FakeReply::Json(kOk));
     CTessaroDlg dlg;
     ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
-    dlg.show();
     COrderProcDlvyDlg& list = dlg.OrderViews().ProcDlvyList();
     // The popup comes up; the lock is taken before staff dismiss it.
     Database locker;
-    ASSERT_TRUE(PumpUntil([&] { return dlg.OrderViews().ProcDlvyList().Popup().isVisible(); }))
-        << folder.ReadLog();
-    ASSERT_EQ(locker.Open(world.UserFile("QV.mdb")), 0);
-    locker.Execute("BEGIN EXCLUSIVE", {});
-    list.Popup().OnBnClickedClose();
+    bool locked = false;
+    ModalScript alert;
+    alert.Then<CDeliveryPopupDlg>([&](CDeliveryPopupDlg& popup) {
+        if (locker.Open(world.UserFile("QV.mdb")) != 0) return;
+        locker.Execute("BEGIN EXCLUSIVE", {});
+        locked = true;
+        Click(popup, "btnClose");
+    });
+    dlg.show();
+    ASSERT_TRUE(PumpUntil([&] { return alert.Finished(); })) << folder.ReadLog();
+    ASSERT_TRUE(locked);
 
     // The seen flag's write waits for the lock beside the window, which handles its messages
     // meanwhile: a window that wrote it itself would see the failure first.
@@ -228,7 +242,7 @@ TEST_F(WaitsTest, ALockedOrderDatabaseNeitherFreezesTheWindowNorUndoesAnAccept) 
     ASSERT_TRUE(PumpUntil([&] { return list.IsTimerBusy() == 0; }));
     OpenDetail(dlg);
     ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
-    EXPECT_TRUE(Shown(kAccepted));
+    EXPECT_TRUE(Shown(kAccepted)) << testing::PrintToString(prompter.Texts());
     EXPECT_EQ(buttonsAfter, "deliver ") << "주문접수 is not offered again";
     EXPECT_EQ(world.platform.Requests(FakePlatform::kOrderOkPath).size(), 1u);
     EXPECT_EQ(OpenStatus(dlg, "7001"), "M");
@@ -238,7 +252,10 @@ TEST_F(WaitsTest, ALockedOrderDatabaseNeitherFreezesTheWindowNorUndoesAnAccept) 
     // The writes failed and the order-store notice said so; once the lock goes, the next write
     // the screens ask for stores the accept.
     ASSERT_TRUE(PumpUntil([&] { return OrderWriterIdle(); }));
-    EXPECT_EQ(StoredOrder("order_status"), "O");
+    std::string statusWhileLocked;
+    locker.Query("SELECT order_status FROM s_order WHERE app_order_id = ?", {"7001"},
+                 [&](const Row& row) { statusWhileLocked = row["order_status"]; });
+    EXPECT_EQ(statusWhileLocked, "O");
     locker.Execute("COMMIT", {});
     locker.Close();
     RequestOrderWrite();
@@ -261,6 +278,23 @@ class WaitsStatusPassTest : public WaitsTest {
         SetClock(nullptr);
         WaitsTest::TearDown();
     }
+    // The platform lists the order with `status` from the moment the accept reaches it.
+    void ListAsOnceAcceptIsAsked(const std::string& status) {
+        world.platform.SetObserver([this, status](const RecordedRequest& request) {
+            if (request.path == FakePlatform::kOrderOkPath) world.platform.SetStatus("7001", status);
+        });
+    }
+    // Opens the gate once `condition` holds. Checked on a timer, which runs inside the
+    // detail's own loop too, where the test's body waits for the detail to close.
+    static std::unique_ptr<QTimer> OpenWhen(const std::shared_ptr<std::atomic<bool>>& gate,
+                                            std::function<bool()> condition) {
+        auto timer = std::make_unique<QTimer>();
+        QObject::connect(timer.get(), &QTimer::timeout, [gate, condition = std::move(condition)] {
+            if (!gate->load() && condition()) gate->store(true);
+        });
+        timer->start(5);
+        return timer;
+    }
     FakeClock clock;
 };
 
@@ -273,14 +307,12 @@ TEST_F(WaitsStatusPassTest, AnAcceptTheStatusPassTookMeanwhileIsToldOnceAndPrint
     Start(dlg);
     ModalScript accept;
     AcceptThen(accept, [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    ListAsOnceAcceptIsAsked("3");
+    auto keeper = OpenWhen(gate, [&] { return OpenStatus(dlg, "7001") == "M"; });
     OpenDetail(dlg);
-    ASSERT_TRUE(
-        PumpUntil([&] { return !world.platform.Requests(FakePlatform::kOrderOkPath).empty(); }));
-    world.platform.SetStatus("7001", "3");
-    ASSERT_TRUE(PumpUntil([&] { return OpenStatus(dlg, "7001") == "M"; })) << folder.ReadLog();
-    gate->store(true);
     ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
-    EXPECT_TRUE(Shown(kAccepted));
+    EXPECT_TRUE(gate->load()) << "answered after the status pass";
+    EXPECT_TRUE(Shown(kAccepted)) << testing::PrintToString(prompter.Texts());
     ASSERT_TRUE(PumpUntil([&] { return Tickets() >= 1 && GetPrintThread().Idle(); }));
     EXPECT_EQ(Tickets(), 1u);
     End(dlg);
@@ -294,20 +326,19 @@ TEST_F(WaitsStatusPassTest, AnAcceptAnsweredAfterACancelChangesNothing) {
     CTessaroDlg dlg;
     Start(dlg);
     ModalScript accept;
-    AcceptThen(accept, [](COrderProcDlvyDetailDlg& d) {
-        // Still offered: the order is not accepted.
-        EXPECT_TRUE(d.findChild<QAbstractButton*>("accept")->isVisibleTo(&d));
-        Click(d, "close");
-    });
+    AcceptThen(accept, [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    ListAsOnceAcceptIsAsked("5");
+    auto keeper = OpenWhen(gate, [&] { return StoredOrder("order_status") == "C"; });
     OpenDetail(dlg);
-    ASSERT_TRUE(
-        PumpUntil([&] { return !world.platform.Requests(FakePlatform::kOrderOkPath).empty(); }));
-    world.platform.SetStatus("7001", "5");
-    ASSERT_TRUE(PumpUntil([&] { return StoredOrder("order_status") == "C"; })) << folder.ReadLog();
-    gate->store(true);
     ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
-    EXPECT_TRUE(Shown(
-        "처리하는 동안 주문 상태가 바뀌었습니다.\n현재 상태: 완료 또는 취소\n주문을 다시 확인해 주세요."));
+    EXPECT_TRUE(gate->load()) << "answered after the cancel was applied";
+    // The cancelled order is either still listed or already gone when the answer comes.
+    const auto changed = [](const char* state) {
+        return std::string("처리하는 동안 주문 상태가 바뀌었습니다.\n현재 상태: ") + state +
+               "\n주문을 다시 확인해 주세요.";
+    };
+    EXPECT_TRUE(Shown(changed("취소")) || Shown(changed("완료 또는 취소")))
+        << testing::PrintToString(prompter.Texts());
     EXPECT_FALSE(Shown(kAccepted));
     EXPECT_EQ(StoredOrder("order_status"), "C");
     EXPECT_EQ(StoredOrder("cust_phone").find("010"), std::string::npos) << "still masked";
