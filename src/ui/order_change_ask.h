@@ -42,6 +42,11 @@ struct OrderChangeAsk {
     std::function<void(const OrderChangeOutcome&)> answer;
 };
 
+// A detail's first look at an unseen order (`looked` marked seen): into the open-order record
+// it was opened on (`map`, null: the published one), at once, and stored beside the window. A
+// record another screen marked meanwhile is left as it is.
+void TakeFirstLook(OrderMap* map, const OpenedOrder& opened, const OrderRecord& looked);
+
 // "처리하는 동안 주문 상태가 바뀌었습니다.\n현재 상태: <state>\n주문을 다시 확인해 주세요.": the
 // box of a change the platform took for an order whose state changed meanwhile.
 std::string OrderStateChangedText(const std::string& state);

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <mutex>
 
 #include "core/http.h"
 #include "core/tagged_text.h"
+#include "platform/order_store.h"
+#include "platform/shared_state.h"
 #include "ui/order_change_ask.h"
 #include "ui/order_list_texts.h"
 
@@ -40,4 +43,20 @@ std::string OrderChangeFailureText(const std::string& failure, const std::string
     if (error == std::errc() && end == code.data() + code.size() && IsNetworkErrorCode(result))
         return failure + "\n[" + code + "]\n" + ServerFailureCause(result);
     return failure + "\n[" + (wholeReply ? reply : TaggedValue(reply, "MESSAGE")) + "]";
+}
+
+void TakeFirstLook(OrderMap* map, const OpenedOrder& opened, const OrderRecord& looked) {
+    if (!map) map = g_pOrderMap;
+    if (!map) return;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        OrderRecord* record = FindOpenedRecord(*map, opened, looked.app_nm, looked.app_order_id);
+        if (!record || record->order_check != 0) return;
+        record->order_check = 1;
+        record->order_check_datetime = looked.order_check_datetime;
+        record->print_state = looked.print_state;
+        record->print_type = looked.print_type;
+        record->db_update_pending = 1;
+    }
+    RequestOrderWrite();
 }

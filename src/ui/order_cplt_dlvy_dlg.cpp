@@ -173,7 +173,7 @@ std::intptr_t COrderCpltDlvyDlg::OnOrderRedraw(std::uintptr_t, std::intptr_t) {
 void COrderCpltDlvyDlg::GetSummaryText(std::string& text) const {
     char buffer[160];
     std::snprintf(buffer, sizeof buffer, "총 완료건수 : %d건       총 금액 : %s원", m_nCpltCount,
-                  FormatAmount(m_nCpltAmount).c_str());
+                  FormatCheckedAmount(m_nCpltAmount).c_str());
     text = buffer;
 }
 

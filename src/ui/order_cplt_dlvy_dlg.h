@@ -68,7 +68,7 @@ class COrderCpltDlvyDlg : public ChildView {
     CMyMfcButton& SearchButton() { return m_btnSearch; }
     int IsSearching() const { return m_bSearching; }
     int CompletedCount() const { return m_nCpltCount; }
-    long long CompletedAmount() const { return m_nCpltAmount; }
+    CheckedAmount CompletedAmount() const { return m_nCpltAmount; }
 
   signals:
     // The last row of a fill in parts is in.
@@ -103,7 +103,7 @@ class COrderCpltDlvyDlg : public ChildView {
     const QString m_strEmpty;
     COrderProcDlvyDetailDlg m_dlgDetail;
     int m_nCpltCount = 0;
-    long long m_nCpltAmount = 0;
+    CheckedAmount m_nCpltAmount = 0;
     // The fill in parts under way, and its number (a later one ends it).
     std::unique_ptr<OneRowPerOrderFill> m_turnFill;
     unsigned m_turnFillGeneration = 0;

@@ -88,8 +88,8 @@ ListDateTime ListTime(const LocalTime& t) {
     return {t.year, t.month, t.day, t.hour, t.minute, t.second};
 }
 
-long long AgencyFee(const OrderDeliveryPart& d) {
-    return static_cast<long long>(TextToInt(d.dlvy_base_charge)) + TextToInt(d.dlvy_surcharge);
+CheckedAmount AgencyFee(const OrderDeliveryPart& d) {
+    return ReadLeadingAmount(d.dlvy_base_charge) + ReadLeadingAmount(d.dlvy_surcharge);
 }
 
 std::string WithLineBreak(std::string dateTime) {
@@ -235,10 +235,10 @@ std::string HistoryDeliveryStateText(OrderRecord& order, const ListDateTime& now
     return "에러";
 }
 
-std::string HistoryAmountCell(long long amount) {
-    if (std::to_string(amount).size() >= 8) return "금액이 너무 큽니다.";
+std::string HistoryAmountCell(CheckedAmount amount) {
+    if (!amount.Ok() || std::to_string(amount.Value()).size() >= 8) return "금액이 너무 큽니다.";
     std::string cell(1, ' ');
-    cell += FormatAmount(amount);
+    cell += FormatAmount(amount.Value());
     return cell += "원";
 }
 
@@ -260,8 +260,8 @@ std::string HistoryCsvLine(OrderRecord& order) {
                                        MenuSummaryText(order.menu_detail, " "),
                                        ParcelAddressText(d),
                                        d.cust_phone,
-                                       std::to_string(OrderAmount(order)),
-                                       std::to_string(AgencyFee(d)),
+                                       FormatCheckedCount(OrderAmount(order)),
+                                       FormatCheckedCount(AgencyFee(d)),
                                        d.rider_nm,
                                        d.rider_phone,
                                        d.dlvy_submit_datetime,
@@ -393,10 +393,10 @@ void COrderDetailDlg::ShowRecentDays() {
 
 // ---- Search and rows ----
 
-void COrderDetailDlg::ShowTotals(int count, long long sum) {
+void COrderDetailDlg::ShowTotals(int count, CheckedAmount sum) {
     char text[160];
     std::snprintf(text, sizeof text, "총 완료건수 : %*d건          총 금액 : %*s원", 10, count, 10,
-                  FormatAmount(sum).c_str());
+                  FormatCheckedAmount(sum).c_str());
     m_stcTotal.setText(Q(text));
 }
 
@@ -413,7 +413,7 @@ struct COrderDetailDlg::SearchResult {
     std::string err;
     OrderMap orders;
     int completedCount = 0;
-    long long completedSum = 0;
+    CheckedAmount completedSum = 0;
 };
 
 // While alive, a new result waits: a detail or a CSV save reads the records the rows point to.

@@ -7,6 +7,7 @@
 
 #include "controls/my_list_ctrl.h"
 #include "controls/my_mfc_button.h"
+#include "core/checked_amount.h"
 #include "core/clock.h"
 #include "core/order_record.h"
 #include "core/session_records.h"
@@ -91,7 +92,7 @@ class COrderDetailDlg : public ChildView {
     void ShowPendingResult();
     void FillSomeRows(unsigned fill);
     void WriteRow(OrderRecord& order, int row, const ListDateTime& now);
-    void ShowTotals(int count, long long sum);
+    void ShowTotals(int count, CheckedAmount sum);
     void SetPicker(QDateEdit& picker, const LocalTime& day);
     void FitColumns();
     // Every row and its colours gone.
@@ -103,7 +104,7 @@ class COrderDetailDlg : public ChildView {
     int m_nRowCount = 0;
     // The completed orders of m_mapHistory, each once, and their sum.
     int m_completedCount = 0;
-    long long m_completedSum = 0;
+    CheckedAmount m_completedSum = 0;
 
     // Searches started and not yet joined; the last one is the current one.
     std::vector<std::shared_ptr<SearchRun>> m_searches;
@@ -143,7 +144,7 @@ std::string HistoryDeliveryStateText(OrderRecord& order, const ListDateTime& now
 
 // An amount cell of the history: " 13,000원"; "금액이 너무 큽니다." from eight characters of
 // decimal text on.
-std::string HistoryAmountCell(long long amount);
+std::string HistoryAmountCell(CheckedAmount amount);
 
 // The CSV's header line and the data line of one record, as UTF-8 with CR LF: nineteen values
 // each followed by ", ". A value that holds a comma, a quote or a line break is quoted (its

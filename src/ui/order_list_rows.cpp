@@ -115,9 +115,9 @@ void KeepRowsOfSearch(CMyListCtrl& list, int addressColumn, const std::string& a
     });
 }
 
-long long OrderAmount(const OrderRecord& order) {
-    return static_cast<long long>(TextToInt(order.order_price)) + TextToInt(order.dlvy_price) -
-           std::llabs(TextToInt(order.dc_price));
+CheckedAmount OrderAmount(const OrderRecord& order) {
+    return ReadLeadingAmount(order.order_price) + ReadLeadingAmount(order.dlvy_price) -
+           Magnitude(ReadLeadingAmount(order.dc_price));
 }
 
 void DrawDeliveryRow(CMyListCtrl& list, int row, OrderRecord& order, bool inPlace,
@@ -137,15 +137,15 @@ void DrawDeliveryRow(CMyListCtrl& list, int row, OrderRecord& order, bool inPlac
     set(4, GetPayTypeName(order.paytype));
     set(5, DeliveryStateCellText(order, now, inPlace));
     set(7, d.cust_phone);
-    const long long agencyFee =
-        static_cast<long long>(TextToInt(d.dlvy_base_charge)) + TextToInt(d.dlvy_surcharge);
+    const CheckedAmount agencyFee =
+        ReadLeadingAmount(d.dlvy_base_charge) + ReadLeadingAmount(d.dlvy_surcharge);
     if (inPlace) {
-        set(8, std::to_string(static_cast<long long>(TextToInt(order.order_price)) +
-                              TextToInt(order.dlvy_price)));
-        set(9, std::to_string(agencyFee));
+        set(8, FormatCheckedCount(ReadLeadingAmount(order.order_price) +
+                                  ReadLeadingAmount(order.dlvy_price)));
+        set(9, FormatCheckedCount(agencyFee));
     } else {
-        set(8, FormatAmount(OrderAmount(order)));
-        set(9, FormatAmount(agencyFee));
+        set(8, FormatCheckedAmount(OrderAmount(order)));
+        set(9, FormatCheckedAmount(agencyFee));
     }
 
     list.SetCellColor(row, 0, kListCellText, order.order_check == 0 ? kListUnseen : kListWhite);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "controls/my_list_ctrl.h"
+#include "core/checked_amount.h"
 #include "core/order_record.h"
 #include "ui/order_list_format.h"
 #include "ui/order_list_texts.h"
@@ -79,7 +80,7 @@ void DrawDeliveryRow(CMyListCtrl& list, int row, OrderRecord& order, bool inPlac
                      DeliveryZero zero);
 
 // What a completed order adds to the totals: its price and delivery price less the discount.
-long long OrderAmount(const OrderRecord& order);
+CheckedAmount OrderAmount(const OrderRecord& order);
 
 // A search on rows just drawn from the map: the rows `keep` accepts stay, their records
 // renumbered to where they now stand; the others go with their colours, their records at -1.

@@ -244,21 +244,8 @@ void COrderProcDlvyDetailDlg::FirstLook() {
     }
     order.order_check = 1;
     order.db_update_pending = 1;
-    // Into the open order at once, and stored beside the window: a locked database never holds
-    // the detail up.
-    OrderMap* map = m_pOrderMap ? m_pOrderMap : g_pOrderMap;
-    if (!map) return;
-    {
-        std::lock_guard lock(g_csOrderMap);
-        OrderRecord* record = FindOpenedRecord(*map, m_opened, order.app_nm, order.app_order_id);
-        if (!record || record->order_check != 0) return;
-        record->order_check = 1;
-        record->order_check_datetime = order.order_check_datetime;
-        record->print_state = order.print_state;
-        record->print_type = order.print_type;
-        record->db_update_pending = 1;
-    }
-    RequestOrderWrite();
+    // A locked database never holds the detail up.
+    TakeFirstLook(m_pOrderMap, m_opened, order);
 }
 
 CZentoba COrderProcDlvyDetailDlg::SessionCopy() const {

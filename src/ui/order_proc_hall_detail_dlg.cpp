@@ -142,19 +142,7 @@ void COrderProcHallDetailDlg::FirstLook() {
     if (order.print_state == 0) order.print_state = 1;
     order.order_check = 1;
     order.db_update_pending = 1;
-    // Into the open order at once, stored beside the window.
-    OrderMap* map = m_pOrderMap ? m_pOrderMap : g_pOrderMap;
-    if (!map) return;
-    {
-        std::lock_guard lock(g_csOrderMap);
-        OrderRecord* record = FindOpenedRecord(*map, m_opened, order.app_nm, order.app_order_id);
-        if (!record || record->order_check != 0) return;
-        record->order_check = 1;
-        record->order_check_datetime = order.order_check_datetime;
-        record->print_state = order.print_state;
-        record->db_update_pending = 1;
-    }
-    RequestOrderWrite();
+    TakeFirstLook(m_pOrderMap, m_opened, order);
 }
 
 void COrderProcHallDetailDlg::RequestChange(unsigned message, const char* failure) {
