@@ -25,7 +25,10 @@
 #include "delivery_order.h"
 #include "fakes/fake_peer.h"
 #include "modal_script.h"
+#include "platform/delivery_program_export.h"
+#include "platform/pos_export.h"
 #include "platform/shared_state.h"
+#include "printing/document_texts.h"
 #include "support/fake_clock.h"
 #include "support/scoped_log_level.h"
 #include "support/temp_program_folder.h"
@@ -1183,7 +1186,16 @@ TEST_F(CallDlgAddressTest, TheAddressTextsAreThePlatformsUntilAnAddressIsSaved) 
     });
     EXPECT_EQ(order.delivery.get_zentoba_addr, "서울특별시 강남구 역삼동 123-4");
     EXPECT_EQ(order.delivery.get_zentoba_road, "");
+    // The detail, the ticket's road line and both exports as the order's texts make them.
     EXPECT_EQ(DetailAddressText(order), "서울 강남구 역삼동 123-4 3층 301호");
+    EXPECT_EQ(CustomerRoadAddress(order, false), "");
+    EXPECT_NE(DeliveryProgramOrderText(order).find(
+                  "<jibunaddr>서울특별시 강남구 역삼동 123-4</jibunaddr><roadaddr></roadaddr>"),
+              std::string::npos);
+    EXPECT_NE(PosOrderText(order).find("<newaddress></newaddress><oldaddress>서울특별시 강남구 "
+                                       "역삼동 123-4 3층 301호</oldaddress>"),
+              std::string::npos)
+        << PosOrderText(order);
 
     Found("서울", "강남구", "삼성동", "159", "", "", "127.0590", "37.5110");
     Run([&](COrderProcDlvyCallDlg& d) {
@@ -1197,6 +1209,10 @@ TEST_F(CallDlgAddressTest, TheAddressTextsAreThePlatformsUntilAnAddressIsSaved) 
         EXPECT_EQ(d.get_zentoba_road, "");
     }
     EXPECT_EQ(DetailAddressText(order), "서울 강남구 삼성동 159 3층 301호");
+    EXPECT_EQ(CustomerRoadAddress(order, false), "");
+    EXPECT_NE(DeliveryProgramOrderText(order).find(
+                  "<jibunaddr>서울 강남구 삼성동 159</jibunaddr><roadaddr></roadaddr>"),
+              std::string::npos);
 }
 
 // ---- Picture ----
