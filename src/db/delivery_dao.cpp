@@ -30,8 +30,14 @@ void AssignDelivery(AssignmentList& set, const Part& p, const std::string& reque
         set.SetEncrypted("jibun_addr4", p.jibun_addr4);
     }
     set.SetEncryptedIfAny("jibun_addr_num", p.jibun_addr_num);
-    set.SetEncryptedIfAny("road_addr", p.road_addr);
-    set.SetEncryptedIfAny("road_addr_num", p.road_addr_num);
+    if (addressEdit) {
+        // A saved address without a road name has none: the old place's must not stay.
+        set.SetEncrypted("road_addr", p.road_addr);
+        set.SetEncrypted("road_addr_num", p.road_addr_num);
+    } else {
+        set.SetEncryptedIfAny("road_addr", p.road_addr);
+        set.SetEncryptedIfAny("road_addr_num", p.road_addr_num);
+    }
     if (addressEdit)
         set.SetEncrypted("addr_detail", p.addr_detail);
     else

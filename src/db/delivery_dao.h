@@ -31,8 +31,9 @@ int InsertDlvyDao(int order_id, OrderRecord& order, CZentoba session, std::strin
 int ModifyDlvyDao(CZentoba session, const OrderRecord& order, std::string* err);
 
 // The same for a delivery row edited on the delivery-call screen, from a DeliveryRecord; it
-// also writes distance, reserve_time and prepare_time when set, and always addr_detail and the
-// two address texts (get_zentoba_addr, get_zentoba_road), so an emptied one is stored empty.
+// also writes distance, reserve_time and prepare_time when set, and always addr_detail, the road
+// name and building number and the two address texts (get_zentoba_addr, get_zentoba_road), so an
+// emptied one is stored empty.
 // Lock: g_csOrderDb for the whole call.
 int ModifyDlvyAddrDao(CZentoba session, DeliveryRecord record, std::string* err);
 

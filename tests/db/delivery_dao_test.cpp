@@ -165,7 +165,7 @@ TEST_F(DeliveryDaoTest, EditedAddressAlwaysWritesTheDetail) {
                   "jibun_addr3, jibun_addr4, jibun_addr_num, road_addr, addr_detail, "
                   "gps_lat, gps_lan, distance, prepare_time, reserve_time, "
                   "cust_phone, dlvy_status"),
-              "삼성동|" + Enc("") + "|" + Enc("9-1") + "|" + Enc("테헤란로") + "|" + Enc("") + "|" +
+              "삼성동|" + Enc("") + "|" + Enc("9-1") + "|" + Enc("") + "|" + Enc("") + "|" +
                   Enc("37.51") + "|" + Enc("127.0364") + "|850|20||" + Enc("010-1234-5678") +
                   "|0\n");
     // The saved address is the order's text from then on: an empty road text is written too.

@@ -1207,6 +1207,11 @@ TEST_F(CallDlgAddressTest, TheAddressTextsAreThePlatformsUntilAnAddressIsSaved) 
     for (const OrderDeliveryPart& d : {order.delivery, StoredDelivery()}) {
         EXPECT_EQ(d.get_zentoba_addr, "서울 강남구 삼성동 159");
         EXPECT_EQ(d.get_zentoba_road, "");
+        // Nor does the old place's road name stay in the row.
+        EXPECT_EQ(d.road_addr, "");
+        OrderRecord shown = order;
+        shown.delivery = d;
+        EXPECT_EQ(DetailAddressText(shown), "서울 강남구 삼성동 159 3층 301호");
     }
     EXPECT_EQ(DetailAddressText(order), "서울 강남구 삼성동 159 3층 301호");
     EXPECT_EQ(CustomerRoadAddress(order, false), "");
