@@ -82,8 +82,10 @@ struct DeliveryRecord {
     std::string agc_code;
     std::string agc_link_code;
     std::string dlvy_code;
-    std::string dlvy_req_msg;  // the request message as AES-256 hex
-    std::string dlvy_status;   // as OrderDeliveryPart::dlvy_status
+    std::string dlvy_req_msg;      // the request message as AES-256 hex
+    std::string dlvy_status;       // as OrderDeliveryPart::dlvy_status
+    std::string get_zentoba_addr;  // as OrderDeliveryPart's: the address edit writes them
+    std::string get_zentoba_road;
     std::string jibun_addr1;
     std::string jibun_addr2;
     std::string jibun_addr3;

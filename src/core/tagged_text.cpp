@@ -63,3 +63,9 @@ void AppendTag(std::string& out, const std::string& name, const std::string& val
     out += name;
     out += '>';
 }
+
+bool FindTaggedValue(const std::string& text, const std::string& name, std::string& value) {
+    if (text.find("<" + name + ">") == std::string::npos) return false;
+    value = TaggedValue(text, name);
+    return true;
+}

@@ -30,8 +30,14 @@ void AssignDelivery(AssignmentList& set, const Part& p, const std::string& reque
         set.SetEncrypted("jibun_addr4", p.jibun_addr4);
     }
     set.SetEncryptedIfAny("jibun_addr_num", p.jibun_addr_num);
-    set.SetEncryptedIfAny("road_addr", p.road_addr);
-    set.SetEncryptedIfAny("road_addr_num", p.road_addr_num);
+    if (addressEdit) {
+        // A saved address without a road name has none: the old place's must not stay.
+        set.SetEncrypted("road_addr", p.road_addr);
+        set.SetEncrypted("road_addr_num", p.road_addr_num);
+    } else {
+        set.SetEncryptedIfAny("road_addr", p.road_addr);
+        set.SetEncryptedIfAny("road_addr_num", p.road_addr_num);
+    }
     if (addressEdit)
         set.SetEncrypted("addr_detail", p.addr_detail);
     else
@@ -39,6 +45,9 @@ void AssignDelivery(AssignmentList& set, const Part& p, const std::string& reque
     set.SetEncryptedIfAny("gps_lat", p.gps_lat);
     set.SetEncryptedIfAny("gps_lan", p.gps_lan);
     if (addressEdit) {
+        // The saved address is the order's own text from now on, an empty road one included.
+        set.Set("get_zentoba_addr", p.get_zentoba_addr);
+        set.Set("get_zentoba_road", p.get_zentoba_road);
         set.SetIfAny("distance", p.distance);
         set.SetIfAny("reserve_time", p.reserve_time);
         set.SetIfAny("prepare_time", p.prepare_time);
@@ -163,18 +172,21 @@ int InsertDlvyDao(int order_id, OrderRecord& order, CZentoba /*session*/, std::s
     DbParams params = {order_id,        d.agc_nm,    d.agc_nick,   d.agc_code,
                        d.agc_link_code, d.dlvy_code, d.dlvy_status};
     AppendDeliveryAddressValues(params, cipher, d);
-    params.insert(params.end(), {d.order_total_price, d.prepaid_total_price, d.cash_total_price,
-                                 d.card_total_price, d.dlvy_base_charge, d.dlvy_surcharge,
-                                 d.rider_nm, d.rider_phone, d.dlvy_submit_datetime});
+    params.insert(params.end(),
+                  {d.order_total_price, d.prepaid_total_price, d.cash_total_price,
+                   d.card_total_price, d.dlvy_base_charge, d.dlvy_surcharge, d.rider_nm,
+                   d.rider_phone, d.dlvy_submit_datetime, d.get_zentoba_addr, d.get_zentoba_road});
     try {
+        // The order's address texts go with each of its rows: the order read back with this
+        // one shows them.
         db.Execute(
             "INSERT INTO s_delivery (order_id, agc_nm, agc_nick, agc_code, agc_link_code, "
             "dlvy_code, dlvy_status, jibun_addr1, jibun_addr2, jibun_addr3, jibun_addr4, "
             "jibun_addr_num, road_addr, road_addr_num, addr_detail, gps_lat, gps_lan, "
             "cust_phone, order_total_price, prepaid_total_price, cash_total_price, "
             "card_total_price, dlvy_base_charge, dlvy_surcharge, rider_nm, rider_phone, "
-            "dlvy_submit_datetime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-            "?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            "dlvy_submit_datetime, get_zentoba_addr, get_zentoba_road) VALUES (?, ?, ?, ?, ?, ?, "
+            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             params);
         d.dlvy_id = LastInsertRowId(db);
     } catch (const DbError& e) {

@@ -18,9 +18,9 @@
 int SelectCompDlvyDao(CZentoba session, AgencyMap& map, std::string* err);
 
 // Stores a new delivery row for the order's delivery part under order_id (a new request, or
-// one after a cancelled request): agency, codes, status, address, phone, amounts, rider and
-// submit time. Afterwards the delivery part's dlvy_id is the new row's and dlvy_resubmit 0.
-// Lock: g_csOrderDb for the whole call.
+// one after a cancelled request): agency, codes, status, address (the platform's two address
+// texts too), phone, amounts, rider and submit time. Afterwards the delivery part's dlvy_id is the
+// new row's and dlvy_resubmit 0. Lock: g_csOrderDb for the whole call.
 int InsertDlvyDao(int order_id, OrderRecord& order, CZentoba session, std::string* err);
 
 // Writes the order's delivery part (with the order's dlvy_memo as the rider's message) into
@@ -31,8 +31,9 @@ int InsertDlvyDao(int order_id, OrderRecord& order, CZentoba session, std::strin
 int ModifyDlvyDao(CZentoba session, const OrderRecord& order, std::string* err);
 
 // The same for a delivery row edited on the delivery-call screen, from a DeliveryRecord; it
-// also writes distance, reserve_time and prepare_time when set, and always addr_detail, so
-// an emptied detail address is stored empty.
+// also writes distance, reserve_time and prepare_time when set, and always addr_detail, the road
+// name and building number and the two address texts (get_zentoba_addr, get_zentoba_road), so an
+// emptied one is stored empty.
 // Lock: g_csOrderDb for the whole call.
 int ModifyDlvyAddrDao(CZentoba session, DeliveryRecord record, std::string* err);
 

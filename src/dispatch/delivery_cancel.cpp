@@ -1,13 +1,11 @@
-#include <mutex>
-
 #include "core/log.h"
 #include "db/delivery_dao.h"
 #include "dispatch/agency_clients.h"
 #include "dispatch/delivery_dispatch.h"
 #include "dispatch/delivery_request.h"
 #include "dispatch/dispatch_frame.h"
+#include "dispatch/open_delivery.h"
 #include "platform/delivery_report.h"
-#include "platform/shared_state.h"
 
 namespace {
 
@@ -104,31 +102,32 @@ int CancelAtFamily(AgencyFamily family, const AgencyInfo& agency, const OrderRec
 }  // namespace
 
 int DeliveryCancel(OrderRecord& order, std::string& reply, std::string request) {
+    return DeliveryCancel(order, reply, std::move(request), nullptr);
+}
+
+int DeliveryCancel(OrderRecord& order, std::string& reply, std::string request,
+                   OpenDelivery* into) {
     // The delivery code is the request's (the one staff withdraw), the agency the order's.
     DeliveryCancelRequest r;
     CutTag(request, "AGENCY_CODE", r.agency_code);
     CutTag(request, "DLVY_CODE", r.dlvy_code);
-    OrderRecord orderCopy;
-    {
-        std::lock_guard lock(g_csOrderMap);
-        r.link_code = order.delivery.agc_link_code;
-        r.agency_code = order.delivery.agc_code;
-        orderCopy = order;
-    }
+    r.link_code = order.delivery.agc_link_code;
+    r.agency_code = order.delivery.agc_code;
 
     const AgencyRoute route = RouteAgencyCode(r.agency_code, kOp);
     if (route.kind == AgencyRoute::Kind::NotServed) return NotServed(kOp, r.agency_code);
     if (route.kind == AgencyRoute::Kind::Family) {
         auto agency = FindLinkedAgency(r.agency_code);
         if (!agency) return NotServed(kOp, r.agency_code);
-        if (int rc = CancelAtFamily(route.family, *agency, orderCopy, r, reply); rc != 0) return rc;
+        if (int rc = CancelAtFamily(route.family, *agency, order, r, reply); rc != 0) return rc;
     }
 
-    int result;
-    {
-        std::lock_guard lock(g_csOrderMap);
-        order.delivery.dlvy_cancel_datetime = NowDateTime();
-        order.delivery.dlvy_status = '5';
+    order.delivery.dlvy_cancel_datetime = NowDateTime();
+    order.delivery.dlvy_status = '5';
+    int result = 0;
+    // A delivery that moved on meanwhile keeps its state; the agency's cancel is reported all
+    // the same.
+    if (TakeIntoOpenOrder(into, order)) {
         std::string err;
         result = ModifyDlvyDao(SessionCopy(), order, &err);
         if (!err.empty()) {

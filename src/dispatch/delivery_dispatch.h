@@ -3,6 +3,7 @@
 
 #include "core/order_record.h"
 #include "dispatch/delivery_records.h"
+#include "dispatch/open_delivery.h"
 
 // The five delivery dispatchers. Each reads a tagged request ("<NAME>value</NAME>" elements
 // after a head word, core/tagged_text.h), picks the family that serves the agency code
@@ -15,24 +16,34 @@
 // a failed database step after the agency accepted; -99 for a modify at Modoocall, which
 // offers none.
 //
-// Shared state: every lookup in the linked agencies (g_pAgencyMap) holds g_csAgencyMap; every
-// change to the order is made under g_csOrderMap (taken first when both are held). The
-// database steps take a copy of the signed-in account (g_pZentoba).
+// Shared state: every lookup in the linked agencies (g_pAgencyMap) holds g_csAgencyMap. The
+// order of submit, modify and cancel is the caller's own copy (a screen's working copy, copied
+// for the worker the request runs on), changed without a lock; the open order's record takes
+// the answer through `into` (dispatch/open_delivery.h), under g_csOrderMap and never across a
+// database call. The database steps take a copy of the signed-in account (g_pZentoba).
 
 // "REQDL0001": calls a rider. On success the order's delivery part holds the agency's code,
 // status "1", charges, pay amounts and the submit time, and its s_delivery row is written
 // (a new row for an order without a row id or after a cancelled delivery). When the agency
 // accepted but the row could not be written the result is -3 and the reply says so, with the
 // agency's AGENCY_CODE and DLVY_CODE, so nobody calls a second rider.
+// A request cut short by the program's close (HttpAbortRequested) stays pending like any other
+// whose outcome is not known.
 int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request);
+int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request,
+                   dispatch::OpenDelivery* into);
 
 // "REQDL0002": changes a called delivery; on success the delivery is back in status "1"
 // with a new submit time and its row is updated.
 int DeliveryModify(OrderRecord& order, std::string& reply, std::string request);
+int DeliveryModify(OrderRecord& order, std::string& reply, std::string request,
+                   dispatch::OpenDelivery* into);
 
 // "REQDL0003": withdraws the delivery of the request's DLVY_CODE at the order's agency; on
 // success the delivery is cancelled ("5"), its row updated and the cancel reported.
 int DeliveryCancel(OrderRecord& order, std::string& reply, std::string request);
+int DeliveryCancel(OrderRecord& order, std::string& reply, std::string request,
+                   dispatch::OpenDelivery* into);
 
 // "REQDL0004": the fee, pickup times, reception status and distance of a delivery to the
 // request's address. Writes nothing but the reply; every failure reply carries a

@@ -1,5 +1,4 @@
 #include <iterator>
-#include <mutex>
 #include <vector>
 
 #include "core/log.h"
@@ -10,7 +9,7 @@
 #include "dispatch/delivery_request.h"
 #include "dispatch/dispatch_frame.h"
 #include "dispatch/family_requests.h"
-#include "platform/shared_state.h"
+#include "dispatch/open_delivery.h"
 
 namespace {
 
@@ -182,16 +181,19 @@ int ModifyAtFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
 }  // namespace
 
 int DeliveryModify(OrderRecord& order, std::string& reply, std::string request) {
+    return DeliveryModify(order, reply, std::move(request), nullptr);
+}
+
+int DeliveryModify(OrderRecord& order, std::string& reply, std::string request,
+                   OpenDelivery* into) {
     DeliveryRequest r;
     CutTag(request, "AGENCY_CODE", r.agency_code);
     CutTag(request, "DLVY_CODE", r.dlvy_code);
-    bool stored;
-    {
-        std::lock_guard lock(g_csOrderMap);
-        stored = order.order_id != -1;
-        if (stored) FillFromOrder(r, order);
-    }
-    if (!stored) FillFromTags(r, request, true);
+    const bool stored = order.order_id != -1;
+    if (stored)
+        FillFromOrder(r, order);
+    else
+        FillFromTags(r, request, true);
 
     const AgencyRoute route = RouteAgencyCode(r.agency_code, kOp);
     if (route.kind == AgencyRoute::Kind::NotServed) return NotServed(kOp, r.agency_code);
@@ -209,13 +211,14 @@ int DeliveryModify(OrderRecord& order, std::string& reply, std::string request) 
 
     LogAcceptedRequest("DLVY_MOD_MSG", r.request_text);
 
-    std::lock_guard lock(g_csOrderMap);
     OrderDeliveryPart& d = order.delivery;
     d.agc_link_code = r.link_code;
     d.agc_code = r.agency_code;
     // The status search counts its three hours from the change, whatever state it was in.
     d.dlvy_status = '1';
     ApplyAcceptedRequest(d, r);
+    // A delivery that moved on meanwhile keeps its state: the change is in the log line above.
+    if (!TakeIntoOpenOrder(into, order)) return 0;
     std::string err;
     int result = ModifyDlvyDao(SessionCopy(), order, &err);
     if (!err.empty()) {

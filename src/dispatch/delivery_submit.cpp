@@ -1,6 +1,6 @@
-#include <mutex>
 #include <optional>
 
+#include "core/http.h"
 #include "core/log.h"
 #include "core/tagged_text.h"
 #include "db/dao.h"
@@ -10,9 +10,9 @@
 #include "dispatch/delivery_request.h"
 #include "dispatch/dispatch_frame.h"
 #include "dispatch/family_requests.h"
+#include "dispatch/open_delivery.h"
 #include "dispatch/pending_delivery.h"
 #include "platform/platform_server.h"
-#include "platform/shared_state.h"
 
 namespace {
 
@@ -197,7 +197,6 @@ int UnsendableRequest(AgencyFamily family, const DeliveryRequest& r, std::string
 // row could not be written: then nothing is sent.
 int WriteDownRequest(OrderRecord& order, const DeliveryRequest& r, const std::string& sentCode,
                      OrderDeliveryPart& before, std::string& reply) {
-    std::lock_guard lock(g_csOrderMap);
     OrderDeliveryPart& d = order.delivery;
     before = d;
     // A cancelled delivery keeps its row; the new request gets one of its own, which starts
@@ -232,19 +231,24 @@ int WriteDownRequest(OrderRecord& order, const DeliveryRequest& r, const std::st
 }
 
 // A failed submit: what the failure tells decides between putting the row and the order back
-// as they were and leaving the delivery pending for the status thread and the staff.
+// as they were and leaving the delivery pending for the status thread and the staff. An
+// exchange our own stop cut short (the program's close) may have reached the agency, whatever
+// the client made of it: it is never taken as refused.
 int SettleFailedSubmit(OrderRecord& order, const OrderDeliveryPart& before, AgencyFamily family,
-                       const DeliveryRequest& r, int result) {
-    std::lock_guard lock(g_csOrderMap);
-    if (FateOfFailure(family, result, !r.request_text.empty()) == FailureFate::Unknown) {
+                       const DeliveryRequest& r, int result, OpenDelivery* into) {
+    if (HttpAbortRequested() ||
+        FateOfFailure(family, result, !r.request_text.empty()) == FailureFate::Unknown) {
         LogPrint('w', "DeliverySubmit pending.[%04d]: %s may hold delivery %s", result,
                  r.agency_code.c_str(), order.delivery.dlvy_code.c_str());
+        // The open order shows it pending, and the status thread asks about it from now on.
+        TakeIntoOpenOrder(into, order);
         return result;
     }
     std::string err;
     if (ClearPendingDlvyDao(SessionCopy(), order, &err) != DaoOk) {
         // The row still says "P": so does the order, and the staff can clear it.
         LogPrint('e', "Delivery submit restore fail: %s", err.c_str());
+        TakeIntoOpenOrder(into, order);
         return result;
     }
     order.delivery = before;
@@ -254,11 +258,11 @@ int SettleFailedSubmit(OrderRecord& order, const OrderDeliveryPart& before, Agen
 // The agency took the delivery, but the status server it would be followed at did not register
 // it: nothing will ever answer for it, so it stays pending, under the agency's code, for staff
 // to confirm in the call dialog. The reply says what was not done.
-int PendingAtAgency(OrderRecord& order, const DeliveryRequest& r, int result) {
-    std::lock_guard lock(g_csOrderMap);
+int PendingAtAgency(OrderRecord& order, const DeliveryRequest& r, int result, OpenDelivery* into) {
     OrderDeliveryPart& d = order.delivery;
-    if (!r.answered_dlvy_code.empty() && r.answered_dlvy_code != d.dlvy_code) {
-        d.dlvy_code = r.answered_dlvy_code;
+    const bool newCode = !r.answered_dlvy_code.empty() && r.answered_dlvy_code != d.dlvy_code;
+    if (newCode) d.dlvy_code = r.answered_dlvy_code;
+    if (TakeIntoOpenOrder(into, order) && newCode) {
         std::string err;
         if (ModifyDlvyPendingDao(SessionCopy(), order, &err) != DaoOk)
             LogPrint('e', "Delivery submit pending code not stored: %s", err.c_str());
@@ -269,16 +273,18 @@ int PendingAtAgency(OrderRecord& order, const DeliveryRequest& r, int result) {
 }
 
 // The accepted delivery into the order and its s_delivery row, the one written down before.
-int StoreSubmitted(OrderRecord& order, const DeliveryRequest& r, std::string& reply) {
+int StoreSubmitted(OrderRecord& order, const DeliveryRequest& r, std::string& reply,
+                   OpenDelivery* into) {
     LogAcceptedRequest("DLVY_REQ_MSG", r.request_text);
 
-    std::lock_guard lock(g_csOrderMap);
     OrderDeliveryPart& d = order.delivery;
     // A text family was sent the linked agency's own link code.
     d.agc_link_code = r.link_code;
     if (!r.answered_dlvy_code.empty()) d.dlvy_code = r.answered_dlvy_code;
     d.dlvy_status = '1';
     ApplyAcceptedRequest(d, r);
+    // The row keeps what it was written down with ("P"): staff look at the agency.
+    if (!TakeIntoOpenOrder(into, order)) return 0;
 
     std::string err;
     ModifyDlvyDao(SessionCopy(), order, &err);
@@ -297,15 +303,16 @@ int StoreSubmitted(OrderRecord& order, const DeliveryRequest& r, std::string& re
 }  // namespace
 
 int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request) {
+    return DeliverySubmit(order, reply, std::move(request), nullptr);
+}
+
+int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request,
+                   OpenDelivery* into) {
     DeliveryRequest r;
     CutTag(request, "AGENCY_CODE", r.agency_code);
     CutTag(request, "DLVY_CODE", r.dlvy_code);
-    bool stored;
-    {
-        std::lock_guard lock(g_csOrderMap);
-        stored = order.order_id != -1;
-        if (stored) FillFromOrder(r, order);
-    }
+    const bool stored = order.order_id != -1;
+    if (stored) FillFromOrder(r, order);
     if (!stored) {
         FillFromTags(r, request, false);
         if (r.link_code.empty())
@@ -330,8 +337,8 @@ int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request) 
     if (route.kind == AgencyRoute::Kind::Family) {
         const int rc = SubmitToFamily(route.family, *agency, r, sentCode, reply);
         if (rc == kNotRegistered && CutTag(reply, "DLVY_CODE", r.answered_dlvy_code))
-            return PendingAtAgency(order, r, rc);
-        if (rc != 0) return SettleFailedSubmit(order, before, route.family, r, rc);
+            return PendingAtAgency(order, r, rc, into);
+        if (rc != 0) return SettleFailedSubmit(order, before, route.family, r, rc, into);
     }
-    return StoreSubmitted(order, r, reply);
+    return StoreSubmitted(order, r, reply, into);
 }

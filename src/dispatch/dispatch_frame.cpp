@@ -205,6 +205,8 @@ std::optional<AgencyInfo> FindLinkedAgency(const std::string& agencyCode) {
 }
 
 CZentoba SessionCopy() {
+    // The window renews the account's key under the open orders' lock.
+    std::lock_guard lock(g_csOrderMap);
     return g_pZentoba ? *g_pZentoba : CZentoba();
 }
 

@@ -84,7 +84,8 @@ std::string DateTimeSecondsAgo(int seconds);
 // A copy of the newest linked agency of that code, taken under g_csAgencyMap; none when
 // the map has no entry of the code (or is not published).
 std::optional<AgencyInfo> FindLinkedAgency(const std::string& agencyCode);
-// A copy of the signed-in account, empty when none is published.
+// A copy of the signed-in account, empty when none is published; taken under g_csOrderMap,
+// which it holds for the copy only.
 CZentoba SessionCopy();
 
 // ---- Replies and log lines ------------------------------------------------------------------

@@ -31,19 +31,19 @@ int MainWindowServices::PrintOrderSerial(OrderRecord& order, CompanyRecord store
     return ::PrintOrderSerial(order, store, printer, errorText);
 }
 
-int MainWindowServices::DeliverySubmit(OrderRecord& order, std::string& reply,
-                                       std::string request) {
-    return ::DeliverySubmit(order, reply, std::move(request));
+int MainWindowServices::DeliverySubmit(OrderRecord& order, std::string& reply, std::string request,
+                                       dispatch::OpenDelivery* into) {
+    return ::DeliverySubmit(order, reply, std::move(request), into);
 }
 
-int MainWindowServices::DeliveryModify(OrderRecord& order, std::string& reply,
-                                       std::string request) {
-    return ::DeliveryModify(order, reply, std::move(request));
+int MainWindowServices::DeliveryModify(OrderRecord& order, std::string& reply, std::string request,
+                                       dispatch::OpenDelivery* into) {
+    return ::DeliveryModify(order, reply, std::move(request), into);
 }
 
-int MainWindowServices::DeliveryCancel(OrderRecord& order, std::string& reply,
-                                       std::string request) {
-    return ::DeliveryCancel(order, reply, std::move(request));
+int MainWindowServices::DeliveryCancel(OrderRecord& order, std::string& reply, std::string request,
+                                       dispatch::OpenDelivery* into) {
+    return ::DeliveryCancel(order, reply, std::move(request), into);
 }
 
 int MainWindowServices::DeliveryFeeCheck(std::string& reply, std::string request) {

@@ -10,6 +10,7 @@
 #include "core/printer_record.h"
 #include "core/session_records.h"
 #include "core/settings_records.h"
+#include "dispatch/open_delivery.h"
 #include "dispatch/status_thread.h"
 
 class CManageDlg;
@@ -48,11 +49,16 @@ class MainWindowServices {
     // ---- Delivery dispatch ----
     // Carry a "REQDL0001" submit, "REQDL0002" modify or "REQDL0003" cancel to the agency the
     // request names. reply receives the dispatcher's DeliveryReplyText, which begins with
-    // <RESULT_CODE> and <MESSAGE> in every case; 0 is success.
-    virtual int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request);
-    virtual int DeliveryModify(OrderRecord& order, std::string& reply, std::string request);
-    virtual int DeliveryCancel(OrderRecord& order, std::string& reply, std::string request);
-    // A "REQDL0004" fee check; no database row is written.
+    // <RESULT_CODE> and <MESSAGE> in every case; 0 is success. Called on a worker of the
+    // window's with a copy of the screen's order; `into` is the open order the answer goes
+    // into as well (dispatch/open_delivery.h), null for none.
+    virtual int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request,
+                               dispatch::OpenDelivery* into);
+    virtual int DeliveryModify(OrderRecord& order, std::string& reply, std::string request,
+                               dispatch::OpenDelivery* into);
+    virtual int DeliveryCancel(OrderRecord& order, std::string& reply, std::string request,
+                               dispatch::OpenDelivery* into);
+    // A "REQDL0004" fee check, on a worker of the window's; no database row is written.
     virtual int DeliveryFeeCheck(std::string& reply, std::string request);
     // The delivery status thread: start gives 0 or -1; stop returns once the thread has
     // ended (-1 when none ran). The default runs the one of dispatch/status_thread.h.

@@ -15,6 +15,7 @@
 #include "db/order_dao.h"
 #include "dispatch/geocoder.h"
 #include "platform/shared_state.h"
+#include "ui/order_change_ask.h"
 
 namespace {
 
@@ -33,8 +34,6 @@ constexpr COLORREF kValueFace = RGB(220, 220, 220);
 constexpr COLORREF kChangedText = RGB(250, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
-constexpr char kNoReply[] =
-    "배달대행사 응답이 없습니다. 배달대행 연동 설정과 네트워크를 확인해주세요.";
 constexpr char kPendingText[] =
     "배달 요청 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 접수 여부를 확인해주세요.";
 constexpr char kClearPendingQuestion[] =
@@ -59,13 +58,6 @@ int RowY(int row) {
     return kFirstRow + kRowStep * row;
 }
 
-// The element's value into value when the reply has the element.
-bool Element(const std::string& reply, const char* name, std::string& value) {
-    if (reply.find(std::string("<") + name + ">") == std::string::npos) return false;
-    value = TaggedValue(reply, name);
-    return true;
-}
-
 // A result code reads as success only when it is a number and that number is 0 ("0000").
 bool ReadsAsZero(const std::string& code) {
     std::size_t i = code.find_first_not_of(" \t");
@@ -87,9 +79,9 @@ bool OffersSubmit(const std::string& dlvyStatus) {
     return dlvyStatus == "0" || dlvyStatus == "5";
 }
 
-std::string Code04(std::intptr_t result) {
+std::string Code04(int result) {
     char text[24];
-    std::snprintf(text, sizeof text, "%04d", static_cast<int>(result));
+    std::snprintf(text, sizeof text, "%04d", result);
     return text;
 }
 
@@ -110,6 +102,42 @@ std::string Spaced(std::initializer_list<const std::string*> parts) {
     }
     return text;
 }
+
+// What the address search found, into the order: the parts and GPS (empty parts for an address
+// the search does not know).
+void TakeGeocode(OrderDeliveryPart& d, const GeocodeAddress& found) {
+    d.jibun_addr1 = found.region1;
+    d.jibun_addr2 = found.region2;
+    d.jibun_addr3 = found.region3;
+    d.jibun_addr4 = found.region3_sub;
+    d.jibun_addr_num = found.jibun_addr_num;
+    d.road_addr = found.road_addr;
+    d.road_addr_num = found.road_addr_num;
+    d.gps_lan = found.gps_lan;
+    d.gps_lat = found.gps_lat;
+}
+
+// The address search, on a worker: its result and what it found. The log keeps the cause of a
+// failure, never the address.
+struct AddressSearch {
+    int rc = 0;
+    GeocodeAddress found;
+};
+
+AddressSearch SearchAddress(const std::string& address) {
+    AddressSearch search;
+    search.rc = GetGeocode(search.found, address);
+    if (search.rc != 0)
+        LogPrint('e', "[COrderProcDlvyCallDlg] address search failed [%d]", search.rc);
+    return search;
+}
+
+// A write of the delivery row on a worker, and what the database said.
+struct RowWrite {
+    int rc = DaoOk;
+    std::string err;
+    OrderRecord order;  // the copy written, as the write left it
+};
 
 }  // namespace
 
@@ -324,6 +352,8 @@ void COrderProcDlvyCallDlg::OnInitDialog() {
     m_bRoadChanged = 0;
     m_bNotStored = 0;
     m_bOrderChanged = 0;
+    m_strRememberedJibun.clear();
+    m_strRememberedRoad.clear();
     m_strRememberedDetail.clear();
     m_addressBeforeEdit.reset();
     CentreWindow(true);
@@ -336,12 +366,13 @@ void COrderProcDlvyCallDlg::OnInitDialog() {
     for (QLabel* fee : {&m_totalFee, &m_baseFee, &m_surcharge, &m_distance}) fee->clear();
     FillOrderValues();
 
-    // The fee is asked for once the dialog is up, so the wait for the agency happens in front
-    // of staff, on a dialog that shows the order already.
+    // The fee is asked for once the dialog is up, so staff see the order while the agency
+    // answers; the dialog is busy until it has.
     QTimer::singleShot(0, this, [this] {
         // A request whose outcome is not known yet comes first: staff must look at the agency
         // before anything else is done with this delivery.
         if (m_pOrder->delivery.dlvy_status == kDlvyStatusPending) ShowMessage(kPendingText);
+        if (ProgramEnding()) return;
         RequestDeliveryFeeCheck();
         m_bStartUp = 0;
     });
@@ -433,47 +464,64 @@ void COrderProcDlvyCallDlg::FillOrderValues() {
 
 // ---- Fee check ----
 
-int COrderProcDlvyCallDlg::RequestDeliveryFeeCheck() {
-    if (!m_pOrder) return -1;
-    OrderDeliveryPart& d = m_pOrder->delivery;
-    if (d.jibun_addr1.empty()) {
-        GeocodeAddress found;
-        if (const int rc = Geocode(found, d.get_zentoba_addr); rc != 0) {
-            ShowMessage(AddressServerUnreached(rc) ? kAddressServerUnreached
-                                                   : "주소가 잘못되었습니다. 확인해주세요.");
-            return -1;
-        }
-        TakeGeocode(found);
-        std::string err;
-        if (COrderDao::UpdateDeliveryAddress(SessionCopy(), *m_pOrder, &err) != 0)
-            LogPrint('w',
-                     "[COrderProcDlvyCallDlg::RequestDeliveryFeeCheck] address update fail: %s",
-                     err.c_str());
-    }
+void COrderProcDlvyCallDlg::RequestDeliveryFeeCheck() {
+    if (!m_pOrder) return;
+    if (!m_pOrder->delivery.jibun_addr1.empty()) return AskFee();
+    // The platform's address is looked up first, and the parts found stored for the order's rows
+    // (a failed write is only logged): both beside the window.
+    OrderRecord order = *m_pOrder;
+    const CZentoba session = SessionCopy();
+    StartExchange<AddressSearch>(
+        AnswerTarget(this), "address search of " + order.app_order_id,
+        [order, session](std::stop_token) mutable {
+            AddressSearch search = SearchAddress(order.delivery.get_zentoba_addr);
+            if (search.rc != 0) return search;
+            TakeGeocode(order.delivery, search.found);
+            std::string err;
+            if (COrderDao::UpdateDeliveryAddress(session, order, &err) != 0)
+                LogPrint('w',
+                         "[COrderProcDlvyCallDlg::RequestDeliveryFeeCheck] address update fail: %s",
+                         err.c_str());
+            return search;
+        },
+        [this](AddressSearch& search) {
+            if (search.rc != 0) {
+                ShowMessage(AddressServerUnreached(search.rc)
+                                ? kAddressServerUnreached
+                                : "주소가 잘못되었습니다. 확인해주세요.");
+                return;
+            }
+            TakeGeocode(m_pOrder->delivery, search.found);
+            AskFee();
+        });
+}
 
+void COrderProcDlvyCallDlg::AskFee() {
     const AgencyInfo agency = AgencyInEffect();
-    const std::string& agencyCode = agency.agency_code;
-    const std::string request = DeliveryFeeCheckText(*m_pOrder, agency);
-    std::string reply;
-    const std::intptr_t sent =
-        SendToMainWindow(WM_DELIVERY_FEE_CHECK, reinterpret_cast<std::uintptr_t>(&request),
-                         reinterpret_cast<std::intptr_t>(&reply));
+    AskMainWindow(WM_DELIVERY_FEE_CHECK, *m_pOrder, DeliveryFeeCheckText(*m_pOrder, agency),
+                  [this, code = agency.agency_code](const DeliveryCallOutcome& outcome) {
+                      ShowFeeAnswer(code, outcome.result, outcome.reply);
+                  });
+}
 
+void COrderProcDlvyCallDlg::ShowFeeAnswer(const std::string& agencyCode, int sent,
+                                          const std::string& reply) {
+    OrderDeliveryPart& d = m_pOrder->delivery;
     m_strResultCode.clear();
     m_strMessage.clear();
-    const bool hasCode = Element(reply, "RESULT_CODE", m_strResultCode);
-    Element(reply, "MESSAGE", m_strMessage);
+    const bool hasCode = FindTaggedValue(reply, "RESULT_CODE", m_strResultCode);
+    FindTaggedValue(reply, "MESSAGE", m_strMessage);
     int result = 0;
     // A "ZCALL" agency is asked nothing: its empty reply means no fee, and no failure.
     const bool noFee = reply.empty() && agencyCode.rfind("ZCALL", 0) == 0;
     if (!noFee) {
         if (!hasCode) {
-            result = sent != 0 ? static_cast<int>(sent) : -1;
+            result = sent != 0 ? sent : -1;
             LogPrint('e',
                      "[COrderProcDlvyCallDlg::RequestDeliveryFeeCheck] no RESULT_CODE in the "
                      "fee reply of '%s' (%d)",
-                     agencyCode.c_str(), static_cast<int>(sent));
-            ShowMessage("[" + Code04(result) + "]" + kNoReply);
+                     agencyCode.c_str(), sent);
+            ShowMessage("[" + Code04(result) + "]" + kDeliveryNoReplyText);
         } else if (!ReadsAsZero(m_strResultCode)) {
             result = TextToInt(m_strResultCode);
             if (result == 0) result = -1;
@@ -490,23 +538,22 @@ int COrderProcDlvyCallDlg::RequestDeliveryFeeCheck() {
     if (result == 0 && !noFee) {
         // Only what the agency answered goes into the order.
         std::string base = d.dlvy_base_charge, surcharge = d.dlvy_surcharge;
-        const bool hasBase = Element(reply, "DLVY_CHARGE", base);
-        const bool hasSurcharge = Element(reply, "DLVY_SURCHARGE", surcharge);
+        const bool hasBase = FindTaggedValue(reply, "DLVY_CHARGE", base);
+        const bool hasSurcharge = FindTaggedValue(reply, "DLVY_SURCHARGE", surcharge);
         if (hasBase) d.dlvy_base_charge = base;
         if (hasSurcharge) d.dlvy_surcharge = surcharge;
         if (hasBase || hasSurcharge) ShowFees(d.dlvy_base_charge, d.dlvy_surcharge);
         std::string distance;
-        if (Element(reply, "DISTANCE", distance)) {
+        if (FindTaggedValue(reply, "DISTANCE", distance)) {
             d.distance = distance;
             m_distance.setText(Q(Shown(distance, "m")));
         }
         std::string offered;
-        if (Element(reply, "PICKUP_MIN_TIME", offered)) ShowPickupTimes(offered);
+        if (FindTaggedValue(reply, "PICKUP_MIN_TIME", offered)) ShowPickupTimes(offered);
     }
 
     SelectFirstPickupTime();
     update();
-    return result;
 }
 
 void COrderProcDlvyCallDlg::ShowFees(const std::string& base, const std::string& surcharge) {
@@ -548,6 +595,7 @@ void COrderProcDlvyCallDlg::OnPickupTimeRadio(int index) {
 // ---- Address ----
 
 void COrderProcDlvyCallDlg::ShowAddressEditing(bool editing) {
+    m_bEditing = editing;
     for (QWidget* viewing : std::initializer_list<QWidget*>{&m_jibunValue, &m_roadValue,
                                                             &m_detailValue, &m_btnAddrEdit})
         viewing->setVisible(!editing);
@@ -560,11 +608,12 @@ void COrderProcDlvyCallDlg::ShowAddressEditing(bool editing) {
 void COrderProcDlvyCallDlg::OnBnClickedAddrEdit() {
     if (!m_pOrder) return;
     ShowAddressEditing(true);
-    OrderDeliveryPart& d = m_pOrder->delivery;
-    d.get_zentoba_addr = S(m_jibunBox.text());
-    d.get_zentoba_road = S(m_roadBox.text());
+    // The platform's own texts stay the order's: the boxes are compared with what they hold
+    // now, and 취소 puts that back.
+    m_strRememberedJibun = S(m_jibunBox.text());
+    m_strRememberedRoad = S(m_roadBox.text());
     m_strRememberedDetail = S(m_detailBox.text());
-    m_addressBeforeEdit = d;
+    m_addressBeforeEdit = m_pOrder->delivery;
     m_bJibunChanged = 0;
     m_bRoadChanged = 0;
     ColourBox(m_jibunBox, 0);
@@ -574,14 +623,14 @@ void COrderProcDlvyCallDlg::OnBnClickedAddrEdit() {
 void COrderProcDlvyCallDlg::OnJibunEdited() {
     if (!m_pOrder) return;
     const std::string text = S(m_jibunBox.text());
-    m_bJibunChanged = text != m_pOrder->delivery.get_zentoba_addr && !text.empty();
+    m_bJibunChanged = text != m_strRememberedJibun && !text.empty();
     ColourBox(m_jibunBox, m_bJibunChanged);
 }
 
 void COrderProcDlvyCallDlg::OnRoadEdited() {
     if (!m_pOrder) return;
     const std::string text = S(m_roadBox.text());
-    m_bRoadChanged = text != m_pOrder->delivery.get_zentoba_road && !text.empty();
+    m_bRoadChanged = text != m_strRememberedRoad && !text.empty();
     ColourBox(m_roadBox, m_bRoadChanged);
 }
 
@@ -601,25 +650,32 @@ void COrderProcDlvyCallDlg::OnBnClickedAddrCheck() {
         ShowMessage("변경된 사항이 없습니다.");
         return;
     }
-    GeocodeAddress found;
-    if (const int rc = Geocode(found, m_bJibunChanged ? jibun : road);
-        rc != 0 || found.region1.empty()) {
-        ShowMessage(AddressServerUnreached(rc) ? kAddressServerUnreached
-                                               : "주소 변환 실패\n정확한 주소를 입력해주세요.");
-        return;
-    }
-    TakeGeocode(found);
-    const OrderDeliveryPart& d = m_pOrder->delivery;
-    m_roadBox.setText(Q(Spaced({&d.jibun_addr1, &d.jibun_addr2, &d.road_addr, &d.road_addr_num})));
-    std::string checked = Spaced({&d.jibun_addr1, &d.jibun_addr2, &d.jibun_addr3});
-    if (!d.jibun_addr4.empty()) checked += " " + d.jibun_addr4;
-    checked += " " + d.jibun_addr_num;
-    m_jibunBox.setText(Q(checked));
-    m_bJibunChanged = 0;
-    m_bRoadChanged = 0;
-    ColourBox(m_jibunBox, 0);
-    ColourBox(m_roadBox, 0);
-    ShowMessage("정상적으로 확인되었습니다.");
+    StartExchange<AddressSearch>(
+        AnswerTarget(this), "address check of " + m_pOrder->app_order_id,
+        [address = m_bJibunChanged ? jibun : road](std::stop_token) {
+            return SearchAddress(address);
+        },
+        [this](AddressSearch& search) {
+            if (search.rc != 0 || search.found.region1.empty()) {
+                ShowMessage(AddressServerUnreached(search.rc)
+                                ? kAddressServerUnreached
+                                : "주소 변환 실패\n정확한 주소를 입력해주세요.");
+                return;
+            }
+            TakeGeocode(m_pOrder->delivery, search.found);
+            const OrderDeliveryPart& d = m_pOrder->delivery;
+            m_roadBox.setText(
+                Q(Spaced({&d.jibun_addr1, &d.jibun_addr2, &d.road_addr, &d.road_addr_num})));
+            std::string checked = Spaced({&d.jibun_addr1, &d.jibun_addr2, &d.jibun_addr3});
+            if (!d.jibun_addr4.empty()) checked += " " + d.jibun_addr4;
+            checked += " " + d.jibun_addr_num;
+            m_jibunBox.setText(Q(checked));
+            m_bJibunChanged = 0;
+            m_bRoadChanged = 0;
+            ColourBox(m_jibunBox, 0);
+            ColourBox(m_roadBox, 0);
+            ShowMessage("정상적으로 확인되었습니다.");
+        });
 }
 
 void COrderProcDlvyCallDlg::OnBnClickedAddrSave() {
@@ -628,7 +684,25 @@ void COrderProcDlvyCallDlg::OnBnClickedAddrSave() {
         ShowMessage("주소 변환 확인해주세요.");
         return;
     }
-    OrderDeliveryPart& d = m_pOrder->delivery;
+    WriteAddress([this](bool written) {
+        if (!written) return;
+        // The saved detail is the order's from now on: the requests send what staff saved.
+        m_pOrder->delivery.addr_detail = m_strDetail;
+        m_strRememberedDetail.clear();
+        m_addressBeforeEdit.reset();
+        ShowAddressEditing(false);
+        ShowOrderInfo();
+    });
+}
+
+void COrderProcDlvyCallDlg::WriteAddress(std::function<void(bool written)> then) {
+    OrderRecord order = *m_pOrder;
+    OrderDeliveryPart& d = order.delivery;
+    d.addr_detail = m_strDetail;
+    // The saved address is the order's own from now on, in the texts the detail, the tickets,
+    // the hand-off and the exports show too; a road address only where the search named a road.
+    d.get_zentoba_addr = ComposedJibunAddress(d);
+    d.get_zentoba_road = d.road_addr.empty() ? std::string() : ComposedRoadAddress(d);
     DeliveryRecord record;
     record.dlvy_id = d.dlvy_id;
     record.jibun_addr1 = d.jibun_addr1;
@@ -640,27 +714,36 @@ void COrderProcDlvyCallDlg::OnBnClickedAddrSave() {
     record.road_addr_num = d.road_addr_num;
     record.gps_lat = d.gps_lat;
     record.gps_lan = d.gps_lan;
-    record.addr_detail = m_strDetail;
-    std::string err;
-    if (ModifyDlvyAddrDao(SessionCopy(), record, &err) != 0) {
-        LogPrint('e', "[Addrsave] Delivery address update fail");
-        LogPrint('e', "[Addrsave] %s", err.c_str());  // the database's own text
-        ShowMessage("주소가 정상적으로 저장되지 않았습니다.");
-        return;
-    }
-    // The saved detail is the order's from now on: the requests send what staff saved.
-    d.addr_detail = m_strDetail;
-    m_strRememberedDetail.clear();
-    m_addressBeforeEdit.reset();
-    ShowAddressEditing(false);
-    ShowOrderInfo();
+    record.addr_detail = d.addr_detail;
+    record.get_zentoba_addr = d.get_zentoba_addr;
+    record.get_zentoba_road = d.get_zentoba_road;
+    StartExchange<RowWrite>(
+        AnswerTarget(this), "address save of " + order.app_order_id,
+        [record, order, session = SessionCopy()](std::stop_token) {
+            RowWrite write;
+            write.rc = ModifyDlvyAddrDao(session, record, &write.err);
+            write.order = order;
+            return write;
+        },
+        [this, then = std::move(then)](RowWrite& write) {
+            if (write.rc != DaoOk) {
+                LogPrint('e', "[Addrsave] Delivery address update fail");
+                LogPrint('e', "[Addrsave] %s", write.err.c_str());  // the database's own text
+                ShowMessage("주소가 정상적으로 저장되지 않았습니다.");
+                then(false);
+                return;
+            }
+            m_pOrder->delivery.get_zentoba_addr = write.order.delivery.get_zentoba_addr;
+            m_pOrder->delivery.get_zentoba_road = write.order.delivery.get_zentoba_road;
+            then(true);
+        });
 }
 
 void COrderProcDlvyCallDlg::OnBnClickedAddrCancel() {
-    if (!m_pOrder) return;
+    if (!m_pOrder || !m_bEditing) return;
     ShowAddressEditing(false);
-    m_jibunBox.setText(Q(m_pOrder->delivery.get_zentoba_addr));
-    m_roadBox.setText(Q(m_pOrder->delivery.get_zentoba_road));
+    m_jibunBox.setText(Q(m_strRememberedJibun));
+    m_roadBox.setText(Q(m_strRememberedRoad));
     m_detailBox.setText(Q(m_strRememberedDetail));
     m_strRememberedDetail.clear();
     PutBackAddress();
@@ -675,29 +758,17 @@ void COrderProcDlvyCallDlg::PutBackAddress() {
     m_addressBeforeEdit.reset();
 }
 
-void COrderProcDlvyCallDlg::TakeGeocode(const GeocodeAddress& found) {
-    OrderDeliveryPart& d = m_pOrder->delivery;
-    d.jibun_addr1 = found.region1;
-    d.jibun_addr2 = found.region2;
-    d.jibun_addr3 = found.region3;
-    d.jibun_addr4 = found.region3_sub;
-    d.jibun_addr_num = found.jibun_addr_num;
-    d.road_addr = found.road_addr;
-    d.road_addr_num = found.road_addr_num;
-    d.gps_lan = found.gps_lan;
-    d.gps_lat = found.gps_lat;
+bool COrderProcDlvyCallDlg::EditHoldsCheckedAddress() const {
+    return m_bEditing && m_addressBeforeEdit && !m_bJibunChanged && !m_bRoadChanged;
 }
 
-int COrderProcDlvyCallDlg::Geocode(GeocodeAddress& found, const std::string& address) {
-    // FIXME(waits): the search becomes an exchange with a posted answer.
-    GeocodeAddress result;
-    const auto rc = GetGeocode(result, address);
-    if (rc != 0) {
-        LogPrint('e', "[COrderProcDlvyCallDlg] address search failed [%d]", static_cast<int>(rc));
-        return static_cast<int>(rc);
-    }
-    found = result;
-    return 0;
+void COrderProcDlvyCallDlg::EndEditAsSaved() {
+    // The agency has the address that was sent: it is the order's, whatever the row says, and
+    // 취소 and 닫기 no longer put the earlier one back.
+    m_addressBeforeEdit.reset();
+    m_strRememberedDetail.clear();
+    ShowAddressEditing(false);
+    WriteAddress([this](bool) { FillOrderValues(); });
 }
 
 DeliveryAddressBoxes COrderProcDlvyCallDlg::Boxes() const {
@@ -705,6 +776,42 @@ DeliveryAddressBoxes COrderProcDlvyCallDlg::Boxes() const {
 }
 
 // ---- Requests ----
+
+void COrderProcDlvyCallDlg::AskMainWindow(unsigned message, const OrderRecord& order,
+                                          std::string request,
+                                          std::function<void(const DeliveryCallOutcome&)> then) {
+    auto ask = std::make_shared<DeliveryCallAsk>();
+    ask->order = order;
+    ask->request = std::move(request);
+    ask->opened = m_opened;
+    ask->target = AnswerTarget(this);
+    ask->answer = then;
+    MessageTarget* window = m_pMainWnd ? m_pMainWnd : g_hMainWnd;
+    std::intptr_t started = -1;
+    if (window)
+        started = window->Send(message, 0, 0, ask);
+    else
+        LogPrint('e', "[COrderProcDlvyCallDlg] no main window for message 0x%X", message);
+    if (started == 0) return;
+    // Nothing went out: the answer is that nobody answered.
+    DeliveryCallOutcome none;
+    none.result = static_cast<int>(started);
+    none.order = order;
+    then(none);
+}
+
+OrderRecord COrderProcDlvyCallDlg::RequestCopy() const {
+    OrderRecord sent = *m_pOrder;
+    if (EditHoldsCheckedAddress()) sent.delivery.addr_detail = m_strDetail;
+    return sent;
+}
+
+void COrderProcDlvyCallDlg::TakeDelivery(const DeliveryCallOutcome& outcome,
+                                         bool sentAddressStays) {
+    const std::string detail = m_pOrder->delivery.addr_detail;
+    m_pOrder->delivery = outcome.order.delivery;
+    if (!sentAddressStays) m_pOrder->delivery.addr_detail = detail;
+}
 
 void COrderProcDlvyCallDlg::RequestDeliverySubmit() {
     if (!m_pOrder) return;
@@ -715,22 +822,31 @@ void COrderProcDlvyCallDlg::RequestDeliverySubmit() {
     d.agc_link_code = m_agency.link_code;
     d.dlvy_code = NewDeliveryCode();
     std::string text = DeliverySubmitText(*m_pOrder, Boxes());
-    const std::intptr_t result =
-        SendToMainWindow(WM_DELIVERY_SUBMIT, reinterpret_cast<std::uintptr_t>(m_pOrder),
-                         reinterpret_cast<std::intptr_t>(&text));
-    if (result == 0) {
+    AskMainWindow(WM_DELIVERY_SUBMIT, RequestCopy(), std::move(text),
+                  [this](const DeliveryCallOutcome& outcome) { TakeSubmitAnswer(outcome); });
+}
+
+void COrderProcDlvyCallDlg::TakeSubmitAnswer(const DeliveryCallOutcome& outcome) {
+    if (outcome.verdict == DeliveryCallVerdict::StateChanged) return TellStateChanged(outcome);
+    const bool pending = outcome.order.delivery.dlvy_status == kDlvyStatusPending;
+    std::string dlvyCode;
+    const bool held = FindTaggedValue(outcome.reply, "DLVY_CODE", dlvyCode);
+    TakeDelivery(outcome, outcome.result == 0 || pending || held);
+    if (outcome.result == 0) {
         EndDialog(IDOK);
         return;
     }
-    if (m_pOrder->delivery.dlvy_status == kDlvyStatusPending) {
+    if (pending) {
         // Not failed: the agency may have the request. The open orders must show it. An agency
         // that gave its code has it, and its words say what is missing.
-        std::string dlvyCode, message;
-        const bool held = Element(text, "DLVY_CODE", dlvyCode) && Element(text, "MESSAGE", message);
-        ShowPending(held ? message : std::string(kPendingText));
+        std::string message;
+        ShowPending(held && FindTaggedValue(outcome.reply, "MESSAGE", message)
+                        ? message
+                        : std::string(kPendingText));
+        if (EditHoldsCheckedAddress()) EndEditAsSaved();
         return;
     }
-    ReportRequestFailure("배달 접수에 실패하였습니다.", text, result);
+    ReportRequestFailure("배달 접수에 실패하였습니다.", outcome, true);
 }
 
 void COrderProcDlvyCallDlg::ShowPending(const std::string& message) {
@@ -742,52 +858,65 @@ void COrderProcDlvyCallDlg::ShowPending(const std::string& message) {
 
 void COrderProcDlvyCallDlg::RequestDeliveryModify() {
     if (!m_pOrder) return;
-    std::string text = DeliveryModifyText(*m_pOrder, Boxes(), m_strPickupTime);
-    const std::intptr_t result =
-        SendToMainWindow(WM_DELIVERY_MODIFY, reinterpret_cast<std::uintptr_t>(m_pOrder),
-                         reinterpret_cast<std::intptr_t>(&text));
-    if (result == 0) {
+    AskMainWindow(WM_DELIVERY_MODIFY, RequestCopy(),
+                  DeliveryModifyText(*m_pOrder, Boxes(), m_strPickupTime),
+                  [this](const DeliveryCallOutcome& outcome) { TakeModifyAnswer(outcome); });
+}
+
+void COrderProcDlvyCallDlg::TakeModifyAnswer(const DeliveryCallOutcome& outcome) {
+    if (outcome.verdict == DeliveryCallVerdict::StateChanged) return TellStateChanged(outcome);
+    std::string dlvyCode;
+    TakeDelivery(outcome,
+                 outcome.result == 0 || FindTaggedValue(outcome.reply, "DLVY_CODE", dlvyCode));
+    if (outcome.result == 0) {
         EndDialog(IDOK);
         return;
     }
-    ReportRequestFailure("배달 변경에 실패하였습니다.", text, result);
+    ReportRequestFailure("배달 변경에 실패하였습니다.", outcome, true);
 }
 
 void COrderProcDlvyCallDlg::RequestDeliveryCancel() {
     if (!m_pOrder) return;
-    std::string text = DeliveryCancelText(*m_pOrder);
-    const std::intptr_t result =
-        SendToMainWindow(WM_DELIVERY_CANCEL, reinterpret_cast<std::uintptr_t>(m_pOrder),
-                         reinterpret_cast<std::intptr_t>(&text));
-    if (result == 0) {
+    AskMainWindow(WM_DELIVERY_CANCEL, *m_pOrder, DeliveryCancelText(*m_pOrder),
+                  [this](const DeliveryCallOutcome& outcome) { TakeCancelAnswer(outcome); });
+}
+
+void COrderProcDlvyCallDlg::TakeCancelAnswer(const DeliveryCallOutcome& outcome) {
+    if (outcome.verdict == DeliveryCallVerdict::StateChanged) return TellStateChanged(outcome);
+    TakeDelivery(outcome, false);
+    if (outcome.result == 0) {
         ShowMessage("배달 요청을 취소하였습니다.");
         EndDialog(IDOK);
         return;
     }
-    ReportRequestFailure("배달 취소에 실패하였습니다.", text, result);
+    ReportRequestFailure("배달 취소에 실패하였습니다.", outcome, false);
 }
 
-void COrderProcDlvyCallDlg::ReportRequestFailure(const char* failed, const std::string& reply,
-                                                 std::intptr_t result) {
-    std::string code, message;
-    const bool hasCode = Element(reply, "RESULT_CODE", code);
-    Element(reply, "MESSAGE", message);
+void COrderProcDlvyCallDlg::ReportRequestFailure(const char* failed,
+                                                 const DeliveryCallOutcome& outcome,
+                                                 bool carriesAddress) {
     std::string dlvyCode;
-    if (Element(reply, "DLVY_CODE", dlvyCode)) {
+    if (FindTaggedValue(outcome.reply, "DLVY_CODE", dlvyCode)) {
         // The agency holds the request although the order database does not: the message
         // says so, and from now on the order shows what the agency has, with no second call.
         m_bNotStored = 1;
         m_bOrderChanged = 1;
-        ShowMessage(message);
+        ShowMessage(TaggedValue(outcome.reply, "MESSAGE"));
         ShowActionButtons();
+        if (carriesAddress && EditHoldsCheckedAddress()) EndEditAsSaved();
         return;
     }
-    if (!hasCode) {
-        // Nothing answered at all (no agency of that code, no main window): say where to look.
-        code = Code04(result);
-        if (message.empty()) message = kNoReply;
-    }
-    ShowMessage(std::string(failed) + "\n[" + code + "] " + message);
+    ShowMessage(DeliveryFailureText(failed, outcome.reply, outcome.result));
+}
+
+void COrderProcDlvyCallDlg::TellStateChanged(const DeliveryCallOutcome& outcome) {
+    // The delivery as the open order has it now (an order that left the open orders keeps the
+    // copy's); the buttons follow it. Staff were told: the opener says nothing more.
+    if (outcome.now) m_pOrder->delivery = outcome.now->delivery;
+    m_bOrderChanged = 1;
+    ShowAgency();
+    ShowActionButtons();
+    ShowMessage(OrderStateChangedText(outcome.state), MB_OK | MB_ICONWARNING);
 }
 
 void COrderProcDlvyCallDlg::OnBnClickedDlvyComplete() {
@@ -802,35 +931,52 @@ void COrderProcDlvyCallDlg::OnBnClickedDlvyComplete() {
 
 void COrderProcDlvyCallDlg::OnBnClickedKeepPending() {
     if (!m_pOrder || m_pOrder->delivery.dlvy_status != kDlvyStatusPending) return;
-    std::string err;
-    if (int rc = KeepPendingDlvyDao(SessionCopy(), *m_pOrder, &err); rc != DaoOk)
-        return ReportSettleFailure(rc, err);
-    LogPrint('i', "[COrderProcDlvyCallDlg] delivery %s of %s kept as received",
-             m_pOrder->delivery.dlvy_code.c_str(), m_pOrder->app_order_id.c_str());
-    m_bOrderChanged = 1;
-    m_pOrder->list_refresh_pending = 1;
-    ShowActionButtons();
-    ShowMessage(kKeptText);
+    StartExchange<RowWrite>(
+        AnswerTarget(this), "pending delivery kept of " + m_pOrder->app_order_id,
+        [order = *m_pOrder, session = SessionCopy()](std::stop_token) mutable {
+            RowWrite write;
+            write.rc = KeepPendingDlvyDao(session, order, &write.err);
+            write.order = std::move(order);
+            return write;
+        },
+        [this](RowWrite& write) {
+            if (write.rc != DaoOk) return ReportSettleFailure(write.rc, write.err);
+            m_pOrder->delivery.dlvy_status = write.order.delivery.dlvy_status;
+            LogPrint('i', "[COrderProcDlvyCallDlg] delivery %s of %s kept as received",
+                     m_pOrder->delivery.dlvy_code.c_str(), m_pOrder->app_order_id.c_str());
+            m_bOrderChanged = 1;
+            m_pOrder->list_refresh_pending = 1;
+            ShowActionButtons();
+            ShowMessage(kKeptText);
+        });
 }
 
 void COrderProcDlvyCallDlg::OnBnClickedClearPending() {
     if (!m_pOrder || m_pOrder->delivery.dlvy_status != kDlvyStatusPending) return;
     // A wrong answer here sends a second rider: staff confirm what they saw at the agency.
     if (ShowMessage(kClearPendingQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-    const std::string dlvyCode = m_pOrder->delivery.dlvy_code;
     const std::string askedCode = AgencyInEffect().agency_code;
-    std::string err;
-    if (int rc = ClearPendingDlvyDao(SessionCopy(), *m_pOrder, &err); rc != DaoOk)
-        return ReportSettleFailure(rc, err);
-    LogPrint('i', "[COrderProcDlvyCallDlg] delivery %s of %s cleared: not at the agency",
-             dlvyCode.c_str(), m_pOrder->app_order_id.c_str());
-    m_bOrderChanged = 1;
-    m_pOrder->list_refresh_pending = 1;
-    // 배달요청 is offered again, for the agency chosen in the picker: its name, and its price
-    // when the pending request had gone to another.
-    ShowAgency();
-    ShowActionButtons();
-    if (AgencyInEffect().agency_code != askedCode) RequestDeliveryFeeCheck();
+    StartExchange<RowWrite>(
+        AnswerTarget(this), "pending delivery cleared of " + m_pOrder->app_order_id,
+        [order = *m_pOrder, session = SessionCopy()](std::stop_token) mutable {
+            RowWrite write;
+            write.rc = ClearPendingDlvyDao(session, order, &write.err);
+            write.order = std::move(order);
+            return write;
+        },
+        [this, askedCode](RowWrite& write) {
+            if (write.rc != DaoOk) return ReportSettleFailure(write.rc, write.err);
+            LogPrint('i', "[COrderProcDlvyCallDlg] delivery %s of %s cleared: not at the agency",
+                     m_pOrder->delivery.dlvy_code.c_str(), m_pOrder->app_order_id.c_str());
+            m_pOrder->delivery = write.order.delivery;
+            m_bOrderChanged = 1;
+            m_pOrder->list_refresh_pending = 1;
+            // 배달요청 is offered again, for the agency chosen in the picker: its name, and its
+            // price when the pending request had gone to another.
+            ShowAgency();
+            ShowActionButtons();
+            if (AgencyInEffect().agency_code != askedCode) RequestDeliveryFeeCheck();
+        });
 }
 
 void COrderProcDlvyCallDlg::ReportSettleFailure(int result, const std::string& err) {
@@ -841,22 +987,14 @@ void COrderProcDlvyCallDlg::ReportSettleFailure(int result, const std::string& e
 }
 
 void COrderProcDlvyCallDlg::OnBnClickedClose() {
+    // A dialog waiting for an answer stays: only the program's close ends it.
+    if (BusyCount(this) > 0 && !ProgramEnding()) return;
     if (m_pOrder) PutBackAddress();
     EndDialog(m_bOrderChanged ? kDeliveryCallChanged : IDCANCEL);
 }
 
 void COrderProcDlvyCallDlg::reject() {
     OnBnClickedClose();
-}
-
-std::intptr_t COrderProcDlvyCallDlg::SendToMainWindow(unsigned message, std::uintptr_t wParam,
-                                                      std::intptr_t lParam) {
-    MessageTarget* window = m_pMainWnd ? m_pMainWnd : g_hMainWnd;
-    if (!window) {
-        LogPrint('e', "[COrderProcDlvyCallDlg] no main window for message 0x%X", message);
-        return -1;
-    }
-    return window->Send(message, wParam, lParam);
 }
 
 CZentoba COrderProcDlvyCallDlg::SessionCopy() const {

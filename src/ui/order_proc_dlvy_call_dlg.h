@@ -4,6 +4,7 @@
 #include <QRadioButton>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "core/message_target.h"
 #include "core/order_record.h"
 #include "core/session_records.h"
+#include "ui/delivery_call_ask.h"
 #include "ui/delivery_request_texts.h"
 
 // What DoModal gives when the order changed in the dialog although no request went through:
@@ -25,7 +27,7 @@ constexpr int kDeliveryCallChanged = 100;
 // the agency asks for as soon as the dialog is up, the pickup times it offers, the address
 // with its correction (edit, check by the address search, save into the delivery row), and
 // the requests 배달요청, 배달수정, 배달취소, with 배달완료 that marks a picked-up delivery done
-// here. The buttons offered follow the delivery's state when the dialog opens.
+// here. The buttons offered follow the delivery's state.
 //
 // A submit whose outcome is not known (the exchange was cut off after the request may have
 // reached the agency, or an earlier run ended during it) leaves the delivery pending ("P"): the
@@ -33,21 +35,26 @@ constexpr int kDeliveryCallChanged = 100;
 // "1") and 미접수 (it never arrived: the request is cleared, and 배달요청 is offered again), for
 // staff who looked in the agency's own program.
 //
-// Every agency exchange is a request text (ui/delivery_request_texts.h) sent to the main
-// window (WM_DELIVERY_FEE_CHECK, WM_DELIVERY_SUBMIT, WM_DELIVERY_MODIFY, WM_DELIVERY_CANCEL),
-// whose handler runs the dispatcher; the dialog's own exchange is the address search. While
-// either is out the dialog takes no input. DoModal gives IDOK once a submit, modify or cancel
-// went through, IDCANCEL from 닫기, kDeliveryCallChanged from 닫기 after a change of the order
-// that did not go through a request.
+// Nothing here waits for a peer or the order database. Every agency exchange is a request text
+// (ui/delivery_request_texts.h) asked of the main window with a DeliveryCallAsk
+// (WM_DELIVERY_FEE_CHECK, WM_DELIVERY_SUBMIT, WM_DELIVERY_MODIFY, WM_DELIVERY_CANCEL), whose
+// handler runs the dispatcher beside its thread; the address search and the dialog's own writes
+// of the delivery row run on workers of their own. While one is out the dialog is busy (no
+// input, no 닫기), and it takes the answer, posted, into its working copy only then. DoModal
+// gives IDOK once a submit, modify or cancel went through, IDCANCEL from 닫기,
+// kDeliveryCallChanged from 닫기 after a change of the order that did not go through a request.
 class COrderProcDlvyCallDlg : public ModalDialog {
     Q_OBJECT
   public:
     explicit COrderProcDlvyCallDlg(QWidget* parent = nullptr);
 
     // What the opener sets before DoModal: the order (its working copy, which the dialog
-    // changes), the agency chosen in the picker, and the account and main window (null: those
-    // the main window published, g_pZentoba and g_hMainWnd).
+    // changes), the open order it is a copy of (the record the detail was opened on; none: the
+    // order's first record in the open orders), the agency chosen in the picker, and the
+    // account and main window (null: those the main window published, g_pZentoba and
+    // g_hMainWnd).
     OrderRecord* m_pOrder = nullptr;
+    OpenedOrder m_opened;
     AgencyInfo m_agency;
     CZentoba* m_pSession = nullptr;
     MessageTarget* m_pMainWnd = nullptr;
@@ -55,10 +62,10 @@ class COrderProcDlvyCallDlg : public ModalDialog {
     void OnInitDialog() override;
     // Fills the value controls from the order and asks for the fee.
     void ShowOrderInfo();
-    // Geocodes the order's address when it has no parts yet, then sends the fee check and
-    // shows its answer: 0, the reply's non-zero code, -1 when the address could not be looked
-    // up (nothing is sent then) or the reply was none that the dispatchers write.
-    int RequestDeliveryFeeCheck();
+    // Looks the order's address up when it has no parts yet (and stores the parts found), then
+    // asks for the fee; the answer is shown when it comes. Nothing is asked after a failed
+    // search.
+    void RequestDeliveryFeeCheck();
     void OnPickupTimeRadio(int index);
     void OnBnClickedAddrEdit();
     void OnBnClickedAddrCheck();
@@ -90,6 +97,23 @@ class COrderProcDlvyCallDlg : public ModalDialog {
     void reject() override;
 
   private:
+    // The request's copy of the order and what became of it.
+    void AskMainWindow(unsigned message, const OrderRecord& order, std::string request,
+                       std::function<void(const DeliveryCallOutcome&)> then);
+    void AskFee();
+    void ShowFeeAnswer(const std::string& agencyCode, int sent, const std::string& reply);
+    // The working copy as a submit or modify sends it: with the detail box's text while the
+    // address is being edited.
+    OrderRecord RequestCopy() const;
+    void TakeSubmitAnswer(const DeliveryCallOutcome& outcome);
+    void TakeModifyAnswer(const DeliveryCallOutcome& outcome);
+    void TakeCancelAnswer(const DeliveryCallOutcome& outcome);
+    // The dispatcher's delivery part into the working copy; the detail box's text only when
+    // the request left the address the agency has (sentAddressStays).
+    void TakeDelivery(const DeliveryCallOutcome& outcome, bool sentAddressStays);
+    // The open order's delivery changed while the request was out: the working copy takes it
+    // as it is now, and staff are told.
+    void TellStateChanged(const DeliveryCallOutcome& outcome);
     void FillOrderValues();
     void ShowFees(const std::string& base, const std::string& surcharge);
     void ShowPickupTimes(const std::string& offered);
@@ -103,18 +127,24 @@ class COrderProcDlvyCallDlg : public ModalDialog {
     void OnJibunEdited();
     void OnRoadEdited();
     void ColourBox(QLineEdit& box, int changed);
-    void TakeGeocode(const GeocodeAddress& found);
     void PutBackAddress();
-    int Geocode(GeocodeAddress& found, const std::string& address);
+    // The edit with a checked address (no box waits for 주소확인).
+    bool EditHoldsCheckedAddress() const;
+    // A request that carried the edited address left the agency holding it (pending, or taken
+    // but not stored): the edit ends as after 저장, the row written beside the window.
+    void EndEditAsSaved();
+    // The delivery row's address as 저장 writes it, on a worker: `then` runs with whether it
+    // was written (a failure is logged and shown first).
+    void WriteAddress(std::function<void(bool written)> then);
     DeliveryAddressBoxes Boxes() const;
     // A submit, modify or cancel that did not go through: its failure, or what the agency took
     // although the order database did not keep it.
-    void ReportRequestFailure(const char* failed, const std::string& reply, std::intptr_t result);
+    void ReportRequestFailure(const char* failed, const DeliveryCallOutcome& outcome,
+                              bool carriesAddress);
     // A submit left pending: the box with `message`, and the buttons offered then.
     void ShowPending(const std::string& message);
     // A keep or clear that did not go through: answered meanwhile, or not written.
     void ReportSettleFailure(int result, const std::string& err);
-    std::intptr_t SendToMainWindow(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     CZentoba SessionCopy() const;
 
     int m_bStartUp = 0;
@@ -123,6 +153,11 @@ class COrderProcDlvyCallDlg : public ModalDialog {
     // The agency holds what the order database did not take: no second rider is offered.
     int m_bNotStored = 0;
     int m_bOrderChanged = 0;
+    // While the address is edited: the texts the boxes held when 주소수정 began (the boxes are
+    // compared with them, and 취소 puts them back) and the detail box's.
+    bool m_bEditing = false;
+    std::string m_strRememberedJibun;
+    std::string m_strRememberedRoad;
     std::string m_strRememberedDetail;
     std::string m_strDetail;
     // The order's delivery part when 주소수정 began, until the edit is saved or left: 취소, and

@@ -380,6 +380,7 @@ int COrderProcDlvyDetailDlg::RunAgencyPicker(AgencyInfo& chosen) {
 
 int COrderProcDlvyDetailDlg::RunDeliveryCall(const AgencyInfo& agency) {
     m_callDlg.m_pOrder = m_pOrder;
+    m_callDlg.m_opened = m_opened;
     m_callDlg.m_agency = agency;
     m_callDlg.m_pSession = m_pSession;
     m_callDlg.m_pMainWnd = m_pMainWnd;

@@ -172,18 +172,15 @@ std::intptr_t CTessaroDlg::Dispatch(unsigned message, std::uintptr_t wParam, std
         case WM_SETTINGS_CHANGED:
             return OnSettingsChanged();
         case WM_DELIVERY_SUBMIT:
-            return OnDeliverySubmit(order(), text());
         case WM_DELIVERY_MODIFY:
-            return OnDeliveryModify(order(), text());
         case WM_DELIVERY_CANCEL:
-            return OnDeliveryCancel(order(), text());
+        case WM_DELIVERY_FEE_CHECK:
+            return OnDeliveryRequest(message, payload);
         // No screen sends these two; the dispatch layer answers them all the same.
         case WM_DELIVERY_STATUS_SEARCH:
             return HandleDeliveryStatusSearch(order(), text());
         case WM_DELIVERY_EXCANCEL:
             return HandleDeliveryExCancel(order());
-        case WM_DELIVERY_FEE_CHECK:
-            return OnDeliveryFeeCheck(reinterpret_cast<const std::string*>(wParam), text());
         case WM_ORDER_REDRAW:
             // Only the order thread sends it, after a poll that went through.
             AskStoreSyncAgain();

@@ -171,10 +171,10 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     void QueueUnfinishedPrints();
     std::intptr_t OnTabChange(const unsigned char* code);
     std::intptr_t OnSettingsChanged();
-    std::intptr_t OnDeliverySubmit(OrderRecord* order, std::string* text);
-    std::intptr_t OnDeliveryModify(OrderRecord* order, std::string* text);
-    std::intptr_t OnDeliveryCancel(OrderRecord* order, std::string* text);
-    std::intptr_t OnDeliveryFeeCheck(const std::string* request, std::string* reply);
+    // WM_DELIVERY_SUBMIT, WM_DELIVERY_MODIFY, WM_DELIVERY_CANCEL, WM_DELIVERY_FEE_CHECK: the
+    // request of a DeliveryCallAsk started beside the window (0), or refused at once (non-zero,
+    // nothing started).
+    std::intptr_t OnDeliveryRequest(unsigned message, const std::any& payload);
     // WM_ORDER_ACCEPT ("M"), WM_ORDER_DELIVER ("D"), WM_ORDER_COMPLETE ("E"),
     // WM_ORDER_CANCEL ("C"): the change of an OrderChangeAsk started beside the window (0), or
     // refused at once (non-zero, nothing started).

@@ -12,6 +12,7 @@
 #include "db/delivery_dao.h"
 #include "db/print_done_dao.h"
 #include "dispatch/dispatch_frame.h"
+#include "dispatch/open_delivery.h"
 #include "platform/order_change.h"
 #include "platform/order_store.h"
 #include "platform/settled_order_report.h"
@@ -19,6 +20,7 @@
 #include "platform/zentoba_reply.h"
 #include "printing/print_order.h"
 #include "printing/print_thread.h"
+#include "ui/delivery_call_ask.h"
 #include "ui/main_window_services.h"
 #include "ui/order_change_ask.h"
 #include "ui/order_change_text.h"
@@ -104,41 +106,81 @@ std::intptr_t CTessaroDlg::OnSettingsChanged() {
     return 0;
 }
 
-// The delivery requests wait for an agency: they run beside the window's thread, which keeps
-// painting and ticking meanwhile (the asking dialog takes no input until the answer is in).
-// The order is the asking screen's working copy, which nothing else touches in the meantime;
-// the dispatcher changes it under g_csOrderMap.
-std::intptr_t CTessaroDlg::OnDeliverySubmit(OrderRecord* order, std::string* text) {
-    if (!order || !text) return -1;
-    // FIXME(waits): the request becomes an exchange with a posted answer.
-    std::string reply;
-    int result = GetMainWindowServices().DeliverySubmit(*order, reply, *text);
-    *text = reply;
-    return result;
+namespace {
+
+const char* DeliveryRequestName(unsigned message) {
+    switch (message) {
+        case WM_DELIVERY_SUBMIT:
+            return "delivery submit";
+        case WM_DELIVERY_MODIFY:
+            return "delivery modify";
+        case WM_DELIVERY_CANCEL:
+            return "delivery cancel";
+        default:
+            return "delivery fee check";
+    }
 }
 
-std::intptr_t CTessaroDlg::OnDeliveryModify(OrderRecord* order, std::string* text) {
-    if (!order || !text) return -1;
-    // FIXME(waits): the request becomes an exchange with a posted answer.
-    std::string reply;
-    int result = GetMainWindowServices().DeliveryModify(*order, reply, *text);
-    *text = reply;
-    return result;
-}
+}  // namespace
 
-std::intptr_t CTessaroDlg::OnDeliveryCancel(OrderRecord* order, std::string* text) {
-    if (!order || !text) return -1;
-    // FIXME(waits): the request becomes an exchange with a posted answer.
-    std::string reply;
-    int result = GetMainWindowServices().DeliveryCancel(*order, reply, *text);
-    *text = reply;
-    return result;
-}
-
-std::intptr_t CTessaroDlg::OnDeliveryFeeCheck(const std::string* request, std::string* reply) {
-    if (!request || !reply) return -1;
-    // FIXME(waits): the request becomes an exchange with a posted answer.
-    return GetMainWindowServices().DeliveryFeeCheck(*reply, *request);
+// A delivery request waits for its agency beside the window's thread, on copies of the call's
+// order and request; the call that asked is busy meanwhile and the window goes on. The
+// dispatcher puts the answer into the open order (never over a delivery state the status thread
+// brought meanwhile) and writes its rows on the worker; the window then redraws the lists and
+// hands the answer to the call, while that opening of it is still open.
+std::intptr_t CTessaroDlg::OnDeliveryRequest(unsigned message, const std::any& payload) {
+    const auto* held = std::any_cast<std::shared_ptr<DeliveryCallAsk>>(&payload);
+    if (!held || !*held) return -1;
+    std::shared_ptr<DeliveryCallAsk> ask = *held;
+    dispatch::OpenDelivery into;
+    if (message != WM_DELIVERY_FEE_CHECK) {
+        std::lock_guard lock(g_csOrderMap);
+        into = dispatch::AskedOpenDelivery(m_mapOrder, ask->opened, ask->order);
+    }
+    // The services are the window's for its whole life, which the teardown's join outlasts.
+    MainWindowServices* services = &GetMainWindowServices();
+    // The call is busy until the answer is in or dropped; the lists take what the open order
+    // took whatever became of the call meanwhile, so the hold goes with the answer.
+    auto busy = std::make_shared<BusyHold>(ask->target.Screen());
+    const bool started = StartExchange<DeliveryCallOutcome>(
+        AnswerTarget(),
+        std::string(DeliveryRequestName(message)) + " of " + ask->order.app_order_id,
+        [message, services, order = ask->order, request = ask->request,
+         into](std::stop_token) mutable {
+            DeliveryCallOutcome outcome;
+            switch (message) {
+                case WM_DELIVERY_SUBMIT:
+                    outcome.result = services->DeliverySubmit(order, outcome.reply, request, &into);
+                    break;
+                case WM_DELIVERY_MODIFY:
+                    outcome.result = services->DeliveryModify(order, outcome.reply, request, &into);
+                    break;
+                case WM_DELIVERY_CANCEL:
+                    outcome.result = services->DeliveryCancel(order, outcome.reply, request, &into);
+                    break;
+                default:
+                    outcome.result = services->DeliveryFeeCheck(outcome.reply, request);
+                    break;
+            }
+            outcome.order = std::move(order);
+            if (into.fate == dispatch::OpenDelivery::Fate::Changed) {
+                outcome.verdict = DeliveryCallVerdict::StateChanged;
+                outcome.now = std::move(into.now);
+            }
+            return outcome;
+        },
+        [this, message, ask, busy](DeliveryCallOutcome& outcome) {
+            busy->Release();
+            if (outcome.verdict == DeliveryCallVerdict::StateChanged)
+                outcome.state = DeliveryStateWords(outcome.now);
+            else if (message != WM_DELIVERY_FEE_CHECK)
+                Post(WM_ORDER_REDRAW);
+            if (!ask->answer || !ask->target.StillAsking()) return;
+            BoxOwnerScope owner(ask->target.Screen());
+            ask->answer(outcome);
+        },
+        /*holdBusy=*/false);
+    return started ? 0 : -1;
 }
 
 namespace {

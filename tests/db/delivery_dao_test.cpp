@@ -91,17 +91,20 @@ TEST_F(DeliveryDaoTest, NewRequestGetsItsOwnRow) {
     d.rider_nm = "O'Neil";
     d.prepaid_total_price = "21000";
     d.dlvy_submit_datetime = "2026-12-12 10:35:00";
+    d.get_zentoba_addr = "서울특별시 강남구 역삼동 123-4";
     d.dlvy_resubmit = 1;
     ASSERT_EQ(InsertDlvyDao(order.order_id, order, CZentoba(), &err), DaoOk) << err;
     EXPECT_EQ(d.dlvy_resubmit, 0);
     EXPECT_GT(d.dlvy_id, firstRow);
     EXPECT_EQ(Sql("SELECT MAX(dlvy_id) FROM s_delivery"), std::to_string(d.dlvy_id) + "\n");
+    // The order's address texts go with the new row as with its first.
     EXPECT_EQ(Row(d.dlvy_id,
                   "order_id, agc_nm, agc_link_code, dlvy_code, dlvy_status, "
                   "jibun_addr3, road_addr, cust_phone, rider_nm, prepaid_total_price, "
                   "dlvy_submit_datetime, get_zentoba_addr"),
               std::to_string(order.order_id) + "|바로고|B-1|X-77|1|역삼동|" + Enc("테헤란로") +
-                  "|" + Enc("010-1234-5678") + "|O'Neil|21000|2026-12-12 10:35:00|\n");
+                  "|" + Enc("010-1234-5678") +
+                  "|O'Neil|21000|2026-12-12 10:35:00|서울특별시 강남구 역삼동 123-4\n");
 
     g_pOrderDb = nullptr;
     d.dlvy_resubmit = 1;
@@ -162,9 +165,13 @@ TEST_F(DeliveryDaoTest, EditedAddressAlwaysWritesTheDetail) {
                   "jibun_addr3, jibun_addr4, jibun_addr_num, road_addr, addr_detail, "
                   "gps_lat, gps_lan, distance, prepare_time, reserve_time, "
                   "cust_phone, dlvy_status"),
-              "삼성동|" + Enc("") + "|" + Enc("9-1") + "|" + Enc("테헤란로") + "|" + Enc("") + "|" +
+              "삼성동|" + Enc("") + "|" + Enc("9-1") + "|" + Enc("") + "|" + Enc("") + "|" +
                   Enc("37.51") + "|" + Enc("127.0364") + "|850|20||" + Enc("010-1234-5678") +
                   "|0\n");
+    // The saved address is the order's text from then on: an empty road text is written too.
+    edit.get_zentoba_addr = "서울 강남구 삼성동 9-1";
+    ASSERT_EQ(ModifyDlvyAddrDao(CZentoba(), edit, &err), DaoOk) << err;
+    EXPECT_EQ(Row(edit.dlvy_id, "get_zentoba_addr, get_zentoba_road"), "서울 강남구 삼성동 9-1|\n");
 
     g_pOrderDb = nullptr;
     EXPECT_EQ(ModifyDlvyAddrDao(CZentoba(), edit, &err), DaoFailed);

@@ -4,7 +4,6 @@
 #include "core/tagged_text.h"
 #include "db/delivery_dao.h"
 #include "dispatch/delivery_dispatch.h"
-#include "dispatch/delivery_handlers.h"
 #include "dispatch/dispatch_frame.h"
 #include "dispatch_fixture.h"
 
@@ -311,6 +310,8 @@ TEST_F(Submit, ACancelledDeliveryGetsASecondRow) {
     const int firstRow = order.delivery.dlvy_id;
     // Cancelled after a rider had picked it up, as the status pass and the cancel leave it.
     OrderDeliveryPart& d = order.delivery;
+    d.get_zentoba_addr = "서울특별시 강남구 역삼동 123-4";
+    d.get_zentoba_road = "서울특별시 강남구 테헤란로 12";
     d.agc_code = "ZCALL1";
     d.dlvy_code = "Z-2";
     d.dlvy_status = "5";
@@ -352,6 +353,9 @@ TEST_F(Submit, ACancelledDeliveryGetsASecondRow) {
     EXPECT_EQ(live.rider_nm, "");
     EXPECT_EQ(live.dlvy_base_charge, order.delivery.dlvy_base_charge);
     EXPECT_FALSE(live.dlvy_base_charge.empty());
+    // The order's address texts go with the new row: the order read back with it shows them.
+    EXPECT_EQ(live.get_zentoba_addr, "서울특별시 강남구 역삼동 123-4");
+    EXPECT_EQ(live.get_zentoba_road, "서울특별시 강남구 테헤란로 12");
 }
 
 TEST_F(Submit, ARefusalAnswersWithTheAgencysCodeAndStoresNothing) {
@@ -829,18 +833,6 @@ TEST_F(Submit, ARegistrationThatFailedLeavesThePendingDeliveryAndSaysTheAgencyHa
                            std::string(c.agency) + " holds delivery " + *c.code + "\n"));
     }
     EXPECT_FALSE(Logged("DLVY_REQ_MSG"));
-}
-
-TEST_F(Submit, TheMessageHandlerHandsTheReplyBackInTheRequestText) {
-    OrderRecord order;
-    std::string text = "REQDL0001 <AGENCY_CODE>없는대행</AGENCY_CODE>";
-    EXPECT_EQ(HandleDeliverySubmit(&order, &text), -3);
-    EXPECT_EQ(text, "");
-    EXPECT_EQ(HandleDeliverySubmit(nullptr, &text), -1);
-
-    std::string fee = "REQDL0004 <AGENCY_CODE>ZCALL1</AGENCY_CODE>", feeReply = "untouched";
-    EXPECT_EQ(HandleDeliveryFeeCheck(&fee, &feeReply), 0);
-    EXPECT_EQ(feeReply, "untouched");
 }
 
 }  // namespace

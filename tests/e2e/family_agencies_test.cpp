@@ -12,6 +12,7 @@
 
 #include "agencies/agency_registration.h"
 #include "core/endpoints.h"
+#include "core/http.h"
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/tagged_text.h"
@@ -26,6 +27,7 @@
 #include "loopback_world.h"
 #include "platform/shared_state.h"
 #include "secrets_scan.h"
+#include "ui/delivery_call_ask.h"
 
 namespace {
 
@@ -638,6 +640,7 @@ TEST_F(FamilyAgenciesTest, AnOrderTheStatusStoreRefusedIsReportedAndLeftPending)
 // ends with a failure that says why, never a success word or an unreadable reply, the delivery
 // row is as it was and staff may call again.
 TEST_F(FamilyAgenciesTest, EveryFamilysSubmitThatReachedNobodyLeavesTheRowAsItWas) {
+    constexpr char kFailed[] = "배달 접수에 실패하였습니다.";
     const std::string dead = "127.0.0.1:" + std::to_string(DeadPort());
     const std::vector<std::string> addressSearches = {
         world.geocodePage.ConnectTo(), world.kakao.ConnectTo(GetEndpointHost("kakao_local"), 443)};
@@ -689,6 +692,17 @@ TEST_F(FamilyAgenciesTest, EveryFamilysSubmitThatReachedNobodyLeavesTheRowAsItWa
                                    dlvyCode + "</DLVY_CODE>");
             if (redirects == &agenciesDown) {
                 EXPECT_EQ(result, 12029) << reply;
+                // The call's box names the code and the cause whatever code text the family
+                // kept (Delion keeps none).
+                const std::string box = DeliveryFailureText(kFailed, reply, result);
+                EXPECT_EQ(box.rfind(std::string(kFailed) + "\n[12029] ", 0), 0u) << box;
+                EXPECT_EQ(box.substr(box.rfind('\n') + 1), ServerFailureCause(12029)) << box;
+                if (agency == Code(LoopbackWorld::kDelionAgency)) {
+                    EXPECT_EQ(box, std::string(kFailed) +
+                                       "\n[12029] ERROR_INTERNET_CANNOT_CONNECT\n연결 거부. "
+                                       "네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 "
+                                       "확인해 주세요.");
+                }
             }
             EXPECT_NE(result, 0);
             const std::string code = TaggedValue(reply, "RESULT_CODE"),

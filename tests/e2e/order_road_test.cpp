@@ -8,14 +8,17 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLabel>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTest>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -55,6 +58,61 @@ namespace {
 
 class OrderRoadTest : public WindowWorldTest {
   protected:
+    // For a peer that holds a request: runs `during` on the window's thread and waits until it
+    // ran, which it does only while that thread is not waiting for the peer itself. Bounded, so
+    // that a window that waits fails the test instead of hanging it.
+    static bool WindowRunsWhileHeld(QObject& window, std::function<void()> during) {
+        auto ran = std::make_shared<std::atomic<bool>>(false);
+        QMetaObject::invokeMethod(
+            &window,
+            [ran, during] {
+                during();
+                *ran = true;
+            },
+            Qt::QueuedConnection);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!*ran && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return *ran;
+    }
+
+    // Starts the window as its modal run does and dismisses the first alert; returns once the
+    // order accepted elsewhere (`odIdx`, the newest, on top of the in-progress list) is listed
+    // and stored with its delivery row, so that its detail copies the stored ids.
+    void StartWithAcceptedOrder(CTessaroDlg& dlg, const std::string& odIdx) {
+        COrderProcDlvyDlg& list = dlg.OrderViews().ProcDlvyList();
+        ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+        ModalScript alert;
+        alert.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnClose"); });
+        dlg.show();
+        ASSERT_TRUE(PumpUntil([&] {
+            return alert.Finished() && list.List().GetItemCount() == 2 && list.IsTimerBusy() == 0;
+        })) << folder.ReadLog();
+        ASSERT_TRUE(PumpUntil([&] {
+            OrderRecord open;
+            return CopyOpenOrder(dlg, odIdx, open) && open.delivery.dlvy_id != -1;
+        }));
+    }
+    // A double click on the top row of the in-progress list: its detail opens.
+    static void OpenTopOrder(CTessaroDlg& dlg) {
+        COrderProcDlvyDlg& list = dlg.OrderViews().ProcDlvyList();
+        const QPoint row = list.List().visualRect(list.List().model()->index(0, 3)).center();
+        QTest::mouseDClick(list.List().viewport(), Qt::LeftButton, {}, row);
+        QTest::mouseRelease(list.List().viewport(), Qt::LeftButton, {}, row);
+    }
+
+    // The delivery row of an order, as the next start reads it.
+    std::string StoredDelivery(const std::string& appOrderId, const std::string& column) const {
+        Database db;
+        if (db.Open(world.UserFile("QV.mdb")) != 0) return "<no database>";
+        std::string value = "<no row>";
+        db.Query(
+            "SELECT d.* FROM s_delivery AS d JOIN s_order AS o ON o.order_id = d.order_id "
+            "WHERE o.app_order_id = ?",
+            {appOrderId}, [&](const Row& row) { value = row[column]; });
+        return value;
+    }
+
     // The open order of the platform index, as the screens copy it (under g_csOrderMap).
     bool CopyOpenOrder(CTessaroDlg& dlg, const std::string& odIdx, OrderRecord& copy) {
         std::lock_guard lock(g_csOrderMap);
@@ -310,14 +368,8 @@ TEST_F(OrderRoadTest, AHungRelayLeavesTheDeliveryPendingAndTheCallOffersKeepAndC
     world.relay.OnService("ORDER_SUBMIT",
                           [](const FakeRelay::Envelope&) { return FakeReply::Hang(); });
     CTessaroDlg dlg;
-    COrderProcDlvyDlg& list = dlg.OrderViews().ProcDlvyList();
-    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
-    ModalScript alert;
-    alert.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnClose"); });
-    dlg.show();
-    ASSERT_TRUE(PumpUntil([&] {
-        return alert.Finished() && list.List().GetItemCount() == 2 && list.IsTimerBusy() == 0;
-    })) << folder.ReadLog();
+    StartWithAcceptedOrder(dlg, "7101");
+    if (HasFatalFailure()) return;
 
     auto offered = [](QWidget& d) {
         std::string names;
@@ -341,18 +393,20 @@ TEST_F(OrderRoadTest, AHungRelayLeavesTheDeliveryPendingAndTheCallOffersKeepAndC
         .Then<COrderProcDlvyAgcListDlg>(
             [](COrderProcDlvyAgcListDlg& d) { d.findChild<QAbstractButton*>("agency0")->click(); })
         .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& d) {
+            // Each answer comes posted; staff wait for it.
+            const auto answered = [&] { return d.isEnabled() && PendingExchangeCount() == 0; };
             Click(d, "submit");
+            ASSERT_TRUE(PumpUntil(answered));
             afterSubmit = offered(d);
             whilePending = stored("dlvy_status");
             pendingCode = stored("dlvy_code");
             Click(d, "clearPending");
+            ASSERT_TRUE(PumpUntil(answered));
             afterClear = offered(d);
             Click(d, "close");
         })
         .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
-    const QPoint row = list.List().visualRect(list.List().model()->index(0, 3)).center();
-    QTest::mouseDClick(list.List().viewport(), Qt::LeftButton, {}, row);
-    QTest::mouseRelease(list.List().viewport(), Qt::LeftButton, {}, row);
+    OpenTopOrder(dlg);
     ASSERT_TRUE(PumpUntil([&] { return calling.Finished(); })) << folder.ReadLog();
 
     const auto submits = world.relay.Envelopes("ORDER_SUBMIT");
@@ -383,6 +437,102 @@ TEST_F(OrderRoadTest, AHungRelayLeavesTheDeliveryPendingAndTheCallOffersKeepAndC
     dlg.OnClose();
     dlg.OnDestroy();
     EXPECT_FALSE(dlg.OrderDb().IsOpen());
+}
+
+// The relay holds the submit until the test has seen the window go on meanwhile and the call
+// wait for it, taking no input and refusing to be closed; its answer then ends the call.
+TEST_F(OrderRoadTest, TheWindowGoesOnWhileTheRelayHoldsASubmit) {
+    folder.SetSetting("network", "timeout_ms", "600000");
+    folder.SetSetting("network", "max_exchange_ms", "600000");
+    world.AddOrder("7201", "B7201", "3");  // accepted elsewhere, the newest on the list
+    CTessaroDlg dlg;
+    StartWithAcceptedOrder(dlg, "7201");
+    if (HasFatalFailure()) return;
+
+    QPointer<COrderProcDlvyCallDlg> call;
+    std::atomic<bool> windowRan{false}, callWaited{false};
+    world.relay.OnService("ORDER_SUBMIT", [&](const FakeRelay::Envelope& e) {
+        windowRan = WindowRunsWhileHeld(dlg, [&] {
+            // Staff try to leave the call, and the window manager closes it: refused.
+            static_cast<QDialog*>(call.data())->reject();
+            Click(*call, "close");
+            callWaited = call->isVisible() && !call->isEnabled();
+        });
+        Json::Value body;
+        body["pos_store_code"] = e.Member("pos_store_code");
+        body["dlvy_code"] = "RLY" + e.traceNo;
+        body["distance"] = "1500";
+        body["base_charge"] = "3000";
+        body["surcharge"] = "500";
+        return FakeRelay::Reply(e, "0000", "SUCCESS", body);
+    });
+    int ended = -1;
+    ModalScript calling;
+    calling.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
+        .Then<COrderProcDlvyAgcListDlg>(
+            [](COrderProcDlvyAgcListDlg& d) { d.findChild<QAbstractButton*>("agency0")->click(); })
+        .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& d) {
+            call = &d;
+            Click(d, "submit");
+            ASSERT_TRUE(PumpUntil([&] { return !call->isVisible(); }));
+            ended = call->result();
+        })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    OpenTopOrder(dlg);
+    ASSERT_TRUE(PumpUntil([&] { return calling.Finished(); })) << folder.ReadLog();
+
+    EXPECT_TRUE(windowRan.load()) << "the window waited for the relay";
+    EXPECT_TRUE(callWaited.load()) << "the call took input or was closed while it waited";
+    EXPECT_EQ(ended, IDOK);
+    EXPECT_EQ(StoredDelivery("7201", "dlvy_status"), "1");
+    const std::vector<std::string> boxes = prompter.Texts();
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), "정상처리 되었습니다."), boxes.end());
+
+    ASSERT_TRUE(PumpUntil([&] { return PendingExchangeCount() == 0; }));
+    dlg.OnClose();
+    dlg.OnDestroy();
+    EXPECT_FALSE(dlg.OrderDb().IsOpen());
+}
+
+// The program is closed (the desktop's log-out) while the relay holds a submit: the exchange is
+// cut short, the request that may have reached the relay stays pending ("P", with the code it
+// was sent) in the order database before it closes, and no box comes after the close.
+TEST_F(OrderRoadTest, TheCloseDuringAHeldSubmitLeavesItPending) {
+    folder.SetSetting("network", "timeout_ms", "600000");
+    folder.SetSetting("network", "max_exchange_ms", "600000");
+    world.AddOrder("7301", "B7301", "3");
+    world.relay.OnService("ORDER_SUBMIT",
+                          [](const FakeRelay::Envelope&) { return FakeReply::Hang(); });
+    CTessaroDlg dlg;
+    StartWithAcceptedOrder(dlg, "7301");
+    if (HasFatalFailure()) return;
+
+    std::size_t boxesAtClose = 0;
+    ModalScript calling;
+    calling.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
+        .Then<COrderProcDlvyAgcListDlg>(
+            [](COrderProcDlvyAgcListDlg& d) { d.findChild<QAbstractButton*>("agency0")->click(); })
+        .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& d) {
+            Click(d, "submit");
+            // The relay has the request and holds it.
+            ASSERT_TRUE(
+                PumpUntil([&] { return world.relay.Envelopes("ORDER_SUBMIT").size() == 1; }));
+            EXPECT_FALSE(d.isEnabled());
+            boxesAtClose = prompter.Texts().size();
+            dlg.OnClose();
+        });
+    OpenTopOrder(dlg);
+    ASSERT_TRUE(PumpUntil([&] { return calling.Finished(); })) << folder.ReadLog();
+    dlg.OnDestroy();
+    EXPECT_FALSE(dlg.OrderDb().IsOpen());
+
+    EXPECT_EQ(StoredDelivery("7301", "dlvy_status"), "P");
+    EXPECT_EQ(StoredDelivery("7301", "agc_link_code"), LoopbackWorld::kAgencyLinkCode);
+    const std::string written = StoredDelivery("7301", "dlvy_code");
+    EXPECT_EQ(written.size(), 15u) << written;  // the code the call made for the request
+    EXPECT_NE(folder.ReadLog().find("DeliverySubmit pending.[12017]"), std::string::npos)
+        << folder.ReadLog();
+    EXPECT_EQ(prompter.Texts().size(), boxesAtClose) << "a box came after the close";
 }
 
 }  // namespace

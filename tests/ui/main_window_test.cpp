@@ -13,9 +13,11 @@
 #include "core/messages.h"
 #include "db/dao.h"
 #include "db/order_db.h"
+#include "dispatch/open_delivery.h"
 #include "platform/shared_state.h"
 #include "printing/print_thread.h"
 #include "support/fake_clock.h"
+#include "ui/delivery_call_ask.h"
 #include "ui/main_window_services.h"
 #include "ui/order_change_ask.h"
 #include "ui/order_detail_dlg.h"
@@ -42,28 +44,51 @@ class StubServices : public MainWindowServices {
         std::lock_guard lock(printsMutex);
         return prints;
     }
-    int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request) override {
+    // The dispatchers run on the window's workers, one request at a time here.
+    int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request,
+                       dispatch::OpenDelivery* into) override {
         if (whileSubmitting) whileSubmitting();
-        requests.push_back(request);
+        Note(request);
         order.delivery.dlvy_status = "1";
+        order.delivery.dlvy_code = "D1";
         reply =
             "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><DLVY_CODE>D1</DLVY_CODE>";
+        dispatch::TakeIntoOpenOrder(into, order);
         return 0;
     }
-    int DeliveryCancel(OrderRecord&, std::string& reply, std::string request) override {
-        requests.push_back(request);
+    int DeliveryModify(OrderRecord& order, std::string& reply, std::string request,
+                       dispatch::OpenDelivery* into) override {
+        if (whileModifying) whileModifying();
+        Note(request);
+        order.delivery.dlvy_status = "1";
+        reply = "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE>";
+        dispatch::TakeIntoOpenOrder(into, order);
+        return 0;
+    }
+    int DeliveryCancel(OrderRecord&, std::string& reply, std::string request,
+                       dispatch::OpenDelivery*) override {
+        Note(request);
         reply = "<RESULT_CODE>AGENCY|-2</RESULT_CODE><MESSAGE>refused</MESSAGE>";
         return -2;
     }
     int DeliveryFeeCheck(std::string& reply, std::string request) override {
-        requests.push_back(request);
+        Note(request);
         reply += "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><FEE>3500</FEE>";
         return 0;
+    }
+    void Note(const std::string& request) {
+        std::lock_guard lock(printsMutex);
+        requests.push_back(request);
+    }
+    std::vector<std::string> Requests() {
+        std::lock_guard lock(printsMutex);
+        return requests;
     }
     std::mutex printsMutex;
     std::vector<Print> prints;
     std::vector<std::string> requests;
     std::function<void()> whileSubmitting;
+    std::function<void()> whileModifying;
 };
 
 class MainWindowTest : public UiFixture {
@@ -175,75 +200,140 @@ TEST_F(MainWindowTest, TheSalesHistoryIsBuiltWhenFirstShown) {
     EXPECT_FALSE(dlg.OrderViews().isHidden());
 }
 
-TEST_F(MainWindowTest, DeliveryRequestsReachTheDispatcherAndRepliesComeBack) {
-    OrderRecord order;
-    std::string submit = "<AGENCY_CODE>바로고강남</AGENCY_CODE><DLVY_CODE>1</DLVY_CODE>";
-    std::string cancel = "<AGENCY_CODE>바로고강남</AGENCY_CODE>";
-    std::string fee = "<AGENCY_CODE>바로고강남</AGENCY_CODE>";
-    std::string feeReply;
-    std::atomic<int> sent{0};
-    std::intptr_t submitResult = -9, cancelResult = -9, feeResult = -9;
-    // The delivery-call dialog waits for each answer; here a worker plays it.
-    std::thread caller([&] {
-        submitResult = dlg.Send(WM_DELIVERY_SUBMIT, reinterpret_cast<std::uintptr_t>(&order),
-                                reinterpret_cast<std::intptr_t>(&submit));
-        cancelResult = dlg.Send(WM_DELIVERY_CANCEL, reinterpret_cast<std::uintptr_t>(&order),
-                                reinterpret_cast<std::intptr_t>(&cancel));
-        feeResult = dlg.Send(WM_DELIVERY_FEE_CHECK, reinterpret_cast<std::uintptr_t>(&fee),
-                             reinterpret_cast<std::intptr_t>(&feeReply));
-        sent = 1;
-    });
-    ASSERT_TRUE(PumpUntil([&] { return sent.load() == 1; }));
-    caller.join();
-
-    EXPECT_EQ(submitResult, 0);
-    EXPECT_EQ(submit,
-              "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><DLVY_CODE>D1</DLVY_CODE>");
-    EXPECT_EQ(order.delivery.dlvy_status, "1");
-    // A failing dispatcher's result and reply come back unchanged.
-    EXPECT_EQ(cancelResult, -2);
-    EXPECT_EQ(cancel, "<RESULT_CODE>AGENCY|-2</RESULT_CODE><MESSAGE>refused</MESSAGE>");
-    EXPECT_EQ(feeResult, 0);
-    EXPECT_EQ(feeReply, "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><FEE>3500</FEE>");
-    ASSERT_EQ(services.requests.size(), 3u);
-    EXPECT_EQ(services.requests[0],
-              "<AGENCY_CODE>바로고강남</AGENCY_CODE><DLVY_CODE>1</DLVY_CODE>");
-    EXPECT_EQ(services.requests[2], "<AGENCY_CODE>바로고강남</AGENCY_CODE>");
+// A delivery request asked as the delivery call asks it, and the outcome the window hands back.
+struct AskedDelivery {
+    std::intptr_t started = -9;
+    std::optional<DeliveryCallOutcome> outcome;
+};
+std::shared_ptr<AskedDelivery> AskDelivery(CTessaroDlg& dlg, unsigned message,
+                                           const OrderRecord& order, const std::string& request,
+                                           QWidget* screen, OpenedOrder opened = {}) {
+    auto asked = std::make_shared<AskedDelivery>();
+    auto ask = std::make_shared<DeliveryCallAsk>();
+    ask->order = order;
+    ask->request = request;
+    ask->opened = opened;
+    ask->target = AnswerTarget(screen);
+    ask->answer = [asked](const DeliveryCallOutcome& outcome) { asked->outcome = outcome; };
+    asked->started = dlg.Send(message, 0, 0, ask);
+    return asked;
 }
 
-// The delivery-call dialog sends from the window's thread; the agency's answer is waited for
-// beside it, so the window keeps painting and ticking meanwhile.
+TEST_F(MainWindowTest, DeliveryRequestsReachTheDispatcherAndRepliesComeBack) {
+    QWidget call;
+    OrderRecord order;
+    order.app_nm = "Zentoba";
+    order.app_order_id = "7001";
+    auto submit =
+        AskDelivery(dlg, WM_DELIVERY_SUBMIT, order,
+                    "<AGENCY_CODE>바로고강남</AGENCY_CODE><DLVY_CODE>1</DLVY_CODE>", &call);
+    ASSERT_EQ(submit->started, 0);
+    ASSERT_TRUE(PumpUntil([&] { return submit->outcome.has_value(); }));
+    auto cancel =
+        AskDelivery(dlg, WM_DELIVERY_CANCEL, order, "<AGENCY_CODE>바로고강남</AGENCY_CODE>", &call);
+    ASSERT_TRUE(PumpUntil([&] { return cancel->outcome.has_value(); }));
+    auto fee = AskDelivery(dlg, WM_DELIVERY_FEE_CHECK, order,
+                           "<AGENCY_CODE>바로고강남</AGENCY_CODE>", &call);
+    ASSERT_TRUE(PumpUntil([&] { return fee->outcome.has_value(); }));
+
+    EXPECT_EQ(submit->outcome->result, 0);
+    EXPECT_EQ(submit->outcome->reply,
+              "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><DLVY_CODE>D1</DLVY_CODE>");
+    EXPECT_EQ(submit->outcome->verdict, DeliveryCallVerdict::Answered);
+    // The dispatcher ran on a copy: the screen's order is the screen's to change.
+    EXPECT_EQ(submit->outcome->order.delivery.dlvy_status, "1");
+    EXPECT_EQ(order.delivery.dlvy_status, "");
+    // A failing dispatcher's result and reply come back unchanged.
+    EXPECT_EQ(cancel->outcome->result, -2);
+    EXPECT_EQ(cancel->outcome->reply,
+              "<RESULT_CODE>AGENCY|-2</RESULT_CODE><MESSAGE>refused</MESSAGE>");
+    EXPECT_EQ(fee->outcome->result, 0);
+    EXPECT_EQ(fee->outcome->reply,
+              "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><FEE>3500</FEE>");
+    const std::vector<std::string> requests = services.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0], "<AGENCY_CODE>바로고강남</AGENCY_CODE><DLVY_CODE>1</DLVY_CODE>");
+    EXPECT_EQ(requests[2], "<AGENCY_CODE>바로고강남</AGENCY_CODE>");
+    // Without an ask there is nothing to run.
+    EXPECT_NE(dlg.Send(WM_DELIVERY_SUBMIT), 0);
+}
+
+// The agency holds the submit: the window goes on meanwhile behind the call that asked, which
+// takes no input until the answer is in; the answer then reaches the open order and the call.
 TEST_F(MainWindowTest, ADeliveryRequestDoesNotHoldUpTheWindow) {
+    QWidget call;
+    call.show();
     std::atomic<bool> windowRan{false};
-    bool seenWhileWaiting = false;
+    std::atomic<bool> callBusy{false};
     services.whileSubmitting = [&] {
-        QMetaObject::invokeMethod(
-            &dlg, [&] { windowRan = true; }, Qt::QueuedConnection);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!windowRan && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        seenWhileWaiting = windowRan;
+        windowRan = WindowRunsWhileHeld(dlg, [&] { callBusy = !call.isEnabled(); });
     };
     OrderRecord order;
-    std::string text = "REQDL0001 <AGENCY_CODE>바로고강남</AGENCY_CODE>";
-    EXPECT_EQ(dlg.Send(WM_DELIVERY_SUBMIT, reinterpret_cast<std::uintptr_t>(&order),
-                       reinterpret_cast<std::intptr_t>(&text)),
-              0);
-    EXPECT_TRUE(seenWhileWaiting);
-    EXPECT_EQ(order.delivery.dlvy_status, "1");
-    EXPECT_EQ(text.rfind("<RESULT_CODE>0000</RESULT_CODE>", 0), 0u);
+    order.app_nm = "Zentoba";
+    order.app_order_id = "7001";
+    order.delivery.dlvy_id = 40;
+    order.delivery.dlvy_status = "0";
+    OrderRecord* open =
+        dlg.OpenOrders().emplace(7, std::make_unique<OrderRecord>(order))->second.get();
+    auto asked =
+        AskDelivery(dlg, WM_DELIVERY_SUBMIT, order,
+                    "REQDL0001 <AGENCY_CODE>바로고강남</AGENCY_CODE>", &call, OpenedFrom(*open));
+    EXPECT_EQ(asked->started, 0);
+    EXPECT_FALSE(call.isEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return asked->outcome.has_value(); }));
+    EXPECT_TRUE(windowRan.load()) << "the window waited for the agency";
+    EXPECT_TRUE(callBusy.load());
+    EXPECT_TRUE(call.isEnabled());
+    EXPECT_EQ(asked->outcome->result, 0);
+    EXPECT_EQ(asked->outcome->order.delivery.dlvy_status, "1");
+    EXPECT_EQ(open->delivery.dlvy_status, "1");
+    EXPECT_EQ(open->delivery.dlvy_code, "D1");
+    dlg.OpenOrders().clear();
+}
+
+// The status thread moved the delivery on while the agency had the change: the open order keeps
+// the newer state, and the call is told which, in the list's words.
+TEST_F(MainWindowTest, ADeliveryAnswerNeverUndoesANewerDeliveryState) {
+    clock.SetNow({2026, 12, 12, 10, 31, 0, 0, 6});
+    QWidget call;
+    OrderRecord order;
+    order.app_nm = "Zentoba";
+    order.app_order_id = "7001";
+    order.order_delivery_type = "1";
+    order.delivery.dlvy_id = 40;
+    order.delivery.dlvy_status = "2";
+    order.delivery.agc_code = "바로고강남";
+    order.delivery.dlvy_code = "B-1";
+    order.delivery.dlvy_submit_datetime = "2026-12-12 10:26:00";
+    OrderRecord* open =
+        dlg.OpenOrders().emplace(7, std::make_unique<OrderRecord>(order))->second.get();
+    services.whileModifying = [&] {
+        std::lock_guard lock(g_csOrderMap);
+        open->delivery.dlvy_status = "3";  // the rider picked it up
+    };
+    auto asked =
+        AskDelivery(dlg, WM_DELIVERY_MODIFY, order,
+                    "REQDL0002 <AGENCY_CODE>바로고강남</AGENCY_CODE>", &call, OpenedFrom(*open));
+    ASSERT_TRUE(PumpUntil([&] { return asked->outcome.has_value(); }));
+    EXPECT_EQ(asked->outcome->verdict, DeliveryCallVerdict::StateChanged);
+    EXPECT_EQ(asked->outcome->state, "픽업 (00:05)");
+    ASSERT_TRUE(asked->outcome->now.has_value());
+    EXPECT_EQ(asked->outcome->now->delivery.dlvy_status, "3");
+    EXPECT_EQ(open->delivery.dlvy_status, "3");
+    dlg.OpenOrders().clear();
 }
 
 // Without an installed part the requests reach the dispatch library itself: an agency that is
-// not linked is refused, and the request text is replaced by the dispatcher's reply.
+// not linked is refused, and the request text does not come back as the reply.
 TEST_F(MainWindowTest, DefaultDispatchAnswersAnUnlinkedAgencyWithAReply) {
     SetMainWindowServices(nullptr);
-    OrderRecord order;
-    std::string text = "REQDL0003 <AGENCY_CODE>x</AGENCY_CODE><DLVY_CODE>1</DLVY_CODE>";
-    EXPECT_NE(dlg.Send(WM_DELIVERY_CANCEL, reinterpret_cast<std::uintptr_t>(&order),
-                       reinterpret_cast<std::intptr_t>(&text)),
-              0);
-    EXPECT_EQ(text.find("REQDL0003"), std::string::npos) << text;
+    QWidget call;
+    auto asked =
+        AskDelivery(dlg, WM_DELIVERY_CANCEL, OrderRecord(),
+                    "REQDL0003 <AGENCY_CODE>x</AGENCY_CODE><DLVY_CODE>1</DLVY_CODE>", &call);
+    ASSERT_TRUE(PumpUntil([&] { return asked->outcome.has_value(); }));
+    EXPECT_NE(asked->outcome->result, 0);
+    EXPECT_EQ(asked->outcome->reply.find("REQDL0003"), std::string::npos) << asked->outcome->reply;
 }
 
 TEST_F(MainWindowTest, OrderPrintsOncePerMatchingPrinterInStoreOrder) {

@@ -6,10 +6,12 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 
 #include "core/log.h"
@@ -19,15 +21,20 @@
 #include "db/database.h"
 #include "db/delivery_dao.h"
 #include "db/order_dao.h"
+#include "delivery_call_answer.h"
 #include "delivery_order.h"
 #include "fakes/fake_peer.h"
 #include "modal_script.h"
+#include "platform/delivery_program_export.h"
+#include "platform/pos_export.h"
 #include "platform/shared_state.h"
+#include "printing/document_texts.h"
 #include "support/fake_clock.h"
 #include "support/scoped_log_level.h"
 #include "support/temp_program_folder.h"
 #include "support/test_ca.h"
 #include "support/test_prompter.h"
+#include "ui/order_proc_dlvy_detail_dlg.h"
 
 namespace {
 
@@ -41,8 +48,9 @@ constexpr char kSubmitReply[] =
     "<DLVY_CODE>RLY-1</DLVY_CODE>";
 
 // The main window as the call dialog sees it: every request recorded with the order as it was
-// sent, and answered as the dispatchers would (replies and results given by the test; what
-// the dispatcher does to the order, too).
+// sent, and answered as the window would, posted (replies and results given by the test; what
+// the dispatcher does to its copy of the order, too). With `hold` set the answers wait until the
+// test gives them.
 class DispatchWindow : public MessageTarget {
   public:
     struct Sent {
@@ -52,26 +60,39 @@ class DispatchWindow : public MessageTarget {
     };
 
     void Post(unsigned, std::uintptr_t, std::intptr_t, std::any) override {}
-    std::intptr_t Send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
-                       std::any) override {
+    std::intptr_t Send(unsigned message, std::uintptr_t, std::intptr_t, std::any payload) override {
+        auto ask = TakeDeliveryCallAsk(payload);
+        if (!ask) return -1;
+        DeliveryCallOutcome outcome;
+        outcome.order = ask->order;
         if (message == WM_DELIVERY_FEE_CHECK) {
-            sent.push_back({message, *reinterpret_cast<const std::string*>(wParam), {}});
-            auto* reply = reinterpret_cast<std::string*>(lParam);
+            sent.push_back({message, ask->request, {}});
             if (!feeReplies.empty()) {
-                *reply = feeReplies.front();
+                outcome.reply = feeReplies.front();
                 feeReplies.pop_front();
             } else {
-                *reply = feeReply;
+                outcome.reply = feeReply;
             }
-            return 0;
+        } else {
+            sent.push_back({message, ask->request, ask->order});
+            if (auto change = onRequest.find(message); change != onRequest.end())
+                change->second(outcome.order);
+            outcome.reply = replies.count(message) ? replies[message] : std::string(kSubmitReply);
+            outcome.result = results.count(message) ? static_cast<int>(results[message]) : 0;
+            if (changedTo || orderLeft) {
+                outcome.verdict = DeliveryCallVerdict::StateChanged;
+                outcome.now = changedTo;
+                outcome.state = DeliveryStateWords(changedTo);
+            }
         }
-        auto* order = reinterpret_cast<OrderRecord*>(wParam);
-        auto* text = reinterpret_cast<std::string*>(lParam);
-        sent.push_back({message, *text, *order});
-        if (auto change = onRequest.find(message); change != onRequest.end())
-            change->second(*order);
-        *text = replies.count(message) ? replies[message] : std::string(kSubmitReply);
-        return results.count(message) ? results[message] : 0;
+        held.emplace_back(ask, std::move(outcome));
+        if (!hold) GiveAll();
+        return 0;
+    }
+
+    void GiveAll() {
+        for (HeldDeliveryAnswer& answer : held) answer.Give();
+        held.clear();
     }
 
     std::vector<Sent> Of(unsigned message) const {
@@ -87,7 +108,20 @@ class DispatchWindow : public MessageTarget {
     std::map<unsigned, std::string> replies;
     std::map<unsigned, std::intptr_t> results;
     std::map<unsigned, std::function<void(OrderRecord&)>> onRequest;
+    // The open order's delivery as the status thread left it while a request was out, or the
+    // order left the open orders meanwhile.
+    std::optional<OrderRecord> changedTo;
+    bool orderLeft = false;
+    bool hold = false;
+    std::vector<HeldDeliveryAnswer> held;
 };
+
+// Staff press a button once the dialog takes input, and wait for what it starts.
+void Press(QWidget& dialog, const char* name) {
+    ASSERT_TRUE(SettleScreen(dialog));
+    Click(dialog, name);
+    ASSERT_TRUE(SettleScreen(dialog));
+}
 
 std::string Text(QWidget& dialog, const char* name) {
     if (auto* label = dialog.findChild<QLabel*>(name)) return label->text().toStdString();
@@ -162,7 +196,7 @@ class CallDlgTest : public ::testing::Test {
         ModalScript script;
         script.Then<COrderProcDlvyCallDlg>([steps](COrderProcDlvyCallDlg& d) {
             steps(d);
-            if (d.isVisible()) Click(d, "close");
+            if (d.isVisible()) Press(d, "close");
         });
         return dlg->DoModal();
     }
@@ -221,7 +255,7 @@ TEST_F(CallDlgTest, PickupTimesAreTheFirstTenOfferedAndAClickTakesTheMinutes) {
     Run([&](COrderProcDlvyCallDlg& d) {
         EXPECT_EQ(Radios(d), (std::vector<std::string>{"*5분", "10분", "15분", "20분", "25분",
                                                        "30분", "35분", "40분", "45분", "50분"}));
-        Click(d, "pickup2");
+        Press(d, "pickup2");
         EXPECT_EQ(d.m_strPickupTime, "15");
         EXPECT_EQ(order.delivery.prepare_time, "15");
     });
@@ -230,7 +264,7 @@ TEST_F(CallDlgTest, PickupTimesAreTheFirstTenOfferedAndAClickTakesTheMinutes) {
     window.feeReply = kFeeReply;
     order = DeliveryOrder();
     Run([&](COrderProcDlvyCallDlg& d) {
-        Click(d, "pickup5");
+        Press(d, "pickup5");
         EXPECT_EQ(d.m_strPickupTime, "0");
         EXPECT_EQ(order.delivery.prepare_time, "0");
     });
@@ -276,12 +310,9 @@ TEST_F(CallDlgTest, TheAgencyShownAndAskedIsTheOneThatIsBooked) {
         const char* title;
         const char* asked;
     } cases[] = {
-        {"5", "바로고(역삼)배달요청", "바로고역삼"},
-        {"0", "바로고(역삼)배달요청", "바로고역삼"},
-        {"1", "배달요(강남)배달요청", "배달요강남"},
-        {"2", "배달요(강남)배달요청", "배달요강남"},
-        {"3", "배달요(강남)배달요청", "배달요강남"},
-        {"P", "배달요(강남)배달요청", "배달요강남"},
+        {"5", "바로고(역삼)배달요청", "바로고역삼"}, {"0", "바로고(역삼)배달요청", "바로고역삼"},
+        {"1", "배달요(강남)배달요청", "배달요강남"}, {"2", "배달요(강남)배달요청", "배달요강남"},
+        {"3", "배달요(강남)배달요청", "배달요강남"}, {"P", "배달요(강남)배달요청", "배달요강남"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
@@ -316,7 +347,7 @@ TEST_F(CallDlgTest, TheAgencyShownAndAskedIsTheOneThatIsBooked) {
     Run(
         [&](COrderProcDlvyCallDlg& dialog) {
             EXPECT_EQ(Text(dialog, "totalFee"), " 3,500원");
-            Click(dialog, "submit");
+            Press(dialog, "submit");
         },
         chosen);
     const auto submits = window.Of(WM_DELIVERY_SUBMIT);
@@ -405,7 +436,7 @@ TEST_F(CallDlgTest, ACalledDeliveryShowsWhatItWasCalledWith) {
 
 TEST_F(CallDlgTest, SubmitCallsTheChosenAgencyWithANewCodeAndEndsTheDialog) {
     clock.SetNow({2026, 12, 12, 10, 31, 7, 0, 6});
-    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) { Click(d, "submit"); }), IDOK);
+    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) { Press(d, "submit"); }), IDOK);
     const auto submits = window.Of(WM_DELIVERY_SUBMIT);
     ASSERT_EQ(submits.size(), 1u);
     const OrderRecord& sent = submits[0].order;
@@ -433,11 +464,11 @@ TEST_F(CallDlgTest, AFailedSubmitSaysWhyAndTheNextTryHasANewCode) {
         "<RESULT_CODE>7</RESULT_CODE><MESSAGE>영업시간이 아닙니다.</MESSAGE>"
         "<AGENCY_CODE>배달요강남</AGENCY_CODE>";
     EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
-                  Click(d, "submit");
+                  Press(d, "submit");
                   EXPECT_TRUE(d.isVisible());
                   EXPECT_EQ(Actions(d), "submit close");
                   clock.Advance(std::chrono::seconds(1));
-                  Click(d, "submit");
+                  Press(d, "submit");
               }),
               IDCANCEL);
     EXPECT_EQ(prompter.Texts(),
@@ -451,7 +482,7 @@ TEST_F(CallDlgTest, ARefusalWithoutAReplySaysWhereToLook) {
     // An agency code no family serves: the dispatcher answers -3 and writes nothing.
     window.results[WM_DELIVERY_SUBMIT] = -3;
     window.replies[WM_DELIVERY_SUBMIT] = "";
-    Run([&](COrderProcDlvyCallDlg& d) { Click(d, "submit"); });
+    Run([&](COrderProcDlvyCallDlg& d) { Press(d, "submit"); });
     EXPECT_EQ(prompter.Texts(),
               std::vector<std::string>{"배달 접수에 실패하였습니다.\n[-003] 배달대행사 응답이 "
                                        "없습니다. 배달대행 연동 설정과 네트워크를 확인해주세요."});
@@ -468,7 +499,7 @@ TEST_F(CallDlgTest, WhatTheAgencyTookButTheOrderDidNotKeepIsNeverCalledTwice) {
         o.delivery.dlvy_code = "RLY-9";
     };
     EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
-                  Click(d, "submit");
+                  Press(d, "submit");
                   EXPECT_EQ(Actions(d), "modify cancel close");
               }),
               kDeliveryCallChanged);
@@ -484,7 +515,7 @@ TEST_F(CallDlgTest, WhatTheAgencyTookButTheOrderDidNotKeepIsNeverCalledTwice) {
         "실패했습니다.</MESSAGE><AGENCY_CODE>배달요강남</AGENCY_CODE><DLVY_CODE>RLY-9</DLVY_CODE>";
     window.onRequest[WM_DELIVERY_CANCEL] = [](OrderRecord& o) { o.delivery.dlvy_status = '5'; };
     EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
-                  Click(d, "cancel");
+                  Press(d, "cancel");
                   EXPECT_EQ(Actions(d), "close");
               }),
               kDeliveryCallChanged);
@@ -499,7 +530,7 @@ TEST_F(CallDlgTest, WhatTheAgencyTookButTheOrderDidNotKeepIsNeverCalledTwice) {
         "않았습니다.</MESSAGE><AGENCY_CODE>배달요강남</AGENCY_CODE>";
     window.onRequest.clear();
     EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
-                  Click(d, "submit");
+                  Press(d, "submit");
                   EXPECT_EQ(Actions(d), "submit close");
               }),
               IDCANCEL);
@@ -524,7 +555,7 @@ TEST_F(CallDlgTest, ASubmitWhoseOutcomeIsUnknownIsPendingNotFailed) {
         o.delivery.dlvy_status = std::string(kDlvyStatusPending);
     };
     EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
-                  Click(d, "submit");
+                  Press(d, "submit");
                   EXPECT_TRUE(d.isVisible());
                   EXPECT_EQ(Actions(d), "keepPending clearPending close");
                   EXPECT_EQ(d.findChild<QWidget*>("keepPending")->x(), 20);
@@ -548,7 +579,7 @@ TEST_F(CallDlgTest, ASubmitTheAgencyHoldsButNothingFollowsIsPendingWithItsMessag
         o.delivery.dlvy_status = std::string(kDlvyStatusPending);
     };
     EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
-                  Click(d, "submit");
+                  Press(d, "submit");
                   EXPECT_EQ(Actions(d), "keepPending clearPending close");
               }),
               kDeliveryCallChanged);
@@ -561,8 +592,8 @@ TEST_F(CallDlgTest, ModifySendsTheChosenPickupTime) {
     order.delivery.agc_code = "배달요강남";
     order.delivery.dlvy_code = "RLY-5";
     EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
-                  Click(d, "pickup1");
-                  Click(d, "modify");
+                  Press(d, "pickup1");
+                  Press(d, "modify");
               }),
               IDOK);
     const auto modifies = window.Of(WM_DELIVERY_MODIFY);
@@ -575,7 +606,7 @@ TEST_F(CallDlgTest, ModifySendsTheChosenPickupTime) {
     window.results[WM_DELIVERY_MODIFY] = -1;
     window.replies[WM_DELIVERY_MODIFY] =
         "<RESULT_CODE>E10</RESULT_CODE><MESSAGE>픽업 이후 변경 불가</MESSAGE>";
-    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) { Click(d, "modify"); }), IDCANCEL);
+    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) { Press(d, "modify"); }), IDCANCEL);
     EXPECT_EQ(boxes.Texts(),
               std::vector<std::string>{"배달 변경에 실패하였습니다.\n[E10] 픽업 이후 변경 불가"});
 }
@@ -584,7 +615,7 @@ TEST_F(CallDlgTest, CancelWithdrawsTheOrdersDelivery) {
     order.delivery.dlvy_status = "1";
     order.delivery.agc_code = "배달요강남";
     order.delivery.dlvy_code = "RLY-5";
-    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) { Click(d, "cancel"); }), IDOK);
+    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) { Press(d, "cancel"); }), IDOK);
     const auto cancels = window.Of(WM_DELIVERY_CANCEL);
     ASSERT_EQ(cancels.size(), 1u);
     EXPECT_EQ(cancels[0].request,
@@ -595,7 +626,7 @@ TEST_F(CallDlgTest, CancelWithdrawsTheOrdersDelivery) {
     window.results[WM_DELIVERY_CANCEL] = 12;
     window.replies[WM_DELIVERY_CANCEL] =
         "<RESULT_CODE>12</RESULT_CODE><MESSAGE>이미 배차되었습니다.</MESSAGE>";
-    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) { Click(d, "cancel"); }), IDCANCEL);
+    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) { Press(d, "cancel"); }), IDCANCEL);
     EXPECT_EQ(boxes.Texts(),
               std::vector<std::string>{"배달 취소에 실패하였습니다.\n[12] 이미 배차되었습니다."});
 }
@@ -603,7 +634,7 @@ TEST_F(CallDlgTest, CancelWithdrawsTheOrdersDelivery) {
 TEST_F(CallDlgTest, CompleteMarksTheDeliveryDoneHereAndSendsNothing) {
     order.delivery.dlvy_status = "3";
     EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
-                  Click(d, "complete");
+                  Press(d, "complete");
                   EXPECT_TRUE(d.isVisible());
               }),
               kDeliveryCallChanged);
@@ -621,6 +652,90 @@ TEST_F(CallDlgTest, EnterAndEscapeLeaveItOpen) {
         EXPECT_TRUE(d.isVisible());
     });
     EXPECT_TRUE(window.Of(WM_DELIVERY_SUBMIT).empty());
+}
+
+// The agency holds the submit: the call waits for it taking no input, and neither staff (닫기,
+// Escape) nor the window manager can end it meanwhile; events go on. The answer, once given,
+// comes posted and ends the call.
+TEST_F(CallDlgTest, WhileTheAgencyHoldsASubmitTheCallWaitsAndCannotBeLeft) {
+    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
+                  window.hold = true;
+                  Click(d, "submit");
+                  ASSERT_EQ(window.held.size(), 1u);
+                  EXPECT_EQ(window.held[0].Ask().request.rfind("REQDL0001 ", 0), 0u);
+                  EXPECT_FALSE(d.isEnabled());
+                  QTest::keyClick(&d, Qt::Key_Escape);
+                  static_cast<QDialog&>(d).reject();
+                  d.close();
+                  d.OnBnClickedClose();
+                  bool ran = false;
+                  QTimer::singleShot(0, [&] { ran = true; });
+                  ASSERT_TRUE(PumpGuiUntil([&] { return ran; }));
+                  EXPECT_TRUE(d.isVisible());
+                  EXPECT_FALSE(d.isEnabled());
+                  EXPECT_TRUE(prompter.Texts().empty());
+                  // For a person to look at: the call while it waits.
+                  d.grab().save("/tmp/zentoba-delivery-call-waiting.png");
+                  window.GiveAll();
+                  ASSERT_TRUE(SettleScreen(d));
+                  EXPECT_FALSE(d.isVisible());
+              }),
+              IDOK);
+}
+
+// The status thread moved the delivery on while the agency had the request, or the order left
+// the open orders: the window changed nothing of it. The call says so with the list's words,
+// shows the delivery as it is now and offers what that state offers.
+TEST_F(CallDlgTest, AnAnswerForADeliveryThatChangedMeanwhileIsToldNotTaken) {
+    clock.SetNow({2026, 12, 12, 10, 31, 0, 0, 6});
+    struct Case {
+        const char* button;
+        const char* askedOn;
+        const char* now;  // nullptr: the order left the open orders
+        const char* state;
+        const char* actions;
+    };
+    const Case cases[] = {
+        {"modify", "2", "3", "픽업 (00:05)", "complete close"},
+        {"cancel", "1", "4", "완료 (00:14)", "close"},
+        {"submit", "0", nullptr, "완료 또는 취소", "submit close"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        TestPrompter boxes;
+        order = DeliveryOrder();
+        OrderDeliveryPart& d = order.delivery;
+        d.dlvy_status = c.askedOn;
+        if (d.dlvy_status != "0") {
+            d.agc_code = "배달요강남";
+            d.dlvy_code = "RLY-5";
+            d.dlvy_submit_datetime = "2026-12-12 10:26:00";
+        }
+        window.changedTo.reset();
+        window.orderLeft = c.now == nullptr;
+        if (c.now) {
+            OrderRecord now = order;
+            now.delivery.dlvy_status = c.now;
+            now.delivery.rider_nm = "김기사";
+            if (now.delivery.dlvy_status == "4")
+                now.delivery.dlvy_cplt_datetime = "2026-12-12 10:40:00";
+            window.changedTo = now;
+        }
+        EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& dialog) {
+                      Press(dialog, c.button);
+                      EXPECT_TRUE(dialog.isVisible());
+                      EXPECT_EQ(Actions(dialog), c.actions);
+                  }),
+                  kDeliveryCallChanged);
+        EXPECT_EQ(boxes.Texts(),
+                  std::vector<std::string>{
+                      std::string("처리하는 동안 주문 상태가 바뀌었습니다.\n현재 상태: ") +
+                      c.state + "\n주문을 다시 확인해 주세요."});
+        EXPECT_EQ(order.delivery.dlvy_status, c.now ? c.now : "0");
+        if (c.now) {
+            EXPECT_EQ(order.delivery.rider_nm, "김기사");
+        }
+    }
 }
 
 // ---- Address ----
@@ -650,6 +765,30 @@ class CallDlgAddressTest : public CallDlgTest {
     void TearDown() override {
         g_pOrderDb = nullptr;
         CallDlgTest::TearDown();
+    }
+
+    // Another order like the first, stored with its delivery in the given state.
+    void StoreOrder(const std::string& appOrderId, const std::string& status) {
+        order = DeliveryOrder();
+        order.app_order_id = appOrderId;
+        order.db_insert_pending = 1;
+        order.order_id = -1;
+        order.delivery.dlvy_id = -1;
+        OrderMap stored;
+        stored.emplace(-1, std::make_unique<OrderRecord>(order));
+        std::string err;
+        ASSERT_EQ(COrderDao::InsertOrders(session, stored, nullptr, &err), 0) << err;
+        order = *stored.begin()->second;
+        OrderDeliveryPart& d = order.delivery;
+        d.dlvy_status = status;
+        if (status != "0") {
+            d.agc_code = "배달요강남";
+            d.agc_nm = "배달요";
+            d.agc_link_code = "POS-77";
+            d.dlvy_code = "RLY-5";
+            d.dlvy_submit_datetime = "2026-12-12 10:26:00";
+        }
+        ASSERT_EQ(ModifyDlvyDao(session, order, &err), DaoOk) << err;
     }
 
     void Found(const std::string& r1, const std::string& r2, const std::string& r3,
@@ -764,9 +903,9 @@ TEST_F(CallDlgAddressTest, AnAddressServerNotReachedIsNoWrongAddress) {
         // At the check of a typed address the same, and the typed address stays to be checked.
         order.delivery.jibun_addr1 = "서울";
         Run([&](COrderProcDlvyCallDlg& d) {
-            Click(d, "addrEdit");
+            Press(d, "addrEdit");
             Type(d, "jibunBox", "서울 강남구 삼성동 159");
-            Click(d, "addrCheck");
+            Press(d, "addrCheck");
             EXPECT_EQ(Text(d, "jibunBox"), "서울 강남구 삼성동 159");
             EXPECT_EQ(TextColour(d, "jibunBox"), QColor(250, 0, 0));
         });
@@ -783,16 +922,16 @@ TEST_F(CallDlgAddressTest, AnAddressServerNotReachedIsNoWrongAddress) {
 
 TEST_F(CallDlgAddressTest, CheckingWithoutAChangeSaysSo) {
     Run([&](COrderProcDlvyCallDlg& d) {
-        Click(d, "addrEdit");
+        Press(d, "addrEdit");
         EXPECT_TRUE(Shown(d, "jibunBox"));
         EXPECT_TRUE(Shown(d, "addrSave"));
         EXPECT_FALSE(Shown(d, "jibunValue"));
         EXPECT_FALSE(Shown(d, "addrEdit"));
-        Click(d, "addrCheck");
+        Press(d, "addrCheck");
         // Both boxes emptied count as no change, and say what is missing first.
         Type(d, "jibunBox", "");
         Type(d, "roadBox", "");
-        Click(d, "addrCheck");
+        Press(d, "addrCheck");
     });
     EXPECT_EQ(prompter.Texts(),
               (std::vector<std::string>{"변경된 사항이 없습니다.", "주소를 입력해주세요.",
@@ -802,11 +941,11 @@ TEST_F(CallDlgAddressTest, CheckingWithoutAChangeSaysSo) {
 
 TEST_F(CallDlgAddressTest, ATypedAddressMustBeCheckedBeforeItIsSaved) {
     Run([&](COrderProcDlvyCallDlg& d) {
-        Click(d, "addrEdit");
+        Press(d, "addrEdit");
         Type(d, "jibunBox", "서울 강남구 삼성동 159");
         EXPECT_EQ(TextColour(d, "jibunBox"), QColor(250, 0, 0));
         EXPECT_EQ(TextColour(d, "roadBox"), QColor(10, 10, 10));
-        Click(d, "addrSave");
+        Press(d, "addrSave");
         EXPECT_TRUE(Shown(d, "jibunBox"));  // still editing
     });
     EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"주소 변환 확인해주세요."});
@@ -815,20 +954,20 @@ TEST_F(CallDlgAddressTest, ATypedAddressMustBeCheckedBeforeItIsSaved) {
 
 TEST_F(CallDlgAddressTest, CheckedAndSavedAddressIsStoredAndAskedForAgain) {
     Run([&](COrderProcDlvyCallDlg& d) {
-        Click(d, "addrEdit");
+        Press(d, "addrEdit");
         Type(d, "roadBox", "서울 강남구 봉은사로 524");
         Type(d, "detailBox", "2층");
-        Click(d, "addrCheck");
+        Press(d, "addrCheck");
         EXPECT_EQ(Text(d, "jibunBox"), "서울 강남구 삼성동 159");
         EXPECT_EQ(Text(d, "roadBox"), "서울 강남구 봉은사로 524");
         EXPECT_EQ(TextColour(d, "roadBox"), QColor(10, 10, 10));
-        Click(d, "addrSave");
+        Press(d, "addrSave");
         EXPECT_FALSE(Shown(d, "jibunBox"));
         EXPECT_TRUE(Shown(d, "addrEdit"));
         EXPECT_EQ(Text(d, "jibunValue"), " 서울 강남구 삼성동 159");
         EXPECT_EQ(Text(d, "roadValue"), " 서울 강남구 봉은사로 524");
         EXPECT_EQ(Text(d, "detailValue"), " 2층");
-        Click(d, "submit");
+        Press(d, "submit");
     });
     EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"정상적으로 확인되었습니다."});
     // The road box was the one changed: the search was asked for it.
@@ -857,12 +996,12 @@ TEST_F(CallDlgAddressTest, AnAddressTheSearchDoesNotFindIsNotTaken) {
         return FakeReply::Json(R"({"documents":[],"meta":{"total_count":0}})");
     });
     Run([&](COrderProcDlvyCallDlg& d) {
-        Click(d, "addrEdit");
+        Press(d, "addrEdit");
         Type(d, "jibunBox", "어딘가 123");
-        Click(d, "addrCheck");
+        Press(d, "addrCheck");
         EXPECT_EQ(Text(d, "jibunBox"), "어딘가 123");
         // Leaving the editing puts back what the boxes held.
-        Click(d, "addrCancel");
+        Press(d, "addrCancel");
         EXPECT_FALSE(Shown(d, "jibunBox"));
         EXPECT_EQ(Text(d, "jibunBox"), "서울 강남구 역삼동 123-4");
         EXPECT_EQ(Text(d, "jibunValue"), " 서울 강남구 역삼동 123-4");
@@ -880,19 +1019,23 @@ TEST_F(CallDlgAddressTest, ACheckedAddressThatWasNotSavedIsPutBack) {
     for (const char* leave : {"addrCancel", "close"}) {
         SCOPED_TRACE(leave);
         Run([&](COrderProcDlvyCallDlg& d) {
-            Click(d, "addrEdit");
+            Press(d, "addrEdit");
             Type(d, "roadBox", "서울 강남구 봉은사로 524");
-            Click(d, "addrCheck");
+            Press(d, "addrCheck");
             EXPECT_EQ(order.delivery.jibun_addr3, "삼성동");
             EXPECT_EQ(order.delivery.gps_lat, "37.5110");
-            Click(d, leave);
+            Press(d, leave);
         });
         const OrderDeliveryPart& d = order.delivery;
         const std::pair<const std::string*, const std::string*> parts[] = {
-            {&d.jibun_addr1, &before.jibun_addr1},       {&d.jibun_addr2, &before.jibun_addr2},
-            {&d.jibun_addr3, &before.jibun_addr3},       {&d.jibun_addr4, &before.jibun_addr4},
-            {&d.jibun_addr_num, &before.jibun_addr_num}, {&d.road_addr, &before.road_addr},
-            {&d.road_addr_num, &before.road_addr_num},   {&d.gps_lat, &before.gps_lat},
+            {&d.jibun_addr1, &before.jibun_addr1},
+            {&d.jibun_addr2, &before.jibun_addr2},
+            {&d.jibun_addr3, &before.jibun_addr3},
+            {&d.jibun_addr4, &before.jibun_addr4},
+            {&d.jibun_addr_num, &before.jibun_addr_num},
+            {&d.road_addr, &before.road_addr},
+            {&d.road_addr_num, &before.road_addr_num},
+            {&d.gps_lat, &before.gps_lat},
             {&d.gps_lan, &before.gps_lan},
         };
         for (const auto& [now, was] : parts) EXPECT_EQ(*now, *was);
@@ -900,7 +1043,7 @@ TEST_F(CallDlgAddressTest, ACheckedAddressThatWasNotSavedIsPutBack) {
     }
 
     window.sent.clear();
-    Run([&](COrderProcDlvyCallDlg& d) { Click(d, "submit"); });
+    Run([&](COrderProcDlvyCallDlg& d) { Press(d, "submit"); });
     for (unsigned message : {WM_DELIVERY_FEE_CHECK, WM_DELIVERY_SUBMIT}) {
         const auto sent = window.Of(message);
         ASSERT_EQ(sent.size(), 1u);
@@ -912,14 +1055,169 @@ TEST_F(CallDlgAddressTest, ACheckedAddressThatWasNotSavedIsPutBack) {
 
 TEST_F(CallDlgAddressTest, AFailedSaveKeepsTheEditing) {
     Run([&](COrderProcDlvyCallDlg& d) {
-        Click(d, "addrEdit");
+        Press(d, "addrEdit");
         g_pOrderDb = nullptr;  // the order database is gone
-        Click(d, "addrSave");
+        Press(d, "addrSave");
         g_pOrderDb = &db;
         EXPECT_TRUE(Shown(d, "jibunBox"));
     });
     EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"주소가 정상적으로 저장되지 않았습니다."});
     EXPECT_NE(folder.ReadLog().find("[Addrsave] Delivery address update fail"), std::string::npos);
+}
+
+// 주소확인 found another place, and a request carrying it left the agency holding it: pending,
+// or taken but not stored. The address sent is the order's from then on, as after 저장: in the
+// order and its delivery row, and 취소 or 닫기 change nothing of it; kept as received, the next
+// 배달수정 sends it.
+TEST_F(CallDlgAddressTest, AnAddressTheAgencyHoldsStaysTheOrders) {
+    struct Case {
+        const char* request;
+        const char* askedOn;
+        int result;
+        const char* reply;
+        const char* status;  // what the dispatcher leaves
+        const char* leave;
+    };
+    const char* const timeout =
+        "<RESULT_CODE>12002</RESULT_CODE><MESSAGE>ERROR_INTERNET_TIMEOUT</MESSAGE>";
+    const char* const notStored =
+        "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>배달 수정은 완료되었으나 주문 저장에 "
+        "실패했습니다.</MESSAGE><AGENCY_CODE>배달요강남</AGENCY_CODE><DLVY_CODE>RLY-5</DLVY_CODE>";
+    const Case cases[] = {
+        {"submit", "0", 12002, timeout, "P", "close"},
+        {"submit", "0", 12002, timeout, "P", "addrCancel"},
+        {"modify", "2", -3, notStored, "1", "close"},
+        {"modify", "2", -3, notStored, "1", "addrCancel"},
+    };
+    int id = 7100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.request) + " " + c.leave);
+        TestPrompter boxes;
+        window.sent.clear();
+        StoreOrder(std::to_string(id++), c.askedOn);
+        window.results[WM_DELIVERY_SUBMIT] = window.results[WM_DELIVERY_MODIFY] = c.result;
+        window.replies[WM_DELIVERY_SUBMIT] = window.replies[WM_DELIVERY_MODIFY] = c.reply;
+        const std::string status = c.status;
+        auto dispatcher = [this, status](OrderRecord& o) {
+            // As the dispatcher leaves the delivery and its row: the row keeps its address.
+            o.delivery.dlvy_status = status;
+            if (o.delivery.dlvy_code.empty()) o.delivery.dlvy_code = "RLY-5";
+            std::string err;
+            EXPECT_EQ(ModifyDlvyPendingDao(session, o, &err), DaoOk) << err;
+        };
+        window.onRequest[WM_DELIVERY_SUBMIT] = window.onRequest[WM_DELIVERY_MODIFY] = dispatcher;
+        Run([&](COrderProcDlvyCallDlg& d) {
+            Press(d, "addrEdit");
+            Type(d, "roadBox", "서울 강남구 봉은사로 524");
+            Type(d, "detailBox", "2층");
+            Press(d, "addrCheck");
+            Press(d, c.request);
+            EXPECT_FALSE(Shown(d, "jibunBox"));
+            EXPECT_EQ(Text(d, "jibunValue"), " 서울 강남구 삼성동 159");
+            Press(d, c.leave);
+        });
+        const auto sent =
+            window.Of(c.request == std::string("submit") ? WM_DELIVERY_SUBMIT : WM_DELIVERY_MODIFY);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].order.delivery.jibun_addr3, "삼성동");
+        EXPECT_EQ(TaggedValue(sent[0].request, "JIBUN_ADDR_DETAIL1"), "2층");
+        for (const OrderDeliveryPart& d : {order.delivery, StoredDelivery()}) {
+            EXPECT_EQ(d.jibun_addr3, "삼성동");
+            EXPECT_EQ(d.jibun_addr_num, "159");
+            EXPECT_EQ(d.road_addr, "봉은사로");
+            EXPECT_EQ(d.gps_lat, "37.5110");
+            EXPECT_EQ(d.addr_detail, "2층");
+            EXPECT_EQ(d.get_zentoba_addr, "서울 강남구 삼성동 159");
+            EXPECT_EQ(d.dlvy_status, c.status);
+        }
+
+        // Kept as received where it was pending, the next change sends the same place.
+        window.sent.clear();
+        window.results.clear();
+        window.replies.clear();
+        window.onRequest.clear();
+        Run([&](COrderProcDlvyCallDlg& d) {
+            if (order.delivery.dlvy_status == "P") Press(d, "keepPending");
+            Press(d, "modify");
+        });
+        const auto modifies = window.Of(WM_DELIVERY_MODIFY);
+        ASSERT_EQ(modifies.size(), 1u);
+        EXPECT_EQ(modifies[0].order.delivery.jibun_addr3, "삼성동");
+        EXPECT_EQ(modifies[0].order.delivery.gps_lat, "37.5110");
+        EXPECT_EQ(TaggedValue(modifies[0].request, "JIBUN_ADDR"), "서울 강남구 삼성동 159");
+    }
+}
+
+// A request the agency refused outright leaves the edit open, and leaving it puts back the
+// address the order had.
+TEST_F(CallDlgAddressTest, ARefusedRequestLeavesTheEditAndLeavingPutsTheAddressBack) {
+    const OrderDeliveryPart before = order.delivery;
+    window.results[WM_DELIVERY_SUBMIT] = 7;
+    window.replies[WM_DELIVERY_SUBMIT] =
+        "<RESULT_CODE>7</RESULT_CODE><MESSAGE>영업시간이 아닙니다.</MESSAGE>";
+    Run([&](COrderProcDlvyCallDlg& d) {
+        Press(d, "addrEdit");
+        Type(d, "roadBox", "서울 강남구 봉은사로 524");
+        Press(d, "addrCheck");
+        Press(d, "submit");
+        EXPECT_TRUE(Shown(d, "jibunBox"));
+        Press(d, "close");
+    });
+    EXPECT_EQ(order.delivery.jibun_addr3, before.jibun_addr3);
+    EXPECT_EQ(order.delivery.gps_lat, before.gps_lat);
+    EXPECT_EQ(order.delivery.addr_detail, before.addr_detail);
+    EXPECT_EQ(StoredDelivery().jibun_addr3, "역삼동");
+}
+
+// 주소수정 and 취소 leave the address texts as the platform sent them (the detail, the tickets,
+// the hand-off and the exports show them). 저장 makes the saved address the order's texts, in
+// the order and its row, as the next start reads it: a road text only where the search named a
+// road, never the region names alone.
+TEST_F(CallDlgAddressTest, TheAddressTextsAreThePlatformsUntilAnAddressIsSaved) {
+    order.delivery.road_addr.clear();
+    order.delivery.road_addr_num.clear();
+    order.delivery.get_zentoba_addr = "서울특별시 강남구 역삼동 123-4";
+    order.delivery.get_zentoba_road = "";
+    Run([&](COrderProcDlvyCallDlg& d) {
+        Press(d, "addrEdit");
+        Type(d, "jibunBox", "서울 강남구 삼성동 159");
+        Press(d, "addrCheck");
+        Press(d, "addrCancel");
+    });
+    EXPECT_EQ(order.delivery.get_zentoba_addr, "서울특별시 강남구 역삼동 123-4");
+    EXPECT_EQ(order.delivery.get_zentoba_road, "");
+    // The detail, the ticket's road line and both exports as the order's texts make them.
+    EXPECT_EQ(DetailAddressText(order), "서울 강남구 역삼동 123-4 3층 301호");
+    EXPECT_EQ(CustomerRoadAddress(order, false), "");
+    EXPECT_NE(DeliveryProgramOrderText(order).find(
+                  "<jibunaddr>서울특별시 강남구 역삼동 123-4</jibunaddr><roadaddr></roadaddr>"),
+              std::string::npos);
+    EXPECT_NE(PosOrderText(order).find("<newaddress></newaddress><oldaddress>서울특별시 강남구 "
+                                       "역삼동 123-4 3층 301호</oldaddress>"),
+              std::string::npos)
+        << PosOrderText(order);
+
+    Found("서울", "강남구", "삼성동", "159", "", "", "127.0590", "37.5110");
+    Run([&](COrderProcDlvyCallDlg& d) {
+        Press(d, "addrEdit");
+        Type(d, "jibunBox", "서울 강남구 삼성동 159");
+        Press(d, "addrCheck");
+        Press(d, "addrSave");
+    });
+    for (const OrderDeliveryPart& d : {order.delivery, StoredDelivery()}) {
+        EXPECT_EQ(d.get_zentoba_addr, "서울 강남구 삼성동 159");
+        EXPECT_EQ(d.get_zentoba_road, "");
+        // Nor does the old place's road name stay in the row.
+        EXPECT_EQ(d.road_addr, "");
+        OrderRecord shown = order;
+        shown.delivery = d;
+        EXPECT_EQ(DetailAddressText(shown), "서울 강남구 삼성동 159 3층 301호");
+    }
+    EXPECT_EQ(DetailAddressText(order), "서울 강남구 삼성동 159 3층 301호");
+    EXPECT_EQ(CustomerRoadAddress(order, false), "");
+    EXPECT_NE(DeliveryProgramOrderText(order).find(
+                  "<jibunaddr>서울 강남구 삼성동 159</jibunaddr><roadaddr></roadaddr>"),
+              std::string::npos);
 }
 
 // ---- Picture ----
@@ -957,7 +1255,7 @@ class CallDlgPendingTest : public CallDlgAddressTest {
 TEST_F(CallDlgPendingTest, KeepTakesItAsReceived) {
     EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
                   EXPECT_EQ(Actions(d), "keepPending clearPending close");
-                  Click(d, "keepPending");
+                  Press(d, "keepPending");
                   EXPECT_EQ(Actions(d), "modify cancel close");
               }),
               kDeliveryCallChanged);
@@ -976,14 +1274,14 @@ TEST_F(CallDlgPendingTest, ClearPutsTheRowBackOnceConfirmed) {
     prompter.SetNextAnswer(IDOK);  // the opening's notice
     prompter.SetNextAnswer(IDNO);
     Run([&](COrderProcDlvyCallDlg& d) {
-        Click(d, "clearPending");
+        Press(d, "clearPending");
         EXPECT_EQ(Actions(d), "keepPending clearPending close");
     });
     EXPECT_EQ(StoredStatus(), "P");
 
     TestPrompter confirming;
     EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
-                  Click(d, "clearPending");
+                  Press(d, "clearPending");
                   EXPECT_EQ(Actions(d), "submit close");
               }),
               kDeliveryCallChanged);
@@ -1004,7 +1302,7 @@ TEST_F(CallDlgPendingTest, ClearedItIsOfferedForTheChosenAgency) {
     Run(
         [&](COrderProcDlvyCallDlg& d) {
             EXPECT_EQ(Text(d, "title"), "배달요(강남)배달요청");
-            Click(d, "clearPending");
+            Press(d, "clearPending");
             EXPECT_EQ(Actions(d), "submit close");
             EXPECT_EQ(Text(d, "title"), "바로고(역삼)배달요청");
         },
@@ -1023,7 +1321,7 @@ TEST_F(CallDlgPendingTest, AnAnswerThatCameMeanwhileStands) {
                {order.delivery.dlvy_id});
     for (const char* button : {"keepPending", "clearPending"}) {
         TestPrompter boxes;
-        Run([&](COrderProcDlvyCallDlg& d) { Click(d, button); });
+        Run([&](COrderProcDlvyCallDlg& d) { Press(d, button); });
         EXPECT_EQ(boxes.Texts().back(),
                   "배달 요청의 결과가 이미 확인되었습니다. 창을 닫고 주문을 다시 열어주세요.")
             << button;
@@ -1060,7 +1358,7 @@ TEST_F(CallDlgTest, Screenshot) {
     bool saved = false, savedEditing = false;
     Run([&](COrderProcDlvyCallDlg& d) {
         saved = d.grab().save("/tmp/zentoba-delivery-call.png");
-        Click(d, "addrEdit");
+        Press(d, "addrEdit");
         Type(d, "jibunBox", "서울 강남구 삼성동 159");
         savedEditing = d.grab().save("/tmp/zentoba-delivery-call-editing.png");
     });

@@ -14,6 +14,7 @@
 #include "db/dao.h"
 #include "db/database.h"
 #include "db/order_dao.h"
+#include "delivery_call_answer.h"
 #include "modal_script.h"
 #include "order_change_answer.h"
 #include "platform/order_export.h"
@@ -59,24 +60,27 @@ class RecordingWindow : public MessageTarget {
             ++asked;
             return 0;
         }
-        if (message == WM_DELIVERY_FEE_CHECK) {
-            // The agency's fee, as the dispatcher writes it.
-            sent.push_back({message, {}, true, *reinterpret_cast<const std::string*>(wParam)});
-            *reinterpret_cast<std::string*>(lParam) =
-                "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><DLVY_CHARGE>3000"
-                "</DLVY_CHARGE><DLVY_SURCHARGE>0</DLVY_SURCHARGE><PICKUP_MIN_TIME>10,20"
-                "</PICKUP_MIN_TIME><DISTANCE>900</DISTANCE>";
+        if (auto ask = TakeDeliveryCallAsk(payload)) {
+            DeliveryCallOutcome outcome;
+            outcome.order = ask->order;
+            if (message == WM_DELIVERY_FEE_CHECK) {
+                // The agency's fee, as the dispatcher writes it.
+                sent.push_back({message, {}, true, ask->request});
+                outcome.reply =
+                    "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><DLVY_CHARGE>3000"
+                    "</DLVY_CHARGE><DLVY_SURCHARGE>0</DLVY_SURCHARGE><PICKUP_MIN_TIME>10,20"
+                    "</PICKUP_MIN_TIME><DISTANCE>900</DISTANCE>";
+            } else {
+                // The agency took the rider's call.
+                sent.push_back({message, ask->order, true, ask->request});
+                outcome.order.delivery.dlvy_status = "1";
+                outcome.reply = "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE>";
+            }
+            PostDeliveryCallAnswer(ask, outcome);
             return 0;
         }
         auto* order = reinterpret_cast<OrderRecord*>(wParam);
         auto* reply = reinterpret_cast<std::string*>(lParam);
-        if (message == WM_DELIVERY_SUBMIT) {
-            // The agency took the rider's call.
-            sent.push_back({message, *order, true, *reply});
-            order->delivery.dlvy_status = "1";
-            *reply = "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE>";
-            return 0;
-        }
         Sent sent{message, order ? *order : OrderRecord{}, reply != nullptr, ""};
         const char* letter = message == WM_ORDER_ACCEPT ? "M" : "C";
         if (order && message != WM_PRINT_ORDER) sent.changeText = OrderChangeText(*order, letter);

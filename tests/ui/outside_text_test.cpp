@@ -9,6 +9,7 @@
 
 #include "controls/plain_text.h"
 #include "core/messages.h"
+#include "delivery_call_answer.h"
 #include "delivery_order.h"
 #include "modal_script.h"
 #include "support/shown_text.h"
@@ -47,10 +48,12 @@ OrderRecord HostileOrder() {
 class FeeWindow : public MessageTarget {
   public:
     void Post(unsigned, std::uintptr_t, std::intptr_t, std::any) override {}
-    std::intptr_t Send(unsigned message, std::uintptr_t, std::intptr_t lParam, std::any) override {
-        if (message == WM_DELIVERY_FEE_CHECK)
-            *reinterpret_cast<std::string*>(lParam) =
-                "<RESULT_CODE>0000</RESULT_CODE><DLVY_CHARGE>3000</DLVY_CHARGE>";
+    std::intptr_t Send(unsigned message, std::uintptr_t, std::intptr_t, std::any payload) override {
+        auto ask = TakeDeliveryCallAsk(payload);
+        if (message != WM_DELIVERY_FEE_CHECK || !ask) return 0;
+        DeliveryCallOutcome outcome;
+        outcome.reply = "<RESULT_CODE>0000</RESULT_CODE><DLVY_CHARGE>3000</DLVY_CHARGE>";
+        PostDeliveryCallAnswer(ask, outcome);
         return 0;
     }
 };

@@ -1,0 +1,45 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "core/order_record.h"
+
+// A screen's delivery request runs on a worker, on the screen's own copy of the order: the
+// dispatchers never change a record that another thread reads. Once the agency answered, the
+// answer goes into the open order's record too (the list shows it, the delivery status thread
+// asks about it), but only while that record's delivery is still the one the request was asked
+// on. A delivery the status thread moved on meanwhile (a rider picked it up, the agency cancelled
+// it) keeps its newer state, in the record and in its row: the answer changes nothing of it and
+// the screen tells staff.
+namespace dispatch {
+
+struct OpenDelivery {
+    enum class Fate {
+        NotOpen,  // the order was not open when asked (the sales history, a screen of its own):
+                  // the answer is the caller's copy's and its row's
+        Taken,    // the open order's record has the answer too
+        Changed,  // the open order's delivery changed meanwhile, or the order left the open
+                  // orders: neither the record nor the row took the answer
+    };
+    const OrderMap* map = nullptr;  // the open orders; null when the order was not open
+    OpenedOrder opened;
+    std::string app_nm;
+    std::string app_order_id;
+    OrderDeliveryPart askedOn;  // the record's delivery when the request was asked
+    Fate fate = Fate::NotOpen;
+    std::optional<OrderRecord> now;  // Changed: the open order as it is now; none when it left
+};
+
+// The open order of `map` that `copy` is a screen's working copy of (the record the screen was
+// opened on), as it is when the request is asked; Fate NotOpen when the map has no record of it.
+// The caller holds g_csOrderMap.
+OpenDelivery AskedOpenDelivery(const OrderMap& map, const OpenedOrder& opened,
+                               const OrderRecord& copy);
+
+// Once the agency answered, before its row is written: the answered copy's delivery into the
+// open order's record, when that record's delivery (row, agency, code, state) is still the one
+// asked on. True when the answer is to be stored: the record took it, or there was no open
+// order. Null `into` is no open order. Takes g_csOrderMap for the record only.
+bool TakeIntoOpenOrder(OpenDelivery* into, const OrderRecord& answered);
+
+}  // namespace dispatch

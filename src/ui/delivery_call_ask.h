@@ -1,0 +1,60 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "controls/pending_exchange.h"
+#include "core/order_record.h"
+
+// A delivery request asked of the main window by the delivery call: the payload of
+// WM_DELIVERY_FEE_CHECK, WM_DELIVERY_SUBMIT, WM_DELIVERY_MODIFY and WM_DELIVERY_CANCEL, as a
+// std::shared_ptr<DeliveryCallAsk>. The window runs the dispatcher on a worker of its own with a
+// copy of the order and the request text and gives 0 (the call is busy until the answer), or at
+// once a non-zero code when it cannot start one. The answer goes into the open order first
+// (dispatch/open_delivery.h: never over a delivery state the status thread brought meanwhile)
+// and then, through `answer`, to the call that asked, while that opening of it is still open.
+
+// What became of a submit, modify or cancel besides the dispatcher's result.
+enum class DeliveryCallVerdict {
+    // The dispatcher's result and reply are the whole answer: taken, refused, pending, or taken
+    // but not stored.
+    Answered,
+    // The agency answered, but the open order's delivery changed meanwhile (or the order left
+    // the open orders): nothing of it was changed, and staff are told.
+    StateChanged,
+};
+
+struct DeliveryCallOutcome {
+    DeliveryCallVerdict verdict = DeliveryCallVerdict::Answered;
+    int result = 0;     // the dispatcher's result
+    std::string reply;  // its tagged reply
+    OrderRecord order;  // the copy the dispatcher ran on, as it left it
+    // StateChanged: the open order as it is now (none when it left the open orders), and its
+    // delivery state in the list's words.
+    std::optional<OrderRecord> now;
+    std::string state;
+};
+
+struct DeliveryCallAsk {
+    OrderRecord order;    // the call's working copy as staff pressed (what the request carries)
+    std::string request;  // the request text (ui/delivery_request_texts.h)
+    OpenedOrder opened;   // the open order the order's detail was opened on
+    AnswerTarget target;
+    std::function<void(const DeliveryCallOutcome&)> answer;
+};
+
+// What a request that nobody answered shows (no agency of that code, no main window).
+inline constexpr char kDeliveryNoReplyText[] =
+    "배달대행사 응답이 없습니다. 배달대행 연동 설정과 네트워크를 확인해주세요.";
+
+// The state named in the changed-state box (OrderStateChangedText): the list's 배달상태 of the
+// open order's delivery on one line, "완료 또는 취소" for an order that left the open orders.
+std::string DeliveryStateWords(const std::optional<OrderRecord>& now);
+
+// The box of a submit, modify or cancel that did not go through: "<failure>\n[<code>] <message>".
+// A request cut off before a reply was read (the runner's 12xxx codes) names the code in the
+// brackets also where the agency's client kept none, and the cause and what to check on a third
+// line, as the sign-in does. A reply without RESULT_CODE names the result ("%04d") and where to
+// look.
+std::string DeliveryFailureText(const std::string& failure, const std::string& reply, int result);

@@ -1,0 +1,305 @@
+// A screen's request runs on a copy of its order, beside the window: the answer reaches the open
+// order's record only while that record's delivery is the one the request was asked on, a
+// request cut short by the program's close stays pending, and no thread waits on the order
+// database while it holds the open orders' lock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+
+#include <unistd.h>
+
+#include "core/http.h"
+#include "db/dao.h"
+#include "db/delivery_dao.h"
+#include "dispatch/delivery_dispatch.h"
+#include "dispatch/open_delivery.h"
+#include "dispatch_fixture.h"
+
+namespace {
+
+using dispatch::OpenDelivery;
+using ::testing::_;
+
+constexpr char kRelay[] = "배달요강남";
+
+// The three requests of the delivery call, each at the relay, whose client runs `during` while
+// the agency has the request, and then takes it.
+struct Request {
+    const char* name;
+    const char* askedOn;   // the delivery's state when staff ask
+    const char* answered;  // the state the answer gives it
+    std::function<int(OrderRecord&, std::string&, OpenDelivery*)> run;
+};
+
+class OpenDeliveryTest : public DispatchFixture {
+  protected:
+    void SetUp() override {
+        DispatchFixture::SetUp();
+        Link(kRelay, "POS-77");
+        relay = &Install<MockTextAgency>(AgencyFamily::VorlanDlvy);
+    }
+
+    // The open order of a stored delivery order in the given state, booked at the relay unless
+    // nothing was asked yet.
+    OrderRecord& OpenOrder(const std::string& appOrderId, const std::string& status) {
+        OrderRecord& order = StoredOrder(appOrderId);
+        OrderDeliveryPart& d = order.delivery;
+        d.dlvy_status = status;
+        if (status != "0") {
+            d.agc_code = kRelay;
+            d.agc_link_code = "POS-77";
+            d.dlvy_code = "RLY-" + appOrderId;
+            d.dlvy_submit_datetime = "2026-12-12 10:00:00";
+        }
+        std::string err;
+        EXPECT_EQ(ModifyDlvyDao(session, order, &err), DaoOk) << err;
+        return order;
+    }
+
+    // The agency has each request for as long as `during` runs, then takes it.
+    void AgencyTakes(std::function<void()> during) {
+        auto take = [during](auto& r, std::string& reply) {
+            if (during) during();
+            r.answered_dlvy_code = r.dlvy_code;
+            r.request_text = "{}";
+            reply = "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE>";
+            return 0;
+        };
+        ON_CALL(*relay, DeliverySubmit(_, _)).WillByDefault(take);
+        ON_CALL(*relay, DeliveryModify(_, _)).WillByDefault(take);
+        ON_CALL(*relay, DeliveryCancel(_, _))
+            .WillByDefault([during](DeliveryCancelRequest&, std::string& reply) {
+                if (during) during();
+                reply = "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE>";
+                return 0;
+            });
+        EXPECT_CALL(*relay, DeliverySubmit(_, _)).Times(::testing::AnyNumber());
+        EXPECT_CALL(*relay, DeliveryModify(_, _)).Times(::testing::AnyNumber());
+        EXPECT_CALL(*relay, DeliveryCancel(_, _)).Times(::testing::AnyNumber());
+    }
+
+    static std::vector<Request> Requests() {
+        return {
+            {"submit", "0", "1",
+             [](OrderRecord& o, std::string& reply, OpenDelivery* into) {
+                 o.delivery.agc_code = kRelay;
+                 o.delivery.dlvy_code = "261212103000123";
+                 return DeliverySubmit(o, reply, "REQDL0001 <AGENCY_CODE>배달요강남</AGENCY_CODE>",
+                                       into);
+             }},
+            {"modify", "2", "1",
+             [](OrderRecord& o, std::string& reply, OpenDelivery* into) {
+                 return DeliveryModify(o, reply, "REQDL0002 <AGENCY_CODE>배달요강남</AGENCY_CODE>",
+                                       into);
+             }},
+            {"cancel", "2", "5",
+             [](OrderRecord& o, std::string& reply, OpenDelivery* into) {
+                 return DeliveryCancel(
+                     o, reply, "REQDL0003 <DLVY_CODE>" + o.delivery.dlvy_code + "</DLVY_CODE>",
+                     into);
+             }},
+        };
+    }
+
+    // What the window does when staff ask: the open order as it is then.
+    OpenDelivery Asked(const OrderRecord& record, const OrderRecord& copy) {
+        std::lock_guard lock(g_csOrderMap);
+        return dispatch::AskedOpenDelivery(orders, OpenedFrom(record), copy);
+    }
+
+    MockTextAgency* relay = nullptr;
+};
+
+TEST_F(OpenDeliveryTest, TheAnswerReachesTheOpenOrderThatStillHasTheDeliveryItWasAskedOn) {
+    int id = 800;
+    for (const Request& request : Requests()) {
+        SCOPED_TRACE(request.name);
+        AgencyTakes(nullptr);
+        OrderRecord& record = OpenOrder(std::to_string(id++), request.askedOn);
+        OrderRecord copy = record;
+        OpenDelivery into = Asked(record, copy);
+        std::string reply;
+        ASSERT_EQ(request.run(copy, reply, &into), 0) << reply;
+        EXPECT_EQ(into.fate, OpenDelivery::Fate::Taken);
+        EXPECT_EQ(record.delivery.dlvy_status, request.answered);
+        EXPECT_EQ(record.delivery, copy.delivery);
+        EXPECT_EQ(record.list_refresh_pending, 1);
+        EXPECT_EQ(DeliveryColumn(record.delivery.dlvy_id, "dlvy_status"), request.answered);
+    }
+}
+
+// The status thread moved the delivery on while the agency had the request (the rider picked it
+// up, the agency cancelled it), or the order left the open orders: the answer changes neither
+// the record nor the row, and says what the order is now. What the agency took is in the log.
+TEST_F(OpenDeliveryTest, AnAnswerNeverUndoesWhatTheStatusThreadBroughtMeanwhile) {
+    int id = 810;
+    for (const bool left : {false, true}) {
+        for (const Request& request : Requests()) {
+            // Only a delivery that was asked for is followed by the status thread.
+            if (!left && request.askedOn == std::string("0")) continue;
+            SCOPED_TRACE(std::string(request.name) + (left ? ", left" : ", moved on"));
+            OrderRecord* record = &OpenOrder(std::to_string(id++), request.askedOn);
+            const int row = record->delivery.dlvy_id;
+            const int orderId = record->order_id;
+            AgencyTakes([&] {
+                // As the status thread applies an agency's report, or the order thread lets a
+                // completed order go.
+                std::lock_guard lock(g_csOrderMap);
+                if (left) {
+                    for (auto it = orders.begin(); it != orders.end(); ++it)
+                        if (it->second.get() == record) {
+                            orders.erase(it);
+                            break;
+                        }
+                    record = nullptr;
+                    return;
+                }
+                record->delivery.dlvy_status = "3";
+                std::string err;
+                EXPECT_EQ(ModifyDlvyDao(session, *record, &err), DaoOk) << err;
+            });
+            OrderRecord copy = *record;
+            OpenDelivery into = Asked(*record, copy);
+            const std::string before = DeliveryColumn(row, "dlvy_status");
+            std::string reply;
+            EXPECT_EQ(request.run(copy, reply, &into), 0) << reply;
+            EXPECT_EQ(into.fate, OpenDelivery::Fate::Changed);
+            if (left) {
+                EXPECT_FALSE(into.now.has_value());
+            } else {
+                ASSERT_TRUE(into.now.has_value());
+                EXPECT_EQ(into.now->delivery.dlvy_status, record->delivery.dlvy_status);
+                EXPECT_NE(record->delivery.dlvy_status, request.answered);
+            }
+            // The row keeps the newer state, or what the submit wrote down ("P") before it
+            // went out.
+            const std::string stored = DeliveryColumn(row, "dlvy_status");
+            if (request.askedOn == std::string("0"))
+                EXPECT_EQ(stored, "P");
+            else
+                EXPECT_EQ(stored, left ? before : "3");
+            EXPECT_EQ(DeliveryRows(orderId), 1);
+        }
+    }
+    EXPECT_TRUE(Logged("DLVY_REQ_MSG "));
+    EXPECT_TRUE(Logged("DLVY_MOD_MSG "));
+    EXPECT_TRUE(Logged("the agency answered delivery RLY-"));
+}
+
+// The program's close cuts the exchange short (the runner's abort): whatever the client made of
+// that, the agency may have the request, so it stays pending, in the row and the open order.
+TEST_F(OpenDeliveryTest, ASubmitCutShortByTheCloseStaysPending) {
+    std::stop_source closing;
+    EXPECT_CALL(*relay, DeliverySubmit(_, _)).WillOnce([&](DeliveryRequest&, std::string& reply) {
+        closing.request_stop();
+        // A client that took the cut for a refusal of its own.
+        reply = "<RESULT_CODE>400</RESULT_CODE><MESSAGE>Bad Request</MESSAGE>";
+        return 400;
+    });
+    OrderRecord& record = OpenOrder("820", "0");
+    OrderRecord copy = record;
+    copy.delivery.agc_code = kRelay;
+    copy.delivery.dlvy_code = "261212103000123";
+    OpenDelivery into = Asked(record, copy);
+    std::string reply;
+    {
+        HttpAbortScope abort(closing.get_token());
+        EXPECT_EQ(
+            DeliverySubmit(copy, reply, "REQDL0001 <AGENCY_CODE>배달요강남</AGENCY_CODE>", &into),
+            400);
+    }
+    EXPECT_EQ(copy.delivery.dlvy_status, "P");
+    EXPECT_EQ(record.delivery.dlvy_status, "P");
+    EXPECT_EQ(record.delivery.dlvy_code, "261212103000123");
+    EXPECT_EQ(DeliveryColumn(record.delivery.dlvy_id, "dlvy_status"), "P");
+    EXPECT_EQ(DeliveryColumn(record.delivery.dlvy_id, "dlvy_code"), "261212103000123");
+    EXPECT_TRUE(
+        Logged("DeliverySubmit pending.[0400]: 배달요강남 may hold delivery "
+               "261212103000123"));
+
+    // Without the close the same refusal puts the row back.
+    EXPECT_CALL(*relay, DeliverySubmit(_, _)).WillOnce([](DeliveryRequest&, std::string& reply) {
+        reply = "<RESULT_CODE>400</RESULT_CODE>";
+        return 400;
+    });
+    OrderRecord& other = OpenOrder("821", "0");
+    OrderRecord refused = other;
+    into = Asked(other, refused);
+    EXPECT_EQ(
+        DeliverySubmit(refused, reply, "REQDL0001 <AGENCY_CODE>배달요강남</AGENCY_CODE>", &into),
+        400);
+    EXPECT_EQ(DeliveryColumn(other.delivery.dlvy_id, "dlvy_status"), "0");
+    EXPECT_EQ(other.delivery.dlvy_status, "0");
+}
+
+// Whether a thread of this process sleeps (waits for a lock, a futex): its state in /proc.
+bool Sleeping(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t end = line.rfind(')');
+    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
+}
+
+// The order database is busy (the order thread's long write) when the agency's answer is to be
+// stored: the dispatcher waits for it holding no lock the window takes. The test holds the
+// database's lock from the moment the agency has the request; once the answer is in the open
+// order and the worker sleeps waiting for the database, the open orders must be free.
+TEST_F(OpenDeliveryTest, TheOpenOrdersAreNotLockedWhileTheDatabaseIsWaitedFor) {
+    int id = 830;
+    for (const Request& request : Requests()) {
+        SCOPED_TRACE(request.name);
+        std::mutex gate;
+        std::condition_variable changed;
+        bool exchanging = false, databaseHeld = false;
+        AgencyTakes([&] {
+            std::unique_lock lock(gate);
+            exchanging = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return databaseHeld; });
+        });
+        OrderRecord& record = OpenOrder(std::to_string(id++), request.askedOn);
+        OrderRecord copy = record;
+        OpenDelivery into = Asked(record, copy);
+        std::atomic<pid_t> workerTid{0};
+        std::thread worker([&] {
+            workerTid = gettid();
+            std::string reply;
+            request.run(copy, reply, &into);
+        });
+        std::unique_lock database(g_csOrderDb, std::defer_lock);
+        {
+            std::unique_lock lock(gate);
+            changed.wait(lock, [&] { return exchanging; });
+            database.lock();
+            databaseHeld = true;
+            changed.notify_all();
+        }
+        // The bounds only end a test that would otherwise hang.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        bool answered = false;
+        while (!answered && std::chrono::steady_clock::now() < deadline) {
+            std::unique_lock look(g_csOrderMap, std::try_to_lock);
+            if (look.owns_lock()) answered = record.delivery.dlvy_status == request.answered;
+        }
+        ASSERT_TRUE(answered);
+        while (!Sleeping(workerTid) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        ASSERT_TRUE(Sleeping(workerTid));
+        // Nothing is left to the worker but the database's write.
+        EXPECT_TRUE(std::unique_lock(g_csOrderMap, std::try_to_lock).owns_lock())
+            << "the open orders stay locked while the database is waited for";
+        database.unlock();
+        worker.join();
+        EXPECT_EQ(DeliveryColumn(record.delivery.dlvy_id, "dlvy_status"), request.answered);
+    }
+}
+
+}  // namespace
