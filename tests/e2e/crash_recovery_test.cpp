@@ -36,6 +36,7 @@
 #include "core/log.h"
 #include "db/database.h"
 #include "loopback_world.h"
+#include "runtime_dir.h"
 #include "support/test_prompter.h"
 #include "ui/delivery_popup_dlg.h"
 #include "ui/modal_script.h"
@@ -148,20 +149,10 @@ class StalledPrinter {
 class CrashRecoveryTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zentoba-e2e-rt-XXXXXX";
-        ASSERT_TRUE(mkdtemp(pattern));
-        runtimeDir = pattern;
-        setenv("ZENTOBA_RUNTIME_DIR", (runtimeDir + "/rt").c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         world.SaveAccount(1);
         world.SeedUserFolder();
     }
-    void TearDown() override {
-        unsetenv("ZENTOBA_RUNTIME_DIR");
-        std::error_code ec;
-        fs::remove_all(runtimeDir, ec);
-    }
-
     std::unique_ptr<PlusProcess> StartPlus() {
         logStart = folder.ReadLog().size();
         auto plus = std::make_unique<PlusProcess>(ZENTOBA_PLUS_BINARY, std::vector<std::string>{});
@@ -244,7 +235,7 @@ class CrashRecoveryTest : public ::testing::Test {
         EXPECT_EQ(IntegrityCheck(), "ok");
     }
 
-    std::string runtimeDir;
+    RuntimeDir runtime;
     TempProgramFolder folder;
     LoopbackWorld world{folder};
     std::size_t logStart = 0;

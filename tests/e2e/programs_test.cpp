@@ -21,6 +21,7 @@
 #include "core/cipher.h"
 #include "db/database.h"
 #include "loopback_world.h"
+#include "runtime_dir.h"
 #include "os/cp949.h"
 #include "os/presence.h"
 #include "secrets_scan.h"
@@ -164,14 +165,9 @@ class StandIn {
 class ProgramsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zentoba-e2e-rt-XXXXXX";
-        ASSERT_TRUE(mkdtemp(pattern));
-        runtimeDir = pattern;
-        // The programs' presence and locks stay between them and this test.
-        setenv("ZENTOBA_RUNTIME_DIR", (runtimeDir + "/rt").c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         // Under the sanitizers the programs judge their own leaks by the tests' list.
-        const std::string suppressions = runtimeDir + "/lsan.supp";
+        const std::string suppressions = runtime.Path() + "/lsan.supp";
         TempProgramFolder::WriteFile(suppressions, __lsan_default_suppressions());
         const char* options = std::getenv("LSAN_OPTIONS");
         m_hadLsanOptions = options != nullptr;
@@ -186,13 +182,10 @@ class ProgramsTest : public ::testing::Test {
         // A Zentoba Plus that did not end on its close request does not outlive the test.
         const std::string pid = TempProgramFolder::ReadFile(folder.File("plus.pid"));
         if (!pid.empty() && !fs::exists(folder.File("plus.exit"))) ::kill(std::stoi(pid), SIGKILL);
-        unsetenv("ZENTOBA_RUNTIME_DIR");
         if (m_hadLsanOptions)
             setenv("LSAN_OPTIONS", m_lsanOptions.c_str(), 1);
         else
             unsetenv("LSAN_OPTIONS");
-        std::error_code ec;
-        fs::remove_all(runtimeDir, ec);
     }
 
     std::string StoredOrderColumn(const std::string& odIdx, const std::string& column) const {
@@ -249,7 +242,8 @@ class ProgramsTest : public ::testing::Test {
         EXPECT_FALSE(FindPresenceWindow("Zentoba Plus"));
     }
 
-    std::string runtimeDir;
+    // The programs' presence and locks stay between them and this test.
+    RuntimeDir runtime;
     TempProgramFolder folder;
     LoopbackWorld world{folder};
 
@@ -453,7 +447,7 @@ TEST_F(ProgramsTest, PlusEndsInOrderOnSigtermWhileTheCodeIssueWaits) {
         for (const char* file : {"plus.pid", "plus.exit"}) fs::remove(folder.File(file));
         if (c.storefind) world.daligo.OnOperation("storefind", c.storefind);
         const std::size_t searches = world.daligo.Requests("storefind").size();
-        StaffAtPlus staff(runtimeDir + "/staff.txt", "달리고");
+        StaffAtPlus staff(runtime.Path() + "/staff.txt", "달리고");
         Child plus(folder.File("zentoba-plus"));
         ASSERT_TRUE(plus.Started());
         const auto boxUp = [&] {

@@ -278,6 +278,14 @@ class WaitsStatusPassTest : public WaitsTest {
         SetClock(nullptr);
         WaitsTest::TearDown();
     }
+    // The window started with the platform holding its answer to the accept until the gate
+    // opens; 주문접수 and then 닫기 scripted for the detail to come.
+    void StartWithHeldAccept(CTessaroDlg& dlg, const std::shared_ptr<std::atomic<bool>>& gate,
+                             ModalScript& accept) {
+        world.platform.SetReply(FakePlatform::kOrderOkPath, HeldOk(gate));
+        Start(dlg);
+        AcceptThen(accept, [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    }
     // The platform lists the order with `status` from the moment the accept reaches it.
     void ListAsOnceAcceptIsAsked(const std::string& status) {
         world.platform.SetObserver([this, status](const RecordedRequest& request) {
@@ -302,11 +310,9 @@ class WaitsStatusPassTest : public WaitsTest {
 // is a success, and the ticket comes once.
 TEST_F(WaitsStatusPassTest, AnAcceptTheStatusPassTookMeanwhileIsToldOnceAndPrintedOnce) {
     auto gate = Gate();
-    world.platform.SetReply(FakePlatform::kOrderOkPath, HeldOk(gate));
     CTessaroDlg dlg;
-    Start(dlg);
     ModalScript accept;
-    AcceptThen(accept, [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    StartWithHeldAccept(dlg, gate, accept);
     ListAsOnceAcceptIsAsked("3");
     auto keeper = OpenWhen(gate, [&] { return OpenStatus(dlg, "7001") == "M"; });
     OpenDetail(dlg);
@@ -322,11 +328,9 @@ TEST_F(WaitsStatusPassTest, AnAcceptTheStatusPassTookMeanwhileIsToldOnceAndPrint
 // cancelled, nothing prints, and staff are told the order changed meanwhile.
 TEST_F(WaitsStatusPassTest, AnAcceptAnsweredAfterACancelChangesNothing) {
     auto gate = Gate();
-    world.platform.SetReply(FakePlatform::kOrderOkPath, HeldOk(gate));
     CTessaroDlg dlg;
-    Start(dlg);
     ModalScript accept;
-    AcceptThen(accept, [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    StartWithHeldAccept(dlg, gate, accept);
     ListAsOnceAcceptIsAsked("5");
     auto keeper = OpenWhen(gate, [&] { return StoredOrder("order_status") == "C"; });
     OpenDetail(dlg);

@@ -19,6 +19,7 @@
 #include "core/log.h"
 #include "db/database.h"
 #include "loopback_world.h"
+#include "runtime_dir.h"
 #include "support/temp_program_folder.h"
 #include "support/test_prompter.h"
 
@@ -45,10 +46,6 @@ class RecordingSound : public AlertSound {
 class WindowWorldTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zentoba-e2e-rt-XXXXXX";
-        ASSERT_TRUE(mkdtemp(pattern));
-        runtimeDir = pattern;
-        setenv("ZENTOBA_RUNTIME_DIR", (runtimeDir + "/rt").c_str(), 1);
         world.SaveAccount(1);
         world.SeedUserFolder();
         world.AddOrder("7001", "B7001");
@@ -57,9 +54,6 @@ class WindowWorldTest : public ::testing::Test {
         // The next test's mouse starts from nowhere near a button.
         QCursor::setPos(QPoint(1900, 1000));
         SetLogLevel(0);
-        unsetenv("ZENTOBA_RUNTIME_DIR");
-        std::error_code ec;
-        std::filesystem::remove_all(runtimeDir, ec);
     }
 
     // Runs the window's events until the condition holds (or about 60 s have passed).
@@ -86,7 +80,7 @@ class WindowWorldTest : public ::testing::Test {
         return Stored("s_order", "app_order_id = ?", {"7001"}, column);
     }
 
-    std::string runtimeDir;
+    RuntimeDir runtime;
     TempProgramFolder folder;
     LoopbackWorld world{folder};
     TestPrompter prompter;
