@@ -521,7 +521,11 @@ void COrderProcDlvyCallDlg::ShowFeeAnswer(const std::string& agencyCode, int sen
                      "[COrderProcDlvyCallDlg::RequestDeliveryFeeCheck] no RESULT_CODE in the "
                      "fee reply of '%s' (%d)",
                      agencyCode.c_str(), sent);
-            ShowMessage("[" + Code04(result) + "]" + kDeliveryNoReplyText);
+            std::string text = "[";
+            text += Code04(result);
+            text += ']';
+            text += kDeliveryNoReplyText;
+            ShowMessage(text);
         } else if (!ReadsAsZero(m_strResultCode)) {
             result = TextToInt(m_strResultCode);
             if (result == 0) result = -1;
