@@ -157,16 +157,10 @@ TEST_F(WaitsTest, TheCloseDuringAHeldAcceptCutsItShortAndEndsWithZero) {
 TEST_F(WaitsTest, TheAcceptsBoxComesWhileAnUpdateCheckIsHeld) {
     auto gate = Gate();
     std::atomic<int> checks{0};
+    world.server.SetUpdateFiles({{"Zentoba Plus.exe", "9.99.0"}});
     world.server.OnService("ZENTOBA_UPDATE_CHECK_V2", [&](const FakePlatformServer::Envelope& e) {
         ++checks;
-        Json::Value body(Json::objectValue);
-        body["CERT_KEY"] = "CERT-1";
-        body["UPDATE_CNT"] = "1";
-        Json::Value file(Json::objectValue);
-        file["FILE_NAME"] = "Zentoba Plus.exe";
-        file["FILE_VERSION"] = "9.99.0";
-        body["FILE_LIST"].append(file);
-        FakeReply reply = FakePlatformServer::Reply(e, "0000", "SUCCESS", body);
+        FakeReply reply = world.server.DefaultAnswer(e);
         reply.HeldUntil(gate);
         return reply;
     });

@@ -59,6 +59,8 @@ class FakePlatformServer {
     FakePeer& Peer() { return m_peer; }
 
     void OnService(const std::string& serviceCode, ServiceHandler handler);
+    // The answer out of the box, for a handler that only counts or holds it.
+    FakeReply DefaultAnswer(const Envelope& envelope);
     void SetCertKey(const std::string& certKey);
     void SetUpdateFiles(std::vector<std::pair<std::string, std::string>> files);
     // The bytes a download of the file fetches.
@@ -77,7 +79,6 @@ class FakePlatformServer {
 
   private:
     FakeReply Answer(const RecordedRequest& request);
-    FakeReply DefaultAnswer(const Envelope& envelope);
     FakeReply DownloadAnswer(const Envelope& envelope, const std::string& certKey);
 
     FakePeer m_peer;

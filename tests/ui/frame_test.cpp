@@ -745,16 +745,10 @@ class SlowOwner : public TestPrompter {
 // while the owner has not answered yet, asks no second question over the first.
 TEST_F(UpdateTest, TheCheckWaitsBesideTheWindowAndAsksOneQuestionAtATime) {
     std::atomic<int> ranWhileHeld{0};
+    server.SetUpdateFiles({{"Zentoba Plus.exe", "1.58.0"}});
     server.OnService("ZENTOBA_UPDATE_CHECK_V2", [&](const FakePlatformServer::Envelope& e) {
         if (WindowRunsWhileHeld(dlg)) ++ranWhileHeld;
-        Json::Value body(Json::objectValue);
-        body["CERT_KEY"] = "CERT-1";
-        body["UPDATE_CNT"] = "1";
-        Json::Value file(Json::objectValue);
-        file["FILE_NAME"] = "Zentoba Plus.exe";
-        file["FILE_VERSION"] = "1.58.0";
-        body["FILE_LIST"].append(file);
-        return FakePlatformServer::Reply(e, "0000", "SUCCESS", body);
+        return server.DefaultAnswer(e);
     });
     SlowOwner owner;
     bool laterCheckDone = false;
