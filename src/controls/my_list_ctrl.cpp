@@ -127,6 +127,49 @@ class ListScrollBarStyle : public QProxyStyle {
 
 }  // namespace
 
+// The texts of one row end to end in one string, with where each ends: one block of text for a
+// row of a dozen cells in place of a block and a string for each (a list of a thousand open
+// orders stays in memory all day).
+class RowTexts {
+  public:
+    int Count() const { return static_cast<int>(m_ends.size()); }
+    QString At(int column) const { return m_text.sliced(Begin(column), Length(column)); }
+    void Set(int column, QStringView text) { Replace(column, 1, text, 0); }
+    // A cell of the text at the column, the cells from it on one further right.
+    void Insert(int column, QStringView text) { Replace(column, 0, text, 1); }
+    void Erase(int column) { Replace(column, 1, {}, -1); }
+    void Resize(int count) {
+        m_ends.resize(static_cast<size_t>(count), static_cast<int>(m_text.size()));
+    }
+
+  private:
+    qsizetype Begin(int column) const { return column == 0 ? 0 : m_ends[column - 1]; }
+    qsizetype Length(int column) const { return m_ends[column] - Begin(column); }
+    // The `cells` cells from the column on (0 or 1) give way to one of the text, and the cells
+    // after them move by `added` (1, 0 or -1) places.
+    void Replace(int column, int cells, QStringView text, int added) {
+        const qsizetype begin = Begin(column);
+        const qsizetype end = cells ? m_ends[column] : begin;
+        QString joined;
+        joined.reserve(m_text.size() - (end - begin) + text.size());
+        joined.append(QStringView(m_text).first(begin)).append(text).append(
+            QStringView(m_text).sliced(end));
+        m_text = std::move(joined);
+        const qsizetype moved = text.size() - (end - begin);
+        if (added > 0)
+            m_ends.insert(m_ends.begin() + column, static_cast<int>(begin));
+        else if (added < 0)
+            m_ends.erase(m_ends.begin() + column);
+        if (added >= 0) m_ends[column] = static_cast<int>(begin + text.size());
+        for (size_t at = static_cast<size_t>(column) + (added >= 0 ? 1 : 0); at < m_ends.size();
+             ++at)
+            m_ends[at] += static_cast<int>(moved);
+    }
+
+    QString m_text;
+    std::vector<int> m_ends;  // where each cell ends in m_text
+};
+
 // Rows of texts with one pointer each, under columns with a caption and a format.
 class ListModel : public QAbstractTableModel {
   public:
@@ -135,7 +178,7 @@ class ListModel : public QAbstractTableModel {
         int format;
     };
     struct Row {
-        std::vector<QString> texts;
+        RowTexts texts;
         void* data = nullptr;
     };
 
@@ -147,7 +190,7 @@ class ListModel : public QAbstractTableModel {
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (role != Qt::DisplayRole || !index.isValid()) return {};
-        return m_rows[index.row()].texts[index.column()];
+        return m_rows[index.row()].texts.At(index.column());
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
@@ -165,20 +208,20 @@ class ListModel : public QAbstractTableModel {
     void InsertColumn(int column, Column value) {
         beginInsertColumns({}, column, column);
         m_columns.insert(m_columns.begin() + column, std::move(value));
-        for (Row& row : m_rows) row.texts.insert(row.texts.begin() + column, QString());
+        for (Row& row : m_rows) row.texts.Insert(column, {});
         endInsertColumns();
     }
     void RemoveColumn(int column) {
         beginRemoveColumns({}, column, column);
         m_columns.erase(m_columns.begin() + column);
-        for (Row& row : m_rows) row.texts.erase(row.texts.begin() + column);
+        for (Row& row : m_rows) row.texts.Erase(column);
         endRemoveColumns();
     }
     void InsertRow(int row, const QString& text) {
         beginInsertRows({}, row, row);
         Row value;
-        value.texts.resize(m_columns.size());
-        if (!value.texts.empty()) value.texts[0] = text;
+        value.texts.Resize(static_cast<int>(m_columns.size()));
+        if (value.texts.Count() > 0) value.texts.Set(0, text);
         m_rows.insert(m_rows.begin() + row, std::move(value));
         endInsertRows();
     }
@@ -199,7 +242,7 @@ class ListModel : public QAbstractTableModel {
     // The rows left to free after up to `count` more were freed.
     size_t FreeSomeRows(size_t count) { return DropSome(m_rowsToFree, count); }
     void SetText(int row, int column, const QString& text) {
-        m_rows[row].texts[column] = text;
+        m_rows[row].texts.Set(column, text);
         const QModelIndex cell = index(row, column);
         emit dataChanged(cell, cell, {Qt::DisplayRole});
     }
@@ -386,7 +429,7 @@ int CMyListCtrl::RowsFit(int column, int firstRow, int endRow) const {
     const int grid = m_extendedStyle & LVS_EX_GRIDLINES ? 1 : 0;
     int fit = 0;
     for (int row = firstRow; row < endRow; ++row)
-        fit = std::max(fit, TextWidth(m_model->RowAt(row).texts[column]) + 2 * kTextMargin + grid);
+        fit = std::max(fit, TextWidth(m_model->RowAt(row).texts.At(column)) + 2 * kTextMargin + grid);
     return fit;
 }
 
@@ -448,7 +491,7 @@ bool CMyListCtrl::SetItemText(int row, int column, const QString& text) {
 
 QString CMyListCtrl::GetItemText(int row, int column) const {
     if (row < 0 || row >= GetItemCount() || column < 0 || column >= GetColumnCount()) return {};
-    return m_model->RowAt(row).texts[column];
+    return m_model->RowAt(row).texts.At(column);
 }
 
 bool CMyListCtrl::SetItemData(int row, void* data) {
@@ -569,7 +612,7 @@ void CMyListCtrl::PaintCell(QPainter& painter, const QStyleOptionViewItem& optio
     }
 
     // Lines of a cell are centred as a block; a line too long for the column ends in "...".
-    const QStringList lines = m_model->RowAt(index.row()).texts[index.column()].split(u'\n');
+    const QStringList lines = m_model->RowAt(index.row()).texts.At(index.column()).split(u'\n');
     const QFontMetrics metrics(m_listFont);
     const QRect textRect = cell.adjusted(kTextMargin, 0, -kTextMargin, 0);
     const int lineHeight = metrics.height();

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <vector>
 
 #include "controls/font.h"
 #include "controls/my_list_ctrl.h"
@@ -150,6 +151,58 @@ TEST(ListCtrlSelection, EmptyListHasNoSelection) {
     list.InsertColumn(0, "A", LVCFMT_LEFT, 50);
     EXPECT_EQ(list.GetSelectedIndex(), -1);
     EXPECT_EQ(list.GetSelectedText(), "");
+}
+
+// A row keeps its cells' texts end to end in one string: every change of one cell, or of the
+// columns, leaves each other cell's text as it was.
+TEST(ListCtrlRowTexts, EachCellKeepsItsTextThroughEveryChangeOfItsRow) {
+    CMyListCtrl list;
+    std::vector<QString> expected;
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(list.GetColumnCount(), static_cast<int>(expected.size()));
+        for (int column = 0; column < list.GetColumnCount(); ++column)
+            EXPECT_EQ(list.GetItemText(0, column), expected[static_cast<size_t>(column)])
+                << "column " << column;
+    };
+    for (int column = 0; column < 4; ++column) list.InsertColumn(column, "C", LVCFMT_LEFT, 50);
+    list.InsertItem(0, "first");
+    expected = {"first", "", "", ""};
+    check("a new row");
+
+    const struct {
+        int column;
+        const char* text;
+    } sets[] = {
+        {3, "서울특별시 강남구 테헤란로 152 (역삼동, 강남역 센트럴 푸르지오 시티)"},
+        {1, "12:30\n(15분)"},
+        {2, ""},
+        {1, "a"},         // shorter
+        {0, ""},          // the first cell emptied
+        {2, "배달 완료"},  // an empty cell filled between others
+        {3, "x"},
+    };
+    for (const auto& set : sets) {
+        const QString text = QString::fromUtf8(set.text);
+        ASSERT_TRUE(list.SetItemText(0, set.column, text));
+        expected[static_cast<size_t>(set.column)] = text;
+        check(set.text);
+    }
+    list.InsertColumn(0, "N", LVCFMT_LEFT, 50);
+    expected.insert(expected.begin(), QString());
+    check("a column before the others");
+    list.InsertColumn(5, "N", LVCFMT_LEFT, 50);
+    expected.push_back(QString());
+    check("a column after the others");
+    list.SetItemText(0, 5, "끝");
+    expected[5] = "끝";
+    check("the last cell");
+    list.DeleteColumn(3);
+    expected.erase(expected.begin() + 3);
+    check("a column between others deleted");
+    list.DeleteColumn(0);
+    expected.erase(expected.begin());
+    check("the first column deleted");
 }
 
 TEST_F(ListCtrlTest, SelectedTextIsTheSecondColumnOfTheFirstSelectedRow) {
