@@ -97,7 +97,7 @@ double HistoryDao(Database& db) {
     // The records are what was stored: the masks and the menu decrypted.
     for (const auto& [key, order] : history)
         if (order->delivery.cust_phone != "***-****-****" ||
-            order->menu_detail.rfind("<orderlist>", 0) != 0)
+            !order->menu_detail.str().starts_with("<orderlist>"))
             throw std::runtime_error("history: a record does not read back as it was stored");
     return ms;
 }

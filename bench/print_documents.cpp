@@ -36,12 +36,14 @@ OrderRecord BusyOrder() {
     o.store_memo = "덜 맵게 해주세요";
     o.disposable_check = 1;
     o.dlvy_memo = "벨 누르지 마시고 문 앞에 두세요";
+    std::string menu;
     for (int i = 0; i < 6; ++i)
-        o.menu_detail += "<tr><menu>반반 치킨 세트 " + std::to_string(i) +
+        menu += "<tr><menu>반반 치킨 세트 " + std::to_string(i) +
                          "</menu><menucount>1</menucount><menuprice>18000</menuprice>"
                          "<option>소스</option><item>양념 추가</item><itemamount>1</itemamount>"
                          "<itemprice>500</itemprice><option>음료</option><item>콜라 1.25L</item>"
                          "<itemamount>1</itemamount><itemprice>2000</itemprice></tr>";
+    o.menu_detail = menu;
     o.coupon_price = "2000";
     o.dlvy_price = "3000";
     o.app_nm = "Zentoba";

@@ -80,7 +80,7 @@ inline void RawReadRows(RawStatement& q, RawReader reader, OrderMap& map,
         r->order_id = q.Int(col.at("order_id"));
         const bool history = reader == RawReader::History;
         for (auto [field, name] :
-             std::initializer_list<std::pair<std::string OrderRecord::*, const char*>>{
+             std::initializer_list<std::pair<RecordText OrderRecord::*, const char*>>{
                  {&OrderRecord::app_nm, "app_nm"},
                  {&OrderRecord::app_order_id, "app_order_id"},
                  {&OrderRecord::app_order_code, "app_order_code"},
@@ -134,7 +134,7 @@ inline void RawReadRows(RawStatement& q, RawReader reader, OrderMap& map,
             r->order_delivery_type = '1';
         d.dlvy_id = q.Int(col.at("dlvy_id"));
         for (auto [field, name] :
-             std::initializer_list<std::pair<std::string OrderDeliveryPart::*, const char*>>{
+             std::initializer_list<std::pair<RecordText OrderDeliveryPart::*, const char*>>{
                  {&OrderDeliveryPart::agc_nm, "agc_nm"},
                  {&OrderDeliveryPart::agc_nick, "agc_nick"},
                  {&OrderDeliveryPart::agc_code, "agc_code"},
@@ -166,7 +166,7 @@ inline void RawReadRows(RawStatement& q, RawReader reader, OrderMap& map,
             d.get_zentoba_road = t("get_zentoba_road");
         }
         for (auto [field, name] :
-             std::initializer_list<std::pair<std::string OrderDeliveryPart::*, const char*>>{
+             std::initializer_list<std::pair<RecordText OrderDeliveryPart::*, const char*>>{
                  {&OrderDeliveryPart::jibun_addr4, "jibun_addr4"},
                  {&OrderDeliveryPart::jibun_addr_num, "jibun_addr_num"},
                  {&OrderDeliveryPart::road_addr, "road_addr"},

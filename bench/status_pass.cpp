@@ -92,7 +92,7 @@ std::unique_ptr<OrderRecord> OpenOrder(int orderId, std::string appOrderId) {
     order->app_nm.assign("Zentoba");
     order->app_order_id = std::move(appOrderId);
     order->app_link_code.assign("77");
-    order->order_status.assign(1, 'O');
+    order->order_status = 'O';
     return order;
 }
 

@@ -137,14 +137,14 @@ std::string PayCode(const std::string& payType) {
 }
 
 // The first part when it is there, then every further part that is there after one blank.
-std::string JoinedParts(std::initializer_list<const std::string*> parts) {
+std::string JoinedParts(std::initializer_list<std::string_view> parts) {
     std::string text;
     bool first = true;
-    for (const std::string* part : parts) {
+    for (const std::string_view part : parts) {
         if (first)
-            text = *part;
-        else if (!part->empty())
-            text += " " + *part;
+            text = part;
+        else if (!part.empty())
+            text.append(" ").append(part);
         first = false;
     }
     return text;
@@ -333,11 +333,11 @@ int SaenggakdaeroDeliveryCancel(DeliveryCancelRequest& r, const AgencyInfo& agen
             .Text("in_SHOP_TEL", agency.shop_phone)
             .Text("in_ORDER_CU_TEL", d.cust_phone)
             .Text("in_ORDER_RCV_TEL", d.cust_phone)
-            .Text("in_TARGET_ADDR1", JoinedParts({&d.jibun_addr1, &d.jibun_addr2, &d.jibun_addr3,
-                                                  &d.jibun_addr4, &d.jibun_addr_num}))
+            .Text("in_TARGET_ADDR1", JoinedParts({d.jibun_addr1, d.jibun_addr2, d.jibun_addr3,
+                                                  d.jibun_addr4, d.jibun_addr_num}))
             .Text("in_TARGET_ADDR2", d.addr_detail)
             .Text("in_TARGET_ADDR_NEW",
-                  JoinedParts({&d.jibun_addr1, &d.jibun_addr2, &d.road_addr, &d.road_addr_num}))
+                  JoinedParts({d.jibun_addr1, d.jibun_addr2, d.road_addr, d.road_addr_num}))
             .Text("in_TARGET_GPS_X", d.gps_lan)
             .Text("in_TARGET_GPS_Y", d.gps_lat)
             .Text("in_PAY_BANK", "0")

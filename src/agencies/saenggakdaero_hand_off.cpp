@@ -48,7 +48,7 @@ std::string FormattedTotal(std::string_view text) {
 std::string JibunAddress(const OrderDeliveryPart& d) {
     if (d.jibun_addr1.empty()) return d.get_zentoba_addr;
     std::string text = d.jibun_addr1 + " ";
-    for (const std::string* part : {&d.jibun_addr2, &d.jibun_addr3, &d.jibun_addr4})
+    for (const RecordText* part : {&d.jibun_addr2, &d.jibun_addr3, &d.jibun_addr4})
         if (!part->empty()) text += *part + " ";
     return text + d.jibun_addr_num;
 }

@@ -6,6 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/menu_text.h"
+#include "core/record_text.h"
+
 // The one in-memory form of an order: built by the platform fetch from the platform's reply
 // and by COrderDao from s_order_dlvy_view; read and changed by the order screens, printing,
 // the dispatchers and the exports. Plain values: copying copies every field, the delivery
@@ -18,45 +21,45 @@
 // an order without a delivery row.
 struct OrderDeliveryPart {
     int dlvy_id = -1;  // -1: no row known yet
-    std::string agc_nm;
-    std::string agc_nick;
-    std::string agc_code;       // key of the agency map
-    std::string agc_link_code;  // the store's code at the agency
-    std::string dlvy_code;      // the delivery's code at the agency
+    RecordText agc_nm;
+    RecordText agc_nick;
+    RecordText agc_code;       // key of the agency map
+    RecordText agc_link_code;  // the store's code at the agency
+    RecordText dlvy_code;      // the delivery's code at the agency
     // "0" none, "1" received, "2" rider assigned, "3" picked up, "4" completed,
     // "5" cancelled, "9" handed to the agency's own program over a serial port,
     // "P" (kDlvyStatusPending) a request whose outcome is not known
-    std::string dlvy_status;
-    std::string get_zentoba_addr;  // parcel-number address as the platform sent it
-    std::string get_zentoba_road;  // road-name address as the platform sent it
-    std::string jibun_addr1;
-    std::string jibun_addr2;
-    std::string jibun_addr3;
-    std::string jibun_addr4;
-    std::string jibun_addr_num;  // parcel number
-    std::string road_addr;       // road name
-    std::string road_addr_num;   // building number
-    std::string addr_detail;
-    std::string gps_lat;
-    std::string gps_lan;   // longitude
-    std::string distance;  // whole metres from the store
-    std::string reserve_time;
-    std::string prepare_time;
-    std::string cust_phone;
-    std::string order_total_price;
-    std::string prepaid_total_price;
-    std::string cash_total_price;
-    std::string card_total_price;
-    std::string dlvy_base_charge;
-    std::string dlvy_surcharge;
-    std::string rider_nm;
-    std::string rider_phone;
-    std::string dlvy_submit_datetime;
-    std::string dlvy_dispatch_datetime;
-    std::string dlvy_pickup_datetime;
-    std::string dlvy_cplt_datetime;
-    std::string dlvy_cancel_datetime;
-    std::string pay_class;  // "0" paid in advance, "1" cash on delivery, "2" card on delivery
+    RecordText dlvy_status;
+    RecordText get_zentoba_addr;  // parcel-number address as the platform sent it
+    RecordText get_zentoba_road;  // road-name address as the platform sent it
+    RecordText jibun_addr1;
+    RecordText jibun_addr2;
+    RecordText jibun_addr3;
+    RecordText jibun_addr4;
+    RecordText jibun_addr_num;  // parcel number
+    RecordText road_addr;       // road name
+    RecordText road_addr_num;   // building number
+    RecordText addr_detail;
+    RecordText gps_lat;
+    RecordText gps_lan;   // longitude
+    RecordText distance;  // whole metres from the store
+    RecordText reserve_time;
+    RecordText prepare_time;
+    RecordText cust_phone;
+    RecordText order_total_price;
+    RecordText prepaid_total_price;
+    RecordText cash_total_price;
+    RecordText card_total_price;
+    RecordText dlvy_base_charge;
+    RecordText dlvy_surcharge;
+    RecordText rider_nm;
+    RecordText rider_phone;
+    RecordText dlvy_submit_datetime;
+    RecordText dlvy_dispatch_datetime;
+    RecordText dlvy_pickup_datetime;
+    RecordText dlvy_cplt_datetime;
+    RecordText dlvy_cancel_datetime;
+    RecordText pay_class;  // "0" paid in advance, "1" cash on delivery, "2" card on delivery
     int dlvy_resubmit = 0;  // 1: the next submit stores a new row (after a cancelled one)
 
     bool operator==(const OrderDeliveryPart&) const = default;
@@ -71,52 +74,54 @@ inline constexpr char kDlvyStatusPending[] = "P";
 inline constexpr char kDlvyStatusPendingText[] = "확인 필요";
 
 struct OrderRecord {
+    // Holds the texts below once they are packed; first, so that it goes after them.
+    PackedTexts packed;
     int order_id = -1;    // -1: no row in s_order yet
     int list_index = -1;  // row in the in-progress delivery list, -1 none
-    std::string app_nm;   // "Zentoba" for platform orders
-    std::string app_order_id;
-    std::string app_order_code;
-    std::string order_datetime;
-    std::string order_get_datetime;
-    std::string order_check_datetime;
-    std::string order_submit_datetime;  // status "M"
-    std::string order_dlvy_datetime;    // status "D"
-    std::string order_cplt_datetime;    // status "E"
-    std::string order_cancel_datetime;  // status "C"
-    std::string order_book_datetime;
-    std::string app_link_code;
-    std::string app_comp_nm;
-    std::string comp_nm;
-    std::string table_nm;
-    std::string paytype;  // "1".."70", see GetPayTypeName
+    RecordText app_nm;   // "Zentoba" for platform orders
+    RecordText app_order_id;
+    RecordText app_order_code;
+    RecordText order_datetime;
+    RecordText order_get_datetime;
+    RecordText order_check_datetime;
+    RecordText order_submit_datetime;  // status "M"
+    RecordText order_dlvy_datetime;    // status "D"
+    RecordText order_cplt_datetime;    // status "E"
+    RecordText order_cancel_datetime;  // status "C"
+    RecordText order_book_datetime;
+    RecordText app_link_code;
+    RecordText app_comp_nm;
+    RecordText comp_nm;
+    RecordText table_nm;
+    RecordText paytype;  // "1".."70", see GetPayTypeName
     int order_check = 0;  // 0: not yet acknowledged by staff (raises the new-order alert)
-    std::string wait_time;
+    RecordText wait_time;
     int disposable_check = 0;
     // "1" delivery, "2" take-out, "3" visit reservation, "4" delivery reservation, "5" table
-    std::string order_delivery_type;
-    std::string order_reservation_date;
-    std::string order_reservation_people;
-    std::string order_status;  // "O" new, "M" accepted, "D" out, "E" completed, "C" cancelled
-    std::string cancel_code;
-    std::string order_price;
-    std::string store_memo;
-    std::string dlvy_memo;
-    std::string cust_phone;
-    std::string menu_detail;
-    std::string dlvy_price;
-    std::string stemp_amount;
-    std::string point_amount;
-    std::string time_sale_amount;
-    std::string okcash_amount;
-    std::string pickup_sale_amount;
-    std::string zeropay_amount;
-    std::string adm_coupon_amount;
-    std::string adm_coupon_amount2;
-    std::string packing_amount;
-    std::string coupon_nm;
-    std::string coupon_type;
-    std::string coupon_price;
-    std::string dc_price;
+    RecordText order_delivery_type;
+    RecordText order_reservation_date;
+    RecordText order_reservation_people;
+    RecordText order_status;  // "O" new, "M" accepted, "D" out, "E" completed, "C" cancelled
+    RecordText cancel_code;
+    RecordText order_price;
+    RecordText store_memo;
+    RecordText dlvy_memo;
+    RecordText cust_phone;
+    MenuText menu_detail;
+    RecordText dlvy_price;
+    RecordText stemp_amount;
+    RecordText point_amount;
+    RecordText time_sale_amount;
+    RecordText okcash_amount;
+    RecordText pickup_sale_amount;
+    RecordText zeropay_amount;
+    RecordText adm_coupon_amount;
+    RecordText adm_coupon_amount2;
+    RecordText packing_amount;
+    RecordText coupon_nm;
+    RecordText coupon_type;
+    RecordText coupon_price;
+    RecordText dc_price;
     // 0 nothing, 1 the standard copies, 3 what print_type says, -1 no printer port set
     int print_state = 0;
     int print_type = 0;  // with print_state 3: 1 kitchen ticket, 2 receipt, 3 both
@@ -130,6 +135,10 @@ struct OrderRecord {
     int list_refresh_pending = 0;
     int list_row_pending = 0;
     OrderDeliveryPart delivery;
+
+    // Moves the record's longer texts, the delivery part's included, into one block of its
+    // own (PackedTexts): what an open order costs while it stays in memory.
+    void PackTexts();
 
     bool operator==(const OrderRecord&) const = default;
 };

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/record_text.h"
+
 // The one way into the databases: a thin layer over unixODBC.
 //
 //   Database db;
@@ -47,6 +49,7 @@ class DbValue {
     DbValue(std::string text) : m_text(std::move(text)) {}
     DbValue(const char* text) : m_text(text) {}
     DbValue(std::string_view text) : m_text(text) {}
+    DbValue(const RecordText& text) : m_text(text.view()) {}
     DbValue(int number) : m_isNumber(true), m_number(number) {}
     DbValue(long long number) : m_isNumber(true), m_number(number) {}
 

@@ -105,7 +105,7 @@ bool StillPending(Database& db, int dlvyId, int& orderId) {
 // A delivery part as a row that never had a request.
 void ForgetRequest(OrderDeliveryPart& d) {
     d.dlvy_status = '0';
-    for (std::string* field :
+    for (RecordText* field :
          {&d.agc_nm, &d.agc_nick, &d.agc_code, &d.agc_link_code, &d.dlvy_code,
           &d.dlvy_submit_datetime, &d.dlvy_base_charge, &d.dlvy_surcharge, &d.prepaid_total_price,
           &d.cash_total_price, &d.card_total_price, &d.rider_nm, &d.rider_phone})

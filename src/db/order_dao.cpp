@@ -4,6 +4,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "core/cipher.h"
@@ -29,7 +30,7 @@ void MaskDelivery(OrderDeliveryPart& d) {
     d.cust_phone = kPhoneMask;
     d.gps_lat = kGpsMask;
     d.gps_lan = kGpsMask;
-    for (std::string* part :
+    for (RecordText* part :
          {&d.jibun_addr4, &d.jibun_addr_num, &d.road_addr, &d.road_addr_num, &d.addr_detail})
         *part = kAddressMask;
 }
@@ -152,6 +153,28 @@ void ReadOrderRow(const Row& row, OrderRecord& r, const StoredTextCipher& cipher
 
 // Runs one reader's query and appends its records only when every row was read: on the order
 // connection under g_csOrderDb, or on `own`, a connection of the caller's, without it.
+// Reads the rows of one statement into records, after those `loaded` holds.
+void ReadRecords(Database& db, const char* sql, const DbParams& params, Reader reader,
+                 const StoredTextCipher& cipher,
+                 std::vector<std::unique_ptr<OrderRecord>>& loaded) {
+    db.Query(sql, params, [&](const Row& row) {
+        auto record = std::make_unique<OrderRecord>();
+        ReadOrderRow(row, *record, cipher, reader);
+        loaded.push_back(std::move(record));
+    });
+}
+
+// The records into the map in their order (a multimap places an equal key after the ones it
+// holds: the rows keep their order).
+void EmplaceRecords(std::vector<std::unique_ptr<OrderRecord>>& loaded, OrderMap& map,
+                    int* changed) {
+    for (auto& record : loaded) {
+        int key = record->order_id;
+        map.emplace(key, std::move(record));
+    }
+    if (!loaded.empty() && changed) *changed = 1;
+}
+
 int LoadOrders(const char* sql, const DbParams& params, Reader reader, OrderMap& map, int* changed,
                std::string* err, Database* own = nullptr) {
     std::unique_lock lock(g_csOrderDb, std::defer_lock);
@@ -160,28 +183,12 @@ int LoadOrders(const char* sql, const DbParams& params, Reader reader, OrderMap&
     StoredTextCipher cipher;
     std::vector<std::unique_ptr<OrderRecord>> loaded;
     try {
-        db.Query(sql, params, [&](const Row& row) {
-            auto record = std::make_unique<OrderRecord>();
-            ReadOrderRow(row, *record, cipher, reader);
-            loaded.push_back(std::move(record));
-        });
+        ReadRecords(db, sql, params, reader, cipher, loaded);
     } catch (const DbError& e) {
         SetDaoError(err, e.Text());
         return DaoFailed;
     }
-    // A multimap places an equal key after the ones it holds: the rows keep their order. The
-    // open orders' query leaves the order to us (kSelectOrders): each order's delivery rows
-    // newest first.
-    if (reader == Reader::Open)
-        std::stable_sort(loaded.begin(), loaded.end(), [](const auto& a, const auto& b) {
-            return a->order_id != b->order_id ? a->order_id > b->order_id
-                                              : a->delivery.dlvy_id > b->delivery.dlvy_id;
-        });
-    for (auto& record : loaded) {
-        int key = record->order_id;
-        map.emplace(key, std::move(record));
-    }
-    if (!loaded.empty() && changed) *changed = 1;
+    EmplaceRecords(loaded, map, changed);
     return DaoOk;
 }
 
@@ -328,7 +335,35 @@ int AddMissingOrderIndexes(Database& orderDb, std::string* err) {
 
 int COrderDao::SelectOrders(CZentoba /*session*/, int lowestOrderId, OrderMap& map, int* changed,
                             std::string* err) {
-    return LoadOrders(order_sql::kSelectOrders, {lowestOrderId}, Reader::Open, map, changed, err);
+    std::lock_guard lock(g_csOrderDb);
+    StoredTextCipher cipher;
+    std::vector<std::unique_ptr<OrderRecord>> loaded;
+    try {
+        // A slice at a time, by order_id, under the one lock: the driver copies a statement's
+        // whole result before its first row comes, and every slice reuses the room the one
+        // before it left.
+        for (int lastId = lowestOrderId;;) {
+            const std::size_t before = loaded.size();
+            ReadRecords(OrderConnection(), order_sql::kSelectOrderSlice,
+                        {lastId, order_sql::kOpenSliceOrders}, Reader::Open, cipher, loaded);
+            std::set<int> orders;
+            for (std::size_t i = before; i < loaded.size(); ++i)
+                orders.insert(loaded[i]->order_id);
+            if (orders.size() < static_cast<std::size_t>(order_sql::kOpenSliceOrders)) break;
+            lastId = *orders.rbegin();
+        }
+    } catch (const DbError& e) {
+        SetDaoError(err, e.Text());
+        return DaoFailed;
+    }
+    // Each order's delivery rows newest first, the orders newest first: the statement leaves
+    // the order to us, SQLite would sort the whole rows in a temporary tree.
+    std::stable_sort(loaded.begin(), loaded.end(), [](const auto& a, const auto& b) {
+        return a->order_id != b->order_id ? a->order_id > b->order_id
+                                          : a->delivery.dlvy_id > b->delivery.dlvy_id;
+    });
+    EmplaceRecords(loaded, map, changed);
+    return DaoOk;
 }
 
 namespace {

@@ -36,11 +36,17 @@
 // tests read their query plans), so start-up and the insert cost the same with 100 or
 // 100,000 stored orders.
 namespace order_sql {
-// Open orders: through s_order_state, in its order. The reader puts each order's delivery rows
-// newest first itself: SQLite sorted the whole rows (85 columns, the encrypted menu among
-// them) in a temporary tree, a quarter of the start-up's read at 1,000 open orders.
-inline constexpr char kSelectOrders[] =
-    "SELECT * FROM s_order_dlvy_view WHERE order_id > ? AND order_status IN ('M','O')";
+// Open orders: a slice of at most kOpenSliceOrders orders at a time, those after the last
+// order_id read (the first slice after the reader's lowest), found through s_order_state; only
+// their ids are sorted. The SQLite ODBC driver copies a statement's whole result before it
+// gives the first row: read at once, 1,000 open orders of a busy store took 10 MiB for a moment,
+// which the program's heap kept. The reader puts the orders and each order's delivery rows
+// newest first itself: SQLite sorted the whole rows (85 columns, the encrypted menu among them)
+// in a temporary tree, a quarter of the start-up's read at 1,000 open orders.
+inline constexpr char kSelectOrderSlice[] =
+    "SELECT * FROM s_order_dlvy_view WHERE order_id IN (SELECT order_id FROM s_order "
+    "WHERE order_status IN ('M','O') AND +order_id > ? ORDER BY +order_id LIMIT ?)";
+inline constexpr int kOpenSliceOrders = 100;
 // Today's orders: every order has an id above the bound and few are today's, which the
 // planner is told, or it would walk all of s_order by id to save the sort.
 inline constexpr char kSelectTodayOrders[] =

@@ -48,7 +48,7 @@ std::string CreateDateTimeText() {
 void AppendDeliveryAddressValues(DbParams& params, const StoredTextCipher& cipher,
                                  const OrderDeliveryPart& d) {
     params.insert(params.end(), {d.jibun_addr1, d.jibun_addr2, d.jibun_addr3});
-    for (const std::string* text :
+    for (const RecordText* text :
          {&d.jibun_addr4, &d.jibun_addr_num, &d.road_addr, &d.road_addr_num, &d.addr_detail,
           &d.gps_lat, &d.gps_lan, &d.cust_phone})
         params.emplace_back(cipher.Encrypt(*text));

@@ -21,7 +21,7 @@ void FillFromOrder(DeliveryRequest& r, const OrderRecord& order) {
     r.addr_detail = d.addr_detail;
 
     r.jibun_addr = d.jibun_addr1;
-    for (const std::string* part :
+    for (const RecordText* part :
          {&d.jibun_addr2, &d.jibun_addr3, &d.jibun_addr4, &d.jibun_addr_num})
         if (!part->empty()) r.jibun_addr += " " + *part;
     if (!d.addr_detail.empty()) r.jibun_addr_detail1 = d.addr_detail;

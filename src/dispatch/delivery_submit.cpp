@@ -204,7 +204,7 @@ int WriteDownRequest(OrderRecord& order, const DeliveryRequest& r, const std::st
     // what the order holds).
     d.dlvy_resubmit = order.order_id == -1 || d.dlvy_id == -1 || d.dlvy_status == "5" ? 1 : 0;
     if (d.dlvy_resubmit)
-        for (std::string* old :
+        for (RecordText* old :
              {&d.rider_nm, &d.rider_phone, &d.dlvy_dispatch_datetime, &d.dlvy_pickup_datetime,
               &d.dlvy_cplt_datetime, &d.dlvy_cancel_datetime})
             old->clear();

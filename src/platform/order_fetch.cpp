@@ -129,7 +129,7 @@ void TakeOrder(const Json::Value& o, const std::set<std::string>& storedBefore) 
     CheckedAmount discount = 0;
     struct Discount {
         const char* member;
-        std::string OrderRecord::*field;
+        RecordText OrderRecord::*field;
     };
     static const Discount kDiscounts[] = {
         {"od_stemp_amount", &OrderRecord::stemp_amount},

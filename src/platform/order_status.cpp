@@ -84,7 +84,7 @@ void MaskFinishedOrder(OrderRecord& order) {
     OrderDeliveryPart& d = order.delivery;
     order.cust_phone = d.cust_phone = "***-****-****";
     d.gps_lan = d.gps_lat = "***.*****";
-    for (std::string* part : {&d.jibun_addr4, &d.jibun_addr_num, &d.road_addr, &d.road_addr_num,
+    for (RecordText* part : {&d.jibun_addr4, &d.jibun_addr_num, &d.road_addr, &d.road_addr_num,
                               &d.addr_detail, &d.get_zentoba_addr, &d.get_zentoba_road})
         *part = "***";
 }

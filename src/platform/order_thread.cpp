@@ -91,7 +91,7 @@ void RunStatusPass() {
         if (!g_pOrderMap) return;
         for (auto it = g_pOrderMap->begin(); it != g_pOrderMap->end();) {
             const OrderRecord* record = it->second.get();
-            const std::string& status = record ? record->order_status : std::string();
+            const std::string status = record ? record->order_status.str() : std::string();
             if (status == "O") anyNew = true;
             // A finished order leaves once the database has it as it is now.
             const bool unwritten =

@@ -14,10 +14,10 @@ std::string Trimmed(const std::string& text) {
 }
 
 // `first`, then " " and each of the other parts that is not empty.
-std::string JoinAddress(const std::string& first, std::initializer_list<const std::string*> parts) {
-    std::string text = first;
-    for (const std::string* part : parts)
-        if (!part->empty()) text += " " + *part;
+std::string JoinAddress(std::string_view first, std::initializer_list<std::string_view> parts) {
+    std::string text(first);
+    for (const std::string_view part : parts)
+        if (!part.empty()) text.append(" ").append(part);
     return text;
 }
 
@@ -48,8 +48,8 @@ int SampleDistanceMeters() {
 std::string CustomerAddress(const OrderRecord& order, bool sample) {
     const OrderDeliveryPart& d = order.delivery;
     if (!d.jibun_addr1.empty() || sample)
-        return Trimmed(JoinAddress(d.jibun_addr1, {&d.jibun_addr2, &d.jibun_addr3, &d.jibun_addr4,
-                                                   &d.jibun_addr_num, &d.addr_detail}));
+        return Trimmed(JoinAddress(d.jibun_addr1, {d.jibun_addr2, d.jibun_addr3, d.jibun_addr4,
+                                                   d.jibun_addr_num, d.addr_detail}));
     return Trimmed(d.get_zentoba_addr + " " + d.addr_detail);
 }
 
@@ -62,8 +62,8 @@ std::string CustomerRoadAddress(const OrderRecord& order, bool sample) {
 
 std::string StoreAddress(const CompanyRecord& store) {
     return JoinAddress(store.jibun_addr1,
-                       {&store.jibun_addr2, &store.jibun_addr3, &store.jibun_addr4,
-                        &store.jibun_addr_num, &store.addr_detail});
+                       {store.jibun_addr2, store.jibun_addr3, store.jibun_addr4,
+                        store.jibun_addr_num, store.addr_detail});
 }
 
 std::string StoreMemoWithCutlery(const OrderRecord& order) {

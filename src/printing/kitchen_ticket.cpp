@@ -152,7 +152,7 @@ void DrawKitchenTicketGdi(const PrintLayout* layout, const PrinterRecord* printe
         line(DistanceLine(TicketDistance(order, sample)), kPrintLeft);
     else if (kind == "5")
         line("테이블: " + order.table_nm, kPrintLeft);
-    line(sample ? order.order_datetime : OrderDateLine(order), kPrintLeft);
+    line(sample ? order.order_datetime.str() : OrderDateLine(order), kPrintLeft);
     if (!order.store_memo.empty()) DrawLabeledTextGdi("요청 사항: ", order.store_memo, rect, dc);
     if (!order.dlvy_memo.empty()) DrawLabeledTextGdi("기사님 요청: ", order.dlvy_memo, rect, dc);
     const std::string rule(42, '=');

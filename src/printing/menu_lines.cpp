@@ -43,7 +43,7 @@ std::string PadLeft(const std::string& text, size_t width) {
 
 std::vector<MenuPrintLine> ReadMenuPrintLines(const OrderRecord& order) {
     std::vector<MenuPrintLine> lines;
-    const std::string& menu = order.menu_detail;
+    const std::string menu = order.menu_detail;
     size_t pos = 0;
     for (;;) {
         size_t row = menu.find("<tr>", pos);

@@ -233,7 +233,7 @@ void DrawReceiptGdi(const PrintLayout* layout, const PrinterRecord* printer,
     dc.SelectFont(PrintFontId::Body);
     if (s.head_use) DrawTextLinesGdi(s.head_text, rect, dc);
     rect.top += titleStep;
-    line(sample ? order.order_datetime : OrderDateLine(order), kPrintLeft);
+    line(sample ? order.order_datetime.str() : OrderDateLine(order), kPrintLeft);
 
     line(kCustomerRule, kPrintCenter);
     line("No: " + order.app_order_code, kPrintLeft);

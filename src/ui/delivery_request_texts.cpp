@@ -10,10 +10,10 @@
 
 namespace {
 
-std::string Composed(const std::string& first, std::initializer_list<const std::string*> more) {
-    std::string text = first;
-    for (const std::string* part : more)
-        if (!part->empty()) text += " " + *part;
+std::string Composed(std::string_view first, std::initializer_list<std::string_view> more) {
+    std::string text(first);
+    for (const std::string_view part : more)
+        if (!part.empty()) text.append(" ").append(part);
     return text;
 }
 
@@ -57,11 +57,11 @@ std::string DeliveryElements(const char* code, const OrderRecord& order,
 
 std::string ComposedJibunAddress(const OrderDeliveryPart& d) {
     return Composed(d.jibun_addr1,
-                    {&d.jibun_addr2, &d.jibun_addr3, &d.jibun_addr4, &d.jibun_addr_num});
+                    {d.jibun_addr2, d.jibun_addr3, d.jibun_addr4, d.jibun_addr_num});
 }
 
 std::string ComposedRoadAddress(const OrderDeliveryPart& d) {
-    return Composed(d.jibun_addr1, {&d.jibun_addr2, &d.road_addr, &d.road_addr_num});
+    return Composed(d.jibun_addr1, {d.jibun_addr2, d.road_addr, d.road_addr_num});
 }
 
 std::string NewDeliveryCode() {
@@ -80,10 +80,11 @@ std::string NewDeliveryCode() {
 }
 
 std::string DeliverySubmitText(OrderRecord& order, const DeliveryAddressBoxes& boxes) {
-    std::string& prepare = order.delivery.prepare_time;
+    std::string prepare = order.delivery.prepare_time;
     static const std::string minutes = "분";
     for (std::size_t at; (at = prepare.find(minutes)) != std::string::npos;)
         prepare.erase(at, minutes.size());
+    order.delivery.prepare_time = prepare;
     return DeliveryElements("REQDL0001", order, boxes, prepare);
 }
 

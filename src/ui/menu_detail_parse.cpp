@@ -132,7 +132,8 @@ std::string FormatWon(CheckedAmount amount) {
 }
 
 MenuListContent DeliveryMenuRows(const OrderRecord& order) {
-    Reader reader{order.menu_detail, Variant::Delivery, {}};
+    const std::string menu = order.menu_detail;
+    Reader reader{menu, Variant::Delivery, {}};
     reader.ReadRows();
 
     const struct {

@@ -32,7 +32,7 @@ std::string OrderStateWords(const OrderRecord* order) {
     if (!order) return "완료 또는 취소";
     std::string words = OrderStateCellText(order->order_status);
     std::replace(words.begin(), words.end(), '\n', ' ');
-    return words.empty() ? order->order_status : words;
+    return words.empty() ? order->order_status.str() : words;
 }
 
 std::string OrderChangeFailureText(const std::string& failure, const std::string& reply,

@@ -224,7 +224,7 @@ std::string HistoryDeliveryStateText(OrderRecord& order, const ListDateTime& now
     if (status == "4") {
         const std::string& from =
             d.dlvy_submit_datetime.empty() ? order.order_datetime : d.dlvy_submit_datetime;
-        const std::string& orderEnd =
+        const RecordText& orderEnd =
             order.order_status == "C" ? order.order_cancel_datetime : order.order_cplt_datetime;
         return step("완료", from, d.dlvy_cplt_datetime.empty() ? orderEnd : d.dlvy_cplt_datetime);
     }

@@ -83,7 +83,7 @@ std::optional<COLORREF> OrderAppColor(const std::string& app) {
 
 std::string ParcelAddressText(const OrderDeliveryPart& d) {
     std::string address = d.jibun_addr1;
-    for (const std::string* part :
+    for (const RecordText* part :
          {&d.jibun_addr2, &d.jibun_addr3, &d.jibun_addr4, &d.jibun_addr_num, &d.addr_detail})
         if (!part->empty()) address += " " + *part;
     return address;

@@ -66,7 +66,7 @@ bool ReadsAsZero(const std::string& code) {
 }
 
 // What 주소확인 writes into the order: the looked-up parts and GPS.
-constexpr std::string OrderDeliveryPart::*kCheckedParts[] = {
+constexpr RecordText OrderDeliveryPart::*kCheckedParts[] = {
     &OrderDeliveryPart::jibun_addr1,    &OrderDeliveryPart::jibun_addr2,
     &OrderDeliveryPart::jibun_addr3,    &OrderDeliveryPart::jibun_addr4,
     &OrderDeliveryPart::jibun_addr_num, &OrderDeliveryPart::road_addr,
@@ -92,12 +92,12 @@ std::string Shown(const std::string& number, const char* unit) {
 
 // "<jibun_addr1> <jibun_addr2> ..." with the blanks written even around empty parts, as the
 // boxes show a checked address.
-std::string Spaced(std::initializer_list<const std::string*> parts) {
+std::string Spaced(std::initializer_list<std::string_view> parts) {
     std::string text;
     bool first = true;
-    for (const std::string* part : parts) {
+    for (const std::string_view part : parts) {
         if (!first) text += " ";
-        text += *part;
+        text += part;
         first = false;
     }
     return text;
@@ -669,8 +669,8 @@ void COrderProcDlvyCallDlg::OnBnClickedAddrCheck() {
             TakeGeocode(m_pOrder->delivery, search.found);
             const OrderDeliveryPart& d = m_pOrder->delivery;
             m_roadBox.setText(
-                Q(Spaced({&d.jibun_addr1, &d.jibun_addr2, &d.road_addr, &d.road_addr_num})));
-            std::string checked = Spaced({&d.jibun_addr1, &d.jibun_addr2, &d.jibun_addr3});
+                Q(Spaced({d.jibun_addr1, d.jibun_addr2, d.road_addr, d.road_addr_num})));
+            std::string checked = Spaced({d.jibun_addr1, d.jibun_addr2, d.jibun_addr3});
             if (!d.jibun_addr4.empty()) checked += " " + d.jibun_addr4;
             checked += " " + d.jibun_addr_num;
             m_jibunBox.setText(Q(checked));

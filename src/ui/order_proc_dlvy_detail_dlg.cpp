@@ -72,7 +72,7 @@ std::string DetailAddressText(const OrderRecord& order) {
     std::string text;
     if (!d.jibun_addr1.empty()) {
         text = d.jibun_addr1;
-        for (const std::string* part :
+        for (const RecordText* part :
              {&d.jibun_addr2, &d.jibun_addr3, &d.jibun_addr4, &d.jibun_addr_num})
             if (!part->empty()) text += " " + *part;
     } else {

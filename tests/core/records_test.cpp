@@ -292,7 +292,7 @@ TEST_F(LogOrderLineTest, NewOrderWithTheCustomersDataMaskedAndEncrypted) {
         EXPECT_EQ(DecryptText(v[index], decrypted), 0);
         EXPECT_EQ(decrypted, value);
     }
-    for (const std::string* personal :
+    for (const RecordText* personal :
          {&order.store_memo, &order.dlvy_memo, &order.cust_phone, &order.delivery.get_zentoba_addr,
           &order.delivery.get_zentoba_road, &order.delivery.addr_detail})
         EXPECT_EQ(log.find(*personal), std::string::npos) << *personal;

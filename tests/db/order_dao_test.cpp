@@ -734,7 +734,7 @@ TEST_F(OrderDaoTest, StartUpReadsTheInsertAndTheReportGoThroughIndexes) {
         DbParams params;
         const char* index;  // the index s_order is searched with
     } cases[] = {
-        {order_sql::kSelectOrders, {0}, "s_order_state"},
+        {order_sql::kSelectOrderSlice, {0, order_sql::kOpenSliceOrders}, "s_order_state"},
         {order_sql::kSelectTodayOrders, {0, "2026-12-12 00:00:00"}, "s_order_datetime"},
         {order_sql::kFindStoredOrder, {"Zentoba", "1001"}, "s_order_app_order"},
         {order_sql::kSelectReportedWindow,
@@ -751,8 +751,11 @@ TEST_F(OrderDaoTest, StartUpReadsTheInsertAndTheReportGoThroughIndexes) {
         ASSERT_FALSE(plan.empty());
         for (const std::string& step : plan) {
             EXPECT_EQ(step.find("SCAN"), std::string::npos) << step;
-            if (step.find(" o ") != std::string::npos ||
-                step.find("s_order ") != std::string::npos) {
+            // An order found by its key (the ids a subquery found through the index) is no
+            // walk either.
+            if ((step.find(" o ") != std::string::npos ||
+                 step.find("s_order ") != std::string::npos) &&
+                step != "SEARCH o USING INTEGER PRIMARY KEY (rowid=?)") {
                 EXPECT_NE(step.find(std::string("INDEX ") + c.index + " ("), std::string::npos)
                     << step;
             }
@@ -763,10 +766,13 @@ TEST_F(OrderDaoTest, StartUpReadsTheInsertAndTheReportGoThroughIndexes) {
                 EXPECT_NE(step.find("INDEX s_delivery_order (order_id=?)"), std::string::npos)
                     << step;
             }
-        // The open orders' whole rows are not sorted by SQLite: their reader orders them.
-        if (c.sql == order_sql::kSelectOrders) {
-            for (const std::string& step : plan)
-                EXPECT_EQ(step.find("TEMP B-TREE"), std::string::npos) << step;
+        // The open orders' whole rows are not sorted by SQLite: their reader orders them. Only
+        // the slice's ids are, in the subquery's tree.
+        if (c.sql == order_sql::kSelectOrderSlice) {
+            const auto sorts = std::count_if(plan.begin(), plan.end(), [](const std::string& step) {
+                return step.find("TEMP B-TREE") != std::string::npos;
+            });
+            EXPECT_EQ(sorts, 1);
         }
     }
 }
@@ -790,6 +796,39 @@ TEST_F(OrderDaoTest, OpenOrdersComeWithTheirNewestDeliveryRowFirst) {
     EXPECT_EQ(rows, (std::vector<std::string>{"RIDER-THRICE:90", "RIDER-THRICE:80",
                                               "RIDER-THRICE:" + std::to_string(first),
                                               "RIDER-ONCE:" + std::to_string(only)}));
+}
+
+// The open orders come a slice at a time: however many there are, and wherever an order with
+// several delivery rows falls, each delivery row of each open order comes once, the orders'
+// rows newest first, and only those above the lowest id asked for.
+TEST_F(OrderDaoTest, OpenOrdersReadInSlicesComeOnceEachWithEveryDeliveryRow) {
+    // 330 orders, every third completed: 220 open, so two full slices and a part. The 100th
+    // open order (149) ends the first slice with three delivery rows, the next (151) begins
+    // the second with two; the even ones have one.
+    Sql("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 330) "
+        "INSERT INTO s_order (order_id, app_nm, app_order_id, order_status, order_datetime) "
+        "SELECT n, 'Zentoba', 'OPEN-' || n, CASE WHEN n % 3 = 0 THEN 'E' WHEN n % 2 = 1 THEN 'M' "
+        "ELSE 'O' END, '2026-12-13 09:00:00' FROM c");
+    Sql("INSERT INTO s_delivery (order_id) SELECT order_id FROM s_order WHERE order_id % 2 = 0");
+    Sql("INSERT INTO s_delivery (order_id) VALUES (149), (149), (149), (151), (151)");
+    ASSERT_EQ(Sql("SELECT COUNT(*) FROM s_order WHERE order_id <= 149 AND order_status <> 'E'"),
+              std::to_string(order_sql::kOpenSliceOrders) + "\n");
+
+    for (const int lowest : {0, 149, 320}) {
+        SCOPED_TRACE(lowest);
+        OrderMap open;
+        ASSERT_EQ(COrderDao::SelectOrders(CZentoba(), lowest, open, nullptr, &err), DaoOk) << err;
+        std::string rows;
+        for (const auto& [key, order] : open)
+            rows += std::to_string(order->order_id) + "|" +
+                    std::to_string(order->delivery.dlvy_id) + "\n";
+        // An order without a delivery row reads 0 for it.
+        EXPECT_EQ(rows, Sql("SELECT o.order_id, IFNULL(d.dlvy_id, 0) FROM s_order o "
+                            "LEFT JOIN s_delivery d "
+                            "ON d.order_id = o.order_id WHERE o.order_status IN ('M', 'O') AND "
+                            "o.order_id > " + std::to_string(lowest) +
+                            " ORDER BY o.order_id, d.dlvy_id DESC"));
+    }
 }
 
 TEST_F(OrderDaoTest, AnOrderWithSeveralDeliveryRowsIsSelectedOnceWithItsNewestRow) {

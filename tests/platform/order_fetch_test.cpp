@@ -83,7 +83,7 @@ TEST_F(OrderFetchTest, EveryPlatformStateGivesItsLetterFlagsAndTime) {
         const char* state;
         const char* letter;
         int printState, orderCheck;
-        std::string OrderRecord::*stamped;
+        RecordText OrderRecord::*stamped;
     } cases[] = {
         {"1", "1", "O", 0, 0, nullptr},
         {"2", "2", "O", 0, 0, nullptr},

@@ -20,7 +20,7 @@ void ExpectMasked(const OrderRecord& o) {
     EXPECT_EQ(o.delivery.cust_phone, "***-****-****");
     EXPECT_EQ(o.delivery.gps_lat, "***.*****");
     EXPECT_EQ(o.delivery.gps_lan, "***.*****");
-    for (const std::string* part :
+    for (const RecordText* part :
          {&o.delivery.jibun_addr4, &o.delivery.jibun_addr_num, &o.delivery.road_addr,
           &o.delivery.road_addr_num, &o.delivery.addr_detail, &o.delivery.get_zentoba_addr,
           &o.delivery.get_zentoba_road})
@@ -70,7 +70,7 @@ TEST_F(OrderStatusTest, ThePlatformsStateIsAppliedToTheLocalOrder) {
         const char* local;
         const char* platformState;
         const char* letter;
-        std::string OrderRecord::*stamped;
+        RecordText OrderRecord::*stamped;
         bool masked, printed;
     } cases[] = {
         {"O", "1", "O", nullptr, false, false},

@@ -444,7 +444,7 @@ TEST_F(CallDlgTest, SubmitCallsTheChosenAgencyWithANewCodeAndEndsTheDialog) {
     EXPECT_EQ(sent.delivery.agc_nm, "배달요");
     EXPECT_EQ(sent.delivery.agc_nick, "강남");
     EXPECT_EQ(sent.delivery.agc_link_code, "POS-77");
-    EXPECT_TRUE(std::regex_match(sent.delivery.dlvy_code, std::regex("261212103107[0-9]{3}")))
+    EXPECT_TRUE(std::regex_match(sent.delivery.dlvy_code.str(), std::regex("261212103107[0-9]{3}")))
         << sent.delivery.dlvy_code;
     // The request as the texts make it of the order and the boxes, the minutes as a number.
     OrderRecord expected = sent;
@@ -822,7 +822,7 @@ class CallDlgAddressTest : public CallDlgTest {
 
 TEST_F(CallDlgAddressTest, TheAddressThePlatformSentIsLookedUpBeforeTheFeeCheck) {
     OrderDeliveryPart& d = order.delivery;
-    for (std::string* part : {&d.jibun_addr1, &d.jibun_addr2, &d.jibun_addr3, &d.jibun_addr_num,
+    for (RecordText* part : {&d.jibun_addr1, &d.jibun_addr2, &d.jibun_addr3, &d.jibun_addr_num,
                               &d.road_addr, &d.road_addr_num, &d.gps_lan, &d.gps_lat})
         part->clear();
     d.get_zentoba_addr = "서울 강남구 삼성동 159";
@@ -1027,7 +1027,7 @@ TEST_F(CallDlgAddressTest, ACheckedAddressThatWasNotSavedIsPutBack) {
             Press(d, leave);
         });
         const OrderDeliveryPart& d = order.delivery;
-        const std::pair<const std::string*, const std::string*> parts[] = {
+        const std::pair<const RecordText*, const RecordText*> parts[] = {
             {&d.jibun_addr1, &before.jibun_addr1},
             {&d.jibun_addr2, &before.jibun_addr2},
             {&d.jibun_addr3, &before.jibun_addr3},

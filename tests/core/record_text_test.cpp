@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "core/menu_text.h"
+#include "core/order_record.h"
+#include "core/record_text.h"
+
+namespace {
+
+// Texts of every form: empty, in the word itself, and in a block.
+const std::string kTexts[] = {
+    "",
+    "M",
+    "18000",
+    "150000",                                          // the longest kept in the word
+    "1500000",                                         // the shortest in a block
+    "2026-12-13 09:41:07",                             // a date-time
+    "서울특별시 강남구 역삼동 823-12",                 // UTF-8
+    std::string("a\0b", 3),                            // a NUL inside
+    std::string(300, 'x'),                             // a memo
+};
+
+TEST(RecordTextTest, HoldsEveryTextAsGivenWhateverItsForm) {
+    for (const std::string& text : kTexts) {
+        SCOPED_TRACE(text);
+        RecordText held = text;
+        EXPECT_EQ(held.size(), text.size());
+        EXPECT_EQ(held.empty(), text.empty());
+        EXPECT_EQ(held.view(), text);
+        EXPECT_EQ(held.str(), text);
+        EXPECT_EQ(held.c_str()[text.size()], '\0');
+        EXPECT_EQ(std::memcmp(held.c_str(), text.data(), text.size()), 0);
+
+        RecordText copy = held;
+        EXPECT_EQ(copy, held);
+        RecordText moved = std::move(copy);
+        EXPECT_EQ(moved.view(), text);
+
+        // A part of its own text, and itself.
+        RecordText part = text;
+        part = part.view().substr(text.size() / 2);
+        EXPECT_EQ(part.view(), std::string_view(text).substr(text.size() / 2));
+        held = held;
+        EXPECT_EQ(held.view(), text);
+
+        RecordText longer = text;
+        longer += "-끝";
+        EXPECT_EQ(longer.view(), text + "-끝");
+        EXPECT_EQ(longer + "!", text + "-끝!");
+        EXPECT_EQ("<" + held + ">", "<" + text + ">");
+    }
+}
+
+TEST(RecordTextTest, ComparesAndSearchesLikeAString) {
+    const RecordText status = "M";
+    EXPECT_TRUE(status == "M");
+    EXPECT_TRUE(status == std::string("M"));
+    EXPECT_TRUE(status != "O");
+    EXPECT_TRUE(RecordText("2026-12-12 10:00:00") < RecordText("2026-12-13 09:00:00"));
+    EXPECT_TRUE(RecordText("2026-12-13") < std::string("2026-12-14"));
+    const RecordText address = "서울 강남구 테헤란로 152";
+    EXPECT_EQ(address.find("테헤란로"), std::string("서울 강남구 테헤란로 152").find("테헤란로"));
+    EXPECT_EQ(address.substr(address.rfind(' ') + 1), "152");
+    EXPECT_EQ(RecordText().find("x"), RecordText::npos);
+}
+
+OrderRecord FilledOrder() {
+    OrderRecord order;
+    order.app_nm = "Zentoba";
+    order.app_order_id = "1009000";
+    order.order_status = "M";
+    order.order_datetime = "2026-12-13 09:41:07";
+    order.store_memo = std::string(250, 'm');
+    order.menu_detail = "<orderlist><tr><menu>라면</menu><menucount>1</menucount></tr></orderlist>";
+    order.delivery.get_zentoba_addr = "서울특별시 강남구 역삼동 823-12";
+    order.delivery.gps_lat = "37.5012";
+    order.delivery.dlvy_status = "0";
+    return order;
+}
+
+// The open-order map packs what it is given; the record reads the same, and copies of it,
+// writes to it and its end keep every text whole (the debug build checks the memory).
+TEST(RecordTextTest, APackedRecordReadsTheSameAndLendsNothingToItsCopies) {
+    const OrderRecord given = FilledOrder();
+    OrderMap map;
+    map.emplace(7, std::make_unique<OrderRecord>(given));
+    OrderRecord& packed = *map.begin()->second;
+    EXPECT_EQ(packed, given);
+    EXPECT_GT(packed.packed.Size(), 0u);
+
+    OrderRecord copy = packed;
+    RecordText memo = std::move(packed.store_memo);
+    packed.order_status = "D";
+    packed.delivery.get_zentoba_addr = "서울 강남구 테헤란로 152";
+    packed.PackTexts();
+    EXPECT_EQ(packed.delivery.get_zentoba_addr, "서울 강남구 테헤란로 152");
+    EXPECT_EQ(packed.menu_detail, given.menu_detail);
+    map.clear();
+
+    EXPECT_EQ(copy, given);
+    EXPECT_EQ(memo, given.store_memo);
+    copy = given;
+    copy.PackTexts();
+    OrderRecord assigned;
+    assigned = copy;
+    copy.PackTexts();
+    EXPECT_EQ(assigned, given);
+}
+
+TEST(MenuTextTest, GivesBackEveryTextAsGiven) {
+    const std::string texts[] = {
+        "",
+        "<orderlist><tr><menu>양념반 후라이드반 치킨 (순살 변경)</menu><menucount>1</menucount>"
+        "<menuprice>21000</menuprice><option>기본</option><item>순살 변경</item><itemamount>1"
+        "</itemamount><itemprice>0</itemprice><package>N</package></tr></orderlist>",
+        "<tr><menu>김밥 <3</menu><unknown>x</unknown><menu",  // other '<', an unknown tag, a cut one
+        std::string("<menu>\x01</menu>"),                    // a byte that codes a tag
+        std::string("\x1f<tr>"),                             // the mark of a text as given
+        std::string("<item>a\0b</item>", 16),
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        MenuText menu = text;
+        EXPECT_EQ(menu.str(), text);
+        EXPECT_EQ(std::string(menu), text);
+        EXPECT_EQ(menu.empty(), text.empty());
+        EXPECT_TRUE(menu == text);
+        std::string joined = "메뉴:";
+        joined += menu;
+        EXPECT_EQ(joined, "메뉴:" + text);
+    }
+    EXPECT_TRUE(MenuText("<tr>a</tr>") == MenuText("<tr>a</tr>"));
+    EXPECT_FALSE(MenuText("<tr>a</tr>") == MenuText("<tr>b</tr>"));
+}
+
+TEST(MenuTextTest, ATagTakesOneByte) {
+    MenuText menu = "<tr><menu>라면</menu><menucount>1</menucount></tr>";
+    EXPECT_EQ(menu.Coded().size(), std::string("라면").size() + 1 + 6);
+}
+
+}  // namespace
