@@ -75,7 +75,6 @@ OrderMap::iterator OrderMap::emplace(int key, std::unique_ptr<OrderRecord>&& rec
 }
 
 OrderMap::iterator OrderMap::insert(node_type&& node) {
-    if (node && node.mapped()) node.mapped()->PackTexts();
     iterator it = m_records.insert(std::move(node));
     Index(it);
     return it;
@@ -229,6 +228,8 @@ void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy,
     stored.db_insert_pending = insertPending;
     if (copy.delivery.dlvy_id < 0) stored.delivery.dlvy_id = dlvyId;
     if (storedMeanwhile || updatePending != 0) stored.db_update_pending = 1;
+    // What the copy changed was written into blocks of its own: one block again.
+    stored.PackTexts();
 }
 
 OrderRecord* FindOpenedRecord(const OrderMap& map, const OpenedOrder& opened,

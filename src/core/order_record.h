@@ -13,7 +13,9 @@
 // and by COrderDao from s_order_dlvy_view; read and changed by the order screens, printing,
 // the dispatchers and the exports. Plain values: copying copies every field, the delivery
 // part included. Texts are UTF-8 and held in the clear; phone, menu and address parts are
-// encrypted only where they are written to the database or a log line.
+// encrypted only where they are written to the database or a log line. A text field is a
+// RecordText (the menu a MenuText): read like a const std::string, written by assigning the
+// whole text; an open order stays in memory all day, and these keep it small.
 //
 // Date-times are "yyyy-mm-dd hh:mm:ss" (local time), amounts whole won as decimal text.
 
@@ -198,8 +200,9 @@ class OrderMap {
         return m_records.equal_range(key);
     }
 
-    // After the records already under the key. A null record may be held (and is skipped by
-    // every walk that reads records); it is never found by FindOrder.
+    // After the records already under the key, its texts packed (OrderRecord::PackTexts). A
+    // null record may be held (and is skipped by every walk that reads records); it is never
+    // found by FindOrder.
     iterator emplace(int key, std::unique_ptr<OrderRecord>&& record);
     iterator insert(node_type&& node);
     iterator erase(const_iterator it);

@@ -32,13 +32,9 @@ std::size_t Aligned(std::size_t bytes) noexcept { return (bytes + kAlign - 1) & 
 // ---- RecordText ----
 
 RecordText::RecordText(RecordText&& other) noexcept {
-    if ((other.m_word & kBorrowed) != 0 && !other.IsInline()) {
-        // A packed text stays with its record: the new one takes a copy (empty if that fails).
-        try {
-            Assign(other.view());
-        } catch (...) {
-            m_word = 0;
-        }
+    // A packed text stays with its record: the new one takes a copy.
+    if (other.IsBorrowed()) {
+        Assign(other.view());
         return;
     }
     m_word = other.m_word;
@@ -52,12 +48,8 @@ RecordText& RecordText::operator=(const RecordText& other) {
 
 RecordText& RecordText::operator=(RecordText&& other) noexcept {
     if (this == &other) return *this;
-    if (other.IsBlock() && (other.m_word & kBorrowed) != 0) {
-        try {
-            Assign(other.view());
-        } catch (...) {
-            clear();
-        }
+    if (other.IsBorrowed()) {
+        Assign(other.view());
         return *this;
     }
     Release();
@@ -79,6 +71,9 @@ const char* RecordText::data() const noexcept {
 }
 
 void RecordText::Assign(std::string_view text) {
+    // The same text stays where it is, in its record's packed block too: a working copy
+    // written back over its record changes only what changed.
+    if (text == view()) return;
     std::uintptr_t word = 0;
     if (text.empty()) {
         word = 0;

@@ -135,6 +135,7 @@ class RecordText {
     bool IsInline() const noexcept { return (m_word & kInline) != 0; }
     bool IsBlock() const noexcept { return m_word != 0 && !IsInline(); }
     bool Owns() const noexcept { return IsBlock() && (m_word & kBorrowed) == 0; }
+    bool IsBorrowed() const noexcept { return IsBlock() && (m_word & kBorrowed) != 0; }
     const char* Block() const noexcept { return reinterpret_cast<const char*>(m_word & ~kTags); }
 
     std::uintptr_t m_word = 0;

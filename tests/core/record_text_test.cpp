@@ -103,6 +103,18 @@ TEST(RecordTextTest, APackedRecordReadsTheSameAndLendsNothingToItsCopies) {
 
     EXPECT_EQ(copy, given);
     EXPECT_EQ(memo, given.store_memo);
+
+    // A working copy written back over a packed record: what changed and what did not.
+    OrderMap open;
+    open.emplace(8, std::make_unique<OrderRecord>(given));
+    OrderRecord& stored = *open.begin()->second;
+    OrderRecord working = stored;
+    working.order_status = "D";
+    working.delivery.addr_detail = "B동 1503호 (정문 경비실 왼쪽 출입구)";
+    CopyWorkingCopy(stored, working);
+    EXPECT_TRUE(SameOrderContent(stored, working));
+    EXPECT_EQ(stored.delivery.addr_detail, "B동 1503호 (정문 경비실 왼쪽 출입구)");
+    open.clear();
     copy = given;
     copy.PackTexts();
     OrderRecord assigned;
