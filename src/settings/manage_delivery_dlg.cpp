@@ -146,19 +146,26 @@ void CManageDeliveryDlg::LoadDatabase() {
 }
 
 void CManageDeliveryDlg::FillCombos() {
+    // A reload while staff fill in the page (the settings changed beside it: the start-up's
+    // store sync, another page's save) keeps what they chose where it is still offered.
+    const QString chosenAgency = m_comboAgency.currentText();
+    const QString chosenStore = m_comboStore.currentText();
     m_comboAgency.clear();
     // The names group by group, and once at the end the blank entry that is no choice.
     for (int align = 1; align <= 4; ++align)
         for (const AgencyNameEntry& entry : m_agencyNames)
             if (entry.align == align) m_comboAgency.addItem(Q(entry.agency_name));
     m_comboAgency.addItem(kBlankEntry);
-    SelectExactEntry(m_comboAgency, kBlankEntry);
+    if (chosenAgency.isEmpty() || !SelectExactEntry(m_comboAgency, chosenAgency))
+        SelectExactEntry(m_comboAgency, kBlankEntry);
     m_comboStore.clear();
     if (m_pListCompany)
         for (const auto& store : *m_pListCompany)
             if (store) AddSortedEntry(m_comboStore, Q(store->comp_nm));
     AddSortedEntry(m_comboStore, kBlankEntry);
-    if (m_comboStore.count() > 1) m_comboStore.setCurrentIndex(1);
+    if ((chosenStore.isEmpty() || !SelectExactEntry(m_comboStore, chosenStore)) &&
+        m_comboStore.count() > 1)
+        m_comboStore.setCurrentIndex(1);
 }
 
 void CManageDeliveryDlg::ColourRow(int row, bool requested) {

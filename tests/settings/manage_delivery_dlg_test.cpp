@@ -200,6 +200,24 @@ TEST_F(DeliveryPageTest, AgencyChoiceSetsHowTheCodeComes) {
     EXPECT_FALSE(Edit("alias").isReadOnly());
 }
 
+// The settings changing beside the page (the start-up's store sync, another page's save) reload
+// it: what staff chose stays chosen while it is still offered, else the page starts over.
+TEST_F(DeliveryPageTest, AReloadKeepsWhatStaffChose) {
+    Choose("달리고");
+    Edit("alias").setText("본점");
+    mainWindow.Send(WM_SETTINGS_CHANGED, 0, 0, {});
+    EXPECT_EQ(Page().AgencyBox().currentText().toStdString(), "달리고");
+    EXPECT_EQ(Edit("alias").text().toStdString(), "본점");
+
+    // A name no longer offered.
+    OfferAgency("새배달");
+    Choose("새배달");
+    SqliteRun(folder.File("config.mdb"), "DELETE FROM dlvy_agc_nm WHERE agency_name = '새배달';");
+    mainWindow.Send(WM_SETTINGS_CHANGED, 0, 0, {});
+    EXPECT_EQ(FindExactEntry(Page().AgencyBox(), "새배달"), -1);
+    EXPECT_EQ(Page().AgencyBox().currentIndex(), Page().AgencyBox().count() - 1);
+}
+
 // The save's checks in order; a typed code is saved linked, the agency code is the name and the
 // alias together, apostrophes and all; the main window is told.
 TEST_F(DeliveryPageTest, SaveChecksInOrderAndWritesATypedLink) {
