@@ -41,8 +41,8 @@ class MenuText {
         return a.str() == std::string_view(b);
     }
 
-    // The coded bytes, for the record to pack with its other texts.
-    RecordText& Coded() noexcept { return m_coded; }
+    // The coded bytes, as the record holds them.
+    const RecordText& Coded() const noexcept { return m_coded; }
 
   private:
     void Assign(std::string_view text);
