@@ -160,6 +160,20 @@ TEST(MenuTextTest, GivesBackEveryTextAsGiven) {
         std::string("<menu>\x01</menu>"),                     // a byte that codes a tag
         std::string("\x1f<tr>"),                              // the mark of a text as given
         std::string("<item>a\0b</item>", 16),
+        // Tags back to back, at the ends, cut, doubled, or with their '>' too far away.
+        "<orderlist></orderlist><tr></tr><menu></menu><menucount></menucount><menuprice>"
+        "</menuprice><option></option><item></item><itemamount></itemamount><itemprice>"
+        "</itemprice><package></package>",
+        "<",
+        "<<menu>>",
+        "a<",
+        "<tr",
+        "</itemamount",
+        "<itemamount >",
+        "<menu-too-long-a-tag>",
+        "<MENU>",
+        "</>",
+        "<>",
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
@@ -179,6 +193,11 @@ TEST(MenuTextTest, GivesBackEveryTextAsGiven) {
 TEST(MenuTextTest, ATagTakesOneByte) {
     MenuText menu = "<tr><menu>라면</menu><menucount>1</menucount></tr>";
     EXPECT_EQ(menu.Coded().size(), std::string("라면").size() + 1 + 6);
+    MenuText every =
+        "<orderlist></orderlist><tr></tr><menu></menu><menucount></menucount>"
+        "<menuprice></menuprice><option></option><item></item><itemamount>"
+        "</itemamount><itemprice></itemprice><package></package>";
+    EXPECT_EQ(every.Coded().size(), 20u);
 }
 
 }  // namespace
