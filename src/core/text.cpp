@@ -10,16 +10,24 @@
 namespace {
 
 // The nibble rule of the stored hex texts: no validation, either case.
-unsigned Nibble(unsigned char c) {
+constexpr unsigned Nibble(unsigned char c) {
     if ((c & 0x40) && (c & 0x20)) return c - 87;
     if (c & 0x40) return c - 55;
     return c - 48;
 }
 
+// Nibble's low byte for every byte, which is all a pair takes of it: a stored menu is a few
+// thousand digits, decoded whenever an order is read.
+constexpr std::array<unsigned char, 256> kNibbles = [] {
+    std::array<unsigned char, 256> nibbles{};
+    for (unsigned c = 0; c < 256; ++c)
+        nibbles[c] = static_cast<unsigned char>(Nibble(static_cast<unsigned char>(c)) & 0xFF);
+    return nibbles;
+}();
+
 unsigned char HexPair(char high, char low) {
-    return static_cast<unsigned char>(
-        (Nibble(static_cast<unsigned char>(high)) << 4 | Nibble(static_cast<unsigned char>(low))) &
-        0xFF);
+    return static_cast<unsigned char>(kNibbles[static_cast<unsigned char>(high)] << 4 |
+                                      kNibbles[static_cast<unsigned char>(low)]);
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -126,8 +134,11 @@ std::locale MakeKoreanLocale() {
 
 std::string HexToBytes(const std::string& hex) {
     std::string bytes(hex.size() / 2, '\0');
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes[i / 2] = static_cast<char>(HexPair(hex[i], hex[i + 1]));
+    const char* in = hex.data();
+    for (char& byte : bytes) {
+        byte = static_cast<char>(HexPair(in[0], in[1]));
+        in += 2;
+    }
     return bytes;
 }
 
