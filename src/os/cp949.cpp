@@ -2,8 +2,11 @@
 
 #include <iconv.h>
 
+#include <array>
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -13,56 +16,84 @@ class Converter {
   public:
     Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
     ~Converter() {
-        if (m_cd != reinterpret_cast<iconv_t>(-1)) iconv_close(m_cd);
+        if (Opened()) iconv_close(m_cd);
     }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    // Converts all of in; each sequence the target cannot hold, and each byte that is not
-    // valid in the source, becomes one "?". skip tells how many bytes such a sequence spans.
-    // The text is built in the converter's buffer and handed over at its size: a converted
-    // text is often kept (an order's menu and address parts stay in its record while it is
-    // open), and one reserved for the longest possible result held half as much again as it
-    // needed, a short one (a phone number) a heap block where the string itself had room.
-    template <typename Skip>
-    std::string Run(const std::string& in, Skip skip) {
-        if (in.empty()) return {};
-        if (m_cd == reinterpret_cast<iconv_t>(-1)) return std::string(in.size(), '?');
-        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        m_out.clear();
-        m_out.reserve(in.size() * 3 / 2 + 8);
+    bool Opened() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
 
-        char* src = const_cast<char*>(in.data());
-        std::size_t srcLeft = in.size();
+    // Converts all of in and appends it to out; each sequence the target cannot hold, and each
+    // byte that is not valid in the source, becomes one "?". skip tells how many bytes such a
+    // sequence spans.
+    template <typename Skip>
+    void Append(const char* in, std::size_t size, std::string& out, Skip skip) {
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        char* src = const_cast<char*>(in);
+        std::size_t srcLeft = size;
         char buffer[1024];
         while (srcLeft > 0) {
             char* dst = buffer;
             std::size_t dstLeft = sizeof buffer;
             std::size_t rc = iconv(m_cd, &src, &srcLeft, &dst, &dstLeft);
-            m_out.append(buffer, dst - buffer);
+            out.append(buffer, dst - buffer);
             if (rc != static_cast<std::size_t>(-1)) continue;
             if (errno == E2BIG) continue;
-            // EILSEQ: invalid or not representable; EINVAL: cut short at the end.
-            std::size_t n = errno == EINVAL ? srcLeft : skip(src, srcLeft);
+            // EILSEQ: invalid or not representable; EINVAL: cut short at the end. A failure
+            // after all of the text was read is one "?" for its last character.
+            std::size_t n = errno == EINVAL || srcLeft == 0 ? srcLeft : skip(src, srcLeft);
             src += n;
             srcLeft -= n;
-            m_out.push_back('?');
+            out.push_back('?');
             iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
         }
         char* dst = buffer;
         std::size_t dstLeft = sizeof buffer;
         iconv(m_cd, nullptr, nullptr, &dst, &dstLeft);
-        m_out.append(buffer, dst - buffer);
-        std::string out(m_out.data(), m_out.size());
-        // A rare long text (a whole log, an export) does not stay with the thread.
-        constexpr std::size_t kKeptBuffer = 64 * 1024;
-        if (m_out.capacity() > kKeptBuffer) m_out = std::string();
-        return out;
+        out.append(buffer, dst - buffer);
+    }
+
+    // The UTF-8 of one two-byte character; "?" for the pair glibc reads whole and then reports
+    // as not to be converted (0xA2 0xE8); an empty text when the pair is no character.
+    std::string Pair(unsigned char lead, unsigned char trail) {
+        const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        char out[8];
+        char* src = const_cast<char*>(in);
+        std::size_t srcLeft = sizeof in;
+        char* dst = out;
+        std::size_t dstLeft = sizeof out;
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        const std::size_t rc = iconv(m_cd, &src, &srcLeft, &dst, &dstLeft);
+        if (srcLeft != 0) return {};
+        if (rc == static_cast<std::size_t>(-1)) return "?";
+        return std::string(out, static_cast<std::size_t>(dst - out));
     }
 
   private:
     iconv_t m_cd;
-    std::string m_out;
+};
+
+// A converted text is built in a buffer of the thread's and handed over at its size: a
+// converted text is often kept (an order's menu and address parts stay in its record while it
+// is open), and one reserved for the longest possible result held half as much again as it
+// needed, a short one (a phone number) a heap block where the string itself had room.
+class Scratch {
+  public:
+    std::string& Begin(std::size_t reserve) {
+        m_text.clear();
+        m_text.reserve(reserve);
+        return m_text;
+    }
+    std::string Take() {
+        std::string out(m_text.data(), m_text.size());
+        // A rare long text (a whole log, an export) does not stay with the thread.
+        constexpr std::size_t kKeptBuffer = 64 * 1024;
+        if (m_text.capacity() > kKeptBuffer) m_text = std::string();
+        return out;
+    }
+
+  private:
+    std::string m_text;
 };
 
 // Bytes of the UTF-8 character at p: a character glibc cannot map to CP949 becomes one "?",
@@ -76,20 +107,119 @@ std::size_t Utf8CharLength(const char* p, std::size_t left) {
     return n;
 }
 
-// A lead byte whose trail byte is not valid: drop the lead alone, so an ASCII byte after it
-// (a quote, a separator) survives.
-std::size_t Cp949InvalidLength(const char*, std::size_t) {
-    return 1;
+bool IsAscii(char c) {
+    return (static_cast<unsigned char>(c) & 0x80) == 0;
 }
+
+// The two-byte characters of CP949 as glibc's converter maps them, by lead and trail byte: the
+// row of a lead byte is asked of iconv, pair by pair, the first time a text holds that lead.
+// A text is then decoded without a call into iconv per character: an order's menu is mostly
+// the markup's ASCII, and iconv's per-character cost was a seventh of a busy store's start.
+class Cp949Decoder {
+  public:
+    Cp949Decoder() : m_converter("UTF-8", "CP949") {}
+
+    std::string Decode(const std::string& in) {
+        if (in.empty()) return {};
+        if (!m_converter.Opened()) return std::string(in.size(), '?');
+        // ASCII stays one byte, a pair becomes at most three.
+        std::string& out = m_scratch.Begin(in.size() + in.size() / 2);
+        const char* p = in.data();
+        const char* const end = p + in.size();
+        while (p < end) {
+            if (IsAscii(*p)) {
+                const char* run = p;
+                while (p < end && IsAscii(*p)) ++p;
+                out.append(run, static_cast<std::size_t>(p - run));
+                continue;
+            }
+            // What iconv does: a lead byte cut off at the end is one "?" and the end; a pair
+            // that is no character is one "?" for its lead byte, and the trail byte is read
+            // again as the start of the next character.
+            if (p + 1 == end) {
+                out.push_back('?');
+                break;
+            }
+            const Entry& entry =
+                RowOf(static_cast<unsigned char>(p[0]))[static_cast<unsigned char>(p[1])];
+            if (entry.size == 0) {
+                out.push_back('?');
+                ++p;
+                continue;
+            }
+            out.append(entry.bytes, entry.size);
+            p += 2;
+        }
+        return m_scratch.Take();
+    }
+
+  private:
+    struct Entry {
+        char bytes[3];
+        unsigned char size;  // 0: no character
+    };
+    using Row = std::array<Entry, 256>;
+
+    const Row& RowOf(unsigned char lead) {
+        std::unique_ptr<Row>& row = m_rows[lead & 0x7F];
+        if (!row) {
+            row = std::make_unique<Row>();
+            for (unsigned trail = 0; trail < 256; ++trail) {
+                const std::string utf8 = m_converter.Pair(lead, static_cast<unsigned char>(trail));
+                // One character of at most three bytes (CP949 holds nothing beyond the BMP).
+                if (utf8.empty() || utf8.size() > 3 ||
+                    Utf8CharLength(utf8.data(), utf8.size()) != utf8.size())
+                    continue;
+                Entry& entry = (*row)[trail];
+                std::memcpy(entry.bytes, utf8.data(), utf8.size());
+                entry.size = static_cast<unsigned char>(utf8.size());
+            }
+        }
+        return *row;
+    }
+
+    Converter m_converter;
+    Scratch m_scratch;
+    std::array<std::unique_ptr<Row>, 128> m_rows;  // by lead byte, 0x80 to 0xFF
+};
 
 }  // namespace
 
 std::string Utf8ToCp949(const std::string& utf8) {
     thread_local Converter converter("CP949", "UTF-8");
-    return converter.Run(utf8, Utf8CharLength);
+    thread_local Scratch scratch;
+    if (utf8.empty()) return {};
+    if (!converter.Opened()) return std::string(utf8.size(), '?');
+    std::string& out = scratch.Begin(utf8.size() * 3 / 2 + 8);
+    // ASCII is the same in both; only the runs around the other characters go through iconv.
+    // A run ends after an ASCII byte, where iconv too is between two characters (no sequence
+    // it reads, nor one it skips, holds an ASCII byte), and ends with one, so that a sequence
+    // cut short inside the text is read as iconv reads it in the whole text.
+    const char* p = utf8.data();
+    const char* const end = p + utf8.size();
+    while (p < end) {
+        const char* ascii = p;
+        while (p < end && IsAscii(*p)) ++p;
+        out.append(ascii, static_cast<std::size_t>(p - ascii));
+        if (p == end) break;
+        const char* run = p;
+        // Through short gaps of ASCII (the blanks between words): one call for a sentence.
+        constexpr std::ptrdiff_t kGap = 8;
+        for (;;) {
+            while (p < end && !IsAscii(*p)) ++p;
+            if (p == end) break;
+            const char* gap = p;
+            while (p < end && IsAscii(*p) && p - gap < kGap) ++p;
+            if (p < end && !IsAscii(*p)) continue;
+            p = gap + 1;  // the run ends with the first byte of the ASCII after it
+            break;
+        }
+        converter.Append(run, static_cast<std::size_t>(p - run), out, Utf8CharLength);
+    }
+    return scratch.Take();
 }
 
 std::string Cp949ToUtf8(const std::string& cp949) {
-    thread_local Converter converter("UTF-8", "CP949");
-    return converter.Run(cp949, Cp949InvalidLength);
+    thread_local Cp949Decoder decoder;
+    return decoder.Decode(cp949);
 }
