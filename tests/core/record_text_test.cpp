@@ -185,9 +185,19 @@ TEST(MenuTextTest, GivesBackEveryTextAsGiven) {
         std::string joined = "메뉴:";
         joined += menu;
         EXPECT_EQ(joined, "메뉴:" + text);
+        MenuText kept;
+        kept.KeepAsGiven(text);
+        EXPECT_EQ(kept.str(), text);
+        EXPECT_EQ(kept.empty(), text.empty());
+        EXPECT_TRUE(kept == menu);
+        EXPECT_TRUE(menu == kept);
     }
     EXPECT_TRUE(MenuText("<tr>a</tr>") == MenuText("<tr>a</tr>"));
     EXPECT_FALSE(MenuText("<tr>a</tr>") == MenuText("<tr>b</tr>"));
+    MenuText kept;
+    kept.KeepAsGiven("<tr>b</tr>");
+    EXPECT_FALSE(MenuText("<tr>a</tr>") == kept);
+    EXPECT_TRUE(MenuText("<tr>b</tr>") == kept);
 }
 
 TEST(MenuTextTest, ATagTakesOneByte) {
