@@ -57,6 +57,22 @@ char TagAt(std::string_view text) {
     return code != 0 && kTags[static_cast<std::size_t>(code - kFirstCode)] == candidate ? code : 0;
 }
 
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+// Whether one of the eight bytes of the word is below `bound` (at most 0x80).
+constexpr bool HasByteBelow(std::uint64_t word, unsigned char bound) {
+    return ((word - bound * kOnes) & ~word & kHighs) != 0;
+}
+
+// Whether one of the eight bytes of the word is `byte`.
+constexpr bool HasByte(std::uint64_t word, char byte) {
+    return HasByteBelow(word ^ (static_cast<unsigned char>(byte) * kOnes), 1);
+}
+
+// A text longer than this is coded in a buffer of its own, not in the thread's.
+constexpr std::size_t kKeptBuffer = 64 * 1024;
+
 // Whether the text holds a byte that reads as a code or as the mark of a text kept as given:
 // eight bytes at a time are looked at for one below 0x20 first, as a menu holds none.
 bool HoldsCodeBytes(std::string_view text) {
@@ -65,8 +81,7 @@ bool HoldsCodeBytes(std::string_view text) {
     for (; at + 8 <= text.size(); at += 8) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + at, sizeof word);
-        constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-        if (((word - 0x20 * kOnes) & ~word & kHighs) == 0) continue;  // no byte below 0x20
+        if (!HasByteBelow(word, 0x20)) continue;
         for (std::size_t i = at; i < at + 8; ++i)
             if (isMarked(text[i])) return true;
     }
@@ -95,26 +110,38 @@ bool MenuText::KeptAsGiven() const noexcept {
 void MenuText::Assign(std::string_view text) {
     // A byte that reads as a code: the text goes as it is, behind its mark.
     if (HoldsCodeBytes(text)) return KeepAsGiven(text);
-    // Never longer than the text: each tag becomes one byte, every other byte stays.
-    std::string coded(text.size(), '\0');
-    char* out = coded.data();
-    for (std::size_t at = 0; at < text.size();) {
-        const void* found = std::memchr(text.data() + at, '<', text.size() - at);
-        const std::size_t lt =
-            found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
-                  : text.size();
-        std::memcpy(out, text.data() + at, lt - at);
-        out += lt - at;
-        if (lt == text.size()) break;
-        if (const char code = TagAt(text.substr(lt))) {
+    // Never longer than the text: each tag becomes one byte, every other byte stays. Built in a
+    // buffer of the thread's (a menu is a few kilobytes), eight bytes at a time between tags.
+    thread_local std::string buffer;
+    std::string longer;
+    std::string& room = text.size() <= kKeptBuffer ? buffer : longer;
+    if (room.size() < text.size()) room.resize(text.size());
+    char* const first = room.data();
+    char* out = first;
+    const char* in = text.data();
+    const char* const end = in + text.size();
+    while (in < end) {
+        if (end - in >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, in, sizeof word);
+            if (!HasByte(word, '<')) {
+                std::memcpy(out, in, sizeof word);
+                out += sizeof word;
+                in += sizeof word;
+                continue;
+            }
+        }
+        if (*in != '<') {
+            *out++ = *in++;
+        } else if (const char code =
+                       TagAt(std::string_view(in, static_cast<std::size_t>(end - in)))) {
             *out++ = code;
-            at = lt + kTags[static_cast<std::size_t>(code - kFirstCode)].size();
+            in += kTags[static_cast<std::size_t>(code - kFirstCode)].size();
         } else {
-            *out++ = '<';
-            at = lt + 1;
+            *out++ = *in++;
         }
     }
-    m_coded = std::string_view(coded.data(), static_cast<std::size_t>(out - coded.data()));
+    m_coded = std::string_view(first, static_cast<std::size_t>(out - first));
 }
 
 std::string MenuText::str() const {

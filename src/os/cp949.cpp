@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -79,18 +80,27 @@ class Converter {
 // needed, a short one (a phone number) a heap block where the string itself had room.
 class Scratch {
   public:
+    // The buffer, cleared, for a text appended to it.
     std::string& Begin(std::size_t reserve) {
         m_text.clear();
         m_text.reserve(reserve);
         return m_text;
     }
-    std::string Take() {
-        std::string out(m_text.data(), m_text.size());
+    // The buffer as room for `size` bytes written through the pointer.
+    char* Room(std::size_t size) {
+        if (m_text.size() < size) m_text.resize(size);
+        return m_text.data();
+    }
+    // The buffer's first `size` bytes (all of what was appended after Begin) as a text of
+    // their own.
+    std::string Take(std::size_t size) {
+        std::string out(m_text.data(), size);
         // A rare long text (a whole log, an export) does not stay with the thread.
         constexpr std::size_t kKeptBuffer = 64 * 1024;
         if (m_text.capacity() > kKeptBuffer) m_text = std::string();
         return out;
     }
+    std::string Take() { return Take(m_text.size()); }
 
   private:
     std::string m_text;
@@ -122,35 +132,45 @@ class Cp949Decoder {
     std::string Decode(const std::string& in) {
         if (in.empty()) return {};
         if (!m_converter.Opened()) return std::string(in.size(), '?');
-        // ASCII stays one byte, a pair becomes at most three.
-        std::string& out = m_scratch.Begin(in.size() + in.size() / 2);
+        // ASCII stays one byte, a pair becomes at most three (each written as three).
+        char* const first = m_scratch.Room(in.size() + in.size() / 2 + 1);
+        char* out = first;
         const char* p = in.data();
         const char* const end = p + in.size();
         while (p < end) {
+            if (end - p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, sizeof word);
+                if ((word & 0x8080808080808080ull) == 0) {  // eight ASCII bytes
+                    std::memcpy(out, p, sizeof word);
+                    out += sizeof word;
+                    p += sizeof word;
+                    continue;
+                }
+            }
             if (IsAscii(*p)) {
-                const char* run = p;
-                while (p < end && IsAscii(*p)) ++p;
-                out.append(run, static_cast<std::size_t>(p - run));
+                *out++ = *p++;
                 continue;
             }
             // What iconv does: a lead byte cut off at the end is one "?" and the end; a pair
             // that is no character is one "?" for its lead byte, and the trail byte is read
             // again as the start of the next character.
             if (p + 1 == end) {
-                out.push_back('?');
+                *out++ = '?';
                 break;
             }
             const Entry& entry =
                 RowOf(static_cast<unsigned char>(p[0]))[static_cast<unsigned char>(p[1])];
             if (entry.size == 0) {
-                out.push_back('?');
+                *out++ = '?';
                 ++p;
                 continue;
             }
-            out.append(entry.bytes, entry.size);
+            std::memcpy(out, entry.bytes, sizeof entry.bytes);
+            out += entry.size;
             p += 2;
         }
-        return m_scratch.Take();
+        return m_scratch.Take(static_cast<std::size_t>(out - first));
     }
 
   private:

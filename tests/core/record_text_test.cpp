@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -198,6 +200,45 @@ TEST(MenuTextTest, GivesBackEveryTextAsGiven) {
     kept.KeepAsGiven("<tr>b</tr>");
     EXPECT_FALSE(MenuText("<tr>a</tr>") == kept);
     EXPECT_TRUE(MenuText("<tr>b</tr>") == kept);
+}
+
+// Texts made of tags, pieces of tags, Hangul and markup characters at every offset: each tag
+// becomes its one byte, left to right, and every other byte stays, as a plain search for the
+// tags at each '<' finds them.
+TEST(MenuTextTest, CodesEveryTagAndNothingElse) {
+    const std::string tags[] = {"<orderlist>", "</orderlist>", "<tr>",         "</tr>",
+                                "<menu>",      "</menu>",      "<menucount>",  "</menucount>",
+                                "<menuprice>", "</menuprice>", "<option>",     "</option>",
+                                "<item>",      "</item>",      "<itemamount>", "</itemamount>",
+                                "<itemprice>", "</itemprice>", "<package>",    "</package>"};
+    auto byPlainSearch = [&](const std::string& text) {
+        std::string coded;
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t tag = 0;
+            while (tag < std::size(tags) && text.compare(at, tags[tag].size(), tags[tag]) != 0)
+                ++tag;
+            if (tag < std::size(tags)) {
+                coded += static_cast<char>(tag + 1);
+                at += tags[tag].size();
+            } else {
+                coded += text[at++];
+            }
+        }
+        return coded;
+    };
+    const std::string pieces[] = {"<", ">",      "</", "<menu", "item>", "라면",
+                                  "a", "12,000", " ",  "<<",    "<tr>>", "</itemamount>x"};
+    std::mt19937 random(59);
+    for (int n = 0; n < 2000; ++n) {
+        std::string text;
+        const int count = static_cast<int>(random() % 24);
+        for (int i = 0; i < count; ++i)
+            text += random() % 2 ? tags[random() % std::size(tags)]
+                                 : pieces[random() % std::size(pieces)];
+        const MenuText menu = text;
+        ASSERT_EQ(menu.Coded().view(), byPlainSearch(text)) << text;
+        ASSERT_EQ(menu.str(), text);
+    }
 }
 
 TEST(MenuTextTest, ATagTakesOneByte) {
