@@ -147,21 +147,32 @@ void MenuText::Assign(std::string_view text) {
 std::string MenuText::str() const {
     const std::string_view coded = m_coded.view();
     if (KeptAsGiven()) return std::string(coded.substr(1));
+    // Each tag is copied as sixteen bytes (a tag and the zeros after it), in a buffer of the
+    // thread's with room for the last one, and the text handed over at its size.
+    static constexpr auto kPadded = [] {
+        std::array<std::array<char, 16>, kTags.size()> padded{};
+        for (std::size_t tag = 0; tag < kTags.size(); ++tag)
+            for (std::size_t i = 0; i < kTags[tag].size(); ++i) padded[tag][i] = kTags[tag][i];
+        return padded;
+    }();
     std::size_t size = coded.size();
     for (const char c : coded)
         if (IsCode(c)) size += kTags[static_cast<std::size_t>(c - kFirstCode)].size() - 1;
-    std::string text(size, '\0');
-    char* out = text.data();
+    thread_local std::string buffer;
+    std::string longer;
+    std::string& room = size <= kKeptBuffer ? buffer : longer;
+    if (room.size() < size + 16) room.resize(size + 16);
+    char* out = room.data();
     for (const char c : coded) {
         if (IsCode(c)) {
-            const std::string_view tag = kTags[static_cast<std::size_t>(c - kFirstCode)];
-            std::memcpy(out, tag.data(), tag.size());
-            out += tag.size();
+            const auto tag = static_cast<std::size_t>(c - kFirstCode);
+            std::memcpy(out, kPadded[tag].data(), 16);
+            out += kTags[tag].size();
         } else {
             *out++ = c;
         }
     }
-    return text;
+    return std::string(room.data(), size);
 }
 
 std::string& operator+=(std::string& to, const MenuText& menu) {

@@ -233,9 +233,10 @@ void AppendEncrypted(std::string& line, const StoredTextCipher& cipher, const st
 }
 
 // The key of that cipher ships with every installation: a customer's data is put on the line
-// as "***" (and so encrypted), never itself. An empty value stays empty.
-void AppendMasked(std::string& line, const StoredTextCipher& cipher, const std::string& value) {
-    AppendEncrypted(line, cipher, value.empty() ? value : std::string("***"));
+// as "***" encrypted (`masked`, encrypted once for the line), never itself. An empty value stays
+// empty.
+void AppendMasked(std::string& line, const std::string& masked, const std::string& value) {
+    Append(line, value.empty() ? value : masked);
 }
 
 }  // namespace
@@ -244,6 +245,7 @@ void LogOrderLine(const std::string& tag, const OrderRecord& order, int isNew) {
     // The line encrypts seven fields: build none of it when the level drops it.
     if (!LogLevelPasses('i')) return;
     const StoredTextCipher cipher;
+    const std::string masked = cipher.Encrypt("***");
     std::string line = "[" + tag + "]";
     line += isNew ? " NEW ORDER " : " OLD ORDER ";
     line += order.app_order_id;
@@ -259,7 +261,7 @@ void LogOrderLine(const std::string& tag, const OrderRecord& order, int isNew) {
           &order.order_reservation_people, &order.order_status, &order.order_price})
         Append(line, *value);
     for (const RecordText* value : {&order.store_memo, &order.dlvy_memo, &order.cust_phone})
-        AppendMasked(line, cipher, *value);
+        AppendMasked(line, masked, *value);
     AppendEncrypted(line, cipher, order.menu_detail);
     for (const RecordText* value :
          {&order.dlvy_price, &order.stemp_amount, &order.point_amount, &order.time_sale_amount,
@@ -268,7 +270,7 @@ void LogOrderLine(const std::string& tag, const OrderRecord& order, int isNew) {
         Append(line, *value);
     for (const RecordText* value : {&order.delivery.get_zentoba_addr,
                                     &order.delivery.get_zentoba_road, &order.delivery.addr_detail})
-        AppendMasked(line, cipher, *value);
+        AppendMasked(line, masked, *value);
     // Logged as finished text: order data may hold '%'.
     LogPrintW('i', line);
 }

@@ -143,12 +143,19 @@ std::string HexToBytes(const std::string& hex) {
 }
 
 std::string BytesToHex(const std::string& bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
+    // The two digits of every byte: an encrypted menu is a few thousand bytes, written with
+    // every order's log line.
+    static constexpr std::array<std::array<char, 2>, 256> kPairs = [] {
+        constexpr char kDigits[] = "0123456789abcdef";
+        std::array<std::array<char, 2>, 256> pairs{};
+        for (unsigned b = 0; b < 256; ++b) pairs[b] = {kDigits[b >> 4], kDigits[b & 0x0F]};
+        return pairs;
+    }();
+    std::string hex(bytes.size() * 2, '\0');
+    char* out = hex.data();
     for (unsigned char b : bytes) {
-        hex.push_back(kDigits[b >> 4]);
-        hex.push_back(kDigits[b & 0x0F]);
+        std::memcpy(out, kPairs[b].data(), 2);
+        out += 2;
     }
     return hex;
 }

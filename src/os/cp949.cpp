@@ -203,40 +203,87 @@ class Cp949Decoder {
     std::array<std::unique_ptr<Row>, 128> m_rows;  // by lead byte, 0x80 to 0xFF
 };
 
+// UTF-8 to CP949. ASCII is the same in both; a Hangul syllable, most of what else an order's
+// texts hold, is taken from a table of the 11,172 syllables, each asked of iconv the first time
+// a text holds it; only the runs around other characters go through iconv. A run ends after an
+// ASCII byte, where iconv too is between two characters (no sequence it reads, nor one it
+// skips, holds an ASCII byte), and ends with one, so that a sequence cut short inside the text
+// is read as iconv reads it in the whole text.
+class Cp949Encoder {
+  public:
+    Cp949Encoder() : m_converter("CP949", "UTF-8") {}
+
+    std::string Encode(const std::string& utf8) {
+        if (utf8.empty()) return {};
+        if (!m_converter.Opened()) return std::string(utf8.size(), '?');
+        // Never longer: ASCII stays one byte, a syllable of three becomes two, anything else
+        // two bytes at most or one "?".
+        std::string& out = m_scratch.Begin(utf8.size());
+        const char* p = utf8.data();
+        const char* const end = p + utf8.size();
+        while (p < end) {
+            const char* ascii = p;
+            while (p < end && IsAscii(*p)) ++p;
+            out.append(ascii, static_cast<std::size_t>(p - ascii));
+            if (p == end) break;
+            if (const char* code = Syllable(p, end)) {
+                out.append(code, 2);
+                p += 3;
+                continue;
+            }
+            const char* run = p;
+            // Through short gaps of ASCII (the blanks between words): one call for a sentence.
+            constexpr std::ptrdiff_t kGap = 8;
+            for (;;) {
+                while (p < end && !IsAscii(*p)) ++p;
+                if (p == end) break;
+                const char* gap = p;
+                while (p < end && IsAscii(*p) && p - gap < kGap) ++p;
+                if (p < end && !IsAscii(*p)) continue;
+                p = gap + 1;  // the run ends with the first byte of the ASCII after it
+                break;
+            }
+            m_converter.Append(run, static_cast<std::size_t>(p - run), out, Utf8CharLength);
+        }
+        return m_scratch.Take();
+    }
+
+  private:
+    static constexpr char32_t kFirstSyllable = 0xAC00, kLastSyllable = 0xD7A3;
+    // A table entry: the two bytes, or none of them yet (not asked) or 0xFF 0xFF (iconv gave
+    // no two bytes for it, which glibc never does).
+    using Code = std::array<char, 2>;
+
+    // The CP949 bytes of the Hangul syllable whose UTF-8 starts at p, or null.
+    const char* Syllable(const char* p, const char* end) {
+        if (end - p < 3) return nullptr;
+        const auto lead = static_cast<unsigned char>(p[0]);
+        const auto second = static_cast<unsigned char>(p[1]);
+        const auto third = static_cast<unsigned char>(p[2]);
+        if (lead < 0xEA || lead > 0xED || (second & 0xC0) != 0x80 || (third & 0xC0) != 0x80)
+            return nullptr;
+        const char32_t c = (lead & 0x0Fu) << 12 | (second & 0x3Fu) << 6 | (third & 0x3Fu);
+        if (c < kFirstSyllable || c > kLastSyllable) return nullptr;
+        if (!m_syllables) m_syllables = std::make_unique<std::array<Code, 11172>>();
+        Code& code = (*m_syllables)[c - kFirstSyllable];
+        if (code[0] == 0) {
+            std::string bytes;
+            m_converter.Append(p, 3, bytes, Utf8CharLength);
+            code = bytes.size() == 2 ? Code{bytes[0], bytes[1]} : Code{'\xFF', '\xFF'};
+        }
+        return code[0] == '\xFF' ? nullptr : code.data();
+    }
+
+    Converter m_converter;
+    Scratch m_scratch;
+    std::unique_ptr<std::array<Code, 11172>> m_syllables;  // from U+AC00, made when first asked
+};
+
 }  // namespace
 
 std::string Utf8ToCp949(const std::string& utf8) {
-    thread_local Converter converter("CP949", "UTF-8");
-    thread_local Scratch scratch;
-    if (utf8.empty()) return {};
-    if (!converter.Opened()) return std::string(utf8.size(), '?');
-    std::string& out = scratch.Begin(utf8.size() * 3 / 2 + 8);
-    // ASCII is the same in both; only the runs around the other characters go through iconv.
-    // A run ends after an ASCII byte, where iconv too is between two characters (no sequence
-    // it reads, nor one it skips, holds an ASCII byte), and ends with one, so that a sequence
-    // cut short inside the text is read as iconv reads it in the whole text.
-    const char* p = utf8.data();
-    const char* const end = p + utf8.size();
-    while (p < end) {
-        const char* ascii = p;
-        while (p < end && IsAscii(*p)) ++p;
-        out.append(ascii, static_cast<std::size_t>(p - ascii));
-        if (p == end) break;
-        const char* run = p;
-        // Through short gaps of ASCII (the blanks between words): one call for a sentence.
-        constexpr std::ptrdiff_t kGap = 8;
-        for (;;) {
-            while (p < end && !IsAscii(*p)) ++p;
-            if (p == end) break;
-            const char* gap = p;
-            while (p < end && IsAscii(*p) && p - gap < kGap) ++p;
-            if (p < end && !IsAscii(*p)) continue;
-            p = gap + 1;  // the run ends with the first byte of the ASCII after it
-            break;
-        }
-        converter.Append(run, static_cast<std::size_t>(p - run), out, Utf8CharLength);
-    }
-    return scratch.Take();
+    thread_local Cp949Encoder encoder;
+    return encoder.Encode(utf8);
 }
 
 std::string Cp949ToUtf8(const std::string& cp949) {
