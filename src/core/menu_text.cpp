@@ -1,6 +1,7 @@
 #include "core/menu_text.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -65,9 +66,10 @@ constexpr bool HasByteBelow(std::uint64_t word, unsigned char bound) {
     return ((word - bound * kOnes) & ~word & kHighs) != 0;
 }
 
-// Whether one of the eight bytes of the word is `byte`.
-constexpr bool HasByte(std::uint64_t word, char byte) {
-    return HasByteBelow(word ^ (static_cast<unsigned char>(byte) * kOnes), 1);
+// The high bit of each zero byte of the word, and perhaps of bytes after the first zero one:
+// the lowest bit set is that of the first.
+constexpr std::uint64_t ZeroBytes(std::uint64_t word) {
+    return (word - kOnes) & ~word & kHighs;
 }
 
 // A text longer than this is coded in a buffer of its own, not in the thread's.
@@ -111,7 +113,7 @@ void MenuText::Assign(std::string_view text) {
     // A byte that reads as a code: the text goes as it is, behind its mark.
     if (HoldsCodeBytes(text)) return KeepAsGiven(text);
     // Never longer than the text: each tag becomes one byte, every other byte stays. Built in a
-    // buffer of the thread's (a menu is a few kilobytes), eight bytes at a time between tags.
+    // buffer of the thread's (a menu is a few kilobytes).
     thread_local std::string buffer;
     std::string longer;
     std::string& room = text.size() <= kKeptBuffer ? buffer : longer;
@@ -121,25 +123,27 @@ void MenuText::Assign(std::string_view text) {
     const char* in = text.data();
     const char* const end = in + text.size();
     while (in < end) {
-        if (end - in >= 8) {
+        // The bytes before the next '<', eight at a time: each word is written whole (the
+        // output is never ahead of the text), and both move on by what comes before its '<'.
+        bool atLessThan = false;
+        while (!atLessThan && end - in >= 8) {
             std::uint64_t word;
             std::memcpy(&word, in, sizeof word);
-            if (!HasByte(word, '<')) {
-                std::memcpy(out, in, sizeof word);
-                out += sizeof word;
-                in += sizeof word;
-                continue;
-            }
+            std::memcpy(out, &word, sizeof word);
+            const std::uint64_t found = ZeroBytes(word ^ ('<' * kOnes));
+            const std::size_t before = found ? std::countr_zero(found) / 8 : sizeof word;
+            in += before;
+            out += before;
+            atLessThan = found != 0;
         }
-        if (*in != '<') {
-            *out++ = *in++;
-        } else if (const char code =
-                       TagAt(std::string_view(in, static_cast<std::size_t>(end - in)))) {
-            *out++ = code;
-            in += kTags[static_cast<std::size_t>(code - kFirstCode)].size();
-        } else {
-            *out++ = *in++;
+        while (!atLessThan && in < end) {
+            atLessThan = *in == '<';
+            if (!atLessThan) *out++ = *in++;
         }
+        if (!atLessThan) break;
+        const char code = TagAt(std::string_view(in, static_cast<std::size_t>(end - in)));
+        *out++ = code ? code : '<';
+        in += code ? kTags[static_cast<std::size_t>(code - kFirstCode)].size() : 1;
     }
     m_coded = std::string_view(first, static_cast<std::size_t>(out - first));
 }

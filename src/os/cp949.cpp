@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -138,37 +139,39 @@ class Cp949Decoder {
         const char* p = in.data();
         const char* const end = p + in.size();
         while (p < end) {
+            // ASCII eight bytes at a time: each word is written whole (the output is never
+            // behind the text), and both move on by its ASCII before the first other byte.
             if (end - p >= 8) {
                 std::uint64_t word;
                 std::memcpy(&word, p, sizeof word);
-                if ((word & 0x8080808080808080ull) == 0) {  // eight ASCII bytes
-                    std::memcpy(out, p, sizeof word);
-                    out += sizeof word;
-                    p += sizeof word;
+                std::memcpy(out, &word, sizeof word);
+                const std::uint64_t high = word & 0x8080808080808080ull;
+                const std::size_t ascii = high ? std::countr_zero(high) / 8 : sizeof word;
+                p += ascii;
+                out += ascii;
+                if (ascii == sizeof word) continue;
+            }
+            while (p < end && IsAscii(*p)) *out++ = *p++;
+            // Two-byte characters up to the next ASCII byte. What iconv does: a lead byte cut
+            // off at the end is one "?" and the end; a pair that is no character is one "?"
+            // for its lead byte, and the trail byte is read again as the start of the next one.
+            while (p < end && !IsAscii(*p)) {
+                if (p + 1 == end) {
+                    *out++ = '?';
+                    ++p;
+                    break;
+                }
+                const Entry& entry =
+                    RowOf(static_cast<unsigned char>(p[0]))[static_cast<unsigned char>(p[1])];
+                if (entry.size == 0) {
+                    *out++ = '?';
+                    ++p;
                     continue;
                 }
+                std::memcpy(out, entry.bytes, sizeof entry.bytes);
+                out += entry.size;
+                p += 2;
             }
-            if (IsAscii(*p)) {
-                *out++ = *p++;
-                continue;
-            }
-            // What iconv does: a lead byte cut off at the end is one "?" and the end; a pair
-            // that is no character is one "?" for its lead byte, and the trail byte is read
-            // again as the start of the next character.
-            if (p + 1 == end) {
-                *out++ = '?';
-                break;
-            }
-            const Entry& entry =
-                RowOf(static_cast<unsigned char>(p[0]))[static_cast<unsigned char>(p[1])];
-            if (entry.size == 0) {
-                *out++ = '?';
-                ++p;
-                continue;
-            }
-            std::memcpy(out, entry.bytes, sizeof entry.bytes);
-            out += entry.size;
-            p += 2;
         }
         return m_scratch.Take(static_cast<std::size_t>(out - first));
     }
