@@ -9,25 +9,19 @@
 
 namespace {
 
-// The nibble rule of the stored hex texts: no validation, either case.
-constexpr unsigned Nibble(unsigned char c) {
-    if ((c & 0x40) && (c & 0x20)) return c - 87;
-    if (c & 0x40) return c - 55;
-    return c - 48;
+// The nibble rule of the stored hex texts, without validation: a character with bits 6 and 5
+// (a lower-case letter) counts from 'a' (c - 87), one with bit 6 alone (an upper-case letter)
+// from 'A' (c - 55), any other from '0' (c - 48). Its low byte is all a pair takes of it,
+// computed without a branch: a stored menu is a few thousand digits, decoded whenever an order
+// is read, and the compiler decodes many at once.
+constexpr unsigned char Nibble(unsigned char c) {
+    const unsigned b6 = c >> 6 & 1, b5 = c >> 5 & 1;
+    return static_cast<unsigned char>(c - 48 - 7 * b6 - 32 * (b6 & b5));
 }
 
-// Nibble's low byte for every byte, which is all a pair takes of it: a stored menu is a few
-// thousand digits, decoded whenever an order is read.
-constexpr std::array<unsigned char, 256> kNibbles = [] {
-    std::array<unsigned char, 256> nibbles{};
-    for (unsigned c = 0; c < 256; ++c)
-        nibbles[c] = static_cast<unsigned char>(Nibble(static_cast<unsigned char>(c)) & 0xFF);
-    return nibbles;
-}();
-
 unsigned char HexPair(char high, char low) {
-    return static_cast<unsigned char>(kNibbles[static_cast<unsigned char>(high)] << 4 |
-                                      kNibbles[static_cast<unsigned char>(low)]);
+    return static_cast<unsigned char>(Nibble(static_cast<unsigned char>(high)) << 4 |
+                                      Nibble(static_cast<unsigned char>(low)));
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
