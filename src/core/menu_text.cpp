@@ -45,31 +45,66 @@ constexpr std::array<char, 32> kSlots = [] {
     return slots;
 }();
 
-// The code of the tag that starts `text` (at its '<'), or 0 when none does: the text up to the
-// first '>' is the tag of its slot, or none.
-char TagAt(std::string_view text) {
-    const std::size_t window = text.size() < kLongestTag ? text.size() : kLongestTag;
-    if (window < kShortestTag) return 0;
-    std::size_t length = kShortestTag - 1;
-    while (length < window && text[length - 1] != '>') ++length;
-    if (text[length - 1] != '>' || length < kShortestTag) return 0;
-    const std::string_view candidate = text.substr(0, length);
-    const char code = kSlots[Slot(candidate)];
-    return code != 0 && kTags[static_cast<std::size_t>(code - kFirstCode)] == candidate ? code : 0;
-}
+// The tags as sixteen bytes each, zeros after the tag.
+constexpr auto kPaddedTags = [] {
+    std::array<std::array<char, 16>, kTags.size()> padded{};
+    for (std::size_t tag = 0; tag < kTags.size(); ++tag)
+        for (std::size_t i = 0; i < kTags[tag].size(); ++i) padded[tag][i] = kTags[tag][i];
+    return padded;
+}();
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-
-// Whether one of the eight bytes of the word is below `bound` (at most 0x80).
-constexpr bool HasByteBelow(std::uint64_t word, unsigned char bound) {
-    return ((word - bound * kOnes) & ~word & kHighs) != 0;
-}
 
 // The high bit of each zero byte of the word, and perhaps of bytes after the first zero one:
 // the lowest bit set is that of the first.
 constexpr std::uint64_t ZeroBytes(std::uint64_t word) {
     return (word - kOnes) & ~word & kHighs;
+}
+
+// The low `bytes` bytes of a word set (0 to 8).
+constexpr std::uint64_t LowBytes(std::size_t bytes) {
+    return bytes >= 8 ? ~0ull : (1ull << (8 * bytes)) - 1;
+}
+
+// The code of the tag that starts `text` (at its '<'), or 0 when none does: the text up to the
+// first '>' is the tag of its slot, or none. Sixteen bytes of the text are looked at as two
+// words where there are that many.
+char TagAt(std::string_view text) {
+    if (text.size() < 16) {
+        const std::size_t window = text.size() < kLongestTag ? text.size() : kLongestTag;
+        if (window < kShortestTag) return 0;
+        std::size_t length = kShortestTag - 1;
+        while (length < window && text[length - 1] != '>') ++length;
+        if (text[length - 1] != '>' || length < kShortestTag) return 0;
+        const std::string_view candidate = text.substr(0, length);
+        const char code = kSlots[Slot(candidate)];
+        return code != 0 && kTags[static_cast<std::size_t>(code - kFirstCode)] == candidate ? code
+                                                                                            : 0;
+    }
+    std::uint64_t first, second;
+    std::memcpy(&first, text.data(), sizeof first);
+    std::memcpy(&second, text.data() + 8, sizeof second);
+    const std::uint64_t closeFirst = ZeroBytes(first ^ ('>' * kOnes));
+    const std::uint64_t closeSecond = ZeroBytes(second ^ ('>' * kOnes));
+    const std::size_t length = closeFirst    ? std::countr_zero(closeFirst) / 8 + 1
+                               : closeSecond ? 8 + std::countr_zero(closeSecond) / 8 + 1
+                                             : 0;
+    if (length < kShortestTag || length > kLongestTag) return 0;
+    const char code = kSlots[Slot(text.substr(0, length))];
+    if (code == 0) return 0;
+    const auto& tag = kPaddedTags[static_cast<std::size_t>(code - kFirstCode)];
+    std::uint64_t tagFirst, tagSecond;
+    std::memcpy(&tagFirst, tag.data(), sizeof tagFirst);
+    std::memcpy(&tagSecond, tag.data() + 8, sizeof tagSecond);
+    const bool same = ((first ^ tagFirst) & LowBytes(length)) == 0 &&
+                      ((second ^ tagSecond) & LowBytes(length > 8 ? length - 8 : 0)) == 0;
+    return same ? code : 0;
+}
+
+// Whether one of the eight bytes of the word is below `bound` (at most 0x80).
+constexpr bool HasByteBelow(std::uint64_t word, unsigned char bound) {
+    return ((word - bound * kOnes) & ~word & kHighs) != 0;
 }
 
 // A text longer than this is coded in a buffer of its own, not in the thread's.
@@ -153,12 +188,6 @@ std::string MenuText::str() const {
     if (KeptAsGiven()) return std::string(coded.substr(1));
     // Each tag is copied as sixteen bytes (a tag and the zeros after it), in a buffer of the
     // thread's with room for the last one, and the text handed over at its size.
-    static constexpr auto kPadded = [] {
-        std::array<std::array<char, 16>, kTags.size()> padded{};
-        for (std::size_t tag = 0; tag < kTags.size(); ++tag)
-            for (std::size_t i = 0; i < kTags[tag].size(); ++i) padded[tag][i] = kTags[tag][i];
-        return padded;
-    }();
     std::size_t size = coded.size();
     for (const char c : coded)
         if (IsCode(c)) size += kTags[static_cast<std::size_t>(c - kFirstCode)].size() - 1;
@@ -170,7 +199,7 @@ std::string MenuText::str() const {
     for (const char c : coded) {
         if (IsCode(c)) {
             const auto tag = static_cast<std::size_t>(c - kFirstCode);
-            std::memcpy(out, kPadded[tag].data(), 16);
+            std::memcpy(out, kPaddedTags[tag].data(), 16);
             out += kTags[tag].size();
         } else {
             *out++ = c;
