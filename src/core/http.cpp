@@ -74,7 +74,7 @@ int OnDebug(CURL*, curl_infotype type, char*, std::size_t size, void* user) {
     return 0;
 }
 
-// The send and receive time-outs of the original apply to each wait: an exchange ends when
+// The send and receive time-outs apply to each wait: an exchange ends when
 // nothing has moved for the time-out. The ceiling bounds the whole exchange besides, and a
 // reply that announces more than may be kept ends before its first byte.
 int OnProgress(void* user, curl_off_t downTotal, curl_off_t down, curl_off_t, curl_off_t up) {
@@ -343,7 +343,7 @@ int HttpRequest::SendHttpRequest(bool useHttps, int port, std::string& response,
         return error;
     }
 
-    // Up to the first zero byte, as the original reads it; moved, never copied.
+    // Up to the first zero byte, as earlier versions read a reply; moved, never copied.
     if (const std::size_t zero = ex.reply.find('\0'); zero != std::string::npos)
         ex.reply.resize(zero);
     response = std::move(ex.reply);

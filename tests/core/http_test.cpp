@@ -103,7 +103,7 @@ TEST_F(HttpTest, KoreanBodyIsCountedInUtf8BytesOnce) {
     req.verb = "POST";
     req.path = "/k";
     req.headers = "Content-Type: application/json\r\nAPP_KEY: abc\r\n";
-    req.body = "{\"name\":\"김밥천국\"}";
+    req.body = "{\"name\":\"골목분식\"}";
     Send(req, false, peer.Port());
     RecordedRequest got = peer.LastRequest();
     EXPECT_EQ(got.HeaderCount("Content-Length"), 1);

@@ -221,7 +221,7 @@ TEST_F(LogOrderLineTest, NewOrderWithTheCustomersDataMaskedAndEncrypted) {
     order.order_datetime = "2027-03-04 11:58:00";
     order.order_get_datetime = "2027-03-04 11:59:00";
     order.order_book_datetime = "2027-03-04 13:00:00";
-    order.app_comp_nm = "김밥천국 강남점";
+    order.app_comp_nm = "골목분식 강남점";
     order.paytype = "3";
     order.wait_time = "30";
     order.disposable_check = 1;
@@ -264,7 +264,7 @@ TEST_F(LogOrderLineTest, NewOrderWithTheCustomersDataMaskedAndEncrypted) {
                                             "",
                                             "",
                                             "2027-03-04 13:00:00",
-                                            "김밥천국 강남점",
+                                            "골목분식 강남점",
                                             "3",
                                             "30",
                                             "1",

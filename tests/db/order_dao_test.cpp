@@ -79,7 +79,7 @@ TEST_F(OrderDaoTest, NewDeliveryOrderIsStoredEncryptedWithItsIds) {
     EXPECT_EQ(loaded.begin()->first, r->order_id);
     EXPECT_EQ(back.order_id, r->order_id);
     EXPECT_EQ(back.list_index, -1);
-    EXPECT_EQ(back.app_comp_nm, "김밥천국 역삼점");
+    EXPECT_EQ(back.app_comp_nm, "골목분식 역삼점");
     EXPECT_EQ(back.app_link_code, "LINK1");
     EXPECT_EQ(back.store_memo, "don't ring");
     EXPECT_EQ(back.dlvy_memo, "문 앞에 두세요");

@@ -130,7 +130,7 @@ auto Answers(int result, AgencyResultText texts = {"0000", "OK"}) {
 // ---- The fixture
 // ---------------------------------------------------------------------------------
 
-// The page with the store 김밥천국 (business number 123-45-67890) chosen, the platform
+// The page with the store 골목분식 (business number 123-45-67890) chosen, the platform
 // server on loopback and boxes answered in advance.
 class StoreLinkDriverTest : public DispatchFixture {
   protected:
@@ -264,12 +264,12 @@ TEST(ProposedLinkCodeTest, InitialsBeforeTheCodeWithinTheLimit) {
         // Eleven initials and a code of three, cut to ten.
         {"가나다라마바사아자차카", 20, "123", 10, "GNDRMBS123"},
         {"가나다라마바사아자차카", 20, "1-23", 10, "GNDRMB1-23"},  // the code as given
-        {"김밥천국", 20, "C-1", 40, "GBCGC-1"},
+        {"골목분식", 20, "C-1", 40, "GMBSC-1"},
         // Only so many syllables turn into initials; characters below U+0100 stay, blanks and
         // hyphens go, other characters are dropped.
         {"가나다라마바사아자차카타", 10, "7", 15, "GNDRMBSOJC7"},
         {"Abc 치킨-2호점 (역삼)", 20, "9", 40, "AbcCK2HJ(OS)9"},
-        {"피자☆헛", 20, "9", 40, "PJH9"},
+        {"피자☆집", 20, "9", 40, "PJJ9"},
         // The code alone when it fills the limit or more.
         {"김밥", 20, "1234567890", 10, "1234567890"},
         {"김밥", 20, "12345678901", 10, "12345678901"},
@@ -434,16 +434,16 @@ TEST_F(StoreLinkDriverTest, ThePageIsCheckedBeforeAnyAgencyIsAsked) {
         const char* box;
     };
     const Case cases[] = {
-        {" \t", "김밥천국", "1", "배달대행을 선택해주세요."},
+        {" \t", "골목분식", "1", "배달대행을 선택해주세요."},
         {"달리고", " ", "1", "가맹점상호를 선택해주세요."},
         {"달리고", "김밥", "1", "일치하는 사업자 정보가 없습니다."},
-        {"달리고", "김밥천국", "", "사업자 정보가 없습니다."},
+        {"달리고", "골목분식", "", "사업자 정보가 없습니다."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);
         page.stores.clear();
-        steps.AddStore("김밥천국 2호점", "999");
-        steps.AddStore("김밥천국", c.bizNo);
+        steps.AddStore("골목분식 2호점", "999");
+        steps.AddStore("골목분식", c.bizNo);
         page.storeName = c.store;
         searchedAgency = searchedBizNo = "before";
         const std::size_t shown = Boxes().size();
@@ -477,7 +477,7 @@ TEST_F(StoreLinkDriverTest, AnAgencyWithoutStoreSearchGetsAMappingRequest) {
         EXPECT_EQ(sent.request.body.substr(sent.request.body.find("\"body\"")),
                   std::string("\"body\": {\"AGENCY_NAME\": \"") + agency +
                       "\",\"STORE_ADDR\": \"서울 강남구 역삼동 123-4 3층\",\"STORE_NAME\": "
-                      "\"김밥천국\",\"STORE_PHONE\": \"02-555-0101\",\"STORE_BIZ_NO\": \"123\"}}");
+                      "\"골목분식\",\"STORE_PHONE\": \"02-555-0101\",\"STORE_BIZ_NO\": \"123\"}}");
         const TestPrompter::Shown box = prompter.Boxes().back();
         EXPECT_EQ(box.text, kMappingRequested);
         EXPECT_EQ(box.caption, "알림");
@@ -494,7 +494,7 @@ TEST_F(StoreLinkDriverTest, AnAgencyWithoutStoreSearchGetsAMappingRequest) {
     const FakePlatformServer::Envelope sent = platform.Envelopes().back();
     EXPECT_EQ(sent.request.body.substr(sent.request.body.find("\"body\"")),
               "\"body\": {\"AGENCY_NAME\": \"부릉\",\"STORE_ADDR\": \"역삼동 123-4 \","
-              "\"STORE_NAME\": \"김밥천국\",\"STORE_BIZ_NO\": \"123\"}}");
+              "\"STORE_NAME\": \"골목분식\",\"STORE_BIZ_NO\": \"123\"}}");
     EXPECT_EQ(steps.linkCodes.size(), 5u);
 
     // A request the platform refuses: its box, and the page saves nothing.

@@ -13,11 +13,11 @@ class AppPageTest : public SettingsFixture {
     void SetUp() override {
         SettingsFixture::SetUp();
         // A store whose name begins another's, listed first.
-        Sql("INSERT INTO s_comp (comp_id, comp_nm, comp_enable) VALUES (1, '김밥천국 2호점', 1), "
-            "(2, '김밥천국', 1), (3, '쉬는 가게', 0);"
+        Sql("INSERT INTO s_comp (comp_id, comp_nm, comp_enable) VALUES (1, '골목분식 2호점', 1), "
+            "(2, '골목분식', 1), (3, '쉬는 가게', 0);"
             "INSERT INTO s_app (comp_id, app_code, app_name, app_comp_nm, link_code, net_auth_key, "
             "shop_id, shop_pw, is_open, comp_enable) VALUES "
-            "(1, '배달의민족김밥천국2', '배달의민족', '김밥천국2', '101', 'key', 'id', 'pw', 1, "
+            "(1, '배달의민족골목분식2', '배달의민족', '골목분식2', '101', 'key', 'id', 'pw', 1, "
             "1);");
         OpenSettings().ChangeTab(2);
     }
@@ -45,13 +45,13 @@ TEST_F(AppPageTest, ListsTheLinksAndOffersAppsAndStores) {
     ASSERT_EQ(Page().List().GetItemCount(), 1);
     EXPECT_EQ(Page().List().GetItemText(0, 0).toStdString(), "1");
     EXPECT_EQ(Page().List().GetItemText(0, 1).toStdString(), "배달의민족");
-    EXPECT_EQ(Page().List().GetItemText(0, 2).toStdString(), "김밥천국2");
-    EXPECT_EQ(Page().List().GetItemText(0, 3).toStdString(), "김밥천국 2호점");
+    EXPECT_EQ(Page().List().GetItemText(0, 2).toStdString(), "골목분식2");
+    EXPECT_EQ(Page().List().GetItemText(0, 3).toStdString(), "골목분식 2호점");
     EXPECT_EQ(Entries(Page().AppBox()),
               (std::vector<std::string>{" ", "배달의민족", "배달통", "요기요", "위메프오",
                                         "페이캐스트"}));
     EXPECT_EQ(Entries(Page().StoreBox()),
-              (std::vector<std::string>{" ", "김밥천국", "김밥천국 2호점"}));
+              (std::vector<std::string>{" ", "골목분식", "골목분식 2호점"}));
     EXPECT_TRUE(Page().findChild<QWidget*>("openClose")->isHidden());
     EXPECT_TRUE(Page().findChild<QWidget*>("linkCode")->isHidden());
     Shot(*manage, "settings_app_page");
@@ -62,8 +62,8 @@ TEST_F(AppPageTest, ClickShowsTheLink) {
     Select(0);
     Page().OnNMClickList();
     EXPECT_EQ(Page().AppBox().currentText().toStdString(), "배달의민족");
-    EXPECT_EQ(AppStore().text().toStdString(), "김밥천국2");
-    EXPECT_EQ(Page().StoreBox().currentText().toStdString(), "김밥천국 2호점");
+    EXPECT_EQ(AppStore().text().toStdString(), "골목분식2");
+    EXPECT_EQ(Page().StoreBox().currentText().toStdString(), "골목분식 2호점");
     Shot(*manage, "settings_app_page_clicked");
 }
 
@@ -81,12 +81,12 @@ TEST_F(AppPageTest, SaveChecksInOrderAndWritesANewLink) {
     EXPECT_EQ(prompter.Texts(), (std::vector<std::string>{
                                     "배달앱을 선택해주세요.", "배달앱상호를 입력해주세요.",
                                     "배달앱상호를 입력해주세요.", "가맹점상호를 선택해주세요."}));
-    Choose(Page().StoreBox(), "김밥천국");
+    Choose(Page().StoreBox(), "골목분식");
     Page().OnBnClickedSave();
     EXPECT_EQ(prompter.Texts().size(), 4u);
     EXPECT_EQ(Sql("SELECT comp_id, app_code, app_name, app_comp_nm, link_code, is_open FROM s_app "
                   "ORDER BY app_id;"),
-              "1|배달의민족김밥천국2|배달의민족|김밥천국2|101|1\n"
+              "1|배달의민족골목분식2|배달의민족|골목분식2|101|1\n"
               "2|요기요Kim's 김밥|요기요|Kim's 김밥||0\n");
     ASSERT_EQ(Page().List().GetItemCount(), 2);
     EXPECT_EQ(Page().List().GetItemText(1, 2).toStdString(), "Kim's 김밥");
@@ -107,11 +107,11 @@ TEST_F(AppPageTest, SaveChecksInOrderAndWritesANewLink) {
 TEST_F(AppPageTest, EditKeepsTheHiddenFields) {
     Select(0);
     Page().OnNMClickList();
-    Choose(Page().StoreBox(), "김밥천국");
+    Choose(Page().StoreBox(), "골목분식");
     Page().OnBnClickedSave();
     EXPECT_EQ(Sql("SELECT comp_id, app_code, link_code, net_auth_key, shop_id, shop_pw, is_open "
                   "FROM s_app;"),
-              "2|배달의민족김밥천국2|101|key|id|pw|1\n");
+              "2|배달의민족골목분식2|101|key|id|pw|1\n");
 }
 
 // 페이캐스트 takes the store's own name: its box is not typed, a store chosen fills it.
@@ -120,16 +120,16 @@ TEST_F(AppPageTest, PaycastTakesTheStoreName) {
     Choose(Page().AppBox(), "페이캐스트");
     Page().OnCbnSelchangeApp();
     EXPECT_FALSE(AppStore().isEnabled());
-    Choose(Page().StoreBox(), "김밥천국 2호점");
+    Choose(Page().StoreBox(), "골목분식 2호점");
     Page().OnCbnSelchangeStore();
-    EXPECT_EQ(AppStore().text().toStdString(), "김밥천국 2호점");
+    EXPECT_EQ(AppStore().text().toStdString(), "골목분식 2호점");
     Choose(Page().AppBox(), "요기요");
     Page().OnCbnSelchangeApp();
     EXPECT_TRUE(AppStore().isEnabled());
-    EXPECT_EQ(AppStore().text().toStdString(), "김밥천국 2호점");
-    Choose(Page().StoreBox(), "김밥천국");
+    EXPECT_EQ(AppStore().text().toStdString(), "골목분식 2호점");
+    Choose(Page().StoreBox(), "골목분식");
     Page().OnCbnSelchangeStore();
-    EXPECT_EQ(AppStore().text().toStdString(), "김밥천국 2호점");
+    EXPECT_EQ(AppStore().text().toStdString(), "골목분식 2호점");
 }
 
 // Delete writes the list whether or not a row was chosen; the chosen row's link goes.
@@ -151,7 +151,7 @@ TEST_F(AppPageTest, FailedWriteIsSaid) {
     g_pSettingsDb = &closed;
     Choose(Page().AppBox(), "요기요");
     AppStore().setText("김밥");
-    Choose(Page().StoreBox(), "김밥천국");
+    Choose(Page().StoreBox(), "골목분식");
     Select(-1);
     Page().OnBnClickedSave();
     g_pSettingsDb = &db;
