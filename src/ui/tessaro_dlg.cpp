@@ -182,7 +182,11 @@ std::intptr_t CTessaroDlg::Dispatch(unsigned message, std::uintptr_t wParam, std
         case WM_DELIVERY_EXCANCEL:
             return HandleDeliveryExCancel(order());
         case WM_ORDER_REDRAW:
-            // Only the order thread sends it, after a poll that went through.
+            // A failed store sync is asked again at each of its senders: the order thread after
+            // a new-order poll whose orders were written and after a status pass that went
+            // through, the order writer beside the window after an insert that changed the
+            // database, and the window itself after an order change it applied and after the
+            // answer to a delivery submit, modify or cancel.
             AskStoreSyncAgain();
             return OnOrderRedraw();
         case WM_ORDER_ACCEPT:
@@ -491,8 +495,9 @@ std::intptr_t CTessaroDlg::OnStartupExchange(std::uintptr_t step, const std::any
         std::lock_guard lock(g_csPrinterMap);
         return m_mapPrinter.empty();
     };
-    // A failed sync leaves the stores as they were and is asked again after the next poll
-    // (AskStoreSyncAgain): start-up goes on meanwhile, a sync asked again ends there.
+    // A failed sync leaves the stores as they were and is asked again at the next
+    // WM_ORDER_REDRAW, whoever sends it (AskStoreSyncAgain): start-up goes on meanwhile, a sync
+    // asked again ends there.
     auto goesOn = [this](bool succeeded) {
         m_storeSyncDue = !succeeded;
         if (!succeeded)

@@ -349,8 +349,9 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     // order start-up always had them; then FinishStartup.
     enum class StartupExchange : std::uintptr_t { Stores, StoresForPrinters, StoreState };
     void StartStoreSync();
-    // A store sync that failed is asked again after the order thread's next poll
-    // (WM_ORDER_REDRAW), until one succeeds: the day would otherwise run on the stored stores.
+    // A store sync that failed is asked again at the next WM_ORDER_REDRAW (the order thread's
+    // polls, the order writer's insert, an applied order change, a delivery answer), until one
+    // succeeds: the day would otherwise run on the stored stores.
     void AskStoreSyncAgain();
     void StartStartupExchange(StartupExchange step);
     std::intptr_t OnStartupExchange(std::uintptr_t step, const std::any& answer);
