@@ -549,12 +549,19 @@ void CTessaroDlg::FinishStartup() {
     // start, and those need the stores of the sync.
     if (m_closed || !m_firstPaintDone || !m_storesSynced || m_workersStarted) return;
     m_workersStarted = true;
-    m_statusThreadStarted = GetMainWindowServices().StatusThreadStart() == 0;
+    // The start's report run was asked for at the first paint, before this. The maker's server
+    // hears it whole: the status thread's first store-mapping search and the periodic check's
+    // first update check and report request wait for it, and for the order thread's first
+    // status pass, whose finished orders that report request then reports at once instead of
+    // twelve hours later. The deliveries and the store state are asked about meanwhile.
+    const auto startReportPending = [this] { return StartReportPending(); };
+    MainWindowServices& services = GetMainWindowServices();
+    services.SetStatusThreadFirstPassHold(startReportPending);
+    m_statusThreadStarted = services.StatusThreadStart() == 0;
     m_orderThread.OrderThreadStart();
     m_checkThread.SetTarget(this);
     m_checkThread.SetStoreStateReader([this] { return m_session.GetZentobaStoreState(); });
-    // The start's report run was asked for at the first paint, before this.
-    m_checkThread.SetFirstPassHold([this] { return m_reporter.Running(); });
+    m_checkThread.SetFirstPassHold(startReportPending);
     m_checkThread.CheckThreadStart();
     StartStateThread();
     LogPrint('i', "Zentoba Plus initializing complete...");

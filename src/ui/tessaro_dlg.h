@@ -289,6 +289,13 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     const OrderThread& OrderWorker() const { return m_orderThread; }
     const CheckThread& CheckWorker() const { return m_checkThread; }
     const SettledOrderReporter& Reporter() const { return m_reporter; }
+    // What holds the workers' first talks with the maker's server back (the periodic check's
+    // update check and report request, the status thread's store-mapping search): the start's
+    // report run is going, or the order thread's first status pass has not ended. Read on the
+    // workers' threads.
+    bool StartReportPending() const {
+        return m_reporter.Running() || !m_orderThread.FirstStatusPassEnded();
+    }
     // The navigation code the tab changes read (the navigation panel's).
     unsigned char& NavigationCode() { return m_tabDlg.NavigationCode(); }
 
