@@ -188,6 +188,9 @@ class AgencyCall {
     const std::string& Code() const { return m_code; }
     const std::string& Message() const { return m_message; }
     const std::string& Sent() const { return m_sent; }
+    // The last exchange's text as its [SEND] lines show it, secrets and customers' data masked:
+    // what a delivery keeps of a change the agency took (the DLVY_MOD_MSG line).
+    std::string SentAsShown() const { return Masked(m_shown); }
     const std::string& Received() const { return m_received; }
 
   private:

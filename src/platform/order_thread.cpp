@@ -118,7 +118,7 @@ OrderThread::~OrderThread() {
     if (thread.joinable()) OrderThreadStop();
 }
 
-int OrderThread::OrderThreadProc(std::stop_token stop) {
+int OrderThread::OrderThreadProc(std::stop_token stop, std::atomic<bool>* firstStatusPassEnded) {
     // A stop aborts the exchange in flight instead of waiting out its time-outs.
     HttpAbortScope abortOnStop(stop);
     int result = 0;
@@ -141,6 +141,7 @@ int OrderThread::OrderThreadProc(std::stop_token stop) {
         if (firstPass || statusElapsed > kStatusPeriodMs) {
             RunStatusPass();
             statusElapsed = 0;
+            if (firstPass) firstStatusPassEnded->store(true);
         }
         firstPass = false;
         if (!GetClock().SleepFor(kStep, stop)) break;
@@ -151,9 +152,11 @@ int OrderThread::OrderThreadProc(std::stop_token stop) {
 int OrderThread::OrderThreadStart() {
     if (!thread.joinable()) {
         ResetOrderStoreNotice();
+        m_firstStatusPassEnded.store(false);
         try {
-            thread = std::jthread(OrderThreadProc);
+            thread = std::jthread(OrderThreadProc, &m_firstStatusPassEnded);
         } catch (const std::system_error&) {
+            m_firstStatusPassEnded.store(true);  // none will come: nothing waits for it
             ShowMessage("Error");
             return -1;
         }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -50,11 +51,16 @@ class OrderThread {
     int OrderThreadStop();
 
     int State() const { return state; }
+    // True once the first status pass of this start has ended, whatever it found (or when the
+    // thread could not be made): the orders it finished are in the order database by then, and
+    // the report run the main window asks for after it reports them.
+    bool FirstStatusPassEnded() const { return m_firstStatusPassEnded.load(); }
 
   private:
-    static int OrderThreadProc(std::stop_token stop);
+    static int OrderThreadProc(std::stop_token stop, std::atomic<bool>* firstStatusPassEnded);
 
     int state = 0;  // 0 none, 1 running
+    std::atomic<bool> m_firstStatusPassEnded{false};
     std::jthread thread;
 };
 

@@ -249,7 +249,7 @@ void CManageCompanyDlg::OnBnClickedAdd() {
 
 void CManageCompanyDlg::OnBnClickedDelete() {
     if (!m_pListCompany) return;
-    std::lock_guard lock(g_csCompanyList);
+    std::unique_lock lock(g_csCompanyList);
     const int row = m_listCompany.GetSelectedIndex();
     if (row >= 0 && !m_pListCompany->empty()) {
         for (QLineEdit* edit :
@@ -268,12 +268,15 @@ void CManageCompanyDlg::OnBnClickedDelete() {
     std::string err;
     WriteSucceeded("ModifyStoreCompDaoById",
                    ModifyStoreCompDaoById(SessionCopy(), *m_pListCompany, &err), err);
+    // The window's reload takes the agency links and the agency map, which come before the
+    // stores in the lock order (platform/shared_state.h): the store list is let go first.
+    lock.unlock();
     AnnounceChange();
 }
 
 void CManageCompanyDlg::OnBnClickedSave() {
     if (!m_pListCompany) return;
-    std::lock_guard lock(g_csCompanyList);
+    std::unique_lock lock(g_csCompanyList);
     int row = m_listCompany.GetSelectedIndex();
     const std::pair<const QLineEdit*, const char*> required[] = {
         {&m_editName, "가맹점상호를 입력해주세요."},
@@ -338,6 +341,8 @@ void CManageCompanyDlg::OnBnClickedSave() {
     std::string err;
     WriteSucceeded("ModifyStoreCompDaoById",
                    ModifyStoreCompDaoById(SessionCopy(), *m_pListCompany, &err), err);
+    // As the delete: the store list is let go before the window's reload.
+    lock.unlock();
     AnnounceChange();
     for (QLineEdit* edit : {&m_editName, &m_editBizNo, &m_editOwner, &m_editPhone, &m_editJibun,
                             &m_editRoad, &m_editAddrDetail})

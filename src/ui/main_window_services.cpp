@@ -58,6 +58,10 @@ int MainWindowServices::StatusThreadStop() {
     return m_statusThread.StatusThreadStop();
 }
 
+void MainWindowServices::SetStatusThreadFirstPassHold(std::function<bool()> holding) {
+    m_statusThread.SetFirstPassHold(std::move(holding));
+}
+
 std::unique_ptr<QWidget> MainWindowServices::CreateSettingsContainer(QWidget* parent,
                                                                      MessageTarget& mainWindow) {
     auto container = std::make_unique<CManageDlg>(parent, &mainWindow);

@@ -1,6 +1,7 @@
 #pragma once
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -64,6 +65,9 @@ class MainWindowServices {
     // ended (-1 when none ran). The default runs the one of dispatch/status_thread.h.
     virtual int StatusThreadStart();
     virtual int StatusThreadStop();
+    // What holds its first store-mapping search back (DeliveryStatusThread::SetFirstPassHold);
+    // given before the start.
+    virtual void SetStatusThreadFirstPassHold(std::function<bool()> holding);
 
     // ---- Management screens ----
     // The settings container (its four pages), a child of parent that announces the pages'

@@ -182,7 +182,11 @@ std::intptr_t CTessaroDlg::Dispatch(unsigned message, std::uintptr_t wParam, std
         case WM_DELIVERY_EXCANCEL:
             return HandleDeliveryExCancel(order());
         case WM_ORDER_REDRAW:
-            // Only the order thread sends it, after a poll that went through.
+            // A failed store sync is asked again at each of its senders: the order thread after
+            // a new-order poll whose orders were written and after a status pass that went
+            // through, the order writer beside the window after an insert that changed the
+            // database, and the window itself after an order change it applied and after the
+            // answer to a delivery submit, modify or cancel.
             AskStoreSyncAgain();
             return OnOrderRedraw();
         case WM_ORDER_ACCEPT:
@@ -491,8 +495,9 @@ std::intptr_t CTessaroDlg::OnStartupExchange(std::uintptr_t step, const std::any
         std::lock_guard lock(g_csPrinterMap);
         return m_mapPrinter.empty();
     };
-    // A failed sync leaves the stores as they were and is asked again after the next poll
-    // (AskStoreSyncAgain): start-up goes on meanwhile, a sync asked again ends there.
+    // A failed sync leaves the stores as they were and is asked again at the next
+    // WM_ORDER_REDRAW, whoever sends it (AskStoreSyncAgain): start-up goes on meanwhile, a sync
+    // asked again ends there.
     auto goesOn = [this](bool succeeded) {
         m_storeSyncDue = !succeeded;
         if (!succeeded)
@@ -544,12 +549,19 @@ void CTessaroDlg::FinishStartup() {
     // start, and those need the stores of the sync.
     if (m_closed || !m_firstPaintDone || !m_storesSynced || m_workersStarted) return;
     m_workersStarted = true;
-    m_statusThreadStarted = GetMainWindowServices().StatusThreadStart() == 0;
+    // The start's report run was asked for at the first paint, before this. The maker's server
+    // hears it whole: the status thread's first store-mapping search and the periodic check's
+    // first update check and report request wait for it, and for the order thread's first
+    // status pass, whose finished orders that report request then reports at once instead of
+    // twelve hours later. The deliveries and the store state are asked about meanwhile.
+    const auto startReportPending = [this] { return StartReportPending(); };
+    MainWindowServices& services = GetMainWindowServices();
+    services.SetStatusThreadFirstPassHold(startReportPending);
+    m_statusThreadStarted = services.StatusThreadStart() == 0;
     m_orderThread.OrderThreadStart();
     m_checkThread.SetTarget(this);
     m_checkThread.SetStoreStateReader([this] { return m_session.GetZentobaStoreState(); });
-    // The start's report run was asked for at the first paint, before this.
-    m_checkThread.SetFirstPassHold([this] { return m_reporter.Running(); });
+    m_checkThread.SetFirstPassHold(startReportPending);
     m_checkThread.CheckThreadStart();
     StartStateThread();
     LogPrint('i', "Zentoba Plus initializing complete...");

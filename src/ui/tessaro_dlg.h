@@ -289,6 +289,13 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     const OrderThread& OrderWorker() const { return m_orderThread; }
     const CheckThread& CheckWorker() const { return m_checkThread; }
     const SettledOrderReporter& Reporter() const { return m_reporter; }
+    // What holds the workers' first talks with the maker's server back (the periodic check's
+    // update check and report request, the status thread's store-mapping search): the start's
+    // report run is going, or the order thread's first status pass has not ended. Read on the
+    // workers' threads.
+    bool StartReportPending() const {
+        return m_reporter.Running() || !m_orderThread.FirstStatusPassEnded();
+    }
     // The navigation code the tab changes read (the navigation panel's).
     unsigned char& NavigationCode() { return m_tabDlg.NavigationCode(); }
 
@@ -349,8 +356,9 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     // order start-up always had them; then FinishStartup.
     enum class StartupExchange : std::uintptr_t { Stores, StoresForPrinters, StoreState };
     void StartStoreSync();
-    // A store sync that failed is asked again after the order thread's next poll
-    // (WM_ORDER_REDRAW), until one succeeds: the day would otherwise run on the stored stores.
+    // A store sync that failed is asked again at the next WM_ORDER_REDRAW (the order thread's
+    // polls, the order writer's insert, an applied order change, a delivery answer), until one
+    // succeeds: the day would otherwise run on the stored stores.
     void AskStoreSyncAgain();
     void StartStartupExchange(StartupExchange step);
     std::intptr_t OnStartupExchange(std::uintptr_t step, const std::any& answer);

@@ -170,6 +170,25 @@ TEST_F(StoreSyncTest, RebuildsStoresAndAppLinksFromThePlatformAndStoresThem) {
     EXPECT_EQ(Column("s_app", "link_code"), (std::vector<std::string>{"77", "9"}));
 }
 
+// The member record names the owner and the business number at every start: the log shows
+// that they came, never what they are; the stores still get both.
+TEST_F(StoreSyncTest, TheOwnersNameAndBusinessNumberStayOutOfTheLog) {
+    AddTwoShops();
+    platform.SetMember("220-81-12345", "김분식");
+    EXPECT_EQ(account.GetZentobaStores(), 0);
+    ASSERT_EQ(stores.size(), 2u);
+    EXPECT_EQ(Store(0).biz_no, "220-81-12345");
+    EXPECT_EQ(Store(0).owner_nm, "김분식");
+
+    const std::string log = Log();
+    EXPECT_NE(log.find(R"([GetZentobaStores][RECV]{"result":"ok","result_text":"",)"
+                       R"("mb_saupja":"***","mb_name":"***"})"),
+              std::string::npos)
+        << log;
+    for (const char* clear : {"220-81-12345", "2208112345", "김분식"})
+        EXPECT_EQ(log.find(clear), std::string::npos) << clear << "\n" << log;
+}
+
 TEST_F(StoreSyncTest, WithoutAGeocoderOrAMemberRecordTheStoresStillCome) {
     AddTwoShops();
     SetGeocoder(nullptr);

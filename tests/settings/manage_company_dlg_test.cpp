@@ -259,6 +259,7 @@ TEST_F(StoreAddressCheckTest, SaveChecksInOrderAndWritesTheStore) {
     Settle();
     page.OnBnClickedSave();
     EXPECT_EQ(mainWindow.announcements, 1);
+    EXPECT_EQ(mainWindow.announcedHoldingStores, 0);  // told once the store list was let go
     EXPECT_EQ(Sql("SELECT comp_nm, owner_nm, jibun_addr_num, road_addr, gps_lan, gps_lat FROM "
                   "s_comp WHERE comp_id = 1;"),
               "골목 '분식'|O'Brien|123-4|테헤란로|127.0366|37.5006\n");
@@ -283,7 +284,8 @@ TEST_F(StoreAddressCheckTest, FailedCheckEmptiesTheOtherBox) {
     EXPECT_EQ(prompter.Texts().back(), "주소를 입력해주세요.");
 }
 
-// Deleting (hidden) with no row selected still rewrites the table and tells the main window.
+// Deleting (hidden) with no row selected still rewrites the table and tells the main window,
+// having let the store list go: the window's reload takes the locks that come before it.
 TEST_F(StorePageTest, DeleteWithoutSelectionStillAnnounces) {
     AddStores();
     OpenSettings();
@@ -297,6 +299,7 @@ TEST_F(StorePageTest, DeleteWithoutSelectionStillAnnounces) {
     EXPECT_EQ(Sql("SELECT comp_nm FROM s_comp ORDER BY comp_id;"),
               "골목분식 2호점\n문 닫은 가게\n");
     EXPECT_EQ(Page().List().GetItemText(0, 1).toStdString(), "골목분식 2호점");
+    EXPECT_EQ(mainWindow.announcedHoldingStores, 0);
 }
 
 // Two 추가 in a row leave one blank row at the end.

@@ -9,12 +9,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controls/pending_exchange.h"
 #include "core/log.h"
 #include "core/messages.h"
 #include "db/dao.h"
+#include "platform/shared_state.h"
 #include "settings/manage_dlg.h"
 #include "support/gui_pump.h"
 #include "support/settings_lists.h"
@@ -31,6 +33,10 @@ class SettingsFixture : public ::testing::Test {
     struct MainWindow : MessageTarget {
         SettingsFixture* fixture = nullptr;
         int announcements = 0;
+        // Announcements made while the announcing thread held the store list: the window's
+        // reload takes the agency links and the agency map, which come before the stores in
+        // the lock order.
+        int announcedHoldingStores = 0;
         void Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
                   std::any payload) override {
             Send(message, wParam, lParam, std::move(payload));
@@ -38,6 +44,12 @@ class SettingsFixture : public ::testing::Test {
         std::intptr_t Send(unsigned message, std::uintptr_t, std::intptr_t, std::any) override {
             if (message != WM_SETTINGS_CHANGED) return 0;
             ++announcements;
+            bool storesFree = false;
+            std::thread([&] {
+                storesFree = g_csCompanyList.try_lock();
+                if (storesFree) g_csCompanyList.unlock();
+            }).join();
+            if (!storesFree) ++announcedHoldingStores;
             fixture->LoadLists();
             if (fixture->manage) fixture->manage->ReloadAll();
             return 0;
