@@ -278,6 +278,8 @@ TEST_F(PrinterPageTest, SaveChecksInOrderAndWritesANewPrinter) {
     Page().OnBnClickedSave();
     EXPECT_EQ(prompter.Texts().back(), "프린터 설정이 저장되었습니다.");
     EXPECT_EQ(mainWindow.announcements, 1);
+    // Told once the stores and the printers were let go (the reload takes locks before them).
+    EXPECT_EQ(mainWindow.announcedHoldingStores + mainWindow.announcedHoldingPrinters, 0);
     EXPECT_EQ(Sql("SELECT comp_id, default_ch_cnt, default_rc_cnt, com_no, baudrate, "
                   "font_sz_ch_opt_menu, head_text, tail_text FROM s_prt WHERE prt_id = 4;"),
               "2|1|2|COM9|19200|2|O'Neil's\n김밥|또 오세요\n");
@@ -387,6 +389,7 @@ TEST_F(PrinterPageTest, ApplyAllCopiesTheStoredSettings) {
     Select(0);
     Page().OnBnClickedApplyAll();
     EXPECT_EQ(prompter.Texts().back(), "프린터 설정이 저장되었습니다.");
+    EXPECT_EQ(mainWindow.announcedHoldingStores + mainWindow.announcedHoldingPrinters, 0);
     EXPECT_EQ(Sql("SELECT comp_id, default_ch_cnt, default_rc_cnt, com_no, baudrate, "
                   "is_origin_use, origin_text, head_text FROM s_prt ORDER BY prt_id;"),
               "1|1|2|COM9|9600|1|쌀: 국내산|어서 오세요\n"

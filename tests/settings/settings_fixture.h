@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,10 +34,11 @@ class SettingsFixture : public ::testing::Test {
     struct MainWindow : MessageTarget {
         SettingsFixture* fixture = nullptr;
         int announcements = 0;
-        // Announcements made while the announcing thread held the store list: the window's
-        // reload takes the agency links and the agency map, which come before the stores in
-        // the lock order.
+        // Announcements made while the announcing thread held the store list or the printers:
+        // the window's reload takes the agency links and the agency map, which come before both
+        // in the lock order.
         int announcedHoldingStores = 0;
+        int announcedHoldingPrinters = 0;
         void Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
                   std::any payload) override {
             Send(message, wParam, lParam, std::move(payload));
@@ -44,15 +46,21 @@ class SettingsFixture : public ::testing::Test {
         std::intptr_t Send(unsigned message, std::uintptr_t, std::intptr_t, std::any) override {
             if (message != WM_SETTINGS_CHANGED) return 0;
             ++announcements;
-            bool storesFree = false;
-            std::thread([&] {
-                storesFree = g_csCompanyList.try_lock();
-                if (storesFree) g_csCompanyList.unlock();
-            }).join();
-            if (!storesFree) ++announcedHoldingStores;
+            if (HeldHere(g_csCompanyList)) ++announcedHoldingStores;
+            if (HeldHere(g_csPrinterMap)) ++announcedHoldingPrinters;
             fixture->LoadLists();
             if (fixture->manage) fixture->manage->ReloadAll();
             return 0;
+        }
+        // Asked from another thread: the lock is recursive, so this thread's try_lock says
+        // nothing of its own hold.
+        static bool HeldHere(std::recursive_mutex& lock) {
+            bool free = false;
+            std::thread([&] {
+                free = lock.try_lock();
+                if (free) lock.unlock();
+            }).join();
+            return !free;
         }
     };
 
