@@ -24,6 +24,8 @@ constexpr int kDefaultTimeoutMs = 10000;
 // broken or hostile (a 600 MB reply, a byte dripped now and then to keep the waits alive).
 constexpr int kDefaultMaxReplyBytes = 16 * 1024 * 1024;
 constexpr int kDefaultMaxExchangeMs = 60000;
+// The reply is larger than may be kept (the code WinHTTP gives a reply past its own bound).
+constexpr int kReplyTooLarge = 12184;
 
 // What one exchange learns while libcurl runs it.
 struct Exchange {
@@ -129,7 +131,7 @@ struct CurlDeleter {
 
 int MapFailure(const CurlLibrary& curl, CURLcode rc, CURL* handle, const Exchange& ex) {
     if (ex.aborted) return 12017;
-    if (ex.replyTooLarge) return 12030;
+    if (ex.replyTooLarge) return kReplyTooLarge;
     if (ex.overCeiling || ex.timedOut || rc == CURLE_OPERATION_TIMEDOUT) return 12002;
     switch (rc) {
         case CURLE_COULDNT_RESOLVE_HOST:
@@ -503,8 +505,24 @@ std::string GetWinHttpErrorName(int code) {
             return "ERROR_HTTP_HEADER_ALREADY_EXISTS";
         case 12156:
             return "ERROR_HTTP_REDIRECT_FAILED";
+        case kReplyTooLarge:
+            return "ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW";
         default:
             return "";
+    }
+}
+
+bool IsUnknownOutcomeCode(int result) {
+    switch (result) {
+        case 12001:  // no network library: nothing was sent
+        case 12007:  // the name was not resolved
+        case 12029:  // the connection was refused
+        case 12037:  // the certificate was refused during the handshake
+        case 12038:
+        case 12153:  // a header was refused before anything was sent
+            return false;
+        default:
+            return IsNetworkErrorCode(result);
     }
 }
 
@@ -518,6 +536,8 @@ std::string ServerFailureCause(int result) {
             return std::string("응답 없음.") + kCheckHosts;
         case 12029:
             return std::string("연결 거부.") + kCheckHosts;
+        case kReplyTooLarge:
+            return "응답이 너무 큽니다. Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
         case 12037:
         case 12038:
             return "서버 인증서를 확인하지 못함. Zentoba_settings.ini의 [network] ca_file과 "
