@@ -12,6 +12,7 @@
 #include "core/settings_records.h"
 #include "dispatch/open_delivery.h"
 #include "dispatch/status_thread.h"
+#include "platform/update_check.h"
 
 class CManageDlg;
 
@@ -64,6 +65,11 @@ class MainWindowServices {
     // ended (-1 when none ran). The default runs the one of dispatch/status_thread.h.
     virtual int StatusThreadStart();
     virtual int StatusThreadStop();
+
+    // ---- Update check ----
+    // The maker's update check (platform/update_check.h CheckUpdateInfo), on a worker of the
+    // window's with a copy of the window's UpdateInfo.
+    virtual int CheckUpdate(UpdateInfo& info);
 
     // ---- Management screens ----
     // The settings container (its four pages), a child of parent that announces the pages'

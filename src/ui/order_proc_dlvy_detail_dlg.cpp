@@ -405,7 +405,7 @@ void COrderProcDlvyDetailDlg::HandOverP2P(const std::string& agencyName, OrderRe
                          order.app_order_id.c_str(), err.c_str());
             return 0;
         },
-        [](int&) {}, /*holdBusy=*/false);
+        [](int&, bool) {}, /*holdBusy=*/false);
     CopyIntoOrderMap();
     if (agencyName != "생각대로") {
         ShowMessage("P2P 요청을 보냈습니다.");

@@ -46,6 +46,7 @@ class PresenceServer;
 class ShutdownSignalNotifier;
 class SingleInstanceLock;
 struct PresenceMessage;
+struct ZentobaStoreStates;
 
 // Names of the two programs on the desktop.
 inline constexpr char kMainWindowTitle[] = "Zentoba Plus";
@@ -320,6 +321,13 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     void SetUpTrayIcon();
     void RepositionControls();
     void SetShopButton(std::uintptr_t state);
+    // The stores' state read beside the window (its first half): `then` gets the open flag
+    // once the answer is in and the button shows it (1 open, 0 paused, else not read); `busy`
+    // is held until then.
+    void LoadShopState(std::function<void(int open)> then, const std::shared_ptr<BusyHold>& busy);
+    // The read's answer taken in: the apps' flags and the button; the open flag, or the read's
+    // failure.
+    int LoadShopState(const ZentobaStoreStates& fetched);
     // The second half of ToggleShopState: asks for `wanted` (1 selling, 0 paused).
     void ChangeShopState(int wanted, std::shared_ptr<BusyHold> busy);
     void ShowShopState(int open);

@@ -169,8 +169,14 @@ std::intptr_t CTessaroDlg::OnDeliveryRequest(unsigned message, const std::any& p
             }
             return outcome;
         },
-        [this, message, ask, busy](DeliveryCallOutcome& outcome) {
+        [this, message, ask, busy](DeliveryCallOutcome& outcome, bool failed) {
             busy->Release();
+            // Ended by an exception: what came of the request is the dispatcher's to have
+            // written; the call hears that nobody answered.
+            if (failed) {
+                outcome.result = -1;
+                outcome.order = ask->order;
+            }
             if (outcome.verdict == DeliveryCallVerdict::StateChanged)
                 outcome.state = DeliveryStateWords(outcome.now);
             else if (message != WM_DELIVERY_FEE_CHECK)
@@ -223,8 +229,10 @@ std::intptr_t CTessaroDlg::OnOrderChange(const std::any& payload, const char* st
             answer.result = account.SetZentobaOrderChange(request, answer.reply);
             return answer;
         },
-        [this, ask, status = std::string(status), askedFrom, busy](OrderChangeReply& answer) {
+        [this, ask, status = std::string(status), askedFrom, busy](OrderChangeReply& answer,
+                                                                    bool failed) {
             busy->Release();
+            if (failed) answer.result = kZentobaUnreadable;
             FinishOrderChange(*ask, status, askedFrom, answer.result, answer.reply);
         },
         /*holdBusy=*/false);

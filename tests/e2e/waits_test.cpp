@@ -5,18 +5,22 @@
 // hold their answers until the test has seen what it waits for.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QAbstractButton>
+#include <QPainter>
+#include <QPixmap>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #include "controls/pending_exchange.h"
 #include "core/messages.h"
@@ -25,6 +29,8 @@
 #include "platform/order_store.h"
 #include "platform/shared_state.h"
 #include "printing/print_thread.h"
+#include "settings/manage_company_dlg.h"
+#include "settings/manage_dlg.h"
 #include "support/fake_clock.h"
 #include "ui/delivery_popup_dlg.h"
 #include "ui/modal_script.h"
@@ -89,7 +95,8 @@ class WaitsTest : public WindowWorldTest {
         const std::string printed = world.printer.Received();
         const std::string title = Utf8ToCp949("배달전표");
         std::size_t n = 0;
-        for (auto at = printed.find(title); at != std::string::npos; at = printed.find(title, at + 1))
+        for (auto at = printed.find(title); at != std::string::npos;
+             at = printed.find(title, at + 1))
             ++n;
         return n;
     }
@@ -283,7 +290,8 @@ class WaitsStatusPassTest : public WaitsTest {
     // The platform lists the order with `status` from the moment the accept reaches it.
     void ListAsOnceAcceptIsAsked(const std::string& status) {
         world.platform.SetObserver([this, status](const RecordedRequest& request) {
-            if (request.path == FakePlatform::kOrderOkPath) world.platform.SetStatus("7001", status);
+            if (request.path == FakePlatform::kOrderOkPath)
+                world.platform.SetStatus("7001", status);
         });
     }
     // Opens the gate once `condition` holds. Checked on a timer, which runs inside the
@@ -297,8 +305,109 @@ class WaitsStatusPassTest : public WaitsTest {
         timer->start(5);
         return timer;
     }
+    // Holds the platform's answers to `path` until the gate opens, then answers them as it
+    // always does; `arrived` counts the requests held.
+    void HoldAnswersTo(const std::string& path, const std::shared_ptr<std::atomic<bool>>& gate,
+                       const std::shared_ptr<std::atomic<int>>& arrived) {
+        world.platform.SetObserver([path, gate, arrived](const RecordedRequest& request) {
+            if (request.path != path) return;
+            ++*arrived;
+            // A failure bound, never a pace: the test opens the gate.
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!gate->load() && std::chrono::steady_clock::now() < bound)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+    }
+    // A new order comes while `held` waits for the platform's answer behind `gate`: its popup
+    // rings, takes the click and its detail the accept, while the held screen stays held and
+    // the rest of the window (the in-progress list) takes input. Then the answer comes and the
+    // screen is given back.
+    void AcceptANewOrderWhileHeld(CTessaroDlg& dlg, QWidget& held,
+                                  const std::shared_ptr<std::atomic<bool>>& gate,
+                                  const std::string& picture) {
+        ASSERT_FALSE(held.isEnabled());
+        ASSERT_TRUE(dlg.isEnabled());
+        const std::size_t plays = sound.Plays().size();
+        world.AddOrder("7002", "B7002");
+        bool heldThroughout = true;
+        bool popupTookInput = false;
+        bool windowTookInput = false;
+        ModalScript alert;
+        alert
+            .Then<CDeliveryPopupDlg>([&](CDeliveryPopupDlg& popup) {
+                heldThroughout = heldThroughout && !held.isEnabled() && !gate->load();
+                popupTookInput = popup.isEnabled() && popup.cursor().shape() != Qt::WaitCursor;
+                windowTookInput = dlg.isEnabled() && dlg.OrderViews().isEnabled();
+                SavePopupPicture(dlg, popup, picture);
+                Click(popup, "btnAccept");
+            })
+            .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
+            .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); })
+            .Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+                heldThroughout = heldThroughout && !held.isEnabled() && !gate->load();
+                Click(d, "close");
+            });
+        ASSERT_TRUE(PumpUntil([&] { return alert.Finished(); })) << folder.ReadLog();
+        EXPECT_TRUE(popupTookInput);
+        EXPECT_TRUE(windowTookInput) << "only the screen that asked waits";
+        EXPECT_TRUE(heldThroughout) << "the held screen's answer came first";
+        EXPECT_GT(sound.Plays().size(), plays) << "the new order rang";
+        EXPECT_TRUE(Shown(kAccepted)) << testing::PrintToString(prompter.Texts());
+        bool accepted = false;
+        for (const RecordedRequest& r : world.platform.Requests(FakePlatform::kOrderOkPath))
+            accepted = accepted || r.Query("od_idx") == "7002";
+        EXPECT_TRUE(accepted);
+        EXPECT_EQ(OpenStatus(dlg, "7002"), "M");
+        gate->store(true);
+        ASSERT_TRUE(PumpUntil([&] { return held.isEnabled() && PendingExchangeCount() == 0; }));
+    }
+    // With ZENTOBA_SCREENSHOT_DIR set, the window as staff see it with the popup over it, for a
+    // person to look at.
+    static void SavePopupPicture(QWidget& window, QWidget& popup, const std::string& name) {
+        const char* shots = std::getenv("ZENTOBA_SCREENSHOT_DIR");
+        if (!shots || !*shots) return;
+        QPixmap picture = window.grab();
+        QPainter painter(&picture);
+        painter.drawPixmap((picture.width() - popup.width()) / 2,
+                           (picture.height() - popup.height()) / 2, popup.grab());
+        painter.end();
+        picture.save(QString::fromUtf8(shots) + "/" + QString::fromStdString(name) + ".png");
+    }
     FakeClock clock;
 };
+
+// The store button waits for the platform's read of the store's state: a new order's popup
+// rings and takes its accept meanwhile, and the button is given back once the read is in.
+TEST_F(WaitsStatusPassTest, ANewOrderIsAcceptedWhileTheStoreButtonWaits) {
+    CTessaroDlg dlg;
+    Start(dlg);
+    auto gate = Gate();
+    auto arrived = std::make_shared<std::atomic<int>>(0);
+    HoldAnswersTo(FakePlatform::kSaleStatusPath, gate, arrived);
+    QWidget& button = *dlg.TitleBarControl(1014);
+    dlg.OnBnClickedOpen();
+    ASSERT_TRUE(PumpUntil([&] { return arrived->load() > 0; }));
+    AcceptANewOrderWhileHeld(dlg, button, gate, "popup_over_store_button_wait");
+    End(dlg);
+}
+
+// A settings page waits for its store sync: the same.
+TEST_F(WaitsStatusPassTest, ANewOrderIsAcceptedWhileASettingsPageWaits) {
+    CTessaroDlg dlg;
+    Start(dlg);
+    dlg.TabDlg().Navigate(30);
+    ASSERT_TRUE(PumpUntil([&] { return dlg.Settings().Container() != nullptr; }));
+    auto* manage = dynamic_cast<CManageDlg*>(dlg.Settings().Container());
+    ASSERT_NE(manage, nullptr);
+    auto gate = Gate();
+    auto arrived = std::make_shared<std::atomic<int>>(0);
+    HoldAnswersTo(FakePlatform::kShopListPath, gate, arrived);
+    manage->CompanyPage().OnBnClickedSync();
+    ASSERT_TRUE(PumpUntil([&] { return arrived->load() > 0; }));
+    AcceptANewOrderWhileHeld(dlg, *manage, gate, "popup_over_settings_wait");
+    EXPECT_TRUE(manage->CompanyPage().isEnabled());
+    End(dlg);
+}
 
 // The status pass takes the platform's own "accepted" while staff's accept waits: the accept
 // is a success, and the ticket comes once.
