@@ -356,6 +356,62 @@ TEST_F(DetailDlgTest, MenuListOfTheOrderWithOptionDiscountAndTipRows) {
     EXPECT_EQ(dlg->m_nDlvyTip, 3000);
 }
 
+// An open detail follows its order: the state the status pass brings for it (accepted, and
+// then completed or cancelled, when the order leaves the open orders) is shown and only what it
+// allows is offered; nothing is followed while the detail waits for its own change's answer,
+// whose answer says what became of the order.
+TEST_F(DetailDlgTest, AnOpenDetailFollowsItsOrder) {
+    auto dlg = Dialog();
+    OrderRecord* open = nullptr;
+    for (auto& [key, record] : map)
+        if (record->app_order_id == "7001" && !open) open = record.get();
+    order = *open;
+    dlg->m_opened = OpenedFrom(*open);
+    std::string atFirst, afterAccepted, afterLeft, whileBusy;
+    ModalScript script;
+    script.Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+        atFirst = Buttons(d);
+        FollowOpenOrderDetails();  // nothing changed: nothing said
+        open->order_status = 'M';  // the status pass took the platform's "accepted"
+        FollowOpenOrderDetails();
+        afterAccepted = Buttons(d);
+        // Busy with a change of its own: the answer, not the pass, tells it.
+        {
+            BusyHold busy(&d);
+            map.clear();
+            FollowOpenOrderDetails();
+            whileBusy = Buttons(d);
+        }
+        FollowOpenOrderDetails();  // the order left the open orders: completed or cancelled
+        afterLeft = Buttons(d);
+        FollowOpenOrderDetails();  // told once
+        Click(d, "close");
+    });
+    EXPECT_EQ(dlg->DoModal(), IDOK);
+    EXPECT_EQ(atFirst, "accept cancel reprint close");
+    EXPECT_EQ(afterAccepted, "deliver cancel reprint close");
+    EXPECT_EQ(whileBusy, afterAccepted);
+    EXPECT_EQ(afterLeft, "reprint close");
+    EXPECT_EQ(order.order_status, "M");
+    EXPECT_EQ(prompter.Texts(),
+              (std::vector<std::string>{"주문 상태가 바뀌었습니다.\n현재 상태: 접수",
+                                        "주문 상태가 바뀌었습니다.\n현재 상태: 완료 또는 취소"}));
+}
+
+// A detail opened on an order of its own list (the completed list, the sales history) follows
+// nothing.
+TEST_F(DetailDlgTest, ADetailNotOpenedOnAnOpenOrderFollowsNothing) {
+    auto dlg = Dialog();
+    ModalScript script;
+    script.Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+        map.clear();
+        FollowOpenOrderDetails();
+        Click(d, "close");
+    });
+    EXPECT_EQ(dlg->DoModal(), IDOK);
+    EXPECT_TRUE(prompter.Texts().empty());
+}
+
 TEST_F(DetailDlgTest, EnterAndEscapeDoNotCloseIt) {
     auto dlg = Dialog();
     ModalScript script;
