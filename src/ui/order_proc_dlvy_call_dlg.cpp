@@ -360,6 +360,7 @@ void COrderProcDlvyCallDlg::OnInitDialog() {
     m_bRoadChanged = 0;
     m_bNotStored = 0;
     m_bOrderChanged = 0;
+    m_bSentRequest = false;
     m_strRememberedJibun.clear();
     m_strRememberedRoad.clear();
     m_strRememberedDetail.clear();
@@ -795,6 +796,7 @@ DeliveryAddressBoxes COrderProcDlvyCallDlg::Boxes() const {
 void COrderProcDlvyCallDlg::AskMainWindow(unsigned message, const OrderRecord& order,
                                           std::string request,
                                           std::function<void(const DeliveryCallOutcome&)> then) {
+    if (message != WM_DELIVERY_FEE_CHECK) m_bSentRequest = true;
     auto ask = std::make_shared<DeliveryCallAsk>();
     ask->order = order;
     ask->request = std::move(request);

@@ -57,6 +57,12 @@ bool IsFinished(const std::string& status) {
     return status.find_first_of("EC") != std::string::npos;
 }
 
+// No request of the order's delivery is at an agency, pending or taken (never asked, or
+// cancelled): nothing was booked that leaving the call could have called off.
+bool NoDeliveryRequest(const OrderDeliveryPart& d) {
+    return d.dlvy_status.empty() || d.dlvy_status == "0" || d.dlvy_status == "5";
+}
+
 }  // namespace
 
 void SetSaenggakdaeroSerialHandOff(SerialHandOff handOff) {
@@ -439,7 +445,10 @@ void COrderProcDlvyDetailDlg::OnBnClickedBtnOrderdlvy() {
         // The agency holds what the order database did not keep, or staff marked the delivery
         // done: the open orders must show it; the call dialog has said what there was to say.
         CopyIntoOrderMap();
-    } else {
+    } else if (!m_callDlg.SentRequest() && NoDeliveryRequest(m_pOrder->delivery)) {
+        // Only when nothing went out and nothing is booked: staff told "cancelled" about a
+        // request that is pending or taken would call a second rider. The call has said what
+        // came of a request it sent.
         ShowMessage("배달대행 요청을 취소하였습니다.");
     }
     // The call may have corrected the address.
