@@ -110,6 +110,10 @@ std::function<void()> Await(const AnswerTarget& target, bool holdBusy, std::stri
                             Apply apply);
 }  // namespace pending_detail
 
+// What a screen says of an exchange that ended with an exception (a fault of the program, logged
+// with its cause) where none of its own failure boxes fits.
+inline constexpr char kExchangeFailedText[] = "처리하지 못했습니다. 잠시 후 다시 시도해 주세요.";
+
 // Starts `work` on a worker of its own, inside an HttpAbortScope of its stop token, and runs
 // `apply` with its answer on the window's thread once it is in: unless the program is ending,
 // or the target's screen is gone or in another opening (an empty target always applies). A work
@@ -120,10 +124,6 @@ std::function<void()> Await(const AnswerTarget& target, bool holdBusy, std::stri
 // window's thread only. `work` gets owned copies only: it never reads or writes a screen's
 // objects. False, with a log line, when the program is ending or no worker could be started:
 // `apply` then never runs.
-// What a screen says of an exchange that ended with an exception (a fault of the program, logged
-// with its cause) where none of its own failure boxes fits.
-inline constexpr char kExchangeFailedText[] = "처리하지 못했습니다. 잠시 후 다시 시도해 주세요.";
-
 template <typename Answer>
 bool StartExchange(const AnswerTarget& target, std::string name,
                    std::function<Answer(std::stop_token)> work,
