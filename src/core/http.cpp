@@ -129,7 +129,7 @@ struct CurlDeleter {
 
 int MapFailure(const CurlLibrary& curl, CURLcode rc, CURL* handle, const Exchange& ex) {
     if (ex.aborted) return 12017;
-    if (ex.replyTooLarge) return 12030;
+    if (ex.replyTooLarge) return kHttpReplyTooLarge;
     if (ex.overCeiling || ex.timedOut || rc == CURLE_OPERATION_TIMEDOUT) return 12002;
     switch (rc) {
         case CURLE_COULDNT_RESOLVE_HOST:

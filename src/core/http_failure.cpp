@@ -124,8 +124,24 @@ std::string GetWinHttpErrorName(int code) {
             return "ERROR_HTTP_HEADER_ALREADY_EXISTS";
         case 12156:
             return "ERROR_HTTP_REDIRECT_FAILED";
+        case kHttpReplyTooLarge:
+            return "ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW";
         default:
             return "";
+    }
+}
+
+bool IsUnknownOutcomeCode(int result) {
+    switch (result) {
+        case 12001:  // no network library: nothing was sent
+        case 12007:  // the name was not resolved
+        case 12029:  // the connection was refused
+        case 12037:  // the certificate was refused during the handshake
+        case 12038:
+        case 12153:  // a header was refused before anything was sent
+            return false;
+        default:
+            return IsNetworkErrorCode(result);
     }
 }
 
@@ -139,6 +155,8 @@ std::string ServerFailureCause(int result) {
             return std::string("응답 없음.") + kCheckHosts;
         case 12029:
             return std::string("연결 거부.") + kCheckHosts;
+        case kHttpReplyTooLarge:
+            return "응답이 너무 큽니다. Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
         case 12037:
         case 12038:
             return "서버 인증서를 확인하지 못함. Zentoba_settings.ini의 [network] ca_file과 "

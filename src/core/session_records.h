@@ -34,6 +34,12 @@ struct CZentoba {
     // ---- Ordering-platform client (src/platform/) ----
     int GetZentobaOrders();
     int GetZentobaOrdersStatus();
+    // One open order's state at the platform, asked and applied to the open order as the
+    // status pass does it for each (its ticket once, when the platform has it accepted): what
+    // an order change whose reply was not read leaves to find out. 0 with the platform's status
+    // code in `status` ("2" new, "3" accepted, "4" completed, "5" cancelled); else the failure,
+    // named in `reply` (RESULT_CODE, MESSAGE) as an order change's is.
+    int GetZentobaOrderStatus(const OrderRecord& order, std::string& status, std::string& reply);
     int SetZentobaOrderChange(OrderChangeRequest& request, std::string& reply);
     int GetZentobaStores();
     int GetZentobaStoreState();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 
+#include "core/http.h"
 #include "core/log.h"
 #include "core/prompter.h"
 #include "core/text.h"
@@ -108,9 +109,14 @@ constexpr const char* kOtherMissing =
     "다른 프로그램에 연동중인경우 대행사에 타 프로그램연동을 해지하신후 재시도 해주시기 "
     "바랍니다.\r\n";
 
-// The agency's message, or what failed where the agency said nothing (a search that reports
-// no message, a reply that could not be read).
+// What failed and why: an exchange cut off before an answer (the runner's codes) names its
+// code and, on a second line, its cause and what to check, as the order boxes do (the runner's
+// own words are in the log); otherwise the agency's message, or what failed where the agency
+// said nothing (a search that reports no message, a reply that could not be read).
 std::string FailureBoxText(const std::string& message, const char* what, int result) {
+    if (IsNetworkErrorCode(result))
+        return std::string("배달대행사 ") + what + "에 실패했습니다. [" + std::to_string(result) +
+               "]\n" + ServerFailureCause(result);
     if (!message.empty()) return message;
     char text[256];
     std::snprintf(text, sizeof text,

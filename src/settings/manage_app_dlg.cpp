@@ -284,8 +284,8 @@ void CManageAppDlg::OnBnClickedOpenClose() {
         int result = 0;
         std::string reply;
     };
-    // The platform answers beside the window, which stays busy until its answer is in.
-    auto busy = std::make_shared<BusyHold>(window());
+    // The platform answers beside the window; the page stays busy until its answer is in.
+    auto busy = std::make_shared<BusyHold>(this);
     StartExchange<SaleReply>(
         AnswerTarget(this), "store sale status",
         [request](std::stop_token) {
@@ -293,8 +293,12 @@ void CManageAppDlg::OnBnClickedOpenClose() {
             answer.result = SetStoreSaleStatus(request, answer.reply);
             return answer;
         },
-        [this, busy, row, wasOpen, appCompName](SaleReply& answer) {
+        [this, busy, row, wasOpen, appCompName](SaleReply& answer, bool failed) {
             busy->Release();
+            if (failed) {
+                ShowMessage(kExchangeFailedText, MB_OK | MB_ICONWARNING, "경고");
+                return;
+            }
             if (answer.result != 0) {
                 ShowMessage('[' + TaggedValue(answer.reply, "RESULT_CODE") + "] " +
                                 TaggedValue(answer.reply, "MESSAGE"),

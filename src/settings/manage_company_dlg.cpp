@@ -384,8 +384,8 @@ void CManageCompanyDlg::CheckAddress(QLineEdit& typed, QLineEdit& other, bool ji
         int result = 0;
         CompanyRecord verified;
     };
-    // The search answers beside the window, which stays busy until its answer is in.
-    auto busy = std::make_shared<BusyHold>(window());
+    // The search answers beside the window; the page stays busy until its answer is in.
+    auto busy = std::make_shared<BusyHold>(this);
     StartExchange<Checked>(
         AnswerTarget(this), "store address check",
         [address, verified = m_verified](std::stop_token) mutable {
@@ -394,8 +394,12 @@ void CManageCompanyDlg::CheckAddress(QLineEdit& typed, QLineEdit& other, bool ji
             checked.verified = std::move(verified);
             return checked;
         },
-        [this, busy, &other, jibun](Checked& checked) {
+        [this, busy, &other, jibun](Checked& checked, bool failed) {
             busy->Release();
+            if (failed) {
+                ShowMessage(kExchangeFailedText);
+                return;
+            }
             m_verified = std::move(checked.verified);
             if (checked.result != 0) {
                 ShowMessage("주소 변환 실패\n정확한 주소를 입력해주세요.");
@@ -422,17 +426,22 @@ void CManageCompanyDlg::OnBnClickedSync() {
         AnnounceChange();
         return;
     }
-    // The sync replaces the store records the other pages show: nothing of the window may be
-    // used until the reload has shown the new ones. The stores are fetched beside the window on
-    // a copy of the account and taken in on its thread.
-    auto busy = std::make_shared<BusyHold>(window());
+    // The sync replaces the store records the other pages show: no page may be used until the
+    // reload has shown the new ones (the rest of the window goes on). The stores are fetched
+    // beside the window on a copy of the account and taken in on its thread.
+    auto busy = std::make_shared<BusyHold>(parentWidget() ? parentWidget() : this);
     const CZentoba account = *m_pSession;
     StartExchange<std::shared_ptr<ZentobaStores>>(
         AnswerTarget(this), "store sync",
         [account](std::stop_token) {
             return std::make_shared<ZentobaStores>(FetchZentobaStores(account));
         },
-        [this, busy, account](std::shared_ptr<ZentobaStores>& fetched) {
+        [this, busy, account](std::shared_ptr<ZentobaStores>& fetched, bool failed) {
+            if (failed || !fetched) {
+                busy->Release();
+                ShowMessage(kExchangeFailedText);
+                return;
+            }
             ApplyZentobaStores(account, *fetched);
             busy->Release();
             AnnounceChange();

@@ -1,6 +1,5 @@
 #include "settings/manage_delivery_dlg.h"
 
-#include <QApplication>
 #include <mutex>
 
 #include "controls/font.h"
@@ -424,21 +423,6 @@ bool ShowBoxes(const std::vector<StoreLinkBox>& boxes) {
     return !ProgramEnding();
 }
 
-// The choice dialog or the question waits for the owner between the exchanges, while the
-// window stays held: the dialog takes input all the same (a window of its own, which the hold
-// reaches when it was made before the hold began), and the usual cursor shows over it, not the
-// wait cursor.
-class OwnerAnswers {
-  public:
-    explicit OwnerAnswers(QWidget* dialog = nullptr) {
-        if (dialog) dialog->setEnabled(true);
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
-    }
-    ~OwnerAnswers() { QApplication::restoreOverrideCursor(); }
-    OwnerAnswers(const OwnerAnswers&) = delete;
-    OwnerAnswers& operator=(const OwnerAnswers&) = delete;
-};
-
 }  // namespace
 
 StoreLinkPageCopy CManageDeliveryDlg::LinkPageCopy() {
@@ -464,25 +448,27 @@ void CManageDeliveryDlg::OnBnClickedIssueCode() {
                     MB_YESNO | MB_ICONWARNING, "연동") != IDYES ||
         ProgramEnding())
         return;
-    StartStoreSearch();
+    SearchAgencyStore();
 }
 
-void CManageDeliveryDlg::StartStoreSearch() {
+void CManageDeliveryDlg::SearchAgencyStore() {
     m_driver.ClearMappingRequested();
     StoreSearchStart start = m_driver.PrepareSearch(LinkPageCopy());
     if (!start.request) {
         ShowBox(start.refusal);
         return;
     }
-    // One hold from the search to the link's answer: nothing of the window is used in between,
-    // however the owner's choice and question come and go.
-    auto busy = std::make_shared<BusyHold>(window());
+    // One hold of the page from the search to the link's answer, the owner's choice and
+    // question in between included: nothing of the page is used meanwhile. The choice dialog and
+    // the question take input all the same, and the rest of the window goes on.
+    auto busy = std::make_shared<BusyHold>(this);
     const StoreSearchRequest asked = *start.request;
     StartExchange<StoreSearchAnswer>(
         AnswerTarget(this), "store search for " + asked.agencyName,
         [request = std::move(*start.request)](std::stop_token) { return RunStoreSearch(request); },
-        [this, busy, asked](StoreSearchAnswer& answer) {
+        [this, busy, asked](StoreSearchAnswer& answer, bool failed) {
             using Outcome = StoreSearchAnswer::Outcome;
+            if (failed) answer.boxes.push_back({kExchangeFailedText, "확인"});
             m_driver.TakeSearch(answer);
             // Every way but a store found ends here, with the answer's boxes.
             if (answer.outcome != Outcome::Found) busy->Release();
@@ -490,7 +476,11 @@ void CManageDeliveryDlg::StartStoreSearch() {
             if (!ShowBoxes(answer.boxes)) return;
             switch (answer.outcome) {
                 case Outcome::Found:
-                    ChooseAndLink(asked.agencyName, asked.bizNo, busy);
+                    if (m_driver.HoldsChoice()) {
+                        BindMapLinkList(m_dlgMapLink, m_driver, asked.agencyName);
+                        if (m_dlgMapLink.DoModal() != IDOK || ProgramEnding()) return;
+                    }
+                    LinkAgencyStore(asked.agencyName, asked.bizNo, busy);
                     return;
                 case Outcome::MappingRequested:
                     OnBnClickedSave();
@@ -506,34 +496,22 @@ void CManageDeliveryDlg::StartStoreSearch() {
         /*holdBusy=*/false);
 }
 
-void CManageDeliveryDlg::ChooseAndLink(const std::string& agencyName, const std::string& bizNo,
-                                       const std::shared_ptr<BusyHold>& busy) {
-    if (m_driver.HoldsChoice()) {
-        BindMapLinkList(m_dlgMapLink, m_driver, agencyName);
-        int chosen;
-        {
-            OwnerAnswers owner(&m_dlgMapLink);
-            chosen = m_dlgMapLink.DoModal();
-        }
-        if (chosen != IDOK || ProgramEnding()) return;
-    }
+void CManageDeliveryDlg::LinkAgencyStore(const std::string& agencyName, const std::string& bizNo,
+                                         const std::shared_ptr<BusyHold>& busy) {
     StoreLinkStart start = m_driver.PrepareLink(agencyName, bizNo);
     if (!start.request) {
         busy->Release();
         if (!start.refusal.text.empty()) ShowBox(start.refusal);
         return;
     }
-    int agreed;
-    {
-        OwnerAnswers owner;
-        agreed = ShowBox(start.request->Question());
-    }
-    if (agreed != IDYES || ProgramEnding()) return;
+    if (ShowBox(start.request->Question()) != IDYES || ProgramEnding()) return;
     StartExchange<StoreLinkAnswer>(
         AnswerTarget(this), "store link for " + agencyName,
         [request = std::move(*start.request)](std::stop_token) { return RunStoreLink(request); },
-        [this, busy](StoreLinkAnswer& answer) {
+        [this, busy](StoreLinkAnswer& answer, bool failed) {
             busy->Release();
+            if (failed)
+                answer.boxes.push_back({kExchangeFailedText, "경고", MB_OK | MB_ICONWARNING});
             if (!ShowBoxes(answer.boxes)) return;
             if (!answer.linkCode.empty()) m_editLinkCode.setText(Q(answer.linkCode));
             if (!answer.linked) return;

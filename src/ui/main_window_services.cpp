@@ -50,6 +50,10 @@ int MainWindowServices::DeliveryFeeCheck(std::string& reply, std::string request
     return ::DeliveryFeeCheck(reply, std::move(request));
 }
 
+int MainWindowServices::CheckUpdate(UpdateInfo& info) {
+    return CheckUpdateInfo(info);
+}
+
 int MainWindowServices::StatusThreadStart() {
     return m_statusThread.StatusThreadStart();
 }

@@ -13,6 +13,7 @@
 #include "core/settings_records.h"
 #include "dispatch/open_delivery.h"
 #include "dispatch/status_thread.h"
+#include "platform/update_check.h"
 
 class CManageDlg;
 
@@ -68,6 +69,11 @@ class MainWindowServices {
     // What holds its first store-mapping search back (DeliveryStatusThread::SetFirstPassHold);
     // given before the start.
     virtual void SetStatusThreadFirstPassHold(std::function<bool()> holding);
+
+    // ---- Update check ----
+    // The maker's update check (platform/update_check.h CheckUpdateInfo), on a worker of the
+    // window's with a copy of the window's UpdateInfo.
+    virtual int CheckUpdate(UpdateInfo& info);
 
     // ---- Management screens ----
     // The settings container (its four pages), a child of parent that announces the pages'

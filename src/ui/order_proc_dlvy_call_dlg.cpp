@@ -139,6 +139,14 @@ struct RowWrite {
     OrderRecord order;  // the copy written, as the write left it
 };
 
+// A write whose worker ended with an exception (logged): not written, as far as staff know.
+RowWrite FailedWrite() {
+    RowWrite write;
+    write.rc = DaoFailed;
+    write.err = "the write ended with an exception";
+    return write;
+}
+
 }  // namespace
 
 COrderProcDlvyCallDlg::COrderProcDlvyCallDlg(QWidget* parent)
@@ -352,6 +360,7 @@ void COrderProcDlvyCallDlg::OnInitDialog() {
     m_bRoadChanged = 0;
     m_bNotStored = 0;
     m_bOrderChanged = 0;
+    m_bSentRequest = false;
     m_strRememberedJibun.clear();
     m_strRememberedRoad.clear();
     m_strRememberedDetail.clear();
@@ -484,9 +493,10 @@ void COrderProcDlvyCallDlg::RequestDeliveryFeeCheck() {
                          err.c_str());
             return search;
         },
-        [this](AddressSearch& search) {
-            if (search.rc != 0) {
-                ShowMessage(AddressServerUnreached(search.rc)
+        [this](AddressSearch& search, bool failed) {
+            if (failed || search.rc != 0) {
+                ShowMessage(failed ? kExchangeFailedText
+                            : AddressServerUnreached(search.rc)
                                 ? kAddressServerUnreached
                                 : "주소가 잘못되었습니다. 확인해주세요.");
                 return;
@@ -659,9 +669,10 @@ void COrderProcDlvyCallDlg::OnBnClickedAddrCheck() {
         [address = m_bJibunChanged ? jibun : road](std::stop_token) {
             return SearchAddress(address);
         },
-        [this](AddressSearch& search) {
-            if (search.rc != 0 || search.found.region1.empty()) {
-                ShowMessage(AddressServerUnreached(search.rc)
+        [this](AddressSearch& search, bool failed) {
+            if (failed || search.rc != 0 || search.found.region1.empty()) {
+                ShowMessage(failed ? kExchangeFailedText
+                            : AddressServerUnreached(search.rc)
                                 ? kAddressServerUnreached
                                 : "주소 변환 실패\n정확한 주소를 입력해주세요.");
                 return;
@@ -729,7 +740,8 @@ void COrderProcDlvyCallDlg::WriteAddress(std::function<void(bool written)> then)
             write.order = order;
             return write;
         },
-        [this, then = std::move(then)](RowWrite& write) {
+        [this, then = std::move(then)](RowWrite& write, bool failed) {
+            if (failed) write = FailedWrite();
             if (write.rc != DaoOk) {
                 LogPrint('e', "[Addrsave] Delivery address update fail");
                 LogPrint('e', "[Addrsave] %s", write.err.c_str());  // the database's own text
@@ -784,6 +796,7 @@ DeliveryAddressBoxes COrderProcDlvyCallDlg::Boxes() const {
 void COrderProcDlvyCallDlg::AskMainWindow(unsigned message, const OrderRecord& order,
                                           std::string request,
                                           std::function<void(const DeliveryCallOutcome&)> then) {
+    if (message != WM_DELIVERY_FEE_CHECK) m_bSentRequest = true;
     auto ask = std::make_shared<DeliveryCallAsk>();
     ask->order = order;
     ask->request = std::move(request);
@@ -943,7 +956,8 @@ void COrderProcDlvyCallDlg::OnBnClickedKeepPending() {
             write.order = std::move(order);
             return write;
         },
-        [this](RowWrite& write) {
+        [this](RowWrite& write, bool failed) {
+            if (failed) write = FailedWrite();
             if (write.rc != DaoOk) return ReportSettleFailure(write.rc, write.err);
             m_pOrder->delivery.dlvy_status = write.order.delivery.dlvy_status;
             LogPrint('i', "[COrderProcDlvyCallDlg] delivery %s of %s kept as received",
@@ -968,7 +982,8 @@ void COrderProcDlvyCallDlg::OnBnClickedClearPending() {
             write.order = std::move(order);
             return write;
         },
-        [this, askedCode](RowWrite& write) {
+        [this, askedCode](RowWrite& write, bool failed) {
+            if (failed) write = FailedWrite();
             if (write.rc != DaoOk) return ReportSettleFailure(write.rc, write.err);
             LogPrint('i', "[COrderProcDlvyCallDlg] delivery %s of %s cleared: not at the agency",
                      m_pOrder->delivery.dlvy_code.c_str(), m_pOrder->app_order_id.c_str());

@@ -535,7 +535,7 @@ std::intptr_t CTessaroDlg::OnStartupExchange(std::uintptr_t step, const std::any
         case StartupExchange::StoreState: {
             const auto* fetched = std::any_cast<ZentobaStoreStates>(&answer);
             if (!fetched) return 0;
-            ShowShopState(ApplyZentobaStoreState(*fetched));
+            LoadShopState(*fetched);
             m_storesSynced = true;
             FinishStartup();
             return 0;

@@ -46,6 +46,7 @@ class PresenceServer;
 class ShutdownSignalNotifier;
 class SingleInstanceLock;
 struct PresenceMessage;
+struct ZentobaStoreStates;
 
 // Names of the two programs on the desktop.
 inline constexpr char kMainWindowTitle[] = "Zentoba Plus";
@@ -317,9 +318,17 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
                            const std::any& payload);
     std::int64_t OnPresenceMessage(const PresenceMessage& message);
     // The platform's answer to an order change, applied to the open order it was asked on and
-    // then handed to the detail that asked.
-    void FinishOrderChange(const OrderChangeAsk& ask, const std::string& status,
-                           const std::string& askedFrom, int result, const std::string& reply);
+    // then handed to the detail that asked. One not read (failed: its work ended with an
+    // exception) is an unknown outcome: the order's state is asked (AskOrderState), `busy`
+    // held until it is in.
+    void FinishOrderChange(const std::shared_ptr<OrderChangeAsk>& ask, const std::string& status,
+                           const std::string& askedFrom, int result, const std::string& reply,
+                           bool failed, const std::shared_ptr<BusyHold>& busy);
+    void AskOrderState(const std::shared_ptr<OrderChangeAsk>& ask, const std::string& status,
+                       const std::string& askedFrom, const std::shared_ptr<BusyHold>& busy);
+    // What the platform's state says of the change, handed to the detail.
+    void FinishOrderState(const OrderChangeAsk& ask, const std::string& status,
+                          const std::string& askedFrom, int result, const std::string& reply);
     void PostQuitMessage(int exitCode);
     void EndDialog();
 
@@ -327,6 +336,13 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     void SetUpTrayIcon();
     void RepositionControls();
     void SetShopButton(std::uintptr_t state);
+    // The stores' state read beside the window (its first half): `then` gets the open flag
+    // once the answer is in and the button shows it (1 open, 0 paused, else not read); `busy`
+    // is held until then.
+    void LoadShopState(std::function<void(int open)> then, const std::shared_ptr<BusyHold>& busy);
+    // The read's answer taken in: the apps' flags and the button; the open flag, or the read's
+    // failure.
+    int LoadShopState(const ZentobaStoreStates& fetched);
     // The second half of ToggleShopState: asks for `wanted` (1 selling, 0 paused).
     void ChangeShopState(int wanted, std::shared_ptr<BusyHold> busy);
     void ShowShopState(int open);

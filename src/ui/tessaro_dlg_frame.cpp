@@ -17,6 +17,7 @@
 #include "core/tagged_text.h"
 #include "os/presence.h"
 #include "platform/store_sync.h"
+#include "platform/zentoba_reply.h"
 #include "ui/about_dlg.h"
 #include "ui/tessaro_dlg.h"
 
@@ -251,16 +252,11 @@ void CTessaroDlg::OnBnClickedOpen() {
 }
 
 void CTessaroDlg::ToggleShopState() {
-    // Both exchanges wait beside the window, which paints on and takes no input until the
-    // second answer is in (one hold through both).
-    auto busy = std::make_shared<BusyHold>(this);
-    const CZentoba account = AccountCopy();
-    StartExchange<ZentobaStoreStates>(
-        AnswerTarget(this), "store state read",
-        [account](std::stop_token) { return FetchZentobaStoreState(account); },
-        [this, busy](ZentobaStoreStates& fetched) {
-            const int open = ApplyZentobaStoreState(fetched);
-            ShowShopState(open);
+    // Both exchanges wait beside the window; the store button takes no input until the second
+    // answer is in (one hold through both), and nothing else of the window is held.
+    auto busy = std::make_shared<BusyHold>(&m_btnOpen);
+    LoadShopState(
+        [this, busy](int open) {
             // Without the state there is nothing to turn round: the store stays as it is.
             if (open != 0 && open != 1) {
                 busy->Release();
@@ -275,7 +271,26 @@ void CTessaroDlg::ToggleShopState() {
             }
             ChangeShopState(open == 0 ? 1 : 0, busy);
         },
+        busy);
+}
+
+void CTessaroDlg::LoadShopState(std::function<void(int open)> then,
+                                const std::shared_ptr<BusyHold>& busy) {
+    StartExchange<ZentobaStoreStates>(
+        AnswerTarget(this), "store state read",
+        [account = AccountCopy()](std::stop_token) { return FetchZentobaStoreState(account); },
+        [this, then = std::move(then), busy](ZentobaStoreStates& fetched, bool failed) {
+            // Ended by an exception: the state was not read.
+            if (failed) fetched.result = kZentobaUnreadable;
+            then(LoadShopState(fetched));
+        },
         /*holdBusy=*/false);
+}
+
+int CTessaroDlg::LoadShopState(const ZentobaStoreStates& fetched) {
+    const int open = ApplyZentobaStoreState(fetched);
+    ShowShopState(open);
+    return open;
 }
 
 void CTessaroDlg::ChangeShopState(int wanted, std::shared_ptr<BusyHold> busy) {
@@ -290,8 +305,9 @@ void CTessaroDlg::ChangeShopState(int wanted, std::shared_ptr<BusyHold> busy) {
             changed.result = account.ChangeZentobaStoreState(wanted, changed.reply);
             return changed;
         },
-        [this, busy, wanted](Changed& changed) {
+        [this, busy, wanted](Changed& changed, bool failed) {
             busy->Release();
+            if (failed) changed.result = -1;
             if (changed.result != 0) {
                 // The platform kept the state it just confirmed, and so does the button; the
                 // client has logged the code and the exchange.

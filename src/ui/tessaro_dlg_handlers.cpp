@@ -5,6 +5,7 @@
 #include "controls/pending_exchange.h"
 #include "controls/qt_prompter.h"
 #include "core/clock.h"
+#include "core/http.h"
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/prompter.h"
@@ -24,6 +25,7 @@
 #include "ui/main_window_services.h"
 #include "ui/order_change_ask.h"
 #include "ui/order_change_text.h"
+#include "ui/order_proc_dlvy_detail_dlg.h"
 #include "ui/tessaro_dlg.h"
 
 // The handlers of the messages that the workers and the order screens send and post to the
@@ -169,8 +171,14 @@ std::intptr_t CTessaroDlg::OnDeliveryRequest(unsigned message, const std::any& p
             }
             return outcome;
         },
-        [this, message, ask, busy](DeliveryCallOutcome& outcome) {
+        [this, message, ask, busy](DeliveryCallOutcome& outcome, bool failed) {
             busy->Release();
+            // Ended by an exception: what came of the request is the dispatcher's to have
+            // written; the call hears that nobody answered.
+            if (failed) {
+                outcome.result = -1;
+                outcome.order = ask->order;
+            }
             if (outcome.verdict == DeliveryCallVerdict::StateChanged)
                 outcome.state = DeliveryStateWords(outcome.now);
             else if (message != WM_DELIVERY_FEE_CHECK)
@@ -189,6 +197,19 @@ struct OrderChangeReply {
     int result = 0;
     std::string reply;
 };
+
+struct OrderStateReply {
+    int result = 0;
+    std::string status;  // the platform's code of the order's state
+    std::string reply;   // what failed, when it did
+};
+
+// The detail that asked, while that opening of it is still open, with its boxes its own.
+void TellAsker(const OrderChangeAsk& ask, const OrderChangeOutcome& outcome) {
+    if (!ask.answer || !ask.target.StillAsking()) return;
+    BoxOwnerScope owner(ask.target.Screen());
+    ask.answer(outcome);
+}
 
 }  // namespace
 
@@ -213,8 +234,9 @@ std::intptr_t CTessaroDlg::OnOrderChange(const std::any& payload, const char* st
         askedFrom = record ? record->order_status : ask->order.order_status;
     }
     OrderChangeRequest request = ReadOrderChangeText(OrderChangeText(ask->order, status));
-    // The detail is busy until the answer is in or dropped; the window applies the answer
-    // whatever became of the detail meanwhile, so the hold goes with the answer, not the target.
+    // The detail is busy until the answer is in or dropped (and, when the platform's answer was
+    // not read, until the order's state is); the window applies the answer whatever became of
+    // the detail meanwhile, so the hold goes with the answer, not the target.
     auto busy = std::make_shared<BusyHold>(ask->target.Screen());
     const bool started = StartExchange<OrderChangeReply>(
         AnswerTarget(), std::string("order change ") + status + " of " + ask->order.app_order_id,
@@ -223,21 +245,39 @@ std::intptr_t CTessaroDlg::OnOrderChange(const std::any& payload, const char* st
             answer.result = account.SetZentobaOrderChange(request, answer.reply);
             return answer;
         },
-        [this, ask, status = std::string(status), askedFrom, busy](OrderChangeReply& answer) {
-            busy->Release();
-            FinishOrderChange(*ask, status, askedFrom, answer.result, answer.reply);
+        [this, ask, status = std::string(status), askedFrom, busy](OrderChangeReply& answer,
+                                                                   bool failed) {
+            // Ended by an exception, the exchange may have reached the platform all the same.
+            if (failed) answer.result = kZentobaUnreadable;
+            FinishOrderChange(ask, status, askedFrom, answer.result, answer.reply, failed, busy);
         },
         /*holdBusy=*/false);
     return started ? 0 : -1;
 }
 
-void CTessaroDlg::FinishOrderChange(const OrderChangeAsk& ask, const std::string& status,
-                                    const std::string& askedFrom, int result,
-                                    const std::string& reply) {
+void CTessaroDlg::FinishOrderChange(const std::shared_ptr<OrderChangeAsk>& ask,
+                                    const std::string& status, const std::string& askedFrom,
+                                    int result, const std::string& reply, bool failed,
+                                    const std::shared_ptr<BusyHold>& busy) {
     OrderChangeOutcome outcome;
     outcome.result = result;
     outcome.reply = reply;
-    outcome.order = ask.order;
+    outcome.order = ask->order;
+    const int networkCode = ReplyNetworkCode(reply);
+    if (result != 0 && (failed || IsUnknownOutcomeCode(networkCode))) {
+        // The request went out and no reply was read: the platform may have taken it. Never a
+        // failure: the order's state is asked of the platform, the detail busy until it is in.
+        LogPrintW('w', "[CTessaroDlg] order " + ask->order.app_order_id + ": no reply read to " +
+                           status + " [" + std::to_string(networkCode) + "] " +
+                           (networkCode != 0 ? ServerFailureCause(networkCode)
+                                             : std::string("the exchange ended")) +
+                           "; its state is asked of the platform");
+        outcome.verdict = OrderChangeVerdict::Unknown;
+        AskOrderState(ask, status, askedFrom, busy);
+        TellAsker(*ask, outcome);
+        return;
+    }
+    busy->Release();
     if (result != 0) {
         // The order stays as it was: a refused cancel must not leave a live order masked.
         LogPrint('e', "Zentoba order change fail.");
@@ -247,7 +287,7 @@ void CTessaroDlg::FinishOrderChange(const OrderChangeAsk& ask, const std::string
         // now: the answer never undoes a state that came meanwhile.
         std::lock_guard lock(g_csOrderMap);
         OrderRecord* record =
-            FindOpenedRecord(m_mapOrder, ask.opened, ask.order.app_nm, ask.order.app_order_id);
+            FindOpenedRecord(m_mapOrder, ask->opened, ask->order.app_nm, ask->order.app_order_id);
         if (record && record->order_status == status) {
             outcome.verdict = OrderChangeVerdict::AlreadyThere;
         } else if (!record || record->order_status != askedFrom) {
@@ -256,11 +296,11 @@ void CTessaroDlg::FinishOrderChange(const OrderChangeAsk& ask, const std::string
             LogPrint('w',
                      "[CTessaroDlg] order %s: the platform took %s, but the order is %s by now; "
                      "nothing applied",
-                     ask.order.app_order_id.c_str(), status.c_str(),
+                     ask->order.app_order_id.c_str(), status.c_str(),
                      record ? record->order_status.c_str() : "no longer open");
         } else {
-            record->wait_time = ask.order.wait_time;
-            record->cancel_code = ask.order.cancel_code;
+            record->wait_time = ask->order.wait_time;
+            record->cancel_code = ask->order.cancel_code;
             ApplyOrderChange(*record, status);
             outcome.verdict = OrderChangeVerdict::Applied;
         }
@@ -272,9 +312,67 @@ void CTessaroDlg::FinishOrderChange(const OrderChangeAsk& ask, const std::string
         RequestOrderWrite();
         Post(WM_ORDER_REDRAW);
     }
-    if (!ask.answer || !ask.target.StillAsking()) return;
-    BoxOwnerScope owner(ask.target.Screen());
-    ask.answer(outcome);
+    TellAsker(*ask, outcome);
+}
+
+// The platform's state of an order whose change went unanswered, asked as the status pass asks
+// it, beside the window; the detail stays busy until it is in.
+void CTessaroDlg::AskOrderState(const std::shared_ptr<OrderChangeAsk>& ask,
+                                const std::string& status, const std::string& askedFrom,
+                                const std::shared_ptr<BusyHold>& busy) {
+    CZentoba account;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        if (g_pZentoba) account = *g_pZentoba;
+    }
+    StartExchange<OrderStateReply>(
+        AnswerTarget(), "order state of " + ask->order.app_order_id,
+        [account, order = ask->order](std::stop_token) mutable {
+            OrderStateReply answer;
+            answer.result = account.GetZentobaOrderStatus(order, answer.status, answer.reply);
+            return answer;
+        },
+        [this, ask, status, askedFrom, busy](OrderStateReply& answer, bool failed) {
+            busy->Release();
+            FinishOrderState(*ask, status, askedFrom, failed ? kZentobaUnreadable : answer.result,
+                             answer.reply);
+        },
+        /*holdBusy=*/false);
+}
+
+void CTessaroDlg::FinishOrderState(const OrderChangeAsk& ask, const std::string& status,
+                                   const std::string& askedFrom, int result,
+                                   const std::string& reply) {
+    OrderChangeOutcome outcome;
+    outcome.result = result;
+    outcome.reply = reply;
+    outcome.order = ask.order;
+    if (result != 0) {
+        outcome.verdict = OrderChangeVerdict::StillUnknown;
+        LogPrint('w', "[CTessaroDlg] order %s: its state after %s is still unknown [%d]",
+                 ask.order.app_order_id.c_str(), status.c_str(), result);
+    } else {
+        // The worker applied the platform's state as the status pass does (a ticket for an
+        // accept it took): the open order says what came of the change.
+        std::lock_guard lock(g_csOrderMap);
+        const OrderRecord* record =
+            FindOpenedRecord(m_mapOrder, ask.opened, ask.order.app_nm, ask.order.app_order_id);
+        if (record && record->order_status == status) {
+            outcome.verdict = OrderChangeVerdict::AlreadyThere;
+        } else if (record && record->order_status == askedFrom) {
+            outcome.verdict = OrderChangeVerdict::NotTaken;
+        } else {
+            outcome.verdict = OrderChangeVerdict::StateChanged;
+            outcome.state = OrderStateWords(record);
+        }
+        if (record) outcome.order = *record;
+        LogPrint('i', "[CTessaroDlg] order %s: after %s went unanswered the platform has it as %s",
+                 ask.order.app_order_id.c_str(), status.c_str(),
+                 record ? record->order_status.c_str() : "no longer open");
+        RequestOrderWrite();
+        Post(WM_ORDER_REDRAW);
+    }
+    TellAsker(ask, outcome);
 }
 
 std::intptr_t CTessaroDlg::OnOrderRedraw() {
@@ -282,6 +380,8 @@ std::intptr_t CTessaroDlg::OnOrderRedraw() {
     m_orderDlg.RedrawProcDlvyList();
     m_orderDlg.RedrawCpltDlvyList();
     LogPrint('d', "OrderRedraw end.");
+    // An open detail shows the state its order took meanwhile.
+    FollowOpenOrderDetails();
     return 0;
 }
 

@@ -541,9 +541,11 @@ TEST_F(StoreLinkDriverTest, AFailedSearchIsOneBoxAtEveryFamily) {
     };
     const std::string relayMessage =
         "조회된 정보가 없습니다.\n타 포스 연동중인 매장인지 확인해주세요.";
+    // Cut off before an answer: the code and, on the next line, the cause and what to check, as
+    // the order boxes say it.
     const std::string timedOut =
-        "배달대행사 매장 조회에 실패했습니다. [12002]\n네트워크 연결과 배달대행 설정을 "
-        "확인해주세요.";
+        "배달대행사 매장 조회에 실패했습니다. [12002]\n응답 없음. 네트워크 연결과 "
+        "Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
     const Case cases[] = {
         {"모아콜",
          [&] {
@@ -558,8 +560,8 @@ TEST_F(StoreLinkDriverTest, AFailedSearchIsOneBoxAtEveryFamily) {
                  .WillOnce(Adds<CombineNetStoreInfo>({}, 12029, {}));
          },
          "Daligo store search fail.[12029]: ",
-         "배달대행사 매장 조회에 실패했습니다. [12029]\n네트워크 연결과 배달대행 설정을 "
-         "확인해주세요."},
+         "배달대행사 매장 조회에 실패했습니다. [12029]\n연결 거부. 네트워크 연결과 "
+         "Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요."},
         {"로드보이",
          [&] {
              EXPECT_CALL(Install<RoadvoyStores>(AgencyFamily::Roadvoy), StoreSearch(_, _, _))
@@ -581,6 +583,16 @@ TEST_F(StoreLinkDriverTest, AFailedSearchIsOneBoxAtEveryFamily) {
                  .WillOnce(Adds<BeyondStoreInfo>({}, 9, {"9", "점검중"}));
          },
          "Beyond store search fail.[0009]: 점검중", "점검중"},
+        // A reply over the runner's bound: its cause, not the runner's words.
+        {"최강배달",
+         [&] {
+             EXPECT_CALL(Install<BeyondStores>(AgencyFamily::Beyond), StoreSearch(1, _, _, _))
+                 .WillOnce(Adds<BeyondStoreInfo>(
+                     {}, 12184, {"12184", "ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW"}));
+         },
+         "Beyond store search fail.[12184]: ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW",
+         "배달대행사 매장 조회에 실패했습니다. [12184]\n응답이 너무 큽니다. "
+         "Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요."},
         // Saenggakdaero and Delion used to show no box of their own, only the warning.
         {"생각대로",
          [&] {

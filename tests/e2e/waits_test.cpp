@@ -5,27 +5,39 @@
 // hold their answers until the test has seen what it waits for.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #include "controls/pending_exchange.h"
+#include "controls/qt_prompter.h"
+#include "controls/qt_translation.h"
 #include "core/messages.h"
 #include "os/cp949.h"
 #include "os/shutdown_signals.h"
 #include "platform/order_store.h"
 #include "platform/shared_state.h"
 #include "printing/print_thread.h"
+#include "settings/manage_company_dlg.h"
+#include "settings/manage_dlg.h"
 #include "support/fake_clock.h"
+#include "support/test_prompter.h"
 #include "ui/delivery_popup_dlg.h"
 #include "ui/modal_script.h"
 #include "ui/order_proc_dlvy_detail_dlg.h"
@@ -89,7 +101,8 @@ class WaitsTest : public WindowWorldTest {
         const std::string printed = world.printer.Received();
         const std::string title = Utf8ToCp949("배달전표");
         std::size_t n = 0;
-        for (auto at = printed.find(title); at != std::string::npos; at = printed.find(title, at + 1))
+        for (auto at = printed.find(title); at != std::string::npos;
+             at = printed.find(title, at + 1))
             ++n;
         return n;
     }
@@ -283,7 +296,8 @@ class WaitsStatusPassTest : public WaitsTest {
     // The platform lists the order with `status` from the moment the accept reaches it.
     void ListAsOnceAcceptIsAsked(const std::string& status) {
         world.platform.SetObserver([this, status](const RecordedRequest& request) {
-            if (request.path == FakePlatform::kOrderOkPath) world.platform.SetStatus("7001", status);
+            if (request.path == FakePlatform::kOrderOkPath)
+                world.platform.SetStatus("7001", status);
         });
     }
     // Opens the gate once `condition` holds. Checked on a timer, which runs inside the
@@ -297,8 +311,109 @@ class WaitsStatusPassTest : public WaitsTest {
         timer->start(5);
         return timer;
     }
+    // Holds the platform's answers to `path` until the gate opens, then answers them as it
+    // always does; `arrived` counts the requests held.
+    void HoldAnswersTo(const std::string& path, const std::shared_ptr<std::atomic<bool>>& gate,
+                       const std::shared_ptr<std::atomic<int>>& arrived) {
+        world.platform.SetObserver([path, gate, arrived](const RecordedRequest& request) {
+            if (request.path != path) return;
+            ++*arrived;
+            // A failure bound, never a pace: the test opens the gate.
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!gate->load() && std::chrono::steady_clock::now() < bound)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+    }
+    // A new order comes while `held` waits for the platform's answer behind `gate`: its popup
+    // rings, takes the click and its detail the accept, while the held screen stays held and
+    // the rest of the window (the in-progress list) takes input. Then the answer comes and the
+    // screen is given back.
+    void AcceptANewOrderWhileHeld(CTessaroDlg& dlg, QWidget& held,
+                                  const std::shared_ptr<std::atomic<bool>>& gate,
+                                  const std::string& picture) {
+        ASSERT_FALSE(held.isEnabled());
+        ASSERT_TRUE(dlg.isEnabled());
+        const std::size_t plays = sound.Plays().size();
+        world.AddOrder("7002", "B7002");
+        bool heldThroughout = true;
+        bool popupTookInput = false;
+        bool windowTookInput = false;
+        ModalScript alert;
+        alert
+            .Then<CDeliveryPopupDlg>([&](CDeliveryPopupDlg& popup) {
+                heldThroughout = heldThroughout && !held.isEnabled() && !gate->load();
+                popupTookInput = popup.isEnabled() && popup.cursor().shape() != Qt::WaitCursor;
+                windowTookInput = dlg.isEnabled() && dlg.OrderViews().isEnabled();
+                SavePopupPicture(dlg, popup, picture);
+                Click(popup, "btnAccept");
+            })
+            .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
+            .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); })
+            .Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+                heldThroughout = heldThroughout && !held.isEnabled() && !gate->load();
+                Click(d, "close");
+            });
+        ASSERT_TRUE(PumpUntil([&] { return alert.Finished(); })) << folder.ReadLog();
+        EXPECT_TRUE(popupTookInput);
+        EXPECT_TRUE(windowTookInput) << "only the screen that asked waits";
+        EXPECT_TRUE(heldThroughout) << "the held screen's answer came first";
+        EXPECT_GT(sound.Plays().size(), plays) << "the new order rang";
+        EXPECT_TRUE(Shown(kAccepted)) << testing::PrintToString(prompter.Texts());
+        bool accepted = false;
+        for (const RecordedRequest& r : world.platform.Requests(FakePlatform::kOrderOkPath))
+            accepted = accepted || r.Query("od_idx") == "7002";
+        EXPECT_TRUE(accepted);
+        EXPECT_EQ(OpenStatus(dlg, "7002"), "M");
+        gate->store(true);
+        ASSERT_TRUE(PumpUntil([&] { return held.isEnabled() && PendingExchangeCount() == 0; }));
+    }
+    // With ZENTOBA_SCREENSHOT_DIR set, the window as staff see it with the popup over it, for a
+    // person to look at.
+    static void SavePopupPicture(QWidget& window, QWidget& popup, const std::string& name) {
+        const char* shots = std::getenv("ZENTOBA_SCREENSHOT_DIR");
+        if (!shots || !*shots) return;
+        QPixmap picture = window.grab();
+        QPainter painter(&picture);
+        painter.drawPixmap((picture.width() - popup.width()) / 2,
+                           (picture.height() - popup.height()) / 2, popup.grab());
+        painter.end();
+        picture.save(QString::fromUtf8(shots) + "/" + QString::fromStdString(name) + ".png");
+    }
     FakeClock clock;
 };
+
+// The store button waits for the platform's read of the store's state: a new order's popup
+// rings and takes its accept meanwhile, and the button is given back once the read is in.
+TEST_F(WaitsStatusPassTest, ANewOrderIsAcceptedWhileTheStoreButtonWaits) {
+    CTessaroDlg dlg;
+    Start(dlg);
+    auto gate = Gate();
+    auto arrived = std::make_shared<std::atomic<int>>(0);
+    HoldAnswersTo(FakePlatform::kSaleStatusPath, gate, arrived);
+    QWidget& button = *dlg.TitleBarControl(1014);
+    dlg.OnBnClickedOpen();
+    ASSERT_TRUE(PumpUntil([&] { return arrived->load() > 0; }));
+    AcceptANewOrderWhileHeld(dlg, button, gate, "popup_over_store_button_wait");
+    End(dlg);
+}
+
+// A settings page waits for its store sync: the same.
+TEST_F(WaitsStatusPassTest, ANewOrderIsAcceptedWhileASettingsPageWaits) {
+    CTessaroDlg dlg;
+    Start(dlg);
+    dlg.TabDlg().Navigate(30);
+    ASSERT_TRUE(PumpUntil([&] { return dlg.Settings().Container() != nullptr; }));
+    auto* manage = dynamic_cast<CManageDlg*>(dlg.Settings().Container());
+    ASSERT_NE(manage, nullptr);
+    auto gate = Gate();
+    auto arrived = std::make_shared<std::atomic<int>>(0);
+    HoldAnswersTo(FakePlatform::kShopListPath, gate, arrived);
+    manage->CompanyPage().OnBnClickedSync();
+    ASSERT_TRUE(PumpUntil([&] { return arrived->load() > 0; }));
+    AcceptANewOrderWhileHeld(dlg, *manage, gate, "popup_over_settings_wait");
+    EXPECT_TRUE(manage->CompanyPage().isEnabled());
+    End(dlg);
+}
 
 // The status pass takes the platform's own "accepted" while staff's accept waits: the accept
 // is a success, and the ticket comes once.
@@ -345,22 +460,245 @@ TEST_F(WaitsStatusPassTest, AnAcceptAnsweredAfterACancelChangesNothing) {
     End(dlg);
 }
 
-// The platform cuts the accept's reply: the box names the code and what to check.
-TEST_F(WaitsTest, AnAcceptCutOffNamesItsCauseOnAThirdLine) {
-    FakeReply cut;
-    cut.closeWithoutReply = true;
-    world.platform.SetReply(FakePlatform::kOrderOkPath, cut);
+// Answers as TestPrompter does, but shows the box whose text begins with `first` as the program
+// shows it, over the screen it belongs to (with ZENTOBA_SCREENSHOT_DIR set, both written as
+// "<name>.png" for a person to look at), notes whether it took input while its screen was held,
+// and runs `whileShown` in its loop before it is closed.
+class PicturingPrompter : public TestPrompter {
+  public:
+    PicturingPrompter(std::string first, std::string name, std::function<void()> whileShown)
+        : m_first(std::move(first)), m_name(std::move(name)), m_whileShown(std::move(whileShown)) {}
+    int MessageBox(const std::string& text, const std::string& caption, unsigned type) override {
+        const int answer = TestPrompter::MessageBox(text, caption, type);
+        if (text.rfind(m_first, 0) != 0) return answer;
+        const char* shots = std::getenv("ZENTOBA_SCREENSHOT_DIR");
+        // Qt's own buttons in Korean, as the program shows them.
+        QTranslator korean;
+        InstallQtKoreanTranslation(korean);
+        QtPrompter boxes("Zentoba Plus");
+        QTimer taker;
+        QObject::connect(&taker, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            taker.stop();
+            QWidget* screen = box->parentWidget();
+            tookInputOverHeldScreen = box->isEnabled() && screen && !screen->isEnabled();
+            if (shots && *shots) {
+                QPixmap picture = screen ? screen->grab() : box->grab();
+                QPainter painter(&picture);
+                painter.drawPixmap((picture.width() - box->width()) / 2,
+                                   (picture.height() - box->height()) / 2, box->grab());
+                painter.end();
+                picture.save(QString::fromUtf8(shots) + "/" + QString::fromStdString(m_name) +
+                             ".png");
+            }
+            if (m_whileShown) m_whileShown();
+            box->buttons().front()->click();
+        });
+        taker.start(10);
+        boxes.MessageBox(text, caption, type);
+        return answer;
+    }
+    bool tookInputOverHeldScreen = false;
+
+  private:
+    std::string m_first, m_name;
+    std::function<void()> m_whileShown;
+};
+
+// How the accept's exchange goes wrong, and what the platform has of the order then.
+enum class AcceptFault { CutTaken, HungTaken, TooLargeTaken, CutStillNew, CutStateUnread, Down };
+
+class WaitsUnknownAcceptTest : public WaitsTest, public ::testing::WithParamInterface<AcceptFault> {
+  protected:
+    struct Expected {
+        std::vector<std::string> boxes;  // the boxes after 주문접수, in their order
+        const char* buttonsAfter;
+        const char* stored;
+        std::size_t tickets;
+        bool stateAsked;  // the order's state was asked of the platform after the accept
+    };
+    // Sets the fault up; the platform lists the order accepted once the accept reached it when
+    // `taken`.
+    Expected Arrange() {
+        const std::string checkHosts =
+            " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
+        const std::string unknown =
+            "주문접수 결과를 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 주세요.\n";
+        const std::string cutLine = "[12030] 연결 끊김." + checkHosts;
+        FakeReply cut;
+        cut.closeWithoutReply = true;
+        bool taken = true;
+        Expected expected;
+        switch (GetParam()) {
+            case AcceptFault::CutTaken:
+                world.platform.SetReply(FakePlatform::kOrderOkPath, cut);
+                expected = {{unknown + cutLine, kAccepted}, "deliver ", "M", 1, true};
+                break;
+            case AcceptFault::HungTaken:
+                // A small bound of the runner's: the platform never answers.
+                folder.SetSetting("network", "timeout_ms", "400");
+                world.platform.SetReply(FakePlatform::kOrderOkPath, FakeReply::Hang());
+                expected = {{unknown + "[12002] 응답 없음." + checkHosts, kAccepted},
+                            "deliver ",
+                            "M",
+                            1,
+                            true};
+                break;
+            case AcceptFault::TooLargeTaken:
+                folder.SetSetting("network", "max_reply_bytes", "100000");
+                world.platform.SetReply(FakePlatform::kOrderOkPath,
+                                        FakeReply::Json(R"({"result":"ok","result_text":")" +
+                                                        std::string(200000, 'x') + R"("})"));
+                expected = {{unknown + "[12184] 응답이 너무 큽니다. Zentoba_settings.ini의 [hosts] "
+                                       "설정을 확인해 주세요.",
+                             kAccepted},
+                            "deliver ",
+                            "M",
+                            1,
+                            true};
+                break;
+            case AcceptFault::CutStillNew:
+                world.platform.SetReply(FakePlatform::kOrderOkPath, cut);
+                taken = false;
+                expected = {{unknown + cutLine}, "accept ", "O", 0, true};
+                break;
+            case AcceptFault::CutStateUnread:
+                world.platform.SetReply(FakePlatform::kOrderOkPath, cut);
+                world.platform.SetReply(FakePlatform::kOrderCheckPath, cut);
+                expected = {
+                    {unknown + cutLine,
+                     "주문접수 결과를 아직 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 "
+                     "주세요.\n" +
+                         cutLine},
+                    "accept ",
+                    "O",
+                    0,
+                    true};
+                break;
+            case AcceptFault::Down:
+                taken = false;
+                expected = {{"주문접수에 실패했습니다.\n[12029]\n연결 거부." + checkHosts},
+                            "accept ",
+                            "O",
+                            0,
+                            false};
+                break;
+        }
+        if (taken)
+            world.platform.SetObserver([this](const RecordedRequest& request) {
+                if (request.path == FakePlatform::kOrderOkPath)
+                    world.platform.SetStatus("7001", "3");
+            });
+        return expected;
+    }
+    // After the accept request: a question about the order's state.
+    bool StateAskedAfterTheAccept() const {
+        const auto requests = world.platform.Requests();
+        bool accepted = false;
+        for (const RecordedRequest& request : requests) {
+            if (request.path == FakePlatform::kOrderOkPath) accepted = true;
+            if (accepted && request.path == FakePlatform::kOrderCheckPath &&
+                request.Query("od_idx") == "7001")
+                return true;
+        }
+        return false;
+    }
+};
+
+// The accept went out and no reply was read: the box says the result is not known yet, never
+// that it failed, and the detail stays busy while the order's state is asked of the platform
+// beside the window. What the platform took is then applied as taken (its ticket once) and the
+// open detail offers no 주문접수, so no second accept reaches the platform; an order still new
+// offers it again, and so does one whose state could not be read either. An accept that never
+// went out (the platform not reached) stays a failure with its cause, and nothing is asked.
+TEST_P(WaitsUnknownAcceptTest, TheBoxSaysWhatIsKnownAndTheDetailFollowsThePlatform) {
     CTessaroDlg dlg;
     Start(dlg);
+    const Expected expected = Arrange();
+    // The first case's box as staff see it: a real box, over the detail held while the
+    // platform's state of the order is asked. That answer comes while the box is open (the
+    // platform holds it until then), and is told only once the box is closed.
+    std::optional<PicturingPrompter> picturing;
+    auto stateGate = Gate();
+    if (GetParam() == AcceptFault::CutTaken) {
+        world.platform.SetObserver([this, stateGate](const RecordedRequest& request) {
+            if (request.path == FakePlatform::kOrderOkPath) world.platform.SetStatus("7001", "3");
+            if (request.path != FakePlatform::kOrderCheckPath) return;
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!stateGate->load() && std::chrono::steady_clock::now() < bound)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+        picturing.emplace(
+            "주문접수 결과를 확인하지 못했습니다.", "order_accept_unknown_box",
+            [this, &dlg, stateGate] {
+                stateGate->store(true);
+                // The platform's state is in and applied while the box is open.
+                ASSERT_TRUE(PumpUntil([&] { return OpenStatus(dlg, "7001") == "M"; }));
+            });
+    }
+    TestPrompter& prompter = picturing ? *picturing : this->prompter;
+    if (GetParam() == AcceptFault::Down) world.platform.Peer().Stop();
+    const std::size_t boxesBefore = prompter.Texts().size();
+    std::string buttonsAfter;
+    bool busyUntilAnswered = true;
     ModalScript accept;
-    AcceptThen(accept, [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    AcceptThen(accept, [&](COrderProcDlvyDetailDlg& d) {
+        for (const char* name : {"accept", "deliver"})
+            if (auto* b = d.findChild<QAbstractButton*>(name); b && b->isVisibleTo(&d))
+                buttonsAfter += std::string(name) + " ";
+        // Taking input again only once every box of the accept was told.
+        busyUntilAnswered = prompter.Texts().size() == boxesBefore + 1 + expected.boxes.size();
+        Click(d, "close");
+    });
     OpenDetail(dlg);
     ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
-    EXPECT_TRUE(Shown("주문접수에 실패했습니다.\n[12030]\n연결 끊김. 네트워크 연결과 "
-                      "Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요."))
-        << prompter.Texts().back();
-    EXPECT_EQ(StoredOrder("order_status"), "O");
+    // The time picker's question, then what came of the accept.
+    std::vector<std::string> boxes{"40분으로 배달 주문 접수 하시겠습니까?"};
+    boxes.insert(boxes.end(), expected.boxes.begin(), expected.boxes.end());
+    const auto texts = prompter.Texts();
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + boxesBefore, texts.end()), boxes);
+    EXPECT_TRUE(busyUntilAnswered);
+    EXPECT_EQ(buttonsAfter, expected.buttonsAfter);
+    EXPECT_EQ(StateAskedAfterTheAccept(), expected.stateAsked);
+    if (GetParam() != AcceptFault::Down) {
+        EXPECT_EQ(world.platform.Requests(FakePlatform::kOrderOkPath).size(), 1u)
+            << "one accept reached the platform";
+        ASSERT_TRUE(PumpUntil([&] { return StoredOrder("order_status") == expected.stored; }));
+    }
+    ASSERT_TRUE(
+        PumpUntil([&] { return GetPrintThread().Idle() && Tickets() >= expected.tickets; }));
+    EXPECT_EQ(Tickets(), expected.tickets);
+    if (expected.stateAsked) {
+        EXPECT_NE(folder.ReadLog().find("[CTessaroDlg] order 7001: no reply read to M ["),
+                  std::string::npos);
+    }
+    if (picturing) EXPECT_TRUE(picturing->tookInputOverHeldScreen);
     End(dlg);
 }
+
+std::string AcceptFaultName(const ::testing::TestParamInfo<AcceptFault>& info) {
+    switch (info.param) {
+        case AcceptFault::CutTaken:
+            return "CutTaken";
+        case AcceptFault::HungTaken:
+            return "HungTaken";
+        case AcceptFault::TooLargeTaken:
+            return "TooLargeTaken";
+        case AcceptFault::CutStillNew:
+            return "CutStillNew";
+        case AcceptFault::CutStateUnread:
+            return "CutStateUnread";
+        case AcceptFault::Down:
+            return "Down";
+    }
+    return "";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFault, WaitsUnknownAcceptTest,
+                         ::testing::Values(AcceptFault::CutTaken, AcceptFault::HungTaken,
+                                           AcceptFault::TooLargeTaken, AcceptFault::CutStillNew,
+                                           AcceptFault::CutStateUnread, AcceptFault::Down),
+                         AcceptFaultName);
 
 }  // namespace

@@ -46,7 +46,8 @@ class StoreStateTest : public UiFixture {
     // A press of the store button, and its answers taken in as the window takes them.
     void Press() {
         dlg.ToggleShopState();
-        ASSERT_TRUE(PumpUntil([&] { return PendingExchangeCount() == 0 && dlg.isEnabled(); }));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return PendingExchangeCount() == 0 && dlg.TitleBarControl(1014)->isEnabled(); }));
     }
 
     FakePlatform stores;
@@ -146,21 +147,30 @@ TEST_F(StoreStateTest, PressReadsTheStateThenAsksForTheOtherOne) {
 }
 
 // Both exchanges of a press wait beside the window: it goes on while the platform holds each
-// of them, takes no input meanwhile, and shows the new state once the platform took it.
+// of them, the store button takes no input meanwhile (the rest of the window does), and the
+// button shows the new state once the platform took it.
 TEST_F(StoreStateTest, APressWaitsForThePlatformBesideTheWindow) {
     stores.SetShopState("77", "PAUSE");
     ShowButton(false);
+    QWidget& button = *dlg.TitleBarControl(1014);
     std::atomic<int> ranWhileHeld{0};
-    std::atomic<int> busyWhileHeld{0};
+    std::atomic<int> buttonBusyWhileHeld{0};
+    std::atomic<int> windowBusyWhileHeld{0};
     stores.SetObserver([&](const RecordedRequest&) {
-        if (WindowRunsWhileHeld(dlg, [&] { busyWhileHeld += !dlg.isEnabled(); })) ++ranWhileHeld;
+        if (WindowRunsWhileHeld(dlg, [&] {
+                buttonBusyWhileHeld += !button.isEnabled();
+                windowBusyWhileHeld += !dlg.isEnabled();
+            }))
+            ++ranWhileHeld;
     });
     dlg.OnBnClickedOpen();
-    ASSERT_TRUE(PumpUntil([&] { return PendingExchangeCount() == 0 && dlg.isEnabled(); }));
+    ASSERT_TRUE(PumpUntil([&] { return PendingExchangeCount() == 0 && button.isEnabled(); }));
     stores.SetObserver(nullptr);
     EXPECT_EQ(ranWhileHeld.load(), 2) << "the state read and the change";
-    EXPECT_EQ(busyWhileHeld.load(), 2);
+    EXPECT_EQ(buttonBusyWhileHeld.load(), 2);
+    EXPECT_EQ(windowBusyWhileHeld.load(), 0) << "only the button that asked is busy";
     EXPECT_TRUE(dlg.isEnabled());
+    EXPECT_TRUE(button.isEnabled());
     EXPECT_EQ(stores.ShopState("77"), "SALE");
     EXPECT_TRUE(dlg.ShopButtonOpen());
     EXPECT_TRUE(prompter.Texts().empty());
