@@ -205,6 +205,8 @@ std::string OrderJournalText(const std::vector<const OrderRecord*>& orders) {
             std::string value = ValueOf(*order, field);
             if (value.empty()) continue;
             if (field.encrypted) EncryptText(value);
+            // A text the cipher refused (no key in the settings) is lost as QV.mdb loses it.
+            if (value.empty()) continue;
             text += field.name;
             text += '=';
             AppendEscaped(text, value);

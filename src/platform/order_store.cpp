@@ -75,6 +75,11 @@ std::string FirstStillPending(const std::vector<const OrderRecord*>& copies,
     return "-";
 }
 
+std::function<void(const char*)>& PassProbe() {
+    static std::function<void(const char*)> probe;
+    return probe;
+}
+
 bool AnyOrderWaitsForItsWrite() {
     std::lock_guard lock(g_csOrderMap);
     if (!g_pOrderMap) return false;
@@ -186,6 +191,7 @@ OrderWriteOutcome InsertPendingOrders(const CZentoba& session) {
     const std::vector<Taken> taken =
         TakeCopies(copies, [](const OrderRecord& r) { return r.db_insert_pending != 0; });
     if (taken.empty()) return outcome;
+    if (PassProbe()) PassProbe()("InsertOrders");
     outcome.result = COrderDao::InsertOrders(session, copies, &outcome.changed, &outcome.err);
     const std::vector<const OrderRecord*> written = InOrder(copies);
     if (outcome.result != DaoOk)
@@ -198,10 +204,12 @@ OrderWriteOutcome InsertPendingOrders(const CZentoba& session) {
             if (stored.db_insert_pending != 0) continue;  // not (wholly) stored: the next pass
             OrderRecord* live = StillThere(taken[i]);
             if (!live) continue;
+            // Compared before the ids the insert gave are taken in: they are no change.
+            const bool unchanged = SameOrderContent(*live, taken[i].before);
             live->order_id = stored.order_id;
             if (live->delivery.dlvy_id < 0) live->delivery.dlvy_id = stored.delivery.dlvy_id;
             live->db_insert_pending = 0;
-            if (SameOrderContent(*live, taken[i].before)) {
+            if (unchanged) {
                 // An order stored already finished was masked on its way in, the record with it.
                 const int dlvyId = live->delivery.dlvy_id;
                 live->cust_phone = stored.cust_phone;
@@ -229,6 +237,7 @@ OrderWriteOutcome UpdatePendingOrders(const CZentoba& session) {
         return r.db_update_pending != 0 && r.db_insert_pending == 0;
     });
     if (taken.empty()) return outcome;
+    if (PassProbe()) PassProbe()("UpdateOrders");
     outcome.result = COrderDao::UpdateOrders(session, copies, &outcome.changed, &outcome.err);
     const std::vector<const OrderRecord*> written = InOrder(copies);
     if (outcome.result != DaoOk)
@@ -420,4 +429,10 @@ void RequestOrderWrite() {
 
 bool OrderWriterIdle() {
     return Writer().Idle();
+}
+
+void SetOrderPassProbe(std::function<void(const char* pass)> probe) {
+    // Set while no pass runs.
+    std::lock_guard pass(PassLock());
+    PassProbe() = std::move(probe);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "core/order_record.h"
@@ -73,3 +74,8 @@ void StopOrderWriter();
 void RequestOrderWrite();
 // The writer has no request waiting and no pass in progress (tests).
 bool OrderWriterIdle();
+
+// Tests: called by every pass that has records to write once it has taken its copies, before it
+// writes them, with the pass's name ("InsertOrders", "UpdateOrders"), holding the pass lock.
+// An empty function: none.
+void SetOrderPassProbe(std::function<void(const char* pass)> probe);
