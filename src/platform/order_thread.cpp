@@ -80,8 +80,10 @@ int FetchNewOrders(Watch& watch) {
     int result = g_pZentoba->GetZentobaOrders();
     NotePoll(watch, result);
     if (result != 0) return result;
-    // Stored also when this fetch added nothing: orders of earlier fetches may still wait.
-    if (StorePendingOrders().result == DaoOk) PostToMainWindow(WM_ORDER_REDRAW);
+    // Stored also when this fetch added nothing: orders of earlier fetches may still wait. The
+    // lists are redrawn whatever the database took: an order it refused is open all the same.
+    StorePendingOrders();
+    PostToMainWindow(WM_ORDER_REDRAW);
     return result;
 }
 
