@@ -300,6 +300,9 @@ void CTessaroDlg::FinishHandOver() {
     // instance's lock before it signs in: neither may be there any more.
     m_presence.reset();
     m_instance.reset();
+    // The hand-over's own write (the automatic sign-in switched off) may wait for its file as
+    // the sign-out waits for the platform: the launcher must find it written.
+    ResumeDatabaseWaits();
     if (m_handOver->beforeLauncher) m_handOver->beforeLauncher();
     StartLauncher();
     m_exitCode = m_handOver->exitCode;
