@@ -459,16 +459,20 @@ std::string Database::ConnectionText(const std::string& path) {
 std::string Database::DriverConnectionText(const std::string& connectionText, int* waitMs) {
     std::string text = connectionText;
     int wait = kDriverDefaultWaitMs;
-    // The key is an attribute of its own: at the start or after a ';', in any letter case.
+    // The attribute's name in any letter case, blanks around it allowed, as the driver reads it.
     std::size_t at = std::string::npos;
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t end = text.find(';', pos);
         if (end == std::string::npos) end = text.size();
-        std::size_t key = pos;
-        while (key < end && text[key] == ' ') ++key;
-        if (end - key >= 8 && Lower(std::string_view(text).substr(key, 8)) == "timeout=") {
-            at = key + 8;
-            break;
+        const std::size_t equals = text.find('=', pos);
+        if (equals < end) {
+            std::string_view name = std::string_view(text).substr(pos, equals - pos);
+            while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+            while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+            if (Lower(name) == "timeout") {
+                at = equals + 1;
+                break;
+            }
         }
         pos = end + 1;
     }

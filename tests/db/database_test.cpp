@@ -187,6 +187,8 @@ TEST(DriverConnectionTextTest, TheDriverWaitsAMillisecondAndTheTimeoutIsThisLaye
          100000},
         {"DRIVER={SQLite3};Database=/p/QV.mdb;Timeout=0;",
          "DRIVER={SQLite3};Database=/p/QV.mdb;Timeout=1;", 100000},
+        {"DRIVER={SQLite3}; Timeout = 2500 ;Database=/p/QV.mdb",
+         "DRIVER={SQLite3}; Timeout =1;Database=/p/QV.mdb", 2500},
         // A value that only ends in the key's letters is no Timeout.
         {"DRIVER={SQLite3};Database=/p/xTimeout=9.mdb;",
          "DRIVER={SQLite3};Database=/p/xTimeout=9.mdb;Timeout=1;", 100000},
