@@ -25,10 +25,12 @@ struct OrderStoreState {
 // platform orders every 60 s, both at once on its first pass. After each step it posts
 // WM_ORDER_REDRAW to the main window, and WM_ALARM_STOP when no new ("O") order is left.
 //
-// A failed write of the open orders (the insert of fetched orders, the update of changed ones,
-// platform/order_store.h: written without the open orders' lock) is logged as an ERROR with the
-// database's text and the order, and retried at the next pass: the record keeps its pending
-// flag, and a finished order stays in the map until it is written. The window hears of polls
+// Before its first fetch it inserts the orders the order journal brought in at start-up
+// (platform/order_store.h). A failed write of the open orders (the insert of fetched orders, the
+// update of changed ones: written without the open orders' lock, one pass at a time with the
+// writer beside the window) is logged as an ERROR with the database's text and the order, and
+// retried at the next poll, every 25 s: the record keeps its pending flag, and a finished order
+// stays in the map until it is written. The window hears of polls
 // and writes only as WM_ORDER_POLL_STATE and WM_ORDER_STORE_STATE (the latter shared with the
 // writer beside the window); the worker never waits for it.
 //

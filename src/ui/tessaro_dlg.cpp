@@ -27,7 +27,6 @@
 #include "db/auth_dao.h"
 #include "db/dao.h"
 #include "db/delivery_dao.h"
-#include "db/order_dao.h"
 #include "db/print_dao.h"
 #include "db/store_dao.h"
 #include "db/user_db.h"
@@ -102,6 +101,7 @@ CTessaroDlg::CTessaroDlg()
     SetLogLevel('i');
     // A window of its own: nothing of an earlier one's end holds here (tests build several).
     ResetProgramPhase();
+    ResumeDatabaseWaits();
     // Every print of the window's life goes out there; its jobs use the containers below.
     GetPrintThread().Start();
     m_orderDlg.hide();
@@ -119,12 +119,16 @@ CTessaroDlg::~CTessaroDlg() {
     m_shutdownSignals.reset();
     m_presence.reset();
     if (!ProgramEnding()) MarkProgramEnding();
+    EndDatabaseWaits();
     JoinExchanges();
     StopWorkers();
     if (GetPrintThread().Running()) StopPrintThread();
     FreeContainers();
     CloseDatabases();
     SetGeocoder(nullptr);
+    // The waits of the process are its own again once this window has ended (a later window, or
+    // a test's own reads).
+    ResumeDatabaseWaits();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -347,6 +351,12 @@ bool CTessaroDlg::OnInitDialog() {
     }
 
     m_orderDlg.SetOrderMap(&m_mapOrder);
+    // The orders a close or a crash left unstored come back as they were, with the stored ones;
+    // the writer beside the window inserts them, the order thread before its first fetch.
+    if (TakeJournalOrders(OrderJournalPath(m_session.user_key), m_mapOrder) > 0) {
+        m_orderDlg.RedrawProcDlvyList();
+        RequestOrderWrite();
+    }
     // Before the status refresh: an order that becomes accepted there is printed by it. They
     // are printed after the first paint.
     PrintUnfinishedOrders();
@@ -384,14 +394,10 @@ bool CTessaroDlg::OnInitDialog() {
     StartStoreSync();
 
     // The open orders' status pass is one exchange per open order: it is not run here, on the
-    // window's thread, but by the order thread, whose first pass runs it at once, frees the
-    // orders it finds finished and has the lists redrawn. Nothing has changed the orders since
-    // the list was filled, and the tab change posted above leaves it as it is: no redraw here.
-    {
-        std::lock_guard lock(g_csOrderMap);
-        err.clear();
-        COrderDao::UpdateOrders(m_session, m_mapOrder, nullptr, &err);
-    }
+    // window's thread, but by the order thread, whose first pass runs it at once, writes what it
+    // changed, frees the orders it finds finished and has the lists redrawn. Nothing has changed
+    // the orders since the list was filled, so nothing is written here: the window never writes
+    // QV.mdb. The tab change posted above leaves the list as it is: no redraw here.
 
     // WM_INIT_COMPLETE follows the window's first paint (OnFirstPaint), the workers the
     // store sync (FinishStartup).

@@ -55,12 +55,24 @@ void CTessaroDlg::PrintOrderJob(OrderRecord& order, const CZentoba& account) {
 }
 
 void CTessaroDlg::MarkPrintDone(const OrderRecord& printed, const CZentoba& account) {
+    bool open = false;
     {
-        // An order not stored yet takes the mark into its insert.
+        // The mark is the open order's from now on: the order store writes it with the order
+        // (the insert of one not stored yet, else an update) and tries again while it fails, so
+        // the print thread never waits for the database.
         std::lock_guard lock(g_csOrderMap);
-        for (OrderRecord* record : m_mapOrder.FindOrders(printed.app_nm, printed.app_order_id))
+        for (OrderRecord* record : m_mapOrder.FindOrders(printed.app_nm, printed.app_order_id)) {
+            open = true;
+            if (record->print_done != 0) continue;
             record->print_done = 1;
+            if (record->db_insert_pending == 0) record->db_update_pending = 1;
+        }
     }
+    if (open) {
+        RequestOrderWrite();
+        return;
+    }
+    // The order left the open orders while it printed (finished meanwhile): its row is marked.
     std::string err;
     if (ModifyOrderPrintDoneDao(account, printed, &err) != DaoOk)
         LogPrint('e', "[CTessaroDlg] print_done of %s not stored: %s", printed.app_order_id.c_str(),
@@ -68,20 +80,29 @@ void CTessaroDlg::MarkPrintDone(const OrderRecord& printed, const CZentoba& acco
 }
 
 void CTessaroDlg::PrintUnfinishedOrders() {
+    const std::string since = dispatch::DateTimeSecondsAgo(kReprintWindowSeconds);
     std::vector<int> orderIds;
     std::string err;
-    if (SelectUnprintedOrdersDao(m_session, dispatch::DateTimeSecondsAgo(kReprintWindowSeconds),
-                                 orderIds, &err) != DaoOk) {
+    if (SelectUnprintedOrdersDao(m_session, since, orderIds, &err) != DaoOk) {
         LogPrint('e', "[CTessaroDlg] unfinished prints not looked up: %s", err.c_str());
-        return;
+        orderIds.clear();
     }
     std::lock_guard lock(g_csOrderMap);
+    std::vector<const OrderRecord*> unfinished;
     for (int orderId : orderIds) {
         const auto found = m_mapOrder.find(orderId);
-        if (found == m_mapOrder.end() || !found->second) continue;
+        if (found != m_mapOrder.end() && found->second) unfinished.push_back(found->second.get());
+    }
+    // The orders the journal brought back, not stored yet: the same question asked of the
+    // record itself.
+    for (const OrderRecord* order : OrdersOldestFirst(m_mapOrder))
+        if (order->db_insert_pending != 0 && order->order_status == "M" && order->print_done == 0 &&
+            (order->print_state == 0 || order->print_state == 1) && order->order_datetime >= since)
+            unfinished.push_back(order);
+    for (const OrderRecord* order : unfinished) {
         // The standard copies, as the acceptance asked for them; the order itself keeps its
         // print state.
-        OrderRecord copy = *found->second;
+        OrderRecord copy = *order;
         copy.print_state = 1;
         copy.print_type = 0;
         LogPrint('i', "[CTessaroDlg] PRINT AGAIN %s: its print did not finish in the last run",

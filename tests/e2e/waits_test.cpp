@@ -19,6 +19,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,7 +30,9 @@
 #include "controls/pending_exchange.h"
 #include "controls/qt_prompter.h"
 #include "controls/qt_translation.h"
+#include "core/clock.h"
 #include "core/messages.h"
+#include "db/dao.h"
 #include "os/cp949.h"
 #include "os/shutdown_signals.h"
 #include "platform/order_store.h"
@@ -71,9 +75,11 @@ class WaitsTest : public WindowWorldTest {
         folder.SetSetting("network", "timeout_ms", "86400000");
         folder.SetSetting("network", "max_exchange_ms", "86400000");
     }
-    // Start-up as the window's run does it, the new order's popup closed by staff.
-    void Start(CTessaroDlg& dlg) {
+    // Start-up as the window's run does it, the new order's popup closed by staff; afterInit
+    // runs once the start-up's reads are done, before the window shows and the workers start.
+    void Start(CTessaroDlg& dlg, const std::function<void()>& afterInit = {}) {
         ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+        if (afterInit) afterInit();
         ModalScript alert;
         alert.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnClose"); });
         dlg.show();
@@ -88,6 +94,24 @@ class WaitsTest : public WindowWorldTest {
         const QPoint row = rows.visualRect(rows.model()->index(0, 3)).center();
         QTest::mouseDClick(rows.viewport(), Qt::LeftButton, {}, row);
         QTest::mouseRelease(rows.viewport(), Qt::LeftButton, {}, row);
+    }
+    // The in-progress row that shows the order, -1 when none does.
+    static int RowOf(CTessaroDlg& dlg, const std::string& odIdx) {
+        CMyListCtrl& rows = dlg.OrderViews().ProcDlvyList().List();
+        std::lock_guard lock(g_csOrderMap);
+        for (int row = 0; row < rows.GetItemCount(); ++row) {
+            const auto* order = static_cast<const OrderRecord*>(rows.GetItemData(row));
+            if (order && order->app_order_id == odIdx) return row;
+        }
+        return -1;
+    }
+    // A double click on the in-progress row of that order, once the list shows it.
+    static void OpenDetailOf(CTessaroDlg& dlg, const std::string& odIdx) {
+        ASSERT_TRUE(PumpUntil([&] { return RowOf(dlg, odIdx) >= 0; })) << odIdx << " not listed";
+        CMyListCtrl& rows = dlg.OrderViews().ProcDlvyList().List();
+        const QPoint at = rows.visualRect(rows.model()->index(RowOf(dlg, odIdx), 3)).center();
+        QTest::mouseDClick(rows.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(rows.viewport(), Qt::LeftButton, {}, at);
     }
     // 주문접수 with 40 minutes, and then `after` on the detail once it takes input again.
     static void AcceptThen(ModalScript& script,
@@ -105,6 +129,31 @@ class WaitsTest : public WindowWorldTest {
              at = printed.find(title, at + 1))
             ++n;
         return n;
+    }
+    // How often the printer received the text (the order number stands on each ticket and
+    // receipt of the order).
+    std::size_t Printed(const std::string& text) const {
+        const std::string printed = world.printer.Received();
+        const std::string wanted = Utf8ToCp949(text);
+        std::size_t n = 0;
+        for (auto at = printed.find(wanted); at != std::string::npos;
+             at = printed.find(wanted, at + 1))
+            ++n;
+        return n;
+    }
+    std::string Stored(const std::string& odIdx, const std::string& column) const {
+        return WindowWorldTest::Stored("s_order", "app_order_id = ?", {odIdx}, column);
+    }
+    std::string JournalFile() const { return world.UserFile("unstored_orders.journal"); }
+    // Whether the order journal holds the line.
+    bool Journaled(const std::string& line) const {
+        std::ifstream file(JournalFile(), std::ios::binary);
+        for (std::string held; std::getline(file, held);)
+            if (held == line) return true;
+        return false;
+    }
+    bool LogSinceHas(std::size_t from, const std::string& text) const {
+        return folder.ReadLog().find(text, from) != std::string::npos;
     }
     bool Shown(const std::string& text) const {
         for (const std::string& shown : prompter.Texts())
@@ -270,6 +319,64 @@ TEST_F(WaitsTest, ALockedOrderDatabaseNeitherFreezesTheWindowNorUndoesAnAccept) 
     EXPECT_EQ(StoredOrder("order_check"), "1");
     EXPECT_EQ(Tickets(), 1u);
     End(dlg);
+}
+
+// The order connection read-only for a whole run, and the platform listing only new orders, as
+// it does: the order staff accepted and printed is in no table when the program closes, and the
+// next start, with writes allowed, stores it accepted from the order journal and prints nothing
+// again.
+TEST_F(WaitsTest, AnOrderAcceptedWhileNothingCanBeStoredIsStoredAtTheNextStartPrintedOnce) {
+    world.platform.ListOnlyAskedStatus(true);
+    {
+        CTessaroDlg dlg;
+        Start(dlg, [&] {
+            std::lock_guard lock(g_csOrderDb);
+            dlg.OrderDb().Execute("PRAGMA query_only = 1");
+        });
+        ModalScript accept;
+        AcceptThen(accept, [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+        OpenDetail(dlg);
+        ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
+        EXPECT_TRUE(Shown(kAccepted)) << testing::PrintToString(prompter.Texts());
+        ASSERT_TRUE(PumpUntil([&] { return Tickets() == 1 && GetPrintThread().Idle(); }));
+        // The accept and the print mark reach the journal once the writer has tried again.
+        ASSERT_TRUE(PumpUntil([&] {
+            return OrderWriterIdle() && Journaled("print_done=1") && Journaled("order_status=M");
+        })) << folder.ReadLog();
+        End(dlg);
+    }
+    EXPECT_EQ(StoredOrder("order_status"), "<no row>");
+    ASSERT_TRUE(std::filesystem::exists(JournalFile()));
+
+    const std::size_t secondRun = folder.ReadLog().size();
+    const std::size_t checks = world.platform.Requests(FakePlatform::kOrderCheckPath).size();
+    {
+        CTessaroDlg dlg;
+        ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+        EXPECT_FALSE(LogSinceHas(secondRun, "PRINT AGAIN"));
+        dlg.show();
+        ASSERT_TRUE(PumpUntil([&] {
+            return StoredOrder("order_status") == "M" && StoredOrder("print_done") == "1" &&
+                   !std::filesystem::exists(JournalFile());
+        })) << folder.ReadLog();
+        // The status pass has asked the platform about it (accepted: nothing to change).
+        ASSERT_TRUE(PumpUntil([&] {
+            return world.platform.Requests(FakePlatform::kOrderCheckPath).size() > checks &&
+                   GetPrintThread().Idle();
+        }));
+        End(dlg);
+    }
+    EXPECT_EQ(StoredOrder("order_status"), "M");
+    EXPECT_EQ(StoredOrder("order_check"), "1");
+    EXPECT_NE(StoredOrder("order_submit_datetime"), "");
+    EXPECT_EQ(Stored("7001", "app_order_code"), "B7001");
+    EXPECT_EQ(Tickets(), 1u);
+    EXPECT_EQ(world.platform.Requests(FakePlatform::kOrderOkPath).size(), 1u);
+    Database db;
+    ASSERT_EQ(db.Open(world.UserFile("QV.mdb")), 0);
+    int rows = 0;
+    db.Query("SELECT app_order_id FROM s_order", {}, [&](const Row&) { ++rows; });
+    EXPECT_EQ(rows, 1);
 }
 
 // The order cases that run the order thread on a clock of its own, so that its status passes
@@ -459,6 +566,180 @@ TEST_F(WaitsStatusPassTest, AnAcceptAnsweredAfterACancelChangesNothing) {
     EXPECT_EQ(Tickets(), 0u);
     End(dlg);
 }
+
+// With QV.mdb locked throughout by another connection, an order the platform lists is alerted at
+// once: taking it waits for no look-up in the database, and the alert comes before the next
+// order-list request (the insert waits for the file meanwhile, as long as it may: a day).
+TEST_F(WaitsStatusPassTest, ANewOrderRingsBeforeTheNextPollWhileQvIsLocked) {
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=86400000;NoCreat=1;");
+    CTessaroDlg dlg;
+    Database locker;
+    std::size_t listsAtTheAlert = 0;
+    std::size_t playsAtTheAlert = 0;
+    ModalScript alert;
+    alert.Then<CDeliveryPopupDlg>([&](CDeliveryPopupDlg& popup) {
+        listsAtTheAlert = world.platform.Requests(FakePlatform::kOrderListPath).size();
+        playsAtTheAlert = sound.Plays().size();
+        Click(popup, "btnClose");
+    });
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    ASSERT_EQ(locker.Open(world.UserFile("QV.mdb")), 0);
+    locker.Execute("BEGIN EXCLUSIVE");
+    dlg.show();
+    ASSERT_TRUE(PumpUntil([&] { return alert.Finished(); })) << folder.ReadLog();
+    EXPECT_EQ(playsAtTheAlert, 1u);
+    EXPECT_EQ(listsAtTheAlert, 1u);
+    EXPECT_EQ(OpenStatus(dlg, "7001"), "O");
+    // The close ends the waits for the file: the order stays in the journal.
+    End(dlg);
+    EXPECT_TRUE(Journaled("app_order_id=7001"));
+    locker.Execute("COMMIT");
+    EXPECT_EQ(StoredOrder("order_status"), "<no row>");
+}
+
+// QV.mdb faulty while staff accept an order it holds and one that arrives meanwhile (locked by
+// another connection, or the order connection's database full), the fault gone before an
+// ordinary close: the next start finds both accepted and printed, and prints neither again.
+enum class StoreFault { Locked, Full };
+
+class StoreFaultTest : public WaitsStatusPassTest,
+                       public ::testing::WithParamInterface<StoreFault> {
+  protected:
+    void SetUp() override {
+        WaitsStatusPassTest::SetUp();
+        // A write on a locked file gives up after 1.5 s and is tried again.
+        folder.SetSetting("database", "connection",
+                          "DRIVER={SQLite3};Database=%s;Timeout=1500;NoCreat=1;");
+        world.platform.ListOnlyAskedStatus(true);
+    }
+    void FaultOn(CTessaroDlg& dlg) {
+        if (GetParam() == StoreFault::Locked) {
+            ASSERT_EQ(locker.Open(world.UserFile("QV.mdb")), 0);
+            locker.Execute("BEGIN EXCLUSIVE");
+            return;
+        }
+        // No page more than it has now: "database or disk is full".
+        std::lock_guard lock(g_csOrderDb);
+        std::string pages;
+        dlg.OrderDb().Query("PRAGMA page_count", {}, [&](const Row& row) { pages = row.At(0); });
+        dlg.OrderDb().Query("PRAGMA max_page_count = " + pages, {}, [](const Row&) {});
+    }
+    void FaultOff(CTessaroDlg& dlg) {
+        if (GetParam() == StoreFault::Locked) {
+            locker.Execute("COMMIT");
+            locker.Close();
+            return;
+        }
+        std::lock_guard lock(g_csOrderDb);
+        dlg.OrderDb().Query("PRAGMA max_page_count = 1073741823", {}, [](const Row&) {});
+    }
+    // A party order of sixty menus: its menu alone needs pages a full database does not have.
+    void AddPartyOrder(const std::string& odIdx, const std::string& orderNumber) {
+        std::string goods;
+        for (int i = 1; i <= 60; ++i) {
+            if (!goods.empty()) goods += ',';
+            goods += R"({"sb_name":"모둠 김밥 세트 )" + std::to_string(i) +
+                     R"(","sb_cnt":"2","option":[{"sbl_group_name":"기본","sbl_name":"대",)"
+                     R"("sbl_price":"12000"},{"sbl_group_name":"추가","sbl_name":"어묵국",)"
+                     R"("sbl_price":"1500"}]})";
+        }
+        const LocalTime t = GetClock().Now();
+        char placed[32];
+        std::snprintf(placed, sizeof placed, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month,
+                      t.day, t.hour, t.minute, t.second);
+        world.platform.AddOrder(odIdx, LoopbackWorld::kStoreIndex, "1",
+                                R"("od_num":")" + orderNumber + R"(","od_title":")" +
+                                    LoopbackWorld::kStoreName + R"(","od_regdate":")" + placed +
+                                    R"(","od_delivery_type":"1","od_hp":"010-2222-3333",)"
+                                    R"("od_addr1":"서울 강남구 역삼동 823","od_addr2":"101동",)"
+                                    R"("od_pay_type":"2","od_amount":"1620000","goods":[)" +
+                                    goods + "]");
+    }
+    // What QV.mdb holds of the order while the fault lasts (the locker alone can read a locked
+    // file).
+    std::string StoredDuringTheFault(const std::string& odIdx, const std::string& column) {
+        if (GetParam() != StoreFault::Locked) return Stored(odIdx, column);
+        std::string value = "<no row>";
+        locker.Query("SELECT * FROM s_order WHERE app_order_id = ?", {odIdx},
+                     [&](const Row& row) { value = row[column]; });
+        return value;
+    }
+    void Accept(CTessaroDlg& dlg, const std::string& odIdx) {
+        ModalScript accept;
+        AcceptThen(accept, [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+        COrderProcDlvyDlg& list = dlg.OrderViews().ProcDlvyList();
+        ASSERT_TRUE(PumpUntil([&] { return list.IsTimerBusy() == 0; }));
+        OpenDetailOf(dlg, odIdx);
+        ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
+        EXPECT_EQ(OpenStatus(dlg, odIdx), "M");
+    }
+    Database locker;
+};
+
+TEST_P(StoreFaultTest, EachAcceptedOrdersTicketComesOutOnceInAll) {
+    {
+        CTessaroDlg dlg;
+        Start(dlg);
+        // Stored before the fault, seen.
+        ASSERT_TRUE(PumpUntil([&] { return Stored("7001", "order_check") == "1"; }))
+            << folder.ReadLog();
+        FaultOn(dlg);
+        AddPartyOrder("7002", "B7002");
+        ModalScript alert;
+        alert.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnClose"); });
+        ASSERT_TRUE(PumpUntil([&] { return alert.Finished(); })) << folder.ReadLog();
+        Accept(dlg, "7001");
+        Accept(dlg, "7002");
+        ASSERT_TRUE(PumpUntil([&] { return Tickets() == 2 && GetPrintThread().Idle(); }));
+        ASSERT_TRUE(PumpUntil([&] {
+            return LogSinceHas(0, "failed at order 7002") || LogSinceHas(0, "failed at order 7001");
+        })) << folder.ReadLog();
+        EXPECT_EQ(StoredDuringTheFault("7002", "order_status"), "<no row>");
+        FaultOff(dlg);
+        End(dlg);
+    }
+    const std::size_t printed1 = Printed("No: B7001");
+    const std::size_t printed2 = Printed("No: B7002");
+    EXPECT_GT(printed1, 0u);
+    EXPECT_EQ(printed2, printed1) << "both printed alike";
+
+    const std::size_t secondRun = folder.ReadLog().size();
+    const std::size_t checks = world.platform.Requests(FakePlatform::kOrderCheckPath).size();
+    {
+        CTessaroDlg dlg;
+        ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+        dlg.show();
+        ASSERT_TRUE(PumpUntil([&] {
+            return Stored("7001", "order_status") == "M" && Stored("7002", "order_status") == "M";
+        })) << folder.ReadLog();
+        // The status pass has asked about both (accepted: nothing to change) and printed
+        // nothing.
+        ASSERT_TRUE(PumpUntil([&] {
+            return world.platform.Requests(FakePlatform::kOrderCheckPath).size() >= checks + 2 &&
+                   GetPrintThread().Idle();
+        }));
+        End(dlg);
+    }
+    EXPECT_FALSE(LogSinceHas(secondRun, "PRINT AGAIN")) << folder.ReadLog().substr(secondRun);
+    EXPECT_FALSE(LogSinceHas(secondRun, "GetZentobaOrdersStatus] PRINT"));
+    EXPECT_EQ(Printed("No: B7001"), printed1);
+    EXPECT_EQ(Printed("No: B7002"), printed2);
+    EXPECT_EQ(Tickets(), 2u);
+    for (const char* odIdx : {"7001", "7002"}) {
+        SCOPED_TRACE(odIdx);
+        EXPECT_EQ(Stored(odIdx, "print_done"), "1");
+        EXPECT_EQ(Stored(odIdx, "order_check"), "1");
+    }
+    EXPECT_EQ(world.platform.Requests(FakePlatform::kOrderOkPath).size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(JournalFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFault, StoreFaultTest,
+                         ::testing::Values(StoreFault::Locked, StoreFault::Full),
+                         [](const ::testing::TestParamInfo<StoreFault>& info) {
+                             return info.param == StoreFault::Locked ? "Locked" : "Full";
+                         });
 
 // Answers as TestPrompter does, but shows the box whose text begins with `first` as the program
 // shows it, over the screen it belongs to (with ZENTOBA_SCREENSHOT_DIR set, both written as
@@ -673,7 +954,9 @@ TEST_P(WaitsUnknownAcceptTest, TheBoxSaysWhatIsKnownAndTheDetailFollowsThePlatfo
         EXPECT_NE(folder.ReadLog().find("[CTessaroDlg] order 7001: no reply read to M ["),
                   std::string::npos);
     }
-    if (picturing) EXPECT_TRUE(picturing->tookInputOverHeldScreen);
+    if (picturing) {
+        EXPECT_TRUE(picturing->tookInputOverHeldScreen);
+    }
     End(dlg);
 }
 
