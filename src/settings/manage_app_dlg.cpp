@@ -175,7 +175,7 @@ void CManageAppDlg::OnBnClickedAdd() {
 
 void CManageAppDlg::OnBnClickedDelete() {
     if (!m_pListApp) return;
-    std::lock_guard lock(g_csAppList);
+    std::unique_lock lock(g_csAppList);
     const int row = m_listApp.GetSelectedIndex();
     if (row >= 0 && !m_pListApp->empty()) {
         ResetDetail();
@@ -189,13 +189,14 @@ void CManageAppDlg::OnBnClickedDelete() {
         RenumberRows(m_listApp, row, [&](int at) { return RecordAtRow(*m_pListApp, at); });
     }
     std::string err;
-    WriteSucceeded("ModifyAppDaoById", ModifyAppDaoById(SessionCopy(), *m_pListApp, &err), err);
+    const int result = ModifyAppDaoById(SessionCopy(), *m_pListApp, &err);
+    // A failure's box waits for staff: the workers that read the links do not wait with it.
+    lock.unlock();
+    WriteSucceeded("ModifyAppDaoById", result, err);
 }
 
 void CManageAppDlg::OnBnClickedSave() {
     if (!m_pListApp) return;
-    std::lock_guard companies(g_csCompanyList);
-    std::lock_guard lock(g_csAppList);
     int row = m_listApp.GetSelectedIndex();
     if (IsNoChoice(m_comboApp)) {
         ShowMessage("배달앱을 선택해주세요.");
@@ -210,6 +211,9 @@ void CManageAppDlg::OnBnClickedSave() {
         return;
     }
 
+    // The boxes above were shown with no list held.
+    std::unique_lock companies(g_csCompanyList);
+    std::unique_lock links(g_csAppList);
     AppRecord* app = RecordAtRow(*m_pListApp, row);
     std::unique_ptr<AppRecord> fresh;
     if (!app) {
@@ -242,7 +246,10 @@ void CManageAppDlg::OnBnClickedSave() {
         m_listApp.SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
 
     std::string err;
-    WriteSucceeded("ModifyAppDaoById", ModifyAppDaoById(SessionCopy(), *m_pListApp, &err), err);
+    const int result = ModifyAppDaoById(SessionCopy(), *m_pListApp, &err);
+    links.unlock();
+    companies.unlock();
+    WriteSucceeded("ModifyAppDaoById", result, err);
     ResetDetail();
     m_editLinkCode.clear();
 }

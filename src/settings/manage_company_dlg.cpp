@@ -266,17 +266,17 @@ void CManageCompanyDlg::OnBnClickedDelete() {
         RenumberRows(m_listCompany, row, [&](int at) { return RecordAtRow(*m_pListCompany, at); });
     }
     std::string err;
-    WriteSucceeded("ModifyStoreCompDaoById",
-                   ModifyStoreCompDaoById(SessionCopy(), *m_pListCompany, &err), err);
+    const int result = ModifyStoreCompDaoById(SessionCopy(), *m_pListCompany, &err);
     // The window's reload takes the agency links and the agency map, which come before the
-    // stores in the lock order (platform/shared_state.h): the store list is let go first.
+    // stores in the lock order (platform/shared_state.h), and a failure's box waits for staff:
+    // the store list is let go first.
     lock.unlock();
+    WriteSucceeded("ModifyStoreCompDaoById", result, err);
     AnnounceChange();
 }
 
 void CManageCompanyDlg::OnBnClickedSave() {
     if (!m_pListCompany) return;
-    std::unique_lock lock(g_csCompanyList);
     int row = m_listCompany.GetSelectedIndex();
     const std::pair<const QLineEdit*, const char*> required[] = {
         {&m_editName, "가맹점상호를 입력해주세요."},
@@ -301,6 +301,8 @@ void CManageCompanyDlg::OnBnClickedSave() {
         return;
     }
 
+    // The boxes above were shown with no list held.
+    std::unique_lock lock(g_csCompanyList);
     CompanyRecord* store = RecordAtRow(*m_pListCompany, row);
     if (!store) {
         if (row < 0) {
@@ -339,10 +341,10 @@ void CManageCompanyDlg::OnBnClickedSave() {
         m_listCompany.SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
 
     std::string err;
-    WriteSucceeded("ModifyStoreCompDaoById",
-                   ModifyStoreCompDaoById(SessionCopy(), *m_pListCompany, &err), err);
-    // As the delete: the store list is let go before the window's reload.
+    const int result = ModifyStoreCompDaoById(SessionCopy(), *m_pListCompany, &err);
+    // As the delete: the store list is let go before the box and the window's reload.
     lock.unlock();
+    WriteSucceeded("ModifyStoreCompDaoById", result, err);
     AnnounceChange();
     for (QLineEdit* edit : {&m_editName, &m_editBizNo, &m_editOwner, &m_editPhone, &m_editJibun,
                             &m_editRoad, &m_editAddrDetail})

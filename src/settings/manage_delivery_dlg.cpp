@@ -296,7 +296,7 @@ void CManageDeliveryDlg::OnBnClickedAdd() {
 
 void CManageDeliveryDlg::OnBnClickedDelete() {
     if (!m_pListDelivery) return;
-    std::lock_guard lock(g_csDeliveryList);
+    std::unique_lock lock(g_csDeliveryList);
     const int row = m_listDelivery.GetSelectedIndex();
     if (row >= 0 && !m_pListDelivery->empty()) {
         ResetDetail();
@@ -312,8 +312,10 @@ void CManageDeliveryDlg::OnBnClickedDelete() {
                      [&](int at) { return RecordAtRow(*m_pListDelivery, at); });
     }
     std::string err;
-    WriteSucceeded("ModifyDeliveryDao", ModifyDeliveryDao(SessionCopy(), *m_pListDelivery, &err),
-                   err);
+    const int result = ModifyDeliveryDao(SessionCopy(), *m_pListDelivery, &err);
+    // A failure's box waits for staff: the delivery workers do not wait for the links with it.
+    lock.unlock();
+    WriteSucceeded("ModifyDeliveryDao", result, err);
     AnnounceChange();
 }
 
@@ -336,8 +338,6 @@ void CManageDeliveryDlg::OnBnClickedCancel() {
 
 void CManageDeliveryDlg::OnBnClickedSave() {
     if (!m_pListDelivery) return;
-    std::lock_guard links(g_csDeliveryList);
-    std::lock_guard stores(g_csCompanyList);
     const char* refusal = nullptr;
     if (IsNoChoice(m_comboAgency))
         refusal = "배달대행을 선택해주세요.";
@@ -350,6 +350,10 @@ void CManageDeliveryDlg::OnBnClickedSave() {
         return;
     }
 
+    // The refusal above was shown with no list held; so are the boxes below and the window's
+    // reload, which takes the agency map (before the stores in the lock order).
+    std::unique_lock links(g_csDeliveryList);
+    std::unique_lock stores(g_csCompanyList);
     int row = m_listDelivery.GetSelectedIndex();
     DeliveryAgencyRecord* link = RecordAtRow(*m_pListDelivery, row);
     std::unique_ptr<DeliveryAgencyRecord> fresh;
@@ -394,8 +398,10 @@ void CManageDeliveryDlg::OnBnClickedSave() {
         m_listDelivery.SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
 
     std::string err;
-    const bool written = WriteSucceeded(
-        "ModifyDeliveryDao", ModifyDeliveryDao(SessionCopy(), *m_pListDelivery, &err), err);
+    const int result = ModifyDeliveryDao(SessionCopy(), *m_pListDelivery, &err);
+    stores.unlock();
+    links.unlock();
+    const bool written = WriteSucceeded("ModifyDeliveryDao", result, err);
     if (written && p2p) ShowMessage("P2P 연동되었습니다.");
     AnnounceChange();
     m_bLinked = 0;

@@ -73,6 +73,7 @@ class SettingsFixture : public ::testing::Test {
         ResetProgramPhase();
     }
     void TearDown() override {
+        EXPECT_EQ(prompter.shownHoldingLists, 0) << "a box was shown with a list held";
         manage.reset();
         SetLogLevel(0);
         g_pSettingsDb = nullptr;
@@ -145,7 +146,24 @@ class SettingsFixture : public ::testing::Test {
     AppList apps;
     DeliveryAgencyList deliveries;
     PrinterMap printers;
+    // Counts the boxes shown while the page held one of the lists: a box waits for staff, and
+    // the workers that need the list (the print thread, the delivery status thread, the status
+    // pass) would wait with it.
+    struct ListWatchingPrompter : TestPrompter {
+        int shownHoldingLists = 0;
+        int MessageBox(const std::string& text, const std::string& caption,
+                       unsigned type) override {
+            for (std::recursive_mutex* list : {&g_csDeliveryList, &g_csAgencyMap, &g_csCompanyList,
+                                               &g_csAppList, &g_csPrinterMap})
+                if (MainWindow::HeldHere(*list)) {
+                    ++shownHoldingLists;
+                    break;
+                }
+            return TestPrompter::MessageBox(text, caption, type);
+        }
+    };
+
     MainWindow mainWindow;
-    TestPrompter prompter;
+    ListWatchingPrompter prompter;
     std::unique_ptr<CManageDlg> manage;
 };
