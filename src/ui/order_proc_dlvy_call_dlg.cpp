@@ -124,6 +124,16 @@ struct AddressSearch {
     GeocodeAddress found;
 };
 
+// The box of a failed address search: a search that reached no server or got no answer says so
+// with the exchange's cause line (what to check); one answered, what the dialog says of the
+// address (`notFound`); one ended by an exception, kExchangeFailedText.
+std::string AddressSearchFailureText(const AddressSearch& search, bool failed,
+                                     const char* notFound) {
+    if (failed) return kExchangeFailedText;
+    if (!AddressServerUnreached(search.rc)) return notFound;
+    return std::string(kAddressServerUnreached) + "\n" + ServerFailureLine(search.rc);
+}
+
 AddressSearch SearchAddress(const std::string& address) {
     AddressSearch search;
     search.rc = GetGeocode(search.found, address);
@@ -495,10 +505,8 @@ void COrderProcDlvyCallDlg::RequestDeliveryFeeCheck() {
         },
         [this](AddressSearch& search, bool failed) {
             if (failed || search.rc != 0) {
-                ShowMessage(failed ? kExchangeFailedText
-                            : AddressServerUnreached(search.rc)
-                                ? kAddressServerUnreached
-                                : "주소가 잘못되었습니다. 확인해주세요.");
+                ShowMessage(AddressSearchFailureText(search, failed,
+                                                     "주소가 잘못되었습니다. 확인해주세요."));
                 return;
             }
             TakeGeocode(m_pOrder->delivery, search.found);
@@ -671,10 +679,8 @@ void COrderProcDlvyCallDlg::OnBnClickedAddrCheck() {
         },
         [this](AddressSearch& search, bool failed) {
             if (failed || search.rc != 0 || search.found.region1.empty()) {
-                ShowMessage(failed ? kExchangeFailedText
-                            : AddressServerUnreached(search.rc)
-                                ? kAddressServerUnreached
-                                : "주소 변환 실패\n정확한 주소를 입력해주세요.");
+                ShowMessage(AddressSearchFailureText(
+                    search, failed, "주소 변환 실패\n정확한 주소를 입력해주세요."));
                 return;
             }
             TakeGeocode(m_pOrder->delivery, search.found);

@@ -823,7 +823,7 @@ class CallDlgAddressTest : public CallDlgTest {
 TEST_F(CallDlgAddressTest, TheAddressThePlatformSentIsLookedUpBeforeTheFeeCheck) {
     OrderDeliveryPart& d = order.delivery;
     for (RecordText* part : {&d.jibun_addr1, &d.jibun_addr2, &d.jibun_addr3, &d.jibun_addr_num,
-                              &d.road_addr, &d.road_addr_num, &d.gps_lan, &d.gps_lat})
+                             &d.road_addr, &d.road_addr_num, &d.gps_lan, &d.gps_lat})
         part->clear();
     d.get_zentoba_addr = "서울 강남구 삼성동 159";
     d.get_zentoba_road = "서울 강남구 봉은사로 524";
@@ -864,20 +864,22 @@ TEST_F(CallDlgAddressTest, AnAddressTheSearchCannotTakeStopsBeforeTheFeeCheck) {
     EXPECT_EQ(TaggedValue(window.Of(WM_DELIVERY_FEE_CHECK)[0].request, "JIBUN_ADDR"), "");
 }
 
-// A search whose server was not reached says nothing about the address: staff are told to try
-// again, not to correct an address that may be right, and the log keeps the cause.
+// A search whose server was not reached, or whose answer was not read, says nothing about the
+// address: staff are told to try again, not to correct an address that may be right, with the
+// exchange's cause and what to check, and the log keeps the cause.
 TEST_F(CallDlgAddressTest, AnAddressServerNotReachedIsNoWrongAddress) {
-    const std::string unreached =
-        "주소 검색 서버에 연결하지 못했습니다. 잠시 후 다시 시도해 주세요.";
+    const std::string checkHosts =
+        " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
     struct Case {
         const char* what;
         std::function<void()> arrange;
         const char* code;
+        std::string cause;
     };
     const Case cases[] = {
         {"refused",
          [&] { folder.SetSetting("network", "connect_to", "dapi.kakao.com:443:127.0.0.1:1"); },
-         "12029"},
+         "12029", "연결 거부." + checkHosts},
         // The search answers nothing until its time-out has passed.
         {"hung",
          [&] {
@@ -887,11 +889,23 @@ TEST_F(CallDlgAddressTest, AnAddressServerNotReachedIsNoWrongAddress) {
                  return FakeReply::Hang();
              });
          },
-         "12002"},
+         "12002", "응답 없음." + checkHosts},
+        {"a reply over the bound",
+         [&] {
+             folder.SetSetting("network", "max_reply_bytes", "1000");
+             kakao.SetDefault([](const RecordedRequest&) {
+                 return FakeReply::Json(R"({"documents":[],"pad":")" + std::string(5000, 'x') +
+                                        R"("})");
+             });
+         },
+         "12184", "응답이 너무 큽니다. Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.arrange();
+        const std::string unreached =
+            "주소 검색 서버에 연결하지 못했습니다. 잠시 후 다시 시도해 주세요.\n[" +
+            std::string(c.code) + "] " + c.cause;
         TestPrompter boxes;
         const std::size_t logged = folder.ReadLog().size();
         window.sent.clear();
