@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <optional>
 #include <regex>
 
@@ -79,6 +80,7 @@ class DispatchWindow : public MessageTarget {
                 change->second(outcome.order);
             outcome.reply = replies.count(message) ? replies[message] : std::string(kSubmitReply);
             outcome.result = results.count(message) ? static_cast<int>(results[message]) : 0;
+            if (interrupted.count(message)) outcome.verdict = DeliveryCallVerdict::Interrupted;
             if (changedTo || orderLeft) {
                 outcome.verdict = DeliveryCallVerdict::StateChanged;
                 outcome.now = changedTo;
@@ -108,6 +110,8 @@ class DispatchWindow : public MessageTarget {
     std::map<unsigned, std::string> replies;
     std::map<unsigned, std::intptr_t> results;
     std::map<unsigned, std::function<void(OrderRecord&)>> onRequest;
+    // The requests whose dispatcher ended with an exception.
+    std::set<unsigned> interrupted;
     // The open order's delivery as the status thread left it while a request was out, or the
     // order left the open orders meanwhile.
     std::optional<OrderRecord> changedTo;
@@ -585,6 +589,56 @@ TEST_F(CallDlgTest, ASubmitTheAgencyHoldsButNothingFollowsIsPendingWithItsMessag
               kDeliveryCallChanged);
     EXPECT_EQ(prompter.Texts(), std::vector<std::string>{message});
     EXPECT_EQ(order.list_refresh_pending, 1);
+}
+
+// The dispatcher ended with an exception after the request may have gone out: a submit is
+// pending as one cut short is; a change or cancel is told not confirmed, never refused, and the
+// delivery stays as it was asked on.
+TEST_F(CallDlgTest, ARequestWhoseDispatcherEndedIsNotToldRefused) {
+    window.results[WM_DELIVERY_SUBMIT] = -1;
+    window.replies[WM_DELIVERY_SUBMIT] = "<RESULT_CODE>-001</RESULT_CODE><MESSAGE>" +
+                                         std::string(kPendingText) +
+                                         "</MESSAGE><AGENCY_CODE>배달요강남</AGENCY_CODE>";
+    window.interrupted = {WM_DELIVERY_SUBMIT, WM_DELIVERY_MODIFY, WM_DELIVERY_CANCEL};
+    window.onRequest[WM_DELIVERY_SUBMIT] = [](OrderRecord& o) {
+        o.delivery.dlvy_status = std::string(kDlvyStatusPending);
+    };
+    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
+                  Press(d, "submit");
+                  EXPECT_EQ(Actions(d), "keepPending clearPending close");
+              }),
+              kDeliveryCallChanged);
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{kPendingText});
+    EXPECT_EQ(order.delivery.dlvy_status, "P");
+
+    const struct {
+        const char* button;
+        unsigned message;
+        const char* text;
+    } cases[] = {
+        {"modify", WM_DELIVERY_MODIFY,
+         "배달 변경 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 변경 여부를 "
+         "확인해주세요."},
+        {"cancel", WM_DELIVERY_CANCEL,
+         "배달 취소 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 취소 여부를 "
+         "확인해주세요."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        order.delivery.dlvy_status = "2";
+        order.delivery.agc_code = "배달요강남";
+        order.delivery.dlvy_code = "RLY-5";
+        window.results[c.message] = -1;
+        TestPrompter boxes;
+        EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
+                      Press(d, c.button);
+                      EXPECT_TRUE(d.isVisible());
+                  }),
+                  IDCANCEL);
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.text});
+        EXPECT_EQ(order.delivery.dlvy_status, "2");
+        EXPECT_EQ(order.delivery.dlvy_code, "RLY-5");
+    }
 }
 
 TEST_F(CallDlgTest, ModifySendsTheChosenPickupTime) {
