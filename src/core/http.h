@@ -72,6 +72,11 @@ bool IsUnknownOutcomeCode(int result);
 // result that is no network code reads as the server's error with its HTTP status.
 std::string ServerFailureCause(int result);
 
+// The cause line of a box about an exchange that ended without a whole reply to read:
+// "[<code>] <ServerFailureCause>" ("[12002] 응답 없음. 네트워크 연결과 …") for a network error
+// code, "" for any other result (what the peer said in a reply is the box's own to tell).
+std::string ServerFailureLine(int result);
+
 // The symbolic name of a network error code, or "" for a code outside the table.
 std::string GetWinHttpErrorName(int code);
 

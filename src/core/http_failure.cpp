@@ -167,3 +167,8 @@ std::string ServerFailureCause(int result) {
                                                     "). 잠시 후 다시 시도해 주세요.";
     }
 }
+
+std::string ServerFailureLine(int result) {
+    if (!IsNetworkErrorCode(result)) return "";
+    return "[" + std::to_string(result) + "] " + ServerFailureCause(result);
+}

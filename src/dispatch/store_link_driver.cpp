@@ -126,6 +126,10 @@ std::string FailureBoxText(const std::string& message, const char* what, int res
     return text;
 }
 
+constexpr const char* kLinkUnknownNext =
+    "배달대행사 프로그램에서 연동 여부를 확인하거나, 코드발행을 다시 눌러 매장을 다시 조회해 "
+    "주세요.";
+
 // A family of the store table whose store client is not installed: a program that lacks a
 // part, never a reason to ask the platform for a mapping in its place.
 StoreLinkBox MissingClient(AgencyFamily family, const std::string& agencyName, bool link) {
@@ -515,9 +519,18 @@ StoreLinkAnswer RunLink(const StoreLinkRequest& request, Link link, Record recor
     AgencyResultText outcome;
     const int result = link(*client, outcome);
     if (result != 0) {
-        // The agency refused: nothing is linked, so the page must not save the code.
         LogPrint('e', "%s Link fail.[%04d]: %s. %s", TextsOf(family).linkWord, result,
                  outcome.message.c_str(), line().c_str());
+        if (IsUnknownOutcomeCode(result)) {
+            // The request went out and no reply was read: the agency may have linked the store.
+            // Nothing is saved as linked, and staff are told the outcome is not known.
+            LogPrint('w', "%s Link unknown: no reply read [%d]; LinkCode %s is not saved",
+                     TextsOf(family).linkWord, result, request.linkCode.c_str());
+            answer.unknown = true;
+            answer.boxes.push_back(StoreLinkUnknownBox(result, request.linkCode));
+            return answer;
+        }
+        // The agency refused: nothing is linked, so the page must not save the code.
         answer.boxes.push_back(
             {FailureBoxText(outcome.message, "매장 연동", result), "경고", MB_OK | MB_ICONWARNING});
         return answer;
@@ -537,6 +550,14 @@ std::string StoreCodeLine(const std::string& code) {
 }
 
 }  // namespace
+
+StoreLinkBox StoreLinkUnknownBox(int result, const std::string& linkCode) {
+    std::string text = "배달대행사 매장 연동 결과를 확인하지 못했습니다.";
+    if (IsNetworkErrorCode(result))
+        text += " [" + std::to_string(result) + "]\n" + ServerFailureCause(result);
+    text += std::string("\n") + kLinkUnknownNext + "\n연동코드 : " + linkCode;
+    return {text, "경고", MB_OK | MB_ICONWARNING};
+}
 
 StoreLinkBox StoreLinkRequest::Question() const {
     return {"해당 매장을 연동하시겠습니까?\n연동코드 : " + linkCode, "연동", MB_YESNO};

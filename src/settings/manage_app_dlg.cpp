@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "controls/pending_exchange.h"
+#include "core/http.h"
 #include "core/log.h"
 #include "core/prompter.h"
 #include "core/tagged_text.h"
@@ -17,6 +18,15 @@ namespace {
 constexpr char kPaycast[] = "페이캐스트";
 // The one app whose sale state the page could set.
 constexpr char kWemakepriceO[] = "위메프오";
+
+// The box of an open or close whose answer was not read: not known, with what to look at and,
+// for an exchange cut off, its cause.
+std::string SaleStatusUnknownText(bool closing, int networkCode) {
+    std::string text = std::string(closing ? "매장 폐점" : "매장 개점") +
+                       " 결과를 확인하지 못했습니다.\n배달앱에서 매장 상태를 확인해 주세요.";
+    if (networkCode != 0) text += "\n" + ServerFailureLine(networkCode);
+    return text;
+}
 
 }  // namespace
 
@@ -302,14 +312,28 @@ void CManageAppDlg::OnBnClickedOpenClose() {
         },
         [this, busy, row, wasOpen, appCompName](SaleReply& answer, bool failed) {
             busy->Release();
-            if (failed) {
-                ShowMessage(kExchangeFailedText, MB_OK | MB_ICONWARNING, "경고");
+            // The runner's code when no answer was read (SetStoreSaleStatus returns it).
+            const int networkCode =
+                failed || !IsNetworkErrorCode(answer.result) ? 0 : answer.result;
+            if (failed || IsUnknownOutcomeCode(networkCode)) {
+                // The request went out and no answer was read: the vendor may have taken it.
+                // Nothing is flipped, and the vendor has no read of the state to ask: staff
+                // look at the app, and a press sends the same request again.
+                LogPrintW('w', "[CManageAppDlg] no answer read to the sale status " +
+                                   std::string(wasOpen ? "CLOSE" : "OPEN") + " of " + appCompName +
+                                   ": " +
+                                   (failed ? std::string("the exchange ended")
+                                           : ServerFailureLine(networkCode)));
+                ShowMessage(SaleStatusUnknownText(wasOpen != 0, networkCode),
+                            MB_OK | MB_ICONWARNING, "경고");
                 return;
             }
             if (answer.result != 0) {
-                ShowMessage('[' + TaggedValue(answer.reply, "RESULT_CODE") + "] " +
-                                TaggedValue(answer.reply, "MESSAGE"),
-                            MB_OK | MB_ICONWARNING, "경고");
+                // The vendor's code and words; a request that never reached it, the cause too.
+                std::string text = '[' + TaggedValue(answer.reply, "RESULT_CODE") + "] " +
+                                   TaggedValue(answer.reply, "MESSAGE");
+                if (networkCode != 0) text += "\n" + ServerFailureLine(networkCode);
+                ShowMessage(text, MB_OK | MB_ICONWARNING, "경고");
                 return;
             }
             std::lock_guard lock(g_csAppList);

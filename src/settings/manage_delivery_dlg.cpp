@@ -511,13 +511,16 @@ void CManageDeliveryDlg::LinkAgencyStore(const std::string& agencyName, const st
         return;
     }
     if (ShowBox(start.request->Question()) != IDYES || ProgramEnding()) return;
+    const std::string linkCode = start.request->linkCode;
     StartExchange<StoreLinkAnswer>(
         AnswerTarget(this), "store link for " + agencyName,
         [request = std::move(*start.request)](std::stop_token) { return RunStoreLink(request); },
-        [this, busy](StoreLinkAnswer& answer, bool failed) {
+        [this, busy, linkCode](StoreLinkAnswer& answer, bool failed) {
             busy->Release();
-            if (failed)
-                answer.boxes.push_back({kExchangeFailedText, "경고", MB_OK | MB_ICONWARNING});
+            // Ended by an exception, the link may have reached the agency all the same.
+            if (failed) answer.boxes.push_back(StoreLinkUnknownBox(0, linkCode));
+            // Linked or not, an unknown outcome saves nothing: no row reads as linked, the page
+            // keeps what staff chose for the next 코드발행.
             if (!ShowBoxes(answer.boxes)) return;
             if (!answer.linkCode.empty()) m_editLinkCode.setText(Q(answer.linkCode));
             if (!answer.linked) return;

@@ -80,7 +80,9 @@ class CManageDeliveryDlg : public ManagePage {
     // link's answer (`busy`), the rest of the window goes on.
     void SearchAgencyStore();
     // The question about the one candidate left, then the link beside the window; its answer
-    // writes the link code into the page's box and saves the link.
+    // writes the link code into the page's box and saves the link. A link refused saves
+    // nothing; one whose reply was not read saves nothing either and says its outcome is not
+    // known (the agency may have it: staff look there, or search again).
     void LinkAgencyStore(const std::string& agencyName, const std::string& bizNo,
                          const std::shared_ptr<BusyHold>& busy);
     void ColourRow(int row, bool requested);

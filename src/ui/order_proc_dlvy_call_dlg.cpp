@@ -43,6 +43,12 @@ constexpr char kAlreadySettledText[] =
     "배달 요청의 결과가 이미 확인되었습니다. 창을 닫고 주문을 다시 열어주세요.";
 constexpr char kNotSavedText[] = "배달 상태를 저장하지 못했습니다.";
 constexpr char kKeptText[] = "배달 접수로 확인하였습니다.";
+// A change or cancel whose dispatcher ended before its answer was read: the agency may have
+// taken it, so it is not told as refused; the delivery stays as it was asked on.
+constexpr char kModifyUnknownText[] =
+    "배달 변경 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 변경 여부를 확인해주세요.";
+constexpr char kCancelUnknownText[] =
+    "배달 취소 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 취소 여부를 확인해주세요.";
 constexpr char kAddressServerUnreached[] =
     "주소 검색 서버에 연결하지 못했습니다. 잠시 후 다시 시도해 주세요.";
 
@@ -123,6 +129,16 @@ struct AddressSearch {
     int rc = 0;
     GeocodeAddress found;
 };
+
+// The box of a failed address search: a search that reached no server or got no answer says so
+// with the exchange's cause line (what to check); one answered, what the dialog says of the
+// address (`notFound`); one ended by an exception, kExchangeFailedText.
+std::string AddressSearchFailureText(const AddressSearch& search, bool failed,
+                                     const char* notFound) {
+    if (failed) return kExchangeFailedText;
+    if (!AddressServerUnreached(search.rc)) return notFound;
+    return std::string(kAddressServerUnreached) + "\n" + ServerFailureLine(search.rc);
+}
 
 AddressSearch SearchAddress(const std::string& address) {
     AddressSearch search;
@@ -495,10 +511,8 @@ void COrderProcDlvyCallDlg::RequestDeliveryFeeCheck() {
         },
         [this](AddressSearch& search, bool failed) {
             if (failed || search.rc != 0) {
-                ShowMessage(failed ? kExchangeFailedText
-                            : AddressServerUnreached(search.rc)
-                                ? kAddressServerUnreached
-                                : "주소가 잘못되었습니다. 확인해주세요.");
+                ShowMessage(AddressSearchFailureText(search, failed,
+                                                     "주소가 잘못되었습니다. 확인해주세요."));
                 return;
             }
             TakeGeocode(m_pOrder->delivery, search.found);
@@ -671,10 +685,8 @@ void COrderProcDlvyCallDlg::OnBnClickedAddrCheck() {
         },
         [this](AddressSearch& search, bool failed) {
             if (failed || search.rc != 0 || search.found.region1.empty()) {
-                ShowMessage(failed ? kExchangeFailedText
-                            : AddressServerUnreached(search.rc)
-                                ? kAddressServerUnreached
-                                : "주소 변환 실패\n정확한 주소를 입력해주세요.");
+                ShowMessage(AddressSearchFailureText(
+                    search, failed, "주소 변환 실패\n정확한 주소를 입력해주세요."));
                 return;
             }
             TakeGeocode(m_pOrder->delivery, search.found);
@@ -882,6 +894,10 @@ void COrderProcDlvyCallDlg::RequestDeliveryModify() {
 
 void COrderProcDlvyCallDlg::TakeModifyAnswer(const DeliveryCallOutcome& outcome) {
     if (outcome.verdict == DeliveryCallVerdict::StateChanged) return TellStateChanged(outcome);
+    if (outcome.verdict == DeliveryCallVerdict::Interrupted) {
+        ShowMessage(kModifyUnknownText);
+        return;
+    }
     std::string dlvyCode;
     TakeDelivery(outcome,
                  outcome.result == 0 || FindTaggedValue(outcome.reply, "DLVY_CODE", dlvyCode));
@@ -900,6 +916,10 @@ void COrderProcDlvyCallDlg::RequestDeliveryCancel() {
 
 void COrderProcDlvyCallDlg::TakeCancelAnswer(const DeliveryCallOutcome& outcome) {
     if (outcome.verdict == DeliveryCallVerdict::StateChanged) return TellStateChanged(outcome);
+    if (outcome.verdict == DeliveryCallVerdict::Interrupted) {
+        ShowMessage(kCancelUnknownText);
+        return;
+    }
     TakeDelivery(outcome, false);
     if (outcome.result == 0) {
         ShowMessage("배달 요청을 취소하였습니다.");

@@ -337,13 +337,17 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     void RepositionControls();
     void SetShopButton(std::uintptr_t state);
     // The stores' state read beside the window (its first half): `then` gets the open flag
-    // once the answer is in and the button shows it (1 open, 0 paused, else not read); `busy`
-    // is held until then.
-    void LoadShopState(std::function<void(int open)> then, const std::shared_ptr<BusyHold>& busy);
+    // once the answer is in and the button shows it (1 open, 0 paused, else not read) and, for
+    // a read cut off before its reply, the runner's network code; `busy` is held until then.
+    void LoadShopState(std::function<void(int open, int networkCode)> then,
+                       const std::shared_ptr<BusyHold>& busy);
     // The read's answer taken in: the apps' flags and the button; the open flag, or the read's
     // failure.
     int LoadShopState(const ZentobaStoreStates& fetched);
-    // The second half of ToggleShopState: asks for `wanted` (1 selling, 0 paused).
+    // The second half of ToggleShopState: asks for `wanted` (1 selling, 0 paused). Taken, the
+    // button shows it; refused or never sent, the button keeps the state just read and the box
+    // says why; sent with no reply read, the box says the outcome is unknown and the state is
+    // read again (`busy` held until it is in), the button showing what the platform has.
     void ChangeShopState(int wanted, std::shared_ptr<BusyHold> busy);
     void ShowShopState(int open);
     void RestoreFromTray();

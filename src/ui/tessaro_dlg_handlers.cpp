@@ -12,6 +12,7 @@
 #include "db/dao.h"
 #include "db/delivery_dao.h"
 #include "db/print_done_dao.h"
+#include "dispatch/delivery_dispatch.h"
 #include "dispatch/dispatch_frame.h"
 #include "dispatch/open_delivery.h"
 #include "platform/order_change.h"
@@ -144,6 +145,45 @@ const char* DeliveryRequestName(unsigned message) {
     }
 }
 
+// What an exception that ended the work says, for the log.
+std::string CurrentExceptionText() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an exception of no standard type";
+    }
+}
+
+// A submit, modify or cancel whose dispatcher ended with an exception, on its worker: `order`
+// as the dispatcher left it, `asked` as the call asked. A submit is settled as pending
+// (dispatch::SettleInterruptedSubmit); a modify or cancel leaves the delivery as it was asked
+// on, which the status thread goes on asking the agency about.
+DeliveryCallOutcome InterruptedDelivery(unsigned message, OrderRecord& order,
+                                        const OrderRecord& asked, const std::string& request,
+                                        dispatch::OpenDelivery* into) {
+    DeliveryCallOutcome outcome;
+    outcome.verdict = DeliveryCallVerdict::Interrupted;
+    if (message == WM_DELIVERY_SUBMIT) {
+        outcome.result = dispatch::SettleInterruptedSubmit(order, outcome.reply, request, into);
+    } else {
+        order = asked;
+        outcome.result = -1;
+    }
+    return outcome;
+}
+
+// The last resort for a submit whose settling ended with an exception too: the open order shows
+// the request pending (in memory only: the row could not be written), under the agency and code
+// the call asked with, while its delivery is still the one asked on.
+void KeepSubmitPendingInMemory(dispatch::OpenDelivery into, DeliveryCallOutcome& outcome) {
+    outcome.order.delivery.dlvy_status = std::string(kDlvyStatusPending);
+    LogPrint('e', "[CTessaroDlg] delivery submit of %s: its pending state is not written down",
+             outcome.order.app_order_id.c_str());
+    dispatch::TakeIntoOpenOrder(&into, outcome.order);
+}
+
 }  // namespace
 
 // A delivery request waits for its agency beside the window's thread, on copies of the call's
@@ -168,22 +208,37 @@ std::intptr_t CTessaroDlg::OnDeliveryRequest(unsigned message, const std::any& p
     const bool started = StartExchange<DeliveryCallOutcome>(
         AnswerTarget(),
         std::string(DeliveryRequestName(message)) + " of " + ask->order.app_order_id,
-        [message, services, order = ask->order, request = ask->request,
-         into](std::stop_token) mutable {
+        [message, services, order = ask->order, request = ask->request, into,
+         name = std::string(DeliveryRequestName(message)) + " of " +
+                ask->order.app_order_id](std::stop_token) mutable {
             DeliveryCallOutcome outcome;
-            switch (message) {
-                case WM_DELIVERY_SUBMIT:
-                    outcome.result = services->DeliverySubmit(order, outcome.reply, request, &into);
-                    break;
-                case WM_DELIVERY_MODIFY:
-                    outcome.result = services->DeliveryModify(order, outcome.reply, request, &into);
-                    break;
-                case WM_DELIVERY_CANCEL:
-                    outcome.result = services->DeliveryCancel(order, outcome.reply, request, &into);
-                    break;
-                default:
-                    outcome.result = services->DeliveryFeeCheck(outcome.reply, request);
-                    break;
+            const OrderRecord asked = order;
+            try {
+                switch (message) {
+                    case WM_DELIVERY_SUBMIT:
+                        outcome.result =
+                            services->DeliverySubmit(order, outcome.reply, request, &into);
+                        break;
+                    case WM_DELIVERY_MODIFY:
+                        outcome.result =
+                            services->DeliveryModify(order, outcome.reply, request, &into);
+                        break;
+                    case WM_DELIVERY_CANCEL:
+                        outcome.result =
+                            services->DeliveryCancel(order, outcome.reply, request, &into);
+                        break;
+                    default:
+                        outcome.result = services->DeliveryFeeCheck(outcome.reply, request);
+                        break;
+                }
+            } catch (...) {
+                // A fee check asks only: its failure is the exchange's (below). A submit, modify
+                // or cancel may have gone out before the exception: settled here, on the worker,
+                // as a request cut short is.
+                if (message == WM_DELIVERY_FEE_CHECK) throw;
+                LogPrintW('e', "[CTessaroDlg] " + name + " ended with an exception: " +
+                                   CurrentExceptionText() + "; its outcome is not known");
+                outcome = InterruptedDelivery(message, order, asked, request, &into);
             }
             outcome.order = std::move(order);
             if (into.fate == dispatch::OpenDelivery::Fate::Changed) {
@@ -192,13 +247,19 @@ std::intptr_t CTessaroDlg::OnDeliveryRequest(unsigned message, const std::any& p
             }
             return outcome;
         },
-        [this, message, ask, busy](DeliveryCallOutcome& outcome, bool failed) {
+        [this, message, ask, busy, into](DeliveryCallOutcome& outcome, bool failed) {
             busy->Release();
-            // Ended by an exception: what came of the request is the dispatcher's to have
-            // written; the call hears that nobody answered.
             if (failed) {
+                // Ended by an exception that even the settling above did not survive: a fee
+                // check hears that nobody answered; a submit, modify or cancel that it is not
+                // known (a submit shows pending in the open order, so nobody calls a second
+                // rider; its row could not be written).
                 outcome.result = -1;
                 outcome.order = ask->order;
+                if (message != WM_DELIVERY_FEE_CHECK) {
+                    outcome.verdict = DeliveryCallVerdict::Interrupted;
+                    if (message == WM_DELIVERY_SUBMIT) KeepSubmitPendingInMemory(into, outcome);
+                }
             }
             if (outcome.verdict == DeliveryCallVerdict::StateChanged)
                 outcome.state = DeliveryStateWords(outcome.now);

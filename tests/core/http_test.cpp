@@ -409,6 +409,14 @@ TEST(HttpNames, CausesAndUnknownOutcomes) {
         SCOPED_TRACE(c.result);
         EXPECT_EQ(ServerFailureCause(c.result), c.cause);
         EXPECT_EQ(IsUnknownOutcomeCode(c.result), c.unknown);
+        if (IsNetworkErrorCode(c.result))
+            EXPECT_EQ(ServerFailureLine(c.result), "[" + std::to_string(c.result) + "] " + c.cause);
+    }
+    // A reply's status or what a peer said in it (a refusal, an unreadable reply) has no cause
+    // line: the box says what the peer said.
+    for (int said : {0, -1, -99, 500, 9999}) {
+        SCOPED_TRACE(said);
+        EXPECT_EQ(ServerFailureLine(said), "");
     }
 }
 

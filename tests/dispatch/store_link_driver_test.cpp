@@ -144,7 +144,10 @@ class StoreLinkDriverTest : public DispatchFixture {
     int Link() { return steps.Link(); }
 
     bool LoggedLine(char level, const std::string& message) const {
-        const char* word = level == 'e' ? "ERROR   " : level == 'i' ? "INFO    " : "DEBUG   ";
+        const char* word = level == 'e'   ? "ERROR   "
+                           : level == 'w' ? "WARNING "
+                           : level == 'i' ? "INFO    "
+                                          : "DEBUG   ";
         return Log().find(word + std::string("2026-12-12 10:30:00 ") + message + "\n") !=
                std::string::npos;
     }
@@ -803,6 +806,64 @@ TEST_F(StoreLinkDriverTest, ARefusedLinkReturnsZeroAndLeavesTheCodeBox) {
     }
     EXPECT_TRUE(steps.linkCodes.empty());
     EXPECT_TRUE(Additions().empty());
+}
+
+// A link that went out and whose reply was not read may have been taken by the agency: its box
+// says the outcome is not known, never that it failed, with the exchange's cause, what to do
+// next and the code the link asked for; nothing is handed to the page to save and nothing is
+// recorded at the platform. A link that never went out stays a failure with its cause.
+TEST_F(StoreLinkDriverTest, ALinkWithoutItsReplyIsNotKnownNotFailed) {
+    const std::string checkHosts =
+        " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
+    const std::string unknown = "배달대행사 매장 연동 결과를 확인하지 못했습니다. ";
+    const std::string next =
+        "\n배달대행사 프로그램에서 연동 여부를 확인하거나, 코드발행을 다시 눌러 매장을 다시 "
+        "조회해 주세요.\n연동코드 : HBC9";
+    struct Case {
+        int result;
+        std::string box;
+        bool unknown;
+    };
+    const Case cases[] = {
+        {12002, unknown + "[12002]\n응답 없음." + checkHosts + next, true},
+        {12030, unknown + "[12030]\n연결 끊김." + checkHosts + next, true},
+        {12184,
+         unknown +
+             "[12184]\n응답이 너무 큽니다. Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요." +
+             next,
+         true},
+        {12017, unknown + "[12017]\n연결 끊김." + checkHosts + next, true},
+        {12029, "배달대행사 매장 연동에 실패했습니다. [12029]\n연결 거부." + checkHosts, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        auto& combineNet = Install<CombineNetStores>(AgencyFamily::CombineNet);
+        EXPECT_CALL(combineNet, StoreSearch(1, _, _, _))
+            .WillOnce(Adds<CombineNetStoreInfo>({{"C-9", CombineNetRow("C-9", "행복")}}));
+        EXPECT_CALL(combineNet, StoreLink(1, "C-9", "HBC9", _))
+            .WillOnce(Answers(c.result, {"", ""}));
+        ASSERT_EQ(Search("행복배달"), 1);
+        StoreLinkStart start = driver.PrepareLink(searchedAgency, searchedBizNo);
+        ASSERT_TRUE(start.request);
+        const StoreLinkAnswer answer = RunStoreLink(*start.request);
+        EXPECT_FALSE(answer.linked);
+        EXPECT_EQ(answer.unknown, c.unknown);
+        EXPECT_TRUE(answer.linkCode.empty()) << "the page's code box is left alone";
+        ASSERT_EQ(answer.boxes.size(), 1u);
+        EXPECT_EQ(answer.boxes[0].text, c.box);
+        EXPECT_EQ(answer.boxes[0].caption, "경고");
+        EXPECT_EQ(answer.boxes[0].type, MB_OK | MB_ICONWARNING);
+        EXPECT_TRUE(LoggedLine(
+            'e', "CombineNet Link fail.[" + std::to_string(c.result) + "]: . StoreCode : C-9"))
+            << Log();
+        EXPECT_EQ(LoggedLine('w', "CombineNet Link unknown: no reply read [" +
+                                      std::to_string(c.result) + "]; LinkCode HBC9 is not saved"),
+                  c.unknown);
+    }
+    EXPECT_TRUE(Additions().empty());
+    // A link whose exchange ended with an exception: not known either, without a cause.
+    EXPECT_EQ(StoreLinkUnknownBox(0, "HBC9").text,
+              "배달대행사 매장 연동 결과를 확인하지 못했습니다." + next);
 }
 
 // The business number is searched without its blanks and hyphens, and Daligo links and the

@@ -5,6 +5,7 @@
 #include <map>
 #include <thread>
 
+#include "core/tagged_text.h"
 #include "platform/zentoba_reply.h"
 #include "platform_fixture.h"
 
@@ -386,6 +387,28 @@ TEST_F(StoreStateChangeTest, AFailureCarriesItsCodeAndThePlatformsText) {
                       FakeReply::Json(R"({"result":"ok","result_text":""})", 503));
     EXPECT_EQ(account.ChangeZentobaStoreState(1, reply), 503);
     EXPECT_EQ(reply, "<RESULT_CODE>503</RESULT_CODE><MESSAGE></MESSAGE>");
+}
+
+// An exchange cut off before its reply was read says so: the read's answer and the change's
+// reply carry the runner's network code (the results stay -1, never success), so that the store
+// button can tell a change the platform may have taken from one it refused.
+TEST_F(StoreStateChangeTest, AnExchangeWithoutItsReplyCarriesTheRunnersCode) {
+    FakeReply cut;
+    cut.closeWithoutReply = true;
+    platform.SetReply(FakePlatform::kSaleStatusChangePath, cut);
+    std::string reply;
+    EXPECT_EQ(account.ChangeZentobaStoreState(0, reply), kZentobaUnreadable);
+    EXPECT_EQ(TaggedValue(reply, "RESULT_CODE"), "12030");
+
+    platform.SetReply(FakePlatform::kSaleStatusPath, cut);
+    const ZentobaStoreStates fetched = FetchZentobaStoreState(account);
+    EXPECT_EQ(fetched.result, kZentobaUnreadable);
+    EXPECT_EQ(fetched.networkCode, 12030);
+    EXPECT_EQ(ApplyZentobaStoreState(fetched), kZentobaUnreadable);
+
+    // A whole reply, however unreadable, names no network code.
+    platform.SetReply(FakePlatform::kSaleStatusPath, FakeReply::Json("busy"));
+    EXPECT_EQ(FetchZentobaStoreState(account).networkCode, 0);
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ class StubServices : public MainWindowServices {
                        dispatch::OpenDelivery* into) override {
         if (whileSubmitting) whileSubmitting();
         Note(request);
+        if (requestsThrow) throw std::runtime_error("the agency's reply broke the dispatcher");
         order.delivery.dlvy_status = "1";
         order.delivery.dlvy_code = "D1";
         reply =
@@ -61,6 +62,7 @@ class StubServices : public MainWindowServices {
                        dispatch::OpenDelivery* into) override {
         if (whileModifying) whileModifying();
         Note(request);
+        if (requestsThrow) throw std::runtime_error("the agency's reply broke the dispatcher");
         order.delivery.dlvy_status = "1";
         reply = "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE>";
         dispatch::TakeIntoOpenOrder(into, order);
@@ -99,6 +101,7 @@ class StubServices : public MainWindowServices {
     std::function<void()> whileSubmitting;
     std::function<void()> whileModifying;
     bool feeCheckThrows = false;
+    bool requestsThrow = false;  // submit and modify
     bool firstUpdateCheckThrows = false;
     std::atomic<int> updateChecks{0};
 };
@@ -288,6 +291,46 @@ TEST_F(MainWindowTest, ADispatcherThatThrowsStillAnswersTheCall) {
     EXPECT_TRUE(
         LogHas("ERROR   [PendingExchange] delivery fee check of 7001: the exchange ended "
                "with an exception: the fee reply broke the dispatcher"));
+}
+
+// A submit or modify whose dispatcher ends with an exception may have reached the agency: the
+// call hears that its outcome is not known, never a refusal. The submit is pending in the open
+// order, so nobody calls a second rider; the modify leaves the delivery as it was asked on.
+TEST_F(MainWindowTest, ASubmitOrModifyWhoseDispatcherThrowsIsNotKnownAndTheSubmitPending) {
+    services.requestsThrow = true;
+    QWidget call;
+    OrderRecord order;
+    order.app_nm = "Zentoba";
+    order.app_order_id = "7001";
+    order.delivery.dlvy_status = "0";
+    order.delivery.agc_code = "바로고강남";
+    order.delivery.dlvy_code = "B-7";
+    OrderRecord* open =
+        dlg.OpenOrders().emplace(7, std::make_unique<OrderRecord>(order))->second.get();
+    auto submit = AskDelivery(dlg, WM_DELIVERY_SUBMIT, order,
+                              "REQDL0001 <AGENCY_CODE>바로고강남</AGENCY_CODE>", &call,
+                              OpenedFrom(*open));
+    ASSERT_TRUE(PumpUntil([&] { return submit->outcome.has_value(); }));
+    EXPECT_EQ(submit->outcome->verdict, DeliveryCallVerdict::Interrupted);
+    EXPECT_EQ(submit->outcome->result, -1);
+    EXPECT_EQ(submit->outcome->order.delivery.dlvy_status, "P");
+    EXPECT_EQ(open->delivery.dlvy_status, "P");
+    EXPECT_EQ(open->delivery.dlvy_code, "B-7");
+    EXPECT_TRUE(call.isEnabled());
+
+    order = *open;
+    order.delivery.dlvy_status = "2";
+    open->delivery.dlvy_status = "2";
+    auto modify = AskDelivery(dlg, WM_DELIVERY_MODIFY, order,
+                              "REQDL0002 <AGENCY_CODE>바로고강남</AGENCY_CODE>", &call,
+                              OpenedFrom(*open));
+    ASSERT_TRUE(PumpUntil([&] { return modify->outcome.has_value(); }));
+    EXPECT_EQ(modify->outcome->verdict, DeliveryCallVerdict::Interrupted);
+    EXPECT_EQ(modify->outcome->order.delivery.dlvy_status, "2");
+    EXPECT_EQ(open->delivery.dlvy_status, "2");
+    EXPECT_TRUE(LogHas("ERROR   [CTessaroDlg] delivery submit of 7001 ended with an exception: the "
+                       "agency's reply broke the dispatcher; its outcome is not known"));
+    dlg.OpenOrders().clear();
 }
 
 // An update check whose work ends with an exception clears its running flag: the next one
