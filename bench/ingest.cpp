@@ -54,7 +54,7 @@ std::string OrderElement(int n) {
     char order[2560];
     std::snprintf(
         order, sizeof order,
-        R"({"od_idx":"%d","od_num":"Z%d","od_title":"김밥천국 역삼점","sp_idx":"77",)"
+        R"({"od_idx":"%d","od_num":"Z%d","od_title":"골목분식 역삼점","sp_idx":"77",)"
         R"("sp_x_pos":"127.0364","sp_y_pos":"37.5006","od_delivery_type":"1",)"
         R"("od_regdate":"2026-12-12 10:%02d:00","od_status":"%s","od_disposable_chk":"N",)"
         R"("od_hp":"050-1234-%04d","od_addr1":"서울 강남구 역삼동 123-4",)"
@@ -236,7 +236,7 @@ double RawIngest(int size, bool syncOff) {
                            "2026-12-12 10:30:00",
                            o["sp_idx"].asString(),
                            o["od_title"].asString(),
-                           "김밥천국",
+                           "골목분식",
                            o["od_pay_type"].asString(),
                            accepted ? "1" : "0",
                            accepted ? "M" : "O",
@@ -281,7 +281,7 @@ int main(int argc, char** argv) {
     AppList apps;
     auto app = std::make_unique<AppRecord>();
     app->link_code = "77";
-    app->comp_nm = "김밥천국";
+    app->comp_nm = "골목분식";
     apps.push_back(std::move(app));
     g_pAppList = &apps;
     try {

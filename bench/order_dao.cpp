@@ -50,8 +50,8 @@ std::unique_ptr<OrderRecord> NewOrder(int n) {
     r->order_datetime = Today(1);
     r->order_get_datetime = Today(1);
     r->app_link_code = "LINK1";
-    r->app_comp_nm = "김밥천국 역삼점";
-    r->comp_nm = "김밥천국";
+    r->app_comp_nm = "골목분식 역삼점";
+    r->comp_nm = "골목분식";
     r->paytype = n % 3 == 0 ? "3" : "1";
     r->order_delivery_type = "1";
     r->order_status = "O";

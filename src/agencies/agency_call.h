@@ -114,7 +114,8 @@ struct ExchangePolicy {
     // that lets a reply without header pass must not take such a reply for a success. After a
     // failed exchange (other than StatusIgnored) such a reply leaves the runner's result.
     bool judgesUnreadableReply = false;
-    // The result of a parse failure (-2 for a family whose Part says so).
+    // The result of a parse failure (-2 for a family that answers one so: Moacall's status-store
+    // tasks).
     int parseFailureResult = -1;
     // False: a parse failure logs its line and fails with its result, but the held code and
     // message, and so the failure line, stay those of the exchange.
@@ -187,6 +188,9 @@ class AgencyCall {
     const std::string& Code() const { return m_code; }
     const std::string& Message() const { return m_message; }
     const std::string& Sent() const { return m_sent; }
+    // The last exchange's text as its [SEND] lines show it, secrets and customers' data masked:
+    // what a delivery keeps of a change the agency took (the DLVY_MOD_MSG line).
+    std::string SentAsShown() const { return Masked(m_shown); }
     const std::string& Received() const { return m_received; }
 
   private:

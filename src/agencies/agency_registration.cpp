@@ -125,8 +125,9 @@ class DaligoDispatchClient : public DaligoClient, public DaligoStoreLinking {
                        AgencyResult& result) override {
         return Daligo(brand).DaligoDeliverySubmit(r, requestText, result);
     }
-    int DeliveryModify(int brand, DaligoModifyRequest& r, AgencyResult& result) override {
-        return Daligo(brand).DaligoDeliveryModify(r, result);
+    int DeliveryModify(int brand, DaligoModifyRequest& r, std::string& requestText,
+                       AgencyResult& result) override {
+        return Daligo(brand).DaligoDeliveryModify(r, requestText, result);
     }
     int DeliveryCancel(int brand, DaligoCancelRequest& r, AgencyResult& result) override {
         return Daligo(brand).DaligoDeliveryCancel(r, result);
@@ -159,8 +160,9 @@ class CPlusNSoftDispatchClient : public CPlusNSoftClient {
                        AgencyResultText& result) override {
         return CPlusNSoft(appType).DeliverySubmit(r, requestText, result);
     }
-    int DeliveryModify(int appType, CPlusNSoftModifyRequest& r, AgencyResultText& result) override {
-        return CPlusNSoft(appType).DeliveryModify(r, result);
+    int DeliveryModify(int appType, CPlusNSoftModifyRequest& r, std::string& requestText,
+                       AgencyResultText& result) override {
+        return CPlusNSoft(appType).DeliveryModify(r, requestText, result);
     }
     int DeliveryCancel(int appType, CPlusNSoftCancelRequest& r, AgencyResultText& result) override {
         return CPlusNSoft(appType).DeliveryCancel(r, result);
@@ -180,8 +182,9 @@ class RoadvoyDispatchClient : public RoadvoyClient, public RoadvoyStoreLinking {
                        AgencyResult& result) override {
         return RoadvoyDeliverySubmit(r, requestText, result);
     }
-    int DeliveryModify(RoadvoyDeliveryRequest& r, AgencyResult& result) override {
-        return RoadvoyDeliveryModify(r, result);
+    int DeliveryModify(RoadvoyDeliveryRequest& r, std::string& requestText,
+                       AgencyResult& result) override {
+        return RoadvoyDeliveryModify(r, requestText, result);
     }
     int DeliveryCancel(RoadvoyCancelRequest& r, AgencyResult& result) override {
         return RoadvoyDeliveryCancel(r, result);
@@ -208,8 +211,9 @@ class VroongDispatchClient : public VroongClient {
                        AgencyErrorRecord& error) override {
         return VroongDeliverySubmit(r, requestText, error);
     }
-    int DeliveryModify(VroongModifyRequest& r, AgencyErrorRecord& error) override {
-        return VroongDeliveryModify(r, error);
+    int DeliveryModify(VroongModifyRequest& r, std::string& requestText,
+                       AgencyErrorRecord& error) override {
+        return VroongDeliveryModify(r, requestText, error);
     }
     int DeliveryCancel(VroongCancelRequest& r, AgencyErrorRecord& error) override {
         return VroongDeliveryCancel(r, error);
@@ -231,8 +235,9 @@ class BarogoDispatchClient : public BarogoClient {
                        AgencyResultText& result) override {
         return BarogoDeliverySubmit(r, requestText, result);
     }
-    int DeliveryModify(BarogoModifyRequest& r, AgencyResultText& result) override {
-        return BarogoDeliveryModify(r, result);
+    int DeliveryModify(BarogoModifyRequest& r, std::string& requestText,
+                       AgencyResultText& result) override {
+        return BarogoDeliveryModify(r, requestText, result);
     }
     int DeliveryCancel(BarogoCancelRequest& r, AgencyResultText& result) override {
         return BarogoDeliveryCancel(r, result);

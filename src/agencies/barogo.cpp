@@ -281,7 +281,8 @@ int BarogoDeliverySubmit(BarogoDeliveryRequest& r, std::string& requestText,
     return FinishInto(call, result);
 }
 
-int BarogoDeliveryModify(BarogoModifyRequest& r, AgencyResultText& result) {
+int BarogoDeliveryModify(BarogoModifyRequest& r, std::string& requestText,
+                         AgencyResultText& result) {
     AgencyCall call(kModify, "");
     JsonText body = OrderBody("2", r.in_order_code);
     body.Text("in_SHOP_CODE", r.in_shop_code);
@@ -291,7 +292,8 @@ int BarogoDeliveryModify(BarogoModifyRequest& r, AgencyResultText& result) {
         .Text("in_ORDER_DATA", "")
         .Text("in_DVRY_MKFC", r.in_dvry_mkfc);
     const std::string text = RequestText(r.trace_no, "API_DVRY_INPUT_ORDER", ":", body);
-    call.Exchange(kModifyExchange, BarogoRequest(text), kBarogoTarget, HeaderOnly(call));
+    if (call.Exchange(kModifyExchange, BarogoRequest(text), kBarogoTarget, HeaderOnly(call)))
+        requestText = call.SentAsShown();
     return FinishInto(call, result);
 }
 

@@ -36,8 +36,10 @@ int BarogoShopInfo(BarogoFeeResult& request, AgencyResultText& result);
 // server's (or the runner's) code and message.
 int BarogoDeliverySubmit(BarogoDeliveryRequest& request, std::string& requestText,
                          AgencyResultText& result);
-// Kind 2; the cook time is always sent as "0".
-int BarogoDeliveryModify(BarogoModifyRequest& request, AgencyResultText& result);
+// Kind 2; the cook time is always sent as "0". On success requestText is the text sent, as its
+// [SEND] line shows it.
+int BarogoDeliveryModify(BarogoModifyRequest& request, std::string& requestText,
+                         AgencyResultText& result);
 // Kind 3.
 int BarogoDeliveryCancel(BarogoCancelRequest& request, AgencyResultText& result);
 

@@ -267,8 +267,10 @@ int SendOrder(DeliveryRequest& r, std::string& reply, bool modify) {
     if (SendToVendor(call, modify ? kModifyExchange : kSubmitExchange, brand, text,
                      [&r](const Json::Value& item) {
                          r.answered_dlvy_code = RequireString(item, "PosOrderCode");
-                     }))
+                     })) {
+        r.request_text = call.Sent();
         tags = DlvyCodeTags(r.answered_dlvy_code);
+    }
     return Finish(call, r, reply, tags);
 }
 

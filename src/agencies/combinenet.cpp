@@ -158,7 +158,7 @@ int SendOrder(DeliveryRequest& r, std::string& reply, bool modify) {
     if (!call.Exchange(modify ? kModifyExchange : kSubmitExchange, orderReq, kRequestIdTarget,
                        HeaderOnly(call)))
         return Finish(call, r, reply);
-    if (!modify) r.request_text = order;
+    r.request_text = order;
 
     // The agency has the order now; without its registration the status search would never
     // find it, so a failed registration fails the operation (a submit says the agency has it).

@@ -175,7 +175,8 @@ int CPlusNSoft::DeliverySubmit(CPlusNSoftSubmitRequest& s, std::string& requestT
     return 0;
 }
 
-int CPlusNSoft::DeliveryModify(CPlusNSoftModifyRequest& m, AgencyResultText& result) {
+int CPlusNSoft::DeliveryModify(CPlusNSoftModifyRequest& m, std::string& requestText,
+                               AgencyResultText& result) {
     AgencyCall call(kModify, "");
     const HttpRequest req = ApiRequest(call, "API_DVRY_ORDER_EDIT",
                                        Param(AppTypeText())
@@ -191,8 +192,10 @@ int CPlusNSoft::DeliveryModify(CPlusNSoftModifyRequest& m, AgencyResultText& res
                                            .Text("PAY_METHOD", m.pay_method)
                                            .Text("WAIT_TIME", m.wait_time)
                                            .Text("ORDER_MEMO", m.order_memo));
-    call.Exchange(kModifyExchange, req, kCPlusNSoftTarget,
-                  [&call](const Json::Value& root) { return JudgeApi(call, root); });
+    // The query as its [SEND] line shows it: the parameters readable, the key masked.
+    if (call.Exchange(kModifyExchange, req, kCPlusNSoftTarget,
+                      [&call](const Json::Value& root) { return JudgeApi(call, root); }))
+        requestText = call.SentAsShown();
     return call.FinishRecord(result);
 }
 

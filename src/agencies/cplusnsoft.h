@@ -39,8 +39,9 @@ class CPlusNSoft {
     int DeliverySubmit(CPlusNSoftSubmitRequest& request, std::string& requestText,
                        AgencyResultText& result);
     // API_DVRY_ORDER_EDIT. A failed exchange whose reply still says "OK" ends with the runner's
-    // result.
-    int DeliveryModify(CPlusNSoftModifyRequest& request, AgencyResultText& result);
+    // result. On success requestText is the query as its [SEND] line shows it.
+    int DeliveryModify(CPlusNSoftModifyRequest& request, std::string& requestText,
+                       AgencyResultText& result);
     // API_DVRY_ORDER_DEL, read as the modify.
     int DeliveryCancel(CPlusNSoftCancelRequest& request, AgencyResultText& result);
     // POST /order_status at the status server: success when res_code's leading number is 0

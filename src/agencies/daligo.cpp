@@ -215,13 +215,16 @@ int Daligo::DaligoDeliverySubmit(DaligoSubmitRequest& r, std::string& requestTex
     return rc;
 }
 
-int Daligo::DaligoDeliveryModify(DaligoModifyRequest& r, AgencyResult& result) {
+int Daligo::DaligoDeliveryModify(DaligoModifyRequest& r, std::string& requestText,
+                                 AgencyResult& result) {
     AgencyCall call(kModify, "");
     JsonText text = Request(m_nBrand);
     text.Text("store_id", r.store_id).QuotedNumber("order_id", r.order_id);
     AddOrder(text, r);
-    return RunOrder(m_nBrand, call, kModifyExchange, SetDaligoOrderEditEndpoint, text.Str(), true,
-                    OrderAnswer(r), result);
+    const int rc = RunOrder(m_nBrand, call, kModifyExchange, SetDaligoOrderEditEndpoint, text.Str(),
+                            true, OrderAnswer(r), result);
+    if (rc == 0) requestText = call.SentAsShown();
+    return rc;
 }
 
 int Daligo::DaligoDeliveryCancel(DaligoCancelRequest& r, AgencyResult& result) {

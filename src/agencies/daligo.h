@@ -39,7 +39,9 @@ class Daligo {
     // requestText receives the text sent, its auth key masked, on success.
     int DaligoDeliverySubmit(DaligoSubmitRequest& request, std::string& requestText,
                              AgencyResult& result);
-    int DaligoDeliveryModify(DaligoModifyRequest& request, AgencyResult& result);
+    // requestText receives the text sent as its [SEND] line shows it, on success.
+    int DaligoDeliveryModify(DaligoModifyRequest& request, std::string& requestText,
+                             AgencyResult& result);
     int DaligoDeliveryCancel(DaligoCancelRequest& request, AgencyResult& result);
     int DaligoDeliveryStatusSearch(DaligoStatusRequest& request, AgencyResult& result);
 

@@ -133,7 +133,7 @@ int SendDelivery(DeliveryRequest& r, std::string& reply, bool modify) {
                      return result;
                  })) {
         AppendTag(tags, "DLVY_CODE", modify ? r.dlvy_code : r.answered_dlvy_code);
-        if (!modify) r.request_text = text;
+        r.request_text = text;
     }
     return Finish(call, r, reply, tags);
 }

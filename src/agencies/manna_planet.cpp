@@ -341,7 +341,9 @@ int SendOrder(DeliveryRequest& r, const GeocodeAddress* address, std::string& re
         std::string failure;
         MannaPlanetSetRelayStatus(r.link_code, r.dlvy_code, "0", payment, 1, failure);
         AppendTag(tags, "DLVY_CODE", r.dlvy_code);
-        return call.Finish(reply, tags);
+        const int result = call.Finish(reply, tags);
+        r.request_text = call.Sent();
+        return result;
     }
     std::string failure;
     if (const int registered =

@@ -107,8 +107,8 @@ std::string OrderBody(RoadvoyDeliveryRequest& r) {
     return body.Str();
 }
 
-int SendOrder(RoadvoyDeliveryRequest& r, std::string* requestText, AgencyResult& result) {
-    const bool modify = requestText == nullptr;
+int SendOrder(RoadvoyDeliveryRequest& r, std::string& requestText, AgencyResult& result,
+              bool modify) {
     AgencyCall call(modify ? kModify : kSubmit, "");
     const std::string path = OrderPath(r.shop_id, r.order_code);
     HttpRequest req;
@@ -116,8 +116,9 @@ int SendOrder(RoadvoyDeliveryRequest& r, std::string* requestText, AgencyResult&
         SetRoadvoyShopPutEndpoint(req, path, OrderBody(r));
     else
         SetRoadvoyShopPostEndpoint(req, path, OrderBody(r));
-    if (Judged(call, modify ? kModifyExchange : kSubmitExchange, req, nullptr) && !modify)
-        *requestText = path;
+    // A submit keeps the order's path, a change the body it sent, as its [SEND] line shows it.
+    if (Judged(call, modify ? kModifyExchange : kSubmitExchange, req, nullptr))
+        requestText = modify ? call.SentAsShown() : path;
     return call.FinishRecord(result);
 }
 
@@ -157,11 +158,12 @@ int RoadvoyDeliveryFeeCheck(RoadvoyFeeRequest& f, AgencyResult& result) {
 
 int RoadvoyDeliverySubmit(RoadvoyDeliveryRequest& request, std::string& requestText,
                           AgencyResult& result) {
-    return SendOrder(request, &requestText, result);
+    return SendOrder(request, requestText, result, false);
 }
 
-int RoadvoyDeliveryModify(RoadvoyDeliveryRequest& request, AgencyResult& result) {
-    return SendOrder(request, nullptr, result);
+int RoadvoyDeliveryModify(RoadvoyDeliveryRequest& request, std::string& requestText,
+                          AgencyResult& result) {
+    return SendOrder(request, requestText, result, true);
 }
 
 int RoadvoyDeliveryCancel(RoadvoyCancelRequest& r, AgencyResult& result) {

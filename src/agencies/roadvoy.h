@@ -30,8 +30,10 @@ int RoadvoyDeliveryFeeCheck(RoadvoyFeeRequest& request, AgencyResult& result);
 // path suffix that names the order ("<shop>/order/<code>").
 int RoadvoyDeliverySubmit(RoadvoyDeliveryRequest& request, std::string& requestText,
                           AgencyResult& result);
-// PUT with the body of the submit.
-int RoadvoyDeliveryModify(RoadvoyDeliveryRequest& request, AgencyResult& result);
+// PUT with the body of the submit; on success requestText holds that body as its [SEND] line
+// shows it.
+int RoadvoyDeliveryModify(RoadvoyDeliveryRequest& request, std::string& requestText,
+                          AgencyResult& result);
 // DELETE <shop>/order/<order code>.
 int RoadvoyDeliveryCancel(RoadvoyCancelRequest& request, AgencyResult& result);
 // GET <shop>/order/detail/<order code>. Roadvoy mixes its types here: amounts, wait time,

@@ -191,10 +191,8 @@ int SendOrder(DeliveryRequest& r, std::string& reply, bool modify, const AgencyI
     std::string tags;
     if (call.Exchange(modify ? kModifyExchange : kSubmitExchange, req, kSaenggakdaeroTarget,
                       HeaderOnly(call))) {
-        if (!modify) {
-            r.request_text = req.body;
-            r.answered_dlvy_code = r.dlvy_code;
-        }
+        r.request_text = req.body;
+        if (!modify) r.answered_dlvy_code = r.dlvy_code;
         AppendTag(tags, "DLVY_CODE", r.dlvy_code);
     }
     return Finish(call, r, reply, tags);
@@ -209,8 +207,8 @@ std::string PickupTimes(std::string_view list, int delay) {
         const std::string_view item = list.substr(0, end);
         if (!item.empty()) {
             if (!times.empty()) times += ',';
-            times += dispatch::Decimal(
-                dispatch::PeerInt(ReadLeadingAmount(std::string(item)) + delay));
+            times +=
+                dispatch::Decimal(dispatch::PeerInt(ReadLeadingAmount(std::string(item)) + delay));
         }
         if (end == std::string_view::npos) break;
         list.remove_prefix(end + 1);

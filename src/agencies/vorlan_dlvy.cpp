@@ -319,8 +319,10 @@ int CVorlanDlvy::DeliveryModify(DeliveryRequest& r, std::string& reply) {
     AgencyCall call(kModify, r.agency_code);
     std::string tags;
     if (RunService(*this, call, kModifyExchange, "ORDER_CHANGE", OrderBody(r, true), r.result_code,
-                   r.result_message, [&](const Json::Value& b) { ReadOrderAnswer(b, r); }))
+                   r.result_message, [&](const Json::Value& b) { ReadOrderAnswer(b, r); })) {
+        r.request_text = call.Sent();
         tags = OrderTags(r);
+    }
     return call.Finish(reply, tags);
 }
 

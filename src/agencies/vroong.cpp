@@ -119,7 +119,8 @@ int VroongDeliverySubmit(VroongSubmitRequest& s, std::string& requestText,
     return Finish(call, error);
 }
 
-int VroongDeliveryModify(VroongModifyRequest& m, AgencyErrorRecord& error) {
+int VroongDeliveryModify(VroongModifyRequest& m, std::string& requestText,
+                         AgencyErrorRecord& error) {
     AgencyCall call(kModify, "");
     JsonText body(":");
     body.Text("delivery_id", m.delivery_id);
@@ -162,7 +163,9 @@ int VroongDeliveryModify(VroongModifyRequest& m, AgencyErrorRecord& error) {
         call.Fail(-1);
         return Finish(call, error);
     }
-    call.Exchange(kModifyExchange, req, kVroongTarget, JudgeResult(call, error, std::move(read)));
+    if (call.Exchange(kModifyExchange, req, kVroongTarget,
+                      JudgeResult(call, error, std::move(read))))
+        requestText = call.SentAsShown();
     return Finish(call, error);
 }
 

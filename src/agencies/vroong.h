@@ -26,8 +26,10 @@ int VroongDeliverySubmit(VroongSubmitRequest& request, std::string& requestText,
                          AgencyErrorRecord& error);
 // One change, chosen by the first flag set in the order recipient phone, destination address,
 // payment (recipient_phone, submit_dest_address, cargo_payment); the reply's values replace
-// the record's. A record without a flag changes nothing and fails as unreadable (-1).
-int VroongDeliveryModify(VroongModifyRequest& request, AgencyErrorRecord& error);
+// the record's, and requestText the body sent as its [SEND] line shows it. A record without a
+// flag changes nothing and fails as unreadable (-1).
+int VroongDeliveryModify(VroongModifyRequest& request, std::string& requestText,
+                         AgencyErrorRecord& error);
 // cancel: the answered delivery_id and status.
 int VroongDeliveryCancel(VroongCancelRequest& request, AgencyErrorRecord& error);
 // info: status, times, agent, fees and payment of the delivery.

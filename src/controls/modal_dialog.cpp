@@ -14,6 +14,7 @@ int ModalDialog::DoModal() {
     ++m_opening;
     m_open = true;
     OnInitDialog();
+    TakeInputOverHeldScreens(*this);
     const int result = exec();
     m_open = false;
     return result;

@@ -1,6 +1,7 @@
 #include "controls/pending_exchange.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QThread>
 #include <atomic>
 #include <exception>
@@ -19,20 +20,26 @@ namespace {
 enum class Phase { Running, Ending, TearingDown };
 std::atomic<Phase> g_phase{Phase::Running};
 
-// Holds per window; the window's enabled state before its first hold.
+// Holds per screen; what the first hold found, to give back with the last.
 struct BusyState {
     int holds = 0;
-    bool wasEnabled = true;
+    bool wasEnabled = true;  // the screen's own state (Qt::WA_ForceDisabled), not its parent's
+    bool hadCursor = false;
+    QCursor cursor;
+    QMetaObject::Connection destroyed;
 };
-std::map<const QWidget*, BusyState>& BusyWindows() {
-    static std::map<const QWidget*, BusyState> windows;
-    return windows;
+std::map<const QWidget*, BusyState>& BusyScreens() {
+    static std::map<const QWidget*, BusyState> screens;
+    return screens;
 }
 
 struct Pending {
     std::string name;
     AnswerTarget target;
     BusyHold busy;
+    // Made on the window's thread before the work ran, and destroyed there, whatever becomes
+    // of the answer: what it captured (a screen's hold, the ask) never ends on a worker.
+    pending_detail::Apply apply;
     std::jthread worker;  // none for an awaited answer
 };
 
@@ -43,10 +50,12 @@ std::map<std::uint64_t, Pending>& Table() {
 }
 std::uint64_t g_nextId = 1;
 
-std::uint64_t Register(const AnswerTarget& target, bool holdBusy, std::string name) {
+std::uint64_t Register(const AnswerTarget& target, bool holdBusy, std::string name,
+                       pending_detail::Apply apply) {
     Pending pending;
     pending.name = std::move(name);
     pending.target = target;
+    pending.apply = std::move(apply);
     if (holdBusy && target.Screen()) pending.busy = BusyHold(target.Screen());
     std::lock_guard lock(g_mutex);
     const std::uint64_t id = g_nextId++;
@@ -54,8 +63,8 @@ std::uint64_t Register(const AnswerTarget& target, bool holdBusy, std::string na
     return id;
 }
 
-// On the window's thread: the answer of exchange `id` is in.
-void TakeAnswer(std::uint64_t id, const std::function<void()>& apply) {
+// On the window's thread: the answer of exchange `id` is in (failed: its work threw).
+void TakeAnswer(std::uint64_t id, bool failed) {
     Pending pending;
     {
         std::lock_guard lock(g_mutex);
@@ -67,7 +76,6 @@ void TakeAnswer(std::uint64_t id, const std::function<void()>& apply) {
     // The worker posted this as its last act: it is ending, if not gone.
     if (pending.worker.joinable()) pending.worker.join();
     pending.busy.Release();
-    if (!apply) return;  // the worker failed and said why
     if (ProgramEnding()) {
         LogPrintW('i', "[PendingExchange] " + pending.name + ": answer dropped, the program ends");
         return;
@@ -77,15 +85,16 @@ void TakeAnswer(std::uint64_t id, const std::function<void()>& apply) {
                            ": answer dropped, the screen that asked is closed");
         return;
     }
+    if (!pending.apply) return;
     BoxOwnerScope owner(pending.target.Screen());
-    apply();
+    pending.apply(failed);
 }
 
-void Post(std::uint64_t id, std::function<void()> apply) {
+void Post(std::uint64_t id, bool failed) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
     QMetaObject::invokeMethod(
-        app, [id, apply = std::move(apply)] { TakeAnswer(id, apply); }, Qt::QueuedConnection);
+        app, [id, failed] { TakeAnswer(id, failed); }, Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -113,49 +122,69 @@ void ResetProgramPhase() {
 
 // ---------------------------------------------------------------------------------------------
 
-BusyHold::BusyHold(QWidget* window) : m_window(window) {
-    if (!window) return;
-    BusyState& state = BusyWindows()[window];
-    if (state.holds++ == 0) {
-        state.wasEnabled = window->isEnabled();
-        window->setEnabled(false);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
+BusyHold::BusyHold(QWidget* screen) : m_screen(screen) {
+    if (!screen) return;
+    BusyState& state = BusyScreens()[screen];
+    if (state.holds++ > 0) return;
+    // The screen's own state: a dialog held while its parent is held is enabled again with the
+    // parent, not left disabled by what it read from the parent.
+    state.wasEnabled = !screen->testAttribute(Qt::WA_ForceDisabled);
+    state.hadCursor = screen->testAttribute(Qt::WA_SetCursor);
+    if (state.hadCursor) state.cursor = screen->cursor();
+    // On the screen, not the application: the popup and every other window keep theirs.
+    screen->setCursor(Qt::WaitCursor);
+    screen->setEnabled(false);
+    // Destroyed while held (its opener ended meanwhile): its entry goes with it, so a later
+    // screen at the same address starts with none.
+    state.destroyed =
+        QObject::connect(screen, &QObject::destroyed, [screen] { BusyScreens().erase(screen); });
 }
 
 BusyHold::~BusyHold() {
     Release();
 }
 
-BusyHold::BusyHold(BusyHold&& other) noexcept : m_window(std::move(other.m_window)) {
-    other.m_window = nullptr;
+BusyHold::BusyHold(BusyHold&& other) noexcept : m_screen(std::move(other.m_screen)) {
+    other.m_screen = nullptr;
 }
 
 BusyHold& BusyHold::operator=(BusyHold&& other) noexcept {
     if (this != &other) {
         Release();
-        m_window = std::move(other.m_window);
-        other.m_window = nullptr;
+        m_screen = std::move(other.m_screen);
+        other.m_screen = nullptr;
     }
     return *this;
 }
 
 void BusyHold::Release() {
-    if (!m_window) return;
-    QWidget* window = m_window.data();
-    m_window = nullptr;
-    auto found = BusyWindows().find(window);
-    if (found == BusyWindows().end()) return;
+    if (!m_screen) return;  // never held, released, or the screen is gone with its entry
+    QWidget* screen = m_screen.data();
+    m_screen = nullptr;
+    auto found = BusyScreens().find(screen);
+    if (found == BusyScreens().end()) return;
     if (--found->second.holds > 0) return;
-    const bool wasEnabled = found->second.wasEnabled;
-    BusyWindows().erase(found);
-    QApplication::restoreOverrideCursor();
-    window->setEnabled(wasEnabled);
+    const BusyState state = found->second;
+    BusyScreens().erase(found);
+    QObject::disconnect(state.destroyed);
+    if (state.hadCursor)
+        screen->setCursor(state.cursor);
+    else
+        screen->unsetCursor();
+    screen->setEnabled(state.wasEnabled);
 }
 
-int BusyCount(const QWidget* window) {
-    const auto found = BusyWindows().find(window);
-    return found == BusyWindows().end() ? 0 : found->second.holds;
+int BusyCount(const QWidget* screen) {
+    const auto found = BusyScreens().find(screen);
+    return found == BusyScreens().end() ? 0 : found->second.holds;
+}
+
+void TakeInputOverHeldScreens(QWidget& dialog) {
+    // Disabled by a held screen it belongs to, not by itself: a window of its own takes input
+    // whatever its parent does (Qt enables a window under a disabled parent when asked).
+    if (!dialog.isWindow() || dialog.isEnabled() || dialog.testAttribute(Qt::WA_ForceDisabled))
+        return;
+    dialog.setEnabled(true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -178,28 +207,34 @@ bool AnswerTarget::StillAsking() const {
 
 namespace pending_detail {
 
-bool Start(const AnswerTarget& target, bool holdBusy, std::string name, Work work) {
+bool Start(const AnswerTarget& target, bool holdBusy, std::string name, Work work, Apply apply) {
     if (ProgramEnding()) {
         LogPrintW('i', "[PendingExchange] " + name + ": not started, the program ends");
         return false;
     }
     const std::string logName = name;
-    const std::uint64_t id = Register(target, holdBusy, std::move(name));
+    const std::uint64_t id = Register(target, holdBusy, std::move(name), std::move(apply));
     std::lock_guard lock(g_mutex);
     auto found = Table().find(id);
     try {
-        found->second.worker = std::jthread([id, work = std::move(work)](std::stop_token stop) {
-            // The close's abort ends an exchange with a peer at once.
-            HttpAbortScope abort(stop);
-            std::function<void()> apply;
-            try {
-                apply = work(stop);
-            } catch (const std::exception& e) {
-                LogPrint('e', "[PendingExchange] an exchange ended with an exception: %s",
-                         e.what());
-            }
-            Post(id, std::move(apply));
-        });
+        found->second.worker =
+            std::jthread([id, logName, work = std::move(work)](std::stop_token stop) {
+                // The close's abort ends an exchange with a peer at once.
+                HttpAbortScope abort(stop);
+                bool failed = false;
+                try {
+                    work(stop);
+                } catch (const std::exception& e) {
+                    failed = true;
+                    LogPrintW('e', "[PendingExchange] " + logName +
+                                       ": the exchange ended with an exception: " + e.what());
+                } catch (...) {
+                    failed = true;
+                    LogPrintW('e', "[PendingExchange] " + logName +
+                                       ": the exchange ended with an exception");
+                }
+                Post(id, failed);
+            });
     } catch (const std::system_error& e) {
         LogPrintW('e',
                   "[PendingExchange] " + logName + ": no worker could be started: " + e.what());
@@ -209,10 +244,10 @@ bool Start(const AnswerTarget& target, bool holdBusy, std::string name, Work wor
     return true;
 }
 
-std::function<void(std::function<void()>)> Await(const AnswerTarget& target, bool holdBusy,
-                                                 std::string name) {
-    const std::uint64_t id = Register(target, holdBusy, std::move(name));
-    return [id](std::function<void()> apply) { Post(id, std::move(apply)); };
+std::function<void()> Await(const AnswerTarget& target, bool holdBusy, std::string name,
+                            Apply apply) {
+    const std::uint64_t id = Register(target, holdBusy, std::move(name), std::move(apply));
+    return [id] { Post(id, false); };
 }
 
 }  // namespace pending_detail

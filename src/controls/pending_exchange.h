@@ -7,6 +7,7 @@
 #include <memory>
 #include <stop_token>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 // How a screen waits for a peer (the platform, an agency, the address search, a printer): it
@@ -34,16 +35,19 @@ bool DialogsRefused();
 // A new window is there (tests build one after another in one process).
 void ResetProgramPhase();
 
-// ---- Busy windows -------------------------------------------------------------------------
+// ---- Busy screens -------------------------------------------------------------------------
 
-// While at least one hold on it lives, a window takes no input and the wait cursor shows.
-// Holds are counted per window, not nested by scope: read-then-change and search-then-link
-// hold the window through both exchanges, and the window comes back once the last hold goes,
-// in whatever order the holds end. Window's thread only.
+// While at least one hold on it lives, a screen takes no input and shows the wait cursor. Only
+// the screen that asked is held (a dialog, a settings page, a button), never the window it sits
+// in: the new-order popup, the lists and every other screen go on meanwhile. Holds are counted
+// per screen, not nested by scope: read-then-change and search-then-link hold the screen through
+// both exchanges, and it comes back once the last hold goes, in whatever order the holds end,
+// as it was before the first (its own enabled state, not the one a held parent gave it). A
+// screen destroyed while held takes its holds and its cursor with it. Window's thread only.
 class BusyHold {
   public:
     BusyHold() = default;
-    explicit BusyHold(QWidget* window);
+    explicit BusyHold(QWidget* screen);
     ~BusyHold();
     BusyHold(BusyHold&& other) noexcept;
     BusyHold& operator=(BusyHold&& other) noexcept;
@@ -53,11 +57,16 @@ class BusyHold {
     void Release();
 
   private:
-    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_screen;
 };
 
-// How many holds a window has: a busy dialog refuses to be ended by staff.
-int BusyCount(const QWidget* window);
+// How many holds a screen has: a busy dialog refuses to be ended by staff.
+int BusyCount(const QWidget* screen);
+
+// A dialog or box about to run over a held screen (one it belongs to, or one inside it) takes
+// input all the same: it waits for staff, not for the peer, and the cursor over it is the usual
+// one. ModalDialog, the new-order popup and the message boxes call it before they run.
+void TakeInputOverHeldScreens(QWidget& dialog);
 
 // ---- Where an answer goes -----------------------------------------------------------------
 
@@ -90,44 +99,60 @@ class CountedOpening {
 // ---- Exchanges ----------------------------------------------------------------------------
 
 namespace pending_detail {
-// The worker's part: it returns what the window's thread is to run with its answer.
-using Work = std::function<std::function<void()>(std::stop_token)>;
-bool Start(const AnswerTarget& target, bool holdBusy, std::string name, Work work);
-// An answer another thread gives (a print job): deliver posts it once.
-std::function<void(std::function<void()>)> Await(const AnswerTarget& target, bool holdBusy,
-                                                 std::string name);
+// The worker's part: fills the answer that `apply` reads. It may throw.
+using Work = std::function<void(std::stop_token)>;
+// The window's part, built before the work runs and owned on the window's thread: it runs with
+// the answer, or with failed set when the work ended with an exception.
+using Apply = std::function<void(bool failed)>;
+bool Start(const AnswerTarget& target, bool holdBusy, std::string name, Work work, Apply apply);
+// An answer another thread gives (a print job): the returned function posts it once.
+std::function<void()> Await(const AnswerTarget& target, bool holdBusy, std::string name,
+                            Apply apply);
 }  // namespace pending_detail
+
+// What a screen says of an exchange that ended with an exception (a fault of the program, logged
+// with its cause) where none of its own failure boxes fits.
+inline constexpr char kExchangeFailedText[] = "처리하지 못했습니다. 잠시 후 다시 시도해 주세요.";
 
 // Starts `work` on a worker of its own, inside an HttpAbortScope of its stop token, and runs
 // `apply` with its answer on the window's thread once it is in: unless the program is ending,
-// or the target's screen is gone or in another opening (an empty target always applies). With
-// holdBusy the target's screen is busy until the answer has been applied or dropped. A box
-// `apply` shows belongs to the target's screen. `work` gets owned copies only: it never reads
-// or writes a screen's objects. False, with a log line, when the program is ending or no
-// worker could be started: `apply` then never runs.
+// or the target's screen is gone or in another opening (an empty target always applies). A work
+// that ends with an exception (logged) answers all the same, with `failed` set and a
+// default-made answer: the asker turns it into its box and its screen comes back. With holdBusy
+// the target's screen is busy until the answer has been applied or dropped. A box `apply` shows
+// belongs to the target's screen. `apply` and what it holds are made, run and destroyed on the
+// window's thread only. `work` gets owned copies only: it never reads or writes a screen's
+// objects. False, with a log line, when the program is ending or no worker could be started:
+// `apply` then never runs.
 template <typename Answer>
 bool StartExchange(const AnswerTarget& target, std::string name,
-                   std::function<Answer(std::stop_token)> work, std::function<void(Answer&)> apply,
-                   bool holdBusy = true) {
-    return pending_detail::Start(target, holdBusy, std::move(name),
-                                 [work = std::move(work), apply = std::move(apply)](
-                                     std::stop_token stop) mutable -> std::function<void()> {
-                                     auto answer = std::make_shared<Answer>(work(stop));
-                                     return [apply = std::move(apply), answer] { apply(*answer); };
-                                 });
+                   std::function<Answer(std::stop_token)> work,
+                   std::function<void(Answer& answer, bool failed)> apply, bool holdBusy = true) {
+    static_assert(std::is_default_constructible_v<Answer>,
+                  "a failed exchange answers with a default-made answer");
+    auto answer = std::make_shared<Answer>();
+    return pending_detail::Start(
+        target, holdBusy, std::move(name),
+        [work = std::move(work), answer](std::stop_token stop) { *answer = work(stop); },
+        [apply = std::move(apply), answer](bool failed) {
+            if (failed) *answer = Answer();
+            apply(*answer, failed);
+        });
 }
 
 // An answer that a thread of somebody else's gives, as the print thread gives a print job's:
 // the returned function (any thread, once) posts it to the window's thread, where `apply` runs
-// as for StartExchange. The screen is busy until then; the program's close drops it.
+// as for StartExchange. The screen is busy until then; the program's close drops it. `apply`
+// stays on the window's thread: the function handed out holds only the answer.
 template <typename Answer>
 std::function<void(Answer)> AwaitAnswer(const AnswerTarget& target, std::string name,
                                         std::function<void(Answer&)> apply, bool holdBusy = true) {
-    auto deliver = pending_detail::Await(target, holdBusy, std::move(name));
-    auto shared = std::make_shared<std::function<void(Answer&)>>(std::move(apply));
-    return [deliver, shared](Answer answer) {
-        auto held = std::make_shared<Answer>(std::move(answer));
-        deliver([shared, held] { (*shared)(*held); });
+    auto held = std::make_shared<Answer>();
+    auto deliver = pending_detail::Await(target, holdBusy, std::move(name),
+                                         [apply = std::move(apply), held](bool) { apply(*held); });
+    return [deliver, held](Answer answer) {
+        *held = std::move(answer);
+        deliver();
     };
 }
 

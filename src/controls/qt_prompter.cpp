@@ -81,6 +81,9 @@ int ShowBoxOn(QMessageBox& box, const std::string& text, const std::string& capt
 int ShowBox(const std::string& text, const std::string& caption, unsigned type) {
     // Owned by its window, the box goes with it should the window be destroyed meanwhile.
     QPointer<QMessageBox> box = new QMessageBox(Owner());
+    // A box about a held screen's answer (an outcome not known yet) is read while the screen
+    // waits on.
+    TakeInputOverHeldScreens(*box);
     const int answer = ShowBoxOn(*box, text, caption, type);
     delete box;
     return answer;
@@ -115,6 +118,7 @@ std::string QtPrompter::SaveFileName(const SaveFileRequest& request) {
     std::string chosen;
     QPointer<QFileDialog> owned = new QFileDialog(Owner());
     QFileDialog& dialog = *owned;
+    TakeInputOverHeldScreens(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDirectory(SaveDialogFolder());

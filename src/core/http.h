@@ -26,9 +26,10 @@ struct HttpRequest {
     // 12037/12038 certificate refused). A port of 0 means 443 with HTTPS and 80 without.
     // A header refused by AddHeaderLine, or a line of `headers` with a control character, is
     // never sent: 12153 "ERROR_HTTP_INVALID_HEADER", logged with the header's name.
-    // A reply past [network] max_reply_bytes (16 MB) ends the exchange with 12030, and one
-    // that runs past [network] max_exchange_ms (60 s) in all with 12002; each sets the code
-    // text to the number and the message to its name, and is logged. Without the network
+    // A reply past [network] max_reply_bytes (16 MB) ends the exchange with 12184 (the reply
+    // is larger than may be kept), and one that runs past [network] max_exchange_ms (60 s) in
+    // all with 12002; each sets the code text to the number and the message to its name, and
+    // is logged. Without the network
     // library (core/curl_library.h) nothing is sent: 12001, "InternetOpen Fail(12001)", the
     // transport words naming the cause.
     int SendHttpRequest(bool useHttps, int port, std::string& response, std::string& code,
@@ -49,16 +50,32 @@ struct HttpRequest {
 // True for a network error code of SendHttpRequest: the exchange ended without a whole reply
 // to read (the peer not reached or not answering in time, the connection broken, the exchange
 // refused before it was sent), where an HTTP status came with the peer's own reply.
+// The reply is larger than may be kept ([network] max_reply_bytes; the code WinHTTP gives a
+// reply past its own bound).
+constexpr int kHttpReplyTooLarge = 12184;
+
 inline bool IsNetworkErrorCode(int result) {
     return result >= 12000 && result <= 12999;
 }
 
+// True for a network error code after which the peer may have taken the request: it went out,
+// or may have, and no whole reply was read (a time-out, a connection cut or reset, our own
+// abort, a reply over the bound). What the peer did is then unknown, not refused. The codes of
+// an exchange that ended before anything was sent (the name not resolved, the connection or
+// the certificate refused, a header refused, no network library) are failures.
+bool IsUnknownOutcomeCode(int result);
+
 // One line for a box about an exchange that reached no server or no answer: the kind of failure
 // and what the owner can check ("응답 없음. 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을
 // 확인해 주세요."), so that a name that does not resolve, a server that does not answer and a
-// refused connection no longer look alike. A result that is no network code reads as the
-// server's error with its HTTP status.
+// refused connection no longer look alike; a reply over the bound says "응답이 너무 큽니다.". A
+// result that is no network code reads as the server's error with its HTTP status.
 std::string ServerFailureCause(int result);
+
+// The cause line of a box about an exchange that ended without a whole reply to read:
+// "[<code>] <ServerFailureCause>" ("[12002] 응답 없음. 네트워크 연결과 …") for a network error
+// code, "" for any other result (what the peer said in a reply is the box's own to tell).
+std::string ServerFailureLine(int result);
 
 // The symbolic name of a network error code, or "" for a code outside the table.
 std::string GetWinHttpErrorName(int code);

@@ -46,8 +46,10 @@ constexpr auto kPersonalMembers = [] {
          "od_msg", "od_rider_memo", "memo", "MEMO", "dlvy_memo", "dest_memo", "order_memo",
          "ORDER_MEMO", "OrderMemo", "RET_ORDER_MEMO", "order_notes", "in_ORD_MEMO", "in_DVRY_MKFC",
          "in_DVRY_MSPC", "req_order_memo", "store_memo",
-         // Customers' and store owners' names.
+         // Customers' and store owners' names; the platform's member record names the owner
+         // (mb_name) beside the business registration number (mb_saupja).
          "recipient_name", "in_ORDER_RCV_NAME", "store_owner", "SHOP_OWNER", "arr_owner_name",
+         "mb_name", "mb_saupja",
          // Riders' names.
          "RIDER_NAME", "RET_RIDER_NAME", "RiderName", "riderName", "riderNm", "rider_name",
          "rider_info", "req_rider_name", "agent_name", "CTH_WK_NAME", "in_CTH_WK_NAME",
@@ -57,8 +59,8 @@ constexpr auto kPersonalMembers = [] {
          "RET_TARGET_GPS_Y", "in_TARGET_GPS_X", "in_TARGET_GPS_Y", "in_DEST_LAT", "in_DEST_LON",
          "in_EA_LAT_Y", "in_EA_LNG_X", "TgLat", "TgLon", "addressGpsX", "addressGpsY",
          "addressGpsLat", "addressGpsLng", "dest_lat", "dest_lng", "gps_lat", "gps_lon",
-         "req_order_lat", "req_order_lng", "rider_lat", "rider_lng", "agent_lat", "agent_lng",
-         "x", "y"});
+         "req_order_lat", "req_order_lng", "rider_lat", "rider_lng", "agent_lat", "agent_lng", "x",
+         "y"});
     std::sort(names.begin(), names.end());
     return names;
 }();

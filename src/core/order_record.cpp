@@ -189,6 +189,7 @@ void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy,
     const int dlvyId = stored.delivery.dlvy_id;
     const bool storedMeanwhile = copy.order_id < 0 && orderId >= 0;
     const int updatePending = stored.db_update_pending;
+    const int printDone = stored.print_done;
     // Changed in the map since the copy was taken: the map's state is the newer one, and the
     // copy's changes go in around it.
     const bool stateChanged = !statusWhenOpened.empty() &&
@@ -201,6 +202,9 @@ void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy,
     stored.db_insert_pending = insertPending;
     if (copy.delivery.dlvy_id < 0) stored.delivery.dlvy_id = dlvyId;
     if (storedMeanwhile || updatePending != 0) stored.db_update_pending = 1;
+    // Once the standard copies went out the order stays printed: a copy taken before the print
+    // finished never clears the mark.
+    if (printDone != 0) stored.print_done = 1;
 }
 
 OrderRecord* FindOpenedRecord(const OrderMap& map, const OpenedOrder& opened,

@@ -241,7 +241,9 @@ std::vector<OrderRecord*> OrdersOldestFirst(const OrderMap& map);
 // A record whose state changed while the copy was out (the status pass took the platform's
 // completion or cancel: its state is no longer `statusWhenOpened`, the one the copy was taken
 // in) keeps its newer state and the customer's data it masked (TakeOrderState): a dialog closed
-// later never undoes it. Without a state at opening the copy's state is taken.
+// later never undoes it. Without a state at opening the copy's state is taken. The print mark
+// (print_done) stays set once either side has it: the print thread sets it on the map's record
+// while a dialog may hold a copy taken before.
 void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy,
                      const std::string& statusWhenOpened = "");
 

@@ -34,6 +34,12 @@ struct CZentoba {
     // ---- Ordering-platform client (src/platform/) ----
     int GetZentobaOrders();
     int GetZentobaOrdersStatus();
+    // One open order's state at the platform, asked and applied to the open order as the
+    // status pass does it for each (its ticket once, when the platform has it accepted): what
+    // an order change whose reply was not read leaves to find out. 0 with the platform's status
+    // code in `status` ("2" new, "3" accepted, "4" completed, "5" cancelled); else the failure,
+    // named in `reply` (RESULT_CODE, MESSAGE) as an order change's is.
+    int GetZentobaOrderStatus(const OrderRecord& order, std::string& status, std::string& reply);
     int SetZentobaOrderChange(OrderChangeRequest& request, std::string& reply);
     int GetZentobaStores();
     int GetZentobaStoreState();
@@ -45,8 +51,7 @@ struct CZentoba {
 };
 
 // One delivery agency linked to a store (link state "L"), as loaded from comp_dlvy_view.
-// The original record also carried a few fields that nothing fills or reads; they are left
-// out.
+// It holds only the view's fields that something fills or reads.
 struct AgencyInfo {
     std::string shop_phone;   // the store's phone as registered for the agency
     std::string agency_code;  // key of the agency map; begins with the agency's brand name
@@ -73,8 +78,8 @@ struct AgencyInfo {
 // code (the same agency linked by several stores, newest link first); owns its records.
 using AgencyMap = std::multimap<std::string, std::unique_ptr<AgencyInfo>>;
 
-// One row of s_delivery as the delivery screens and dispatchers pass it. The original record
-// carried one int and one text that match no column; they are left out.
+// One row of s_delivery as the delivery screens and dispatchers pass it; every field is one of
+// the row's columns.
 struct DeliveryRecord {
     int dlvy_id = -1;  // -1: unknown; the update then finds the row by link and delivery code
     std::string agc_nm;

@@ -17,8 +17,9 @@ int ParseJson(const std::string& text, Json::Value& root);
 // the global locale (code page work goes through os/cp949.h), so callers need not install it.
 std::locale MakeKoreanLocale();
 
-// Two hex digits per byte, either case, no validation (the original's nibble rule); a
-// trailing odd digit is ignored.
+// Two hex digits per byte, either case, no validation (the rule the stored hex texts are read
+// by: a character with bits 0x60 counts from 'a', one with 0x40 from 'A', any other from '0');
+// a trailing odd digit is ignored.
 std::string HexToBytes(const std::string& hex);
 // Lower-case hex of bytes, high nibble first.
 std::string BytesToHex(const std::string& bytes);

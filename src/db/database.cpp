@@ -4,10 +4,14 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 
@@ -21,6 +25,79 @@ namespace {
 constexpr const char* kDefaultConnection = "DRIVER={SQLite3};Database=%s;Timeout=5000;NoCreat=1;";
 constexpr const char* kOpenFailed = "데이터베이스 접속실패!";
 constexpr const char* kQueryFailed = "쿼리전송 실패!";
+
+// The wait of a connection whose text names no Timeout: the SQLite ODBC driver's own default.
+constexpr int kDriverDefaultWaitMs = 100000;
+// The driver's busy time-out this layer connects with: one try of a statement on a held file
+// costs the driver a few milliseconds, and the waiting between tries is ours.
+constexpr char kDriverWaitMs[] = "1";
+// Between two tries of a statement that found the file held.
+constexpr auto kRetryStep = std::chrono::milliseconds(10);
+// SQLite's SQLITE_BUSY, the native error the driver gives for a held file.
+constexpr int kSqliteBusy = 5;
+
+// The waits of every connection of the process: ended at once by the program's close.
+struct FileWaits {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::atomic<bool> over{false};
+    std::atomic<int> waiting{0};
+};
+
+FileWaits& Waits() {
+    static FileWaits waits;
+    return waits;
+}
+
+// NoDatabaseWait scopes open on this thread.
+thread_local int t_noWait = 0;
+
+// The wait of one statement for a held file: until its connection's time has passed, the
+// process's waits were ended, or at once on a thread that waits for nothing.
+class HeldFileWait {
+  public:
+    explicit HeldFileWait(int waitMs)
+        : m_deadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs)) {}
+    ~HeldFileWait() {
+        if (m_counted) --Waits().waiting;
+    }
+    HeldFileWait(const HeldFileWait&) = delete;
+    HeldFileWait& operator=(const HeldFileWait&) = delete;
+
+    // Waits one step; false when the statement is to give up instead.
+    bool Again() {
+        FileWaits& waits = Waits();
+        if (t_noWait > 0 || waits.over.load()) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= m_deadline) return false;
+        if (!m_counted) {
+            m_counted = true;
+            ++waits.waiting;
+        }
+        std::unique_lock lock(waits.mutex);
+        waits.ended.wait_until(lock, std::min(now + kRetryStep, m_deadline),
+                               [&] { return waits.over.load(); });
+        return !waits.over.load();
+    }
+
+  private:
+    std::chrono::steady_clock::time_point m_deadline;
+    bool m_counted = false;
+};
+
+// Runs `attempt` again while it fails on a held file and its wait goes on; any other failure,
+// and the last one, pass through.
+template <typename Attempt>
+auto WhileFileHeld(int waitMs, Attempt&& attempt) -> decltype(attempt()) {
+    HeldFileWait wait(waitMs);
+    for (;;) {
+        try {
+            return attempt();
+        } catch (const DbError& e) {
+            if (!IsFileHeld(e) || !wait.Again()) throw;
+        }
+    }
+}
 
 // ---- UTF-8 <-> UTF-16; invalid input becomes U+FFFD, never an abort ----
 
@@ -169,6 +246,43 @@ std::string DbError::Text() const {
     char number[16];
     std::snprintf(number, sizeof number, "[%d] ", m_code);
     return number + m_message;
+}
+
+// ---- waits for a held file ----
+
+void EndDatabaseWaits() {
+    FileWaits& waits = Waits();
+    {
+        std::lock_guard lock(waits.mutex);
+        waits.over.store(true);
+    }
+    waits.ended.notify_all();
+}
+
+void ResumeDatabaseWaits() {
+    std::lock_guard lock(Waits().mutex);
+    Waits().over.store(false);
+}
+
+bool DatabaseWaitsEnded() {
+    return Waits().over.load();
+}
+
+int StatementsWaitingForTheFile() {
+    return Waits().waiting.load();
+}
+
+NoDatabaseWait::NoDatabaseWait() {
+    ++t_noWait;
+}
+
+NoDatabaseWait::~NoDatabaseWait() {
+    --t_noWait;
+}
+
+bool IsFileHeld(const DbError& error) {
+    // The extended codes of a held file (261, 517, 773) carry the primary code in their low byte.
+    return (error.Code() & 0xFF) == kSqliteBusy;
 }
 
 // ---- TextToInt ----
@@ -331,6 +445,8 @@ struct Database::Handles {
 
     DbcHandle dbc;
     bool connected = false;
+    // How long a statement waits for a held file (the connection text's Timeout).
+    int waitMs = kDriverDefaultWaitMs;
     // Statements prepared on this connection by their text, waiting for their next run. One
     // that is running (a query whose rows are being read, with a statement run from inside
     // it) is out of the collection: a second user of the same text gets one of its own.
@@ -364,6 +480,41 @@ std::string Database::ConnectionText(const std::string& path) {
     return text;
 }
 
+std::string Database::DriverConnectionText(const std::string& connectionText, int* waitMs) {
+    std::string text = connectionText;
+    int wait = kDriverDefaultWaitMs;
+    // The attribute's name in any letter case, blanks around it allowed, as the driver reads it.
+    std::size_t at = std::string::npos;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t end = text.find(';', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::size_t equals = text.find('=', pos);
+        if (equals < end) {
+            std::string_view name = std::string_view(text).substr(pos, equals - pos);
+            while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+            while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+            if (Lower(name) == "timeout") {
+                at = equals + 1;
+                break;
+            }
+        }
+        pos = end + 1;
+    }
+    if (at != std::string::npos) {
+        std::size_t end = text.find(';', at);
+        if (end == std::string::npos) end = text.size();
+        // The driver takes 0 or less for its default.
+        if (const int asked = TextToInt(std::string_view(text).substr(at, end - at)); asked > 0)
+            wait = asked;
+        text.replace(at, end - at, kDriverWaitMs);
+    } else {
+        if (!text.empty() && text.back() != ';') text += ';';
+        text += std::string("Timeout=") + kDriverWaitMs + ";";
+    }
+    if (waitMs) *waitMs = wait;
+    return text;
+}
+
 int Database::Open(const std::string& path, std::string* err) {
     Close();
     std::error_code ec;
@@ -383,7 +534,8 @@ int Database::Open(const std::string& path, std::string* err) {
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)))
         return fail(Diagnose(SQL_HANDLE_ENV, env, kOpenFailed));
     handles->dbc.Reset(dbc);
-    std::u16string connection = ToUtf16(ConnectionText(path));
+    std::u16string connection =
+        ToUtf16(DriverConnectionText(ConnectionText(path), &handles->waitMs));
     SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, W(connection), SQL_NTS, nullptr, 0, nullptr,
                                      SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) return fail(Diagnose(SQL_HANDLE_DBC, dbc, kOpenFailed));
@@ -545,7 +697,10 @@ class Database::Lease {
             m_stmt = std::move(found->second);
             handles.prepared.erase(found);
         } else {
-            m_stmt = std::make_unique<Statement>(handles.dbc.Get(), sql);
+            // Preparing reads the schema, which a held file keeps from a new connection.
+            m_stmt = WhileFileHeld(handles.waitMs, [&] {
+                return std::make_unique<Statement>(handles.dbc.Get(), sql);
+            });
         }
         m_stmt->Bind(params);
     }
@@ -560,6 +715,18 @@ class Database::Lease {
     Statement& operator*() const { return *m_stmt; }
     Statement* operator->() const { return m_stmt.get(); }
 
+    // Runs the statement, again while the file is held (each try ends its run first).
+    void Run() {
+        WhileFileHeld(m_handles.waitMs, [&] {
+            try {
+                m_stmt->Run();
+            } catch (const DbError&) {
+                m_stmt->Close();
+                throw;
+            }
+        });
+    }
+
   private:
     Handles& m_handles;
     std::string m_sql;
@@ -570,14 +737,14 @@ class Database::Lease {
 void Database::Execute(std::string_view sql, const DbParams& params) {
     if (!IsOpen()) throw DbError(0, kOpenFailed);
     Lease stmt(*m_handles, sql, params);
-    stmt->Run();
+    stmt.Run();
 }
 
 size_t Database::Query(std::string_view sql, const DbParams& params,
                        const std::function<void(const Row&)>& onRow) {
     if (!IsOpen()) throw DbError(0, kOpenFailed);
     Lease stmt(*m_handles, sql, params);
-    stmt->Run();
+    stmt.Run();
     const Row::Columns& columns = stmt->Columns();
 
     Row::Cells cells(*stmt, columns.names.size());
@@ -624,9 +791,22 @@ void Database::Transaction::End(bool commit) {
     m_open = false;
     if (!m_db.IsOpen()) return;
     SQLHDBC dbc = m_db.m_handles->dbc.Get();
-    SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc, commit ? SQL_COMMIT : SQL_ROLLBACK);
+    auto end = [dbc](SQLSMALLINT how) {
+        if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc, how)))
+            throw Diagnose(SQL_HANDLE_DBC, dbc, kQueryFailed);
+    };
     std::optional<DbError> failure;
-    if (!SQL_SUCCEEDED(rc)) failure = Diagnose(SQL_HANDLE_DBC, dbc, kQueryFailed);
+    try {
+        // A commit waits for the readers of the file to finish, as a statement does.
+        if (commit)
+            WhileFileHeld(m_db.m_handles->waitMs, [&] { end(SQL_COMMIT); });
+        else
+            end(SQL_ROLLBACK);
+    } catch (const DbError& e) {
+        failure = e;
+        // What did not go in is undone, not left to the driver.
+        if (commit) SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+    }
     // Back to statements that stand alone, whatever the end of the unit gave.
     SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
                        SQL_IS_UINTEGER);

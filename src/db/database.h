@@ -28,6 +28,16 @@
 // Failures throw DbError, whose Text() is the "[%d] %s" of the data-access convention (the
 // driver's native error number and its message). A statement on a closed connection fails
 // the same way. Each statement stands alone unless a Database::Transaction holds them together.
+//
+// A file that another connection holds (SQLite's lock: a write under way, another program's
+// transaction) is waited for here, not in the driver: the driver gets a busy time-out of one
+// millisecond, and a statement, a preparation or a commit that finds the file held is tried
+// again every few milliseconds until it runs or the connection's Timeout (the connection
+// text's, in milliseconds; the driver's 100 s when it names none) has passed. Failing then, it
+// throws the driver's "database is locked" (5). The driver's own wait could not be cut short:
+// neither SQLCancel (the driver clears its own cancel flag in the same call) nor a shorter busy
+// time-out set on the connection (it waits for the statement in progress) ends a wait under
+// way, and the close of the program must end every one (EndDatabaseWaits).
 
 class DbError : public std::exception {
   public:
@@ -64,6 +74,31 @@ class DbValue {
 };
 
 using DbParams = std::vector<DbValue>;
+
+// From this call on no statement of the process waits for a held file: one under way gives up
+// at once, and each later one is tried once (a file that is free is written as ever). The
+// program's close calls it first thing, so that no worker it joins waits out a lock another
+// program holds. ResumeDatabaseWaits gives the waits back (a new main window in the same
+// process).
+void EndDatabaseWaits();
+void ResumeDatabaseWaits();
+bool DatabaseWaitsEnded();
+// The statements of the process waiting for a held file just now (tests order themselves by it).
+int StatementsWaitingForTheFile();
+
+// While it lives, the statements of its thread are tried once and never wait for a held file:
+// a look-up that may be skipped when the file is busy (the fetch's question whether an order is
+// stored already) costs at most the driver's millisecond.
+class NoDatabaseWait {
+  public:
+    NoDatabaseWait();
+    ~NoDatabaseWait();
+    NoDatabaseWait(const NoDatabaseWait&) = delete;
+    NoDatabaseWait& operator=(const NoDatabaseWait&) = delete;
+};
+
+// Whether the failure is the driver's "database is locked": another connection held the file.
+bool IsFileHeld(const DbError& error);
 
 // The stored text-to-integer rule: leading blanks, an optional sign, then decimal digits up
 // to the first other character; 0 without digits; clamped to the int range.
@@ -124,6 +159,9 @@ class Database {
 
     // The connection text for a database file, from the template in the settings.
     static std::string ConnectionText(const std::string& path);
+    // What the driver is given of it: the Timeout replaced by the driver's shortest (this layer
+    // waits itself), and the Timeout asked for, in milliseconds, in *waitMs.
+    static std::string DriverConnectionText(const std::string& connectionText, int* waitMs);
 
     // Makes the statements run on db while it lives one unit: Commit() keeps them all, and
     // ending without Commit() (an exception on the way included) undoes them all. One at a

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr char kPhoneMask[] = "***-****-****";
+constexpr char kFindStoredOrderBusy[] = "the order database is in use";
 constexpr char kGpsMask[] = "***.*****";
 constexpr char kAddressMask[] = "***";
 
@@ -282,6 +283,9 @@ void WriteOrder(Database& db, const StoredTextCipher& cipher, int orderId, const
     order.SetIfAny("order_status", r.order_status);
     order.SetIfAny("print_state", r.print_state);
     order.SetIfAny("print_type", r.print_type);
+    // Set once the standard copies went out, never cleared: a mark the print could not store
+    // itself goes with the order's next write.
+    order.SetIfAny("print_done", r.print_done);
     order.SetIfAny("set_data", r.set_data);
     order.SetIfAny("order_delivery_type", r.order_delivery_type);
     order.SetIfAny("order_reservation_date", r.order_reservation_date);
@@ -514,7 +518,14 @@ int COrderDao::InsertOrders(CZentoba /*session*/, OrderMap& map, int* changed, s
 
 int COrderDao::FindStoredOrder(const std::string& appNm, const std::string& appOrderId,
                                std::string* err) {
-    std::lock_guard lock(g_csOrderDb);
+    // A writer that holds the connection may be waiting for the file: the look-up does not
+    // wait behind it, nor for the file itself.
+    std::unique_lock lock(g_csOrderDb, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        SetDaoError(err, kFindStoredOrderBusy);
+        return DaoFailed;
+    }
+    NoDatabaseWait once;
     try {
         return StoredOrderId(OrderConnection(), appNm, appOrderId) ? DaoOk : DaoEmpty;
     } catch (const DbError& e) {

@@ -153,14 +153,17 @@ class COrderDao {
 
     // Whether the order database holds the order with this app name and app order id (through
     // the index the insert's check uses): DaoOk when it does, DaoEmpty when not, DaoFailed
-    // with "[%d] %s" when it could not be read.
+    // with "[%d] %s" when it could not be read. It never waits: not for g_csOrderDb, which it
+    // only takes when it is free ("the order database is in use" when not), nor for a file
+    // another connection holds (tried once).
     static int FindStoredOrder(const std::string& appNm, const std::string& appOrderId,
                                std::string* err);
 
     // Writes back every record with db_update_pending and clears the flag; UpdateOrder does
     // the same for one record by the order_id given, when its flag is set. Only non-empty
     // texts and non-zero numbers are written (a stored value is never cleared nor set back
-    // to 0), s_order's state times, paytype, flags, kinds, amounts and phone, and the phone
+    // to 0), s_order's state times, paytype, flags (print_done among them), kinds, amounts
+    // and phone, and the phone
     // and address parts of every delivery row of the order. A statement with nothing to
     // assign is not sent.
     static int UpdateOrders(CZentoba session, OrderMap& map, int* changed, std::string* err);

@@ -50,6 +50,9 @@ class AgencyClient {
 };
 
 // ---- Families whose reply the dispatcher writes from their records ---------------------------
+//
+// A submit and a modify hand back, in requestText, the request the agency took, which the
+// dispatcher logs encrypted (DLVY_REQ_MSG, DLVY_MOD_MSG).
 
 class MoacallClient : public AgencyClient {
   public:
@@ -73,7 +76,8 @@ class VroongClient : public AgencyClient {
     virtual int DeliverySubmit(VroongSubmitRequest& request, std::string& requestText,
                                AgencyErrorRecord& error) = 0;
     // One change, the one whose flag is set.
-    virtual int DeliveryModify(VroongModifyRequest& request, AgencyErrorRecord& error) = 0;
+    virtual int DeliveryModify(VroongModifyRequest& request, std::string& requestText,
+                               AgencyErrorRecord& error) = 0;
     virtual int DeliveryCancel(VroongCancelRequest& request, AgencyErrorRecord& error) = 0;
     virtual int DeliveryStatusSearch(VroongStatusRequest& request, AgencyErrorRecord& error) = 0;
 };
@@ -85,7 +89,8 @@ class DaligoClient : public AgencyClient {
     virtual int DeliveryFeeCheck(int brand, DaligoFeeRequest& request, AgencyResult& result) = 0;
     virtual int DeliverySubmit(int brand, DaligoSubmitRequest& request, std::string& requestText,
                                AgencyResult& result) = 0;
-    virtual int DeliveryModify(int brand, DaligoModifyRequest& request, AgencyResult& result) = 0;
+    virtual int DeliveryModify(int brand, DaligoModifyRequest& request, std::string& requestText,
+                               AgencyResult& result) = 0;
     virtual int DeliveryCancel(int brand, DaligoCancelRequest& request, AgencyResult& result) = 0;
     virtual int DeliveryStatusSearch(int brand, DaligoStatusRequest& request,
                                      AgencyResult& result) = 0;
@@ -96,7 +101,8 @@ class RoadvoyClient : public AgencyClient {
     virtual int DeliveryFeeCheck(RoadvoyFeeRequest& request, AgencyResult& result) = 0;
     virtual int DeliverySubmit(RoadvoyDeliveryRequest& request, std::string& requestText,
                                AgencyResult& result) = 0;
-    virtual int DeliveryModify(RoadvoyDeliveryRequest& request, AgencyResult& result) = 0;
+    virtual int DeliveryModify(RoadvoyDeliveryRequest& request, std::string& requestText,
+                               AgencyResult& result) = 0;
     virtual int DeliveryCancel(RoadvoyCancelRequest& request, AgencyResult& result) = 0;
     virtual int DeliveryStatusSearch(RoadvoyStatusRequest& request, AgencyResult& result) = 0;
 };
@@ -108,7 +114,8 @@ class BarogoClient : public AgencyClient {
     virtual int ShopInfo(BarogoFeeResult& request, AgencyResultText& result) = 0;
     virtual int DeliverySubmit(BarogoDeliveryRequest& request, std::string& requestText,
                                AgencyResultText& result) = 0;
-    virtual int DeliveryModify(BarogoModifyRequest& request, AgencyResultText& result) = 0;
+    virtual int DeliveryModify(BarogoModifyRequest& request, std::string& requestText,
+                               AgencyResultText& result) = 0;
     virtual int DeliveryCancel(BarogoCancelRequest& request, AgencyResultText& result) = 0;
     virtual int DeliveryStatusSearch(BarogoStatusRequest& request, AgencyResultText& result) = 0;
 };
@@ -121,7 +128,7 @@ class CPlusNSoftClient : public AgencyClient {
     virtual int DeliverySubmit(int appType, CPlusNSoftSubmitRequest& request,
                                std::string& requestText, AgencyResultText& result) = 0;
     virtual int DeliveryModify(int appType, CPlusNSoftModifyRequest& request,
-                               AgencyResultText& result) = 0;
+                               std::string& requestText, AgencyResultText& result) = 0;
     virtual int DeliveryCancel(int appType, CPlusNSoftCancelRequest& request,
                                AgencyResultText& result) = 0;
     virtual int DeliveryStatusSearch(int appType, CPlusNSoftStatusRequest& request,
@@ -132,8 +139,8 @@ class CPlusNSoftClient : public AgencyClient {
 //
 // RESULT_CODE, MESSAGE, AGENCY_CODE and the operation's tags, on success and on failure,
 // through AppendTag (core/tagged_text.h). Submit fills request_text and answered_dlvy_code
-// of the DeliveryRequest; the status search fills state, rider, fees, pay class and amounts
-// of the record on success, result_code and result_message on failure.
+// of the DeliveryRequest, modify request_text; the status search fills state, rider, fees, pay
+// class and amounts of the record on success, result_code and result_message on failure.
 
 // Modoocall, CombineNet, Beyond, Delion, the relay (VorlanDlvy) and MannaPlanet.
 class TextAgencyClient : public AgencyClient {

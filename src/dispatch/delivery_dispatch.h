@@ -59,6 +59,19 @@ int DeliveryStatusSearch(OrderRecord& order, std::string& reply, std::string req
 
 namespace dispatch {
 
+// A submit whose dispatcher ended with an exception may have gone out before it: it is settled
+// as a request cut short is, on the worker that ran it, with `order` as the dispatcher left it.
+// The delivery is pending ("P") under the request's agency and the code the copy holds, written
+// down now when the dispatcher had not (or had stored an answer over it), and the open order
+// takes it (`into`) while its delivery is still the one asked on. The reply names
+// kInterruptedSubmitText; the result is kInterruptedSubmit (-1, as for a reply that could not be
+// read: the agency may have the request).
+inline constexpr int kInterruptedSubmit = -1;
+inline constexpr char kInterruptedSubmitText[] =
+    "배달 요청 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 접수 여부를 확인해주세요.";
+int SettleInterruptedSubmit(OrderRecord& order, std::string& reply, const std::string& request,
+                            OpenDelivery* into);
+
 // A delivery that no agency can be asked about is taken as delivered this long after its
 // submit; the status thread follows a delivery whose order has left the open orders as long.
 inline constexpr int kForcedCompletionSeconds = 10800;

@@ -28,7 +28,7 @@ std::string JoinedNames(const std::vector<const char*>& names) {
 // a success reply always means every change was taken. A refusal after a change went through
 // says which went through, which was refused and which were not asked, beside the agency's
 // words: the agency's order is then part old, part new.
-int ModifyAtVroong(VroongClient& client, const std::string& link, const DeliveryRequest& r,
+int ModifyAtVroong(VroongClient& client, const std::string& link, DeliveryRequest& r,
                    AgencyErrorRecord& error) {
     VroongModifyRequest v;
     v.test_flag = 0;
@@ -54,9 +54,13 @@ int ModifyAtVroong(VroongClient& client, const std::string& link, const Delivery
         if (!c->asked) continue;
         v.recipient_phone_flag = v.dest_address_flag = v.payment_flag = 0;
         v.*(c->flag) = 1;
-        const int rc = client.DeliveryModify(v, error);
+        std::string sent;
+        const int rc = client.DeliveryModify(v, sent, error);
         if (rc == 0) {
             done.push_back(c->name);
+            // Every change taken, one a line.
+            if (!r.request_text.empty()) r.request_text += '\n';
+            r.request_text += sent;
             continue;
         }
         if (done.empty()) return rc;
@@ -116,7 +120,8 @@ int ModifyAtFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
                 d.dest_memo = r.jibun_addr_detail2;
             }
             AgencyResult result;
-            int rc = client->DeliveryModify(DaligoBrandIndex(r.agency_code), d, result);
+            int rc =
+                client->DeliveryModify(DaligoBrandIndex(r.agency_code), d, r.request_text, result);
             // The agency may have given the delivery a new id.
             FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply,
                              DlvyCodeTag(Decimal(d.order_id)));
@@ -129,7 +134,7 @@ int ModifyAtFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
             FillRoadvoyRequest(r, agency, v);
             v.order_code = r.dlvy_code;
             AgencyResult result;
-            int rc = client->DeliveryModify(v, result);
+            int rc = client->DeliveryModify(v, r.request_text, result);
             FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply, sameCode);
             return rc;
         }
@@ -140,7 +145,7 @@ int ModifyAtFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
             FillBarogoRequest(r, agency, b);
             b.in_order_code = r.dlvy_code;
             AgencyResultText result;
-            int rc = client->DeliveryModify(b, result);
+            int rc = client->DeliveryModify(b, r.request_text, result);
             FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply, sameCode);
             return rc;
         }
@@ -153,7 +158,8 @@ int ModifyAtFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
             // The change service counts pay methods from 1, the order service from 0.
             c.pay_method = Decimal(r.pay_type == 0 ? 3 : r.pay_type);
             AgencyResultText result;
-            int rc = client->DeliveryModify(CPlusNSoftAppType(r.agency_code), c, result);
+            int rc =
+                client->DeliveryModify(CPlusNSoftAppType(r.agency_code), c, r.request_text, result);
             FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply, sameCode);
             return rc;
         }

@@ -190,13 +190,12 @@ int UnsendableRequest(AgencyFamily family, const DeliveryRequest& r, std::string
     return -3;
 }
 
-// The request written down before it goes out: the order's row (or, for a request after a
-// cancelled delivery and for an order without a row, a new one) holds the agency, the code it
-// is sent and "P", so that a crash or a cut-off exchange leaves a trace of a rider who may be
-// on the way. `before` receives the delivery part as it was. -3 with a failure reply when the
-// row could not be written: then nothing is sent.
-int WriteDownRequest(OrderRecord& order, const DeliveryRequest& r, const std::string& sentCode,
-                     OrderDeliveryPart& before, std::string& reply) {
+// The request written down as pending: the order's row (or, for a request after a cancelled
+// delivery and for an order without a row, a new one) holds the agency, the code it is sent and
+// "P". `before` receives the delivery part as it was; the database's error text, empty when
+// written.
+std::string WritePending(OrderRecord& order, const DeliveryRequest& r,
+                         const std::string& sentCode, OrderDeliveryPart& before) {
     OrderDeliveryPart& d = order.delivery;
     before = d;
     // A cancelled delivery keeps its row; the new request gets one of its own, which starts
@@ -219,6 +218,15 @@ int WriteDownRequest(OrderRecord& order, const DeliveryRequest& r, const std::st
         InsertDlvyDao(order.order_id, order, SessionCopy(), &err);
     else
         ModifyDlvyPendingDao(SessionCopy(), order, &err);
+    return err;
+}
+
+// The request written down before it goes out (WritePending), so that a crash or a cut-off
+// exchange leaves a trace of a rider who may be on the way. -3 with a failure reply when the
+// row could not be written: then nothing is sent.
+int WriteDownRequest(OrderRecord& order, const DeliveryRequest& r, const std::string& sentCode,
+                     OrderDeliveryPart& before, std::string& reply) {
+    const std::string err = WritePending(order, r, sentCode, before);
     if (err.empty()) return 0;
     LogPrint('e', "Delivery submit not written down, not sent: %s", err.c_str());
     order.delivery = before;
@@ -300,14 +308,9 @@ int StoreSubmitted(OrderRecord& order, const DeliveryRequest& r, std::string& re
                                 agencyCode, dlvyCode);
 }
 
-}  // namespace
-
-int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request) {
-    return DeliverySubmit(order, reply, std::move(request), nullptr);
-}
-
-int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request,
-                   OpenDelivery* into) {
+// The submit's request as the dispatcher reads it: the agency and code of the request's tags,
+// the rest from the stored order, or from the tags for an order not stored.
+DeliveryRequest ReadSubmitRequest(const OrderRecord& order, std::string request) {
     DeliveryRequest r;
     CutTag(request, "AGENCY_CODE", r.agency_code);
     CutTag(request, "DLVY_CODE", r.dlvy_code);
@@ -318,6 +321,18 @@ int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request,
         if (r.link_code.empty())
             if (auto agency = FindLinkedAgency(r.agency_code)) r.link_code = agency->link_code;
     }
+    return r;
+}
+
+}  // namespace
+
+int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request) {
+    return DeliverySubmit(order, reply, std::move(request), nullptr);
+}
+
+int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request,
+                   OpenDelivery* into) {
+    DeliveryRequest r = ReadSubmitRequest(order, std::move(request));
 
     const AgencyRoute route = RouteAgencyCode(r.agency_code, kOp);
     if (route.kind == AgencyRoute::Kind::NotServed) return NotServed(kOp, r.agency_code);
@@ -342,3 +357,28 @@ int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request,
     }
     return StoreSubmitted(order, r, reply, into);
 }
+
+namespace dispatch {
+
+int SettleInterruptedSubmit(OrderRecord& order, std::string& reply, const std::string& request,
+                            OpenDelivery* into) {
+    const DeliveryRequest r = ReadSubmitRequest(order, request);
+    OrderDeliveryPart& d = order.delivery;
+    LogPrint('w', "DeliverySubmit interrupted: %s may hold delivery %s; kept pending",
+             r.agency_code.c_str(), d.dlvy_code.empty() ? r.dlvy_code.c_str() : d.dlvy_code.c_str());
+    if (d.dlvy_status != kDlvyStatusPending) {
+        // Not written down, or written over by an answer being stored: written down now, under
+        // the code the copy holds (the one sent, once the dispatcher made it).
+        const std::string sentCode = d.dlvy_code.empty() ? r.dlvy_code : d.dlvy_code.str();
+        OrderDeliveryPart before;
+        // A row not written keeps what it had; the open order shows the request pending all the
+        // same, so nobody calls a second rider.
+        if (const std::string err = WritePending(order, r, sentCode, before); !err.empty())
+            LogPrint('e', "Delivery submit pending not written down: %s", err.c_str());
+    }
+    TakeIntoOpenOrder(into, order);
+    WriteFailureReply(reply, Code04(kInterruptedSubmit), kInterruptedSubmitText, r.agency_code);
+    return kInterruptedSubmit;
+}
+
+}  // namespace dispatch

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/clock.h"
@@ -181,8 +182,9 @@ void PollFinishedDeliveries(const std::stop_token& stop, std::vector<OrderRecord
         });
         for (const OrderRecord& order : finished) polled.push_back(Snapshot(order));
     }
-    AskEach(stop, polled,
-            [&](const PolledDelivery& p) { return Found{StillFollowed(finished, p), true}; });
+    AskEach(stop, polled, [&](const PolledDelivery& p) {
+        return Found{StillFollowed(finished, p), true};
+    });
 }
 
 }  // namespace
@@ -201,6 +203,8 @@ int DeliveryStatusThread::StatusThreadStart() {
     std::lock_guard lock(m_mutex);
     if (thread.joinable()) return 0;
     FollowFinishedOrders();
+    // Each start's first pass is held as the first one was.
+    m_holdEnded = m_holdSaid = m_mappingSearchDue = false;
     // Running before the worker's first look at its state.
     state.store(1);
     try {
@@ -240,6 +244,14 @@ void DeliveryStatusThread::StatusThreadProc(std::stop_token stop) {
         if (m_elapsed > kPollPeriodMs) {
             RunPass(stop);
             m_elapsed = 0;
+        } else if (m_mappingSearchDue && !MappingSearchHeld()) {
+            // The search the hold kept back, at once rather than a period later.
+            CZentoba session;
+            {
+                std::lock_guard lock(g_csOrderMap);
+                if (g_pZentoba) session = *g_pZentoba;
+            }
+            StoreMappingSteps(stop, session);
         }
         if (!GetClock().SleepFor(kStep, stop)) break;
     }
@@ -269,9 +281,26 @@ void DeliveryStatusThread::RunPass(const std::stop_token& stop) {
     if (stop.stop_requested()) return;
     PollFinishedDeliveries(stop, m_finished);
     if (stop.stop_requested()) return;
+    StoreMappingSteps(stop, session);
+}
 
+bool DeliveryStatusThread::MappingSearchHeld() {
+    if (!m_firstPassHold || m_holdEnded) return false;
+    if (!m_firstPassHold()) {
+        m_holdEnded = true;
+        return false;
+    }
+    if (!std::exchange(m_holdSaid, true))
+        LogPrint('i',
+                 "[DeliveryStatusThread] the store-mapping search waits for the start's "
+                 "report run and the first status pass");
+    return true;
+}
+
+void DeliveryStatusThread::StoreMappingSteps(const std::stop_token& stop, CZentoba& session) {
+    m_mappingSearchDue = MappingSearchHeld();
     // The list is unpublished only after this thread has been stopped.
-    if (g_pDeliveryList) DlvyStoreMappingSearch(session, *g_pDeliveryList);
+    if (!m_mappingSearchDue && g_pDeliveryList) DlvyStoreMappingSearch(session, *g_pDeliveryList);
     if (stop.stop_requested()) return;
     std::lock_guard links(g_csDeliveryList);
     // Links confirmed just now are usable for deliveries from this pass on.

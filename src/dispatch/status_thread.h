@@ -1,12 +1,14 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <stop_token>
 #include <thread>
 #include <vector>
 
 #include "core/order_record.h"
+#include "core/session_records.h"
 
 // The delivery status thread of the main window. Every 30 s, and at once when it starts, it
 // runs one pass:
@@ -31,6 +33,8 @@
 //      its reading and writing, never across an exchange);
 //   3. holding g_csDeliveryList and g_csAgencyMap, empties the linked-agency map and reloads
 //      it from the settings database (a failed load leaves it empty until the next pass).
+// Step 2 of the first pass may be held (SetFirstPassHold): the passes go on without it, and it
+// runs, with step 3 after it, at the first turn after the hold has ended.
 // No lock is held across an exchange with an agency or the platform server. The locks are
 // taken in the order of platform/shared_state.h.
 //
@@ -58,6 +62,13 @@ class DeliveryStatusThread {
     // 0 stopped, 1 running.
     int State() const { return state.load(); }
 
+    // The store-mapping search (step 2) waits, looked at again every turn, until `holding` has
+    // once answered false: the main window holds it as it holds the periodic check's first
+    // pass, so the maker's server does not get the search between the requests of the start's
+    // report run. The deliveries are asked about meanwhile. Set before the start and not
+    // changed while the thread runs.
+    void SetFirstPassHold(std::function<bool()> holding) { m_firstPassHold = std::move(holding); }
+
     // Installs this object's hook for the orders the order thread takes out of the open orders
     // (platform/finished_order_hook.h): it keeps a copy of a delivery the pass would ask about
     // (dispatch::IsPolledDelivery) for the passes of step 1b. The destructor removes it.
@@ -68,6 +79,10 @@ class DeliveryStatusThread {
   private:
     void StatusThreadProc(std::stop_token stop);
     void KeepFinishedDelivery(const OrderRecord& order);
+    // Steps 2 and 3, step 2 only once no hold keeps it back.
+    void StoreMappingSteps(const std::stop_token& stop, CZentoba& session);
+    // True while the first pass's hold keeps the store-mapping search back.
+    bool MappingSearchHeld();
 
     std::mutex m_mutex;  // start and stop
     std::jthread thread;
@@ -84,4 +99,12 @@ class DeliveryStatusThread {
     // 32 bits, which absorbs the wrap of the tick; the sum is wider so that it cannot wrap.
     std::uint32_t m_lastTick = 0;
     std::uint64_t m_elapsed = 0;
+
+    // The hold of the first store-mapping search, and what became of it on the worker: held
+    // until it answered false once (said once in the log), and a search left for the first
+    // turn after it.
+    std::function<bool()> m_firstPassHold;
+    bool m_holdEnded = false;
+    bool m_holdSaid = false;
+    bool m_mappingSearchDue = false;
 };

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 
+#include "core/http.h"
 #include "core/log.h"
 #include "core/prompter.h"
 #include "core/text.h"
@@ -108,9 +109,14 @@ constexpr const char* kOtherMissing =
     "다른 프로그램에 연동중인경우 대행사에 타 프로그램연동을 해지하신후 재시도 해주시기 "
     "바랍니다.\r\n";
 
-// The agency's message, or what failed where the agency said nothing (a search that reports
-// no message, a reply that could not be read).
+// What failed and why: an exchange cut off before an answer (the runner's codes) names its
+// code and, on a second line, its cause and what to check, as the order boxes do (the runner's
+// own words are in the log); otherwise the agency's message, or what failed where the agency
+// said nothing (a search that reports no message, a reply that could not be read).
 std::string FailureBoxText(const std::string& message, const char* what, int result) {
+    if (IsNetworkErrorCode(result))
+        return std::string("배달대행사 ") + what + "에 실패했습니다. [" + std::to_string(result) +
+               "]\n" + ServerFailureCause(result);
     if (!message.empty()) return message;
     char text[256];
     std::snprintf(text, sizeof text,
@@ -119,6 +125,10 @@ std::string FailureBoxText(const std::string& message, const char* what, int res
                   what, result);
     return text;
 }
+
+constexpr const char* kLinkUnknownNext =
+    "배달대행사 프로그램에서 연동 여부를 확인하거나, 코드발행을 다시 눌러 매장을 다시 조회해 "
+    "주세요.";
 
 // A family of the store table whose store client is not installed: a program that lacks a
 // part, never a reason to ask the platform for a mapping in its place.
@@ -509,9 +519,18 @@ StoreLinkAnswer RunLink(const StoreLinkRequest& request, Link link, Record recor
     AgencyResultText outcome;
     const int result = link(*client, outcome);
     if (result != 0) {
-        // The agency refused: nothing is linked, so the page must not save the code.
         LogPrint('e', "%s Link fail.[%04d]: %s. %s", TextsOf(family).linkWord, result,
                  outcome.message.c_str(), line().c_str());
+        if (IsUnknownOutcomeCode(result)) {
+            // The request went out and no reply was read: the agency may have linked the store.
+            // Nothing is saved as linked, and staff are told the outcome is not known.
+            LogPrint('w', "%s Link unknown: no reply read [%d]; LinkCode %s is not saved",
+                     TextsOf(family).linkWord, result, request.linkCode.c_str());
+            answer.unknown = true;
+            answer.boxes.push_back(StoreLinkUnknownBox(result, request.linkCode));
+            return answer;
+        }
+        // The agency refused: nothing is linked, so the page must not save the code.
         answer.boxes.push_back(
             {FailureBoxText(outcome.message, "매장 연동", result), "경고", MB_OK | MB_ICONWARNING});
         return answer;
@@ -531,6 +550,14 @@ std::string StoreCodeLine(const std::string& code) {
 }
 
 }  // namespace
+
+StoreLinkBox StoreLinkUnknownBox(int result, const std::string& linkCode) {
+    std::string text = "배달대행사 매장 연동 결과를 확인하지 못했습니다.";
+    if (IsNetworkErrorCode(result))
+        text += " [" + std::to_string(result) + "]\n" + ServerFailureCause(result);
+    text += std::string("\n") + kLinkUnknownNext + "\n연동코드 : " + linkCode;
+    return {text, "경고", MB_OK | MB_ICONWARNING};
+}
 
 StoreLinkBox StoreLinkRequest::Question() const {
     return {"해당 매장을 연동하시겠습니까?\n연동코드 : " + linkCode, "연동", MB_YESNO};

@@ -134,9 +134,20 @@ struct StoreLinkStart {
 
 struct StoreLinkAnswer {
     bool linked = false;
+    // The link went out and no reply was read (IsUnknownOutcomeCode): the agency may have linked
+    // the store. Nothing is saved and the boxes say the outcome is not known, never that it
+    // failed.
+    bool unknown = false;
     std::vector<StoreLinkBox> boxes;  // shown in this order
     std::string linkCode;             // for the page's link-code box, after the boxes
 };
+
+// The box of a link whose request went out and whose reply was not read: "배달대행사 매장 연동
+// 결과를 확인하지 못했습니다. [<code>]\n<cause>" (the runner's network code and its cause line;
+// neither for a link whose exchange ended with an exception, code 0), what staff do next (look
+// at the agency's program, or search the store again with 코드발행) and the code the link asked
+// for ("연동코드 : <code>").
+StoreLinkBox StoreLinkUnknownBox(int result, const std::string& linkCode);
 
 // Beside the window: the link at the agency and, once it went through, the mapping recorded on
 // the platform.

@@ -97,6 +97,31 @@ bool WritePrivateFileFromStart(const std::string& path, const std::string& bytes
     return true;
 }
 
+bool ReplacePrivateFile(const std::string& path, const std::string& bytes, std::string* reason) {
+    const std::string next = path + ".new";
+    auto fail = [&](const std::string& what, int error) {
+        SetReason(reason, what, error ? error : EIO);
+        ::unlink(next.c_str());
+        return false;
+    };
+    {
+        Fd fd{::open(next.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                     kPrivateFile)};
+        if (fd.fd < 0) return fail(next, errno);
+        // A "<path>.new" an earlier run left with other permissions gets the file's own.
+        if (::fchmod(fd.fd, kPrivateFile) != 0 || !WriteAll(fd.fd, bytes.data(), bytes.size(), 0) ||
+            ::fsync(fd.fd) != 0)
+            return fail(next, errno);
+    }
+    if (::rename(next.c_str(), path.c_str()) != 0) return fail(path, errno);
+    // The rename itself reaches the disk with its folder.
+    const std::size_t slash = path.rfind('/');
+    Fd folder{::open(slash == std::string::npos ? "." : path.substr(0, slash).c_str(),
+                     O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (folder.fd >= 0) ::fsync(folder.fd);
+    return true;
+}
+
 bool TightenToOwner(const std::string& path) {
     // Changed through a descriptor of the file itself: a link put in its place meanwhile is
     // never followed.

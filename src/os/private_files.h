@@ -21,6 +21,12 @@ bool CopyToPrivateFile(const std::string& source, const std::string& target,
 bool WritePrivateFileFromStart(const std::string& path, const std::string& bytes,
                                std::string* reason = nullptr);
 
+// Puts `bytes` in place of the file whole, or leaves it as it was: written to "<path>.new"
+// (mode 0600), forced to the disk and renamed over the file. A failure (a full disk, a folder
+// that cannot be written) removes the new file again and names the file and the system's reason.
+bool ReplacePrivateFile(const std::string& path, const std::string& bytes,
+                        std::string* reason = nullptr);
+
 // Takes every permission of group and others off a file or folder of this user; a link or
 // someone else's file is left alone. True when the mode was changed.
 bool TightenToOwner(const std::string& path);

@@ -18,9 +18,9 @@ int GetPrivateProfileInt(const std::string& section, const std::string& key, int
                          const std::string& path);
 
 // Sets key=value in section, creating the file and the section when missing, keeping every
-// other line as it stands. Written with CR LF line ends like the originals, beside the file
-// and renamed over it; the file keeps its mode, a new one gets `newFileMode`. False when the
-// file cannot be written.
+// other line as it stands. Written with CR LF line ends, as stored profile files have them,
+// beside the file and renamed over it; the file keeps its mode, a new one gets `newFileMode`.
+// False when the file cannot be written.
 //
 // Profile files are opened only as themselves (never through a link in their place) and never
 // handed on to a started program.

@@ -188,15 +188,18 @@ int TakeZentobaOrders(std::string& response) {
         if (orders.empty()) return 0;
         if (!g_pOrderMap) return kZentobaUnreadable;
 
-        // Which of them the order database holds already, looked up before the open orders'
-        // lock is taken: a locked database must not hold up the window, which takes it too.
+        // Which of them the order database holds already, only for the "NEW ORDER" line: looked
+        // up without waiting (a busy database, or a writer holding it, gives no answer) and
+        // before the open orders' lock is taken. Taking an order never waits for the database:
+        // once one look-up finds it busy, the rest count as new.
         std::set<std::string> storedBefore;
         for (const Json::Value& order : orders) {
             if (!order.isObject()) continue;
             try {
                 const std::string odIdx = OptionalString(order, "od_idx");
-                if (COrderDao::FindStoredOrder("Zentoba", odIdx, nullptr) == DaoOk)
-                    storedBefore.insert(odIdx);
+                const int found = COrderDao::FindStoredOrder("Zentoba", odIdx, nullptr);
+                if (found == DaoOk) storedBefore.insert(odIdx);
+                if (found == DaoFailed) break;
             } catch (const JsonDecodeError&) {
                 // Skipped with its line below.
             }

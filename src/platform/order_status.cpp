@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/tagged_text.h"
 #include "platform/order_change.h"
 #include "platform/order_export.h"
 #include "platform/shared_state.h"
@@ -86,7 +87,7 @@ void MaskFinishedOrder(OrderRecord& order) {
     order.cust_phone = d.cust_phone = "***-****-****";
     d.gps_lan = d.gps_lat = "***.*****";
     for (RecordText* part : {&d.jibun_addr4, &d.jibun_addr_num, &d.road_addr, &d.road_addr_num,
-                              &d.addr_detail, &d.get_zentoba_addr, &d.get_zentoba_road})
+                             &d.addr_detail, &d.get_zentoba_addr, &d.get_zentoba_road})
         *part = "***";
 }
 
@@ -154,4 +155,53 @@ int CZentoba::GetZentobaOrdersStatus() {
         }
     }
     return result;
+}
+
+int CZentoba::GetZentobaOrderStatus(const OrderRecord& order, std::string& status,
+                                    std::string& reply) {
+    status.clear();
+    reply.clear();
+    auto failed = [&reply](const std::string& code, const std::string& message, int result) {
+        AppendTag(reply, "RESULT_CODE", code);
+        AppendTag(reply, "MESSAGE", message);
+        return result;
+    };
+    // Only the orders the pass asks about: the platform knows no other.
+    if (!IsPolled(order) || order.app_link_code.empty() || order.app_order_id.empty())
+        return failed("-001", "not an order the platform reports on", kZentobaUnreadable);
+    std::string suffix =
+        ZentobaQuery(*this, {{"sp_idx", order.app_link_code}, {"od_idx", order.app_order_id}});
+    std::string response, code, message;
+    const int sent = SendZentobaGet(SetPlatformOrderCheckEndpoint, suffix, response, code, message);
+    Json::Value root;
+    ParseZentobaReply(response, root);
+    LogPrint('i', "[GetZentobaOrderStatus][SEND]%s", MaskForLog(suffix, *this).c_str());
+    LogPrint('i', "[GetZentobaOrderStatus][RECV]%s", MaskForLog(response, *this).c_str());
+    if (IsNetworkErrorCode(sent)) {
+        LogPrint('e', "[GetZentobaOrderStatus] %d %s order_id : %s", sent, message.c_str(),
+                 order.app_order_id.c_str());
+        return failed(std::to_string(sent), message, sent);
+    }
+    if (sent != 0 || response.empty()) {
+        LogPrint('e', "[GetZentobaOrderStatus] %s %s order_id : %s", code.c_str(), message.c_str(),
+                 order.app_order_id.c_str());
+        return failed(code, message, sent != 0 ? sent : kZentobaUnreadable);
+    }
+    try {
+        std::string resultText;
+        if (const int judged = JudgeZentobaReply(root, resultText); judged != 0)
+            return failed(std::to_string(judged), resultText, judged);
+        if (!root.isMember("od_status") || root["od_status"].isNull())
+            return failed("-001", "no od_status", kZentobaUnreadable);
+        status = RequireString(root, "od_status");
+    } catch (const JsonDecodeError&) {
+        LogPrint('e', "Parsing GetZentobaOrderStatus Result fail.");
+        return failed("-001", "unreadable reply", kZentobaUnreadable);
+    }
+    std::lock_guard lock(g_csOrderMap);
+    if (OrderRecord* open = StillPolled(order.app_nm, order.app_order_id, order.delivery.dlvy_id)) {
+        ApplyPlatformStatus(*open, status);
+        LogOrderLine("CZentoba::GetZentobaOrderStatus", *open, 0);
+    }
+    return 0;
 }

@@ -64,15 +64,26 @@ CZentoba SessionCopy() {
     return g_pZentoba ? *g_pZentoba : CZentoba();
 }
 
+// Inserts what waits for its insert, then writes what waits for its update: a change that
+// could not be written is tried again at every poll, not only at the next status pass, so the
+// first pass that goes through after a failure stores everything and ends the notice.
+OrderWriteOutcome StorePendingOrders() {
+    const CZentoba session = SessionCopy();
+    const OrderWriteOutcome stored = InsertPendingOrders(session);
+    NoteOrderWrite("OrderThread", "InsertOrders", stored);
+    NoteOrderWrite("OrderThread", "UpdateOrders", UpdatePendingOrders(session));
+    return stored;
+}
+
 int FetchNewOrders(Watch& watch) {
     if (!g_pZentoba) return -1;
     int result = g_pZentoba->GetZentobaOrders();
     NotePoll(watch, result);
     if (result != 0) return result;
-    // Stored also when this fetch added nothing: orders of earlier fetches may still wait.
-    const OrderWriteOutcome stored = InsertPendingOrders(SessionCopy());
-    NoteOrderWrite("OrderThread", "InsertOrders", stored);
-    if (stored.result == DaoOk) PostToMainWindow(WM_ORDER_REDRAW);
+    // Stored also when this fetch added nothing: orders of earlier fetches may still wait. The
+    // lists are redrawn whatever the database took: an order it refused is open all the same.
+    StorePendingOrders();
+    PostToMainWindow(WM_ORDER_REDRAW);
     return result;
 }
 
@@ -118,7 +129,7 @@ OrderThread::~OrderThread() {
     if (thread.joinable()) OrderThreadStop();
 }
 
-int OrderThread::OrderThreadProc(std::stop_token stop) {
+int OrderThread::OrderThreadProc(std::stop_token stop, std::atomic<bool>* firstStatusPassEnded) {
     // A stop aborts the exchange in flight instead of waiting out its time-outs.
     HttpAbortScope abortOnStop(stop);
     int result = 0;
@@ -127,6 +138,8 @@ int OrderThread::OrderThreadProc(std::stop_token stop) {
     std::uint64_t statusElapsed = 0;
     bool firstPass = true;
     Watch watch;
+    // The orders the order journal brought in at start-up go into QV.mdb before the first fetch.
+    if (StorePendingOrders().changed != 0) PostToMainWindow(WM_ORDER_REDRAW);
     while (!stop.stop_requested()) {
         std::uint64_t now = GetClock().TickMs();
         newOrderElapsed += now - lastTick;
@@ -141,6 +154,7 @@ int OrderThread::OrderThreadProc(std::stop_token stop) {
         if (firstPass || statusElapsed > kStatusPeriodMs) {
             RunStatusPass();
             statusElapsed = 0;
+            if (firstPass) firstStatusPassEnded->store(true);
         }
         firstPass = false;
         if (!GetClock().SleepFor(kStep, stop)) break;
@@ -151,9 +165,11 @@ int OrderThread::OrderThreadProc(std::stop_token stop) {
 int OrderThread::OrderThreadStart() {
     if (!thread.joinable()) {
         ResetOrderStoreNotice();
+        m_firstStatusPassEnded.store(false);
         try {
-            thread = std::jthread(OrderThreadProc);
+            thread = std::jthread(OrderThreadProc, &m_firstStatusPassEnded);
         } catch (const std::system_error&) {
+            m_firstStatusPassEnded.store(true);  // none will come: nothing waits for it
             ShowMessage("Error");
             return -1;
         }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -24,10 +25,12 @@ struct OrderStoreState {
 // platform orders every 60 s, both at once on its first pass. After each step it posts
 // WM_ORDER_REDRAW to the main window, and WM_ALARM_STOP when no new ("O") order is left.
 //
-// A failed write of the open orders (the insert of fetched orders, the update of changed ones,
-// platform/order_store.h: written without the open orders' lock) is logged as an ERROR with the
-// database's text and the order, and retried at the next pass: the record keeps its pending
-// flag, and a finished order stays in the map until it is written. The window hears of polls
+// Before its first fetch it inserts the orders the order journal brought in at start-up
+// (platform/order_store.h). A failed write of the open orders (the insert of fetched orders, the
+// update of changed ones: written without the open orders' lock, one pass at a time with the
+// writer beside the window) is logged as an ERROR with the database's text and the order, and
+// retried at the next poll, every 25 s: the record keeps its pending flag, and a finished order
+// stays in the map until it is written. The window hears of polls
 // and writes only as WM_ORDER_POLL_STATE and WM_ORDER_STORE_STATE (the latter shared with the
 // writer beside the window); the worker never waits for it.
 //
@@ -50,11 +53,16 @@ class OrderThread {
     int OrderThreadStop();
 
     int State() const { return state; }
+    // True once the first status pass of this start has ended, whatever it found (or when the
+    // thread could not be made): the orders it finished are in the order database by then, and
+    // the report run the main window asks for after it reports them.
+    bool FirstStatusPassEnded() const { return m_firstStatusPassEnded.load(); }
 
   private:
-    static int OrderThreadProc(std::stop_token stop);
+    static int OrderThreadProc(std::stop_token stop, std::atomic<bool>* firstStatusPassEnded);
 
     int state = 0;  // 0 none, 1 running
+    std::atomic<bool> m_firstStatusPassEnded{false};
     std::jthread thread;
 };
 

@@ -76,7 +76,7 @@ void CheckThread::CheckThreadProc(std::stop_token stop) {
             if (!std::exchange(heldSaid, true))
                 LogPrint('i',
                          "[CheckThread] the update check and the report wait for the "
-                         "start's report run");
+                         "start's report run and the first status pass");
             continue;
         }
         if (m_updateElapsed > kUpdatePeriodMs) {

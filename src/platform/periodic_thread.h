@@ -36,8 +36,9 @@ class CheckThread {
     void SetStoreStateReader(StoreStateReader reader) { m_readStoreState = std::move(reader); }
     // The first pass's update check and report request wait, looked at again every second,
     // until `holding` has once answered false: the start's own report run goes first, so the
-    // maker's server does not get the update check between its requests. The store state is
-    // read meanwhile.
+    // maker's server does not get the update check between its requests, and so does the order
+    // thread's first status pass, so the report request reports the orders that pass finished.
+    // The store state is read meanwhile.
     void SetFirstPassHold(std::function<bool()> holding) { m_firstPassHold = std::move(holding); }
 
     // Starts the thread once: 0, or -1 when it cannot be created. A running thread is left

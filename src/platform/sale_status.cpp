@@ -103,9 +103,14 @@ int SetStoreSaleStatus(std::string request, std::string& reply) {
         "{\"storeID\":" + storeId + "," + "\"status\":\"" + JsonQuote(status) + "\"}";
     HttpRequest req;
     SetSaleStatusVendorEndpoint(req, "", body);
-    std::string response, code, message;
-    int result = req.SendHttpRequest(kSaleStatusVendorTarget.https, kSaleStatusVendorTarget.port,
-                                     response, code, message);
+    std::string response, code, message, transport;
+    const EndpointTarget& target = kSaleStatusVendorTarget;
+    int result =
+        req.SendHttpRequest(target.https, target.port, response, code, message, &transport);
+    // Where the request went and why it failed, with the transport's own words.
+    if (result != 0)
+        LogPrintW('e', "[SetStoreSaleStatus] " +
+                           req.FailureText(target.https, target.port, result, message, transport));
     Json::Value root;
     ParseJson(response, root);
 

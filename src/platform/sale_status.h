@@ -13,7 +13,9 @@
 // - -3: no link of that name; "0003" "매장정보를 찾을 수 업습니다.", nothing sent.
 // - 910: the link's code is not a number; SaleStatusMessage(910), nothing sent.
 // - the vendor's code: any code but 1 (a 0 is returned as -1: it would read as success).
-// - the runner's result: the exchange failed; "500" "Server is not responding".
+// - the runner's result: the exchange failed; "500" "Server is not responding" (the log line
+//   names the host, the code and the transport's words). A network code after which the request
+//   may have reached the vendor (IsUnknownOutcomeCode) leaves the outcome unknown, not refused.
 // - -1: a reply without result.code, or one that cannot be read.
 // Every failure but -3 is also logged as "[code] message".
 int SetStoreSaleStatus(std::string request, std::string& reply);

@@ -131,8 +131,7 @@ ZentobaStores FetchZentobaStores(const CZentoba& account) {
 
     std::string suffix = ZentobaQuery(account, {});
     std::string response, code, message;
-    fetched.result =
-        SendZentobaGet(SetPlatformShopListEndpoint, suffix, response, code, message);
+    fetched.result = SendZentobaGet(SetPlatformShopListEndpoint, suffix, response, code, message);
     RemoveWonSignEscapes(response);
     Json::Value root;
     ParseZentobaReply(response, root);
@@ -200,8 +199,8 @@ ZentobaStoreStates FetchZentobaStoreState(const CZentoba& account) {
     ZentobaStoreStates fetched;
     std::string suffix = ZentobaQuery(account, {});
     std::string response, code, message;
-    fetched.result =
-        SendZentobaGet(SetPlatformSaleStatusEndpoint, suffix, response, code, message);
+    fetched.result = SendZentobaGet(SetPlatformSaleStatusEndpoint, suffix, response, code, message);
+    if (IsNetworkErrorCode(fetched.result)) fetched.networkCode = fetched.result;
     Json::Value root;
     ParseZentobaReply(response, root);
     LogPrint('i', "[GetZentobaStoreState][SEND]%s", MaskForLog(suffix, account).c_str());
@@ -278,6 +277,9 @@ int CZentoba::ChangeZentobaStoreState(int selling, std::string& reply) {
     std::string response, code, message;
     int result =
         SendZentobaGet(SetPlatformSaleStatusChangeEndpoint, suffix, response, code, message);
+    // Cut off before a reply was read: the reply names the runner's code, which the button's box
+    // tells from a refusal (and a change that may have been taken from one never sent).
+    const int networkCode = IsNetworkErrorCode(result) ? result : 0;
     Json::Value root;
     ParseZentobaReply(response, root);
 
@@ -302,7 +304,7 @@ int CZentoba::ChangeZentobaStoreState(int selling, std::string& reply) {
     LogPrintW('e', "[ChangeZentobaStoreState][" + std::to_string(result) + "] " + resultText);
     LogPrint('e', "[SEND]%s", MaskForLog(suffix, *this).c_str());
     LogPrint('e', "[RECV]%s", MaskForLog(response, *this).c_str());
-    AppendTag(reply, "RESULT_CODE", std::to_string(result));
+    AppendTag(reply, "RESULT_CODE", std::to_string(networkCode != 0 ? networkCode : result));
     AppendTag(reply, "MESSAGE", resultText);
     return result;
 }

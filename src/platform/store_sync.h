@@ -17,10 +17,15 @@
 //   GetZentobaStoreState()  1 the first store of the reply that matches an order-app link is
 //                           selling, 0 it is paused or no store matched; any other value is a
 //                           failure (-1 unreadable reply, 9999 refused, -99 access refused,
-//                           or the runner's code): callers keep what they showed before.
+//                           or the runner's HTTP status): the store button then shows the
+//                           state as unknown.
 //   ChangeZentobaStoreState(selling, reply)
 //                           every store of the order-app list to "SALE" or "PAUSE"; reply gets
-//                           the tagged <RESULT_CODE><MESSAGE> text.
+//                           the tagged <RESULT_CODE><MESSAGE> text. 0 taken; otherwise 9999
+//                           refused, -99 access refused, -1 no reply read, or the runner's HTTP
+//                           status. An exchange cut off before a reply was read names the
+//                           runner's network code in RESULT_CODE (a time-out or a cut reply
+//                           leaves the change unknown, not refused: IsUnknownOutcomeCode).
 //
 // Each read also comes in two halves, so that its waiting can be done away from the window:
 // Fetch... makes the exchanges with a copy of the account and touches nothing shared (no list,
@@ -42,6 +47,9 @@ int ApplyZentobaStores(const CZentoba& account, ZentobaStores& fetched);
 struct ZentobaStoreStates {
     int result = 0;       // the runner's result, or the refusal's
     bool listed = false;  // the reply carried a list: Apply matches it with the app list
+    // The runner's network code when the exchange ended without a reply to read (the result is
+    // then -1), for the cause a box names; 0 otherwise.
+    int networkCode = 0;
     std::vector<Json::Value> shops;
 };
 ZentobaStoreStates FetchZentobaStoreState(const CZentoba& account);

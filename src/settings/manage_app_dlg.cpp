@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "controls/pending_exchange.h"
+#include "core/http.h"
 #include "core/log.h"
 #include "core/prompter.h"
 #include "core/tagged_text.h"
@@ -17,6 +18,15 @@ namespace {
 constexpr char kPaycast[] = "페이캐스트";
 // The one app whose sale state the page could set.
 constexpr char kWemakepriceO[] = "위메프오";
+
+// The box of an open or close whose answer was not read: not known, with what to look at and,
+// for an exchange cut off, its cause.
+std::string SaleStatusUnknownText(bool closing, int networkCode) {
+    std::string text = std::string(closing ? "매장 폐점" : "매장 개점") +
+                       " 결과를 확인하지 못했습니다.\n배달앱에서 매장 상태를 확인해 주세요.";
+    if (networkCode != 0) text += "\n" + ServerFailureLine(networkCode);
+    return text;
+}
 
 }  // namespace
 
@@ -175,7 +185,7 @@ void CManageAppDlg::OnBnClickedAdd() {
 
 void CManageAppDlg::OnBnClickedDelete() {
     if (!m_pListApp) return;
-    std::lock_guard lock(g_csAppList);
+    std::unique_lock lock(g_csAppList);
     const int row = m_listApp.GetSelectedIndex();
     if (row >= 0 && !m_pListApp->empty()) {
         ResetDetail();
@@ -189,13 +199,14 @@ void CManageAppDlg::OnBnClickedDelete() {
         RenumberRows(m_listApp, row, [&](int at) { return RecordAtRow(*m_pListApp, at); });
     }
     std::string err;
-    WriteSucceeded("ModifyAppDaoById", ModifyAppDaoById(SessionCopy(), *m_pListApp, &err), err);
+    const int result = ModifyAppDaoById(SessionCopy(), *m_pListApp, &err);
+    // A failure's box waits for staff: the workers that read the links do not wait with it.
+    lock.unlock();
+    WriteSucceeded("ModifyAppDaoById", result, err);
 }
 
 void CManageAppDlg::OnBnClickedSave() {
     if (!m_pListApp) return;
-    std::lock_guard companies(g_csCompanyList);
-    std::lock_guard lock(g_csAppList);
     int row = m_listApp.GetSelectedIndex();
     if (IsNoChoice(m_comboApp)) {
         ShowMessage("배달앱을 선택해주세요.");
@@ -210,6 +221,9 @@ void CManageAppDlg::OnBnClickedSave() {
         return;
     }
 
+    // The boxes above were shown with no list held.
+    std::unique_lock companies(g_csCompanyList);
+    std::unique_lock links(g_csAppList);
     AppRecord* app = RecordAtRow(*m_pListApp, row);
     std::unique_ptr<AppRecord> fresh;
     if (!app) {
@@ -242,7 +256,10 @@ void CManageAppDlg::OnBnClickedSave() {
         m_listApp.SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
 
     std::string err;
-    WriteSucceeded("ModifyAppDaoById", ModifyAppDaoById(SessionCopy(), *m_pListApp, &err), err);
+    const int result = ModifyAppDaoById(SessionCopy(), *m_pListApp, &err);
+    links.unlock();
+    companies.unlock();
+    WriteSucceeded("ModifyAppDaoById", result, err);
     ResetDetail();
     m_editLinkCode.clear();
 }
@@ -284,8 +301,8 @@ void CManageAppDlg::OnBnClickedOpenClose() {
         int result = 0;
         std::string reply;
     };
-    // The platform answers beside the window, which stays busy until its answer is in.
-    auto busy = std::make_shared<BusyHold>(window());
+    // The platform answers beside the window; the page stays busy until its answer is in.
+    auto busy = std::make_shared<BusyHold>(this);
     StartExchange<SaleReply>(
         AnswerTarget(this), "store sale status",
         [request](std::stop_token) {
@@ -293,12 +310,30 @@ void CManageAppDlg::OnBnClickedOpenClose() {
             answer.result = SetStoreSaleStatus(request, answer.reply);
             return answer;
         },
-        [this, busy, row, wasOpen, appCompName](SaleReply& answer) {
+        [this, busy, row, wasOpen, appCompName](SaleReply& answer, bool failed) {
             busy->Release();
-            if (answer.result != 0) {
-                ShowMessage('[' + TaggedValue(answer.reply, "RESULT_CODE") + "] " +
-                                TaggedValue(answer.reply, "MESSAGE"),
+            // The runner's code when no answer was read (SetStoreSaleStatus returns it).
+            const int networkCode =
+                failed || !IsNetworkErrorCode(answer.result) ? 0 : answer.result;
+            if (failed || IsUnknownOutcomeCode(networkCode)) {
+                // The request went out and no answer was read: the vendor may have taken it.
+                // Nothing is flipped, and the vendor has no read of the state to ask: staff
+                // look at the app, and a press sends the same request again.
+                LogPrintW('w', "[CManageAppDlg] no answer read to the sale status " +
+                                   std::string(wasOpen ? "CLOSE" : "OPEN") + " of " + appCompName +
+                                   ": " +
+                                   (failed ? std::string("the exchange ended")
+                                           : ServerFailureLine(networkCode)));
+                ShowMessage(SaleStatusUnknownText(wasOpen != 0, networkCode),
                             MB_OK | MB_ICONWARNING, "경고");
+                return;
+            }
+            if (answer.result != 0) {
+                // The vendor's code and words; a request that never reached it, the cause too.
+                std::string text = '[' + TaggedValue(answer.reply, "RESULT_CODE") + "] " +
+                                   TaggedValue(answer.reply, "MESSAGE");
+                if (networkCode != 0) text += "\n" + ServerFailureLine(networkCode);
+                ShowMessage(text, MB_OK | MB_ICONWARNING, "경고");
                 return;
             }
             std::lock_guard lock(g_csAppList);

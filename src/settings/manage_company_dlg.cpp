@@ -249,7 +249,7 @@ void CManageCompanyDlg::OnBnClickedAdd() {
 
 void CManageCompanyDlg::OnBnClickedDelete() {
     if (!m_pListCompany) return;
-    std::lock_guard lock(g_csCompanyList);
+    std::unique_lock lock(g_csCompanyList);
     const int row = m_listCompany.GetSelectedIndex();
     if (row >= 0 && !m_pListCompany->empty()) {
         for (QLineEdit* edit :
@@ -266,14 +266,17 @@ void CManageCompanyDlg::OnBnClickedDelete() {
         RenumberRows(m_listCompany, row, [&](int at) { return RecordAtRow(*m_pListCompany, at); });
     }
     std::string err;
-    WriteSucceeded("ModifyStoreCompDaoById",
-                   ModifyStoreCompDaoById(SessionCopy(), *m_pListCompany, &err), err);
+    const int result = ModifyStoreCompDaoById(SessionCopy(), *m_pListCompany, &err);
+    // The window's reload takes the agency links and the agency map, which come before the
+    // stores in the lock order (platform/shared_state.h), and a failure's box waits for staff:
+    // the store list is let go first.
+    lock.unlock();
+    WriteSucceeded("ModifyStoreCompDaoById", result, err);
     AnnounceChange();
 }
 
 void CManageCompanyDlg::OnBnClickedSave() {
     if (!m_pListCompany) return;
-    std::lock_guard lock(g_csCompanyList);
     int row = m_listCompany.GetSelectedIndex();
     const std::pair<const QLineEdit*, const char*> required[] = {
         {&m_editName, "가맹점상호를 입력해주세요."},
@@ -298,6 +301,8 @@ void CManageCompanyDlg::OnBnClickedSave() {
         return;
     }
 
+    // The boxes above were shown with no list held.
+    std::unique_lock lock(g_csCompanyList);
     CompanyRecord* store = RecordAtRow(*m_pListCompany, row);
     if (!store) {
         if (row < 0) {
@@ -336,8 +341,10 @@ void CManageCompanyDlg::OnBnClickedSave() {
         m_listCompany.SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
 
     std::string err;
-    WriteSucceeded("ModifyStoreCompDaoById",
-                   ModifyStoreCompDaoById(SessionCopy(), *m_pListCompany, &err), err);
+    const int result = ModifyStoreCompDaoById(SessionCopy(), *m_pListCompany, &err);
+    // As the delete: the store list is let go before the box and the window's reload.
+    lock.unlock();
+    WriteSucceeded("ModifyStoreCompDaoById", result, err);
     AnnounceChange();
     for (QLineEdit* edit : {&m_editName, &m_editBizNo, &m_editOwner, &m_editPhone, &m_editJibun,
                             &m_editRoad, &m_editAddrDetail})
@@ -379,8 +386,8 @@ void CManageCompanyDlg::CheckAddress(QLineEdit& typed, QLineEdit& other, bool ji
         int result = 0;
         CompanyRecord verified;
     };
-    // The search answers beside the window, which stays busy until its answer is in.
-    auto busy = std::make_shared<BusyHold>(window());
+    // The search answers beside the window; the page stays busy until its answer is in.
+    auto busy = std::make_shared<BusyHold>(this);
     StartExchange<Checked>(
         AnswerTarget(this), "store address check",
         [address, verified = m_verified](std::stop_token) mutable {
@@ -389,8 +396,12 @@ void CManageCompanyDlg::CheckAddress(QLineEdit& typed, QLineEdit& other, bool ji
             checked.verified = std::move(verified);
             return checked;
         },
-        [this, busy, &other, jibun](Checked& checked) {
+        [this, busy, &other, jibun](Checked& checked, bool failed) {
             busy->Release();
+            if (failed) {
+                ShowMessage(kExchangeFailedText);
+                return;
+            }
             m_verified = std::move(checked.verified);
             if (checked.result != 0) {
                 ShowMessage("주소 변환 실패\n정확한 주소를 입력해주세요.");
@@ -417,17 +428,22 @@ void CManageCompanyDlg::OnBnClickedSync() {
         AnnounceChange();
         return;
     }
-    // The sync replaces the store records the other pages show: nothing of the window may be
-    // used until the reload has shown the new ones. The stores are fetched beside the window on
-    // a copy of the account and taken in on its thread.
-    auto busy = std::make_shared<BusyHold>(window());
+    // The sync replaces the store records the other pages show: no page may be used until the
+    // reload has shown the new ones (the rest of the window goes on). The stores are fetched
+    // beside the window on a copy of the account and taken in on its thread.
+    auto busy = std::make_shared<BusyHold>(parentWidget() ? parentWidget() : this);
     const CZentoba account = *m_pSession;
     StartExchange<std::shared_ptr<ZentobaStores>>(
         AnswerTarget(this), "store sync",
         [account](std::stop_token) {
             return std::make_shared<ZentobaStores>(FetchZentobaStores(account));
         },
-        [this, busy, account](std::shared_ptr<ZentobaStores>& fetched) {
+        [this, busy, account](std::shared_ptr<ZentobaStores>& fetched, bool failed) {
+            if (failed || !fetched) {
+                busy->Release();
+                ShowMessage(kExchangeFailedText);
+                return;
+            }
             ApplyZentobaStores(account, *fetched);
             busy->Release();
             AnnounceChange();

@@ -1,6 +1,5 @@
 #include "settings/manage_delivery_dlg.h"
 
-#include <QApplication>
 #include <mutex>
 
 #include "controls/font.h"
@@ -297,7 +296,7 @@ void CManageDeliveryDlg::OnBnClickedAdd() {
 
 void CManageDeliveryDlg::OnBnClickedDelete() {
     if (!m_pListDelivery) return;
-    std::lock_guard lock(g_csDeliveryList);
+    std::unique_lock lock(g_csDeliveryList);
     const int row = m_listDelivery.GetSelectedIndex();
     if (row >= 0 && !m_pListDelivery->empty()) {
         ResetDetail();
@@ -313,8 +312,10 @@ void CManageDeliveryDlg::OnBnClickedDelete() {
                      [&](int at) { return RecordAtRow(*m_pListDelivery, at); });
     }
     std::string err;
-    WriteSucceeded("ModifyDeliveryDao", ModifyDeliveryDao(SessionCopy(), *m_pListDelivery, &err),
-                   err);
+    const int result = ModifyDeliveryDao(SessionCopy(), *m_pListDelivery, &err);
+    // A failure's box waits for staff: the delivery workers do not wait for the links with it.
+    lock.unlock();
+    WriteSucceeded("ModifyDeliveryDao", result, err);
     AnnounceChange();
 }
 
@@ -337,8 +338,6 @@ void CManageDeliveryDlg::OnBnClickedCancel() {
 
 void CManageDeliveryDlg::OnBnClickedSave() {
     if (!m_pListDelivery) return;
-    std::lock_guard links(g_csDeliveryList);
-    std::lock_guard stores(g_csCompanyList);
     const char* refusal = nullptr;
     if (IsNoChoice(m_comboAgency))
         refusal = "배달대행을 선택해주세요.";
@@ -351,6 +350,10 @@ void CManageDeliveryDlg::OnBnClickedSave() {
         return;
     }
 
+    // The refusal above was shown with no list held; so are the boxes below and the window's
+    // reload, which takes the agency map (before the stores in the lock order).
+    std::unique_lock links(g_csDeliveryList);
+    std::unique_lock stores(g_csCompanyList);
     int row = m_listDelivery.GetSelectedIndex();
     DeliveryAgencyRecord* link = RecordAtRow(*m_pListDelivery, row);
     std::unique_ptr<DeliveryAgencyRecord> fresh;
@@ -395,8 +398,10 @@ void CManageDeliveryDlg::OnBnClickedSave() {
         m_listDelivery.SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
 
     std::string err;
-    const bool written = WriteSucceeded(
-        "ModifyDeliveryDao", ModifyDeliveryDao(SessionCopy(), *m_pListDelivery, &err), err);
+    const int result = ModifyDeliveryDao(SessionCopy(), *m_pListDelivery, &err);
+    stores.unlock();
+    links.unlock();
+    const bool written = WriteSucceeded("ModifyDeliveryDao", result, err);
     if (written && p2p) ShowMessage("P2P 연동되었습니다.");
     AnnounceChange();
     m_bLinked = 0;
@@ -424,21 +429,6 @@ bool ShowBoxes(const std::vector<StoreLinkBox>& boxes) {
     return !ProgramEnding();
 }
 
-// The choice dialog or the question waits for the owner between the exchanges, while the
-// window stays held: the dialog takes input all the same (a window of its own, which the hold
-// reaches when it was made before the hold began), and the usual cursor shows over it, not the
-// wait cursor.
-class OwnerAnswers {
-  public:
-    explicit OwnerAnswers(QWidget* dialog = nullptr) {
-        if (dialog) dialog->setEnabled(true);
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
-    }
-    ~OwnerAnswers() { QApplication::restoreOverrideCursor(); }
-    OwnerAnswers(const OwnerAnswers&) = delete;
-    OwnerAnswers& operator=(const OwnerAnswers&) = delete;
-};
-
 }  // namespace
 
 StoreLinkPageCopy CManageDeliveryDlg::LinkPageCopy() {
@@ -464,25 +454,27 @@ void CManageDeliveryDlg::OnBnClickedIssueCode() {
                     MB_YESNO | MB_ICONWARNING, "연동") != IDYES ||
         ProgramEnding())
         return;
-    StartStoreSearch();
+    SearchAgencyStore();
 }
 
-void CManageDeliveryDlg::StartStoreSearch() {
+void CManageDeliveryDlg::SearchAgencyStore() {
     m_driver.ClearMappingRequested();
     StoreSearchStart start = m_driver.PrepareSearch(LinkPageCopy());
     if (!start.request) {
         ShowBox(start.refusal);
         return;
     }
-    // One hold from the search to the link's answer: nothing of the window is used in between,
-    // however the owner's choice and question come and go.
-    auto busy = std::make_shared<BusyHold>(window());
+    // One hold of the page from the search to the link's answer, the owner's choice and
+    // question in between included: nothing of the page is used meanwhile. The choice dialog and
+    // the question take input all the same, and the rest of the window goes on.
+    auto busy = std::make_shared<BusyHold>(this);
     const StoreSearchRequest asked = *start.request;
     StartExchange<StoreSearchAnswer>(
         AnswerTarget(this), "store search for " + asked.agencyName,
         [request = std::move(*start.request)](std::stop_token) { return RunStoreSearch(request); },
-        [this, busy, asked](StoreSearchAnswer& answer) {
+        [this, busy, asked](StoreSearchAnswer& answer, bool failed) {
             using Outcome = StoreSearchAnswer::Outcome;
+            if (failed) answer.boxes.push_back({kExchangeFailedText, "확인"});
             m_driver.TakeSearch(answer);
             // Every way but a store found ends here, with the answer's boxes.
             if (answer.outcome != Outcome::Found) busy->Release();
@@ -490,7 +482,11 @@ void CManageDeliveryDlg::StartStoreSearch() {
             if (!ShowBoxes(answer.boxes)) return;
             switch (answer.outcome) {
                 case Outcome::Found:
-                    ChooseAndLink(asked.agencyName, asked.bizNo, busy);
+                    if (m_driver.HoldsChoice()) {
+                        BindMapLinkList(m_dlgMapLink, m_driver, asked.agencyName);
+                        if (m_dlgMapLink.DoModal() != IDOK || ProgramEnding()) return;
+                    }
+                    LinkAgencyStore(asked.agencyName, asked.bizNo, busy);
                     return;
                 case Outcome::MappingRequested:
                     OnBnClickedSave();
@@ -506,34 +502,25 @@ void CManageDeliveryDlg::StartStoreSearch() {
         /*holdBusy=*/false);
 }
 
-void CManageDeliveryDlg::ChooseAndLink(const std::string& agencyName, const std::string& bizNo,
-                                       const std::shared_ptr<BusyHold>& busy) {
-    if (m_driver.HoldsChoice()) {
-        BindMapLinkList(m_dlgMapLink, m_driver, agencyName);
-        int chosen;
-        {
-            OwnerAnswers owner(&m_dlgMapLink);
-            chosen = m_dlgMapLink.DoModal();
-        }
-        if (chosen != IDOK || ProgramEnding()) return;
-    }
+void CManageDeliveryDlg::LinkAgencyStore(const std::string& agencyName, const std::string& bizNo,
+                                         const std::shared_ptr<BusyHold>& busy) {
     StoreLinkStart start = m_driver.PrepareLink(agencyName, bizNo);
     if (!start.request) {
         busy->Release();
         if (!start.refusal.text.empty()) ShowBox(start.refusal);
         return;
     }
-    int agreed;
-    {
-        OwnerAnswers owner;
-        agreed = ShowBox(start.request->Question());
-    }
-    if (agreed != IDYES || ProgramEnding()) return;
+    if (ShowBox(start.request->Question()) != IDYES || ProgramEnding()) return;
+    const std::string linkCode = start.request->linkCode;
     StartExchange<StoreLinkAnswer>(
         AnswerTarget(this), "store link for " + agencyName,
         [request = std::move(*start.request)](std::stop_token) { return RunStoreLink(request); },
-        [this, busy](StoreLinkAnswer& answer) {
+        [this, busy, linkCode](StoreLinkAnswer& answer, bool failed) {
             busy->Release();
+            // Ended by an exception, the link may have reached the agency all the same.
+            if (failed) answer.boxes.push_back(StoreLinkUnknownBox(0, linkCode));
+            // Linked or not, an unknown outcome saves nothing: no row reads as linked, the page
+            // keeps what staff chose for the next 코드발행.
             if (!ShowBoxes(answer.boxes)) return;
             if (!answer.linkCode.empty()) m_editLinkCode.setText(Q(answer.linkCode));
             if (!answer.linked) return;

@@ -74,13 +74,17 @@ class CManageDeliveryDlg : public ManagePage {
     void ResetDetail();
     // The boxes and stores the store search reads, copied on the window's thread.
     StoreLinkPageCopy LinkPageCopy();
-    // 코드발행 after the owner's go-ahead: the search beside the window, then with a store found
-    // the choice and the question here and the link beside the window again. Each answer is
-    // taken on the window's thread; the window takes no input from the search to the link's
-    // answer.
-    void StartStoreSearch();
-    void ChooseAndLink(const std::string& agencyName, const std::string& bizNo,
-                       const std::shared_ptr<BusyHold>& busy);
+    // 코드발행 after the owner's go-ahead: the store searched at the agency beside the window;
+    // with stores found, the owner's choice among them here and then LinkAgencyStore. Each
+    // answer is taken on the window's thread; the page takes no input from the search to the
+    // link's answer (`busy`), the rest of the window goes on.
+    void SearchAgencyStore();
+    // The question about the one candidate left, then the link beside the window; its answer
+    // writes the link code into the page's box and saves the link. A link refused saves
+    // nothing; one whose reply was not read saves nothing either and says its outcome is not
+    // known (the agency may have it: staff look there, or search again).
+    void LinkAgencyStore(const std::string& agencyName, const std::string& bizNo,
+                         const std::shared_ptr<BusyHold>& busy);
     void ColourRow(int row, bool requested);
     void WriteCallerMode();
 

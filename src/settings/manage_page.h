@@ -97,7 +97,7 @@ void StylePanelFrame(QGroupBox& frame);
 // rowHeight pixels, header white on black, cells black on white, no rows.
 void SetUpPageList(CMyListCtrl& list, int rowHeight);
 
-// Drop-down lists. Entries are compared whole: "김밥천국" is not "김밥천국 2호점".
+// Drop-down lists. Entries are compared whole: "골목분식" is not "골목분식 2호점".
 int FindExactEntry(const QComboBox& box, const QString& text);
 // Makes the entry equal to text current; false, and nothing changes, when there is none.
 bool SelectExactEntry(QComboBox& box, const QString& text);

@@ -469,21 +469,26 @@ void CManagePrinterDlg::OnBnClickedAdd() {
 
 void CManagePrinterDlg::OnBnClickedDelete() {
     if (!m_pMapPrinter) return;
-    std::lock_guard lock(g_csPrinterMap);
-    const int row = m_listPrinter.GetSelectedIndex();
-    if (row < 0) return;
-    ResetPortPanel();
-    PrinterRecord* printer = m_pMapPrinter->empty() ? nullptr : RecordOfRow(row);
-    if (printer) {
-        printer->is_modified = 1;
-        printer->is_deleted = 1;
-        printer->list_index = -1;
-    }
-    m_listPrinter.DeleteItem(row);
-    RenumberRows(m_listPrinter, row, [this](int at) { return RecordOfRow(at); });
-    if (printer) --m_nRow;
     std::string err;
-    WriteSucceeded("ModifyPrintDao", ModifyPrintDao(SessionCopy(), *m_pMapPrinter, &err), err);
+    int result = 0;
+    {
+        std::lock_guard lock(g_csPrinterMap);
+        const int row = m_listPrinter.GetSelectedIndex();
+        if (row < 0) return;
+        ResetPortPanel();
+        PrinterRecord* printer = m_pMapPrinter->empty() ? nullptr : RecordOfRow(row);
+        if (printer) {
+            printer->is_modified = 1;
+            printer->is_deleted = 1;
+            printer->list_index = -1;
+        }
+        m_listPrinter.DeleteItem(row);
+        RenumberRows(m_listPrinter, row, [this](int at) { return RecordOfRow(at); });
+        if (printer) --m_nRow;
+        result = ModifyPrintDao(SessionCopy(), *m_pMapPrinter, &err);
+    }
+    // A failure's box waits for staff: the print thread does not wait for the printers with it.
+    WriteSucceeded("ModifyPrintDao", result, err);
 }
 
 bool CManagePrinterDlg::TakeSerialPort(const std::string& port) {
@@ -501,10 +506,17 @@ bool CManagePrinterDlg::TakeSerialPort(const std::string& port) {
     return true;
 }
 
+// Called with no list locked: the window's reload that AnnounceChange asks for takes the agency
+// links and the agency map, which come before the stores and the printers in the lock order
+// (platform/shared_state.h), and no box stays open while a worker waits for the printers.
 void CManagePrinterDlg::WritePrinters(const char* doneText) {
     std::string err;
-    const bool written =
-        WriteSucceeded("ModifyPrintDao", ModifyPrintDao(SessionCopy(), *m_pMapPrinter, &err), err);
+    int result = 0;
+    {
+        std::lock_guard printers(g_csPrinterMap);
+        result = ModifyPrintDao(SessionCopy(), *m_pMapPrinter, &err);
+    }
+    const bool written = WriteSucceeded("ModifyPrintDao", result, err);
     AnnounceChange();
     EnableFontControls(true);
     if (written) ShowMessage(doneText);
@@ -549,63 +561,70 @@ void CManagePrinterDlg::OnBnClickedSave() {
         return;
     if (IsComPort(port) && !TakeSerialPort(S(port))) return;
 
-    std::lock_guard companies(g_csCompanyList);
-    std::lock_guard printers(g_csPrinterMap);
-    const CompanyRecord* store = StoreOfEntry();
-    PrinterRecord* printer = RecordOfRow(row);
-    if (!printer) {
-        auto fresh = std::make_unique<PrinterRecord>();
-        if (store) {
-            fresh->comp_nm = store->comp_nm;
-            fresh->comp_id = store->comp_id;
+    {
+        std::lock_guard companies(g_csCompanyList);
+        std::lock_guard printers(g_csPrinterMap);
+        const CompanyRecord* store = StoreOfEntry();
+        PrinterRecord* printer = RecordOfRow(row);
+        if (!printer) {
+            auto fresh = std::make_unique<PrinterRecord>();
+            if (store) {
+                fresh->comp_nm = store->comp_nm;
+                fresh->comp_id = store->comp_id;
+            }
+            fresh->list_index = row;
+            fresh->is_new = 1;
+            printer = fresh.get();
+            const int compId = fresh->comp_id;
+            m_pMapPrinter->emplace(compId, std::move(fresh));
+            m_listPrinter.SetItemText(row, 0, QString::number(row + 1));
+            ++m_nRow;
+        } else if (store) {
+            printer->comp_nm = store->comp_nm;
+            printer->comp_id = store->comp_id;
         }
-        fresh->list_index = row;
-        fresh->is_new = 1;
-        printer = fresh.get();
-        const int compId = fresh->comp_id;
-        m_pMapPrinter->emplace(compId, std::move(fresh));
-        m_listPrinter.SetItemText(row, 0, QString::number(row + 1));
-        ++m_nRow;
-    } else if (store) {
-        printer->comp_nm = store->comp_nm;
-        printer->comp_id = store->comp_id;
+        printer->default_ch_cnt = m_comboTicketCount.currentIndex();
+        printer->default_rc_cnt = m_comboReceiptCount.currentIndex();
+        printer->com_no = S(m_comboPort.currentText());
+        printer->baudrate = S(m_comboSpeed.currentText());
+        printer->head_text = S(m_editComment[0].toPlainText());
+        printer->tail_text = S(m_editComment[1].toPlainText());
+        printer->origin_text = S(m_editComment[2].toPlainText());
+        printer->is_modified = 1;
+        m_listPrinter.SetItemText(row, 1, Q(printer->comp_nm));
+        m_listPrinter.SetItemText(row, 2, CopiesText(printer->default_ch_cnt));
+        m_listPrinter.SetItemText(row, 3, CopiesText(printer->default_rc_cnt));
+        m_listPrinter.SetItemText(row, 4, Q(printer->com_no));
+        m_listPrinter.SetItemText(row, 5, Q(printer->baudrate));
+        PrinterFromLayouts(m_ticketLayout, m_receiptLayout, *printer);
     }
-    printer->default_ch_cnt = m_comboTicketCount.currentIndex();
-    printer->default_rc_cnt = m_comboReceiptCount.currentIndex();
-    printer->com_no = S(m_comboPort.currentText());
-    printer->baudrate = S(m_comboSpeed.currentText());
-    printer->head_text = S(m_editComment[0].toPlainText());
-    printer->tail_text = S(m_editComment[1].toPlainText());
-    printer->origin_text = S(m_editComment[2].toPlainText());
-    printer->is_modified = 1;
-    m_listPrinter.SetItemText(row, 1, Q(printer->comp_nm));
-    m_listPrinter.SetItemText(row, 2, CopiesText(printer->default_ch_cnt));
-    m_listPrinter.SetItemText(row, 3, CopiesText(printer->default_rc_cnt));
-    m_listPrinter.SetItemText(row, 4, Q(printer->com_no));
-    m_listPrinter.SetItemText(row, 5, Q(printer->baudrate));
-    PrinterFromLayouts(m_ticketLayout, m_receiptLayout, *printer);
     WritePrinters(kSaved);
 }
 
 void CManagePrinterDlg::OnBnClickedApplyAll() {
     if (!m_pMapPrinter) return;
-    std::lock_guard companies(g_csCompanyList);
-    std::lock_guard printers(g_csPrinterMap);
     const int row = m_listPrinter.GetSelectedIndex();
     if (row < 0) {
         ShowMessage("전체 적용할 항목을 선택해주세요.");
         return;
     }
-    const PrinterRecord* chosen = RecordOfRow(row);
-    if (!chosen) {
+    bool found = false;
+    {
+        std::lock_guard companies(g_csCompanyList);
+        std::lock_guard printers(g_csPrinterMap);
+        if (const PrinterRecord* chosen = RecordOfRow(row)) {
+            found = true;
+            const PrinterRecord settings = *chosen;
+            for (auto& [compId, printer] : *m_pMapPrinter) {
+                if (!printer || !StoreEnabled(printer->comp_id)) continue;
+                CopyPrintSettings(settings, *printer);
+                printer->is_modified = 1;
+            }
+        }
+    }
+    if (!found) {
         ShowMessage("프린터 정보가 없습니다.");
         return;
-    }
-    const PrinterRecord settings = *chosen;
-    for (auto& [compId, printer] : *m_pMapPrinter) {
-        if (!printer || !StoreEnabled(printer->comp_id)) continue;
-        CopyPrintSettings(settings, *printer);
-        printer->is_modified = 1;
     }
     WritePrinters(kSaved);
 }

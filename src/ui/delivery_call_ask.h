@@ -23,6 +23,10 @@ enum class DeliveryCallVerdict {
     // The agency answered, but the open order's delivery changed meanwhile (or the order left
     // the open orders): nothing of it was changed, and staff are told.
     StateChanged,
+    // The dispatcher ended with an exception: the request may have gone out and no answer was
+    // read. A submit is pending ("P") in the answer's order and the open order, as one cut
+    // short is; a modify or cancel leaves the delivery as it was asked on. Never a refusal.
+    Interrupted,
 };
 
 struct DeliveryCallOutcome {

@@ -52,6 +52,8 @@ int CDeliveryPopupDlg::DoModal() {
     // The program's close ends the popup; no other follows it.
     if (DialogsRefused()) return IDCANCEL;
     OnInitDialog();
+    // Whatever other screen waits for a peer, the new order rings and takes its accept.
+    TakeInputOverHeldScreens(*this);
     return exec();
 }
 

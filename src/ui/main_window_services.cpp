@@ -50,12 +50,20 @@ int MainWindowServices::DeliveryFeeCheck(std::string& reply, std::string request
     return ::DeliveryFeeCheck(reply, std::move(request));
 }
 
+int MainWindowServices::CheckUpdate(UpdateInfo& info) {
+    return CheckUpdateInfo(info);
+}
+
 int MainWindowServices::StatusThreadStart() {
     return m_statusThread.StatusThreadStart();
 }
 
 int MainWindowServices::StatusThreadStop() {
     return m_statusThread.StatusThreadStop();
+}
+
+void MainWindowServices::SetStatusThreadFirstPassHold(std::function<bool()> holding) {
+    m_statusThread.SetFirstPassHold(std::move(holding));
 }
 
 std::unique_ptr<QWidget> MainWindowServices::CreateSettingsContainer(QWidget* parent,

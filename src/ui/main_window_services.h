@@ -1,6 +1,7 @@
 #pragma once
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "core/settings_records.h"
 #include "dispatch/open_delivery.h"
 #include "dispatch/status_thread.h"
+#include "platform/update_check.h"
 
 class CManageDlg;
 
@@ -64,6 +66,14 @@ class MainWindowServices {
     // ended (-1 when none ran). The default runs the one of dispatch/status_thread.h.
     virtual int StatusThreadStart();
     virtual int StatusThreadStop();
+    // What holds its first store-mapping search back (DeliveryStatusThread::SetFirstPassHold);
+    // given before the start.
+    virtual void SetStatusThreadFirstPassHold(std::function<bool()> holding);
+
+    // ---- Update check ----
+    // The maker's update check (platform/update_check.h CheckUpdateInfo), on a worker of the
+    // window's with a copy of the window's UpdateInfo.
+    virtual int CheckUpdate(UpdateInfo& info);
 
     // ---- Management screens ----
     // The settings container (its four pages), a child of parent that announces the pages'

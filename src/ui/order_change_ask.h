@@ -25,12 +25,24 @@ enum class OrderChangeVerdict {
     StateChanged,
     // The platform refused it, or was not reached: the order stays as it was.
     Refused,
+    // The request went out and no reply was read (a time-out, a cut reply, an abort, a reply
+    // over the bound): what the platform did is not known, and is being asked. The detail stays
+    // busy, and the answer of that question comes after this one: AlreadyThere (the platform
+    // took it; applied as the status pass applies it, its ticket once), StateChanged, NotTaken
+    // or StillUnknown.
+    Unknown,
+    // After Unknown: the platform has the order as it was asked on; the change is offered again.
+    NotTaken,
+    // After Unknown: the order's state could not be read either; the change is offered again.
+    StillUnknown,
 };
 
 struct OrderChangeOutcome {
     OrderChangeVerdict verdict = OrderChangeVerdict::Refused;
-    int result = 0;     // the platform client's code of a refusal
-    std::string reply;  // its tagged reply (RESULT_CODE, MESSAGE, ORDER_CODE)
+    int result = 0;  // the platform client's code of a refusal
+    // Its tagged reply (RESULT_CODE, MESSAGE, ORDER_CODE); StillUnknown: that of the question
+    // about the order's state.
+    std::string reply;
     OrderRecord order;  // the open order as it is now, when it is still open
     std::string state;  // StateChanged: the order's state in the list's words
 };
@@ -50,9 +62,29 @@ void TakeFirstLook(OrderMap* map, const OpenedOrder& opened, const OrderRecord& 
 // "처리하는 동안 주문 상태가 바뀌었습니다.\n현재 상태: <state>\n주문을 다시 확인해 주세요.": the
 // box of a change the platform took for an order whose state changed meanwhile.
 std::string OrderStateChangedText(const std::string& state);
-// The state named in that box: the list's 접수상태 on one line, "완료 또는 취소" for an order that
-// left the open orders (none given).
+// "주문 상태가 바뀌었습니다.\n현재 상태: <state>": an open detail whose order took another state
+// meanwhile (the status pass brought it).
+std::string OrderStateFollowedText(const std::string& state);
+// The state named in those boxes: the list's 접수상태 on one line, "완료 또는 취소" for an order
+// that left the open orders (none given).
 std::string OrderStateWords(const OrderRecord* order);
+
+// Hands a detail the answers of its changes one at a time: an answer that comes while the one
+// before is still being told (its box open: an unknown outcome's, when the platform's state
+// comes back meanwhile) waits until that one is done, so staff read them in their order.
+// Nothing is told once the program ends or the target's opening is over.
+std::function<void(const OrderChangeOutcome&)> OneAnswerAtATime(
+    const AnswerTarget& target, std::function<void(const OrderChangeOutcome&)> tell);
+
+// The runner's network code a reply names (RESULT_CODE "12002"), or 0.
+int ReplyNetworkCode(const std::string& reply);
+
+// The box of a change whose reply was not read: "<change> 결과를 확인하지 못했습니다.\n잠시 후 주문
+// 상태를 확인해 주세요." and, when the reply names the runner's code, "\n[<code>] <cause>". With
+// still, after the order's state could not be read either: "<change> 결과를 아직 확인하지
+// 못했습니다.…". `change` is the action's name ("주문접수", "주문취소").
+std::string OrderChangeUnknownText(const std::string& change, const std::string& reply,
+                                   bool still = false);
 
 // The box of a failed change: "<failure>\n[<MESSAGE>]" (with wholeReply, the whole tagged reply
 // in the brackets, as the hall detail shows it). A change cut off before a reply was read (the

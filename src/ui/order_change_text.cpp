@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <deque>
+#include <memory>
 #include <mutex>
 
 #include "core/http.h"
@@ -28,6 +30,10 @@ std::string OrderStateChangedText(const std::string& state) {
            "\n주문을 다시 확인해 주세요.";
 }
 
+std::string OrderStateFollowedText(const std::string& state) {
+    return "주문 상태가 바뀌었습니다.\n현재 상태: " + state;
+}
+
 std::string OrderStateWords(const OrderRecord* order) {
     if (!order) return "완료 또는 취소";
     std::string words = OrderStateCellText(order->order_status);
@@ -35,14 +41,51 @@ std::string OrderStateWords(const OrderRecord* order) {
     return words.empty() ? order->order_status.str() : words;
 }
 
-std::string OrderChangeFailureText(const std::string& failure, const std::string& reply,
-                                   bool wholeReply) {
+int ReplyNetworkCode(const std::string& reply) {
     const std::string code = TaggedValue(reply, "RESULT_CODE");
     int result = 0;
     const auto [end, error] = std::from_chars(code.data(), code.data() + code.size(), result);
     if (error == std::errc() && end == code.data() + code.size() && IsNetworkErrorCode(result))
-        return failure + "\n[" + code + "]\n" + ServerFailureCause(result);
+        return result;
+    return 0;
+}
+
+std::string OrderChangeFailureText(const std::string& failure, const std::string& reply,
+                                   bool wholeReply) {
+    if (const int code = ReplyNetworkCode(reply); code != 0)
+        return failure + "\n[" + std::to_string(code) + "]\n" + ServerFailureCause(code);
     return failure + "\n[" + (wholeReply ? reply : TaggedValue(reply, "MESSAGE")) + "]";
+}
+
+std::string OrderChangeUnknownText(const std::string& change, const std::string& reply,
+                                   bool still) {
+    std::string text =
+        change + (still ? " 결과를 아직 확인하지 못했습니다." : " 결과를 확인하지 못했습니다.") +
+        "\n잠시 후 주문 상태를 확인해 주세요.";
+    if (const int code = ReplyNetworkCode(reply); code != 0) text += "\n" + ServerFailureLine(code);
+    return text;
+}
+
+std::function<void(const OrderChangeOutcome&)> OneAnswerAtATime(
+    const AnswerTarget& target, std::function<void(const OrderChangeOutcome&)> tell) {
+    struct Turns {
+        bool telling = false;
+        std::deque<OrderChangeOutcome> waiting;
+    };
+    auto turns = std::make_shared<Turns>();
+    return [turns, target, tell = std::move(tell)](const OrderChangeOutcome& outcome) {
+        turns->waiting.push_back(outcome);
+        if (turns->telling) return;
+        turns->telling = true;
+        while (!turns->waiting.empty()) {
+            const OrderChangeOutcome next = std::move(turns->waiting.front());
+            turns->waiting.pop_front();
+            // The close, or the dialog ended by the answer before: nothing more is told.
+            if (ProgramEnding() || !target.StillAsking()) continue;
+            tell(next);
+        }
+        turns->telling = false;
+    };
 }
 
 void TakeFirstLook(OrderMap* map, const OpenedOrder& opened, const OrderRecord& looked) {

@@ -114,8 +114,11 @@ std::string AgencyText(const OrderDeliveryPart& d) {
 
 // ---- The CSV file ----
 
+// Every separator a spreadsheet may split a line at (the comma, and the semicolon and the tab
+// that some split at too), a quote and a line break: inside quotes none of them ends the field,
+// so no customer's text is cut into fields of its own.
 bool NeedsQuotes(const std::string& value) {
-    return value.find_first_of(",\"\r\n") != std::string::npos;
+    return value.find_first_of(",;\t\"\r\n") != std::string::npos;
 }
 
 std::string Quoted(const std::string& value) {
@@ -129,13 +132,17 @@ std::string Quoted(const std::string& value) {
 
 // A text a spreadsheet would take for a formula (or a formula's sign) is kept text by an
 // apostrophe in front of it. A spreadsheet that trims blanks reads " =1+1" as a formula too
-// (an address without its first part starts with a blank), so the sign is looked for after
-// leading blanks and tabs, and the apostrophe goes before them.
+// (an address without its first part starts with a blank), and one that trims line breaks
+// reads "\r\n=1+1" so, so the sign is looked for after leading blanks, tabs, CRs and LFs, and
+// the apostrophe goes before them. A text that starts with a tab, or with a CR after blanks and
+// tabs, gets one whatever follows.
 std::string CsvText(std::string value) {
-    const size_t first = value.find_first_not_of(" \t");
+    const size_t afterBlanks = value.find_first_not_of(" \t");
+    const size_t first = value.find_first_not_of(" \t\r\n");
     const bool opens = (!value.empty() && value.front() == '\t') ||
+                       (afterBlanks != std::string::npos && value[afterBlanks] == '\r') ||
                        (first != std::string::npos &&
-                        std::string_view("=+-@\r").find(value[first]) != std::string_view::npos);
+                        std::string_view("=+-@").find(value[first]) != std::string_view::npos);
     if (opens) value.insert(0, 1, '\'');
     return value;
 }

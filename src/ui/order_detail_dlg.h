@@ -147,12 +147,13 @@ std::string HistoryDeliveryStateText(OrderRecord& order, const ListDateTime& now
 std::string HistoryAmountCell(CheckedAmount amount);
 
 // The CSV's header line and the data line of one record, as UTF-8 with CR LF: nineteen values
-// each followed by ", ". A value that holds a comma, a quote or a line break is quoted (its
-// quotes doubled) and follows its comma without the blank, so a CSV reader gives it back
-// whole; the other values keep the blank in front. A text value that starts with a tab, or
-// with "=", "+", "-", "@" or a carriage return after any leading blanks and tabs, gets an
-// apostrophe in front of it, before those blanks (inside the quotes of a quoted one), so a
-// spreadsheet never opens it as a formula, also one that trims blanks; 주문금액 and 대행료 stay
-// numbers.
+// each followed by ", ". A value that holds a comma, a semicolon, a tab, a quote or a line
+// break is quoted (its quotes doubled) and follows its comma without the blank, so a
+// spreadsheet that splits at commas, also at semicolons and tabs besides, gives it back whole;
+// the other values are written as they are, the blank in front. A text value that starts with
+// a tab, or with a carriage return after leading blanks and tabs, or with "=", "+", "-" or "@"
+// after leading blanks, tabs, carriage returns and line feeds, gets an apostrophe in front of
+// it, before those (inside the quotes of a quoted one), so a spreadsheet never opens it as a
+// formula, also one that trims them; 주문금액 and 대행료 stay numbers.
 std::string HistoryCsvHeader();
 std::string HistoryCsvLine(OrderRecord& order);

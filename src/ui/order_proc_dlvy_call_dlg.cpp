@@ -43,6 +43,12 @@ constexpr char kAlreadySettledText[] =
     "배달 요청의 결과가 이미 확인되었습니다. 창을 닫고 주문을 다시 열어주세요.";
 constexpr char kNotSavedText[] = "배달 상태를 저장하지 못했습니다.";
 constexpr char kKeptText[] = "배달 접수로 확인하였습니다.";
+// A change or cancel whose dispatcher ended before its answer was read: the agency may have
+// taken it, so it is not told as refused; the delivery stays as it was asked on.
+constexpr char kModifyUnknownText[] =
+    "배달 변경 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 변경 여부를 확인해주세요.";
+constexpr char kCancelUnknownText[] =
+    "배달 취소 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 취소 여부를 확인해주세요.";
 constexpr char kAddressServerUnreached[] =
     "주소 검색 서버에 연결하지 못했습니다. 잠시 후 다시 시도해 주세요.";
 
@@ -124,6 +130,16 @@ struct AddressSearch {
     GeocodeAddress found;
 };
 
+// The box of a failed address search: a search that reached no server or got no answer says so
+// with the exchange's cause line (what to check); one answered, what the dialog says of the
+// address (`notFound`); one ended by an exception, kExchangeFailedText.
+std::string AddressSearchFailureText(const AddressSearch& search, bool failed,
+                                     const char* notFound) {
+    if (failed) return kExchangeFailedText;
+    if (!AddressServerUnreached(search.rc)) return notFound;
+    return std::string(kAddressServerUnreached) + "\n" + ServerFailureLine(search.rc);
+}
+
 AddressSearch SearchAddress(const std::string& address) {
     AddressSearch search;
     search.rc = GetGeocode(search.found, address);
@@ -138,6 +154,14 @@ struct RowWrite {
     std::string err;
     OrderRecord order;  // the copy written, as the write left it
 };
+
+// A write whose worker ended with an exception (logged): not written, as far as staff know.
+RowWrite FailedWrite() {
+    RowWrite write;
+    write.rc = DaoFailed;
+    write.err = "the write ended with an exception";
+    return write;
+}
 
 }  // namespace
 
@@ -352,6 +376,7 @@ void COrderProcDlvyCallDlg::OnInitDialog() {
     m_bRoadChanged = 0;
     m_bNotStored = 0;
     m_bOrderChanged = 0;
+    m_bSentRequest = false;
     m_strRememberedJibun.clear();
     m_strRememberedRoad.clear();
     m_strRememberedDetail.clear();
@@ -484,11 +509,10 @@ void COrderProcDlvyCallDlg::RequestDeliveryFeeCheck() {
                          err.c_str());
             return search;
         },
-        [this](AddressSearch& search) {
-            if (search.rc != 0) {
-                ShowMessage(AddressServerUnreached(search.rc)
-                                ? kAddressServerUnreached
-                                : "주소가 잘못되었습니다. 확인해주세요.");
+        [this](AddressSearch& search, bool failed) {
+            if (failed || search.rc != 0) {
+                ShowMessage(AddressSearchFailureText(search, failed,
+                                                     "주소가 잘못되었습니다. 확인해주세요."));
                 return;
             }
             TakeGeocode(m_pOrder->delivery, search.found);
@@ -659,11 +683,10 @@ void COrderProcDlvyCallDlg::OnBnClickedAddrCheck() {
         [address = m_bJibunChanged ? jibun : road](std::stop_token) {
             return SearchAddress(address);
         },
-        [this](AddressSearch& search) {
-            if (search.rc != 0 || search.found.region1.empty()) {
-                ShowMessage(AddressServerUnreached(search.rc)
-                                ? kAddressServerUnreached
-                                : "주소 변환 실패\n정확한 주소를 입력해주세요.");
+        [this](AddressSearch& search, bool failed) {
+            if (failed || search.rc != 0 || search.found.region1.empty()) {
+                ShowMessage(AddressSearchFailureText(
+                    search, failed, "주소 변환 실패\n정확한 주소를 입력해주세요."));
                 return;
             }
             TakeGeocode(m_pOrder->delivery, search.found);
@@ -729,7 +752,8 @@ void COrderProcDlvyCallDlg::WriteAddress(std::function<void(bool written)> then)
             write.order = order;
             return write;
         },
-        [this, then = std::move(then)](RowWrite& write) {
+        [this, then = std::move(then)](RowWrite& write, bool failed) {
+            if (failed) write = FailedWrite();
             if (write.rc != DaoOk) {
                 LogPrint('e', "[Addrsave] Delivery address update fail");
                 LogPrint('e', "[Addrsave] %s", write.err.c_str());  // the database's own text
@@ -784,6 +808,7 @@ DeliveryAddressBoxes COrderProcDlvyCallDlg::Boxes() const {
 void COrderProcDlvyCallDlg::AskMainWindow(unsigned message, const OrderRecord& order,
                                           std::string request,
                                           std::function<void(const DeliveryCallOutcome&)> then) {
+    if (message != WM_DELIVERY_FEE_CHECK) m_bSentRequest = true;
     auto ask = std::make_shared<DeliveryCallAsk>();
     ask->order = order;
     ask->request = std::move(request);
@@ -869,6 +894,10 @@ void COrderProcDlvyCallDlg::RequestDeliveryModify() {
 
 void COrderProcDlvyCallDlg::TakeModifyAnswer(const DeliveryCallOutcome& outcome) {
     if (outcome.verdict == DeliveryCallVerdict::StateChanged) return TellStateChanged(outcome);
+    if (outcome.verdict == DeliveryCallVerdict::Interrupted) {
+        ShowMessage(kModifyUnknownText);
+        return;
+    }
     std::string dlvyCode;
     TakeDelivery(outcome,
                  outcome.result == 0 || FindTaggedValue(outcome.reply, "DLVY_CODE", dlvyCode));
@@ -887,6 +916,10 @@ void COrderProcDlvyCallDlg::RequestDeliveryCancel() {
 
 void COrderProcDlvyCallDlg::TakeCancelAnswer(const DeliveryCallOutcome& outcome) {
     if (outcome.verdict == DeliveryCallVerdict::StateChanged) return TellStateChanged(outcome);
+    if (outcome.verdict == DeliveryCallVerdict::Interrupted) {
+        ShowMessage(kCancelUnknownText);
+        return;
+    }
     TakeDelivery(outcome, false);
     if (outcome.result == 0) {
         ShowMessage("배달 요청을 취소하였습니다.");
@@ -943,7 +976,8 @@ void COrderProcDlvyCallDlg::OnBnClickedKeepPending() {
             write.order = std::move(order);
             return write;
         },
-        [this](RowWrite& write) {
+        [this](RowWrite& write, bool failed) {
+            if (failed) write = FailedWrite();
             if (write.rc != DaoOk) return ReportSettleFailure(write.rc, write.err);
             m_pOrder->delivery.dlvy_status = write.order.delivery.dlvy_status;
             LogPrint('i', "[COrderProcDlvyCallDlg] delivery %s of %s kept as received",
@@ -968,7 +1002,8 @@ void COrderProcDlvyCallDlg::OnBnClickedClearPending() {
             write.order = std::move(order);
             return write;
         },
-        [this, askedCode](RowWrite& write) {
+        [this, askedCode](RowWrite& write, bool failed) {
+            if (failed) write = FailedWrite();
             if (write.rc != DaoOk) return ReportSettleFailure(write.rc, write.err);
             LogPrint('i', "[COrderProcDlvyCallDlg] delivery %s of %s cleared: not at the agency",
                      m_pOrder->delivery.dlvy_code.c_str(), m_pOrder->app_order_id.c_str());

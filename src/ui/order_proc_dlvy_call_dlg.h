@@ -60,6 +60,9 @@ class COrderProcDlvyCallDlg : public ModalDialog {
     MessageTarget* m_pMainWnd = nullptr;
 
     void OnInitDialog() override;
+    // This opening asked the agency for a submit, a modify or a cancel (whatever came of it):
+    // its opener says nothing of a request "cancelled" after it.
+    bool SentRequest() const { return m_bSentRequest; }
     // Fills the value controls from the order and asks for the fee.
     void ShowOrderInfo();
     // Looks the order's address up when it has no parts yet (and stores the parts found), then
@@ -153,6 +156,7 @@ class COrderProcDlvyCallDlg : public ModalDialog {
     // The agency holds what the order database did not take: no second rider is offered.
     int m_bNotStored = 0;
     int m_bOrderChanged = 0;
+    bool m_bSentRequest = false;
     // While the address is edited: the texts the boxes held when 주소수정 began (the boxes are
     // compared with them, and 취소 puts them back) and the detail box's.
     bool m_bEditing = false;

@@ -1,10 +1,13 @@
 #include "ui/order_proc_dlvy_detail_dlg.h"
 
 #include <QPainter>
+#include <QPointer>
 #include <mutex>
+#include <vector>
 
 #include "controls/font.h"
 #include "controls/pending_exchange.h"
+#include "controls/qt_prompter.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/messages.h"
@@ -31,6 +34,12 @@ constexpr char kRiderBookedQuestion[] =
     "배달대행이 접수된 주문입니다. 배달을 먼저 취소하지 않으면 기사가 출발할 수 있습니다. "
     "주문을 취소하시겠습니까?";
 
+// The details that exist, for the open orders' redraw to make the open ones follow their orders.
+std::vector<COrderProcDlvyDetailDlg*>& Details() {
+    static std::vector<COrderProcDlvyDetailDlg*> details;
+    return details;
+}
+
 SerialHandOff& SerialHandOffSlot() {
     static SerialHandOff handOff;
     return handOff;
@@ -48,10 +57,25 @@ bool IsFinished(const std::string& status) {
     return status.find_first_of("EC") != std::string::npos;
 }
 
+// No request of the order's delivery is at an agency, pending or taken (never asked, or
+// cancelled): nothing was booked that leaving the call could have called off.
+bool NoDeliveryRequest(const OrderDeliveryPart& d) {
+    return d.dlvy_status.empty() || d.dlvy_status == "0" || d.dlvy_status == "5";
+}
+
 }  // namespace
 
 void SetSaenggakdaeroSerialHandOff(SerialHandOff handOff) {
     SerialHandOffSlot() = std::move(handOff);
+}
+
+void FollowOpenOrderDetails() {
+    // A detail's box runs a loop of its own, in which details come and go: each is looked for
+    // again before it is asked.
+    std::vector<QPointer<COrderProcDlvyDetailDlg>> open;
+    for (COrderProcDlvyDetailDlg* detail : Details()) open.emplace_back(detail);
+    for (const auto& detail : open)
+        if (detail) detail->FollowOrder();
 }
 
 std::string DetailOrderKindText(const OrderRecord& order) {
@@ -199,12 +223,18 @@ COrderProcDlvyDetailDlg::COrderProcDlvyDetailDlg(OrderRecord* order, MessageTarg
     connect(&m_btnCancel, &QPushButton::clicked, this, [this] { OnBnClickedBtnOrdercancel(); });
     connect(&m_btnReprint, &QPushButton::clicked, this, [this] { OnBnClickedBtnReprint(); });
     connect(&m_btnClose, &QPushButton::clicked, this, [this] { OnBnClickedClose(); });
+    Details().push_back(this);
+}
+
+COrderProcDlvyDetailDlg::~COrderProcDlvyDetailDlg() {
+    std::erase(Details(), this);
 }
 
 void COrderProcDlvyDetailDlg::OnInitDialog() {
     CentreWindow(false);
     if (!m_pOrder) return;
     const OrderRecord& order = *m_pOrder;
+    m_bOrderLeft = false;
     ShowButtons();
 
     m_kind.setText(Q(DetailOrderKindText(order)));
@@ -224,9 +254,12 @@ void COrderProcDlvyDetailDlg::OnInitDialog() {
 
 void COrderProcDlvyDetailDlg::ShowButtons() {
     const OrderRecord& order = *m_pOrder;
-    m_btnSubmit.setVisible(order.order_status == "O");
-    m_btnDlvy.setVisible(order.order_status == "M" && IsDeliveryKind(order.order_delivery_type));
-    m_btnCancel.setVisible(!IsFinished(order.order_status));
+    // An order that left the open orders meanwhile is completed or cancelled: nothing is asked.
+    const bool open = !m_bOrderLeft;
+    m_btnSubmit.setVisible(open && order.order_status == "O");
+    m_btnDlvy.setVisible(open && order.order_status == "M" &&
+                         IsDeliveryKind(order.order_delivery_type));
+    m_btnCancel.setVisible(open && !IsFinished(order.order_status));
     m_btnReprint.setVisible(!m_bHideReprint);
     m_btnClose.setVisible(true);
 }
@@ -261,17 +294,34 @@ std::intptr_t COrderProcDlvyDetailDlg::SendToMainWindow(unsigned message, std::s
                         reinterpret_cast<std::intptr_t>(reply));
 }
 
-void COrderProcDlvyDetailDlg::AskOrderChange(unsigned message, const std::string& failure,
+void COrderProcDlvyDetailDlg::AskOrderChange(unsigned message, const std::string& change,
                                              std::function<void(const OrderChangeOutcome&)> taken) {
     MessageTarget* window = m_pMainWnd ? m_pMainWnd : g_hMainWnd;
+    const std::string failure = change + "에 실패했습니다.";
     auto ask = std::make_shared<OrderChangeAsk>();
     ask->order = *m_pOrder;
     ask->opened = m_opened;
     ask->target = AnswerTarget(this);
-    ask->answer = [this, failure, taken = std::move(taken)](const OrderChangeOutcome& outcome) {
+    ask->answer = OneAnswerAtATime(ask->target, [this, change, failure, taken = std::move(taken)](
+                                                    const OrderChangeOutcome& outcome) {
         switch (outcome.verdict) {
             case OrderChangeVerdict::Refused:
                 ShowMessage(OrderChangeFailureText(failure, outcome.reply));
+                return;
+            case OrderChangeVerdict::Unknown:
+                // Not failed: the platform may have it. The detail stays busy until the
+                // platform's state of the order is in, and follows it then.
+                ShowMessage(OrderChangeUnknownText(change, outcome.reply), MB_OK | MB_ICONWARNING);
+                return;
+            case OrderChangeVerdict::NotTaken:
+                // The platform has the order as it was: the change is offered again.
+                TakeOrderState(*m_pOrder, outcome.order);
+                ShowButtons();
+                return;
+            case OrderChangeVerdict::StillUnknown:
+                ShowButtons();
+                ShowMessage(OrderChangeUnknownText(change, outcome.reply, /*still=*/true),
+                            MB_OK | MB_ICONWARNING);
                 return;
             case OrderChangeVerdict::StateChanged:
                 TellStateChanged(outcome);
@@ -281,7 +331,7 @@ void COrderProcDlvyDetailDlg::AskOrderChange(unsigned message, const std::string
                 taken(outcome);
                 return;
         }
-    };
+    });
     // Nothing started (no account): the change failed before it went out.
     if (!window || window->Send(message, 0, 0, ask) != 0)
         ShowMessage(OrderChangeFailureText(failure, ""));
@@ -289,11 +339,40 @@ void COrderProcDlvyDetailDlg::AskOrderChange(unsigned message, const std::string
 
 void COrderProcDlvyDetailDlg::TellStateChanged(const OrderChangeOutcome& outcome) {
     // The order as it is now, when it is still open; the buttons follow it.
-    if (outcome.order.order_status != m_pOrder->order_status &&
-        outcome.state != OrderStateWords(nullptr))
+    if (outcome.state == OrderStateWords(nullptr))
+        m_bOrderLeft = true;
+    else if (outcome.order.order_status != m_pOrder->order_status)
         TakeOrderState(*m_pOrder, outcome.order);
     ShowButtons();
     ShowMessage(OrderStateChangedText(outcome.state), MB_OK | MB_ICONWARNING);
+}
+
+void COrderProcDlvyDetailDlg::FollowOrder() {
+    // Only an opening on an open order that is not waiting for its own change's answer (which
+    // says what became of the order itself), and not finished already.
+    if (!m_pOrder || !IsOpen() || !m_opened.record || m_bOrderLeft || BusyCount(this) > 0 ||
+        IsFinished(m_pOrder->order_status))
+        return;
+    OrderMap* map = m_pOrderMap ? m_pOrderMap : g_pOrderMap;
+    if (!map) return;
+    std::string state;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        const OrderRecord* record =
+            FindOpenedRecord(*map, m_opened, m_pOrder->app_nm, m_pOrder->app_order_id);
+        if (record && record->order_status == m_pOrder->order_status) return;
+        if (record)
+            TakeOrderState(*m_pOrder, *record);
+        else
+            m_bOrderLeft = true;
+        state = OrderStateWords(record);
+    }
+    LogPrint('i', "[COrderProcDlvyDetailDlg] order %s follows its state: %s",
+             m_pOrder->app_order_id.c_str(),
+             m_bOrderLeft ? "no longer open" : m_pOrder->order_status.c_str());
+    ShowButtons();
+    BoxOwnerScope owner(this);
+    ShowMessage(OrderStateFollowedText(state), MB_OK | MB_ICONINFORMATION);
 }
 
 void COrderProcDlvyDetailDlg::CopyIntoOrderMap() {
@@ -313,33 +392,34 @@ void COrderProcDlvyDetailDlg::OnBnClickedBtnOrdersubmit() {
     m_submitDlg.m_strWaitTime.clear();
     m_submitDlg.m_strOrderKind = m_pOrder->order_delivery_type;
     if (m_submitDlg.DoModal() != IDOK) return;
+    // The order followed another state while the time was chosen: nothing to accept.
+    if (ProgramEnding() || m_btnSubmit.isHidden()) return;
 
     m_pOrder->wait_time = m_submitDlg.m_strWaitTime;
-    AskOrderChange(
-        WM_ORDER_ACCEPT, "주문접수에 실패했습니다.", [this](const OrderChangeOutcome& outcome) {
-            TakeOrderState(*m_pOrder, outcome.order);
-            m_btnDlvy.setVisible(IsDeliveryKind(m_pOrder->order_delivery_type));
-            m_btnSubmit.setVisible(false);
-            if (outcome.verdict == OrderChangeVerdict::Applied) {
-                // The first print: as many copies as the store's printer layout says.
-                m_pOrder->print_state = 1;
-                m_pOrder->print_type = 0;
-            }
-            CopyIntoOrderMap();
-            // The status pass that brought the same state printed and exported it.
-            if (outcome.verdict == OrderChangeVerdict::Applied) {
-                LogPrint('i',
-                         "[COrderProcDlvyDetailDlg::OnBnClickedBtnOrdersubmit] "
-                         "PRINT %s",
-                         m_pOrder->app_order_id.c_str());
-                SendToMainWindow(WM_PRINT_ORDER, nullptr);
-                OrderExport& exports = GetOrderExport();
-                exports.ExportOrderToPos(*m_pOrder);
-                if (m_pOrder->order_status == "M" && exports.IsDeliveryProgramConnected() == 1)
-                    exports.InsertDeliveryProgramOrder(*m_pOrder);
-            }
-            ShowMessage("주문 접수되었습니다.");
-        });
+    AskOrderChange(WM_ORDER_ACCEPT, "주문접수", [this](const OrderChangeOutcome& outcome) {
+        TakeOrderState(*m_pOrder, outcome.order);
+        m_btnDlvy.setVisible(IsDeliveryKind(m_pOrder->order_delivery_type));
+        m_btnSubmit.setVisible(false);
+        if (outcome.verdict == OrderChangeVerdict::Applied) {
+            // The first print: as many copies as the store's printer layout says.
+            m_pOrder->print_state = 1;
+            m_pOrder->print_type = 0;
+        }
+        CopyIntoOrderMap();
+        // The status pass that brought the same state printed and exported it.
+        if (outcome.verdict == OrderChangeVerdict::Applied) {
+            LogPrint('i',
+                     "[COrderProcDlvyDetailDlg::OnBnClickedBtnOrdersubmit] "
+                     "PRINT %s",
+                     m_pOrder->app_order_id.c_str());
+            SendToMainWindow(WM_PRINT_ORDER, nullptr);
+            OrderExport& exports = GetOrderExport();
+            exports.ExportOrderToPos(*m_pOrder);
+            if (m_pOrder->order_status == "M" && exports.IsDeliveryProgramConnected() == 1)
+                exports.InsertDeliveryProgramOrder(*m_pOrder);
+        }
+        ShowMessage("주문 접수되었습니다.");
+    });
 }
 
 void COrderProcDlvyDetailDlg::OnBnClickedBtnOrderdlvy() {
@@ -365,7 +445,10 @@ void COrderProcDlvyDetailDlg::OnBnClickedBtnOrderdlvy() {
         // The agency holds what the order database did not keep, or staff marked the delivery
         // done: the open orders must show it; the call dialog has said what there was to say.
         CopyIntoOrderMap();
-    } else {
+    } else if (!m_callDlg.SentRequest() && NoDeliveryRequest(m_pOrder->delivery)) {
+        // Only when nothing went out and nothing is booked: staff told "cancelled" about a
+        // request that is pending or taken would call a second rider. The call has said what
+        // came of a request it sent.
         ShowMessage("배달대행 요청을 취소하였습니다.");
     }
     // The call may have corrected the address.
@@ -405,7 +488,7 @@ void COrderProcDlvyDetailDlg::HandOverP2P(const std::string& agencyName, OrderRe
                          order.app_order_id.c_str(), err.c_str());
             return 0;
         },
-        [](int&) {}, /*holdBusy=*/false);
+        [](int&, bool) {}, /*holdBusy=*/false);
     CopyIntoOrderMap();
     if (agencyName != "생각대로") {
         ShowMessage("P2P 요청을 보냈습니다.");
@@ -437,15 +520,16 @@ void COrderProcDlvyDetailDlg::OnBnClickedBtnOrdercancel() {
         ShowMessage(kRiderBookedQuestion, MB_YESNO | MB_ICONWARNING) != IDYES)
         return;
     if (m_cancelDlg.DoModal() != IDOK || m_cancelDlg.m_strCancelCode.empty()) return;
+    // The order followed another state (finished) while the reason was chosen.
+    if (ProgramEnding() || m_btnCancel.isHidden()) return;
 
     m_pOrder->cancel_code = m_cancelDlg.m_strCancelCode;
-    AskOrderChange(WM_ORDER_CANCEL, "주문취소에 실패했습니다.",
-                   [this](const OrderChangeOutcome& outcome) {
-                       TakeOrderState(*m_pOrder, outcome.order);
-                       CopyIntoOrderMap();
-                       ShowMessage("주문취소가 완료되었습니다.");
-                       EndDialog(IDOK);
-                   });
+    AskOrderChange(WM_ORDER_CANCEL, "주문취소", [this](const OrderChangeOutcome& outcome) {
+        TakeOrderState(*m_pOrder, outcome.order);
+        CopyIntoOrderMap();
+        ShowMessage("주문취소가 완료되었습니다.");
+        EndDialog(IDOK);
+    });
 }
 
 void COrderProcDlvyDetailDlg::OnBnClickedBtnReprint() {

@@ -33,6 +33,7 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
   public:
     COrderProcDlvyDetailDlg(OrderRecord* order, MessageTarget* mainWindow,
                             QWidget* parent = nullptr);
+    ~COrderProcDlvyDetailDlg() override;
 
     // What the opener sets before DoModal.
     OrderRecord* m_pOrder;
@@ -55,6 +56,12 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
     // written, and for 생각대로 the order sent over the store printer's serial port, whose
     // outcome comes back as an answer; then "P2P 요청을 보냈습니다." or what failed.
     void HandOverP2P(const std::string& agencyName, OrderRecord& order);
+    // The open order this opening shows took another state meanwhile (the status pass, the
+    // platform's answer about an unanswered change): the detail takes it, says so and offers
+    // only what that state allows; an order that left the open orders (completed or
+    // cancelled) is offered nothing. Not while a change of its own is out: its answer says
+    // what became of the order.
+    void FollowOrder();
 
     // The integer of the order's dlvy_price, as the menu list read it.
     int m_nDlvyTip = 0;
@@ -75,9 +82,10 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
 
   private:
     std::intptr_t SendToMainWindow(unsigned message, std::string* reply);
-    // Asks the main window for the change; `taken` runs with the answer when the platform took
-    // it (Applied or AlreadyThere), a refusal shows `failure`.
-    void AskOrderChange(unsigned message, const std::string& failure,
+    // Asks the main window for the change named `change` ("주문접수"); `taken` runs with the
+    // answer when the platform took it (Applied or AlreadyThere), a refusal shows
+    // "<change>에 실패했습니다.…", an unanswered one that its result is not known yet.
+    void AskOrderChange(unsigned message, const std::string& change,
                         std::function<void(const OrderChangeOutcome&)> taken);
     // A change the platform took for an order whose state changed meanwhile.
     void TellStateChanged(const OrderChangeOutcome& outcome);
@@ -86,6 +94,8 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
     void ShowButtons();
     CZentoba SessionCopy() const;
 
+    // The order left the open orders while this opening showed it.
+    bool m_bOrderLeft = false;
     QLabel m_title;
     QLabel m_kind;
     QLabel m_orderNumber;
@@ -122,3 +132,8 @@ std::string DetailAddressText(const OrderRecord& order);
 using SerialHandOff = std::function<void(const CZentoba& session, const OrderRecord& order,
                                          std::function<void(const HandOffOutcome& outcome)> done)>;
 void SetSaenggakdaeroSerialHandOff(SerialHandOff handOff);
+
+// Every delivery detail open on an open order follows the state the order took meanwhile
+// (COrderProcDlvyDetailDlg::FollowOrder). The main window calls it once the open orders were
+// redrawn after a status pass or a change.
+void FollowOpenOrderDetails();

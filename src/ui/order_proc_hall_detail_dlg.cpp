@@ -145,18 +145,29 @@ void COrderProcHallDetailDlg::FirstLook() {
     TakeFirstLook(m_pOrderMap, m_opened, order);
 }
 
-void COrderProcHallDetailDlg::RequestChange(unsigned message, const char* failure) {
+void COrderProcHallDetailDlg::RequestChange(unsigned message, const std::string& change) {
     MessageTarget* window = m_pMainWnd ? m_pMainWnd : g_hMainWnd;
     if (!m_pOrder) return;
+    const std::string failure = change + "에 실패했습니다.";
     auto ask = std::make_shared<OrderChangeAsk>();
     ask->order = *m_pOrder;
     ask->opened = m_opened;
     ask->target = AnswerTarget(this);
-    ask->answer = [this, failure = std::string(failure)](const OrderChangeOutcome& outcome) {
+    ask->answer = OneAnswerAtATime(ask->target, [this, change,
+                                                 failure](const OrderChangeOutcome& outcome) {
         switch (outcome.verdict) {
             case OrderChangeVerdict::Refused:
                 ShowMessage(OrderChangeFailureText(failure, outcome.reply, /*wholeReply=*/true));
                 return;
+            case OrderChangeVerdict::Unknown:
+                ShowMessage(OrderChangeUnknownText(change, outcome.reply), MB_OK | MB_ICONWARNING);
+                return;
+            case OrderChangeVerdict::StillUnknown:
+                ShowMessage(OrderChangeUnknownText(change, outcome.reply, /*still=*/true),
+                            MB_OK | MB_ICONWARNING);
+                return;
+            case OrderChangeVerdict::NotTaken:
+                return;  // offered again as it stands
             case OrderChangeVerdict::StateChanged:
                 ShowMessage(OrderStateChangedText(outcome.state), MB_OK | MB_ICONWARNING);
                 return;
@@ -166,7 +177,7 @@ void COrderProcHallDetailDlg::RequestChange(unsigned message, const char* failur
                 EndDialog(IDOK);
                 return;
         }
-    };
+    });
     if (!window || window->Send(message, 0, 0, ask) != 0)
         ShowMessage(OrderChangeFailureText(failure, "", /*wholeReply=*/true));
 }
@@ -176,20 +187,20 @@ void COrderProcHallDetailDlg::OnBnClickedBtnOrdersubmit() {
     // gives the take-out wording.
     if (m_submitDlg.DoModal() != IDOK || ProgramEnding()) return;
     if (m_pOrder) m_pOrder->wait_time = m_submitDlg.m_strWaitTime;
-    RequestChange(WM_ORDER_ACCEPT, "주문접수에 실패했습니다.");
+    RequestChange(WM_ORDER_ACCEPT, "주문접수");
 }
 
 void COrderProcHallDetailDlg::OnBnClickedBtnOrderdlvy() {
-    RequestChange(WM_ORDER_DELIVER, "주문출고에 실패했습니다.");
+    RequestChange(WM_ORDER_DELIVER, "주문출고");
 }
 
 void COrderProcHallDetailDlg::OnBnClickedBtnOrdercplt() {
-    RequestChange(WM_ORDER_COMPLETE, "주문완료에 실패했습니다.");
+    RequestChange(WM_ORDER_COMPLETE, "주문완료");
 }
 
 void COrderProcHallDetailDlg::OnBnClickedBtnOrdercancel() {
     // No reason is asked: the cancel code the order holds goes out, normally none.
-    RequestChange(WM_ORDER_CANCEL, "주문취소에 실패했습니다.");
+    RequestChange(WM_ORDER_CANCEL, "주문취소");
 }
 
 void COrderProcHallDetailDlg::OnBnClickedClose() {

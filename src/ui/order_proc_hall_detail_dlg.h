@@ -64,9 +64,11 @@ class COrderProcHallDetailDlg : public ModalDialog {
   private:
     // Asks the main window for one state change (an OrderChangeAsk); the dialog is busy until
     // the answer. Once the platform took it the dialog ends with IDOK; a refusal shows
-    // "<failure>\n[<reply>]" (OrderChangeFailureText) and the dialog stays, as it does with the
-    // box of an order whose state changed meanwhile.
-    void RequestChange(unsigned message, const char* failure);
+    // "<change>에 실패했습니다.\n[<reply>]" (OrderChangeFailureText) and the dialog stays, as it
+    // does with the box of an order whose state changed meanwhile. A change whose reply was not
+    // read says its result is not known yet (OrderChangeUnknownText), and the dialog stays
+    // busy until the platform's state of the order is in.
+    void RequestChange(unsigned message, const std::string& change);
     void PlaceButtons();
     void FirstLook();
 

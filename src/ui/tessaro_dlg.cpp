@@ -27,7 +27,6 @@
 #include "db/auth_dao.h"
 #include "db/dao.h"
 #include "db/delivery_dao.h"
-#include "db/order_dao.h"
 #include "db/print_dao.h"
 #include "db/store_dao.h"
 #include "db/user_db.h"
@@ -102,6 +101,7 @@ CTessaroDlg::CTessaroDlg()
     SetLogLevel('i');
     // A window of its own: nothing of an earlier one's end holds here (tests build several).
     ResetProgramPhase();
+    ResumeDatabaseWaits();
     // Every print of the window's life goes out there; its jobs use the containers below.
     GetPrintThread().Start();
     m_orderDlg.hide();
@@ -119,12 +119,16 @@ CTessaroDlg::~CTessaroDlg() {
     m_shutdownSignals.reset();
     m_presence.reset();
     if (!ProgramEnding()) MarkProgramEnding();
+    EndDatabaseWaits();
     JoinExchanges();
     StopWorkers();
     if (GetPrintThread().Running()) StopPrintThread();
     FreeContainers();
     CloseDatabases();
     SetGeocoder(nullptr);
+    // The waits of the process are its own again once this window has ended (a later window, or
+    // a test's own reads).
+    ResumeDatabaseWaits();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -182,7 +186,11 @@ std::intptr_t CTessaroDlg::Dispatch(unsigned message, std::uintptr_t wParam, std
         case WM_DELIVERY_EXCANCEL:
             return HandleDeliveryExCancel(order());
         case WM_ORDER_REDRAW:
-            // Only the order thread sends it, after a poll that went through.
+            // A failed store sync is asked again at each of its senders: the order thread after
+            // a new-order poll whose orders were written and after a status pass that went
+            // through, the order writer beside the window after an insert that changed the
+            // database, and the window itself after an order change it applied and after the
+            // answer to a delivery submit, modify or cancel.
             AskStoreSyncAgain();
             return OnOrderRedraw();
         case WM_ORDER_ACCEPT:
@@ -343,6 +351,12 @@ bool CTessaroDlg::OnInitDialog() {
     }
 
     m_orderDlg.SetOrderMap(&m_mapOrder);
+    // The orders a close or a crash left unstored come back as they were, with the stored ones;
+    // the writer beside the window inserts them, the order thread before its first fetch.
+    if (TakeJournalOrders(OrderJournalPath(m_session.user_key), m_mapOrder) > 0) {
+        m_orderDlg.RedrawProcDlvyList();
+        RequestOrderWrite();
+    }
     // Before the status refresh: an order that becomes accepted there is printed by it. They
     // are printed after the first paint.
     PrintUnfinishedOrders();
@@ -380,14 +394,10 @@ bool CTessaroDlg::OnInitDialog() {
     StartStoreSync();
 
     // The open orders' status pass is one exchange per open order: it is not run here, on the
-    // window's thread, but by the order thread, whose first pass runs it at once, frees the
-    // orders it finds finished and has the lists redrawn. Nothing has changed the orders since
-    // the list was filled, and the tab change posted above leaves it as it is: no redraw here.
-    {
-        std::lock_guard lock(g_csOrderMap);
-        err.clear();
-        COrderDao::UpdateOrders(m_session, m_mapOrder, nullptr, &err);
-    }
+    // window's thread, but by the order thread, whose first pass runs it at once, writes what it
+    // changed, frees the orders it finds finished and has the lists redrawn. Nothing has changed
+    // the orders since the list was filled, so nothing is written here: the window never writes
+    // QV.mdb. The tab change posted above leaves the list as it is: no redraw here.
 
     // WM_INIT_COMPLETE follows the window's first paint (OnFirstPaint), the workers the
     // store sync (FinishStartup).
@@ -491,8 +501,9 @@ std::intptr_t CTessaroDlg::OnStartupExchange(std::uintptr_t step, const std::any
         std::lock_guard lock(g_csPrinterMap);
         return m_mapPrinter.empty();
     };
-    // A failed sync leaves the stores as they were and is asked again after the next poll
-    // (AskStoreSyncAgain): start-up goes on meanwhile, a sync asked again ends there.
+    // A failed sync leaves the stores as they were and is asked again at the next
+    // WM_ORDER_REDRAW, whoever sends it (AskStoreSyncAgain): start-up goes on meanwhile, a sync
+    // asked again ends there.
     auto goesOn = [this](bool succeeded) {
         m_storeSyncDue = !succeeded;
         if (!succeeded)
@@ -530,7 +541,7 @@ std::intptr_t CTessaroDlg::OnStartupExchange(std::uintptr_t step, const std::any
         case StartupExchange::StoreState: {
             const auto* fetched = std::any_cast<ZentobaStoreStates>(&answer);
             if (!fetched) return 0;
-            ShowShopState(ApplyZentobaStoreState(*fetched));
+            LoadShopState(*fetched);
             m_storesSynced = true;
             FinishStartup();
             return 0;
@@ -544,12 +555,19 @@ void CTessaroDlg::FinishStartup() {
     // start, and those need the stores of the sync.
     if (m_closed || !m_firstPaintDone || !m_storesSynced || m_workersStarted) return;
     m_workersStarted = true;
-    m_statusThreadStarted = GetMainWindowServices().StatusThreadStart() == 0;
+    // The start's report run was asked for at the first paint, before this. The maker's server
+    // hears it whole: the status thread's first store-mapping search and the periodic check's
+    // first update check and report request wait for it, and for the order thread's first
+    // status pass, whose finished orders that report request then reports at once instead of
+    // twelve hours later. The deliveries and the store state are asked about meanwhile.
+    const auto startReportPending = [this] { return StartReportPending(); };
+    MainWindowServices& services = GetMainWindowServices();
+    services.SetStatusThreadFirstPassHold(startReportPending);
+    m_statusThreadStarted = services.StatusThreadStart() == 0;
     m_orderThread.OrderThreadStart();
     m_checkThread.SetTarget(this);
     m_checkThread.SetStoreStateReader([this] { return m_session.GetZentobaStoreState(); });
-    // The start's report run was asked for at the first paint, before this.
-    m_checkThread.SetFirstPassHold([this] { return m_reporter.Running(); });
+    m_checkThread.SetFirstPassHold(startReportPending);
     m_checkThread.CheckThreadStart();
     StartStateThread();
     LogPrint('i', "Zentoba Plus initializing complete...");

@@ -46,6 +46,7 @@ class PresenceServer;
 class ShutdownSignalNotifier;
 class SingleInstanceLock;
 struct PresenceMessage;
+struct ZentobaStoreStates;
 
 // Names of the two programs on the desktop.
 inline constexpr char kMainWindowTitle[] = "Zentoba Plus";
@@ -289,6 +290,13 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     const OrderThread& OrderWorker() const { return m_orderThread; }
     const CheckThread& CheckWorker() const { return m_checkThread; }
     const SettledOrderReporter& Reporter() const { return m_reporter; }
+    // What holds the workers' first talks with the maker's server back (the periodic check's
+    // update check and report request, the status thread's store-mapping search): the start's
+    // report run is going, or the order thread's first status pass has not ended. Read on the
+    // workers' threads.
+    bool StartReportPending() const {
+        return m_reporter.Running() || !m_orderThread.FirstStatusPassEnded();
+    }
     // The navigation code the tab changes read (the navigation panel's).
     unsigned char& NavigationCode() { return m_tabDlg.NavigationCode(); }
 
@@ -310,9 +318,17 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
                            const std::any& payload);
     std::int64_t OnPresenceMessage(const PresenceMessage& message);
     // The platform's answer to an order change, applied to the open order it was asked on and
-    // then handed to the detail that asked.
-    void FinishOrderChange(const OrderChangeAsk& ask, const std::string& status,
-                           const std::string& askedFrom, int result, const std::string& reply);
+    // then handed to the detail that asked. One not read (failed: its work ended with an
+    // exception) is an unknown outcome: the order's state is asked (AskOrderState), `busy`
+    // held until it is in.
+    void FinishOrderChange(const std::shared_ptr<OrderChangeAsk>& ask, const std::string& status,
+                           const std::string& askedFrom, int result, const std::string& reply,
+                           bool failed, const std::shared_ptr<BusyHold>& busy);
+    void AskOrderState(const std::shared_ptr<OrderChangeAsk>& ask, const std::string& status,
+                       const std::string& askedFrom, const std::shared_ptr<BusyHold>& busy);
+    // What the platform's state says of the change, handed to the detail.
+    void FinishOrderState(const OrderChangeAsk& ask, const std::string& status,
+                          const std::string& askedFrom, int result, const std::string& reply);
     void PostQuitMessage(int exitCode);
     void EndDialog();
 
@@ -320,7 +336,18 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     void SetUpTrayIcon();
     void RepositionControls();
     void SetShopButton(std::uintptr_t state);
-    // The second half of ToggleShopState: asks for `wanted` (1 selling, 0 paused).
+    // The stores' state read beside the window (its first half): `then` gets the open flag
+    // once the answer is in and the button shows it (1 open, 0 paused, else not read) and, for
+    // a read cut off before its reply, the runner's network code; `busy` is held until then.
+    void LoadShopState(std::function<void(int open, int networkCode)> then,
+                       const std::shared_ptr<BusyHold>& busy);
+    // The read's answer taken in: the apps' flags and the button; the open flag, or the read's
+    // failure.
+    int LoadShopState(const ZentobaStoreStates& fetched);
+    // The second half of ToggleShopState: asks for `wanted` (1 selling, 0 paused). Taken, the
+    // button shows it; refused or never sent, the button keeps the state just read and the box
+    // says why; sent with no reply read, the box says the outcome is unknown and the state is
+    // read again (`busy` held until it is in), the button showing what the platform has.
     void ChangeShopState(int wanted, std::shared_ptr<BusyHold> busy);
     void ShowShopState(int open);
     void RestoreFromTray();
@@ -349,8 +376,9 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     // order start-up always had them; then FinishStartup.
     enum class StartupExchange : std::uintptr_t { Stores, StoresForPrinters, StoreState };
     void StartStoreSync();
-    // A store sync that failed is asked again after the order thread's next poll
-    // (WM_ORDER_REDRAW), until one succeeds: the day would otherwise run on the stored stores.
+    // A store sync that failed is asked again at the next WM_ORDER_REDRAW (the order thread's
+    // polls, the order writer's insert, an applied order change, a delivery answer), until one
+    // succeeds: the day would otherwise run on the stored stores.
     void AskStoreSyncAgain();
     void StartStartupExchange(StartupExchange step);
     std::intptr_t OnStartupExchange(std::uintptr_t step, const std::any& answer);

@@ -11,13 +11,16 @@
 #include "controls/font.h"
 #include "controls/pending_exchange.h"
 #include "controls/res_picture.h"
+#include "core/http.h"
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/prompter.h"
 #include "core/tagged_text.h"
 #include "os/presence.h"
 #include "platform/store_sync.h"
+#include "platform/zentoba_reply.h"
 #include "ui/about_dlg.h"
+#include "ui/order_change_ask.h"
 #include "ui/tessaro_dlg.h"
 
 // The window's own frame (title band and its buttons, the store button, layout, painting,
@@ -58,6 +61,24 @@ constexpr ShopFace kShopFaces[] = {
     // Neither face: staff must not take a store that could not be read for open or paused.
     {"shop_unknown.png", "영업상태 확인 불가"},
 };
+
+constexpr char kShopStateUnreadText[] =
+    "매장 영업상태를 확인하지 못해 바꾸지 않았습니다.\n인터넷 연결을 확인한 뒤 다시 눌러 주세요.";
+constexpr char kShopChangeUnknownText[] = "매장 영업상태 변경 결과를 확인하지 못했습니다.";
+
+// A store-state box's text, with the exchange's cause line below it when the exchange ended
+// without a reply to read (the runner's network code); a refusal or an unreadable reply adds
+// nothing.
+std::string WithCauseLine(const std::string& text, int networkCode) {
+    const std::string cause = ServerFailureLine(networkCode);
+    return cause.empty() ? text : text + "\n" + cause;
+}
+
+// The log line's part: the exchange's cause when it ended without a reply, else the result.
+std::string ResultForLog(int result, int networkCode) {
+    const std::string cause = ServerFailureLine(networkCode);
+    return cause.empty() ? "[" + std::to_string(result) + "]" : cause;
+}
 
 }  // namespace
 
@@ -251,31 +272,42 @@ void CTessaroDlg::OnBnClickedOpen() {
 }
 
 void CTessaroDlg::ToggleShopState() {
-    // Both exchanges wait beside the window, which paints on and takes no input until the
-    // second answer is in (one hold through both).
-    auto busy = std::make_shared<BusyHold>(this);
-    const CZentoba account = AccountCopy();
-    StartExchange<ZentobaStoreStates>(
-        AnswerTarget(this), "store state read",
-        [account](std::stop_token) { return FetchZentobaStoreState(account); },
-        [this, busy](ZentobaStoreStates& fetched) {
-            const int open = ApplyZentobaStoreState(fetched);
-            ShowShopState(open);
+    // Both exchanges wait beside the window; the store button takes no input until the second
+    // answer is in (one hold through both), and nothing else of the window is held.
+    auto busy = std::make_shared<BusyHold>(&m_btnOpen);
+    LoadShopState(
+        [this, busy](int open, int networkCode) {
             // Without the state there is nothing to turn round: the store stays as it is.
             if (open != 0 && open != 1) {
                 busy->Release();
-                LogPrint('e', "[CTessaroDlg::ToggleShopState] the store state was not read [%d]",
-                         open);
-                ShowMessage(
-                    "매장 영업상태를 확인하지 못해 바꾸지 않았습니다.\n인터넷 연결을 확인한 뒤 "
-                    "다시 "
-                    "눌러 주세요.",
-                    MB_OK | MB_ICONWARNING, kMainWindowTitle);
+                LogPrintW('e', "[CTessaroDlg::ToggleShopState] the store state was not read " +
+                                   ResultForLog(open, networkCode));
+                ShowMessage(WithCauseLine(kShopStateUnreadText, networkCode),
+                            MB_OK | MB_ICONWARNING, kMainWindowTitle);
                 return;
             }
             ChangeShopState(open == 0 ? 1 : 0, busy);
         },
+        busy);
+}
+
+void CTessaroDlg::LoadShopState(std::function<void(int open, int networkCode)> then,
+                                const std::shared_ptr<BusyHold>& busy) {
+    StartExchange<ZentobaStoreStates>(
+        AnswerTarget(this), "store state read",
+        [account = AccountCopy()](std::stop_token) { return FetchZentobaStoreState(account); },
+        [this, then = std::move(then), busy](ZentobaStoreStates& fetched, bool failed) {
+            // Ended by an exception: the state was not read.
+            if (failed) fetched.result = kZentobaUnreadable;
+            then(LoadShopState(fetched), fetched.networkCode);
+        },
         /*holdBusy=*/false);
+}
+
+int CTessaroDlg::LoadShopState(const ZentobaStoreStates& fetched) {
+    const int open = ApplyZentobaStoreState(fetched);
+    ShowShopState(open);
+    return open;
 }
 
 void CTessaroDlg::ChangeShopState(int wanted, std::shared_ptr<BusyHold> busy) {
@@ -290,20 +322,41 @@ void CTessaroDlg::ChangeShopState(int wanted, std::shared_ptr<BusyHold> busy) {
             changed.result = account.ChangeZentobaStoreState(wanted, changed.reply);
             return changed;
         },
-        [this, busy, wanted](Changed& changed) {
-            busy->Release();
-            if (changed.result != 0) {
-                // The platform kept the state it just confirmed, and so does the button; the
-                // client has logged the code and the exchange.
-                std::string message = TaggedValue(changed.reply, "MESSAGE");
-                if (message.empty()) message = "Zentoba 서버의 응답이 없습니다.";
-                ShowMessage(std::string(wanted ? "매장 영업을 시작하지 못했습니다."
-                                               : "매장 영업을 멈추지 못했습니다.") +
-                                "\n" + message,
+        [this, busy, wanted](Changed& changed, bool failed) {
+            const int result = static_cast<int>(changed.result);
+            const int networkCode = failed ? 0 : ReplyNetworkCode(changed.reply);
+            if (!failed && result == 0) {
+                busy->Release();
+                SetShopButton(static_cast<std::uintptr_t>(wanted));
+                return;
+            }
+            if (failed || IsUnknownOutcomeCode(networkCode)) {
+                // The request went out and no reply was read: the platform may have the new
+                // state or the old one. The button says neither until the state is read again
+                // beside the window, and stays busy until then; what the read finds is shown,
+                // the unknown face if it fails too.
+                LogPrintW('w', std::string("[CTessaroDlg::ChangeShopState] no reply read to ") +
+                                   (wanted ? "SALE " : "PAUSE ") +
+                                   (failed ? std::string("(the exchange ended)")
+                                           : ResultForLog(result, networkCode)) +
+                                   "; the store state is read again");
+                SetShopButton(kShopStateUnknown);
+                LoadShopState([busy](int, int) { busy->Release(); }, busy);
+                ShowMessage(WithCauseLine(kShopChangeUnknownText, networkCode),
                             MB_OK | MB_ICONWARNING, kMainWindowTitle);
                 return;
             }
-            SetShopButton(static_cast<std::uintptr_t>(wanted));
+            busy->Release();
+            // The platform kept the state it just confirmed, and so does the button; the
+            // client has logged the code and the exchange. A change that never reached the
+            // platform names the cause; a refusal, the platform's words.
+            std::string message = TaggedValue(changed.reply, "MESSAGE");
+            if (message.empty()) message = "Zentoba 서버의 응답이 없습니다.";
+            const std::string cause = ServerFailureLine(networkCode);
+            ShowMessage(std::string(wanted ? "매장 영업을 시작하지 못했습니다."
+                                           : "매장 영업을 멈추지 못했습니다.") +
+                            "\n" + (cause.empty() ? message : cause),
+                        MB_OK | MB_ICONWARNING, kMainWindowTitle);
         },
         /*holdBusy=*/false);
 }

@@ -5,12 +5,14 @@
 #include "controls/pending_exchange.h"
 #include "controls/qt_prompter.h"
 #include "core/clock.h"
+#include "core/http.h"
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/prompter.h"
 #include "db/dao.h"
 #include "db/delivery_dao.h"
 #include "db/print_done_dao.h"
+#include "dispatch/delivery_dispatch.h"
 #include "dispatch/dispatch_frame.h"
 #include "dispatch/open_delivery.h"
 #include "platform/order_change.h"
@@ -24,6 +26,7 @@
 #include "ui/main_window_services.h"
 #include "ui/order_change_ask.h"
 #include "ui/order_change_text.h"
+#include "ui/order_proc_dlvy_detail_dlg.h"
 #include "ui/tessaro_dlg.h"
 
 // The handlers of the messages that the workers and the order screens send and post to the
@@ -53,12 +56,24 @@ void CTessaroDlg::PrintOrderJob(OrderRecord& order, const CZentoba& account) {
 }
 
 void CTessaroDlg::MarkPrintDone(const OrderRecord& printed, const CZentoba& account) {
+    bool open = false;
     {
-        // An order not stored yet takes the mark into its insert.
+        // The mark is the open order's from now on: the order store writes it with the order
+        // (the insert of one not stored yet, else an update) and tries again while it fails, so
+        // the print thread never waits for the database.
         std::lock_guard lock(g_csOrderMap);
-        for (OrderRecord* record : m_mapOrder.FindOrders(printed.app_nm, printed.app_order_id))
+        for (OrderRecord* record : m_mapOrder.FindOrders(printed.app_nm, printed.app_order_id)) {
+            open = true;
+            if (record->print_done != 0) continue;
             record->print_done = 1;
+            if (record->db_insert_pending == 0) record->db_update_pending = 1;
+        }
     }
+    if (open) {
+        RequestOrderWrite();
+        return;
+    }
+    // The order left the open orders while it printed (finished meanwhile): its row is marked.
     std::string err;
     if (ModifyOrderPrintDoneDao(account, printed, &err) != DaoOk)
         LogPrint('e', "[CTessaroDlg] print_done of %s not stored: %s", printed.app_order_id.c_str(),
@@ -66,20 +81,29 @@ void CTessaroDlg::MarkPrintDone(const OrderRecord& printed, const CZentoba& acco
 }
 
 void CTessaroDlg::PrintUnfinishedOrders() {
+    const std::string since = dispatch::DateTimeSecondsAgo(kReprintWindowSeconds);
     std::vector<int> orderIds;
     std::string err;
-    if (SelectUnprintedOrdersDao(m_session, dispatch::DateTimeSecondsAgo(kReprintWindowSeconds),
-                                 orderIds, &err) != DaoOk) {
+    if (SelectUnprintedOrdersDao(m_session, since, orderIds, &err) != DaoOk) {
         LogPrint('e', "[CTessaroDlg] unfinished prints not looked up: %s", err.c_str());
-        return;
+        orderIds.clear();
     }
     std::lock_guard lock(g_csOrderMap);
+    std::vector<const OrderRecord*> unfinished;
     for (int orderId : orderIds) {
         const auto found = m_mapOrder.find(orderId);
-        if (found == m_mapOrder.end() || !found->second) continue;
+        if (found != m_mapOrder.end() && found->second) unfinished.push_back(found->second.get());
+    }
+    // The orders the journal brought back, not stored yet: the same question asked of the
+    // record itself.
+    for (const OrderRecord* order : OrdersOldestFirst(m_mapOrder))
+        if (order->db_insert_pending != 0 && order->order_status == "M" && order->print_done == 0 &&
+            (order->print_state == 0 || order->print_state == 1) && order->order_datetime >= since)
+            unfinished.push_back(order);
+    for (const OrderRecord* order : unfinished) {
         // The standard copies, as the acceptance asked for them; the order itself keeps its
         // print state.
-        OrderRecord copy = *found->second;
+        OrderRecord copy = *order;
         copy.print_state = 1;
         copy.print_type = 0;
         LogPrint('i', "[CTessaroDlg] PRINT AGAIN %s: its print did not finish in the last run",
@@ -121,6 +145,45 @@ const char* DeliveryRequestName(unsigned message) {
     }
 }
 
+// What an exception that ended the work says, for the log.
+std::string CurrentExceptionText() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an exception of no standard type";
+    }
+}
+
+// A submit, modify or cancel whose dispatcher ended with an exception, on its worker: `order`
+// as the dispatcher left it, `asked` as the call asked. A submit is settled as pending
+// (dispatch::SettleInterruptedSubmit); a modify or cancel leaves the delivery as it was asked
+// on, which the status thread goes on asking the agency about.
+DeliveryCallOutcome InterruptedDelivery(unsigned message, OrderRecord& order,
+                                        const OrderRecord& asked, const std::string& request,
+                                        dispatch::OpenDelivery* into) {
+    DeliveryCallOutcome outcome;
+    outcome.verdict = DeliveryCallVerdict::Interrupted;
+    if (message == WM_DELIVERY_SUBMIT) {
+        outcome.result = dispatch::SettleInterruptedSubmit(order, outcome.reply, request, into);
+    } else {
+        order = asked;
+        outcome.result = -1;
+    }
+    return outcome;
+}
+
+// The last resort for a submit whose settling ended with an exception too: the open order shows
+// the request pending (in memory only: the row could not be written), under the agency and code
+// the call asked with, while its delivery is still the one asked on.
+void KeepSubmitPendingInMemory(dispatch::OpenDelivery into, DeliveryCallOutcome& outcome) {
+    outcome.order.delivery.dlvy_status = std::string(kDlvyStatusPending);
+    LogPrint('e', "[CTessaroDlg] delivery submit of %s: its pending state is not written down",
+             outcome.order.app_order_id.c_str());
+    dispatch::TakeIntoOpenOrder(&into, outcome.order);
+}
+
 }  // namespace
 
 // A delivery request waits for its agency beside the window's thread, on copies of the call's
@@ -145,22 +208,37 @@ std::intptr_t CTessaroDlg::OnDeliveryRequest(unsigned message, const std::any& p
     const bool started = StartExchange<DeliveryCallOutcome>(
         AnswerTarget(),
         std::string(DeliveryRequestName(message)) + " of " + ask->order.app_order_id,
-        [message, services, order = ask->order, request = ask->request,
-         into](std::stop_token) mutable {
+        [message, services, order = ask->order, request = ask->request, into,
+         name = std::string(DeliveryRequestName(message)) + " of " +
+                ask->order.app_order_id](std::stop_token) mutable {
             DeliveryCallOutcome outcome;
-            switch (message) {
-                case WM_DELIVERY_SUBMIT:
-                    outcome.result = services->DeliverySubmit(order, outcome.reply, request, &into);
-                    break;
-                case WM_DELIVERY_MODIFY:
-                    outcome.result = services->DeliveryModify(order, outcome.reply, request, &into);
-                    break;
-                case WM_DELIVERY_CANCEL:
-                    outcome.result = services->DeliveryCancel(order, outcome.reply, request, &into);
-                    break;
-                default:
-                    outcome.result = services->DeliveryFeeCheck(outcome.reply, request);
-                    break;
+            const OrderRecord asked = order;
+            try {
+                switch (message) {
+                    case WM_DELIVERY_SUBMIT:
+                        outcome.result =
+                            services->DeliverySubmit(order, outcome.reply, request, &into);
+                        break;
+                    case WM_DELIVERY_MODIFY:
+                        outcome.result =
+                            services->DeliveryModify(order, outcome.reply, request, &into);
+                        break;
+                    case WM_DELIVERY_CANCEL:
+                        outcome.result =
+                            services->DeliveryCancel(order, outcome.reply, request, &into);
+                        break;
+                    default:
+                        outcome.result = services->DeliveryFeeCheck(outcome.reply, request);
+                        break;
+                }
+            } catch (...) {
+                // A fee check asks only: its failure is the exchange's (below). A submit, modify
+                // or cancel may have gone out before the exception: settled here, on the worker,
+                // as a request cut short is.
+                if (message == WM_DELIVERY_FEE_CHECK) throw;
+                LogPrintW('e', "[CTessaroDlg] " + name + " ended with an exception: " +
+                                   CurrentExceptionText() + "; its outcome is not known");
+                outcome = InterruptedDelivery(message, order, asked, request, &into);
             }
             outcome.order = std::move(order);
             if (into.fate == dispatch::OpenDelivery::Fate::Changed) {
@@ -169,8 +247,20 @@ std::intptr_t CTessaroDlg::OnDeliveryRequest(unsigned message, const std::any& p
             }
             return outcome;
         },
-        [this, message, ask, busy](DeliveryCallOutcome& outcome) {
+        [this, message, ask, busy, into](DeliveryCallOutcome& outcome, bool failed) {
             busy->Release();
+            if (failed) {
+                // Ended by an exception that even the settling above did not survive: a fee
+                // check hears that nobody answered; a submit, modify or cancel that it is not
+                // known (a submit shows pending in the open order, so nobody calls a second
+                // rider; its row could not be written).
+                outcome.result = -1;
+                outcome.order = ask->order;
+                if (message != WM_DELIVERY_FEE_CHECK) {
+                    outcome.verdict = DeliveryCallVerdict::Interrupted;
+                    if (message == WM_DELIVERY_SUBMIT) KeepSubmitPendingInMemory(into, outcome);
+                }
+            }
             if (outcome.verdict == DeliveryCallVerdict::StateChanged)
                 outcome.state = DeliveryStateWords(outcome.now);
             else if (message != WM_DELIVERY_FEE_CHECK)
@@ -189,6 +279,19 @@ struct OrderChangeReply {
     int result = 0;
     std::string reply;
 };
+
+struct OrderStateReply {
+    int result = 0;
+    std::string status;  // the platform's code of the order's state
+    std::string reply;   // what failed, when it did
+};
+
+// The detail that asked, while that opening of it is still open, with its boxes its own.
+void TellAsker(const OrderChangeAsk& ask, const OrderChangeOutcome& outcome) {
+    if (!ask.answer || !ask.target.StillAsking()) return;
+    BoxOwnerScope owner(ask.target.Screen());
+    ask.answer(outcome);
+}
 
 }  // namespace
 
@@ -213,8 +316,9 @@ std::intptr_t CTessaroDlg::OnOrderChange(const std::any& payload, const char* st
         askedFrom = record ? record->order_status : ask->order.order_status;
     }
     OrderChangeRequest request = ReadOrderChangeText(OrderChangeText(ask->order, status));
-    // The detail is busy until the answer is in or dropped; the window applies the answer
-    // whatever became of the detail meanwhile, so the hold goes with the answer, not the target.
+    // The detail is busy until the answer is in or dropped (and, when the platform's answer was
+    // not read, until the order's state is); the window applies the answer whatever became of
+    // the detail meanwhile, so the hold goes with the answer, not the target.
     auto busy = std::make_shared<BusyHold>(ask->target.Screen());
     const bool started = StartExchange<OrderChangeReply>(
         AnswerTarget(), std::string("order change ") + status + " of " + ask->order.app_order_id,
@@ -223,21 +327,39 @@ std::intptr_t CTessaroDlg::OnOrderChange(const std::any& payload, const char* st
             answer.result = account.SetZentobaOrderChange(request, answer.reply);
             return answer;
         },
-        [this, ask, status = std::string(status), askedFrom, busy](OrderChangeReply& answer) {
-            busy->Release();
-            FinishOrderChange(*ask, status, askedFrom, answer.result, answer.reply);
+        [this, ask, status = std::string(status), askedFrom, busy](OrderChangeReply& answer,
+                                                                   bool failed) {
+            // Ended by an exception, the exchange may have reached the platform all the same.
+            if (failed) answer.result = kZentobaUnreadable;
+            FinishOrderChange(ask, status, askedFrom, answer.result, answer.reply, failed, busy);
         },
         /*holdBusy=*/false);
     return started ? 0 : -1;
 }
 
-void CTessaroDlg::FinishOrderChange(const OrderChangeAsk& ask, const std::string& status,
-                                    const std::string& askedFrom, int result,
-                                    const std::string& reply) {
+void CTessaroDlg::FinishOrderChange(const std::shared_ptr<OrderChangeAsk>& ask,
+                                    const std::string& status, const std::string& askedFrom,
+                                    int result, const std::string& reply, bool failed,
+                                    const std::shared_ptr<BusyHold>& busy) {
     OrderChangeOutcome outcome;
     outcome.result = result;
     outcome.reply = reply;
-    outcome.order = ask.order;
+    outcome.order = ask->order;
+    const int networkCode = ReplyNetworkCode(reply);
+    if (result != 0 && (failed || IsUnknownOutcomeCode(networkCode))) {
+        // The request went out and no reply was read: the platform may have taken it. Never a
+        // failure: the order's state is asked of the platform, the detail busy until it is in.
+        LogPrintW('w', "[CTessaroDlg] order " + ask->order.app_order_id + ": no reply read to " +
+                           status + " [" + std::to_string(networkCode) + "] " +
+                           (networkCode != 0 ? ServerFailureCause(networkCode)
+                                             : std::string("the exchange ended")) +
+                           "; its state is asked of the platform");
+        outcome.verdict = OrderChangeVerdict::Unknown;
+        AskOrderState(ask, status, askedFrom, busy);
+        TellAsker(*ask, outcome);
+        return;
+    }
+    busy->Release();
     if (result != 0) {
         // The order stays as it was: a refused cancel must not leave a live order masked.
         LogPrint('e', "Zentoba order change fail.");
@@ -247,7 +369,7 @@ void CTessaroDlg::FinishOrderChange(const OrderChangeAsk& ask, const std::string
         // now: the answer never undoes a state that came meanwhile.
         std::lock_guard lock(g_csOrderMap);
         OrderRecord* record =
-            FindOpenedRecord(m_mapOrder, ask.opened, ask.order.app_nm, ask.order.app_order_id);
+            FindOpenedRecord(m_mapOrder, ask->opened, ask->order.app_nm, ask->order.app_order_id);
         if (record && record->order_status == status) {
             outcome.verdict = OrderChangeVerdict::AlreadyThere;
         } else if (!record || record->order_status != askedFrom) {
@@ -256,11 +378,11 @@ void CTessaroDlg::FinishOrderChange(const OrderChangeAsk& ask, const std::string
             LogPrint('w',
                      "[CTessaroDlg] order %s: the platform took %s, but the order is %s by now; "
                      "nothing applied",
-                     ask.order.app_order_id.c_str(), status.c_str(),
+                     ask->order.app_order_id.c_str(), status.c_str(),
                      record ? record->order_status.c_str() : "no longer open");
         } else {
-            record->wait_time = ask.order.wait_time;
-            record->cancel_code = ask.order.cancel_code;
+            record->wait_time = ask->order.wait_time;
+            record->cancel_code = ask->order.cancel_code;
             ApplyOrderChange(*record, status);
             outcome.verdict = OrderChangeVerdict::Applied;
         }
@@ -272,9 +394,67 @@ void CTessaroDlg::FinishOrderChange(const OrderChangeAsk& ask, const std::string
         RequestOrderWrite();
         Post(WM_ORDER_REDRAW);
     }
-    if (!ask.answer || !ask.target.StillAsking()) return;
-    BoxOwnerScope owner(ask.target.Screen());
-    ask.answer(outcome);
+    TellAsker(*ask, outcome);
+}
+
+// The platform's state of an order whose change went unanswered, asked as the status pass asks
+// it, beside the window; the detail stays busy until it is in.
+void CTessaroDlg::AskOrderState(const std::shared_ptr<OrderChangeAsk>& ask,
+                                const std::string& status, const std::string& askedFrom,
+                                const std::shared_ptr<BusyHold>& busy) {
+    CZentoba account;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        if (g_pZentoba) account = *g_pZentoba;
+    }
+    StartExchange<OrderStateReply>(
+        AnswerTarget(), "order state of " + ask->order.app_order_id,
+        [account, order = ask->order](std::stop_token) mutable {
+            OrderStateReply answer;
+            answer.result = account.GetZentobaOrderStatus(order, answer.status, answer.reply);
+            return answer;
+        },
+        [this, ask, status, askedFrom, busy](OrderStateReply& answer, bool failed) {
+            busy->Release();
+            FinishOrderState(*ask, status, askedFrom, failed ? kZentobaUnreadable : answer.result,
+                             answer.reply);
+        },
+        /*holdBusy=*/false);
+}
+
+void CTessaroDlg::FinishOrderState(const OrderChangeAsk& ask, const std::string& status,
+                                   const std::string& askedFrom, int result,
+                                   const std::string& reply) {
+    OrderChangeOutcome outcome;
+    outcome.result = result;
+    outcome.reply = reply;
+    outcome.order = ask.order;
+    if (result != 0) {
+        outcome.verdict = OrderChangeVerdict::StillUnknown;
+        LogPrint('w', "[CTessaroDlg] order %s: its state after %s is still unknown [%d]",
+                 ask.order.app_order_id.c_str(), status.c_str(), result);
+    } else {
+        // The worker applied the platform's state as the status pass does (a ticket for an
+        // accept it took): the open order says what came of the change.
+        std::lock_guard lock(g_csOrderMap);
+        const OrderRecord* record =
+            FindOpenedRecord(m_mapOrder, ask.opened, ask.order.app_nm, ask.order.app_order_id);
+        if (record && record->order_status == status) {
+            outcome.verdict = OrderChangeVerdict::AlreadyThere;
+        } else if (record && record->order_status == askedFrom) {
+            outcome.verdict = OrderChangeVerdict::NotTaken;
+        } else {
+            outcome.verdict = OrderChangeVerdict::StateChanged;
+            outcome.state = OrderStateWords(record);
+        }
+        if (record) outcome.order = *record;
+        LogPrint('i', "[CTessaroDlg] order %s: after %s went unanswered the platform has it as %s",
+                 ask.order.app_order_id.c_str(), status.c_str(),
+                 record ? record->order_status.c_str() : "no longer open");
+        RequestOrderWrite();
+        Post(WM_ORDER_REDRAW);
+    }
+    TellAsker(ask, outcome);
 }
 
 std::intptr_t CTessaroDlg::OnOrderRedraw() {
@@ -282,6 +462,8 @@ std::intptr_t CTessaroDlg::OnOrderRedraw() {
     m_orderDlg.RedrawProcDlvyList();
     m_orderDlg.RedrawCpltDlvyList();
     LogPrint('d', "OrderRedraw end.");
+    // An open detail shows the state its order took meanwhile.
+    FollowOpenOrderDetails();
     return 0;
 }
 

@@ -121,13 +121,19 @@ std::intptr_t CTessaroDlg::OnUpdateCheck() {
     // The server is waited for beside the window, which holds nothing busy for it: the check
     // fills its own copy, taken in once it is back.
     UpdateInfo checked = m_updateInfo;
+    MainWindowServices* services = &GetMainWindowServices();
     m_updateCheckRunning = StartExchange<UpdateInfo>(
         AnswerTarget(this), "update check",
-        [checked](std::stop_token) mutable {
-            CheckUpdateInfo(checked);
+        [checked, services](std::stop_token) mutable {
+            services->CheckUpdate(checked);
             return checked;
         },
-        [this, sentKey = checked.CERT_KEY](UpdateInfo& answer) {
+        [this, sentKey = checked.CERT_KEY](UpdateInfo& answer, bool failed) {
+            // Ended by an exception (logged): nothing was learnt, and the next time asks again.
+            if (failed) {
+                m_updateCheckRunning = false;
+                return;
+            }
             TakeUpdateCheck(answer, sentKey);
         },
         /*holdBusy=*/false);

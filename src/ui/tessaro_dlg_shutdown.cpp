@@ -139,8 +139,13 @@ void CTessaroDlg::StopWorkers() {
         m_statusThreadStarted = false;
     }
     if (m_orderThread.State() != 0) m_orderThread.OrderThreadStop();
-    // What the screens changed last is written before the databases close.
+    // The copy in progress ends and its print mark is set on the open order, for the writer's
+    // last pass to store.
+    if (GetPrintThread().Running()) StopPrintThread();
+    // What the screens changed last and every write that failed are tried once more before the
+    // databases close (at once given up on a held file: the journal keeps unstored orders).
     StopOrderWriter();
+    CloseOrderJournal();
     if (m_checkThread.State() != 0) m_checkThread.CheckThreadStop();
     // Before the databases close: a run that is stopped still marks what was confirmed.
     m_reporter.Stop();
@@ -203,6 +208,9 @@ void CTessaroDlg::BeginClose() {
     // From here on nothing new starts and every exchange a screen or the update check started
     // is cut short; the answers that still come are dropped.
     MarkProgramEnding();
+    // No database wait outlasts the close either: a file another program holds is given up at
+    // once, by the workers that wait for it now and by every statement of the teardown.
+    EndDatabaseWaits();
     if (m_startupExchange.joinable()) m_startupExchange.request_stop();
     GetAlertSound().Stop();
     // Dialogs open over the window (the new-order popup, an order's detail, a box, a busy one
@@ -248,6 +256,7 @@ void CTessaroDlg::OnDestroy() {
     LogPrint('d', "OnDestroy start");
     // A start-up that ended early comes here without the close.
     if (!ProgramEnding()) MarkProgramEnding();
+    EndDatabaseWaits();
     // The state thread goes first: one still running would tell a launcher started by the
     // hand-over to exit at once.
     StopStateThread();
@@ -291,6 +300,9 @@ void CTessaroDlg::FinishHandOver() {
     // instance's lock before it signs in: neither may be there any more.
     m_presence.reset();
     m_instance.reset();
+    // The hand-over's own write (the automatic sign-in switched off) may wait for its file as
+    // the sign-out waits for the platform: the launcher must find it written.
+    ResumeDatabaseWaits();
     if (m_handOver->beforeLauncher) m_handOver->beforeLauncher();
     StartLauncher();
     m_exitCode = m_handOver->exitCode;

@@ -447,7 +447,8 @@ TEST_F(BarogoTest, ARegistrationThatFailedLeavesTheOrderWithBarogo) {
 TEST_F(BarogoTest, ModifyAndCancelSendTheirKinds) {
     BarogoModifyRequest m = Change();
     AgencyResultText result;
-    ASSERT_EQ(BarogoDeliveryModify(m, result), 0);
+    std::string modifyText;
+    ASSERT_EQ(BarogoDeliveryModify(m, modifyText, result), 0);
     EXPECT_EQ(barogo.Requests().back().request.body,
               Header("API_DVRY_INPUT_ORDER") +
                   R"("body":{"in_ACTION_KIND":"2","in_ORDER_CODE":"20261212103000417",)"
@@ -456,6 +457,15 @@ TEST_F(BarogoTest, ModifyAndCancelSendTheirKinds) {
                   R"("in_PAY_BANK":"0","in_PAY_CASH":"0","in_PAY_CARD":"21000",)"
                   R"("in_ORDER_AMT":"21000","in_COOK_TIME":"0","in_ORDER_DATA":"",)"
                   R"("in_DVRY_MKFC":"문 앞"}})");
+    // The change keeps the text it sent, the customer's address, position and memo masked.
+    EXPECT_EQ(modifyText,
+              Header("API_DVRY_INPUT_ORDER") +
+                  R"("body":{"in_ACTION_KIND":"2","in_ORDER_CODE":"20261212103000417",)"
+                  R"("in_SHOP_CODE":"BG-1","in_TARGET_ADDR1":"","in_TARGET_ADDR2":"***",)"
+                  R"("in_TARGET_GPS_X":"***","in_TARGET_GPS_Y":"***",)"
+                  R"("in_PAY_BANK":"0","in_PAY_CASH":"0","in_PAY_CARD":"21000",)"
+                  R"("in_ORDER_AMT":"21000","in_COOK_TIME":"0","in_ORDER_DATA":"",)"
+                  R"("in_DVRY_MKFC":"***"}})");
 
     BarogoCancelRequest c{kTrace, "20261212103000417", "BG-1"};
     ASSERT_EQ(BarogoDeliveryCancel(c, result), 0);
@@ -468,12 +478,14 @@ TEST_F(BarogoTest, ModifyAndCancelSendTheirKinds) {
 
     // Their failures: a refusal and an unreadable reply, each with its pair.
     barogo.Peer().Enqueue(FakeReply::Json(FakeBarogo::ReplyText("0401", "배차 완료")));
-    EXPECT_EQ(BarogoDeliveryModify(m, result), -2);
+    modifyText.clear();
+    EXPECT_EQ(BarogoDeliveryModify(m, modifyText, result), -2);
     EXPECT_EQ(result.code, "0401");
     EXPECT_EQ(result.message, "배차 완료");
     barogo.Peer().Enqueue(FakeReply::Json(R"({"header":{}})"));
-    EXPECT_EQ(BarogoDeliveryModify(m, result), -1);
+    EXPECT_EQ(BarogoDeliveryModify(m, modifyText, result), -1);
     EXPECT_EQ(result.message, "Parsing DeliveryModify Result fail.");
+    EXPECT_EQ(modifyText, "");
     barogo.Peer().Enqueue(FakeReply::Json("[]"));
     EXPECT_EQ(BarogoDeliveryCancel(c, result), -1);
     EXPECT_EQ(result.message, "Parsing DeliveryCancel fail.");

@@ -403,7 +403,8 @@ TEST_F(CombineNetTest, ModifyAnswersTheDeliveryItChanged) {
     std::string reply;
     ASSERT_EQ(CombineNetDeliveryModify(r, reply), 0);
     EXPECT_EQ(combineNet.Requests("order/edit").back().brand, 1);
-    EXPECT_TRUE(r.request_text.empty());
+    // The change keeps the order text it sent, as the submit does, for its request line.
+    EXPECT_EQ(r.request_text, combineNet.Requests("order/edit").back().request.body);
     EXPECT_TRUE(r.answered_dlvy_code.empty());
     EXPECT_EQ(reply,
               "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><AGENCY_CODE>"

@@ -251,7 +251,8 @@ TEST_F(CPlusNSoftTest, ModifyAndCancelNameTheOrder) {
     m.pay_method = "3";
     m.wait_time = "30";
     AgencyResultText result;
-    ASSERT_EQ(CPlusNSoft(2).DeliveryModify(m, result), 0) << result.message;
+    std::string modifyText;
+    ASSERT_EQ(CPlusNSoft(2).DeliveryModify(m, modifyText, result), 0) << result.message;
     const FakeCPlusNSoft::Request edit = cplusnsoft.Requests("API_DVRY_ORDER_EDIT").back();
     EXPECT_EQ(edit.paramText,
               R"({"APP_TYPE":"HDR","USER_ID":"CP-USER","ORDER_NO":")" + orderNo +
@@ -259,15 +260,26 @@ TEST_F(CPlusNSoftTest, ModifyAndCancelNameTheOrder) {
                   R"("ADDR_ROAD":"","ADDR_MEMO":"2층","GPS_X":"37.49","GPS_Y":"127.02",)"
                   R"("ORDER_PRICE":"25000","PAY_METHOD":"3","WAIT_TIME":"30","ORDER_MEMO":""})");
     EXPECT_FALSE(Logged("[CPlusNSoft::DeliveryModify]"));  // no INFO pair for the change
+    // The change keeps its query as the [SEND] line would show it: the parameters readable, the
+    // key and the customer's data masked.
+    EXPECT_EQ(modifyText,
+              "?api_key=***&service_code=API_DVRY_ORDER_EDIT&param="
+              R"({"APP_TYPE":"HDR","USER_ID":"CP-USER","ORDER_NO":")" +
+                  orderNo +
+                  R"(","CUST_TEL":"***","CUST_ADDR":"***","ADDR_ROAD":"","ADDR_MEMO":"***",)"
+                  R"("GPS_X":"***","GPS_Y":"***","ORDER_PRICE":"25000","PAY_METHOD":"3",)"
+                  R"("WAIT_TIME":"30","ORDER_MEMO":""})");
 
     // "OK" with an HTTP error: the error's result stands.
     Answer("API_DVRY_ORDER_EDIT", R"({"ret_code":"OK","ret_msg":""})", 502);
-    EXPECT_EQ(CPlusNSoft(2).DeliveryModify(m, result), 500);
+    modifyText.clear();
+    EXPECT_EQ(CPlusNSoft(2).DeliveryModify(m, modifyText, result), 500);
     EXPECT_EQ(result.code, "502");
     EXPECT_EQ(result.message, "Bad Gateway");
     Answer("API_DVRY_ORDER_EDIT", R"({"ret_code":"E1","ret_msg":"x"})", 502);
-    EXPECT_EQ(CPlusNSoft(2).DeliveryModify(m, result), -2);
+    EXPECT_EQ(CPlusNSoft(2).DeliveryModify(m, modifyText, result), -2);
     EXPECT_EQ(result.code, "E1");
+    EXPECT_EQ(modifyText, "");
 
     CPlusNSoftCancelRequest c{"CP-USER", orderNo};
     ASSERT_EQ(CPlusNSoft(2).DeliveryCancel(c, result), 0) << result.message;

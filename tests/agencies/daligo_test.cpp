@@ -312,7 +312,10 @@ TEST_F(DaligoTest, TheOrderOperationsNeedAResultObject) {
         {"orderedit",
          [](AgencyResult& result) {
              DaligoModifyRequest r = Modify(61);
-             return Daligo(1).DaligoDeliveryModify(r, result);
+             std::string sent;
+             const int rc = Daligo(1).DaligoDeliveryModify(r, sent, result);
+             EXPECT_EQ(sent, "");  // nothing taken, nothing kept
+             return rc;
          },
          "Parsing DeliveryModify Result fail."},
         {"ordercancel",
@@ -355,7 +358,8 @@ TEST_F(DaligoTest, ModifyCancelAndStatusNameTheOrder) {
     const int id = submitted.order_id;
 
     DaligoModifyRequest m = Modify(id);
-    ASSERT_EQ(Daligo(6).DaligoDeliveryModify(m, result), 0) << result.message;
+    std::string modifyText;
+    ASSERT_EQ(Daligo(6).DaligoDeliveryModify(m, modifyText, result), 0) << result.message;
     const FakeDaligo::Request edit = daligo.Requests("orderedit").back();
     EXPECT_EQ(edit.request.path, "/orderedit/");
     EXPECT_EQ(edit.port, 9899);
@@ -367,6 +371,13 @@ TEST_F(DaligoTest, ModifyCancelAndStatusNameTheOrder) {
                   R"("cust_tel":"010-1234-5678","pick_min":"25","reserve_tm":"","ext_num":"0",)"
                   R"("order_memo":"문 앞"})");
     EXPECT_EQ(m.order_cost, "3500");
+    // The change keeps the text it sent, the key and the customer's data masked.
+    EXPECT_EQ(modifyText, R"({"auth_key":"***","store_id":"DL-77","order_id":")" +
+                              std::to_string(id) +
+                              R"(","dest_info":"***","dest_memo":"***","dest_lat":"",)"
+                              R"("dest_lng":"","pay_type":"1","pay_amt":"22000","cust_tel":"***",)"
+                              R"("pick_min":"25","reserve_tm":"","ext_num":"0",)"
+                              R"("order_memo":"***"})");
 
     daligo.SetOrderState(id, "배차");
     DaligoStatusRequest s;

@@ -329,7 +329,8 @@ TEST_F(DelionTest, ModifySendsTheSameTextToItsOwnOperation) {
     EXPECT_EQ(reply,
               "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><AGENCY_CODE>인터딜리버리"
               "</AGENCY_CODE><DLVY_CODE>261212103000123</DLVY_CODE>");
-    EXPECT_EQ(r.request_text, "as submitted");
+    // The change keeps the text it sent, as the submit does, for its request line.
+    EXPECT_EQ(r.request_text, request.request.body);
     EXPECT_EQ(r.answered_dlvy_code, "");
     EXPECT_TRUE(LoggedLine('d', "DeliveryModify[0]: OK"));
     EXPECT_TRUE(Logged("DEBUG   2026-12-12 10:30:00 [RECV]{\"resultCode\":0"));

@@ -553,7 +553,8 @@ TEST_F(MannaPlanetTest, ModifySendsNoReadyTimeAndRepeatsTheStoresStateAndOrderNu
     EXPECT_EQ(reply,
               "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><AGENCY_CODE>만나플래닛 "
               "강남</AGENCY_CODE><DLVY_CODE>261212103000123</DLVY_CODE>");
-    EXPECT_EQ(change.request_text, "as submitted");
+    // The change keeps the envelope it sent, as the submit does, for its request line.
+    EXPECT_EQ(change.request_text, manna.Requests().back().request.body);
     EXPECT_EQ(change.answered_dlvy_code, "");
     EXPECT_EQ(change.answered_charge, 3000);
 

@@ -180,7 +180,8 @@ TEST_F(RoadvoyTest, SubmitPostsTheOrderUnderItsCodeAndHandsBackThePath) {
     // A pre-order date goes out in quotes; the modify sends the same body by PUT.
     r.pre_order_date = "2026-12-12 12:00:00";
     r.pay_method = 2;
-    ASSERT_EQ(RoadvoyDeliveryModify(r, result), 0) << result.message;
+    std::string modifyText;
+    ASSERT_EQ(RoadvoyDeliveryModify(r, modifyText, result), 0) << result.message;
     const FakeRoadvoy::Request modify = roadvoy.Requests("modify").back();
     EXPECT_EQ(modify.request.method, "PUT");
     EXPECT_EQ(modify.request.path, "/v1/vorlan/shop/RV77/order/20261212103000");
@@ -189,6 +190,10 @@ TEST_F(RoadvoyTest, SubmitPostsTheOrderUnderItsCodeAndHandsBackThePath) {
     body.replace(body.find("\"PAY_METHOD\":\"0\""), 16, "\"PAY_METHOD\":\"2\"");
     body.replace(body.find("null"), 4, "\"2026-12-12 12:00:00\"");
     EXPECT_EQ(modify.request.body, body);
+    // The change keeps the body it sent, the customer's data masked.
+    EXPECT_EQ(modifyText.rfind(R"({"TARGET_ADDR_OLD":"***",)", 0), 0u) << modifyText;
+    EXPECT_NE(modifyText.find(R"("PAY_METHOD":"2")"), std::string::npos) << modifyText;
+    EXPECT_EQ(modifyText.find("01012345678"), std::string::npos) << modifyText;
 
     // The same code twice in one second: the shop refuses the second order.
     RoadvoyDeliveryRequest again = Order();
@@ -252,7 +257,7 @@ TEST_F(RoadvoyTest, ShopOrderCodeAndBusinessNumberAreEncodedAsPathParts) {
         std::string requestText;
         AgencyResult result;
         ASSERT_EQ(RoadvoyDeliverySubmit(order, requestText, result), 0) << result.message;
-        ASSERT_EQ(RoadvoyDeliveryModify(order, result), 0) << result.message;
+        ASSERT_EQ(RoadvoyDeliveryModify(order, requestText, result), 0) << result.message;
         RoadvoyStatusRequest s;
         s.shop_id = c.shop;
         s.order_code = c.code;
@@ -334,13 +339,15 @@ TEST_F(RoadvoyTest, TheReplyDecidesAlsoAfterAnHttpError) {
     EXPECT_EQ(result.message, "Parsing DeliverySubmit Result fail.");
     EXPECT_EQ(requestText, "");
     Answer("modify", "{}", 500);
-    EXPECT_EQ(RoadvoyDeliveryModify(r, result), 500);
+    EXPECT_EQ(RoadvoyDeliveryModify(r, requestText, result), 500);
     Answer("modify", R"({"RET_CODE":9,"RET_MSG":"변경불가"})", 400);
-    EXPECT_EQ(RoadvoyDeliveryModify(r, result), -2);
+    EXPECT_EQ(RoadvoyDeliveryModify(r, requestText, result), -2);
     EXPECT_EQ(result.code, 9);
     Answer("modify", "[]");
-    EXPECT_EQ(RoadvoyDeliveryModify(r, result), -1);
+    EXPECT_EQ(RoadvoyDeliveryModify(r, requestText, result), -1);
     EXPECT_EQ(result.message, "Parsing DeliveryModify Result fail.");
+    // No change was taken: nothing to keep.
+    EXPECT_EQ(requestText, "");
 }
 
 // ---- Status ----

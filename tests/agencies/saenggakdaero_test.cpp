@@ -198,7 +198,8 @@ TEST_F(SaenggakdaeroTest, ModifySendsNoShopPhoneAndLogsItsTextsAtDebug) {
     EXPECT_EQ(sent.Member("in_SHOP_TEL"), "");
     EXPECT_NE(sent.request.body.find(R"("in_SHOP_TEL": "",)"), std::string::npos);
     EXPECT_EQ(reply, Accepted());
-    EXPECT_TRUE(r.request_text.empty());
+    // The change keeps the envelope it sent, as the submit does, for its request line.
+    EXPECT_EQ(r.request_text, sent.request.body);
     EXPECT_TRUE(r.answered_dlvy_code.empty());
     // The pair before the success line, key and customer's data masked.
     const std::string log = Log();

@@ -83,7 +83,7 @@ class VorlanDlvyStoreTest : public AgencyFixture {
 
 TEST_F(VorlanDlvyStoreTest, SearchSendsTheTextAndListsTheStoresByCode) {
     relay.OnService("SHOP_LIST_SEARCH",
-                    Listed(List({Store("S-20", "두번째"), Store("S-10", "김밥천국 역삼")})));
+                    Listed(List({Store("S-20", "두번째"), Store("S-10", "골목분식 역삼")})));
     AgencyStoreList rows;
     AgencyResultText result;
     EXPECT_EQ(Search(1, rows, result), 0);
@@ -93,7 +93,7 @@ TEST_F(VorlanDlvyStoreTest, SearchSendsTheTextAndListsTheStoresByCode) {
     EXPECT_EQ(e.request.path, "/dlvy");
     EXPECT_EQ(e.request.body,
               RelayHead(MainKey(), "SHOP_LIST_SEARCH") + "\"store_info\": \"1234567890\"}}");
-    ASSERT_EQ(Codes(rows), (std::vector<std::string>{"S-10:김밥천국 역삼", "S-20:두번째"}));
+    ASSERT_EQ(Codes(rows), (std::vector<std::string>{"S-10:골목분식 역삼", "S-20:두번째"}));
     const AgencyStoreInfo& row = rows.begin()->second;
     EXPECT_EQ(row.biz_no, "1234567890");
     EXPECT_EQ(row.store_owner, "홍길동");
@@ -109,7 +109,7 @@ TEST_F(VorlanDlvyStoreTest, SearchSendsTheTextAndListsTheStoresByCode) {
     relay.OnService("SHOP_LIST_SEARCH", Listed(List({Store("S-10", "세번째")})));
     EXPECT_EQ(Search(1, rows, result), 0);
     EXPECT_EQ(Codes(rows),
-              (std::vector<std::string>{"S-10:김밥천국 역삼", "S-10:세번째", "S-20:두번째"}));
+              (std::vector<std::string>{"S-10:골목분식 역삼", "S-10:세번째", "S-20:두번째"}));
 }
 
 // The relay's own default answers, read on every server with its key and path; servers 4
@@ -123,7 +123,7 @@ TEST_F(VorlanDlvyStoreTest, EachServerIsSearchedWithItsKeyAndAnswersItsWay) {
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows.begin()->first, "RLY-S1");
         EXPECT_EQ(rows.begin()->second.biz_no, "1-2 3");
-        EXPECT_EQ(rows.begin()->second.store_name, "김밥천국 역삼점");
+        EXPECT_EQ(rows.begin()->second.store_name, "골목분식 역삼점");
         const FakeRelay::Envelope e = relay.LastEnvelope();
         EXPECT_EQ(e.agencyKey, server == 4 || server == 5 ? SecondKey() : MainKey());
     }

@@ -283,7 +283,8 @@ TEST_F(VorlanDlvyTest, ModifyNamesTheDeliveryItChanges) {
                   "\"20\"}}");
     EXPECT_NE(reply.find("<AGENCY_CODE>딜버</AGENCY_CODE><DLVY_CODE>261212103000123</DLVY_CODE>"),
               std::string::npos);
-    EXPECT_TRUE(r.request_text.empty());
+    // The change keeps the envelope it sent, as the submit does, for its request line.
+    EXPECT_EQ(r.request_text, relay.LastEnvelope().request.body);
     EXPECT_TRUE(LoggedLine('d', "DeliveryModify[0]: OK"));
 }
 

@@ -7,6 +7,7 @@
 
 #include "agency_fixture.h"
 #include "core/agency_endpoints.h"
+#include "core/log_mask.h"
 #include "core/settings.h"
 
 namespace {
@@ -303,11 +304,15 @@ TEST_F(VroongTest, ModifyTakesTheFirstFlaggedChange) {
         m.delivery_value = 21000;
         const std::size_t before = vroong.Requests().size();
         AgencyErrorRecord error;
-        ASSERT_EQ(VroongDeliveryModify(m, error), 0) << error.error_message;
+        std::string sent;
+        ASSERT_EQ(VroongDeliveryModify(m, sent, error), 0) << error.error_message;
         ASSERT_EQ(vroong.Requests().size(), before + 1);
         const FakeVroong::Request r = vroong.Requests().back();
         EXPECT_EQ(r.operation, c.operation);
         EXPECT_TRUE(r.signatureValid);
+        // What the change keeps is the body sent, the customer's data masked.
+        EXPECT_EQ(sent, MaskPersonalData(r.request.body));
+        EXPECT_EQ(sent.find("010-9999-0000"), std::string::npos) << sent;
         if (!c.body.empty()) {
             EXPECT_EQ(r.request.body, c.body);
         }
@@ -333,7 +338,9 @@ TEST_F(VroongTest, ModifyTakesTheFirstFlaggedChange) {
     m.dest_address_flag = 1;
     m.delivery_id = id;
     AgencyErrorRecord error;
-    EXPECT_EQ(VroongDeliveryModify(m, error), -1);
+    std::string sent;
+    EXPECT_EQ(VroongDeliveryModify(m, sent, error), -1);
+    EXPECT_EQ(sent, "");
     EXPECT_EQ(m.sum_total, 3);  // read before the failure
     EXPECT_EQ(error.error_message, "Parsing DeliveryModify Result fail.");
 
@@ -341,7 +348,7 @@ TEST_F(VroongTest, ModifyTakesTheFirstFlaggedChange) {
     const std::size_t before = vroong.Requests().size();
     VroongModifyRequest none;
     none.delivery_id = id;
-    EXPECT_EQ(VroongDeliveryModify(none, error), -1);
+    EXPECT_EQ(VroongDeliveryModify(none, sent, error), -1);
     EXPECT_EQ(vroong.Requests().size(), before);
 }
 

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,7 +72,8 @@ class PendingExchangeTest : public ::testing::Test {
         return StartExchange<int>(
             AnswerTarget(screen), "test " + std::to_string(value),
             [&gate, value](std::stop_token stop) { return gate.Wait(stop) ? value : -value; },
-            [this](int& answer) {
+            [this](int& answer, bool failed) {
+                EXPECT_FALSE(failed);
                 applied.push_back(answer);
                 appliedOnGuiThread =
                     appliedOnGuiThread && QThread::currentThread() == qApp->thread();
@@ -96,9 +103,10 @@ TEST_F(PendingExchangeTest, AnswersAreTakenInTheOrderTheyArriveOnTheWindowsThrea
     EXPECT_EQ(PendingExchangeCount(), 0u);
 }
 
-// Read-then-change and search-then-link hold one window through two exchanges: it comes back
-// with the last hold, whichever ends first, and as it was before the first.
-TEST_F(PendingExchangeTest, AWindowIsBusyUntilItsLastExchangeIsIn) {
+// Read-then-change and search-then-link hold one screen through two exchanges: it comes back
+// with the last hold, whichever ends first, and as it was before the first. The wait cursor is
+// the screen's own: no other window shows it.
+TEST_F(PendingExchangeTest, AScreenIsBusyUntilItsLastExchangeIsIn) {
     for (const bool enabledBefore : {true, false}) {
         SCOPED_TRACE(enabledBefore);
         applied.clear();
@@ -109,7 +117,8 @@ TEST_F(PendingExchangeTest, AWindowIsBusyUntilItsLastExchangeIsIn) {
         ASSERT_TRUE(Start(&screen, second, 2));
         EXPECT_FALSE(screen.isEnabled());
         EXPECT_EQ(BusyCount(&screen), 2);
-        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        EXPECT_EQ(screen.cursor().shape(), Qt::WaitCursor);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "only the screen that asked waits";
         first.Open();
         ASSERT_TRUE(PumpGuiUntil([&] { return applied.size() == 1; }));
         EXPECT_FALSE(screen.isEnabled()) << "the second exchange is still out";
@@ -117,8 +126,139 @@ TEST_F(PendingExchangeTest, AWindowIsBusyUntilItsLastExchangeIsIn) {
         ASSERT_TRUE(PumpGuiUntil([&] { return applied.size() == 2; }));
         EXPECT_EQ(screen.isEnabled(), enabledBefore);
         EXPECT_EQ(BusyCount(&screen), 0);
+        EXPECT_EQ(screen.cursor().shape(), Qt::ArrowCursor);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
+}
+
+// A hold gives back what the screen itself had, whatever its parent does meanwhile: a dialog held
+// while its owner is held too comes back enabled with the owner, whichever hold ends first; a
+// cursor of its own comes back; a screen destroyed while held leaves no hold and no cursor.
+TEST_F(PendingExchangeTest, AHoldGivesBackTheScreensOwnStateAndCursor) {
+    for (const bool ownerFirst : {true, false}) {
+        SCOPED_TRACE(ownerFirst ? "owner released first" : "dialog released first");
+        QWidget owner;
+        QDialog dialog(&owner);
+        dialog.setCursor(Qt::PointingHandCursor);
+        auto ownerHold = std::make_unique<BusyHold>(&owner);
+        auto dialogHold = std::make_unique<BusyHold>(&dialog);
+        EXPECT_FALSE(dialog.isEnabled());
+        EXPECT_EQ(dialog.cursor().shape(), Qt::WaitCursor);
+        (ownerFirst ? ownerHold : dialogHold).reset();
+        (ownerFirst ? dialogHold : ownerHold).reset();
+        EXPECT_TRUE(owner.isEnabled());
+        EXPECT_TRUE(dialog.isEnabled()) << "left disabled by what it read from its owner";
+        EXPECT_EQ(dialog.cursor().shape(), Qt::PointingHandCursor);
+        EXPECT_EQ(owner.cursor().shape(), Qt::ArrowCursor);
+    }
+    // The screen goes while held (its opener ended meanwhile): its holds go with it.
+    auto screen = std::make_unique<QWidget>();
+    const QWidget* gone = screen.get();
+    BusyHold first(screen.get());
+    BusyHold second(screen.get());
+    screen.reset();
+    EXPECT_EQ(BusyCount(gone), 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    first.Release();  // nothing left to give back
+    QWidget next;     // whatever address it gets, it starts with no hold
+    EXPECT_EQ(BusyCount(&next), 0);
+    EXPECT_TRUE(next.isEnabled());
+}
+
+// A work that throws still answers on the window's thread: `apply` runs there with the failed
+// flag, what it captured is destroyed there, and the screen comes back.
+TEST_F(PendingExchangeTest, AnExchangeWhoseWorkThrowsAnswersOnTheWindowsThread) {
+    struct Case {
+        const char* what;
+        std::function<int()> work;
+    };
+    const Case cases[] = {
+        {"a standard exception", []() -> int { throw std::runtime_error("broken reply"); }},
+        {"anything else", []() -> int { throw 7; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Records the thread of every destruction of the copies the answer's closure holds.
+        struct Witness {
+            std::shared_ptr<std::vector<bool>> onGui = std::make_shared<std::vector<bool>>();
+            std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>();
+            Witness() = default;
+            Witness(const Witness&) = default;
+            ~Witness() {
+                std::lock_guard lock(*mutex);
+                onGui->push_back(QThread::currentThread() == qApp->thread());
+            }
+        };
+        QWidget screen;
+        std::optional<bool> failedFlag;
+        int answered = -1;
+        bool appliedOnGui = false;
+        std::vector<bool> destroyedOnGui;
+        std::shared_ptr<std::mutex> mutex;
+        {
+            Witness witness;
+            mutex = witness.mutex;
+            auto onGui = witness.onGui;
+            ASSERT_TRUE(StartExchange<int>(
+                AnswerTarget(&screen), "throwing exchange",
+                [work = c.work](std::stop_token) { return work(); },
+                [&, witness](int& answer, bool failed) {
+                    failedFlag = failed;
+                    answered = answer;
+                    appliedOnGui = QThread::currentThread() == qApp->thread();
+                }));
+            EXPECT_FALSE(screen.isEnabled());
+            ASSERT_TRUE(PumpGuiUntil([&] { return PendingExchangeCount() == 0; }));
+            std::lock_guard lock(*mutex);
+            destroyedOnGui = *onGui;
+        }
+        ASSERT_TRUE(failedFlag.has_value()) << "the failure answered";
+        EXPECT_TRUE(*failedFlag);
+        EXPECT_EQ(answered, 0) << "a default-made answer";
+        EXPECT_TRUE(appliedOnGui);
+        EXPECT_FALSE(destroyedOnGui.empty());
+        EXPECT_EQ(std::count(destroyedOnGui.begin(), destroyedOnGui.end(), false), 0)
+            << "a copy of the answer's captures was destroyed on the worker";
+        EXPECT_TRUE(screen.isEnabled());
+        EXPECT_EQ(BusyCount(&screen), 0);
+    }
+}
+
+// A dialog or box opened over a held screen it belongs to takes input, with the usual cursor:
+// it waits for staff, not for the peer. The screen stays held.
+TEST_F(PendingExchangeTest, ADialogOrBoxOverAHeldScreenTakesInput) {
+    QWidget screen;
+    screen.show();
+    ModalDialog dialog(&screen);
+    BusyHold held(&screen);
+    bool dialogTookInput = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        dialogTookInput = dialog.isEnabled() && QApplication::activeModalWidget() == &dialog &&
+                          dialog.cursor().shape() != Qt::WaitCursor;
+        dialog.EndDialog(IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(dialogTookInput);
+    EXPECT_FALSE(screen.isEnabled());
+
+    QtPrompter boxes("Zentoba Plus");
+    std::optional<bool> boxTookInput;
+    QTimer taker;
+    QObject::connect(&taker, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        boxTookInput = box->isEnabled() && box->cursor().shape() != Qt::WaitCursor;
+        box->accept();
+    });
+    taker.start(5);
+    {
+        BoxOwnerScope owner(&screen);
+        boxes.MessageBox("주문접수 결과를 확인하지 못했습니다.", "", MB_OK);
+    }
+    taker.stop();
+    ASSERT_TRUE(boxTookInput.has_value());
+    EXPECT_TRUE(*boxTookInput);
+    EXPECT_FALSE(screen.isEnabled());
 }
 
 TEST_F(PendingExchangeTest, AnAnswerGoesOnlyToTheOpeningThatAskedAndItsBoxesBelongToIt) {
@@ -189,7 +329,7 @@ TEST_F(PendingExchangeTest, TheCloseAbortsWhatIsPendingAndDropsItsAnswer) {
             result = request.SendHttpRequest(false, peer.Port(), response, code, message);
             return result.load();
         },
-        [this](int& answer) { applied.push_back(answer); }));
+        [this](int& answer, bool) { applied.push_back(answer); }));
     ASSERT_TRUE(PumpGuiUntil([&] { return requestSeen.load(); }));
 
     MarkProgramEnding();

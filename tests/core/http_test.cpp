@@ -103,7 +103,7 @@ TEST_F(HttpTest, KoreanBodyIsCountedInUtf8BytesOnce) {
     req.verb = "POST";
     req.path = "/k";
     req.headers = "Content-Type: application/json\r\nAPP_KEY: abc\r\n";
-    req.body = "{\"name\":\"김밥천국\"}";
+    req.body = "{\"name\":\"골목분식\"}";
     Send(req, false, peer.Port());
     RecordedRequest got = peer.LastRequest();
     EXPECT_EQ(got.HeaderCount("Content-Length"), 1);
@@ -254,13 +254,13 @@ TEST_F(HttpTest, AReplyPastTheCapEndsTheExchange) {
     });
     for (const char* path : {"/announced", "/streamed"}) {
         Result r = Send(Get(path), false, peer.Port(), "before", "before");
-        EXPECT_EQ(r.rc, 12030) << path;
-        EXPECT_EQ(r.code, "12030") << path;
-        EXPECT_EQ(r.message, "ERROR_INTERNET_CONNECTION_ABORTED") << path;
+        EXPECT_EQ(r.rc, 12184) << path;
+        EXPECT_EQ(r.code, "12184") << path;
+        EXPECT_EQ(r.message, "ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW") << path;
         EXPECT_TRUE(r.response.empty()) << path;
         EXPECT_NE(folder.ReadLog().find(std::string("[SendHttpRequest] 127.0.0.1") + path +
                                         ": reply larger than 16777216 bytes "
-                                        "([network] max_reply_bytes); ended (12030)"),
+                                        "([network] max_reply_bytes); ended (12184)"),
                   std::string::npos)
             << path;
     }
@@ -272,7 +272,7 @@ TEST_F(HttpTest, TheReplyCapIsASettingAndAReplyUpToItPasses) {
         std::size_t bytes;
         bool announced;
         int rc;
-    } cases[] = {{1000, true, 0}, {1001, true, 12030}, {1000, false, 0}, {1001, false, 12030}};
+    } cases[] = {{1000, true, 0}, {1001, true, 12184}, {1000, false, 0}, {1001, false, 12184}};
     for (const Case& c : cases) {
         peer.Enqueue([&] {
             FakeReply r;
@@ -371,11 +371,53 @@ TEST(HttpNames, ErrorNameTable) {
     EXPECT_EQ(GetWinHttpErrorName(12002), "ERROR_INTERNET_TIMEOUT");
     EXPECT_EQ(GetWinHttpErrorName(12007), "ERROR_INTERNET_NAME_NOT_RESOLVED");
     EXPECT_EQ(GetWinHttpErrorName(12156), "ERROR_HTTP_REDIRECT_FAILED");
+    // A reply over the runner's bound.
+    EXPECT_EQ(GetWinHttpErrorName(12184), "ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW");
     EXPECT_EQ(GetWinHttpErrorName(12034), "");
     EXPECT_EQ(GetWinHttpErrorName(12035), "");
     int named = 0;
     for (int code = 12000; code < 12200; ++code) named += !GetWinHttpErrorName(code).empty();
-    EXPECT_EQ(named, 59);
+    EXPECT_EQ(named, 60);
+}
+
+// What a box says of a failed exchange, and whether its request may have reached the peer: a
+// failure before anything was sent is a failure; after, the outcome is unknown.
+TEST(HttpNames, CausesAndUnknownOutcomes) {
+    const std::string checkHosts =
+        " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
+    struct Case {
+        int result;
+        std::string cause;
+        bool unknown;
+    } cases[] = {
+        {12007, "서버 이름을 찾을 수 없음." + checkHosts, false},
+        {12029, "연결 거부." + checkHosts, false},
+        {12038,
+         "서버 인증서를 확인하지 못함. Zentoba_settings.ini의 [network] ca_file과 [pins] "
+         "설정을 확인해 주세요.",
+         false},
+        {12153, "연결 끊김." + checkHosts, false},
+        {12001, "연결 끊김." + checkHosts, false},
+        {12002, "응답 없음." + checkHosts, true},
+        {12030, "연결 끊김." + checkHosts, true},
+        {12031, "연결 끊김." + checkHosts, true},
+        {12017, "연결 끊김." + checkHosts, true},
+        {12184, "응답이 너무 큽니다. Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.", true},
+        {500, "서버 오류 (HTTP 500). 잠시 후 다시 시도해 주세요.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        EXPECT_EQ(ServerFailureCause(c.result), c.cause);
+        EXPECT_EQ(IsUnknownOutcomeCode(c.result), c.unknown);
+        if (IsNetworkErrorCode(c.result))
+            EXPECT_EQ(ServerFailureLine(c.result), "[" + std::to_string(c.result) + "] " + c.cause);
+    }
+    // A reply's status or what a peer said in it (a refusal, an unreadable reply) has no cause
+    // line: the box says what the peer said.
+    for (int said : {0, -1, -99, 500, 9999}) {
+        SCOPED_TRACE(said);
+        EXPECT_EQ(ServerFailureLine(said), "");
+    }
 }
 
 class HttpsTest : public ::testing::Test {

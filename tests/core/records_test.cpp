@@ -159,6 +159,37 @@ TEST(RecordsTest, OpenOrdersByAgeWhateverTheirKeys) {
     EXPECT_TRUE(OrdersOldestFirst(OrderMap()).empty());
 }
 
+// The print finished while a dialog held a copy taken before it: the copy written back keeps the
+// mark, whichever way the order's state went meanwhile; a copy that has it gives it.
+TEST(RecordsTest, AWorkingCopyNeverClearsThePrintMark) {
+    const struct {
+        const char* opened;  // the state the copy was taken in
+        const char* mapNow;  // the map's state when it comes back
+        int mapDone, copyDone;
+    } cases[] = {
+        {"M", "M", 1, 0},  // printed while the detail was open
+        {"M", "C", 1, 0},  // and cancelled by the platform meanwhile
+        {"M", "M", 0, 1},  // the copy saw the mark, the map's record was replaced since
+        {"O", "M", 1, 0},  // accepted and printed meanwhile
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.opened) + " -> " + c.mapNow);
+        OrderRecord stored;
+        stored.app_nm = "Zentoba";
+        stored.app_order_id = "3101";
+        stored.order_status = c.opened;
+        OrderRecord copy = stored;
+        copy.print_done = c.copyDone;
+        copy.store_memo = "문 앞에 두세요";
+        stored.order_status = c.mapNow;
+        stored.print_done = c.mapDone;
+        CopyWorkingCopy(stored, copy, c.opened);
+        EXPECT_EQ(stored.print_done, 1);
+        EXPECT_EQ(stored.order_status, c.mapNow);
+        EXPECT_EQ(stored.store_memo, "문 앞에 두세요");
+    }
+}
+
 TEST(RecordsTest, PayTypeNames) {
     struct Case {
         std::string code, label;
@@ -221,7 +252,7 @@ TEST_F(LogOrderLineTest, NewOrderWithTheCustomersDataMaskedAndEncrypted) {
     order.order_datetime = "2027-03-04 11:58:00";
     order.order_get_datetime = "2027-03-04 11:59:00";
     order.order_book_datetime = "2027-03-04 13:00:00";
-    order.app_comp_nm = "김밥천국 강남점";
+    order.app_comp_nm = "골목분식 강남점";
     order.paytype = "3";
     order.wait_time = "30";
     order.disposable_check = 1;
@@ -264,7 +295,7 @@ TEST_F(LogOrderLineTest, NewOrderWithTheCustomersDataMaskedAndEncrypted) {
                                             "",
                                             "",
                                             "2027-03-04 13:00:00",
-                                            "김밥천국 강남점",
+                                            "골목분식 강남점",
                                             "3",
                                             "30",
                                             "1",

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db_test_support.h"
@@ -205,6 +209,143 @@ TEST_F(DatabaseTest, ConnectionTextComesFromTheSettings) {
     EXPECT_EQ(other.Open(path, &err), -1);
     EXPECT_EQ(err.rfind("[", 0), 0u) << err;
     EXPECT_FALSE(other.IsOpen());
+}
+
+TEST(DriverConnectionTextTest, TheDriverWaitsAMillisecondAndTheTimeoutIsThisLayers) {
+    const struct {
+        const char* asked;
+        const char* driver;
+        int waitMs;
+    } cases[] = {
+        {"DRIVER={SQLite3};Database=/p/QV.mdb;Timeout=5000;NoCreat=1;",
+         "DRIVER={SQLite3};Database=/p/QV.mdb;Timeout=1;NoCreat=1;", 5000},
+        {"DRIVER={SQLite3};Database=/p/QV.mdb;timeout=1500",
+         "DRIVER={SQLite3};Database=/p/QV.mdb;timeout=1", 1500},
+        // None named, or the driver's own default asked for: the driver's 100 s.
+        {"DRIVER={SQLite3};Database=/p/QV.mdb", "DRIVER={SQLite3};Database=/p/QV.mdb;Timeout=1;",
+         100000},
+        {"DRIVER={SQLite3};Database=/p/QV.mdb;Timeout=0;",
+         "DRIVER={SQLite3};Database=/p/QV.mdb;Timeout=1;", 100000},
+        {"DRIVER={SQLite3}; Timeout = 2500 ;Database=/p/QV.mdb",
+         "DRIVER={SQLite3}; Timeout =1;Database=/p/QV.mdb", 2500},
+        // A value that only ends in the key's letters is no Timeout.
+        {"DRIVER={SQLite3};Database=/p/xTimeout=9.mdb;",
+         "DRIVER={SQLite3};Database=/p/xTimeout=9.mdb;Timeout=1;", 100000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        int waitMs = 0;
+        EXPECT_EQ(Database::DriverConnectionText(c.asked, &waitMs), c.driver);
+        EXPECT_EQ(waitMs, c.waitMs);
+    }
+}
+
+// A file another connection holds: the statement waits for it here, and the program's close
+// ends every such wait. The locker holds the file until the test has seen the statement wait.
+class HeldFileTest : public DatabaseTest {
+  protected:
+    void SetUp() override {
+        // A day: only the release or the end of the waits ends one.
+        folder.SetSetting("database", "connection",
+                          "DRIVER={SQLite3};Database=%s;Timeout=86400000;NoCreat=1;");
+        DatabaseTest::SetUp();
+        ASSERT_EQ(locker.Open(path), 0);
+    }
+    void TearDown() override { ResumeDatabaseWaits(); }
+
+    void Hold(const char* how = "BEGIN EXCLUSIVE") { locker.Execute(how); }
+    void Release() { locker.Execute("COMMIT"); }
+    static bool WaitingStatements(int n) {
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (StatementsWaitingForTheFile() != n) {
+            if (std::chrono::steady_clock::now() > bound) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    // What the statement gave: "" when it ran, else the failure's text.
+    static std::future<std::string> Beside(std::function<void()> statement) {
+        return std::async(std::launch::async, [statement = std::move(statement)]() -> std::string {
+            try {
+                statement();
+                return "";
+            } catch (const DbError& e) {
+                return e.Text();
+            }
+        });
+    }
+
+    Database locker;
+};
+
+TEST_F(HeldFileTest, AStatementWaitsForTheFileAndRunsOnceItIsFree) {
+    Hold();
+    auto write = Beside([&] { db.Execute("INSERT INTO t (txt) VALUES (?)", {"waited"}); });
+    ASSERT_TRUE(WaitingStatements(1));
+    Release();
+    EXPECT_EQ(write.get(), "");
+    EXPECT_EQ(StatementsWaitingForTheFile(), 0);
+    EXPECT_EQ(SqliteExec(path, "SELECT txt FROM t"), "waited\n");
+
+    // A connection that has not read the schema yet waits in its preparation the same way.
+    Hold();
+    Database fresh;
+    ASSERT_EQ(fresh.Open(path), 0);
+    std::string read;
+    auto query = Beside(
+        [&] { fresh.Query("SELECT txt FROM t", {}, [&](const Row& row) { read = row["txt"]; }); });
+    ASSERT_TRUE(WaitingStatements(1));
+    Release();
+    EXPECT_EQ(query.get(), "");
+    EXPECT_EQ(read, "waited");
+}
+
+TEST_F(HeldFileTest, ACommitWaitsForAReaderToFinish) {
+    // The reader's transaction keeps its read lock until it ends.
+    Hold("BEGIN");
+    locker.Query("SELECT count(*) FROM t", {}, [](const Row&) {});
+    auto unit = Beside([&] {
+        Database::Transaction tx(db);
+        db.Execute("INSERT INTO t (txt) VALUES (?)", {"after the reader"});
+        tx.Commit();
+    });
+    ASSERT_TRUE(WaitingStatements(1));
+    Release();
+    EXPECT_EQ(unit.get(), "");
+    EXPECT_EQ(SqliteExec(path, "SELECT txt FROM t"), "after the reader\n");
+}
+
+TEST_F(HeldFileTest, EndingTheWaitsEndsOneUnderWayAndLaterStatementsAreTriedOnce) {
+    Hold();
+    auto write = Beside([&] { db.Execute("INSERT INTO t (txt) VALUES (?)", {"never"}); });
+    ASSERT_TRUE(WaitingStatements(1));
+    EndDatabaseWaits();
+    EXPECT_EQ(write.get(), "[5] [SQLite]database is locked (5)");
+    EXPECT_TRUE(DatabaseWaitsEnded());
+    // Tried once: a day's wait would hold the test.
+    try {
+        db.Query("SELECT txt FROM t", {}, [](const Row&) {});
+        FAIL() << "read a held file";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(IsFileHeld(e)) << e.Text();
+    }
+    // A file that is free is written as ever.
+    Release();
+    db.Execute("INSERT INTO t (txt) VALUES (?)", {"free"});
+    EXPECT_EQ(SqliteExec(path, "SELECT txt FROM t"), "free\n");
+}
+
+TEST_F(HeldFileTest, AThreadThatWaitsForNothingTriesOnceAndTheOthersStillWait) {
+    Hold();
+    {
+        NoDatabaseWait once;
+        EXPECT_THROW(db.Execute("INSERT INTO t (txt) VALUES (?)", {"skipped"}), DbError);
+    }
+    auto write = Beside([&] { db.Execute("INSERT INTO t (txt) VALUES (?)", {"waited"}); });
+    ASSERT_TRUE(WaitingStatements(1));
+    Release();
+    EXPECT_EQ(write.get(), "");
+    EXPECT_EQ(SqliteExec(path, "SELECT txt FROM t"), "waited\n");
 }
 
 TEST(TextToIntTest, ReadsLikeTheStoredNumbers) {

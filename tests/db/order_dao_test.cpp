@@ -79,7 +79,7 @@ TEST_F(OrderDaoTest, NewDeliveryOrderIsStoredEncryptedWithItsIds) {
     EXPECT_EQ(loaded.begin()->first, r->order_id);
     EXPECT_EQ(back.order_id, r->order_id);
     EXPECT_EQ(back.list_index, -1);
-    EXPECT_EQ(back.app_comp_nm, "김밥천국 역삼점");
+    EXPECT_EQ(back.app_comp_nm, "골목분식 역삼점");
     EXPECT_EQ(back.app_link_code, "LINK1");
     EXPECT_EQ(back.store_memo, "don't ring");
     EXPECT_EQ(back.dlvy_memo, "문 앞에 두세요");
@@ -264,6 +264,7 @@ TEST_F(OrderDaoTest, UpdateSetsWhatTheRecordHoldsAndClearsNothing) {
     copy.order_status = "D";
     copy.order_dlvy_datetime = "2026-12-12 10:40:00";
     copy.print_type = 3;
+    copy.print_done = 1;
     copy.db_update_pending = 0;
     changed = 0;
     // Nothing pending: nothing written.
@@ -276,13 +277,15 @@ TEST_F(OrderDaoTest, UpdateSetsWhatTheRecordHoldsAndClearsNothing) {
         << err;
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(copy.db_update_pending, 0);
-    EXPECT_EQ(Sql("SELECT order_check, print_state, print_type, paytype, order_status, "
-                  "order_submit_datetime, order_dlvy_datetime, cust_phone FROM s_order"),
-              "1|1|3|1|D|2026-12-12 10:01:00|2026-12-12 10:40:00|" + Enc("010-1234-5678") + "\n");
+    EXPECT_EQ(Sql("SELECT order_check, print_state, print_type, print_done, paytype, "
+                  "order_status, order_submit_datetime, order_dlvy_datetime, cust_phone FROM "
+                  "s_order"),
+              "1|1|3|1|1|D|2026-12-12 10:01:00|2026-12-12 10:40:00|" + Enc("010-1234-5678") + "\n");
     EXPECT_EQ(Sql("SELECT cust_phone, road_addr FROM s_delivery"),
               Enc("010-1234-5678") + "|" + Enc("테헤란로") + "\n");
 
-    // A new phone reaches both rows.
+    // A new phone reaches both rows; the print mark, once written, is never taken back.
+    copy.print_done = 0;
     copy.cust_phone = "010-9999-0000";
     copy.delivery.cust_phone = "010-9999-0000";
     copy.db_update_pending = 1;
@@ -290,6 +293,7 @@ TEST_F(OrderDaoTest, UpdateSetsWhatTheRecordHoldsAndClearsNothing) {
     EXPECT_EQ(Sql("SELECT o.cust_phone = d.cust_phone, d.cust_phone FROM s_order o JOIN "
                   "s_delivery d USING (order_id)"),
               "1|" + Enc("010-9999-0000") + "\n");
+    EXPECT_EQ(Sql("SELECT print_done FROM s_order"), "1\n");
 }
 
 TEST_F(OrderDaoTest, UpdatePassGoesOnPastAnOrderWithoutDeliveryTexts) {

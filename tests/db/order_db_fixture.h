@@ -49,8 +49,8 @@ class OrderDbFixture : public ::testing::Test {
         r->order_datetime = "2026-12-12 10:00:00";
         r->order_get_datetime = "2026-12-12 10:00:05";
         r->app_link_code = "LINK1";
-        r->app_comp_nm = "김밥천국 역삼점";
-        r->comp_nm = "김밥천국";
+        r->app_comp_nm = "골목분식 역삼점";
+        r->comp_nm = "골목분식";
         r->paytype = "1";
         r->order_check = status == "O" ? 0 : 1;
         r->order_delivery_type = kind;

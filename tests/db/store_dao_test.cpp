@@ -39,7 +39,7 @@ class StoreDaoTest : public SettingsDbTest {
 TEST_F(StoreDaoTest, NewStoreIsInsertedWithItsTimeAndIdAndLoadsAgain) {
     clock.SetNow({2026, 12, 12, 10, 30, 5, 42, 6});
     CompanyList list;
-    list.push_back(NewStore("김밥's 천국", "MB-1"));
+    list.push_back(NewStore("골목's 분식", "MB-1"));
     ASSERT_EQ(ModifyStoreCompDaoById(session, list, &err), DaoOk) << err;
 
     const CompanyRecord& r = *list.front();
@@ -47,7 +47,7 @@ TEST_F(StoreDaoTest, NewStoreIsInsertedWithItsTimeAndIdAndLoadsAgain) {
     EXPECT_EQ(r.is_modified, 0);
     EXPECT_EQ(Sql("SELECT comp_id, comp_nm, create_datetime, mb_link_code, comp_enable, "
                   "addr_detail FROM s_comp"),
-              std::to_string(r.comp_id) + "|김밥's 천국|2026-12-12 10:30:05.042|MB-1|1|1층\n");
+              std::to_string(r.comp_id) + "|골목's 분식|2026-12-12 10:30:05.042|MB-1|1|1층\n");
     EXPECT_GT(r.comp_id, 0);
 
     CompanyList loaded;
@@ -56,7 +56,7 @@ TEST_F(StoreDaoTest, NewStoreIsInsertedWithItsTimeAndIdAndLoadsAgain) {
     const CompanyRecord& l = *loaded.front();
     EXPECT_EQ(l.comp_id, r.comp_id);
     EXPECT_EQ(l.list_index, -1);
-    EXPECT_EQ(l.comp_nm, "김밥's 천국");
+    EXPECT_EQ(l.comp_nm, "골목's 분식");
     EXPECT_EQ(l.road_addr, "테헤란로");
     EXPECT_EQ(l.gps_lat, "37.500");
     EXPECT_EQ(l.gps_lan, "127.036");

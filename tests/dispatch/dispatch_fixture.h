@@ -74,7 +74,7 @@ class DispatchFixture : public ::testing::Test {
         r->app_order_id = appOrderId;
         r->app_order_code = "B" + appOrderId;
         r->order_datetime = "2026-12-12 10:00:00";
-        r->comp_nm = "김밥천국";
+        r->comp_nm = "골목분식";
         r->paytype = "4";
         r->order_delivery_type = "1";
         r->order_status = "M";

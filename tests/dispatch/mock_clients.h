@@ -23,7 +23,8 @@ class MockVroong : public VroongClient {
     MOCK_METHOD(int, DeliveryFeeCheck, (VroongFeeRequest&, AgencyErrorRecord&), (override));
     MOCK_METHOD(int, DeliverySubmit, (VroongSubmitRequest&, std::string&, AgencyErrorRecord&),
                 (override));
-    MOCK_METHOD(int, DeliveryModify, (VroongModifyRequest&, AgencyErrorRecord&), (override));
+    MOCK_METHOD(int, DeliveryModify, (VroongModifyRequest&, std::string&, AgencyErrorRecord&),
+                (override));
     MOCK_METHOD(int, DeliveryCancel, (VroongCancelRequest&, AgencyErrorRecord&), (override));
     MOCK_METHOD(int, DeliveryStatusSearch, (VroongStatusRequest&, AgencyErrorRecord&), (override));
 };
@@ -33,7 +34,8 @@ class MockDaligo : public DaligoClient {
     MOCK_METHOD(int, DeliveryFeeCheck, (int, DaligoFeeRequest&, AgencyResult&), (override));
     MOCK_METHOD(int, DeliverySubmit, (int, DaligoSubmitRequest&, std::string&, AgencyResult&),
                 (override));
-    MOCK_METHOD(int, DeliveryModify, (int, DaligoModifyRequest&, AgencyResult&), (override));
+    MOCK_METHOD(int, DeliveryModify, (int, DaligoModifyRequest&, std::string&, AgencyResult&),
+                (override));
     MOCK_METHOD(int, DeliveryCancel, (int, DaligoCancelRequest&, AgencyResult&), (override));
     MOCK_METHOD(int, DeliveryStatusSearch, (int, DaligoStatusRequest&, AgencyResult&), (override));
 };
@@ -43,7 +45,8 @@ class MockRoadvoy : public RoadvoyClient {
     MOCK_METHOD(int, DeliveryFeeCheck, (RoadvoyFeeRequest&, AgencyResult&), (override));
     MOCK_METHOD(int, DeliverySubmit, (RoadvoyDeliveryRequest&, std::string&, AgencyResult&),
                 (override));
-    MOCK_METHOD(int, DeliveryModify, (RoadvoyDeliveryRequest&, AgencyResult&), (override));
+    MOCK_METHOD(int, DeliveryModify, (RoadvoyDeliveryRequest&, std::string&, AgencyResult&),
+                (override));
     MOCK_METHOD(int, DeliveryCancel, (RoadvoyCancelRequest&, AgencyResult&), (override));
     MOCK_METHOD(int, DeliveryStatusSearch, (RoadvoyStatusRequest&, AgencyResult&), (override));
 };
@@ -54,7 +57,8 @@ class MockBarogo : public BarogoClient {
     MOCK_METHOD(int, ShopInfo, (BarogoFeeResult&, AgencyResultText&), (override));
     MOCK_METHOD(int, DeliverySubmit, (BarogoDeliveryRequest&, std::string&, AgencyResultText&),
                 (override));
-    MOCK_METHOD(int, DeliveryModify, (BarogoModifyRequest&, AgencyResultText&), (override));
+    MOCK_METHOD(int, DeliveryModify, (BarogoModifyRequest&, std::string&, AgencyResultText&),
+                (override));
     MOCK_METHOD(int, DeliveryCancel, (BarogoCancelRequest&, AgencyResultText&), (override));
     MOCK_METHOD(int, DeliveryStatusSearch, (BarogoStatusRequest&, AgencyResultText&), (override));
 };
@@ -64,8 +68,8 @@ class MockCPlusNSoft : public CPlusNSoftClient {
     MOCK_METHOD(int, DeliveryFeeCheck, (int, CPlusNSoftFeeRequest&, AgencyResultText&), (override));
     MOCK_METHOD(int, DeliverySubmit,
                 (int, CPlusNSoftSubmitRequest&, std::string&, AgencyResultText&), (override));
-    MOCK_METHOD(int, DeliveryModify, (int, CPlusNSoftModifyRequest&, AgencyResultText&),
-                (override));
+    MOCK_METHOD(int, DeliveryModify,
+                (int, CPlusNSoftModifyRequest&, std::string&, AgencyResultText&), (override));
     MOCK_METHOD(int, DeliveryCancel, (int, CPlusNSoftCancelRequest&, AgencyResultText&),
                 (override));
     MOCK_METHOD(int, DeliveryStatusSearch, (int, CPlusNSoftStatusRequest&, AgencyResultText&),

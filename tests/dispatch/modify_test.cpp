@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/cipher.h"
 #include "core/tagged_text.h"
 #include "dispatch/delivery_dispatch.h"
 #include "dispatch_fixture.h"
@@ -25,10 +26,11 @@ TEST_F(Modify, AChangedDeliveryStartsOverAtReceived) {
 
     auto& daligo = Install<MockDaligo>(AgencyFamily::Daligo);
     DaligoModifyRequest sent;
-    EXPECT_CALL(daligo, DeliveryModify(1, _, _))
-        .WillOnce([&](int, DaligoModifyRequest& r, AgencyResult&) {
+    EXPECT_CALL(daligo, DeliveryModify(1, _, _, _))
+        .WillOnce([&](int, DaligoModifyRequest& r, std::string& requestText, AgencyResult&) {
             sent = r;
             r.order_id = 4022;  // the agency renumbered it
+            requestText = R"({"store_id":"D-77","cust_tel":"010-1234-5678"})";
             return 0;
         });
     std::string reply;
@@ -46,7 +48,12 @@ TEST_F(Modify, AChangedDeliveryStartsOverAtReceived) {
     EXPECT_EQ(DeliveryColumn(d.dlvy_id, "dlvy_status"), "1");
     EXPECT_EQ(DeliveryColumn(d.dlvy_id, "dlvy_submit_datetime"), kNow);
     EXPECT_EQ(DeliveryRows(order.order_id), 1);
-    EXPECT_TRUE(Logged("INFO    2026-12-12 10:30:00 DLVY_MOD_MSG "));
+    // The text the agency took, masked as the submit's is, under the request lines' key.
+    std::string cipherHex;
+    Aes256CbcEncryptHex(cipherHex, GetAes256KeyHex(), GetAes256IvHex(),
+                        R"({"store_id":"D-77","cust_tel":"***"})");
+    ASSERT_FALSE(cipherHex.empty());
+    EXPECT_TRUE(Logged("INFO    2026-12-12 10:30:00 DLVY_MOD_MSG " + cipherHex + "\n")) << Log();
     EXPECT_TRUE(Logged("DEBUG   2026-12-12 10:30:00 DeliveryModify[0]: \n"));
 }
 
@@ -55,7 +62,7 @@ TEST_F(Modify, AChangeTheOrderCannotKeepSaysSoWithTheDeliverysCodes) {
     Link("달리고강남", "D-77");
     Link("배달요 역삼", "VL-100");
     auto& daligo = Install<MockDaligo>(AgencyFamily::Daligo);
-    EXPECT_CALL(daligo, DeliveryModify(_, _, _)).WillOnce(Return(0));
+    EXPECT_CALL(daligo, DeliveryModify(_, _, _, _)).WillOnce(Return(0));
     auto& relay = Install<MockTextAgency>(AgencyFamily::VorlanDlvy);
     EXPECT_CALL(relay, DeliveryModify(_, _)).WillOnce([](DeliveryRequest& r, std::string& reply) {
         reply = "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><AGENCY_CODE>" +
@@ -109,14 +116,16 @@ class VroongModify : public Modify {
                                  std::vector<int> answers = {}) {
         auto& vroong = Install<MockVroong>(AgencyFamily::Vroong);
         std::vector<std::string> modes;
-        EXPECT_CALL(vroong, DeliveryModify(_, _))
-            .WillRepeatedly([&](VroongModifyRequest& r, AgencyErrorRecord& error) {
+        EXPECT_CALL(vroong, DeliveryModify(_, _, _))
+            .WillRepeatedly([&](VroongModifyRequest& r, std::string& sent,
+                                AgencyErrorRecord& error) {
                 EXPECT_EQ(r.dest_address_flag + r.recipient_phone_flag + r.payment_flag, 1);
                 EXPECT_EQ(r.delivery_id, "VD-1");
                 modes.push_back(r.dest_address_flag      ? "address"
                                 : r.recipient_phone_flag ? "phone"
                                                          : "payment");
                 const int answer = modes.size() <= answers.size() ? answers[modes.size() - 1] : 0;
+                if (answer == 0) sent = R"({"mode":")" + modes.back() + R"("})";
                 if (answer != 0) {
                     error.error_code = "E" + std::to_string(answer);
                     error.error_message = "refused";
@@ -145,6 +154,22 @@ TEST_F(VroongModify, OnlyTheGivenChangesAreSent) {
               "</AGENCY_CODE><DLVY_CODE>VD-1</DLVY_CODE>");
 }
 
+// Each change taken is a text of its own: the line of the modify holds them all, one a line.
+TEST_F(VroongModify, TheModifyLineHoldsEveryChangeTaken) {
+    int result;
+    std::string reply;
+    EXPECT_EQ(Run("<JIBUN_ADDR>서울 역삼동 1</JIBUN_ADDR><CUSTOMER_PHONE>010-5</CUSTOMER_PHONE>"
+                  "<PAY_TYPE>1</PAY_TYPE>",
+                  result, reply),
+              (std::vector<std::string>{"address", "phone", "payment"}));
+    ASSERT_EQ(result, 0);
+    std::string cipherHex;
+    Aes256CbcEncryptHex(cipherHex, GetAes256KeyHex(), GetAes256IvHex(),
+                        "{\"mode\":\"address\"}\n{\"mode\":\"phone\"}\n{\"mode\":\"payment\"}");
+    ASSERT_FALSE(cipherHex.empty());
+    EXPECT_TRUE(Logged("DLVY_MOD_MSG " + cipherHex + "\n")) << Log();
+}
+
 TEST_F(VroongModify, NothingToChangeIsASuccessWithoutCall) {
     int result;
     std::string reply;
@@ -163,8 +188,9 @@ TEST_F(VroongModify, TheFirstRefusedChangeEndsTheModify) {
               (std::vector<std::string>{"address", "phone"}));
     EXPECT_EQ(result, 7);
     // The address went through before the refusal: the message says so.
-    const std::string message = "주소 변경은 완료되었으나 전화번호 변경은 거절되었습니다(refused). "
-                                "결제 정보 변경은 보내지 않았습니다.";
+    const std::string message =
+        "주소 변경은 완료되었으나 전화번호 변경은 거절되었습니다(refused). "
+        "결제 정보 변경은 보내지 않았습니다.";
     EXPECT_EQ(reply, "<RESULT_CODE>E7</RESULT_CODE><MESSAGE>" + message +
                          "</MESSAGE><AGENCY_CODE>부릉1</AGENCY_CODE>");
     EXPECT_EQ(record.delivery.dlvy_status, "");
@@ -181,8 +207,8 @@ TEST_F(Modify, CPlusNSoftModifyCountsPayMethodsFromOne) {
             r.order_no = "C-9";
             return 0;
         });
-    EXPECT_CALL(cplus, DeliveryModify(2, _, _))
-        .WillOnce([&](int, CPlusNSoftModifyRequest& r, AgencyResultText&) {
+    EXPECT_CALL(cplus, DeliveryModify(2, _, _, _))
+        .WillOnce([&](int, CPlusNSoftModifyRequest& r, std::string&, AgencyResultText&) {
             modified = r.pay_method;
             EXPECT_EQ(r.order_no, "C-9");
             return 0;

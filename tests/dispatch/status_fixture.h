@@ -22,7 +22,7 @@ class StatusFixture : public DispatchFixture {
         std::filesystem::copy_file(folder.File("data/QVST.mdb"), folder.File("QVST.mdb"));
         std::string err;
         ASSERT_EQ(settingsDb.Open(folder.File("QVST.mdb"), &err), 0) << err;
-        settingsDb.Execute("INSERT INTO s_comp (comp_id, comp_nm) VALUES (1, '김밥천국')");
+        settingsDb.Execute("INSERT INTO s_comp (comp_id, comp_nm) VALUES (1, '골목분식')");
         g_pSettingsDb = &settingsDb;
         g_pDeliveryList = &links;
     }

@@ -320,6 +320,74 @@ TEST_F(StatusThread, ConfirmedLinkJoinsTheLinkedAgenciesInTheSamePass) {
     EXPECT_EQ(agencies.find("바로고")->second->link_code, "B-9001");
 }
 
+// The start's report holds the first store-mapping search back (the main window's hold): the
+// deliveries are asked about pass after pass meanwhile, the search comes in the first pass
+// after the hold ends, and no later pass asks the hold again.
+TEST_F(StatusThread, TheFirstMappingSearchWaitsForTheHoldAndTheDeliveriesDoNot) {
+    Delivery("D1", "1");
+    AddLink("바로고", "B-77", "R");
+    std::atomic<std::size_t> searchedAfterQueries{0};
+    std::atomic<int> asked{0}, askedBeforeSearch{0};
+    AnswerMapping([&](const FakePlatformServer::Envelope&) {
+        // The worker waits for this answer: what it asked so far is all there.
+        if (searchedAfterQueries == 0) {
+            searchedAfterQueries = Queries().size();
+            askedBeforeSearch = asked.load();
+        }
+        Json::Value body(Json::objectValue);
+        body["POS_LINK_CODE"] = "";
+        body["LINK_STATUS"] = "R";  // still waiting: every pass asks again
+        return body;
+    });
+    AgencyAnswersNoNews();
+    // Held until the deliveries' third pass has asked its agency.
+    worker.SetFirstPassHold([&] {
+        ++asked;
+        return Queries().size() < 3;
+    });
+    ASSERT_EQ(worker.StatusThreadStart(), 0);
+    ASSERT_TRUE(WaitFor([&] { return MappingSearches().size() >= 3; }));
+    ASSERT_EQ(worker.StatusThreadStop(), 0);
+    EXPECT_EQ(searchedAfterQueries.load(), 3u);
+    EXPECT_GT(askedBeforeSearch.load(), 3);  // the turns between the passes asked too
+    EXPECT_EQ(Log().find("[DeliveryStatusThread] the store-mapping search waits for the start's "
+                         "report run"),
+              Log().rfind("[DeliveryStatusThread] the store-mapping search waits"))
+        << "said once";
+    EXPECT_TRUE(Logged("[DeliveryStatusThread] the store-mapping search waits"));
+    // The passes after it searched without asking the hold.
+    EXPECT_EQ(asked.load(), askedBeforeSearch.load());
+}
+
+// A search the hold kept back runs at the first turn after it ends, not a period later.
+TEST_F(StatusThread, AHeldMappingSearchRunsAtTheFirstTurnAfterTheHold) {
+    Delivery("D1", "1");
+    AddLink("바로고", "B-77", "R");
+    std::atomic<std::uint64_t> searchedAt{0};
+    std::atomic<std::size_t> searchedAfterQueries{0};
+    AnswerMapping([&](const FakePlatformServer::Envelope&) {
+        if (searchedAt == 0) {
+            searchedAt = GetClock().TickMs();
+            searchedAfterQueries = Queries().size();
+        }
+        Json::Value body(Json::objectValue);
+        body["POS_LINK_CODE"] = "";
+        body["LINK_STATUS"] = "R";
+        return body;
+    });
+    AgencyAnswersNoNews();
+    // Held at the first pass and at the turn after it.
+    std::atomic<int> asked{0};
+    worker.SetFirstPassHold([&] { return ++asked <= 2; });
+    ASSERT_EQ(worker.StatusThreadStart(), 0);
+    ASSERT_TRUE(WaitFor([&] { return !MappingSearches().empty(); }));
+    ASSERT_EQ(worker.StatusThreadStop(), 0);
+    ASSERT_FALSE(Queries().empty());
+    EXPECT_EQ(searchedAfterQueries.load(), 1u);  // before the second pass
+    EXPECT_LT(searchedAt.load() - Queries()[0].tick, DeliveryStatusThread::kPollPeriodMs);
+    EXPECT_EQ(asked.load(), 3);
+}
+
 // A reload that fails leaves no linked agency until a later pass loads them again.
 TEST_F(StatusThread, FailedReloadLeavesTheLinkedAgenciesEmpty) {
     auto publish = [](Database* db) {

@@ -130,7 +130,7 @@ auto Answers(int result, AgencyResultText texts = {"0000", "OK"}) {
 // ---- The fixture
 // ---------------------------------------------------------------------------------
 
-// The page with the store 김밥천국 (business number 123-45-67890) chosen, the platform
+// The page with the store 골목분식 (business number 123-45-67890) chosen, the platform
 // server on loopback and boxes answered in advance.
 class StoreLinkDriverTest : public DispatchFixture {
   protected:
@@ -144,7 +144,10 @@ class StoreLinkDriverTest : public DispatchFixture {
     int Link() { return steps.Link(); }
 
     bool LoggedLine(char level, const std::string& message) const {
-        const char* word = level == 'e' ? "ERROR   " : level == 'i' ? "INFO    " : "DEBUG   ";
+        const char* word = level == 'e'   ? "ERROR   "
+                           : level == 'w' ? "WARNING "
+                           : level == 'i' ? "INFO    "
+                                          : "DEBUG   ";
         return Log().find(word + std::string("2026-12-12 10:30:00 ") + message + "\n") !=
                std::string::npos;
     }
@@ -264,12 +267,12 @@ TEST(ProposedLinkCodeTest, InitialsBeforeTheCodeWithinTheLimit) {
         // Eleven initials and a code of three, cut to ten.
         {"가나다라마바사아자차카", 20, "123", 10, "GNDRMBS123"},
         {"가나다라마바사아자차카", 20, "1-23", 10, "GNDRMB1-23"},  // the code as given
-        {"김밥천국", 20, "C-1", 40, "GBCGC-1"},
+        {"골목분식", 20, "C-1", 40, "GMBSC-1"},
         // Only so many syllables turn into initials; characters below U+0100 stay, blanks and
         // hyphens go, other characters are dropped.
         {"가나다라마바사아자차카타", 10, "7", 15, "GNDRMBSOJC7"},
         {"Abc 치킨-2호점 (역삼)", 20, "9", 40, "AbcCK2HJ(OS)9"},
-        {"피자☆헛", 20, "9", 40, "PJH9"},
+        {"피자☆집", 20, "9", 40, "PJJ9"},
         // The code alone when it fills the limit or more.
         {"김밥", 20, "1234567890", 10, "1234567890"},
         {"김밥", 20, "12345678901", 10, "12345678901"},
@@ -434,16 +437,16 @@ TEST_F(StoreLinkDriverTest, ThePageIsCheckedBeforeAnyAgencyIsAsked) {
         const char* box;
     };
     const Case cases[] = {
-        {" \t", "김밥천국", "1", "배달대행을 선택해주세요."},
+        {" \t", "골목분식", "1", "배달대행을 선택해주세요."},
         {"달리고", " ", "1", "가맹점상호를 선택해주세요."},
         {"달리고", "김밥", "1", "일치하는 사업자 정보가 없습니다."},
-        {"달리고", "김밥천국", "", "사업자 정보가 없습니다."},
+        {"달리고", "골목분식", "", "사업자 정보가 없습니다."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);
         page.stores.clear();
-        steps.AddStore("김밥천국 2호점", "999");
-        steps.AddStore("김밥천국", c.bizNo);
+        steps.AddStore("골목분식 2호점", "999");
+        steps.AddStore("골목분식", c.bizNo);
         page.storeName = c.store;
         searchedAgency = searchedBizNo = "before";
         const std::size_t shown = Boxes().size();
@@ -477,7 +480,7 @@ TEST_F(StoreLinkDriverTest, AnAgencyWithoutStoreSearchGetsAMappingRequest) {
         EXPECT_EQ(sent.request.body.substr(sent.request.body.find("\"body\"")),
                   std::string("\"body\": {\"AGENCY_NAME\": \"") + agency +
                       "\",\"STORE_ADDR\": \"서울 강남구 역삼동 123-4 3층\",\"STORE_NAME\": "
-                      "\"김밥천국\",\"STORE_PHONE\": \"02-555-0101\",\"STORE_BIZ_NO\": \"123\"}}");
+                      "\"골목분식\",\"STORE_PHONE\": \"02-555-0101\",\"STORE_BIZ_NO\": \"123\"}}");
         const TestPrompter::Shown box = prompter.Boxes().back();
         EXPECT_EQ(box.text, kMappingRequested);
         EXPECT_EQ(box.caption, "알림");
@@ -494,7 +497,7 @@ TEST_F(StoreLinkDriverTest, AnAgencyWithoutStoreSearchGetsAMappingRequest) {
     const FakePlatformServer::Envelope sent = platform.Envelopes().back();
     EXPECT_EQ(sent.request.body.substr(sent.request.body.find("\"body\"")),
               "\"body\": {\"AGENCY_NAME\": \"부릉\",\"STORE_ADDR\": \"역삼동 123-4 \","
-              "\"STORE_NAME\": \"김밥천국\",\"STORE_BIZ_NO\": \"123\"}}");
+              "\"STORE_NAME\": \"골목분식\",\"STORE_BIZ_NO\": \"123\"}}");
     EXPECT_EQ(steps.linkCodes.size(), 5u);
 
     // A request the platform refuses: its box, and the page saves nothing.
@@ -541,9 +544,11 @@ TEST_F(StoreLinkDriverTest, AFailedSearchIsOneBoxAtEveryFamily) {
     };
     const std::string relayMessage =
         "조회된 정보가 없습니다.\n타 포스 연동중인 매장인지 확인해주세요.";
+    // Cut off before an answer: the code and, on the next line, the cause and what to check, as
+    // the order boxes say it.
     const std::string timedOut =
-        "배달대행사 매장 조회에 실패했습니다. [12002]\n네트워크 연결과 배달대행 설정을 "
-        "확인해주세요.";
+        "배달대행사 매장 조회에 실패했습니다. [12002]\n응답 없음. 네트워크 연결과 "
+        "Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
     const Case cases[] = {
         {"모아콜",
          [&] {
@@ -558,8 +563,8 @@ TEST_F(StoreLinkDriverTest, AFailedSearchIsOneBoxAtEveryFamily) {
                  .WillOnce(Adds<CombineNetStoreInfo>({}, 12029, {}));
          },
          "Daligo store search fail.[12029]: ",
-         "배달대행사 매장 조회에 실패했습니다. [12029]\n네트워크 연결과 배달대행 설정을 "
-         "확인해주세요."},
+         "배달대행사 매장 조회에 실패했습니다. [12029]\n연결 거부. 네트워크 연결과 "
+         "Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요."},
         {"로드보이",
          [&] {
              EXPECT_CALL(Install<RoadvoyStores>(AgencyFamily::Roadvoy), StoreSearch(_, _, _))
@@ -581,6 +586,16 @@ TEST_F(StoreLinkDriverTest, AFailedSearchIsOneBoxAtEveryFamily) {
                  .WillOnce(Adds<BeyondStoreInfo>({}, 9, {"9", "점검중"}));
          },
          "Beyond store search fail.[0009]: 점검중", "점검중"},
+        // A reply over the runner's bound: its cause, not the runner's words.
+        {"최강배달",
+         [&] {
+             EXPECT_CALL(Install<BeyondStores>(AgencyFamily::Beyond), StoreSearch(1, _, _, _))
+                 .WillOnce(Adds<BeyondStoreInfo>(
+                     {}, 12184, {"12184", "ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW"}));
+         },
+         "Beyond store search fail.[12184]: ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW",
+         "배달대행사 매장 조회에 실패했습니다. [12184]\n응답이 너무 큽니다. "
+         "Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요."},
         // Saenggakdaero and Delion used to show no box of their own, only the warning.
         {"생각대로",
          [&] {
@@ -791,6 +806,64 @@ TEST_F(StoreLinkDriverTest, ARefusedLinkReturnsZeroAndLeavesTheCodeBox) {
     }
     EXPECT_TRUE(steps.linkCodes.empty());
     EXPECT_TRUE(Additions().empty());
+}
+
+// A link that went out and whose reply was not read may have been taken by the agency: its box
+// says the outcome is not known, never that it failed, with the exchange's cause, what to do
+// next and the code the link asked for; nothing is handed to the page to save and nothing is
+// recorded at the platform. A link that never went out stays a failure with its cause.
+TEST_F(StoreLinkDriverTest, ALinkWithoutItsReplyIsNotKnownNotFailed) {
+    const std::string checkHosts =
+        " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
+    const std::string unknown = "배달대행사 매장 연동 결과를 확인하지 못했습니다. ";
+    const std::string next =
+        "\n배달대행사 프로그램에서 연동 여부를 확인하거나, 코드발행을 다시 눌러 매장을 다시 "
+        "조회해 주세요.\n연동코드 : HBC9";
+    struct Case {
+        int result;
+        std::string box;
+        bool unknown;
+    };
+    const Case cases[] = {
+        {12002, unknown + "[12002]\n응답 없음." + checkHosts + next, true},
+        {12030, unknown + "[12030]\n연결 끊김." + checkHosts + next, true},
+        {12184,
+         unknown +
+             "[12184]\n응답이 너무 큽니다. Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요." +
+             next,
+         true},
+        {12017, unknown + "[12017]\n연결 끊김." + checkHosts + next, true},
+        {12029, "배달대행사 매장 연동에 실패했습니다. [12029]\n연결 거부." + checkHosts, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        auto& combineNet = Install<CombineNetStores>(AgencyFamily::CombineNet);
+        EXPECT_CALL(combineNet, StoreSearch(1, _, _, _))
+            .WillOnce(Adds<CombineNetStoreInfo>({{"C-9", CombineNetRow("C-9", "행복")}}));
+        EXPECT_CALL(combineNet, StoreLink(1, "C-9", "HBC9", _))
+            .WillOnce(Answers(c.result, {"", ""}));
+        ASSERT_EQ(Search("행복배달"), 1);
+        StoreLinkStart start = driver.PrepareLink(searchedAgency, searchedBizNo);
+        ASSERT_TRUE(start.request);
+        const StoreLinkAnswer answer = RunStoreLink(*start.request);
+        EXPECT_FALSE(answer.linked);
+        EXPECT_EQ(answer.unknown, c.unknown);
+        EXPECT_TRUE(answer.linkCode.empty()) << "the page's code box is left alone";
+        ASSERT_EQ(answer.boxes.size(), 1u);
+        EXPECT_EQ(answer.boxes[0].text, c.box);
+        EXPECT_EQ(answer.boxes[0].caption, "경고");
+        EXPECT_EQ(answer.boxes[0].type, MB_OK | MB_ICONWARNING);
+        EXPECT_TRUE(LoggedLine(
+            'e', "CombineNet Link fail.[" + std::to_string(c.result) + "]: . StoreCode : C-9"))
+            << Log();
+        EXPECT_EQ(LoggedLine('w', "CombineNet Link unknown: no reply read [" +
+                                      std::to_string(c.result) + "]; LinkCode HBC9 is not saved"),
+                  c.unknown);
+    }
+    EXPECT_TRUE(Additions().empty());
+    // A link whose exchange ended with an exception: not known either, without a cause.
+    EXPECT_EQ(StoreLinkUnknownBox(0, "HBC9").text,
+              "배달대행사 매장 연동 결과를 확인하지 못했습니다." + next);
 }
 
 // The business number is searched without its blanks and hyphens, and Daligo links and the

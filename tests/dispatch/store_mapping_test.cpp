@@ -151,7 +151,7 @@ StoreMappingRequest FullRequest() {
     StoreMappingRequest r;
     r.agency_name = "바로고 강남";
     r.store_biz_no = "1234567890";
-    r.store_name = "김밥천국";
+    r.store_name = "골목분식";
     r.store_num = "N1";
     r.store_code = "C1";
     r.owner_name = "홍길동";
@@ -176,7 +176,7 @@ TEST_F(StoreMappingCalls, TheRequestSendsItsSetFieldsInOrderAndHandsBackTheLinkC
     // Only what the page filled, the business number always and last.
     StoreMappingRequest sparse;
     sparse.agency_name = "부릉";
-    sparse.store_name = "김밥\"천국";
+    sparse.store_name = "골목\"분식";
     sparse.store_addr = "역삼동 1";
     AgencyResultText second{"kept", "kept"};
     platformServer.OnService(kServiceStoreMappingReq, [](const FakePlatformServer::Envelope& e) {
@@ -195,14 +195,14 @@ TEST_F(StoreMappingCalls, TheRequestSendsItsSetFieldsInOrderAndHandsBackTheLinkC
         sent[0].request.body,
         kHead + sent[0].traceNo +
             R"(","SERVICE_CODE": "DLVY_STORE_MAPPING_REQ"},"body": {"AGENCY_NAME": )"
-            R"("바로고 강남","STORE_ADDR": "서울 강남구 역삼동 1 ","STORE_NAME": "김밥천국",)"
+            R"("바로고 강남","STORE_ADDR": "서울 강남구 역삼동 1 ","STORE_NAME": "골목분식",)"
             R"("STORE_NUM": "N1","STORE_CODE": "C1","OWNER_NAME": "홍길동","LINK_CODE": "L1",)"
             R"("BRANCH_NAME": "강남점","STORE_PHONE": "021234567","STORE_MOBILE": )"
             R"("01012345678","STORE_BIZ_NO": "1234567890"}})");
     EXPECT_EQ(sent[1].request.body,
               kHead + sent[1].traceNo +
                   R"(","SERVICE_CODE": "DLVY_STORE_MAPPING_REQ"},"body": {"AGENCY_NAME": "부릉",)"
-                  R"("STORE_ADDR": "역삼동 1","STORE_NAME": "김밥\"천국","STORE_BIZ_NO": ""}})");
+                  R"("STORE_ADDR": "역삼동 1","STORE_NAME": "골목\"분식","STORE_BIZ_NO": ""}})");
     EXPECT_EQ(sent[0].traceNo.substr(0, 14), "20261212103000");
 }
 
@@ -213,7 +213,7 @@ TEST_F(StoreMappingCalls, TheAdditionPutsTheAddressAfterTheMobile) {
     r.branch_name = "본점";
     r.store_biz_no = "123-45-67890";
     r.owner_name = "홍길동";
-    r.store_name = "김밥천국";
+    r.store_name = "골목분식";
     r.store_num = "N1";
     r.store_code = "77-1";
     r.store_addr = "역삼동 1";
@@ -237,7 +237,7 @@ TEST_F(StoreMappingCalls, TheAdditionPutsTheAddressAfterTheMobile) {
         sent[0].request.body,
         kHead + sent[0].traceNo +
             R"(","SERVICE_CODE": "DLVY_STORE_MAPPING_ADD"},"body": {"AGENCY_NAME": "딜리온",)"
-            R"("STORE_NAME": "김밥천국","STORE_NUM": "N1","STORE_CODE": "77-1","OWNER_NAME": )"
+            R"("STORE_NAME": "골목분식","STORE_NUM": "N1","STORE_CODE": "77-1","OWNER_NAME": )"
             R"("홍길동","LINK_CODE": "D771","BRANCH_NAME": "본점","STORE_PHONE": "021234567",)"
             R"("STORE_MOBILE": "01012345678","STORE_ADDR": "역삼동 1","STORE_BIZ_NO": )"
             R"("123-45-67890"}})");

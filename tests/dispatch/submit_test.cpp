@@ -629,6 +629,36 @@ TEST_F(SubmitOutcome, AFailureAfterTheRequestMayHaveArrivedLeavesItPending) {
     }
 }
 
+// A dispatcher that ended with an exception may have sent the request first: the submit is
+// settled as pending, whether the row was written down before the exception or not, and the
+// reply says the outcome is not known.
+TEST_F(SubmitOutcome, ASubmitWhoseDispatcherEndedIsPendingWrittenDownOrNot) {
+    Link("배달요강남", "POS-77");
+    for (const bool writtenDown : {true, false}) {
+        SCOPED_TRACE(writtenDown);
+        OrderRecord& order = StoredOrder(writtenDown ? "561" : "562");
+        const int row = order.delivery.dlvy_id;
+        order.delivery.agc_code = "배달요강남";
+        order.delivery.dlvy_code = "261212103000124";
+        if (writtenDown) order.delivery.dlvy_status = "P";
+        std::string reply;
+        EXPECT_EQ(dispatch::SettleInterruptedSubmit(
+                      order, reply, "REQDL0001 <AGENCY_CODE>배달요강남</AGENCY_CODE>", nullptr),
+                  dispatch::kInterruptedSubmit);
+        EXPECT_EQ(order.delivery.dlvy_status, "P");
+        EXPECT_EQ(order.delivery.dlvy_id, row);
+        EXPECT_EQ(TaggedValue(reply, "MESSAGE"), dispatch::kInterruptedSubmitText);
+        // Written down here only when the dispatcher had not.
+        EXPECT_EQ(DeliveryColumn(row, "dlvy_status"), writtenDown ? "0" : "P");
+        if (!writtenDown) {
+            EXPECT_EQ(DeliveryColumn(row, "agc_code"), "배달요강남");
+            EXPECT_EQ(DeliveryColumn(row, "dlvy_code"), "261212103000124");
+        }
+    }
+    EXPECT_TRUE(Logged("DeliverySubmit interrupted: 배달요강남 may hold delivery "
+                       "261212103000124; kept pending"));
+}
+
 // A request after a cancelled delivery has a row of its own: refused, only that row goes; not
 // known, it stays beside the cancelled one.
 TEST_F(SubmitOutcome, ARequestAfterACancelledDeliveryWritesItsOwnRow) {

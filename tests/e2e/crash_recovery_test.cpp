@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -36,6 +37,7 @@
 #include "core/log.h"
 #include "db/database.h"
 #include "loopback_world.h"
+#include "os/shutdown_signals.h"
 #include "runtime_dir.h"
 #include "support/test_prompter.h"
 #include "ui/delivery_popup_dlg.h"
@@ -85,6 +87,7 @@ class PlusProcess {
     PlusProcess& operator=(const PlusProcess&) = delete;
 
     bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
     bool Running() {
         if (m_pid <= 0 || m_ended) return false;
         if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) m_ended = true;
@@ -358,6 +361,59 @@ TEST_F(CrashRecoveryTest, KilledDuringASubmit) {
     EXPECT_EQ(StoredColumn("8301", "order_status"), "O");
 }
 
+// SIGTERM while the accept's write waits for QV.mdb, which another program (this test) holds
+// locked: the program ends within 5 s all the same, and only then is the lock let go. The next
+// start loses nothing and asks the platform for no second accept: the order is stored once and
+// takes the accept from the platform.
+TEST_F(CrashRecoveryTest, ASigtermWhileTheAcceptsWriteWaitsForAnotherProgramsLockEndsAtOnce) {
+    world.AddOrder("8801", "B8801");
+    // The platform takes the accept (it reports the order accepted from then on) and answers
+    // once the test has locked the file.
+    auto answer = std::make_shared<std::atomic<bool>>(false);
+    FakeReply held = FakeReply::Json(R"({"result":"ok","result_text":"SUCCESS"})");
+    held.HeldUntil(answer);
+    world.platform.SetReply(FakePlatform::kOrderOkPath, held);
+    world.platform.SetObserver([this](const RecordedRequest& request) {
+        if (request.path == FakePlatform::kOrderOkPath) world.platform.SetStatus("8801", "3");
+    });
+    Database locker;
+    {
+        logStart = folder.ReadLog().size();
+        PlusProcess staff(
+            "/proc/self/exe",
+            {"--gtest_filter=CrashRecoveryStaff.AcceptsTheAlertedOrderUntilTheProgramEnds",
+             "--gtest_also_run_disabled_tests"},
+            {"ZENTOBA_CRASH_STAFF=loop"});
+        ASSERT_TRUE(staff.Started());
+        ASSERT_TRUE(WaitUntil([&] {
+            return !world.platform.Requests(FakePlatform::kOrderOkPath).empty();
+        })) << folder.ReadLog();
+        ASSERT_TRUE(WaitUntil([&] { return StoredCount("8801") == 1; })) << folder.ReadLog();
+        ASSERT_EQ(locker.Open(world.UserFile("QV.mdb")), 0);
+        locker.Execute("BEGIN EXCLUSIVE");
+        answer->store(true);
+        ASSERT_TRUE(WaitUntil([&] {
+            return LogOfThisRunHas("[OrderWriter] UpdateOrders failed at order 8801: [5] ");
+        })) << folder.ReadLog();
+        ASSERT_TRUE(staff.Running());
+        ::kill(staff.Pid(), SIGTERM);
+        EXPECT_TRUE(WaitUntil([&] { return !staff.Running(); }, std::chrono::seconds(5)))
+            << "still running 5 s after SIGTERM\n"
+            << folder.ReadLog().substr(logStart);
+        staff.Kill();
+    }
+    locker.Execute("COMMIT");
+    locker.Close();
+    EXPECT_TRUE(LogOfThisRunHas("SIGTERM: closing"));
+
+    world.platform.ClearReply(FakePlatform::kOrderOkPath);
+    auto plus = StartPlus();
+    EXPECT_TRUE(WaitUntil([&] { return StoredColumn("8801", "order_status") == "M"; }))
+        << folder.ReadLog();
+    ExpectRecovered({"8801"});
+    EXPECT_EQ(world.platform.Requests(FakePlatform::kOrderOkPath).size(), 1u);
+}
+
 // ---- Delivery submits: written down before they go out ----
 
 // Killed while the relay held a submit it had taken: the delivery row already says that a
@@ -523,6 +579,23 @@ TEST(CrashRecoveryStaff, CallsARiderForTheOrder) {
         }
         QThread::msleep(2);
     }
+}
+
+// Zentoba Plus's window with staff at it, in a process of its own, running the window's own
+// loop as the program does (ZENTOBA_CRASH_STAFF=loop): the alerted order is taken up from its
+// popup and accepted with 40 minutes. It ends as the program ends, on SIGTERM among others.
+TEST(CrashRecoveryStaff, AcceptsTheAlertedOrderUntilTheProgramEnds) {
+    const char* staff = std::getenv("ZENTOBA_CRASH_STAFF");
+    if (!staff || std::string(staff) != "loop") GTEST_SKIP() << "started by the SIGTERM test";
+    SetLogLevel('i');
+    WatchShutdownSignals();
+    TestPrompter prompter;
+    CTessaroDlg dlg;
+    ModalScript accepting;
+    accepting.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnAccept"); })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
+        .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); });
+    EXPECT_EQ(dlg.DoModal(), 0);
 }
 
 // Zentoba Plus's window with staff at it, in a process of its own, as KilledDuringASubmit

@@ -156,6 +156,45 @@ class FamilyAgenciesTest : public ::testing::Test {
     CZentoba session;
 };
 
+// Every family's change is logged as its submit is: its request line (DLVY_MOD_MSG) holds,
+// under the shipped key, the request the agency took, with no key and no customer's data in it.
+// Modoocall offers no change.
+TEST_F(FamilyAgenciesTest, EveryFamilysChangeLogsTheRequestTheAgencyTook) {
+    std::vector<std::string> agencies = {std::string(LoopbackWorld::kAgencyName) +
+                                         LoopbackWorld::kAgencyNick};
+    for (const LoopbackWorld::LinkedAgency& agency :
+         {LoopbackWorld::kBeyondAgency, LoopbackWorld::kDaligoAgency, LoopbackWorld::kRoadvoyAgency,
+          LoopbackWorld::kVroongAgency, LoopbackWorld::kCPlusNSoftAgency,
+          LoopbackWorld::kBarogoAgency, LoopbackWorld::kSaenggakdaeroAgency,
+          LoopbackWorld::kDelionAgency, LoopbackWorld::kMoacallAgency,
+          LoopbackWorld::kMannaPlanetAgency, LoopbackWorld::kCombineNetAgency})
+        agencies.push_back(Code(agency));
+    int n = 0;
+    for (const std::string& agency : agencies) {
+        SCOPED_TRACE(agency);
+        std::string reply;
+        OrderRecord& order = Called(agency, std::to_string(8300 + n++), reply);
+        const std::size_t before = folder.ReadLog().size();
+        ASSERT_EQ(DeliveryModify(order, reply,
+                                 "REQDL0002 <AGENCY_CODE>" + agency + "</AGENCY_CODE><DLVY_CODE>" +
+                                     order.delivery.dlvy_code + "</DLVY_CODE>"),
+                  0)
+            << reply << folder.ReadLog().substr(before);
+        const std::string log = folder.ReadLog().substr(before);
+        const std::size_t at = log.find(" DLVY_MOD_MSG ");
+        ASSERT_NE(at, std::string::npos) << log;
+        const std::size_t start = log.rfind('\n', at) + 1;
+        std::size_t lines = 0;
+        const std::string sent = secrets_scan::DecryptedLogLines(
+            folder, log.substr(start, log.find('\n', at) + 1 - start), lines);
+        EXPECT_EQ(lines, 1u);
+        // Not the empty text every change used to log: the change as the agency got it.
+        EXPECT_GT(sent.size(), std::string("\n").size()) << sent;
+    }
+    // Decrypted with the shipped keys, no line shows a key or a customer's data.
+    EXPECT_GE(secrets_scan::ExpectNoSecretsInClear(folder), 2 * agencies.size());
+}
+
 TEST_F(FamilyAgenciesTest, ADeliveryFromTheSandboxReachesTheBeyondVendor) {
     const std::string agency = Code(LoopbackWorld::kBeyondAgency);
     std::string reply = FeeReply(agency);

@@ -19,6 +19,7 @@
 #include "dispatch/store_mapping.h"
 #include "loopback_world.h"
 #include "os/cp949.h"
+#include "platform/platform_server.h"
 #include "platform/shared_state.h"
 #include "printing/print_thread.h"
 #include "settings/manage_dlg.h"
@@ -200,6 +201,72 @@ TEST_F(SandboxSettingsTest, AgenciesAreLinkedByTheCodeIssue) {
               std::string("달리고|BSNRD-301|L\n바로고|") + LoopbackWorld::kMappedLinkCode + "|L\n");
     EXPECT_EQ(page.List().GetItemText(2, 3).toStdString(), LoopbackWorld::kMappedLinkCode);
     EXPECT_EQ(page.List().GetCellColors(2, 1).bk, RGB(255, 255, 255));
+}
+
+// 달리고 takes the link, and its reply is never read: cut, held past a small bound of the
+// runner's, or larger than may be kept. The page says the link's outcome is not known (never that
+// it failed), what to do next and the code it asked for; no row reads as linked, nothing is
+// recorded at the platform, and the page takes input again with what staff chose. The next
+// 코드발행 searches the store again and links it.
+TEST_F(SandboxSettingsTest, ALinkWhoseReplyWasNotReadSavesNothingAndIsAskedAgain) {
+    manage.ChangeTab(3);
+    CManageDeliveryDlg& page = manage.DeliveryPage();
+    const std::string checkHosts =
+        " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
+    const std::string next =
+        "\n배달대행사 프로그램에서 연동 여부를 확인하거나, 코드발행을 다시 눌러 매장을 다시 "
+        "조회해 주세요.\n연동코드 : BSNRD-301";
+    FakeReply cut;
+    cut.closeWithoutReply = true;
+    struct Case {
+        const char* name;
+        FakeReply reply;
+        std::string cause;
+        const char* timeoutMs = "10000";
+        const char* maxReplyBytes = "16777216";
+    };
+    const Case cases[] = {
+        {"cut", cut, "[12030]\n연결 끊김." + checkHosts},
+        {"hung", FakeReply::Hang(), "[12002]\n응답 없음." + checkHosts, "400"},
+        {"over the bound",
+         FakeReply::Json(FakeDaligo::ReplyText(0, "정상",
+                                               [] {
+                                                   Json::Value pad;
+                                                   pad["pad"] = std::string(200000, 'x');
+                                                   return pad;
+                                               }())),
+         "[12184]\n응답이 너무 큽니다. Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.",
+         "10000", "100000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.SetSetting("network", "timeout_ms", c.timeoutMs);
+        folder.SetSetting("network", "max_reply_bytes", c.maxReplyBytes);
+        world.daligo.OnOperation("storereg",
+                                 [reply = c.reply](const FakeDaligo::Request&) { return reply; });
+        const std::size_t links = world.daligo.Requests("storereg").size();
+        Choose(page, "agency", "달리고");
+        page.OnCbnSelchangeAgency();
+        Child<QLineEdit>(page, "alias").setText("본점");
+        page.OnBnClickedIssueCode();
+        ASSERT_TRUE(PumpGuiUntil([] { return PendingExchangeCount() == 0; }));
+        EXPECT_EQ(world.daligo.Requests("storereg").size(), links + 1);
+        EXPECT_EQ(prompter.Texts().back(),
+                  "배달대행사 매장 연동 결과를 확인하지 못했습니다. " + c.cause + next);
+        EXPECT_EQ(Links(), "");
+        EXPECT_EQ(page.List().GetItemCount(), 1);
+        EXPECT_TRUE(world.server.Envelopes(kServiceStoreMappingAdd).empty());
+        EXPECT_TRUE(page.isEnabled());
+        EXPECT_EQ(Child<QComboBox>(page, "agency").currentText().toStdString(), "달리고");
+        EXPECT_EQ(Child<QLineEdit>(page, "alias").text().toStdString(), "본점");
+    }
+    folder.SetSetting("network", "timeout_ms", "10000");
+    folder.SetSetting("network", "max_reply_bytes", "16777216");
+    world.daligo.OnOperation("storereg", nullptr);
+    page.OnBnClickedIssueCode();
+    ASSERT_TRUE(PumpGuiUntil([] { return PendingExchangeCount() == 0; }));
+    EXPECT_EQ(prompter.Texts().back(), "API 연동 되었습니다.\n연동코드 : BSNRD-301");
+    EXPECT_EQ(Links(), "달리고|BSNRD-301|L\n");
 }
 
 }  // namespace

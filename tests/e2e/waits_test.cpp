@@ -5,27 +5,43 @@
 // hold their answers until the test has seen what it waits for.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #include "controls/pending_exchange.h"
+#include "controls/qt_prompter.h"
+#include "controls/qt_translation.h"
+#include "core/clock.h"
 #include "core/messages.h"
+#include "db/dao.h"
 #include "os/cp949.h"
 #include "os/shutdown_signals.h"
 #include "platform/order_store.h"
 #include "platform/shared_state.h"
 #include "printing/print_thread.h"
+#include "settings/manage_company_dlg.h"
+#include "settings/manage_dlg.h"
 #include "support/fake_clock.h"
+#include "support/test_prompter.h"
 #include "ui/delivery_popup_dlg.h"
 #include "ui/modal_script.h"
 #include "ui/order_proc_dlvy_detail_dlg.h"
@@ -59,9 +75,11 @@ class WaitsTest : public WindowWorldTest {
         folder.SetSetting("network", "timeout_ms", "86400000");
         folder.SetSetting("network", "max_exchange_ms", "86400000");
     }
-    // Start-up as the window's run does it, the new order's popup closed by staff.
-    void Start(CTessaroDlg& dlg) {
+    // Start-up as the window's run does it, the new order's popup closed by staff; afterInit
+    // runs once the start-up's reads are done, before the window shows and the workers start.
+    void Start(CTessaroDlg& dlg, const std::function<void()>& afterInit = {}) {
         ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+        if (afterInit) afterInit();
         ModalScript alert;
         alert.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnClose"); });
         dlg.show();
@@ -77,6 +95,24 @@ class WaitsTest : public WindowWorldTest {
         QTest::mouseDClick(rows.viewport(), Qt::LeftButton, {}, row);
         QTest::mouseRelease(rows.viewport(), Qt::LeftButton, {}, row);
     }
+    // The in-progress row that shows the order, -1 when none does.
+    static int RowOf(CTessaroDlg& dlg, const std::string& odIdx) {
+        CMyListCtrl& rows = dlg.OrderViews().ProcDlvyList().List();
+        std::lock_guard lock(g_csOrderMap);
+        for (int row = 0; row < rows.GetItemCount(); ++row) {
+            const auto* order = static_cast<const OrderRecord*>(rows.GetItemData(row));
+            if (order && order->app_order_id == odIdx) return row;
+        }
+        return -1;
+    }
+    // A double click on the in-progress row of that order, once the list shows it.
+    static void OpenDetailOf(CTessaroDlg& dlg, const std::string& odIdx) {
+        ASSERT_TRUE(PumpUntil([&] { return RowOf(dlg, odIdx) >= 0; })) << odIdx << " not listed";
+        CMyListCtrl& rows = dlg.OrderViews().ProcDlvyList().List();
+        const QPoint at = rows.visualRect(rows.model()->index(RowOf(dlg, odIdx), 3)).center();
+        QTest::mouseDClick(rows.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(rows.viewport(), Qt::LeftButton, {}, at);
+    }
     // 주문접수 with 40 minutes, and then `after` on the detail once it takes input again.
     static void AcceptThen(ModalScript& script,
                            std::function<void(COrderProcDlvyDetailDlg&)> after) {
@@ -89,9 +125,35 @@ class WaitsTest : public WindowWorldTest {
         const std::string printed = world.printer.Received();
         const std::string title = Utf8ToCp949("배달전표");
         std::size_t n = 0;
-        for (auto at = printed.find(title); at != std::string::npos; at = printed.find(title, at + 1))
+        for (auto at = printed.find(title); at != std::string::npos;
+             at = printed.find(title, at + 1))
             ++n;
         return n;
+    }
+    // How often the printer received the text (the order number stands on each ticket and
+    // receipt of the order).
+    std::size_t Printed(const std::string& text) const {
+        const std::string printed = world.printer.Received();
+        const std::string wanted = Utf8ToCp949(text);
+        std::size_t n = 0;
+        for (auto at = printed.find(wanted); at != std::string::npos;
+             at = printed.find(wanted, at + 1))
+            ++n;
+        return n;
+    }
+    std::string Stored(const std::string& odIdx, const std::string& column) const {
+        return WindowWorldTest::Stored("s_order", "app_order_id = ?", {odIdx}, column);
+    }
+    std::string JournalFile() const { return world.UserFile("unstored_orders.journal"); }
+    // Whether the order journal holds the line.
+    bool Journaled(const std::string& line) const {
+        std::ifstream file(JournalFile(), std::ios::binary);
+        for (std::string held; std::getline(file, held);)
+            if (held == line) return true;
+        return false;
+    }
+    bool LogSinceHas(std::size_t from, const std::string& text) const {
+        return folder.ReadLog().find(text, from) != std::string::npos;
     }
     bool Shown(const std::string& text) const {
         for (const std::string& shown : prompter.Texts())
@@ -259,6 +321,64 @@ TEST_F(WaitsTest, ALockedOrderDatabaseNeitherFreezesTheWindowNorUndoesAnAccept) 
     End(dlg);
 }
 
+// The order connection read-only for a whole run, and the platform listing only new orders, as
+// it does: the order staff accepted and printed is in no table when the program closes, and the
+// next start, with writes allowed, stores it accepted from the order journal and prints nothing
+// again.
+TEST_F(WaitsTest, AnOrderAcceptedWhileNothingCanBeStoredIsStoredAtTheNextStartPrintedOnce) {
+    world.platform.ListOnlyAskedStatus(true);
+    {
+        CTessaroDlg dlg;
+        Start(dlg, [&] {
+            std::lock_guard lock(g_csOrderDb);
+            dlg.OrderDb().Execute("PRAGMA query_only = 1");
+        });
+        ModalScript accept;
+        AcceptThen(accept, [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+        OpenDetail(dlg);
+        ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
+        EXPECT_TRUE(Shown(kAccepted)) << testing::PrintToString(prompter.Texts());
+        ASSERT_TRUE(PumpUntil([&] { return Tickets() == 1 && GetPrintThread().Idle(); }));
+        // The accept and the print mark reach the journal once the writer has tried again.
+        ASSERT_TRUE(PumpUntil([&] {
+            return OrderWriterIdle() && Journaled("print_done=1") && Journaled("order_status=M");
+        })) << folder.ReadLog();
+        End(dlg);
+    }
+    EXPECT_EQ(StoredOrder("order_status"), "<no row>");
+    ASSERT_TRUE(std::filesystem::exists(JournalFile()));
+
+    const std::size_t secondRun = folder.ReadLog().size();
+    const std::size_t checks = world.platform.Requests(FakePlatform::kOrderCheckPath).size();
+    {
+        CTessaroDlg dlg;
+        ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+        EXPECT_FALSE(LogSinceHas(secondRun, "PRINT AGAIN"));
+        dlg.show();
+        ASSERT_TRUE(PumpUntil([&] {
+            return StoredOrder("order_status") == "M" && StoredOrder("print_done") == "1" &&
+                   !std::filesystem::exists(JournalFile());
+        })) << folder.ReadLog();
+        // The status pass has asked the platform about it (accepted: nothing to change).
+        ASSERT_TRUE(PumpUntil([&] {
+            return world.platform.Requests(FakePlatform::kOrderCheckPath).size() > checks &&
+                   GetPrintThread().Idle();
+        }));
+        End(dlg);
+    }
+    EXPECT_EQ(StoredOrder("order_status"), "M");
+    EXPECT_EQ(StoredOrder("order_check"), "1");
+    EXPECT_NE(StoredOrder("order_submit_datetime"), "");
+    EXPECT_EQ(Stored("7001", "app_order_code"), "B7001");
+    EXPECT_EQ(Tickets(), 1u);
+    EXPECT_EQ(world.platform.Requests(FakePlatform::kOrderOkPath).size(), 1u);
+    Database db;
+    ASSERT_EQ(db.Open(world.UserFile("QV.mdb")), 0);
+    int rows = 0;
+    db.Query("SELECT app_order_id FROM s_order", {}, [&](const Row&) { ++rows; });
+    EXPECT_EQ(rows, 1);
+}
+
 // The order cases that run the order thread on a clock of its own, so that its status passes
 // come as fast as the test reads them.
 class WaitsStatusPassTest : public WaitsTest {
@@ -283,7 +403,8 @@ class WaitsStatusPassTest : public WaitsTest {
     // The platform lists the order with `status` from the moment the accept reaches it.
     void ListAsOnceAcceptIsAsked(const std::string& status) {
         world.platform.SetObserver([this, status](const RecordedRequest& request) {
-            if (request.path == FakePlatform::kOrderOkPath) world.platform.SetStatus("7001", status);
+            if (request.path == FakePlatform::kOrderOkPath)
+                world.platform.SetStatus("7001", status);
         });
     }
     // Opens the gate once `condition` holds. Checked on a timer, which runs inside the
@@ -297,8 +418,109 @@ class WaitsStatusPassTest : public WaitsTest {
         timer->start(5);
         return timer;
     }
+    // Holds the platform's answers to `path` until the gate opens, then answers them as it
+    // always does; `arrived` counts the requests held.
+    void HoldAnswersTo(const std::string& path, const std::shared_ptr<std::atomic<bool>>& gate,
+                       const std::shared_ptr<std::atomic<int>>& arrived) {
+        world.platform.SetObserver([path, gate, arrived](const RecordedRequest& request) {
+            if (request.path != path) return;
+            ++*arrived;
+            // A failure bound, never a pace: the test opens the gate.
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!gate->load() && std::chrono::steady_clock::now() < bound)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+    }
+    // A new order comes while `held` waits for the platform's answer behind `gate`: its popup
+    // rings, takes the click and its detail the accept, while the held screen stays held and
+    // the rest of the window (the in-progress list) takes input. Then the answer comes and the
+    // screen is given back.
+    void AcceptANewOrderWhileHeld(CTessaroDlg& dlg, QWidget& held,
+                                  const std::shared_ptr<std::atomic<bool>>& gate,
+                                  const std::string& picture) {
+        ASSERT_FALSE(held.isEnabled());
+        ASSERT_TRUE(dlg.isEnabled());
+        const std::size_t plays = sound.Plays().size();
+        world.AddOrder("7002", "B7002");
+        bool heldThroughout = true;
+        bool popupTookInput = false;
+        bool windowTookInput = false;
+        ModalScript alert;
+        alert
+            .Then<CDeliveryPopupDlg>([&](CDeliveryPopupDlg& popup) {
+                heldThroughout = heldThroughout && !held.isEnabled() && !gate->load();
+                popupTookInput = popup.isEnabled() && popup.cursor().shape() != Qt::WaitCursor;
+                windowTookInput = dlg.isEnabled() && dlg.OrderViews().isEnabled();
+                SavePopupPicture(dlg, popup, picture);
+                Click(popup, "btnAccept");
+            })
+            .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
+            .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); })
+            .Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+                heldThroughout = heldThroughout && !held.isEnabled() && !gate->load();
+                Click(d, "close");
+            });
+        ASSERT_TRUE(PumpUntil([&] { return alert.Finished(); })) << folder.ReadLog();
+        EXPECT_TRUE(popupTookInput);
+        EXPECT_TRUE(windowTookInput) << "only the screen that asked waits";
+        EXPECT_TRUE(heldThroughout) << "the held screen's answer came first";
+        EXPECT_GT(sound.Plays().size(), plays) << "the new order rang";
+        EXPECT_TRUE(Shown(kAccepted)) << testing::PrintToString(prompter.Texts());
+        bool accepted = false;
+        for (const RecordedRequest& r : world.platform.Requests(FakePlatform::kOrderOkPath))
+            accepted = accepted || r.Query("od_idx") == "7002";
+        EXPECT_TRUE(accepted);
+        EXPECT_EQ(OpenStatus(dlg, "7002"), "M");
+        gate->store(true);
+        ASSERT_TRUE(PumpUntil([&] { return held.isEnabled() && PendingExchangeCount() == 0; }));
+    }
+    // With ZENTOBA_SCREENSHOT_DIR set, the window as staff see it with the popup over it, for a
+    // person to look at.
+    static void SavePopupPicture(QWidget& window, QWidget& popup, const std::string& name) {
+        const char* shots = std::getenv("ZENTOBA_SCREENSHOT_DIR");
+        if (!shots || !*shots) return;
+        QPixmap picture = window.grab();
+        QPainter painter(&picture);
+        painter.drawPixmap((picture.width() - popup.width()) / 2,
+                           (picture.height() - popup.height()) / 2, popup.grab());
+        painter.end();
+        picture.save(QString::fromUtf8(shots) + "/" + QString::fromStdString(name) + ".png");
+    }
     FakeClock clock;
 };
+
+// The store button waits for the platform's read of the store's state: a new order's popup
+// rings and takes its accept meanwhile, and the button is given back once the read is in.
+TEST_F(WaitsStatusPassTest, ANewOrderIsAcceptedWhileTheStoreButtonWaits) {
+    CTessaroDlg dlg;
+    Start(dlg);
+    auto gate = Gate();
+    auto arrived = std::make_shared<std::atomic<int>>(0);
+    HoldAnswersTo(FakePlatform::kSaleStatusPath, gate, arrived);
+    QWidget& button = *dlg.TitleBarControl(1014);
+    dlg.OnBnClickedOpen();
+    ASSERT_TRUE(PumpUntil([&] { return arrived->load() > 0; }));
+    AcceptANewOrderWhileHeld(dlg, button, gate, "popup_over_store_button_wait");
+    End(dlg);
+}
+
+// A settings page waits for its store sync: the same.
+TEST_F(WaitsStatusPassTest, ANewOrderIsAcceptedWhileASettingsPageWaits) {
+    CTessaroDlg dlg;
+    Start(dlg);
+    dlg.TabDlg().Navigate(30);
+    ASSERT_TRUE(PumpUntil([&] { return dlg.Settings().Container() != nullptr; }));
+    auto* manage = dynamic_cast<CManageDlg*>(dlg.Settings().Container());
+    ASSERT_NE(manage, nullptr);
+    auto gate = Gate();
+    auto arrived = std::make_shared<std::atomic<int>>(0);
+    HoldAnswersTo(FakePlatform::kShopListPath, gate, arrived);
+    manage->CompanyPage().OnBnClickedSync();
+    ASSERT_TRUE(PumpUntil([&] { return arrived->load() > 0; }));
+    AcceptANewOrderWhileHeld(dlg, *manage, gate, "popup_over_settings_wait");
+    EXPECT_TRUE(manage->CompanyPage().isEnabled());
+    End(dlg);
+}
 
 // The status pass takes the platform's own "accepted" while staff's accept waits: the accept
 // is a success, and the ticket comes once.
@@ -345,22 +567,421 @@ TEST_F(WaitsStatusPassTest, AnAcceptAnsweredAfterACancelChangesNothing) {
     End(dlg);
 }
 
-// The platform cuts the accept's reply: the box names the code and what to check.
-TEST_F(WaitsTest, AnAcceptCutOffNamesItsCauseOnAThirdLine) {
-    FakeReply cut;
-    cut.closeWithoutReply = true;
-    world.platform.SetReply(FakePlatform::kOrderOkPath, cut);
+// With QV.mdb locked throughout by another connection, an order the platform lists is alerted at
+// once: taking it waits for no look-up in the database, and the alert comes before the next
+// order-list request (the insert waits for the file meanwhile, as long as it may: a day).
+TEST_F(WaitsStatusPassTest, ANewOrderRingsBeforeTheNextPollWhileQvIsLocked) {
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=86400000;NoCreat=1;");
+    CTessaroDlg dlg;
+    Database locker;
+    std::size_t listsAtTheAlert = 0;
+    std::size_t playsAtTheAlert = 0;
+    ModalScript alert;
+    alert.Then<CDeliveryPopupDlg>([&](CDeliveryPopupDlg& popup) {
+        listsAtTheAlert = world.platform.Requests(FakePlatform::kOrderListPath).size();
+        playsAtTheAlert = sound.Plays().size();
+        Click(popup, "btnClose");
+    });
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    ASSERT_EQ(locker.Open(world.UserFile("QV.mdb")), 0);
+    locker.Execute("BEGIN EXCLUSIVE");
+    dlg.show();
+    ASSERT_TRUE(PumpUntil([&] { return alert.Finished(); })) << folder.ReadLog();
+    EXPECT_EQ(playsAtTheAlert, 1u);
+    EXPECT_EQ(listsAtTheAlert, 1u);
+    EXPECT_EQ(OpenStatus(dlg, "7001"), "O");
+    // The close ends the waits for the file: the order stays in the journal.
+    End(dlg);
+    EXPECT_TRUE(Journaled("app_order_id=7001"));
+    locker.Execute("COMMIT");
+    EXPECT_EQ(StoredOrder("order_status"), "<no row>");
+}
+
+// QV.mdb faulty while staff accept an order it holds and one that arrives meanwhile (locked by
+// another connection, or the order connection's database full), the fault gone before an
+// ordinary close: the next start finds both accepted and printed, and prints neither again.
+enum class StoreFault { Locked, Full };
+
+class StoreFaultTest : public WaitsStatusPassTest,
+                       public ::testing::WithParamInterface<StoreFault> {
+  protected:
+    void SetUp() override {
+        WaitsStatusPassTest::SetUp();
+        // A write on a locked file gives up after 1.5 s and is tried again.
+        folder.SetSetting("database", "connection",
+                          "DRIVER={SQLite3};Database=%s;Timeout=1500;NoCreat=1;");
+        world.platform.ListOnlyAskedStatus(true);
+    }
+    void FaultOn(CTessaroDlg& dlg) {
+        if (GetParam() == StoreFault::Locked) {
+            ASSERT_EQ(locker.Open(world.UserFile("QV.mdb")), 0);
+            locker.Execute("BEGIN EXCLUSIVE");
+            return;
+        }
+        // No page more than it has now: "database or disk is full".
+        std::lock_guard lock(g_csOrderDb);
+        std::string pages;
+        dlg.OrderDb().Query("PRAGMA page_count", {}, [&](const Row& row) { pages = row.At(0); });
+        dlg.OrderDb().Query("PRAGMA max_page_count = " + pages, {}, [](const Row&) {});
+    }
+    void FaultOff(CTessaroDlg& dlg) {
+        if (GetParam() == StoreFault::Locked) {
+            locker.Execute("COMMIT");
+            locker.Close();
+            return;
+        }
+        std::lock_guard lock(g_csOrderDb);
+        dlg.OrderDb().Query("PRAGMA max_page_count = 1073741823", {}, [](const Row&) {});
+    }
+    // A party order of sixty menus: its menu alone needs pages a full database does not have.
+    void AddPartyOrder(const std::string& odIdx, const std::string& orderNumber) {
+        std::string goods;
+        for (int i = 1; i <= 60; ++i) {
+            if (!goods.empty()) goods += ',';
+            goods += R"({"sb_name":"모둠 김밥 세트 )" + std::to_string(i) +
+                     R"(","sb_cnt":"2","option":[{"sbl_group_name":"기본","sbl_name":"대",)"
+                     R"("sbl_price":"12000"},{"sbl_group_name":"추가","sbl_name":"어묵국",)"
+                     R"("sbl_price":"1500"}]})";
+        }
+        const LocalTime t = GetClock().Now();
+        char placed[32];
+        std::snprintf(placed, sizeof placed, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month,
+                      t.day, t.hour, t.minute, t.second);
+        world.platform.AddOrder(odIdx, LoopbackWorld::kStoreIndex, "1",
+                                R"("od_num":")" + orderNumber + R"(","od_title":")" +
+                                    LoopbackWorld::kStoreName + R"(","od_regdate":")" + placed +
+                                    R"(","od_delivery_type":"1","od_hp":"010-2222-3333",)"
+                                    R"("od_addr1":"서울 강남구 역삼동 823","od_addr2":"101동",)"
+                                    R"("od_pay_type":"2","od_amount":"1620000","goods":[)" +
+                                    goods + "]");
+    }
+    // What QV.mdb holds of the order while the fault lasts (the locker alone can read a locked
+    // file).
+    std::string StoredDuringTheFault(const std::string& odIdx, const std::string& column) {
+        if (GetParam() != StoreFault::Locked) return Stored(odIdx, column);
+        std::string value = "<no row>";
+        locker.Query("SELECT * FROM s_order WHERE app_order_id = ?", {odIdx},
+                     [&](const Row& row) { value = row[column]; });
+        return value;
+    }
+    void Accept(CTessaroDlg& dlg, const std::string& odIdx) {
+        ModalScript accept;
+        AcceptThen(accept, [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+        COrderProcDlvyDlg& list = dlg.OrderViews().ProcDlvyList();
+        ASSERT_TRUE(PumpUntil([&] { return list.IsTimerBusy() == 0; }));
+        OpenDetailOf(dlg, odIdx);
+        ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
+        EXPECT_EQ(OpenStatus(dlg, odIdx), "M");
+    }
+    Database locker;
+};
+
+TEST_P(StoreFaultTest, EachAcceptedOrdersTicketComesOutOnceInAll) {
+    {
+        CTessaroDlg dlg;
+        Start(dlg);
+        // Stored before the fault, seen.
+        ASSERT_TRUE(PumpUntil([&] { return Stored("7001", "order_check") == "1"; }))
+            << folder.ReadLog();
+        FaultOn(dlg);
+        AddPartyOrder("7002", "B7002");
+        ModalScript alert;
+        alert.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnClose"); });
+        ASSERT_TRUE(PumpUntil([&] { return alert.Finished(); })) << folder.ReadLog();
+        Accept(dlg, "7001");
+        Accept(dlg, "7002");
+        ASSERT_TRUE(PumpUntil([&] { return Tickets() == 2 && GetPrintThread().Idle(); }));
+        ASSERT_TRUE(PumpUntil([&] {
+            return LogSinceHas(0, "failed at order 7002") || LogSinceHas(0, "failed at order 7001");
+        })) << folder.ReadLog();
+        EXPECT_EQ(StoredDuringTheFault("7002", "order_status"), "<no row>");
+        FaultOff(dlg);
+        End(dlg);
+    }
+    const std::size_t printed1 = Printed("No: B7001");
+    const std::size_t printed2 = Printed("No: B7002");
+    EXPECT_GT(printed1, 0u);
+    EXPECT_EQ(printed2, printed1) << "both printed alike";
+
+    const std::size_t secondRun = folder.ReadLog().size();
+    const std::size_t checks = world.platform.Requests(FakePlatform::kOrderCheckPath).size();
+    {
+        CTessaroDlg dlg;
+        ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+        dlg.show();
+        ASSERT_TRUE(PumpUntil([&] {
+            return Stored("7001", "order_status") == "M" && Stored("7002", "order_status") == "M";
+        })) << folder.ReadLog();
+        // The status pass has asked about both (accepted: nothing to change) and printed
+        // nothing.
+        ASSERT_TRUE(PumpUntil([&] {
+            return world.platform.Requests(FakePlatform::kOrderCheckPath).size() >= checks + 2 &&
+                   GetPrintThread().Idle();
+        }));
+        End(dlg);
+    }
+    EXPECT_FALSE(LogSinceHas(secondRun, "PRINT AGAIN")) << folder.ReadLog().substr(secondRun);
+    EXPECT_FALSE(LogSinceHas(secondRun, "GetZentobaOrdersStatus] PRINT"));
+    EXPECT_EQ(Printed("No: B7001"), printed1);
+    EXPECT_EQ(Printed("No: B7002"), printed2);
+    EXPECT_EQ(Tickets(), 2u);
+    for (const char* odIdx : {"7001", "7002"}) {
+        SCOPED_TRACE(odIdx);
+        EXPECT_EQ(Stored(odIdx, "print_done"), "1");
+        EXPECT_EQ(Stored(odIdx, "order_check"), "1");
+    }
+    EXPECT_EQ(world.platform.Requests(FakePlatform::kOrderOkPath).size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(JournalFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFault, StoreFaultTest,
+                         ::testing::Values(StoreFault::Locked, StoreFault::Full),
+                         [](const ::testing::TestParamInfo<StoreFault>& info) {
+                             return info.param == StoreFault::Locked ? "Locked" : "Full";
+                         });
+
+// Answers as TestPrompter does, but shows the box whose text begins with `first` as the program
+// shows it, over the screen it belongs to (with ZENTOBA_SCREENSHOT_DIR set, both written as
+// "<name>.png" for a person to look at), notes whether it took input while its screen was held,
+// and runs `whileShown` in its loop before it is closed.
+class PicturingPrompter : public TestPrompter {
+  public:
+    PicturingPrompter(std::string first, std::string name, std::function<void()> whileShown)
+        : m_first(std::move(first)), m_name(std::move(name)), m_whileShown(std::move(whileShown)) {}
+    int MessageBox(const std::string& text, const std::string& caption, unsigned type) override {
+        const int answer = TestPrompter::MessageBox(text, caption, type);
+        if (text.rfind(m_first, 0) != 0) return answer;
+        const char* shots = std::getenv("ZENTOBA_SCREENSHOT_DIR");
+        // Qt's own buttons in Korean, as the program shows them.
+        QTranslator korean;
+        InstallQtKoreanTranslation(korean);
+        QtPrompter boxes("Zentoba Plus");
+        QTimer taker;
+        QObject::connect(&taker, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            taker.stop();
+            QWidget* screen = box->parentWidget();
+            tookInputOverHeldScreen = box->isEnabled() && screen && !screen->isEnabled();
+            if (shots && *shots) {
+                QPixmap picture = screen ? screen->grab() : box->grab();
+                QPainter painter(&picture);
+                painter.drawPixmap((picture.width() - box->width()) / 2,
+                                   (picture.height() - box->height()) / 2, box->grab());
+                painter.end();
+                picture.save(QString::fromUtf8(shots) + "/" + QString::fromStdString(m_name) +
+                             ".png");
+            }
+            if (m_whileShown) m_whileShown();
+            box->buttons().front()->click();
+        });
+        taker.start(10);
+        boxes.MessageBox(text, caption, type);
+        return answer;
+    }
+    bool tookInputOverHeldScreen = false;
+
+  private:
+    std::string m_first, m_name;
+    std::function<void()> m_whileShown;
+};
+
+// How the accept's exchange goes wrong, and what the platform has of the order then.
+enum class AcceptFault { CutTaken, HungTaken, TooLargeTaken, CutStillNew, CutStateUnread, Down };
+
+class WaitsUnknownAcceptTest : public WaitsTest, public ::testing::WithParamInterface<AcceptFault> {
+  protected:
+    struct Expected {
+        std::vector<std::string> boxes;  // the boxes after 주문접수, in their order
+        const char* buttonsAfter;
+        const char* stored;
+        std::size_t tickets;
+        bool stateAsked;  // the order's state was asked of the platform after the accept
+    };
+    // Sets the fault up; the platform lists the order accepted once the accept reached it when
+    // `taken`.
+    Expected Arrange() {
+        const std::string checkHosts =
+            " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
+        const std::string unknown =
+            "주문접수 결과를 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 주세요.\n";
+        const std::string cutLine = "[12030] 연결 끊김." + checkHosts;
+        FakeReply cut;
+        cut.closeWithoutReply = true;
+        bool taken = true;
+        Expected expected;
+        switch (GetParam()) {
+            case AcceptFault::CutTaken:
+                world.platform.SetReply(FakePlatform::kOrderOkPath, cut);
+                expected = {{unknown + cutLine, kAccepted}, "deliver ", "M", 1, true};
+                break;
+            case AcceptFault::HungTaken:
+                // A small bound of the runner's: the platform never answers.
+                folder.SetSetting("network", "timeout_ms", "400");
+                world.platform.SetReply(FakePlatform::kOrderOkPath, FakeReply::Hang());
+                expected = {{unknown + "[12002] 응답 없음." + checkHosts, kAccepted},
+                            "deliver ",
+                            "M",
+                            1,
+                            true};
+                break;
+            case AcceptFault::TooLargeTaken:
+                folder.SetSetting("network", "max_reply_bytes", "100000");
+                world.platform.SetReply(FakePlatform::kOrderOkPath,
+                                        FakeReply::Json(R"({"result":"ok","result_text":")" +
+                                                        std::string(200000, 'x') + R"("})"));
+                expected = {{unknown + "[12184] 응답이 너무 큽니다. Zentoba_settings.ini의 [hosts] "
+                                       "설정을 확인해 주세요.",
+                             kAccepted},
+                            "deliver ",
+                            "M",
+                            1,
+                            true};
+                break;
+            case AcceptFault::CutStillNew:
+                world.platform.SetReply(FakePlatform::kOrderOkPath, cut);
+                taken = false;
+                expected = {{unknown + cutLine}, "accept ", "O", 0, true};
+                break;
+            case AcceptFault::CutStateUnread:
+                world.platform.SetReply(FakePlatform::kOrderOkPath, cut);
+                world.platform.SetReply(FakePlatform::kOrderCheckPath, cut);
+                expected = {
+                    {unknown + cutLine,
+                     "주문접수 결과를 아직 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 "
+                     "주세요.\n" +
+                         cutLine},
+                    "accept ",
+                    "O",
+                    0,
+                    true};
+                break;
+            case AcceptFault::Down:
+                taken = false;
+                expected = {{"주문접수에 실패했습니다.\n[12029]\n연결 거부." + checkHosts},
+                            "accept ",
+                            "O",
+                            0,
+                            false};
+                break;
+        }
+        if (taken)
+            world.platform.SetObserver([this](const RecordedRequest& request) {
+                if (request.path == FakePlatform::kOrderOkPath)
+                    world.platform.SetStatus("7001", "3");
+            });
+        return expected;
+    }
+    // After the accept request: a question about the order's state.
+    bool StateAskedAfterTheAccept() const {
+        const auto requests = world.platform.Requests();
+        bool accepted = false;
+        for (const RecordedRequest& request : requests) {
+            if (request.path == FakePlatform::kOrderOkPath) accepted = true;
+            if (accepted && request.path == FakePlatform::kOrderCheckPath &&
+                request.Query("od_idx") == "7001")
+                return true;
+        }
+        return false;
+    }
+};
+
+// The accept went out and no reply was read: the box says the result is not known yet, never
+// that it failed, and the detail stays busy while the order's state is asked of the platform
+// beside the window. What the platform took is then applied as taken (its ticket once) and the
+// open detail offers no 주문접수, so no second accept reaches the platform; an order still new
+// offers it again, and so does one whose state could not be read either. An accept that never
+// went out (the platform not reached) stays a failure with its cause, and nothing is asked.
+TEST_P(WaitsUnknownAcceptTest, TheBoxSaysWhatIsKnownAndTheDetailFollowsThePlatform) {
     CTessaroDlg dlg;
     Start(dlg);
+    const Expected expected = Arrange();
+    // The first case's box as staff see it: a real box, over the detail held while the
+    // platform's state of the order is asked. That answer comes while the box is open (the
+    // platform holds it until then), and is told only once the box is closed.
+    std::optional<PicturingPrompter> picturing;
+    auto stateGate = Gate();
+    if (GetParam() == AcceptFault::CutTaken) {
+        world.platform.SetObserver([this, stateGate](const RecordedRequest& request) {
+            if (request.path == FakePlatform::kOrderOkPath) world.platform.SetStatus("7001", "3");
+            if (request.path != FakePlatform::kOrderCheckPath) return;
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!stateGate->load() && std::chrono::steady_clock::now() < bound)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+        picturing.emplace(
+            "주문접수 결과를 확인하지 못했습니다.", "order_accept_unknown_box",
+            [this, &dlg, stateGate] {
+                stateGate->store(true);
+                // The platform's state is in and applied while the box is open.
+                ASSERT_TRUE(PumpUntil([&] { return OpenStatus(dlg, "7001") == "M"; }));
+            });
+    }
+    TestPrompter& prompter = picturing ? *picturing : this->prompter;
+    if (GetParam() == AcceptFault::Down) world.platform.Peer().Stop();
+    const std::size_t boxesBefore = prompter.Texts().size();
+    std::string buttonsAfter;
+    bool busyUntilAnswered = true;
     ModalScript accept;
-    AcceptThen(accept, [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    AcceptThen(accept, [&](COrderProcDlvyDetailDlg& d) {
+        for (const char* name : {"accept", "deliver"})
+            if (auto* b = d.findChild<QAbstractButton*>(name); b && b->isVisibleTo(&d))
+                buttonsAfter += std::string(name) + " ";
+        // Taking input again only once every box of the accept was told.
+        busyUntilAnswered = prompter.Texts().size() == boxesBefore + 1 + expected.boxes.size();
+        Click(d, "close");
+    });
     OpenDetail(dlg);
     ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
-    EXPECT_TRUE(Shown("주문접수에 실패했습니다.\n[12030]\n연결 끊김. 네트워크 연결과 "
-                      "Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요."))
-        << prompter.Texts().back();
-    EXPECT_EQ(StoredOrder("order_status"), "O");
+    // The time picker's question, then what came of the accept.
+    std::vector<std::string> boxes{"40분으로 배달 주문 접수 하시겠습니까?"};
+    boxes.insert(boxes.end(), expected.boxes.begin(), expected.boxes.end());
+    const auto texts = prompter.Texts();
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + boxesBefore, texts.end()), boxes);
+    EXPECT_TRUE(busyUntilAnswered);
+    EXPECT_EQ(buttonsAfter, expected.buttonsAfter);
+    EXPECT_EQ(StateAskedAfterTheAccept(), expected.stateAsked);
+    if (GetParam() != AcceptFault::Down) {
+        EXPECT_EQ(world.platform.Requests(FakePlatform::kOrderOkPath).size(), 1u)
+            << "one accept reached the platform";
+        ASSERT_TRUE(PumpUntil([&] { return StoredOrder("order_status") == expected.stored; }));
+    }
+    ASSERT_TRUE(
+        PumpUntil([&] { return GetPrintThread().Idle() && Tickets() >= expected.tickets; }));
+    EXPECT_EQ(Tickets(), expected.tickets);
+    if (expected.stateAsked) {
+        EXPECT_NE(folder.ReadLog().find("[CTessaroDlg] order 7001: no reply read to M ["),
+                  std::string::npos);
+    }
+    if (picturing) {
+        EXPECT_TRUE(picturing->tookInputOverHeldScreen);
+    }
     End(dlg);
 }
+
+std::string AcceptFaultName(const ::testing::TestParamInfo<AcceptFault>& info) {
+    switch (info.param) {
+        case AcceptFault::CutTaken:
+            return "CutTaken";
+        case AcceptFault::HungTaken:
+            return "HungTaken";
+        case AcceptFault::TooLargeTaken:
+            return "TooLargeTaken";
+        case AcceptFault::CutStillNew:
+            return "CutStillNew";
+        case AcceptFault::CutStateUnread:
+            return "CutStateUnread";
+        case AcceptFault::Down:
+            return "Down";
+    }
+    return "";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFault, WaitsUnknownAcceptTest,
+                         ::testing::Values(AcceptFault::CutTaken, AcceptFault::HungTaken,
+                                           AcceptFault::TooLargeTaken, AcceptFault::CutStillNew,
+                                           AcceptFault::CutStateUnread, AcceptFault::Down),
+                         AcceptFaultName);
 
 }  // namespace

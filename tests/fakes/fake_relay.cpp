@@ -190,7 +190,7 @@ FakeReply FakeRelay::DefaultAnswer(const Envelope& e) {
         store["biz_no"] = e.Member("store_info");
         store["store_owner"] = "홍길동";
         store["store_code"] = "RLY-S1";
-        store["store_name"] = "김밥천국 역삼점";
+        store["store_name"] = "골목분식 역삼점";
         store["store_phone"] = "02-555-0101";
         store["mobile"] = "010-5555-0101";
         store["store_addr"] = "서울 강남구 역삼동 123-4";

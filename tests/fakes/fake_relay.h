@@ -33,7 +33,7 @@
 // - ORDER_STATE: the pos_store_code and dlvy_code sent and the members of SetDeliveryState for
 //   that dlvy_code (dlvy_state "1", base_charge "3000", surcharge "500", paytype "1" and
 //   order_price "18000" when none were set);
-// - SHOP_LIST_SEARCH: one store, RLY-S1 "김밥천국 역삼점", whose biz_no is the store_info sent,
+// - SHOP_LIST_SEARCH: one store, RLY-S1 "골목분식 역삼점", whose biz_no is the store_info sent,
 //   in "store_list" as the text of an array (on the host of servers 4 and 5 the array is the
 //   body);
 // - SHOP_LINK: the store_code and pos_store_code sent and link_state "L";

@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             change.in_order_code = "20260314123045417";
             change.in_shop_code = kShopCode;
             change.in_order_amt = "21000";
-            BarogoDeliveryModify(change, result);
+            std::string requestText;
+            BarogoDeliveryModify(change, requestText, result);
             break;
         }
         case 3: {

@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             CPlusNSoftModifyRequest request;
             request.user_id = "CP-USER-77";
             request.order_no = "CP900001";
-            client.DeliveryModify(request, result);
+            std::string requestText;
+            client.DeliveryModify(request, requestText, result);
             break;
         }
         case 3: {

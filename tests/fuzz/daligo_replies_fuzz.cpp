@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             DaligoModifyRequest request;
             request.store_id = "DL-77";
             request.order_id = 5001;
-            daligo.DaligoDeliveryModify(request, result);
+            std::string requestText;
+            daligo.DaligoDeliveryModify(request, requestText, result);
             break;
         }
         case 3: {

@@ -1,8 +1,10 @@
 // The request runner of the fuzz targets: in place of core/http.cpp, every exchange is
 // answered from the current input (fuzz_support.h). The object is linked into each target
-// ahead of the libraries, so the runner of zentoba_core is never drawn in; should a library
-// come to need another symbol of core/http.cpp, the link fails with a duplicate symbol and
-// the missing piece belongs here.
+// ahead of the libraries, so the runner of zentoba_core is never drawn in. What callers use
+// beside the runner lives in files of its own (core/http_request.cpp, the failure names and
+// texts in core/http_failure.cpp); should a library come to need another symbol of
+// core/http.cpp, the link fails with a duplicate symbol, and that symbol belongs in such a
+// file, not in a copy here.
 #include <stop_token>
 
 #include "core/http.h"
@@ -29,10 +31,6 @@ int HttpRequest::SendHttpRequest(bool, int, std::string& response, std::string& 
     message = "ERROR_WINHTTP_CANNOT_CONNECT";
     if (transportText) *transportText = "Failed to connect: Connection refused";
     return 12029;
-}
-
-std::string GetWinHttpErrorName(int code) {
-    return code == 12029 ? "ERROR_WINHTTP_CANNOT_CONNECT" : "";
 }
 
 bool HttpAbortRequested() {

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     order.order_amt = 21000;
     order.wait_time = 10;
     order.cust_tel = "010-1234-5678";
-    switch (input.Pick(
-        {"fee", "submit", "modify", "cancel", "status", "store_search", "store_link"})) {
+    switch (
+        input.Pick({"fee", "submit", "modify", "cancel", "status", "store_search", "store_link"})) {
         case 0: {
             RoadvoyFeeRequest request;
             request.shop_id = "RV-77";
@@ -31,9 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             RoadvoyDeliverySubmit(order, requestText, result);
             break;
         }
-        case 2:
-            RoadvoyDeliveryModify(order, result);
+        case 2: {
+            std::string requestText;
+            RoadvoyDeliveryModify(order, requestText, result);
             break;
+        }
         case 3: {
             RoadvoyCancelRequest request{"RV-77", "20260314123045"};
             RoadvoyDeliveryCancel(request, result);

@@ -6,8 +6,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);
     AgencyErrorRecord error;
-    const std::size_t operation = input.Pick({"fee", "submit", "modify_phone", "modify_address",
-                                              "modify_payment", "cancel", "status"});
+    const std::size_t operation = input.Pick(
+        {"fee", "submit", "modify_phone", "modify_address", "modify_payment", "cancel", "status"});
     switch (operation) {
         case 0: {
             VroongFeeRequest request;
@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             request.recipient_phone_flag = operation == 2;
             request.dest_address_flag = operation == 3;
             request.payment_flag = operation == 4;
-            VroongDeliveryModify(request, error);
+            std::string requestText;
+            VroongDeliveryModify(request, requestText, error);
             break;
         }
         case 5: {

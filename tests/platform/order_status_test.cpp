@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/messages.h"
+#include "core/tagged_text.h"
 #include "platform/order_change.h"
 #include "platform/zentoba_reply.h"
 #include "platform_fixture.h"
@@ -249,6 +250,62 @@ TEST_F(OrderStatusTest, RefusedAndUnreadableAnswersLeaveTheOrderAsItIs) {
 
     map.erase(4);
     EXPECT_EQ(account.GetZentobaOrdersStatus(), -1);
+}
+
+// One order's state, asked after a change of it went unanswered: the pass's question for that
+// order alone, applied as the pass applies it (the ticket of an accept the platform took), its
+// failure named as an order change's is.
+TEST_F(OrderStatusTest, OneOrdersStateIsAskedAndAppliedAsThePassDoes) {
+    OrderRecord& accepted = AddOpenOrder(1, "1001", "O");
+    OrderRecord& other = AddOpenOrder(2, "1002", "O");
+    platform.AddOrder("1001", "77", "3");
+    platform.AddOrder("1002", "77", "3");
+    std::string status, reply;
+    EXPECT_EQ(account.GetZentobaOrderStatus(OrderRecord(accepted), status, reply), 0);
+    EXPECT_EQ(status, "3");
+    EXPECT_EQ(reply, "");
+    EXPECT_EQ(accepted.order_status, "M");
+    EXPECT_EQ(accepted.db_update_pending, 1);
+    EXPECT_EQ(other.order_status, "O") << "only the order asked about";
+    ASSERT_EQ(platform.Requests().size(), 1u);
+    EXPECT_EQ(platform.Requests()[0].Query("od_idx"), "1001");
+    EXPECT_EQ(window.Ids(), std::vector<unsigned>{WM_PRINT_ORDER});
+    EXPECT_EQ(exports.pos, std::vector<std::string>{"1001"});
+    EXPECT_NE(Log().find("[GetZentobaOrderStatus][SEND]?AccessID=***"), std::string::npos);
+
+    struct Case {
+        const char* what;
+        FakeReply reply;
+        int result;
+        const char* resultCode;
+    } cases[] = {
+        {"refused", FakeReply::Json(R"({"result":"no","result_text":"없는 주문"})"),
+         kZentobaRefused, "9999"},
+        {"no state", FakeReply::Json(R"({"result":"ok","result_text":""})"), kZentobaUnreadable,
+         "-001"},
+        {"a server error", FakeReply::Json("{}", 500), 500, "500"},
+        {"cut off",
+         [] {
+             FakeReply cut;
+             cut.closeWithoutReply = true;
+             return cut;
+         }(),
+         12030, "12030"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform.SetReply(FakePlatform::kOrderCheckPath, c.reply);
+        EXPECT_EQ(account.GetZentobaOrderStatus(OrderRecord(other), status, reply), c.result);
+        EXPECT_EQ(TaggedValue(reply, "RESULT_CODE"), c.resultCode);
+        EXPECT_EQ(other.order_status, "O");
+    }
+    // An order the platform does not report on is not asked about.
+    platform.ClearReply(FakePlatform::kOrderCheckPath);
+    const std::size_t asked = platform.Requests().size();
+    OrderRecord elsewhere = other;
+    elsewhere.app_nm = "Other";
+    EXPECT_EQ(account.GetZentobaOrderStatus(elsewhere, status, reply), kZentobaUnreadable);
+    EXPECT_EQ(platform.Requests().size(), asked);
 }
 
 }  // namespace

@@ -441,6 +441,34 @@ TEST_F(OrderStoreFailureTest, RecoveryIsToldOnlyOnceNoOrderWaitsForItsWrite) {
     EXPECT_EQ(Stored("9102", "order_status"), "O");
 }
 
+// An accept that could not be written, while every status pass fails at the platform: the next
+// poll that finds the database writable again stores it, and the notice goes with that poll,
+// not with a status pass (here: never).
+TEST_F(OrderStoreFailureTest, TheNoticeGoesWithThePollThatStoresEverythingAgain) {
+    platform.AddOrder("9201", "77", "1");
+    ASSERT_EQ(worker.OrderThreadStart(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Stored("9201", "order_status") == "O"; })) << Log();
+    platform.SetReply(FakePlatform::kOrderCheckPath, FakeReply::Json("", 503));
+    {
+        std::lock_guard lock(g_csOrderDb);
+        orderDb.Execute("PRAGMA query_only = 1");
+    }
+    AcceptAsStaff("9201");
+    ASSERT_TRUE(WaitUntil([&] { return StoreStates().size() == 1; })) << Log();
+    EXPECT_TRUE(StoreStates()[0].failing);
+    EXPECT_NE(Log().find("[OrderThread] UpdateOrders failed at order 9201: "), std::string::npos);
+    {
+        std::lock_guard lock(g_csOrderDb);
+        orderDb.Execute("PRAGMA query_only = 0");
+    }
+    ASSERT_TRUE(WaitUntil([&] { return StoreStates().size() == 2; })) << Log();
+    ASSERT_EQ(worker.OrderThreadStop(), 0);
+    EXPECT_FALSE(StoreStates()[1].failing);
+    EXPECT_EQ(Stored("9201", "order_status"), "M");
+    EXPECT_EQ(Log().find("[GetZentobaOrdersStatus][RECV]{"), std::string::npos)
+        << "no status pass came through";
+}
+
 // The platform fails the order polls: the window hears of it after the second failure in a
 // row, never after a single one, and hears that it is over at the next poll that succeeds.
 TEST_F(OrderStoreFailureTest, TwoFailedPollsInARowAreToldAndTheNextGoodOneEndsIt) {

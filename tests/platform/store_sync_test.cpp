@@ -5,6 +5,7 @@
 #include <map>
 #include <thread>
 
+#include "core/tagged_text.h"
 #include "platform/zentoba_reply.h"
 #include "platform_fixture.h"
 
@@ -168,6 +169,25 @@ TEST_F(StoreSyncTest, RebuildsStoresAndAppLinksFromThePlatformAndStoresThem) {
     EXPECT_EQ(account.GetZentobaStores(), 0);
     EXPECT_EQ(Column("s_comp", "mb_link_code"), (std::vector<std::string>{"77", "9"}));
     EXPECT_EQ(Column("s_app", "link_code"), (std::vector<std::string>{"77", "9"}));
+}
+
+// The member record names the owner and the business number at every start: the log shows
+// that they came, never what they are; the stores still get both.
+TEST_F(StoreSyncTest, TheOwnersNameAndBusinessNumberStayOutOfTheLog) {
+    AddTwoShops();
+    platform.SetMember("220-81-12345", "김분식");
+    EXPECT_EQ(account.GetZentobaStores(), 0);
+    ASSERT_EQ(stores.size(), 2u);
+    EXPECT_EQ(Store(0).biz_no, "220-81-12345");
+    EXPECT_EQ(Store(0).owner_nm, "김분식");
+
+    const std::string log = Log();
+    EXPECT_NE(log.find(R"([GetZentobaStores][RECV]{"result":"ok","result_text":"",)"
+                       R"("mb_saupja":"***","mb_name":"***"})"),
+              std::string::npos)
+        << log;
+    for (const char* clear : {"220-81-12345", "2208112345", "김분식"})
+        EXPECT_EQ(log.find(clear), std::string::npos) << clear << "\n" << log;
 }
 
 TEST_F(StoreSyncTest, WithoutAGeocoderOrAMemberRecordTheStoresStillCome) {
@@ -367,6 +387,28 @@ TEST_F(StoreStateChangeTest, AFailureCarriesItsCodeAndThePlatformsText) {
                       FakeReply::Json(R"({"result":"ok","result_text":""})", 503));
     EXPECT_EQ(account.ChangeZentobaStoreState(1, reply), 503);
     EXPECT_EQ(reply, "<RESULT_CODE>503</RESULT_CODE><MESSAGE></MESSAGE>");
+}
+
+// An exchange cut off before its reply was read says so: the read's answer and the change's
+// reply carry the runner's network code (the results stay -1, never success), so that the store
+// button can tell a change the platform may have taken from one it refused.
+TEST_F(StoreStateChangeTest, AnExchangeWithoutItsReplyCarriesTheRunnersCode) {
+    FakeReply cut;
+    cut.closeWithoutReply = true;
+    platform.SetReply(FakePlatform::kSaleStatusChangePath, cut);
+    std::string reply;
+    EXPECT_EQ(account.ChangeZentobaStoreState(0, reply), kZentobaUnreadable);
+    EXPECT_EQ(TaggedValue(reply, "RESULT_CODE"), "12030");
+
+    platform.SetReply(FakePlatform::kSaleStatusPath, cut);
+    const ZentobaStoreStates fetched = FetchZentobaStoreState(account);
+    EXPECT_EQ(fetched.result, kZentobaUnreadable);
+    EXPECT_EQ(fetched.networkCode, 12030);
+    EXPECT_EQ(ApplyZentobaStoreState(fetched), kZentobaUnreadable);
+
+    // A whole reply, however unreadable, names no network code.
+    platform.SetReply(FakePlatform::kSaleStatusPath, FakeReply::Json("busy"));
+    EXPECT_EQ(FetchZentobaStoreState(account).networkCode, 0);
 }
 
 }  // namespace

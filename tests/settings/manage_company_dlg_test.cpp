@@ -18,9 +18,9 @@ class StorePageTest : public SettingsFixture {
         Sql("INSERT INTO s_comp (comp_nm, biz_no, owner_nm, shop_phone, jibun_addr1, jibun_addr2, "
             "jibun_addr3, jibun_addr4, jibun_addr_num, road_addr, road_addr_num, addr_detail, "
             "delivery_type, packing_discount, reservation_people_cnt, comp_enable) VALUES "
-            "('김밥천국', '123-45-67890', '홍길동', '02-555-0101', '서울', '강남구', '역삼동', '', "
+            "('골목분식', '123-45-67890', '홍길동', '02-555-0101', '서울', '강남구', '역삼동', '', "
             "'123-4', '테헤란로', '12', '3층', '11001', '1000', '4', 1),"
-            "('김밥천국 2호점', '222-22-22222', 'O''Neil', '02-555-0202', '서울', '서초구', "
+            "('골목분식 2호점', '222-22-22222', 'O''Neil', '02-555-0202', '서울', '서초구', "
             "'서초동', '우면', '55', '', '', '', '1000', '', '', 1),"
             "('문 닫은 가게', '333', '', '', '', '', '', '', '', '', '', '', '', '', '', 0);");
     }
@@ -47,9 +47,9 @@ TEST_F(StorePageTest, ListsTheEnabledStores) {
     ASSERT_EQ(list.GetItemCount(), 2);
     EXPECT_EQ(Page().RowCount(), 2);
     const std::vector<std::vector<std::string>> expected = {
-        {"1", "김밥천국", "123-45-67890", "02-555-0101", "서울 강남구 역삼동 123-4",
+        {"1", "골목분식", "123-45-67890", "02-555-0101", "서울 강남구 역삼동 123-4",
          "배달 포장 테이블오더", "1000", "4"},
-        {"2", "김밥천국 2호점", "222-22-22222", "02-555-0202", "서울 서초구 서초동 우면 55",
+        {"2", "골목분식 2호점", "222-22-22222", "02-555-0202", "서울 서초구 서초동 우면 55",
          " 포장", "", ""},
     };
     for (int row = 0; row < 2; ++row)
@@ -80,7 +80,7 @@ TEST_F(StorePageTest, ClickShowsTheStoreAndTheOrderTypesStay) {
     AddStores();
     OpenSettings();
     ClickRow(0);
-    EXPECT_EQ(Edit("storeName").text().toStdString(), "김밥천국");
+    EXPECT_EQ(Edit("storeName").text().toStdString(), "골목분식");
     EXPECT_EQ(Edit("bizNo").text().toStdString(), "홍길동 / 123-45-67890");
     EXPECT_EQ(Edit("owner").text().toStdString(), "");
     EXPECT_EQ(Edit("phone").text().toStdString(), "02-555-0101");
@@ -103,7 +103,7 @@ TEST_F(StorePageTest, ClickShowsTheStoreAndTheOrderTypesStay) {
     EXPECT_TRUE(OrderType(0).isChecked());
 
     ClickRow(1);
-    EXPECT_EQ(Edit("storeName").text().toStdString(), "김밥천국 2호점");
+    EXPECT_EQ(Edit("storeName").text().toStdString(), "골목분식 2호점");
     EXPECT_EQ(Edit("bizNo").text().toStdString(), "O'Neil / 222-22-22222");
     EXPECT_EQ(Edit("road").text().toStdString(), "서울 서초구");
     EXPECT_EQ(Page().OrderTypeFlags(), (std::array<int, 5>{0, 1, 0, 0, 0}));
@@ -152,7 +152,7 @@ TEST_F(StorePageTest, EnterAndEscapeLeaveThePage) {
     }
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(dlg.VisiblePage(), &Page());
-    EXPECT_EQ(Edit("storeName").text().toStdString(), "김밥천국");
+    EXPECT_EQ(Edit("storeName").text().toStdString(), "골목분식");
     EXPECT_EQ(mainWindow.announcements, 0);
 }
 
@@ -237,7 +237,7 @@ TEST_F(StoreAddressCheckTest, SaveChecksInOrderAndWritesTheStore) {
     Edit("owner").setText("O'Brien");
     Edit("storeName").setText("");
     page.OnBnClickedSave();
-    Edit("storeName").setText("김밥 '천국'");
+    Edit("storeName").setText("골목 '분식'");
     page.OnBnClickedSave();
     EXPECT_EQ(prompter.Texts(), (std::vector<std::string>{"가맹점상호를 입력해주세요.",
                                                           "지번 주소를 확인해주세요."}));
@@ -250,7 +250,7 @@ TEST_F(StoreAddressCheckTest, SaveChecksInOrderAndWritesTheStore) {
     EXPECT_EQ(Edit("road").text().toStdString(), "서울 강남구 테헤란로 12");
     ClickRow(0);
     Edit("owner").setText("O'Brien");
-    Edit("storeName").setText("김밥 '천국'");
+    Edit("storeName").setText("골목 '분식'");
     // The click filled the address boxes again: they need a check again.
     page.OnBnClickedSave();
     EXPECT_EQ(prompter.Texts().back(), "지번 주소를 확인해주세요.");
@@ -259,11 +259,12 @@ TEST_F(StoreAddressCheckTest, SaveChecksInOrderAndWritesTheStore) {
     Settle();
     page.OnBnClickedSave();
     EXPECT_EQ(mainWindow.announcements, 1);
+    EXPECT_EQ(mainWindow.announcedHoldingStores, 0);  // told once the store list was let go
     EXPECT_EQ(Sql("SELECT comp_nm, owner_nm, jibun_addr_num, road_addr, gps_lan, gps_lat FROM "
                   "s_comp WHERE comp_id = 1;"),
-              "김밥 '천국'|O'Brien|123-4|테헤란로|127.0366|37.5006\n");
+              "골목 '분식'|O'Brien|123-4|테헤란로|127.0366|37.5006\n");
     // The reload shows the store as the table holds it.
-    EXPECT_EQ(page.List().GetItemText(0, 1).toStdString(), "김밥 '천국'");
+    EXPECT_EQ(page.List().GetItemText(0, 1).toStdString(), "골목 '분식'");
 }
 
 // A failed check says so and empties the other box; the check stays owed.
@@ -283,7 +284,8 @@ TEST_F(StoreAddressCheckTest, FailedCheckEmptiesTheOtherBox) {
     EXPECT_EQ(prompter.Texts().back(), "주소를 입력해주세요.");
 }
 
-// Deleting (hidden) with no row selected still rewrites the table and tells the main window.
+// Deleting (hidden) with no row selected still rewrites the table and tells the main window,
+// having let the store list go: the window's reload takes the locks that come before it.
 TEST_F(StorePageTest, DeleteWithoutSelectionStillAnnounces) {
     AddStores();
     OpenSettings();
@@ -295,8 +297,9 @@ TEST_F(StorePageTest, DeleteWithoutSelectionStillAnnounces) {
     Page().OnBnClickedDelete();
     EXPECT_EQ(mainWindow.announcements, 2);
     EXPECT_EQ(Sql("SELECT comp_nm FROM s_comp ORDER BY comp_id;"),
-              "김밥천국 2호점\n문 닫은 가게\n");
-    EXPECT_EQ(Page().List().GetItemText(0, 1).toStdString(), "김밥천국 2호점");
+              "골목분식 2호점\n문 닫은 가게\n");
+    EXPECT_EQ(Page().List().GetItemText(0, 1).toStdString(), "골목분식 2호점");
+    EXPECT_EQ(mainWindow.announcedHoldingStores, 0);
 }
 
 // Two 추가 in a row leave one blank row at the end.

@@ -472,8 +472,9 @@ class HeldStep {
 };
 
 // The window never waits for the agency: 코드발행 returns while the search is out, and the
-// window takes no input from the search to the link's answer (one hold through both exchanges
-// and the question between them); the question comes on the window's thread.
+// page takes no input from the search to the link's answer (one hold through both exchanges
+// and the question between them), while the rest of the window does; the question comes on the
+// window's thread and takes input over the held page.
 TEST_F(IssueCodeTest, TheWindowIsHeldFromTheSearchToTheLinksAnswer) {
     auto client = std::make_unique<BeyondStores>();
     auto* beyond = client.get();
@@ -497,19 +498,21 @@ TEST_F(IssueCodeTest, TheWindowIsHeldFromTheSearchToTheLinksAnswer) {
 
     Page().OnBnClickedIssueCode();
     ASSERT_TRUE(search.Arrived());
-    EXPECT_FALSE(window.isEnabled());
+    EXPECT_FALSE(Page().isEnabled());
+    EXPECT_TRUE(window.isEnabled()) << "only the page that asked is busy";
     EXPECT_EQ(prompter.Texts(), (std::vector<std::string>{kAskFirst}));
     Shot(*manage, "settings_delivery_searching");
     search.Release();
     ASSERT_TRUE(PumpUntil([&] { return prompter.Texts().size() == 2; }));
     EXPECT_EQ(prompter.Texts().back(), "해당 매장을 연동하시겠습니까?\n연동코드 : BSNRBY2");
     ASSERT_TRUE(link.Arrived());
-    EXPECT_FALSE(window.isEnabled());
+    EXPECT_FALSE(Page().isEnabled());
+    EXPECT_TRUE(window.isEnabled());
     EXPECT_EQ(Sql("SELECT count(*) FROM s_dlvy;"), "3\n");
     link.Release();
     Settle();
-    EXPECT_TRUE(window.isEnabled());
-    EXPECT_EQ(BusyCount(&window), 0);
+    EXPECT_TRUE(Page().isEnabled());
+    EXPECT_EQ(BusyCount(&Page()), 0);
     EXPECT_EQ(prompter.Texts().back(), "API 연동 되었습니다.\n연동코드 : BSNRBY2");
     EXPECT_EQ(Sql("SELECT agency_code, link_code, link_state FROM s_dlvy WHERE dlvy_id = 4;"),
               "레몬콜본점|BSNRBY2|L\n");
@@ -574,8 +577,8 @@ TEST_F(IssueCodeTest, TheProgramsCloseInTheMiddleEndsTheCodeIssue) {
         EXPECT_EQ(boxes.Texts(), expected);
         EXPECT_EQ(Sql("SELECT count(*) FROM s_dlvy;"), "3\n");
         EXPECT_EQ(Edit("linkCode").text().toStdString(), "");
-        EXPECT_TRUE(Page().window()->isEnabled());
-        EXPECT_EQ(BusyCount(Page().window()), 0);
+        EXPECT_TRUE(Page().isEnabled());
+        EXPECT_EQ(BusyCount(&Page()), 0);
         if (at == CloseAt::SearchOut) {
             EXPECT_TRUE(LogHas("store search for 레몬콜: answer dropped, the program ends"));
         }

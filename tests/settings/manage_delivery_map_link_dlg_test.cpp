@@ -28,7 +28,7 @@ class MapLinkDialogTest : public ::testing::Test {
     MapLinkDialogTest() {
         // Daligo keys every row by "": the rows keep the reply's order.
         for (const char* number : {"101", "102", "103"})
-            driver.DaligoStores().emplace("", DaligoRow(number, std::string("김밥천국 ") + number));
+            driver.DaligoStores().emplace("", DaligoRow(number, std::string("골목분식 ") + number));
         BindMapLinkList(dialog, driver, "달리고 강남");
     }
 
@@ -59,7 +59,7 @@ class MapLinkDialogTest : public ::testing::Test {
 TEST_F(MapLinkDialogTest, ListsTheBoundCandidatesInListOrder) {
     dialog.OnInitDialog();
     ASSERT_EQ(dialog.List().GetItemCount(), 3);
-    EXPECT_EQ(Row(1), (std::vector<std::string>{"김밥천국 102", "102", "02-555-01102",
+    EXPECT_EQ(Row(1), (std::vector<std::string>{"골목분식 102", "102", "02-555-01102",
                                                 "서울 강남구 역삼동 102"}));
     EXPECT_EQ(dialog.List().GetColumnCount(), 4);
     const char* headings[] = {"상호", "상점코드", "전화번호", "주소"};

@@ -39,7 +39,7 @@ class PrinterPageTest : public SettingsFixture {
         fs::create_directories(tree.sys_class_tty);
         folder.SetSetting("serial", "COM9", printer.Device());
         Sql("INSERT INTO s_comp (comp_id, comp_nm, comp_enable) VALUES (1, '분식나라', 1), "
-            "(2, '김밥천국', 1), (3, '쉬는 가게', 0);"
+            "(2, '골목분식', 1), (3, '쉬는 가게', 0);"
             "INSERT INTO s_prt (comp_id, default_ch_cnt, default_rc_cnt, com_no, baudrate, "
             "font_sz_ch_title, font_sz_rc_title, is_storeinfo_use, is_origin_use, origin_text, "
             "head_text) VALUES (1, 1, 2, 'COM9', '9600', 3, 3, 1, 1, '쌀: 국내산', '어서 오세요'),"
@@ -120,12 +120,12 @@ TEST_F(PrinterPageTest, ListsThePrintersOfEnabledStores) {
     EXPECT_EQ(manage->VisiblePage(), &Page());
     ASSERT_EQ(Page().List().GetItemCount(), 2);
     EXPECT_EQ(Row(0), (std::vector<std::string>{"1", "분식나라", "1장", "2장", "COM9", "9600"}));
-    EXPECT_EQ(Row(1), (std::vector<std::string>{"2", "김밥천국", "0장", "1장", "", "9600"}));
+    EXPECT_EQ(Row(1), (std::vector<std::string>{"2", "골목분식", "0장", "1장", "", "9600"}));
     const std::vector<std::string> ports = Entries(Box("port"));
     ASSERT_GE(ports.size(), 2u);
     EXPECT_EQ(ports[0], " ");
     EXPECT_EQ(ports[1], "COM9");
-    EXPECT_EQ(Entries(Box("store")), (std::vector<std::string>{" ", "김밥천국", "분식나라"}));
+    EXPECT_EQ(Entries(Box("store")), (std::vector<std::string>{" ", "골목분식", "분식나라"}));
     EXPECT_EQ(Entries(Box("speed")),
               (std::vector<std::string>{"4800", "9600", "19200", "38400", "57600", "115200"}));
     EXPECT_EQ(Entries(Box("output")), (std::vector<std::string>{"전표", "계산서"}));
@@ -251,7 +251,7 @@ TEST_F(PrinterPageTest, SaveChecksInOrderAndWritesANewPrinter) {
     // 추가 selects the new row: what is typed next is saved on it.
     EXPECT_EQ(Page().List().GetSelectedIndex(), 2);
     Page().OnBnClickedSave();
-    Choose("store", "김밥천국");
+    Choose("store", "골목분식");
     Page().OnBnClickedSave();
     Choose("ticketCount", "1장");
     Page().OnBnClickedSave();
@@ -278,13 +278,15 @@ TEST_F(PrinterPageTest, SaveChecksInOrderAndWritesANewPrinter) {
     Page().OnBnClickedSave();
     EXPECT_EQ(prompter.Texts().back(), "프린터 설정이 저장되었습니다.");
     EXPECT_EQ(mainWindow.announcements, 1);
+    // Told once the stores and the printers were let go (the reload takes locks before them).
+    EXPECT_EQ(mainWindow.announcedHoldingStores + mainWindow.announcedHoldingPrinters, 0);
     EXPECT_EQ(Sql("SELECT comp_id, default_ch_cnt, default_rc_cnt, com_no, baudrate, "
                   "font_sz_ch_opt_menu, head_text, tail_text FROM s_prt WHERE prt_id = 4;"),
               "2|1|2|COM9|19200|2|O'Neil's\n김밥|또 오세요\n");
-    // The reload shows both printers of 김밥천국, in the order they were added.
+    // The reload shows both printers of 골목분식, in the order they were added.
     ASSERT_EQ(Page().List().GetItemCount(), 3);
-    EXPECT_EQ(Row(1), (std::vector<std::string>{"2", "김밥천국", "0장", "1장", "", "9600"}));
-    EXPECT_EQ(Row(2), (std::vector<std::string>{"3", "김밥천국", "1장", "2장", "COM9", "19200"}));
+    EXPECT_EQ(Row(1), (std::vector<std::string>{"2", "골목분식", "0장", "1장", "", "9600"}));
+    EXPECT_EQ(Row(2), (std::vector<std::string>{"3", "골목분식", "1장", "2장", "COM9", "19200"}));
 }
 
 // A row that would be a second printer of a store on the same port is asked about first: 아니오
@@ -299,7 +301,7 @@ TEST_F(PrinterPageTest, SecondPrinterOnAStoresPortIsAskedAbout) {
     EXPECT_EQ(prompter.Texts(), (std::vector<std::string>{"프린터 설정이 저장되었습니다."}));
     const std::string before = Sql("SELECT * FROM s_prt ORDER BY prt_id;");
 
-    // 김밥천국's printer moved onto 분식나라's port, and a new row for 분식나라 on it.
+    // 골목분식's printer moved onto 분식나라's port, and a new row for 분식나라 on it.
     Click(1);
     Choose("store", "분식나라");
     Choose("port", "COM9");
@@ -327,11 +329,11 @@ TEST_F(PrinterPageTest, SecondPrinterOnAStoresPortIsAskedAbout) {
     EXPECT_EQ(Sql("SELECT comp_id, com_no FROM s_prt ORDER BY prt_id;"),
               "1|COM9\n2|\n3|COM7\n1|COM9\n");
 
-    // The same port for another store is its own printer (김밥천국 now lists after both of
+    // The same port for another store is its own printer (골목분식 now lists after both of
     // 분식나라's).
     const std::size_t shown = prompter.Texts().size();
     Click(2);
-    ASSERT_EQ(Box("store").currentText().toStdString(), "김밥천국");
+    ASSERT_EQ(Box("store").currentText().toStdString(), "골목분식");
     Choose("port", "COM9");
     Page().OnBnClickedSave();
     EXPECT_EQ(prompter.Texts().size(), shown + 1);
@@ -387,6 +389,7 @@ TEST_F(PrinterPageTest, ApplyAllCopiesTheStoredSettings) {
     Select(0);
     Page().OnBnClickedApplyAll();
     EXPECT_EQ(prompter.Texts().back(), "프린터 설정이 저장되었습니다.");
+    EXPECT_EQ(mainWindow.announcedHoldingStores + mainWindow.announcedHoldingPrinters, 0);
     EXPECT_EQ(Sql("SELECT comp_id, default_ch_cnt, default_rc_cnt, com_no, baudrate, "
                   "is_origin_use, origin_text, head_text FROM s_prt ORDER BY prt_id;"),
               "1|1|2|COM9|9600|1|쌀: 국내산|어서 오세요\n"
@@ -451,12 +454,12 @@ TEST_F(DefaultPrinterTest, CreatedForEnabledStoresWithoutPrinters) {
                   "is_head_use, is_tail_use, is_origin_use, origin_text FROM s_prt ORDER BY "
                   "prt_id;"),
               "1|1|2|COM9|9600|3|3||1|||1|쌀: 국내산\n"  // as it was
-              "2|0|2||9600|3|3|0|1|0|0|1|김밥천국 원산지: 국내산\n"
+              "2|0|2||9600|3|3|0|1|0|0|1|골목분식 원산지: 국내산\n"
               "4|0|2||9600|3|3|0|1|0|0|1|떡볶이집 원산지: 국내산\n");
     EXPECT_TRUE(prompter.Texts().empty());
     mainWindow.Send(WM_SETTINGS_CHANGED, 0, 0, {});
     ASSERT_EQ(Page().List().GetItemCount(), 3);
-    EXPECT_EQ(Row(1), (std::vector<std::string>{"2", "김밥천국", "0장", "2장", "", "9600"}));
+    EXPECT_EQ(Row(1), (std::vector<std::string>{"2", "골목분식", "0장", "2장", "", "9600"}));
 
     ASSERT_TRUE(PumpUntil([&] { return !prompter.Texts().empty(); }));
     EXPECT_EQ(

@@ -8,13 +8,16 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controls/pending_exchange.h"
 #include "core/log.h"
 #include "core/messages.h"
 #include "db/dao.h"
+#include "platform/shared_state.h"
 #include "settings/manage_dlg.h"
 #include "support/gui_pump.h"
 #include "support/settings_lists.h"
@@ -31,6 +34,11 @@ class SettingsFixture : public ::testing::Test {
     struct MainWindow : MessageTarget {
         SettingsFixture* fixture = nullptr;
         int announcements = 0;
+        // Announcements made while the announcing thread held the store list or the printers:
+        // the window's reload takes the agency links and the agency map, which come before both
+        // in the lock order.
+        int announcedHoldingStores = 0;
+        int announcedHoldingPrinters = 0;
         void Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
                   std::any payload) override {
             Send(message, wParam, lParam, std::move(payload));
@@ -38,9 +46,21 @@ class SettingsFixture : public ::testing::Test {
         std::intptr_t Send(unsigned message, std::uintptr_t, std::intptr_t, std::any) override {
             if (message != WM_SETTINGS_CHANGED) return 0;
             ++announcements;
+            if (HeldHere(g_csCompanyList)) ++announcedHoldingStores;
+            if (HeldHere(g_csPrinterMap)) ++announcedHoldingPrinters;
             fixture->LoadLists();
             if (fixture->manage) fixture->manage->ReloadAll();
             return 0;
+        }
+        // Asked from another thread: the lock is recursive, so this thread's try_lock says
+        // nothing of its own hold.
+        static bool HeldHere(std::recursive_mutex& lock) {
+            bool free = false;
+            std::thread([&] {
+                free = lock.try_lock();
+                if (free) lock.unlock();
+            }).join();
+            return !free;
         }
     };
 
@@ -53,6 +73,7 @@ class SettingsFixture : public ::testing::Test {
         ResetProgramPhase();
     }
     void TearDown() override {
+        EXPECT_EQ(prompter.shownHoldingLists, 0) << "a box was shown with a list held";
         manage.reset();
         SetLogLevel(0);
         g_pSettingsDb = nullptr;
@@ -125,7 +146,24 @@ class SettingsFixture : public ::testing::Test {
     AppList apps;
     DeliveryAgencyList deliveries;
     PrinterMap printers;
+    // Counts the boxes shown while the page held one of the lists: a box waits for staff, and
+    // the workers that need the list (the print thread, the delivery status thread, the status
+    // pass) would wait with it.
+    struct ListWatchingPrompter : TestPrompter {
+        int shownHoldingLists = 0;
+        int MessageBox(const std::string& text, const std::string& caption,
+                       unsigned type) override {
+            for (std::recursive_mutex* list : {&g_csDeliveryList, &g_csAgencyMap, &g_csCompanyList,
+                                               &g_csAppList, &g_csPrinterMap})
+                if (MainWindow::HeldHere(*list)) {
+                    ++shownHoldingLists;
+                    break;
+                }
+            return TestPrompter::MessageBox(text, caption, type);
+        }
+    };
+
     MainWindow mainWindow;
-    TestPrompter prompter;
+    ListWatchingPrompter prompter;
     std::unique_ptr<CManageDlg> manage;
 };

@@ -11,8 +11,8 @@
 // a window: the steps' own logic is what is under test.
 class StoreLinkSteps {
   public:
-    // The store 김밥천국 with its business number, phone and address, selected in the page.
-    CompanyRecord& AddStore(const std::string& name = "김밥천국",
+    // The store 골목분식 with its business number, phone and address, selected in the page.
+    CompanyRecord& AddStore(const std::string& name = "골목분식",
                             const std::string& bizNo = "123-45-67890") {
         CompanyRecord& store = page.stores.emplace_back();
         store.comp_nm = name;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "core/messages.h"
@@ -49,6 +50,7 @@ class StubServices : public MainWindowServices {
                        dispatch::OpenDelivery* into) override {
         if (whileSubmitting) whileSubmitting();
         Note(request);
+        if (requestsThrow) throw std::runtime_error("the agency's reply broke the dispatcher");
         order.delivery.dlvy_status = "1";
         order.delivery.dlvy_code = "D1";
         reply =
@@ -60,6 +62,7 @@ class StubServices : public MainWindowServices {
                        dispatch::OpenDelivery* into) override {
         if (whileModifying) whileModifying();
         Note(request);
+        if (requestsThrow) throw std::runtime_error("the agency's reply broke the dispatcher");
         order.delivery.dlvy_status = "1";
         reply = "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE>";
         dispatch::TakeIntoOpenOrder(into, order);
@@ -73,6 +76,7 @@ class StubServices : public MainWindowServices {
     }
     int DeliveryFeeCheck(std::string& reply, std::string request) override {
         Note(request);
+        if (feeCheckThrows) throw std::runtime_error("the fee reply broke the dispatcher");
         reply += "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><FEE>3500</FEE>";
         return 0;
     }
@@ -87,8 +91,19 @@ class StubServices : public MainWindowServices {
     std::mutex printsMutex;
     std::vector<Print> prints;
     std::vector<std::string> requests;
+    // The update check, on the window's worker: counted, and failing with an exception at
+    // first when asked to.
+    int CheckUpdate(UpdateInfo&) override {
+        if (updateChecks++ == 0 && firstUpdateCheckThrows)
+            throw std::runtime_error("the update server's reply broke the check");
+        return 0;
+    }
     std::function<void()> whileSubmitting;
     std::function<void()> whileModifying;
+    bool feeCheckThrows = false;
+    bool requestsThrow = false;  // submit and modify
+    bool firstUpdateCheckThrows = false;
+    std::atomic<int> updateChecks{0};
 };
 
 class MainWindowTest : public UiFixture {
@@ -256,6 +271,81 @@ TEST_F(MainWindowTest, DeliveryRequestsReachTheDispatcherAndRepliesComeBack) {
     EXPECT_EQ(requests[2], "<AGENCY_CODE>바로고강남</AGENCY_CODE>");
     // Without an ask there is nothing to run.
     EXPECT_NE(dlg.Send(WM_DELIVERY_SUBMIT), 0);
+}
+
+// A request whose dispatcher ends with an exception still answers the call that asked, on the
+// window's thread: nobody answered, and the call takes input again.
+TEST_F(MainWindowTest, ADispatcherThatThrowsStillAnswersTheCall) {
+    services.feeCheckThrows = true;
+    QWidget call;
+    OrderRecord order;
+    order.app_nm = "Zentoba";
+    order.app_order_id = "7001";
+    auto fee = AskDelivery(dlg, WM_DELIVERY_FEE_CHECK, order,
+                           "<AGENCY_CODE>바로고강남</AGENCY_CODE>", &call);
+    ASSERT_EQ(fee->started, 0);
+    EXPECT_FALSE(call.isEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return fee->outcome.has_value(); }));
+    EXPECT_EQ(fee->outcome->result, -1);
+    EXPECT_TRUE(call.isEnabled());
+    EXPECT_TRUE(
+        LogHas("ERROR   [PendingExchange] delivery fee check of 7001: the exchange ended "
+               "with an exception: the fee reply broke the dispatcher"));
+}
+
+// A submit or modify whose dispatcher ends with an exception may have reached the agency: the
+// call hears that its outcome is not known, never a refusal. The submit is pending in the open
+// order, so nobody calls a second rider; the modify leaves the delivery as it was asked on.
+TEST_F(MainWindowTest, ASubmitOrModifyWhoseDispatcherThrowsIsNotKnownAndTheSubmitPending) {
+    services.requestsThrow = true;
+    QWidget call;
+    OrderRecord order;
+    order.app_nm = "Zentoba";
+    order.app_order_id = "7001";
+    order.delivery.dlvy_status = "0";
+    order.delivery.agc_code = "바로고강남";
+    order.delivery.dlvy_code = "B-7";
+    OrderRecord* open =
+        dlg.OpenOrders().emplace(7, std::make_unique<OrderRecord>(order))->second.get();
+    auto submit = AskDelivery(dlg, WM_DELIVERY_SUBMIT, order,
+                              "REQDL0001 <AGENCY_CODE>바로고강남</AGENCY_CODE>", &call,
+                              OpenedFrom(*open));
+    ASSERT_TRUE(PumpUntil([&] { return submit->outcome.has_value(); }));
+    EXPECT_EQ(submit->outcome->verdict, DeliveryCallVerdict::Interrupted);
+    EXPECT_EQ(submit->outcome->result, -1);
+    EXPECT_EQ(submit->outcome->order.delivery.dlvy_status, "P");
+    EXPECT_EQ(open->delivery.dlvy_status, "P");
+    EXPECT_EQ(open->delivery.dlvy_code, "B-7");
+    EXPECT_TRUE(call.isEnabled());
+
+    order = *open;
+    order.delivery.dlvy_status = "2";
+    open->delivery.dlvy_status = "2";
+    auto modify = AskDelivery(dlg, WM_DELIVERY_MODIFY, order,
+                              "REQDL0002 <AGENCY_CODE>바로고강남</AGENCY_CODE>", &call,
+                              OpenedFrom(*open));
+    ASSERT_TRUE(PumpUntil([&] { return modify->outcome.has_value(); }));
+    EXPECT_EQ(modify->outcome->verdict, DeliveryCallVerdict::Interrupted);
+    EXPECT_EQ(modify->outcome->order.delivery.dlvy_status, "2");
+    EXPECT_EQ(open->delivery.dlvy_status, "2");
+    EXPECT_TRUE(LogHas("ERROR   [CTessaroDlg] delivery submit of 7001 ended with an exception: the "
+                       "agency's reply broke the dispatcher; its outcome is not known"));
+    dlg.OpenOrders().clear();
+}
+
+// An update check whose work ends with an exception clears its running flag: the next one
+// (every 30 minutes) goes out again.
+TEST_F(MainWindowTest, AnUpdateCheckThatThrowsRunsAgainAtItsNextTime) {
+    services.firstUpdateCheckThrows = true;
+    dlg.Send(WM_UPDATE_CHECK);
+    ASSERT_TRUE(PumpUntil([&] { return PendingExchangeCount() == 0; }));
+    EXPECT_EQ(services.updateChecks.load(), 1);
+    dlg.Send(WM_UPDATE_CHECK);
+    ASSERT_TRUE(PumpUntil([&] { return PendingExchangeCount() == 0; }));
+    EXPECT_EQ(services.updateChecks.load(), 2);
+    EXPECT_TRUE(
+        LogHas("ERROR   [PendingExchange] update check: the exchange ended with an "
+               "exception: the update server's reply broke the check"));
 }
 
 // The agency holds the submit: the window goes on meanwhile behind the call that asked, which

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "core/tagged_text.h"
+#include "ui/order_change_ask.h"
 
 namespace {
 
@@ -63,6 +71,94 @@ TEST(OrderChangeTextTest, ValuesWithTagsReachTheReaderUnchanged) {
     EXPECT_EQ(TaggedValue(text, "LINK_CODE"), "<L1>");
     EXPECT_EQ(TaggedValue(text, "WAIT_TIME"), "4>0");
     EXPECT_EQ(TaggedValue(text, "ORDER_CODE"), "123");
+}
+
+}  // namespace
+
+namespace {
+
+// What the boxes of a change whose reply was not read say: the result is not known yet, with the
+// runner's code and its cause when the reply names one.
+TEST(OrderChangeTextTest, AnUnansweredChangeIsToldAsNotKnownYet) {
+    const std::string checkHosts =
+        " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
+    struct Case {
+        const char* change;
+        std::string reply;
+        bool still;
+        std::string text;
+    } cases[] = {
+        {"주문접수",
+         "<RESULT_CODE>12030</RESULT_CODE><MESSAGE>InternetReadFile Fail(12030)</MESSAGE>", false,
+         "주문접수 결과를 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 주세요.\n[12030] 연결 "
+         "끊김." +
+             checkHosts},
+        {"주문취소", "<RESULT_CODE>12002</RESULT_CODE><MESSAGE>ERROR_INTERNET_TIMEOUT</MESSAGE>",
+         false,
+         "주문취소 결과를 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 주세요.\n[12002] 응답 "
+         "없음." +
+             checkHosts},
+        {"주문접수",
+         "<RESULT_CODE>12184</RESULT_CODE><MESSAGE>ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW</MESSAGE>",
+         true,
+         "주문접수 결과를 아직 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 주세요.\n[12184] "
+         "응답이 너무 큽니다. Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요."},
+        // An exchange that ended with an exception names no code.
+        {"주문완료", "", false,
+         "주문완료 결과를 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 주세요."},
+        {"주문접수", "<RESULT_CODE>-001</RESULT_CODE><MESSAGE>unreadable reply</MESSAGE>", true,
+         "주문접수 결과를 아직 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 주세요."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(OrderChangeUnknownText(c.change, c.reply, c.still), c.text);
+    }
+    EXPECT_EQ(ReplyNetworkCode("<RESULT_CODE>12030</RESULT_CODE>"), 12030);
+    EXPECT_EQ(ReplyNetworkCode("<RESULT_CODE>9999</RESULT_CODE>"), 0);
+    EXPECT_EQ(ReplyNetworkCode("<RESULT_CODE>12030x</RESULT_CODE>"), 0);
+}
+
+// The platform's state can come back while the unknown outcome's box is still open (its loop
+// takes the posted answer): that answer is told once the box is closed, never over it, and
+// nothing is told once the detail's opening is over.
+TEST(OrderChangeTextTest, AnswersAreToldOneAtATimeInTheirOrder) {
+    QWidget screen;
+    std::vector<std::string> told;
+    std::function<void(const OrderChangeOutcome&)> answer;
+    std::optional<OrderChangeOutcome> arrivesMeanwhile;
+    answer = OneAnswerAtATime(AnswerTarget(&screen), [&](const OrderChangeOutcome& outcome) {
+        told.push_back("begin " + std::to_string(static_cast<int>(outcome.verdict)));
+        // The box's own loop: the next answer comes while this one is told.
+        if (arrivesMeanwhile) {
+            const OrderChangeOutcome next = *arrivesMeanwhile;
+            arrivesMeanwhile.reset();
+            answer(next);
+        }
+        told.push_back("end " + std::to_string(static_cast<int>(outcome.verdict)));
+    });
+    OrderChangeOutcome unknown;
+    unknown.verdict = OrderChangeVerdict::Unknown;
+    OrderChangeOutcome taken;
+    taken.verdict = OrderChangeVerdict::AlreadyThere;
+    arrivesMeanwhile = taken;
+    answer(unknown);
+    const std::string u = std::to_string(static_cast<int>(OrderChangeVerdict::Unknown));
+    const std::string t = std::to_string(static_cast<int>(OrderChangeVerdict::AlreadyThere));
+    EXPECT_EQ(told, (std::vector<std::string>{"begin " + u, "end " + u, "begin " + t, "end " + t}));
+
+    // The detail goes while its first answer is told: the one waiting is told to nobody.
+    auto gone = std::make_unique<QWidget>();
+    int toldToGone = 0;
+    std::function<void(const OrderChangeOutcome&)> late;
+    late = OneAnswerAtATime(AnswerTarget(gone.get()), [&](const OrderChangeOutcome&) {
+        ++toldToGone;
+        if (toldToGone == 1) {
+            late(taken);
+            gone.reset();
+        }
+    });
+    late(unknown);
+    EXPECT_EQ(toldToGone, 1);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "core/cipher.h"
@@ -709,6 +710,19 @@ TEST_F(HistoryTest, CsvReadsBackFieldByFieldWithACsvReader) {
     EXPECT_EQ(three["c11"].asString(), " 10000000");
 }
 
+// The whole file of the stored orders, byte for byte as exports have always written it: a
+// field that holds no separator a spreadsheet may use is written as it always was.
+TEST_F(HistoryTest, CsvOfOrdersWithoutSeparatorsIsByteForByteTheFixture) {
+    StoreTheOrders();
+    ShowRecentDays();
+    const std::string path = folder.File("pinned.csv");
+    prompter.SetNextSavePath(path);
+    view.ExportCsv();
+    const std::string fixture =
+        std::string(ZENTOBA_SOURCE_DIR) + "/tests/ui/fixtures/history_export.csv";
+    EXPECT_EQ(TempProgramFolder::ReadFile(path), TempProgramFolder::ReadFile(fixture));
+}
+
 TEST_F(HistoryTest, CsvWithoutASearchHoldsTheHeaderAndANameEndingInCsvStays) {
     prompter.SetNextSavePath(folder.File("a.csv"));
     view.ExportCsv();
@@ -772,12 +786,12 @@ TEST(HistoryCsv, ATextThatWouldOpenAFormulaStartsWithAnApostrophe) {
     } cases[] = {
         {"store", ", '=HYPERLINK(A1), "},
         {"agency", ", '@SUM 역삼, "},
-        {"address", ", '\t서울, "},
+        {"address, quoted for its tab", ",\"'\t서울\", "},
         {"customer's phone", ", '+82-10-1234-5678, "},
         {"amount and fee", ", -5000, -3000, "},
         {"rider", ", '-김기사,"},
         {"rider's phone, quoted for its CR", ",\"'\r050-1111-2222\", "},
-        {"a sign inside a text", ", a=b1, "},
+        {"a sign inside a text", ", a=b1,"},
         {"the first field, untouched", "2026-12-09 10:00:00, "},
     };
     for (const auto& c : cases)
@@ -787,23 +801,20 @@ TEST(HistoryCsv, ATextThatWouldOpenAFormulaStartsWithAnApostrophe) {
 }
 
 // A spreadsheet that trims blanks opens " =1+1" as a formula: the sign is looked for after any
-// leading blanks and tabs, and the apostrophe goes before them.
+// leading blanks, tabs, CRs and LFs, and the apostrophe goes before them (inside the quotes that
+// a tab or a line break asks for).
 TEST(HistoryCsv, ASignAfterLeadingBlanksGetsTheApostropheBeforeTheBlanks) {
     const struct {
         const char* store;
         const char* field;  // what follows the empty completion time's comma
     } cases[] = {
-        {" =1+1", " ' =1+1, "},
-        {"   +82", " '   +82, "},
-        {"\t=1", " '\t=1, "},
-        {" \t@SUM(A1)", " ' \t@SUM(A1), "},
-        {"  -", " '  -, "},
-        {" \r1", "\"' \r1\", "},
-        {"\t분식", " '\t분식, "},
-        {" 분식 =1", "  분식 =1, "},
-        {"a =1", " a =1, "},
-        {"   ", "    , "},
-        {"", " , "},
+        {" =1+1", " ' =1+1, "},      {"   +82", " '   +82, "},
+        {"\t=1", "\"'\t=1\", "},     {" \t@SUM(A1)", "\"' \t@SUM(A1)\", "},
+        {"  -", " '  -, "},          {" \r1", "\"' \r1\", "},
+        {"\t분식", "\"'\t분식\", "}, {"\r\n=1+1", "\"'\r\n=1+1\", "},
+        {" \n+82", "\"' \n+82\", "}, {"\n분식", "\"\n분식\", "},
+        {" 분식 =1", "  분식 =1, "}, {"a =1", " a =1, "},
+        {"   ", "    , "},           {"", " , "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.store);
@@ -821,6 +832,97 @@ TEST(HistoryCsv, ASignAfterLeadingBlanksGetsTheApostropheBeforeTheBlanks) {
     order.delivery.jibun_addr3 = "역삼동";
     EXPECT_NE(HistoryCsvLine(order).find(", ' =1+1 역삼동, "), std::string::npos)
         << HistoryCsvLine(order);
+}
+
+// The fields of a file as a spreadsheet reads it when it splits the lines at every character
+// of `separators`: a quote opens a quoted field only where the field starts (after its leading
+// blanks, which a spreadsheet skips there), a doubled quote in it stands for one, and a line
+// break in it stays in the field.
+std::vector<std::vector<std::string>> SpreadsheetRows(const std::string& text,
+                                                      const std::string& separators) {
+    std::vector<std::vector<std::string>> rows(1);
+    const auto ends = [&](size_t at) {
+        return at >= text.size() || separators.find(text[at]) != std::string::npos ||
+               text[at] == '\r' || text[at] == '\n';
+    };
+    size_t i = 0;
+    while (i < text.size()) {
+        std::string field;
+        size_t quote = text.find_first_not_of(' ', i);
+        if (quote != std::string::npos && text[quote] == '"') {
+            for (i = quote + 1; i < text.size(); ++i) {
+                if (text[i] != '"') {
+                    field += text[i];
+                } else if (i + 1 < text.size() && text[i + 1] == '"') {
+                    field += text[++i];
+                } else {
+                    ++i;
+                    break;
+                }
+            }
+        }
+        while (!ends(i)) field += text[i++];
+        rows.back().push_back(field);
+        if (i >= text.size()) break;
+        if (text[i] == '\r' || text[i] == '\n') {
+            i += text.compare(i, 2, "\r\n") == 0 ? 2 : 1;
+            if (i < text.size()) rows.emplace_back();
+        } else {
+            ++i;
+        }
+    }
+    return rows;
+}
+
+// A customer's text that holds a semicolon, a tab or a comma before a formula comes back as the
+// one field it is, whether the spreadsheet splits at commas alone or at semicolons and tabs
+// too: no field of any line opens a formula (leading blanks and line breaks skipped) unless
+// the apostrophe keeps it text.
+TEST(HistoryCsv, NoSeparatorASpreadsheetSplitsAtOpensAFormula) {
+    const std::string texts[] = {"x;=1+1", "x\t=1+1", "x,=1+1"};
+    std::string file = HistoryCsvHeader();
+    struct Expected {
+        std::string address, menu, rider;
+    };
+    std::vector<Expected> expected;
+    // Each text once in each of the three columns.
+    for (int shift = 0; shift < 3; ++shift) {
+        OrderRecord order;
+        order.order_datetime = "2026-12-09 10:00:00";
+        order.order_status = "E";
+        order.order_cplt_datetime = "2026-12-09 10:30:00";
+        order.order_delivery_type = "1";
+        order.paytype = "1";
+        order.comp_nm = "분식나라";
+        OrderDeliveryPart& d = order.delivery;
+        d.dlvy_status = "4";
+        d.jibun_addr1 = texts[shift];
+        order.menu_detail =
+            "<tr><menu>" + texts[(shift + 1) % 3] + "</menu><menucount>1</menucount></tr>";
+        d.rider_nm = texts[(shift + 2) % 3];
+        file += HistoryCsvLine(order);
+        expected.push_back({texts[shift], texts[(shift + 1) % 3] + "1", texts[(shift + 2) % 3]});
+    }
+    for (const std::string separators : {",", ",;", ",\t", ",;\t"}) {
+        SCOPED_TRACE("split at [" + separators + "]");
+        const auto rows = SpreadsheetRows(file, separators);
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(rows[0].size(), 19u);
+        for (size_t r = 1; r < rows.size(); ++r) {
+            // Nineteen values and the empty field after the last separator.
+            ASSERT_EQ(rows[r].size(), 20u) << r;
+            EXPECT_EQ(rows[r][8], expected[r - 1].address);
+            EXPECT_EQ(rows[r][7], expected[r - 1].menu);
+            EXPECT_EQ(rows[r][12], expected[r - 1].rider);
+        }
+        for (const auto& row : rows)
+            for (const std::string& field : row) {
+                const size_t first = field.find_first_not_of(" \t\r\n");
+                if (first == std::string::npos) continue;
+                EXPECT_EQ(std::string_view("=+-@").find(field[first]), std::string_view::npos)
+                    << "a formula: " << field;
+            }
+    }
 }
 
 TEST_F(HistoryTest, Screenshot) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <optional>
 #include <regex>
 
@@ -79,6 +80,7 @@ class DispatchWindow : public MessageTarget {
                 change->second(outcome.order);
             outcome.reply = replies.count(message) ? replies[message] : std::string(kSubmitReply);
             outcome.result = results.count(message) ? static_cast<int>(results[message]) : 0;
+            if (interrupted.count(message)) outcome.verdict = DeliveryCallVerdict::Interrupted;
             if (changedTo || orderLeft) {
                 outcome.verdict = DeliveryCallVerdict::StateChanged;
                 outcome.now = changedTo;
@@ -108,6 +110,8 @@ class DispatchWindow : public MessageTarget {
     std::map<unsigned, std::string> replies;
     std::map<unsigned, std::intptr_t> results;
     std::map<unsigned, std::function<void(OrderRecord&)>> onRequest;
+    // The requests whose dispatcher ended with an exception.
+    std::set<unsigned> interrupted;
     // The open order's delivery as the status thread left it while a request was out, or the
     // order left the open orders meanwhile.
     std::optional<OrderRecord> changedTo;
@@ -587,6 +591,56 @@ TEST_F(CallDlgTest, ASubmitTheAgencyHoldsButNothingFollowsIsPendingWithItsMessag
     EXPECT_EQ(order.list_refresh_pending, 1);
 }
 
+// The dispatcher ended with an exception after the request may have gone out: a submit is
+// pending as one cut short is; a change or cancel is told not confirmed, never refused, and the
+// delivery stays as it was asked on.
+TEST_F(CallDlgTest, ARequestWhoseDispatcherEndedIsNotToldRefused) {
+    window.results[WM_DELIVERY_SUBMIT] = -1;
+    window.replies[WM_DELIVERY_SUBMIT] = "<RESULT_CODE>-001</RESULT_CODE><MESSAGE>" +
+                                         std::string(kPendingText) +
+                                         "</MESSAGE><AGENCY_CODE>배달요강남</AGENCY_CODE>";
+    window.interrupted = {WM_DELIVERY_SUBMIT, WM_DELIVERY_MODIFY, WM_DELIVERY_CANCEL};
+    window.onRequest[WM_DELIVERY_SUBMIT] = [](OrderRecord& o) {
+        o.delivery.dlvy_status = std::string(kDlvyStatusPending);
+    };
+    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
+                  Press(d, "submit");
+                  EXPECT_EQ(Actions(d), "keepPending clearPending close");
+              }),
+              kDeliveryCallChanged);
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{kPendingText});
+    EXPECT_EQ(order.delivery.dlvy_status, "P");
+
+    const struct {
+        const char* button;
+        unsigned message;
+        const char* text;
+    } cases[] = {
+        {"modify", WM_DELIVERY_MODIFY,
+         "배달 변경 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 변경 여부를 "
+         "확인해주세요."},
+        {"cancel", WM_DELIVERY_CANCEL,
+         "배달 취소 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 취소 여부를 "
+         "확인해주세요."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        order.delivery.dlvy_status = "2";
+        order.delivery.agc_code = "배달요강남";
+        order.delivery.dlvy_code = "RLY-5";
+        window.results[c.message] = -1;
+        TestPrompter boxes;
+        EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
+                      Press(d, c.button);
+                      EXPECT_TRUE(d.isVisible());
+                  }),
+                  IDCANCEL);
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.text});
+        EXPECT_EQ(order.delivery.dlvy_status, "2");
+        EXPECT_EQ(order.delivery.dlvy_code, "RLY-5");
+    }
+}
+
 TEST_F(CallDlgTest, ModifySendsTheChosenPickupTime) {
     order.delivery.dlvy_status = "2";
     order.delivery.agc_code = "배달요강남";
@@ -823,7 +877,7 @@ class CallDlgAddressTest : public CallDlgTest {
 TEST_F(CallDlgAddressTest, TheAddressThePlatformSentIsLookedUpBeforeTheFeeCheck) {
     OrderDeliveryPart& d = order.delivery;
     for (RecordText* part : {&d.jibun_addr1, &d.jibun_addr2, &d.jibun_addr3, &d.jibun_addr_num,
-                              &d.road_addr, &d.road_addr_num, &d.gps_lan, &d.gps_lat})
+                             &d.road_addr, &d.road_addr_num, &d.gps_lan, &d.gps_lat})
         part->clear();
     d.get_zentoba_addr = "서울 강남구 삼성동 159";
     d.get_zentoba_road = "서울 강남구 봉은사로 524";
@@ -864,20 +918,22 @@ TEST_F(CallDlgAddressTest, AnAddressTheSearchCannotTakeStopsBeforeTheFeeCheck) {
     EXPECT_EQ(TaggedValue(window.Of(WM_DELIVERY_FEE_CHECK)[0].request, "JIBUN_ADDR"), "");
 }
 
-// A search whose server was not reached says nothing about the address: staff are told to try
-// again, not to correct an address that may be right, and the log keeps the cause.
+// A search whose server was not reached, or whose answer was not read, says nothing about the
+// address: staff are told to try again, not to correct an address that may be right, with the
+// exchange's cause and what to check, and the log keeps the cause.
 TEST_F(CallDlgAddressTest, AnAddressServerNotReachedIsNoWrongAddress) {
-    const std::string unreached =
-        "주소 검색 서버에 연결하지 못했습니다. 잠시 후 다시 시도해 주세요.";
+    const std::string checkHosts =
+        " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
     struct Case {
         const char* what;
         std::function<void()> arrange;
         const char* code;
+        std::string cause;
     };
     const Case cases[] = {
         {"refused",
          [&] { folder.SetSetting("network", "connect_to", "dapi.kakao.com:443:127.0.0.1:1"); },
-         "12029"},
+         "12029", "연결 거부." + checkHosts},
         // The search answers nothing until its time-out has passed.
         {"hung",
          [&] {
@@ -887,11 +943,23 @@ TEST_F(CallDlgAddressTest, AnAddressServerNotReachedIsNoWrongAddress) {
                  return FakeReply::Hang();
              });
          },
-         "12002"},
+         "12002", "응답 없음." + checkHosts},
+        {"a reply over the bound",
+         [&] {
+             folder.SetSetting("network", "max_reply_bytes", "1000");
+             kakao.SetDefault([](const RecordedRequest&) {
+                 return FakeReply::Json(R"({"documents":[],"pad":")" + std::string(5000, 'x') +
+                                        R"("})");
+             });
+         },
+         "12184", "응답이 너무 큽니다. Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.arrange();
+        const std::string unreached =
+            "주소 검색 서버에 연결하지 못했습니다. 잠시 후 다시 시도해 주세요.\n[" +
+            std::string(c.code) + "] " + c.cause;
         TestPrompter boxes;
         const std::size_t logged = folder.ReadLog().size();
         window.sent.clear();

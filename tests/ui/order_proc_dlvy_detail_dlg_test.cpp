@@ -70,11 +70,15 @@ class RecordingWindow : public MessageTarget {
                     "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><DLVY_CHARGE>3000"
                     "</DLVY_CHARGE><DLVY_SURCHARGE>0</DLVY_SURCHARGE><PICKUP_MIN_TIME>10,20"
                     "</PICKUP_MIN_TIME><DISTANCE>900</DISTANCE>";
-            } else {
+            } else if (deliveryRefusal.empty()) {
                 // The agency took the rider's call.
                 sent.push_back({message, ask->order, true, ask->request});
                 outcome.order.delivery.dlvy_status = "1";
                 outcome.reply = "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE>";
+            } else {
+                sent.push_back({message, ask->order, true, ask->request});
+                outcome.result = -2;
+                outcome.reply = deliveryRefusal;
             }
             PostDeliveryCallAnswer(ask, outcome);
             return 0;
@@ -102,6 +106,8 @@ class RecordingWindow : public MessageTarget {
 
     std::vector<Sent> sent;
     std::vector<unsigned> posted;
+    // The agency's refusal of a submit, modify or cancel; none: it takes them.
+    std::string deliveryRefusal;
     std::intptr_t result = 0;
     std::string failureReply;
     // What a change the platform took comes to, as the window finds the open order.
@@ -354,6 +360,62 @@ TEST_F(DetailDlgTest, MenuListOfTheOrderWithOptionDiscountAndTipRows) {
         EXPECT_EQ(list->GetCellColors(row, 0).text, RGB(0, 0, 0)) << row;
     }
     EXPECT_EQ(dlg->m_nDlvyTip, 3000);
+}
+
+// An open detail follows its order: the state the status pass brings for it (accepted, and
+// then completed or cancelled, when the order leaves the open orders) is shown and only what it
+// allows is offered; nothing is followed while the detail waits for its own change's answer,
+// whose answer says what became of the order.
+TEST_F(DetailDlgTest, AnOpenDetailFollowsItsOrder) {
+    auto dlg = Dialog();
+    OrderRecord* open = nullptr;
+    for (auto& [key, record] : map)
+        if (record->app_order_id == "7001" && !open) open = record.get();
+    order = *open;
+    dlg->m_opened = OpenedFrom(*open);
+    std::string atFirst, afterAccepted, afterLeft, whileBusy;
+    ModalScript script;
+    script.Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+        atFirst = Buttons(d);
+        FollowOpenOrderDetails();  // nothing changed: nothing said
+        open->order_status = 'M';  // the status pass took the platform's "accepted"
+        FollowOpenOrderDetails();
+        afterAccepted = Buttons(d);
+        // Busy with a change of its own: the answer, not the pass, tells it.
+        {
+            BusyHold busy(&d);
+            map.clear();
+            FollowOpenOrderDetails();
+            whileBusy = Buttons(d);
+        }
+        FollowOpenOrderDetails();  // the order left the open orders: completed or cancelled
+        afterLeft = Buttons(d);
+        FollowOpenOrderDetails();  // told once
+        Click(d, "close");
+    });
+    EXPECT_EQ(dlg->DoModal(), IDOK);
+    EXPECT_EQ(atFirst, "accept cancel reprint close");
+    EXPECT_EQ(afterAccepted, "deliver cancel reprint close");
+    EXPECT_EQ(whileBusy, afterAccepted);
+    EXPECT_EQ(afterLeft, "reprint close");
+    EXPECT_EQ(order.order_status, "M");
+    EXPECT_EQ(prompter.Texts(),
+              (std::vector<std::string>{"주문 상태가 바뀌었습니다.\n현재 상태: 접수",
+                                        "주문 상태가 바뀌었습니다.\n현재 상태: 완료 또는 취소"}));
+}
+
+// A detail opened on an order of its own list (the completed list, the sales history) follows
+// nothing.
+TEST_F(DetailDlgTest, ADetailNotOpenedOnAnOpenOrderFollowsNothing) {
+    auto dlg = Dialog();
+    ModalScript script;
+    script.Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+        map.clear();
+        FollowOpenOrderDetails();
+        Click(d, "close");
+    });
+    EXPECT_EQ(dlg->DoModal(), IDOK);
+    EXPECT_TRUE(prompter.Texts().empty());
 }
 
 TEST_F(DetailDlgTest, EnterAndEscapeDoNotCloseIt) {
@@ -887,6 +949,70 @@ TEST_F(DetailDlgTest, DeliveryCallOutcomeIsReported) {
     dlg.OnBnClickedBtnOrderdlvy();
     EXPECT_TRUE(boxes.Texts().empty());
     EXPECT_EQ(FirstMapRecord().delivery.dlvy_status, "1");
+}
+
+// Leaving the call without a request that went through says "cancelled" only when nothing was
+// sent from it and the order's delivery has no request at an agency: never for one pending,
+// taken, picked up, delivered or handed to the agency's own program, where staff told
+// "cancelled" would call a second rider.
+TEST_F(DetailDlgTest, LeavingTheCallSaysCancelledOnlyWhenNothingIsBooked) {
+    struct Case {
+        const char* dlvyStatus;
+        bool told;
+    } cases[] = {{"0", true},  {"5", true},  {"", true},   {"P", false}, {"1", false},
+                 {"2", false}, {"3", false}, {"4", false}, {"9", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dlvyStatus);
+        order = FixedOrder("M");
+        order.delivery.dlvy_status = c.dlvyStatus;
+        PickingDetailDlg dlg(&order, &window);
+        dlg.m_pOrderMap = &map;
+        dlg.choice.agency_name = "바로고";
+        dlg.choice.link_code = "B-17";
+        TestPrompter boxes;
+        dlg.OnInitDialog();
+        dlg.OnBnClickedBtnOrderdlvy();
+        EXPECT_EQ(dlg.calls, 1);
+        EXPECT_EQ(boxes.Texts(), c.told
+                                     ? std::vector<std::string>{"배달대행 요청을 취소하였습니다."}
+                                     : std::vector<std::string>{});
+    }
+}
+
+// A request the agency refused was sent all the same: the call said why, and leaving it says
+// nothing more.
+TEST_F(DetailDlgTest, LeavingTheCallAfterARefusedRequestSaysNothingMore) {
+    AgencyMap agencies;
+    auto agency = std::make_unique<AgencyInfo>();
+    agency->agency_code = "바로고역삼";
+    agency->agency_name = "바로고";
+    agency->agency_nick = "역삼";
+    agency->link_code = "POS-역삼";
+    agencies.emplace(agency->agency_code, std::move(agency));
+    window.deliveryRefusal = "<RESULT_CODE>0009</RESULT_CODE><MESSAGE>배차 불가 지역</MESSAGE>";
+    order = FixedOrder("M");
+    auto dlg = Dialog();
+    dlg->m_agcListDlg.m_pAgencyMap = &agencies;
+    QTimer closer;
+    ModalScript script;
+    script.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
+        .Then<COrderProcDlvyAgcListDlg>([](COrderProcDlvyAgcListDlg& d) { Click(d, "agency0"); })
+        .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& d) {
+            Click(d, "submit");
+            // 닫기 once the refusal is in and the call takes input again.
+            QObject::connect(&closer, &QTimer::timeout, &d, [&] {
+                if (!d.isEnabled() || prompter.Texts().empty()) return;
+                closer.stop();
+                Click(d, "close");
+            });
+            closer.start(5);
+        })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    EXPECT_EQ(dlg->DoModal(), IDOK);
+    EXPECT_EQ(window.Messages(),
+              (std::vector<unsigned>{WM_DELIVERY_FEE_CHECK, WM_DELIVERY_SUBMIT}));
+    EXPECT_EQ(prompter.Texts(),
+              std::vector<std::string>{"배달 접수에 실패하였습니다.\n[0009] 배차 불가 지역"});
 }
 
 TEST_F(FirstLookTest, P2PHandOffMarksTheDeliveryAndOnlySaenggakdaeroGoesToTheSerialPort) {

@@ -31,6 +31,7 @@
 #include "os/profile.h"
 #include "os/shutdown_signals.h"
 #include "os/single_instance.h"
+#include "platform/platform_server.h"
 #include "platform/shared_state.h"
 #include "printing/print_thread.h"
 #include "printing/serial_printer.h"
@@ -104,6 +105,42 @@ class StartupTest : public UiFixture {
                                          "VALUES ('Zentoba', '") +
                                  id + "', 'E', '" + placed + "', '" + placed + "');"),
                       0);
+    }
+    // The maker's server, where the start's report run is held at its first request until
+    // Release (bounded, so that a worker that neither asks nor says it waits fails the test
+    // instead of hanging it); every order is confirmed as the server confirms it.
+    struct ReportGate {
+        FakePlatformServer server;
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool released = false;
+        std::atomic<int> reports{0};
+
+        ReportGate() {
+            server.OnService("ZENTOBA_ORDER_MOD", [this](const FakePlatformServer::Envelope& e) {
+                if (reports++ == 0) {
+                    std::unique_lock lock(mutex);
+                    opened.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+                }
+                return server.DefaultAnswer(e);
+            });
+        }
+        void Release() {
+            std::lock_guard lock(mutex);
+            released = true;
+            opened.notify_all();
+        }
+        std::size_t UpdateChecks() const {
+            return server.Envelopes("ZENTOBA_UPDATE_CHECK_V2").size();
+        }
+    };
+    // The platform server leads to the gate, the web platform and the report server to the
+    // refusing peer.
+    void ConnectTo(const ReportGate& gate) {
+        folder.SetSetting("network", "connect_to",
+                          gate.server.ConnectTo() + "," +
+                              platform.ConnectTo("web.zentoba.example", 80) + "," +
+                              platform.ConnectTo("report.maker.example", 80));
     }
 };
 
@@ -1170,32 +1207,8 @@ TEST_F(StartupTest, TheReportOfCompletedOrdersNeverHoldsUpTheWindowOrItsClose) {
 // either asked for the update check or said that it waits.
 TEST_F(StartupTest, TheStartsReportComesBeforeTheFirstUpdateCheck) {
     ASSERT_NO_FATAL_FAILURE(SignInWithCompletedOrders({"R-1", "R-2"}));
-    FakePlatformServer server;
-    folder.SetSetting("network", "connect_to",
-                      server.ConnectTo() + "," + platform.ConnectTo("web.zentoba.example", 80) +
-                          "," + platform.ConnectTo("report.maker.example", 80));
-    std::mutex gateMutex;
-    std::condition_variable gate;
-    bool released = false;
-    std::atomic<int> reports{0};
-    server.OnService("ZENTOBA_ORDER_MOD", [&](const FakePlatformServer::Envelope& e) {
-        if (reports++ == 0) {
-            std::unique_lock lock(gateMutex);
-            // Bounded, so that a check thread that neither asks nor waits fails the test.
-            gate.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
-        }
-        Json::Value body(Json::objectValue);
-        body["CERT_KEY"] = e.Member("CERT_KEY");
-        body["ORDER_NO"] = e.Member("ORDER_NO");
-        body["ORDER_STATE"] = e.Member("ORDER_STATE");
-        return FakePlatformServer::Reply(e, "0000", "SUCCESS", body);
-    });
-    auto release = [&] {
-        std::lock_guard lock(gateMutex);
-        released = true;
-        gate.notify_all();
-    };
-    auto updateChecks = [&] { return server.Envelopes("ZENTOBA_UPDATE_CHECK_V2").size(); };
+    ReportGate gate;
+    ConnectTo(gate);
 
     int exitCode;
     {
@@ -1204,30 +1217,147 @@ TEST_F(StartupTest, TheStartsReportComesBeforeTheFirstUpdateCheck) {
         watcher.setInterval(5);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         QObject::connect(&watcher, &QTimer::timeout, [&] {
-            if (reports.load() == 0) return;
-            if (!released) {
-                if (updateChecks() == 0 &&
+            if (gate.reports.load() == 0) return;
+            if (!gate.released) {
+                if (gate.UpdateChecks() == 0 &&
                     folder.ReadLog().find("[CheckThread] the update check and the report wait") ==
                         std::string::npos)
                     return;
-                release();
+                gate.Release();
             }
-            if (updateChecks() == 0 && std::chrono::steady_clock::now() < deadline) return;
+            if (gate.UpdateChecks() == 0 && std::chrono::steady_clock::now() < deadline) return;
             watcher.stop();
             dlg.Post(WM_CLOSE);
         });
         watcher.start();
         exitCode = dlg.DoModal();
-        release();
+        gate.Release();
     }
     EXPECT_EQ(exitCode, 0);
     std::vector<std::string> services;
-    for (const auto& envelope : server.Envelopes())
+    for (const auto& envelope : gate.server.Envelopes())
         if (envelope.serviceCode == "ZENTOBA_ORDER_MOD" ||
             envelope.serviceCode == "ZENTOBA_UPDATE_CHECK_V2")
             services.push_back(envelope.serviceCode + " " + envelope.Member("ORDER_NO"));
     EXPECT_EQ(services, (std::vector<std::string>{"ZENTOBA_ORDER_MOD R-1", "ZENTOBA_ORDER_MOD R-2",
                                                   "ZENTOBA_UPDATE_CHECK_V2 "}));
+}
+
+// The maker's server hears the start's report run whole: the periodic check's first update
+// check and report request and the status thread's first store-mapping search come after its
+// last request. They wait for the open orders' first status pass too, and the report request
+// then reports the order that pass found completed on the platform at once, not twelve hours
+// later. The start's run has chosen its orders before that pass finishes any.
+TEST_F(StartupTest, AnOrderTheFirstStatusPassFinishesIsReportedRightAfterTheStartsReport) {
+    ASSERT_NO_FATAL_FAILURE(SignInWithCompletedOrders({"R-1"}));
+    // Accepted at the last close and completed on the platform since; printed to the end.
+    ASSERT_EQ(Sqlite(UserFile("QV.mdb"),
+                     "INSERT INTO s_order (app_nm, app_order_id, app_order_code, app_link_code, "
+                     "comp_nm, order_datetime, order_status, order_delivery_type, order_check, "
+                     "print_state, print_done) VALUES ('Zentoba', '2001', 'B2001', '77', "
+                     "'분식나라', datetime('now', 'localtime', '-1 minutes'), 'M', '2', 1, 1, 1);"),
+              0);
+    // A store with its printer, and an agency link that waits for its mapping.
+    ASSERT_EQ(Sqlite(UserFile("QVST.mdb"),
+                     "INSERT INTO s_comp (comp_id, comp_nm, mb_link_code, comp_enable) VALUES "
+                     "(1, '분식나라', '77', 1); INSERT INTO s_prt (comp_id, com_no, baudrate) "
+                     "VALUES (1, 'COM9', '9600'); INSERT INTO s_dlvy (comp_id, agency_code, "
+                     "agency_name, link_code, link_state) VALUES (1, '바로고', '바로고', 'B-77', "
+                     "'R');"),
+              0);
+    ReportGate gate;
+    ConnectTo(gate);
+    FakePlatformServer& server = gate.server;
+    const auto bothHoldsSaid = [&] {
+        const std::string log = folder.ReadLog();
+        return log.find("[CheckThread] the update check and the report wait") !=
+                   std::string::npos &&
+               log.find("[DeliveryStatusThread] the store-mapping search waits") !=
+                   std::string::npos;
+    };
+    // The platform has completed 2001; it says so once the start's run has ended, so that the
+    // first status pass ends after it.
+    std::atomic<bool> passMayEnd{false};
+    platform.Route("GET", FakePlatform::kOrderCheckPath, [&](const RecordedRequest&) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!passMayEnd.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return FakeReply::Json(R"({"result":"ok","result_text":"","od_status":"4"})");
+    });
+    // Seen once the start's run had ended, while the first status pass still waited.
+    bool heldAfterTheRun = false;
+    std::size_t updateChecksBeforeThePass = 0;
+    auto reported = [&](const std::string& orderNo) {
+        for (const auto& e : server.Envelopes("ZENTOBA_ORDER_MOD"))
+            if (e.Member("ORDER_NO") == orderNo) return true;
+        return false;
+    };
+    // A status thread of its own: one that ran in an earlier window waits out its period.
+    MainWindowServices services;
+    SetMainWindowServices(&services);
+    int exitCode;
+    {
+        CTessaroDlg dlg;
+        QTimer watcher;
+        watcher.setInterval(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            // The start's run is held at its first request until both workers said they wait.
+            if (!gate.released && gate.reports.load() > 0 && bothHoldsSaid()) gate.Release();
+            if (!passMayEnd && dlg.Reporter().Runs() >= 1) {
+                heldAfterTheRun = dlg.StartReportPending();
+                updateChecksBeforeThePass = gate.UpdateChecks();
+                passMayEnd = true;
+            }
+            const bool allIn = reported("2001") &&
+                               !server.Envelopes(kServiceStoreMappingSearch).empty() &&
+                               gate.UpdateChecks() > 0;
+            if (!allIn && std::chrono::steady_clock::now() < deadline) return;
+            watcher.stop();
+            dlg.Post(WM_CLOSE);
+        });
+        watcher.start();
+        exitCode = dlg.DoModal();
+        gate.Release();
+        passMayEnd = true;
+    }
+    SetMainWindowServices(nullptr);
+    EXPECT_EQ(exitCode, 0);
+    // The start's run over, the workers still waited for the first status pass.
+    EXPECT_TRUE(heldAfterTheRun);
+    EXPECT_EQ(updateChecksBeforeThePass, 0u);
+
+    const auto envelopes = server.Envelopes();
+    ASSERT_FALSE(envelopes.empty());
+    // The start's run is the first; it chose R-1 alone, before the status pass finished 2001.
+    ASSERT_EQ(envelopes[0].serviceCode, "ZENTOBA_ORDER_MOD");
+    const std::string startsRun = envelopes[0].traceNo;
+    std::vector<std::string> startsOrders;
+    std::size_t lastOfStartsRun = 0;
+    for (std::size_t i = 0; i < envelopes.size(); ++i)
+        if (envelopes[i].serviceCode == "ZENTOBA_ORDER_MOD" && envelopes[i].traceNo == startsRun) {
+            startsOrders.push_back(envelopes[i].Member("ORDER_NO"));
+            lastOfStartsRun = i;
+        }
+    EXPECT_EQ(startsOrders, std::vector<std::string>{"R-1"});
+    std::vector<std::string> after;
+    for (std::size_t i = lastOfStartsRun + 1; i < envelopes.size(); ++i)
+        after.push_back(envelopes[i].serviceCode + " " + envelopes[i].Member("ORDER_NO"));
+    for (const char* service : {"ZENTOBA_UPDATE_CHECK_V2 ", "ZENTOBA_ORDER_MOD 2001"})
+        EXPECT_NE(std::find(after.begin(), after.end(), service), after.end()) << service;
+    std::size_t searches = 0;
+    for (const auto& e : envelopes) searches += e.serviceCode == kServiceStoreMappingSearch;
+    EXPECT_GE(searches, 1u);
+    for (std::size_t i = 0; i <= lastOfStartsRun; ++i)
+        EXPECT_EQ(envelopes[i].serviceCode, "ZENTOBA_ORDER_MOD") << i;
+
+    // 2001 is completed and marked as reported.
+    Database qv;
+    ASSERT_EQ(qv.Open(UserFile("QV.mdb")), 0);
+    std::string row;
+    qv.Query("SELECT order_status, set_data FROM s_order WHERE app_order_id = '2001'", {},
+             [&](const Row& r) { row = r["order_status"] + "|" + r["set_data"]; });
+    EXPECT_EQ(row, "E|1");
 }
 
 TEST_F(StartupTest, RegistrationSwitchesEndWithoutAWindow) {

@@ -46,7 +46,8 @@ class StoreStateTest : public UiFixture {
     // A press of the store button, and its answers taken in as the window takes them.
     void Press() {
         dlg.ToggleShopState();
-        ASSERT_TRUE(PumpUntil([&] { return PendingExchangeCount() == 0 && dlg.isEnabled(); }));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return PendingExchangeCount() == 0 && dlg.TitleBarControl(1014)->isEnabled(); }));
     }
 
     FakePlatform stores;
@@ -146,21 +147,30 @@ TEST_F(StoreStateTest, PressReadsTheStateThenAsksForTheOtherOne) {
 }
 
 // Both exchanges of a press wait beside the window: it goes on while the platform holds each
-// of them, takes no input meanwhile, and shows the new state once the platform took it.
+// of them, the store button takes no input meanwhile (the rest of the window does), and the
+// button shows the new state once the platform took it.
 TEST_F(StoreStateTest, APressWaitsForThePlatformBesideTheWindow) {
     stores.SetShopState("77", "PAUSE");
     ShowButton(false);
+    QWidget& button = *dlg.TitleBarControl(1014);
     std::atomic<int> ranWhileHeld{0};
-    std::atomic<int> busyWhileHeld{0};
+    std::atomic<int> buttonBusyWhileHeld{0};
+    std::atomic<int> windowBusyWhileHeld{0};
     stores.SetObserver([&](const RecordedRequest&) {
-        if (WindowRunsWhileHeld(dlg, [&] { busyWhileHeld += !dlg.isEnabled(); })) ++ranWhileHeld;
+        if (WindowRunsWhileHeld(dlg, [&] {
+                buttonBusyWhileHeld += !button.isEnabled();
+                windowBusyWhileHeld += !dlg.isEnabled();
+            }))
+            ++ranWhileHeld;
     });
     dlg.OnBnClickedOpen();
-    ASSERT_TRUE(PumpUntil([&] { return PendingExchangeCount() == 0 && dlg.isEnabled(); }));
+    ASSERT_TRUE(PumpUntil([&] { return PendingExchangeCount() == 0 && button.isEnabled(); }));
     stores.SetObserver(nullptr);
     EXPECT_EQ(ranWhileHeld.load(), 2) << "the state read and the change";
-    EXPECT_EQ(busyWhileHeld.load(), 2);
+    EXPECT_EQ(buttonBusyWhileHeld.load(), 2);
+    EXPECT_EQ(windowBusyWhileHeld.load(), 0) << "only the button that asked is busy";
     EXPECT_TRUE(dlg.isEnabled());
+    EXPECT_TRUE(button.isEnabled());
     EXPECT_EQ(stores.ShopState("77"), "SALE");
     EXPECT_TRUE(dlg.ShopButtonOpen());
     EXPECT_TRUE(prompter.Texts().empty());
@@ -186,6 +196,126 @@ TEST_F(StoreStateTest, PressAfterAFailedReadAsksForNothingAndSaysSo) {
                   "다시 눌러 주세요."));
     EXPECT_TRUE(
         LogHas("ERROR   [CTessaroDlg::ToggleShopState] the store state was not read [9999]"));
+}
+
+constexpr char kCheckHosts[] =
+    " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
+
+// A change whose request went out and whose reply was not read may have been taken: the box says
+// its outcome is not known, never that it failed, with the exchange's cause; the button shows
+// neither face meanwhile and the state is read again beside the window, the button busy until
+// that read is in. The button then shows what the platform has, or the unknown face when that
+// read fails too. Each case begins with the store selling, so the press asks for a pause.
+TEST_F(StoreStateTest, AChangeWithoutItsReplyIsToldUnknownAndTheStateIsReadAgain) {
+    const std::string unknown = "매장 영업상태 변경 결과를 확인하지 못했습니다.\n";
+    const std::string cutLine = std::string("[12030] 연결 끊김.") + kCheckHosts;
+    FakeReply cut;
+    cut.closeWithoutReply = true;
+    struct Case {
+        const char* name;
+        FakeReply change;  // what the platform does with the change's request
+        bool taken;        // it took the change before that
+        bool readFails;    // the read after the change is cut too
+        std::string box;
+        std::uintptr_t shown;  // the button afterwards
+        const char* timeoutMs = "10000";
+        const char* maxReplyBytes = "16777216";
+    };
+    const Case cases[] = {
+        {"cut, taken", cut, true, false, unknown + cutLine, 0},
+        {"cut, not taken", cut, false, false, unknown + cutLine, 1},
+        {"cut, the state unread too", cut, true, true, unknown + cutLine, kShopStateUnknown},
+        {"hung past the runner's bound, taken", FakeReply::Hang(), true, false,
+         unknown + "[12002] 응답 없음." + kCheckHosts, 0, "400"},
+        {"a reply over the bound, taken",
+         FakeReply::Json(R"({"result":"ok","result_text":")" + std::string(200000, 'x') + R"("})"),
+         true, false,
+         unknown +
+             "[12184] 응답이 너무 큽니다. Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.",
+         0, "10000", "100000"},
+    };
+    QWidget& button = *dlg.TitleBarControl(1014);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.SetSetting("network", "timeout_ms", c.timeoutMs);
+        folder.SetSetting("network", "max_reply_bytes", c.maxReplyBytes);
+        stores.SetShopState("77", "SALE");
+        stores.ClearReply(FakePlatform::kSaleStatusPath);
+        stores.SetReply(FakePlatform::kSaleStatusChangePath, c.change);
+        ShowButton(true);
+        std::atomic<int> readsAfter{0};
+        std::atomic<bool> busyWhileReadAgain{false};
+        stores.SetObserver([&](const RecordedRequest& request) {
+            if (request.path == FakePlatform::kSaleStatusChangePath) {
+                if (c.taken) stores.SetShopState("77", "PAUSE");
+                if (c.readFails) stores.SetReply(FakePlatform::kSaleStatusPath, cut);
+            } else if (request.path == FakePlatform::kSaleStatusPath && Changes() > 0) {
+                ++readsAfter;
+                WindowRunsWhileHeld(dlg, [&] {
+                    busyWhileReadAgain = !button.isEnabled() &&
+                                         dlg.ShopButtonState() == kShopStateUnknown &&
+                                         dlg.isEnabled();
+                });
+            }
+        });
+        TestPrompter boxes;
+        Press();
+        stores.SetObserver(nullptr);
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.box});
+        if (&c == &cases[0]) SaveBoxPicture("store_state_change_unknown", c.box, MB_ICONWARNING);
+        EXPECT_EQ(Changes(), 1u) << "one change reached the platform";
+        EXPECT_EQ(readsAfter.load(), 1) << "the state is read once more";
+        EXPECT_TRUE(busyWhileReadAgain.load())
+            << "the button is busy and shows neither face until the read is in";
+        EXPECT_EQ(dlg.ShopButtonState(), c.shown);
+        EXPECT_EQ(stores.ShopState("77"), c.taken ? "PAUSE" : "SALE");
+        EXPECT_NE(folder.ReadLog().find("[CTessaroDlg::ChangeShopState] no reply read to PAUSE ["),
+                  std::string::npos);
+        stores.Peer().ClearRequests();
+    }
+}
+
+// A change or a read that never reached the platform names the exchange's cause below the box's
+// own words; the button keeps the state just read (the unknown face after a read that failed),
+// and nothing more is asked.
+TEST_F(StoreStateTest, ExchangesThatNeverReachedThePlatformNameTheirCause) {
+    std::string down = stores.ConnectTo();
+    down = down.substr(0, down.rfind(':') + 1) + "1";
+    // The read goes through; the platform's host stops answering before the change goes out.
+    auto gate = std::make_shared<std::atomic<bool>>(false);
+    FakeReply selling = FakeReply::Json(
+        R"({"result":"ok","result_text":"","list":[{"sp_idx":"77","sp_name":"엄마김밥",)"
+        R"("status":"SALE"}]})");
+    stores.SetReply(FakePlatform::kSaleStatusPath, selling.HeldUntil(gate));
+    ShowButton(false);
+    TestPrompter changeBoxes;
+    dlg.ToggleShopState();
+    ASSERT_TRUE(stores.Peer().WaitForRequests(1, std::chrono::seconds(20)));
+    folder.SetSetting("network", "connect_to", down);
+    gate->store(true);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return PendingExchangeCount() == 0 && dlg.TitleBarControl(1014)->isEnabled(); }));
+    EXPECT_EQ(changeBoxes.Texts(),
+              std::vector<std::string>{"매장 영업을 멈추지 못했습니다.\n[12029] 연결 거부." +
+                                       std::string(kCheckHosts)});
+    EXPECT_EQ(dlg.ShopButtonState(), 1u) << "the state the read found";
+    EXPECT_EQ(Changes(), 0u);
+
+    // Still down: the read fails with the refused connection, and no change is asked.
+    stores.Peer().ClearRequests();
+    TestPrompter readBoxes;
+    Press();
+    EXPECT_EQ(readBoxes.Texts(),
+              std::vector<std::string>{
+                  "매장 영업상태를 확인하지 못해 바꾸지 않았습니다.\n인터넷 연결을 확인한 뒤 "
+                  "다시 눌러 주세요.\n[12029] 연결 거부." +
+                  std::string(kCheckHosts)});
+    EXPECT_EQ(dlg.ShopButtonState(), kShopStateUnknown);
+    EXPECT_TRUE(stores.Requests().empty());
+    const std::string log = folder.ReadLog();
+    EXPECT_NE(log.find("[CTessaroDlg::ToggleShopState] the store state was not read [12029] "
+                       "연결 거부."),
+              std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,284 @@
+#include "platform/order_journal.h"
+
+#include <string_view>
+#include <variant>
+
+#include "core/cipher.h"
+
+namespace {
+
+constexpr std::string_view kFirstLine = "ZENTOBA ORDER JOURNAL 1";
+
+using OrderText = RecordText OrderRecord::*;
+using OrderNumber = int OrderRecord::*;
+using DeliveryText = RecordText OrderDeliveryPart::*;
+using DeliveryNumber = int OrderDeliveryPart::*;
+using Menu = MenuText OrderRecord::*;
+
+// One field of the record and its name in the journal. A field added to OrderRecord or
+// OrderDeliveryPart that an order brings or gets while it is open belongs here: one left out is
+// lost when a journal is read back.
+struct Field {
+    const char* name;
+    std::variant<OrderText, OrderNumber, DeliveryText, DeliveryNumber, Menu> member;
+    bool encrypted = false;  // as QV.mdb holds it
+};
+
+// clang-format off
+const Field kFields[] = {
+    {"app_nm", &OrderRecord::app_nm},
+    {"app_order_id", &OrderRecord::app_order_id},
+    {"app_order_code", &OrderRecord::app_order_code},
+    {"order_datetime", &OrderRecord::order_datetime},
+    {"order_get_datetime", &OrderRecord::order_get_datetime},
+    {"order_check_datetime", &OrderRecord::order_check_datetime},
+    {"order_submit_datetime", &OrderRecord::order_submit_datetime},
+    {"order_dlvy_datetime", &OrderRecord::order_dlvy_datetime},
+    {"order_cplt_datetime", &OrderRecord::order_cplt_datetime},
+    {"order_cancel_datetime", &OrderRecord::order_cancel_datetime},
+    {"order_book_datetime", &OrderRecord::order_book_datetime},
+    {"app_link_code", &OrderRecord::app_link_code},
+    {"app_comp_nm", &OrderRecord::app_comp_nm},
+    {"comp_nm", &OrderRecord::comp_nm},
+    {"table_nm", &OrderRecord::table_nm},
+    {"paytype", &OrderRecord::paytype},
+    {"order_check", &OrderRecord::order_check},
+    {"wait_time", &OrderRecord::wait_time},
+    {"disposable_check", &OrderRecord::disposable_check},
+    {"order_delivery_type", &OrderRecord::order_delivery_type},
+    {"order_reservation_date", &OrderRecord::order_reservation_date},
+    {"order_reservation_people", &OrderRecord::order_reservation_people},
+    {"order_status", &OrderRecord::order_status},
+    {"cancel_code", &OrderRecord::cancel_code},
+    {"order_price", &OrderRecord::order_price},
+    {"store_memo", &OrderRecord::store_memo},
+    {"dlvy_memo", &OrderRecord::dlvy_memo},
+    {"cust_phone", &OrderRecord::cust_phone, true},
+    {"menu_detail", &OrderRecord::menu_detail, true},
+    {"dlvy_price", &OrderRecord::dlvy_price},
+    {"stemp_amount", &OrderRecord::stemp_amount},
+    {"point_amount", &OrderRecord::point_amount},
+    {"time_sale_amount", &OrderRecord::time_sale_amount},
+    {"okcash_amount", &OrderRecord::okcash_amount},
+    {"pickup_sale_amount", &OrderRecord::pickup_sale_amount},
+    {"zeropay_amount", &OrderRecord::zeropay_amount},
+    {"adm_coupon_amount", &OrderRecord::adm_coupon_amount},
+    {"adm_coupon_amount2", &OrderRecord::adm_coupon_amount2},
+    {"packing_amount", &OrderRecord::packing_amount},
+    {"coupon_nm", &OrderRecord::coupon_nm},
+    {"coupon_type", &OrderRecord::coupon_type},
+    {"coupon_price", &OrderRecord::coupon_price},
+    {"dc_price", &OrderRecord::dc_price},
+    {"print_state", &OrderRecord::print_state},
+    {"print_type", &OrderRecord::print_type},
+    {"print_done", &OrderRecord::print_done},
+    {"set_data", &OrderRecord::set_data},
+    {"delivery.agc_nm", &OrderDeliveryPart::agc_nm},
+    {"delivery.agc_nick", &OrderDeliveryPart::agc_nick},
+    {"delivery.agc_code", &OrderDeliveryPart::agc_code},
+    {"delivery.agc_link_code", &OrderDeliveryPart::agc_link_code},
+    {"delivery.dlvy_code", &OrderDeliveryPart::dlvy_code},
+    {"delivery.dlvy_status", &OrderDeliveryPart::dlvy_status},
+    {"delivery.get_zentoba_addr", &OrderDeliveryPart::get_zentoba_addr},
+    {"delivery.get_zentoba_road", &OrderDeliveryPart::get_zentoba_road},
+    {"delivery.jibun_addr1", &OrderDeliveryPart::jibun_addr1},
+    {"delivery.jibun_addr2", &OrderDeliveryPart::jibun_addr2},
+    {"delivery.jibun_addr3", &OrderDeliveryPart::jibun_addr3},
+    {"delivery.jibun_addr4", &OrderDeliveryPart::jibun_addr4, true},
+    {"delivery.jibun_addr_num", &OrderDeliveryPart::jibun_addr_num, true},
+    {"delivery.road_addr", &OrderDeliveryPart::road_addr, true},
+    {"delivery.road_addr_num", &OrderDeliveryPart::road_addr_num, true},
+    {"delivery.addr_detail", &OrderDeliveryPart::addr_detail, true},
+    {"delivery.gps_lat", &OrderDeliveryPart::gps_lat, true},
+    {"delivery.gps_lan", &OrderDeliveryPart::gps_lan, true},
+    {"delivery.distance", &OrderDeliveryPart::distance},
+    {"delivery.reserve_time", &OrderDeliveryPart::reserve_time},
+    {"delivery.prepare_time", &OrderDeliveryPart::prepare_time},
+    {"delivery.cust_phone", &OrderDeliveryPart::cust_phone, true},
+    {"delivery.order_total_price", &OrderDeliveryPart::order_total_price},
+    {"delivery.prepaid_total_price", &OrderDeliveryPart::prepaid_total_price},
+    {"delivery.cash_total_price", &OrderDeliveryPart::cash_total_price},
+    {"delivery.card_total_price", &OrderDeliveryPart::card_total_price},
+    {"delivery.dlvy_base_charge", &OrderDeliveryPart::dlvy_base_charge},
+    {"delivery.dlvy_surcharge", &OrderDeliveryPart::dlvy_surcharge},
+    {"delivery.rider_nm", &OrderDeliveryPart::rider_nm},
+    {"delivery.rider_phone", &OrderDeliveryPart::rider_phone},
+    {"delivery.dlvy_submit_datetime", &OrderDeliveryPart::dlvy_submit_datetime},
+    {"delivery.dlvy_dispatch_datetime", &OrderDeliveryPart::dlvy_dispatch_datetime},
+    {"delivery.dlvy_pickup_datetime", &OrderDeliveryPart::dlvy_pickup_datetime},
+    {"delivery.dlvy_cplt_datetime", &OrderDeliveryPart::dlvy_cplt_datetime},
+    {"delivery.dlvy_cancel_datetime", &OrderDeliveryPart::dlvy_cancel_datetime},
+    {"delivery.pay_class", &OrderDeliveryPart::pay_class},
+    {"delivery.dlvy_resubmit", &OrderDeliveryPart::dlvy_resubmit},
+};
+// clang-format on
+
+template <typename... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <typename... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+// The field's value as text; empty for an empty text and for the number 0.
+std::string ValueOf(const OrderRecord& order, const Field& field) {
+    return std::visit(
+        Overloaded{
+            [&](OrderText m) { return (order.*m).str(); },
+            [&](OrderNumber m) { return order.*m ? std::to_string(order.*m) : std::string(); },
+            [&](DeliveryText m) { return (order.delivery.*m).str(); },
+            [&](DeliveryNumber m) {
+                return order.delivery.*m ? std::to_string(order.delivery.*m) : std::string();
+            },
+            [&](Menu m) { return std::string(order.*m); },
+        },
+        field.member);
+}
+
+void SetValue(OrderRecord& order, const Field& field, const std::string& value) {
+    std::visit(Overloaded{
+                   [&](OrderText m) { order.*m = value; },
+                   [&](OrderNumber m) { order.*m = std::stoi(value); },
+                   [&](DeliveryText m) { order.delivery.*m = value; },
+                   [&](DeliveryNumber m) { order.delivery.*m = std::stoi(value); },
+                   [&](Menu m) { order.*m = value; },
+               },
+               field.member);
+}
+
+const Field* FieldNamed(std::string_view name) {
+    for (const Field& field : kFields)
+        if (name == field.name) return &field;
+    return nullptr;
+}
+
+void AppendEscaped(std::string& out, std::string_view value) {
+    for (char c : value) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
+    }
+}
+
+bool Unescape(std::string_view value, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\') {
+            out += value[i];
+            continue;
+        }
+        if (++i == value.size()) return false;
+        if (value[i] == '\\')
+            out += '\\';
+        else if (value[i] == 'n')
+            out += '\n';
+        else if (value[i] == 'r')
+            out += '\r';
+        else
+            return false;
+    }
+    return true;
+}
+
+bool IsNumberText(const std::string& text) {
+    std::size_t i = text.starts_with('-') ? 1 : 0;
+    if (i == text.size() || text.size() - i > 9) return false;
+    for (; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+std::string OrderJournalText(const std::vector<const OrderRecord*>& orders) {
+    std::string text(kFirstLine);
+    text += '\n';
+    for (const OrderRecord* order : orders) {
+        if (!order) continue;
+        text += "order\n";
+        for (const Field& field : kFields) {
+            std::string value = ValueOf(*order, field);
+            if (value.empty()) continue;
+            if (field.encrypted) EncryptText(value);
+            // A text the cipher refused (no key in the settings) is lost as QV.mdb loses it.
+            if (value.empty()) continue;
+            text += field.name;
+            text += '=';
+            AppendEscaped(text, value);
+            text += '\n';
+        }
+        text += "end\n";
+    }
+    return text;
+}
+
+std::vector<OrderRecord> ReadOrderJournal(const std::string& text, int* damaged) {
+    std::vector<OrderRecord> orders;
+    int bad = 0;
+    std::string_view rest(text);
+    auto nextLine = [&rest](std::string_view& line) {
+        if (rest.empty()) return false;
+        const std::size_t end = rest.find('\n');
+        line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        return true;
+    };
+    std::string_view line;
+    if (!nextLine(line) || line != kFirstLine) {
+        if (damaged) *damaged = text.empty() ? 0 : 1;
+        return orders;
+    }
+    bool inOrder = false;
+    bool whole = true;
+    OrderRecord order;
+    std::string value;
+    while (nextLine(line)) {
+        if (line == "order") {
+            if (inOrder) ++bad;  // the one before was cut short
+            inOrder = true;
+            whole = true;
+            order = OrderRecord();
+            continue;
+        }
+        if (!inOrder) continue;
+        if (line == "end") {
+            inOrder = false;
+            if (whole && !order.app_order_id.empty())
+                orders.push_back(order);
+            else
+                ++bad;
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        const Field* field =
+            equals == std::string_view::npos ? nullptr : FieldNamed(line.substr(0, equals));
+        if (!field) continue;  // a name of a later version
+        if (!Unescape(line.substr(equals + 1), value)) {
+            whole = false;
+            continue;
+        }
+        if (field->encrypted) {
+            std::string plain;
+            if (DecryptText(value, plain) != 0) {
+                whole = false;
+                continue;
+            }
+            value = std::move(plain);
+        }
+        const bool number = std::holds_alternative<OrderNumber>(field->member) ||
+                            std::holds_alternative<DeliveryNumber>(field->member);
+        if (number && !IsNumberText(value)) {
+            whole = false;
+            continue;
+        }
+        SetValue(order, *field, value);
+    }
+    if (inOrder) ++bad;
+    if (damaged) *damaged = bad;
+    return orders;
+}

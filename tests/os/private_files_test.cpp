@@ -1,0 +1,65 @@
+#include "os/private_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/temp_program_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Content(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+mode_t Mode(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
+// A file put in place whole: the new text or the old one, never a mix; the owner's alone.
+TEST(PrivateFilesTest, AReplacedFileIsTheNewTextWholeOrTheOldOne) {
+    TempProgramFolder folder;
+    const std::string path = folder.File("user/journal");
+    fs::create_directories(folder.File("user"));
+    std::string reason;
+    ASSERT_TRUE(ReplacePrivateFile(path, "first\n", &reason)) << reason;
+    EXPECT_EQ(Content(path), "first\n");
+    EXPECT_EQ(Mode(path), 0600u);
+
+    // A "<path>.new" left readable by an earlier run does not make the file so.
+    {
+        std::ofstream stale(path + ".new");
+        stale << "stale and longer than the text";
+    }
+    fs::permissions(path + ".new", fs::perms::owner_read | fs::perms::owner_write |
+                                       fs::perms::group_read | fs::perms::others_read);
+    ASSERT_TRUE(ReplacePrivateFile(path, "second", &reason)) << reason;
+    EXPECT_EQ(Content(path), "second");
+    EXPECT_EQ(Mode(path), 0600u);
+    EXPECT_FALSE(fs::exists(path + ".new"));
+
+    // The new file cannot be put in place (a folder stands where the file goes): the old text
+    // stays, and nothing is left beside it.
+    const std::string blocked = folder.File("user/blocked");
+    fs::create_directories(blocked + "/inside");
+    EXPECT_FALSE(ReplacePrivateFile(blocked, "third", &reason));
+    EXPECT_EQ(reason.rfind(blocked + ": ", 0), 0u) << reason;
+    EXPECT_FALSE(fs::exists(blocked + ".new"));
+    EXPECT_TRUE(fs::is_directory(blocked + "/inside"));
+
+    EXPECT_FALSE(ReplacePrivateFile(folder.File("nowhere/journal"), "x", &reason));
+    EXPECT_NE(reason.find("nowhere/journal.new: No such file or directory"), std::string::npos)
+        << reason;
+}
+
+}  // namespace

@@ -1,0 +1,426 @@
+// The order journal: the open orders QV.mdb does not hold yet, in a file of the user's folder,
+// and the order store's passes that keep it.
+#include "platform/order_journal.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "core/messages.h"
+#include "platform/order_change.h"
+#include "platform/order_store.h"
+#include "platform/order_thread.h"
+#include "platform_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// An order with every field the journal keeps set, each to a value of its own; texts with the
+// characters the file's lines escape.
+OrderRecord EveryFieldSet() {
+    OrderRecord o;
+    OrderDeliveryPart& d = o.delivery;
+    o.app_nm = "Zentoba";
+    o.app_order_id = "7001";
+    o.app_order_code = "B7001";
+    o.order_datetime = "2026-12-12 10:29:00";
+    o.order_get_datetime = "2026-12-12 10:30:00";
+    o.order_check_datetime = "2026-12-12 10:30:05";
+    o.order_submit_datetime = "2026-12-12 10:31:00";
+    o.order_dlvy_datetime = "2026-12-12 10:50:00";
+    o.order_cplt_datetime = "2026-12-12 11:10:00";
+    o.order_cancel_datetime = "2026-12-12 11:11:00";
+    o.order_book_datetime = "2026-12-12 12:00:00";
+    o.app_link_code = "77";
+    o.app_comp_nm = "분식나라 역삼점";
+    o.comp_nm = "분식나라";
+    o.table_nm = "T3";
+    o.paytype = "3";
+    o.order_check = 1;
+    o.wait_time = "40";
+    o.disposable_check = 1;
+    o.order_delivery_type = "1";
+    o.order_reservation_date = "2026-12-13";
+    o.order_reservation_people = "4";
+    o.order_status = "M";
+    o.cancel_code = "2";
+    o.order_price = "23000";
+    o.store_memo = "맵게\\n아니고 \"보통\"\r\n= 끝";
+    o.dlvy_memo = "문 앞에\n두고 벨";
+    o.cust_phone = "010-2222-3333";
+    o.menu_detail =
+        "<orderlist><tr><menu>떡볶이</menu><menucount>2</menucount><menuprice>7000</menuprice>"
+        "<option>기본</option><item>순한맛</item><itemamount>1</itemamount><itemprice>0"
+        "</itemprice><package>N</package></tr></orderlist>";
+    o.dlvy_price = "3000";
+    o.stemp_amount = "100";
+    o.point_amount = "200";
+    o.time_sale_amount = "300";
+    o.okcash_amount = "400";
+    o.pickup_sale_amount = "500";
+    o.zeropay_amount = "600";
+    o.adm_coupon_amount = "700";
+    o.adm_coupon_amount2 = "800";
+    o.packing_amount = "900";
+    o.coupon_nm = "첫 주문";
+    o.coupon_type = "P";
+    o.coupon_price = "1000";
+    o.dc_price = "5500";
+    o.print_state = 3;
+    o.print_type = 2;
+    o.print_done = 1;
+    o.set_data = 1;
+    d.agc_nm = "배달요";
+    d.agc_nick = "강남";
+    d.agc_code = "배달요강남";
+    d.agc_link_code = "POS-77";
+    d.dlvy_code = "D-88";
+    d.dlvy_status = "P";
+    d.get_zentoba_addr = "서울 강남구 역삼동 123-4";
+    d.get_zentoba_road = "서울 강남구 테헤란로 152";
+    d.jibun_addr1 = "서울";
+    d.jibun_addr2 = "강남구";
+    d.jibun_addr3 = "역삼동";
+    d.jibun_addr4 = "123";
+    d.jibun_addr_num = "4";
+    d.road_addr = "테헤란로";
+    d.road_addr_num = "152";
+    d.addr_detail = "B동 1503호";
+    d.gps_lat = "37.5006";
+    d.gps_lan = "127.0364";
+    d.distance = "850";
+    d.reserve_time = "10";
+    d.prepare_time = "20";
+    d.cust_phone = "010-2222-3333";
+    d.order_total_price = "26000";
+    d.prepaid_total_price = "26000";
+    d.cash_total_price = "1";
+    d.card_total_price = "2";
+    d.dlvy_base_charge = "3500";
+    d.dlvy_surcharge = "500";
+    d.rider_nm = "김배달";
+    d.rider_phone = "010-5555-0101";
+    d.dlvy_submit_datetime = "2026-12-12 10:32:00";
+    d.dlvy_dispatch_datetime = "2026-12-12 10:35:00";
+    d.dlvy_pickup_datetime = "2026-12-12 10:45:00";
+    d.dlvy_cplt_datetime = "2026-12-12 11:05:00";
+    d.dlvy_cancel_datetime = "2026-12-12 11:06:00";
+    d.pay_class = "2";
+    d.dlvy_resubmit = 1;
+    return o;
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The program folder holds the stored-text cipher's keys.
+class OrderJournalTextTest : public ::testing::Test {
+  protected:
+    TempProgramFolder folder;
+};
+
+TEST_F(OrderJournalTextTest, EveryFieldComesBackAsItWasWrittenButTheIdsAndTheBookkeeping) {
+    OrderRecord given = EveryFieldSet();
+    OrderRecord second;
+    second.app_nm = "Zentoba";
+    second.app_order_id = "7002";
+    // What the insert and the lists give is not kept: the next start gives it again.
+    given.order_id = 41;
+    given.delivery.dlvy_id = 12;
+    given.list_index = 3;
+    given.db_insert_pending = given.db_update_pending = 1;
+    given.list_refresh_pending = given.list_row_pending = 1;
+    const std::string text = OrderJournalText({&given, &second});
+
+    int damaged = -1;
+    const std::vector<OrderRecord> read = ReadOrderJournal(text, &damaged);
+    EXPECT_EQ(damaged, 0) << text;
+    ASSERT_EQ(read.size(), 2u);
+    OrderRecord expected = EveryFieldSet();
+    EXPECT_EQ(read[0], expected);
+    EXPECT_EQ(read[1], second);
+    // The customer's phone, address and menu as QV.mdb holds them, never in the clear.
+    for (const char* clear : {"010-2222-3333", "B동 1503호", "37.5006", "떡볶이", "테헤란로\n"})
+        EXPECT_EQ(text.find(clear), std::string::npos) << clear;
+    EXPECT_EQ(text.rfind("ZENTOBA ORDER JOURNAL 1\norder\napp_nm=Zentoba\napp_order_id=7001\n", 0),
+              0u)
+        << text;
+}
+
+TEST_F(OrderJournalTextTest, ACutOrDamagedJournalGivesWhatCanBeRead) {
+    OrderRecord a, b, c;
+    a.app_nm = b.app_nm = c.app_nm = "Zentoba";
+    a.app_order_id = "1";
+    b.app_order_id = "2";
+    c.app_order_id = "3";
+    const std::string whole = OrderJournalText({&a, &b, &c});
+    const std::size_t secondEnd = whole.find("end\n", whole.find("app_order_id=2"));
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> orders;
+        int damaged;
+    } cases[] = {
+        {"whole", whole, {"1", "2", "3"}, 0},
+        {"empty", "", {}, 0},
+        {"cut in the last order", whole.substr(0, whole.size() - 4), {"1", "2"}, 1},
+        {"cut in the second, the third whole",
+         whole.substr(0, secondEnd) + whole.substr(secondEnd + 4),
+         {"1", "3"},
+         1},
+        {"not a journal", "ZENTOBA ORDER JOURNAL 9\n" + whole.substr(whole.find('\n') + 1), {}, 1},
+        {"a name of a later version",
+         whole.substr(0, secondEnd) + "later_field=x\n" + whole.substr(secondEnd),
+         {"1", "2", "3"},
+         0},
+        {"a number that is none",
+         whole.substr(0, secondEnd) + "print_done=yes\n" + whole.substr(secondEnd),
+         {"1", "3"},
+         1},
+        {"an escape that is none",
+         whole.substr(0, secondEnd) + "store_memo=a\\x\n" + whole.substr(secondEnd),
+         {"1", "3"},
+         1},
+        {"a phone that does not decrypt",
+         whole.substr(0, secondEnd) + "cust_phone=zz\n" + whole.substr(secondEnd),
+         {"1", "3"},
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int damaged = -1;
+        std::vector<std::string> ids;
+        for (const OrderRecord& order : ReadOrderJournal(c.text, &damaged))
+            ids.push_back(order.app_order_id);
+        EXPECT_EQ(ids, c.orders);
+        EXPECT_EQ(damaged, c.damaged);
+    }
+}
+
+// The store's passes against a real order database, the journal in a folder of the test's.
+class OrderJournalTest : public PlatformFixture {
+  protected:
+    void SetUp() override {
+        PlatformFixture::SetUp();
+        OpenOrderDatabase();
+        ResetOrderStoreNotice();
+        fs::create_directories(folder.File("user/{journal}"));
+    }
+    void TearDown() override {
+        CloseOrderJournal();
+        SetOrderPassProbe({});
+        PlatformFixture::TearDown();
+    }
+    void ReadOnly(bool on) {
+        std::lock_guard lock(g_csOrderDb);
+        orderDb.Execute(on ? "PRAGMA query_only = 1" : "PRAGMA query_only = 0");
+    }
+    // An order as the fetch takes it in.
+    OrderRecord& Fetched(const std::string& odIdx) {
+        OrderRecord& order = AddOpenOrder(-1, odIdx, "O");
+        order.db_insert_pending = 1;
+        order.order_datetime = "2026-12-12 10:29:00";
+        order.order_delivery_type = "1";
+        return order;
+    }
+    std::vector<OrderRecord> Journaled() const { return ReadOrderJournal(FileText(path)); }
+
+    std::string path = folder.File("user/{journal}/unstored_orders.journal");
+};
+
+TEST_F(OrderJournalTest, AnOrderQvCannotTakeStaysInTheJournalWithItsChangesUntilItIsStored) {
+    EXPECT_EQ(TakeJournalOrders(path, map), 0);
+    ReadOnly(true);
+    Fetched("7001");
+    EXPECT_EQ(InsertPendingOrders(account).result, DaoFailed);
+    ASSERT_EQ(Journaled().size(), 1u);
+    EXPECT_EQ(Journaled()[0].order_status, "O");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Accepted and printed while it waits: the journal follows at the next pass.
+    {
+        std::lock_guard lock(g_csOrderMap);
+        OrderRecord* order = Order("7001");
+        ASSERT_NE(order, nullptr);
+        ApplyOrderChange(*order, "M");
+        order->order_check = 1;
+        order->print_done = 1;
+    }
+    EXPECT_EQ(UpdatePendingOrders(account).result, DaoOk) << "nothing stored to update";
+    ASSERT_EQ(Journaled().size(), 1u);
+    EXPECT_EQ(Journaled()[0].order_status, "M");
+    EXPECT_EQ(Journaled()[0].print_done, 1);
+
+    // The next start: the order comes back as it was, waiting for its insert, and goes in.
+    CloseOrderJournal();
+    map.clear();
+    ReadOnly(false);
+    ASSERT_EQ(TakeJournalOrders(path, map), 1);
+    {
+        std::lock_guard lock(g_csOrderMap);
+        OrderRecord* order = Order("7001");
+        ASSERT_NE(order, nullptr);
+        EXPECT_EQ(order->db_insert_pending, 1);
+        EXPECT_EQ(order->order_id, -1);
+        EXPECT_EQ(order->order_status, "M");
+        EXPECT_EQ(order->order_check, 1);
+        EXPECT_EQ(order->cust_phone, "010-1111-2222");
+    }
+    EXPECT_EQ(InsertPendingOrders(account).result, DaoOk);
+    EXPECT_EQ(Stored("7001", "order_status"), "M");
+    EXPECT_EQ(Stored("7001", "print_done"), "1");
+    EXPECT_NE(Stored("7001", "order_submit_datetime"), "");
+    EXPECT_FALSE(fs::exists(path)) << "QV.mdb holds it: nothing left to keep";
+    EXPECT_NE(Log().find("[OrderStore] order 7001 (M) taken from the order journal"),
+              std::string::npos);
+}
+
+// The journal's order was stored after all (the process ended between the insert and the
+// journal's rewrite): the start takes the stored one and leaves the journal's aside.
+TEST_F(OrderJournalTest, AnOrderTheStartLoadedIsNotTakenAgain) {
+    Fetched("7001");
+    Fetched("7002");
+    ASSERT_EQ(TakeJournalOrders(path, map), 0);
+    ReadOnly(true);
+    InsertPendingOrders(account);
+    ASSERT_EQ(Journaled().size(), 2u);
+    CloseOrderJournal();
+    map.clear();
+    AddOpenOrder(11, "7001", "M");  // as the start-up's read loads it
+    EXPECT_EQ(TakeJournalOrders(path, map), 1);
+    EXPECT_EQ(map.size(), 2u);
+    EXPECT_EQ(map.count(-1), 1u);
+    EXPECT_EQ(map.find(-1)->second->app_order_id, "7002");
+}
+
+// A journal that cannot be written: logged and told as orders not stored; the notice goes once
+// nothing waits any more and the journal is as it should be.
+TEST_F(OrderJournalTest, AJournalThatCannotBeWrittenIsToldThroughTheOrderStoreNotice) {
+    const std::string nowhere = folder.File("user/{gone}/unstored_orders.journal");
+    ASSERT_EQ(TakeJournalOrders(nowhere, map), 0);
+    ReadOnly(true);
+    Fetched("7001");
+    InsertPendingOrders(account);
+    NoteOrderWrite("OrderThread", "InsertOrders", {DaoOk, 0, "", "-"});
+    const auto states = window.Payloads<OrderStoreState>(WM_ORDER_STORE_STATE);
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_TRUE(states[0].failing);
+    EXPECT_NE(states[0].cause.find(nowhere), std::string::npos) << states[0].cause;
+    EXPECT_NE(Log().find("[OrderStore] the order journal was not written (1 order(s) not "
+                         "stored): " +
+                         nowhere),
+              std::string::npos)
+        << Log();
+
+    ReadOnly(false);
+    const OrderWriteOutcome stored = InsertPendingOrders(account);
+    NoteOrderWrite("OrderThread", "InsertOrders", stored);
+    EXPECT_EQ(Stored("7001", "order_status"), "O");
+    const auto after = window.Payloads<OrderStoreState>(WM_ORDER_STORE_STATE);
+    ASSERT_EQ(after.size(), 2u) << Log();
+    EXPECT_FALSE(after[1].failing);
+    EXPECT_NE(Log().find("[OrderStore] orders are stored again"), std::string::npos);
+}
+
+// Two writers of one order, the first paused between its copy and its write while the order
+// changes: whichever change came first, QV.mdb ends with the newer state, and the order's
+// pending flag stays set until it does.
+TEST_F(OrderJournalTest, ANewerStateAndAnOlderCopyInEitherOrderLeaveTheNewerStateStored) {
+    const struct {
+        const char* name;
+        const char* first;  // the state the paused pass copied
+        std::function<void(OrderRecord&)> meanwhile;
+    } cases[] = {
+        {"the accept's copy first, the status pass's cancel meanwhile", "M",
+         [](OrderRecord& order) {
+             MaskFinishedOrder(order);
+             order.order_status = "C";
+             order.order_cancel_datetime = "2026-12-12 10:40:00";
+             order.db_update_pending = 1;
+         }},
+        {"the status pass's cancel first, a detail's copy of the new order written back meanwhile",
+         "C",
+         [](OrderRecord& order) {
+             OrderRecord copy = order;
+             copy.order_status = "O";
+             copy.store_memo = "문 앞에 두세요";
+             CopyWorkingCopy(order, copy, "O");
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string odIdx = std::to_string(9500 + ++n);
+        Fetched(odIdx);
+        ASSERT_EQ(InsertPendingOrders(account).result, DaoOk);
+        {
+            std::lock_guard lock(g_csOrderMap);
+            OrderRecord& order = *Order(odIdx);
+            if (std::string(c.first) == "M") {
+                ApplyOrderChange(order, "M");
+            } else {
+                MaskFinishedOrder(order);
+                order.order_status = "C";
+                order.db_update_pending = 1;
+            }
+        }
+        std::mutex mutex;
+        std::condition_variable changed;
+        int passes = 0;
+        bool go = false;
+        int flagWhenSecondCopied = -1;
+        std::string storedWhenSecondCopied;
+        SetOrderPassProbe([&](const char*) {
+            std::unique_lock lock(mutex);
+            if (++passes == 1) {
+                changed.notify_all();
+                changed.wait(lock, [&] { return go; });
+                return;
+            }
+            std::lock_guard orders(g_csOrderMap);
+            flagWhenSecondCopied = Order(odIdx)->db_update_pending;
+            storedWhenSecondCopied = Stored(odIdx, "order_status");
+        });
+        std::thread writer([&] { UpdatePendingOrders(account); });
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return passes; }));
+        }
+        {
+            std::lock_guard lock(g_csOrderMap);
+            c.meanwhile(*Order(odIdx));
+        }
+        std::thread orderThread([&] { UpdatePendingOrders(account); });
+        {
+            std::lock_guard lock(mutex);
+            go = true;
+        }
+        changed.notify_all();
+        writer.join();
+        orderThread.join();
+        SetOrderPassProbe({});
+
+        EXPECT_EQ(Stored(odIdx, "order_status"), "C");
+        std::lock_guard lock(g_csOrderMap);
+        EXPECT_EQ(Order(odIdx)->db_update_pending, 0);
+        // The second pass found the first one's write done and the flag still set.
+        EXPECT_EQ(passes, 2);
+        EXPECT_EQ(flagWhenSecondCopied, 1);
+        EXPECT_EQ(storedWhenSecondCopied, c.first);
+    }
+}
+
+}  // namespace
