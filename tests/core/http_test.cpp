@@ -409,8 +409,9 @@ TEST(HttpNames, CausesAndUnknownOutcomes) {
         SCOPED_TRACE(c.result);
         EXPECT_EQ(ServerFailureCause(c.result), c.cause);
         EXPECT_EQ(IsUnknownOutcomeCode(c.result), c.unknown);
-        if (IsNetworkErrorCode(c.result))
+        if (IsNetworkErrorCode(c.result)) {
             EXPECT_EQ(ServerFailureLine(c.result), "[" + std::to_string(c.result) + "] " + c.cause);
+        }
     }
     // A reply's status or what a peer said in it (a refusal, an unreadable reply) has no cause
     // line: the box says what the peer said.

@@ -266,8 +266,9 @@ TEST_F(AppPageSaleStatusTest, ThePressesBoxSaysWhatTheVendorDidOrThatItIsNotKnow
         EXPECT_EQ(boxes.Texts(),
                   c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
         EXPECT_EQ(vendor.RequestCount(), c.route == down ? 0u : 1u);
-        if (c.route != down)
+        if (c.route != down) {
             EXPECT_EQ(vendor.LastRequest().body, R"({"storeID":202,"status":"OPEN"})");
+        }
         EXPECT_EQ(IsOpen(), c.open);
         EXPECT_EQ(
             Page().findChild<QWidget*>("openClose")->property("text").toString().toStdString(),
