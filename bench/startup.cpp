@@ -56,6 +56,7 @@
 #include "core/clock.h"
 #include "core/messages.h"
 #include "loopback_world.h"
+#include "menu_dish.h"
 #include "os/presence.h"
 #include "paired.h"
 #include "platform/settled_order_report.h"
@@ -129,24 +130,6 @@ OrderShape PlainShape() {
     return shape;
 }
 
-// One dish of a busy store's order as the platform's menu text holds it: the basic option
-// with its price, then each extra option with its item and price.
-std::string BusyDish(const std::string& name, int count, const std::string& basic, int price,
-                     std::initializer_list<std::pair<const char*, const char*>> extras) {
-    std::string text = "<tr><menu>" + name + "</menu><menucount>" + std::to_string(count) +
-                       "</menucount><menuprice>" + std::to_string(price) +
-                       "</menuprice><option>기본</option><item>" + basic +
-                       "</item><itemamount>1</itemamount><itemprice>0</itemprice>"
-                       "<package>N</package>";
-    for (const auto& [group, item] : extras)
-        text.append("<option>")
-            .append(group)
-            .append("</option><item>")
-            .append(item)
-            .append("</item><itemamount>1</itemamount><itemprice>500</itemprice>");
-    return text + "</tr>";
-}
-
 // A busy store's order: a long request to the store and to the rider, five dishes with their
 // options, and the full address with the building's name and the entrance.
 OrderShape BusyShape() {
@@ -158,19 +141,19 @@ OrderShape BusyShape() {
         "공동현관 비밀번호는 종 모양 누르고 1234 입니다. 엘리베이터 내려서 오른쪽 끝집이에요. "
         "아기가 자고 있으니 벨 누르지 마시고 노크 후 문 앞에 두고 문자 주세요";
     shape.menu = "<orderlist>" +
-                 BusyDish("양념반 후라이드반 치킨 (순살 변경)", 1, "순살 변경", 21000,
+                 MenuDish("양념반 후라이드반 치킨 (순살 변경)", 1, "순살 변경", 21000,
                           {{"소스", "양념치킨 소스 추가"},
                            {"소스", "허니머스타드 소스"},
                            {"사이드", "치즈볼 5개"},
                            {"음료", "콜라 1.25L 변경"}}) +
-                 BusyDish("로제 떡볶이 (중간맛, 2인분)", 2, "중간맛", 14000,
+                 MenuDish("로제 떡볶이 (중간맛, 2인분)", 2, "중간맛", 14000,
                           {{"토핑", "모짜렐라 치즈 추가"},
                            {"토핑", "중국당면 추가"},
                            {"토핑", "삶은 계란 2개"}}) +
-                 BusyDish("모둠 튀김 (김말이, 오징어, 고구마)", 1, "기본", 6000,
+                 MenuDish("모둠 튀김 (김말이, 오징어, 고구마)", 1, "기본", 6000,
                           {{"소스", "떡볶이 국물 따로"}, {"추가", "김말이 3개 추가"}}) +
-                 BusyDish("참치 마요 주먹밥", 3, "기본", 3500, {{"추가", "김가루 많이"}}) +
-                 BusyDish("수제 레몬에이드 (대)", 2, "얼음 적게", 4500,
+                 MenuDish("참치 마요 주먹밥", 3, "기본", 3500, {{"추가", "김가루 많이"}}) +
+                 MenuDish("수제 레몬에이드 (대)", 2, "얼음 적게", 4500,
                           {{"당도", "덜 달게"}, {"추가", "레몬 슬라이스 추가"}}) +
                  "</orderlist>";
     shape.platformAddress = "서울특별시 강남구 역삼동 823-12 강남역 센트럴 푸르지오 시티";

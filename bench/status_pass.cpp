@@ -1,7 +1,8 @@
 // The order status pass (CZentoba::GetZentobaOrdersStatus) over 10, 100 and 1,000 open platform
-// orders against the ordering platform's stand-in on loopback, every order answered with the
-// state it already has. Against it, in the same run, the floor: the same GETs to the same peer
-// with plain libcurl, one easy handle per request as the product's runner uses.
+// orders shaped as a store's (menus of three dishes, memos, phone and address) against the
+// ordering platform's stand-in on loopback, every order answered with the state it already has.
+// Against it, in the same run, the floor: the same GETs to the same peer with plain libcurl, one
+// easy handle per request as the product's runner uses.
 //
 // The two sides run in pairs by turns (bench/paired.h); each line prints the median and range
 // of the cost per order of each side and of the per-pair ratios. `--pairs=N` (9).
@@ -27,6 +28,7 @@
 #include "core/order_record.h"
 #include "core/session_records.h"
 #include "fakes/fake_platform.h"
+#include "menu_dish.h"
 #include "paired.h"
 #include "platform/shared_state.h"
 #include "support/temp_program_folder.h"
@@ -85,14 +87,38 @@ class LockWatcher {
     std::jthread m_thread;
 };
 
-// A new order of the store "77" that the platform sent and the order database holds.
+// A new order of the store "77" that the platform sent and the order database holds, as a
+// store's orders are: three dishes with their options, a request to the store and one to the
+// rider, the customer's phone and the address as the platform sends it. The pass logs each
+// order it asked about with its menu, memos, phone and address encrypted.
 std::unique_ptr<OrderRecord> OpenOrder(int orderId, std::string appOrderId) {
+    static const std::string menu =
+        "<orderlist>" +
+        MenuDish(
+            "양념반 후라이드반 치킨 (순살 변경)", 1, "기본", 21000,
+            {{"소스", "양념치킨 소스 추가"}, {"사이드", "치즈볼 5개"}, {"음료", "콜라 1.25L"}}) +
+        MenuDish("로제 떡볶이 (중간맛, 2인분)", 2, "기본", 14000,
+                 {{"토핑", "모짜렐라 치즈 추가"}, {"토핑", "삶은 계란 2개"}}) +
+        MenuDish("참치 마요 주먹밥", 3, "기본", 3500, {{"추가", "김가루 많이"}}) + "</orderlist>";
     auto order = std::make_unique<OrderRecord>();
     order->order_id = orderId;
     order->app_nm.assign("Zentoba");
     order->app_order_id = std::move(appOrderId);
     order->app_link_code.assign("77");
     order->order_status = 'O';
+    order->order_datetime = "2026-12-13 18:41:07";
+    order->order_price = "58500";
+    order->paytype = "1";
+    order->order_delivery_type = "1";
+    order->menu_detail = menu;
+    order->store_memo = "아이가 먹을 거라 많이 맵지 않게 해주세요. 소스는 따로 담아주세요.";
+    order->dlvy_memo = "공동현관 비밀번호는 종 모양 누르고 1234 입니다. 문 앞에 두고 문자 주세요";
+    order->cust_phone = "050-1234-5678";
+    order->delivery.cust_phone = "050-1234-5678";
+    order->delivery.get_zentoba_addr =
+        "서울특별시 강남구 역삼동 823-12 강남역 센트럴 푸르지오 시티";
+    order->delivery.get_zentoba_road = "서울특별시 강남구 테헤란로 152 (역삼동)";
+    order->delivery.addr_detail = "B동 1503호 (정문 경비실 왼쪽 출입구)";
     return order;
 }
 

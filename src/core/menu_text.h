@@ -11,7 +11,8 @@
 // screens, the tickets and the exports read the menu only when they show, print or send it.
 //
 // Reads give the text exactly as it was given (str, or converted to std::string). A text that
-// holds one of the bytes standing for tags (control bytes no menu has) is kept as it is.
+// holds one of the bytes standing for tags (control bytes no menu has) is kept as it is, and
+// so is one given to KeepAsGiven.
 class MenuText {
   public:
     MenuText() noexcept = default;
@@ -26,14 +27,18 @@ class MenuText {
     MenuText& operator=(const std::string& text) { return *this = std::string_view(text); }
     MenuText& operator=(const char* text) { return *this = std::string_view(text); }
 
+    // The text kept as it is, not coded: for a record that lives only while a view shows it
+    // (the sales history), which reads its menu once, if at all.
+    void KeepAsGiven(std::string_view text);
+
     bool empty() const noexcept { return m_coded.empty(); }
     void clear() noexcept { m_coded.clear(); }
     std::string str() const;
     operator std::string() const { return str(); }
 
-    // The same text: the coding is one to one.
-    friend bool operator==(const MenuText& a, const MenuText& b) noexcept {
-        return a.m_coded == b.m_coded;
+    // The same text: the coding is one to one, and a text kept as it is may be one coded.
+    friend bool operator==(const MenuText& a, const MenuText& b) {
+        return a.KeptAsGiven() == b.KeptAsGiven() ? a.m_coded == b.m_coded : a.str() == b.str();
     }
     friend bool operator==(const MenuText& a, std::string_view b) { return a.str() == b; }
     friend bool operator==(const MenuText& a, const std::string& b) { return a.str() == b; }
@@ -41,11 +46,12 @@ class MenuText {
         return a.str() == std::string_view(b);
     }
 
-    // The coded bytes, for the record to pack with its other texts.
-    RecordText& Coded() noexcept { return m_coded; }
+    // The coded bytes, as the record holds them.
+    const RecordText& Coded() const noexcept { return m_coded; }
 
   private:
     void Assign(std::string_view text);
+    bool KeptAsGiven() const noexcept;
 
     RecordText m_coded;
 };

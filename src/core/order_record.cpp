@@ -5,32 +5,6 @@
 #include "core/cipher.h"
 #include "core/log.h"
 
-// ---- OrderRecord ----
-
-void OrderRecord::PackTexts() {
-    packed.Pack(app_nm, app_order_id, app_order_code, order_datetime, order_get_datetime,
-                order_check_datetime, order_submit_datetime, order_dlvy_datetime,
-                order_cplt_datetime, order_cancel_datetime, order_book_datetime, app_link_code,
-                app_comp_nm, comp_nm, table_nm, paytype, wait_time, order_delivery_type,
-                order_reservation_date, order_reservation_people, order_status, cancel_code,
-                order_price, store_memo, dlvy_memo, cust_phone, menu_detail.Coded(), dlvy_price,
-                stemp_amount, point_amount, time_sale_amount, okcash_amount, pickup_sale_amount,
-                zeropay_amount, adm_coupon_amount, adm_coupon_amount2, packing_amount, coupon_nm,
-                coupon_type, coupon_price, dc_price, delivery.agc_nm, delivery.agc_nick,
-                delivery.agc_code, delivery.agc_link_code, delivery.dlvy_code,
-                delivery.dlvy_status, delivery.get_zentoba_addr, delivery.get_zentoba_road,
-                delivery.jibun_addr1, delivery.jibun_addr2, delivery.jibun_addr3,
-                delivery.jibun_addr4, delivery.jibun_addr_num, delivery.road_addr,
-                delivery.road_addr_num, delivery.addr_detail, delivery.gps_lat, delivery.gps_lan,
-                delivery.distance, delivery.reserve_time, delivery.prepare_time,
-                delivery.cust_phone, delivery.order_total_price, delivery.prepaid_total_price,
-                delivery.cash_total_price, delivery.card_total_price, delivery.dlvy_base_charge,
-                delivery.dlvy_surcharge, delivery.rider_nm, delivery.rider_phone,
-                delivery.dlvy_submit_datetime, delivery.dlvy_dispatch_datetime,
-                delivery.dlvy_pickup_datetime, delivery.dlvy_cplt_datetime,
-                delivery.dlvy_cancel_datetime, delivery.pay_class);
-}
-
 // ---- OrderMap ----
 
 std::string OrderMap::IndexKey(const std::string& appNm, const std::string& appOrderId) {
@@ -68,7 +42,6 @@ void OrderMap::Unindex(const_iterator it) {
 }
 
 OrderMap::iterator OrderMap::emplace(int key, std::unique_ptr<OrderRecord>&& record) {
-    if (record) record->PackTexts();
     iterator it = m_records.emplace(key, std::move(record));
     Index(it);
     return it;
@@ -232,8 +205,6 @@ void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy,
     // Once the standard copies went out the order stays printed: a copy taken before the print
     // finished never clears the mark.
     if (printDone != 0) stored.print_done = 1;
-    // What the copy changed was written into blocks of its own: one block again.
-    stored.PackTexts();
 }
 
 OrderRecord* FindOpenedRecord(const OrderMap& map, const OpenedOrder& opened,
@@ -266,9 +237,10 @@ void AppendEncrypted(std::string& line, const StoredTextCipher& cipher, const st
 }
 
 // The key of that cipher ships with every installation: a customer's data is put on the line
-// as "***" (and so encrypted), never itself. An empty value stays empty.
-void AppendMasked(std::string& line, const StoredTextCipher& cipher, const std::string& value) {
-    AppendEncrypted(line, cipher, value.empty() ? value : std::string("***"));
+// as "***" encrypted (`masked`, encrypted once for the line), never itself. An empty value stays
+// empty.
+void AppendMasked(std::string& line, const std::string& masked, const std::string& value) {
+    Append(line, value.empty() ? value : masked);
 }
 
 }  // namespace
@@ -277,6 +249,7 @@ void LogOrderLine(const std::string& tag, const OrderRecord& order, int isNew) {
     // The line encrypts seven fields: build none of it when the level drops it.
     if (!LogLevelPasses('i')) return;
     const StoredTextCipher cipher;
+    const std::string masked = cipher.Encrypt("***");
     std::string line = "[" + tag + "]";
     line += isNew ? " NEW ORDER " : " OLD ORDER ";
     line += order.app_order_id;
@@ -292,7 +265,7 @@ void LogOrderLine(const std::string& tag, const OrderRecord& order, int isNew) {
           &order.order_reservation_people, &order.order_status, &order.order_price})
         Append(line, *value);
     for (const RecordText* value : {&order.store_memo, &order.dlvy_memo, &order.cust_phone})
-        AppendMasked(line, cipher, *value);
+        AppendMasked(line, masked, *value);
     AppendEncrypted(line, cipher, order.menu_detail);
     for (const RecordText* value :
          {&order.dlvy_price, &order.stemp_amount, &order.point_amount, &order.time_sale_amount,
@@ -300,8 +273,8 @@ void LogOrderLine(const std::string& tag, const OrderRecord& order, int isNew) {
           &order.adm_coupon_amount2, &order.packing_amount, &order.coupon_price})
         Append(line, *value);
     for (const RecordText* value : {&order.delivery.get_zentoba_addr,
-                                     &order.delivery.get_zentoba_road, &order.delivery.addr_detail})
-        AppendMasked(line, cipher, *value);
+                                    &order.delivery.get_zentoba_road, &order.delivery.addr_detail})
+        AppendMasked(line, masked, *value);
     // Logged as finished text: order data may hold '%'.
     LogPrintW('i', line);
 }

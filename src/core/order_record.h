@@ -61,7 +61,7 @@ struct OrderDeliveryPart {
     RecordText dlvy_pickup_datetime;
     RecordText dlvy_cplt_datetime;
     RecordText dlvy_cancel_datetime;
-    RecordText pay_class;  // "0" paid in advance, "1" cash on delivery, "2" card on delivery
+    RecordText pay_class;   // "0" paid in advance, "1" cash on delivery, "2" card on delivery
     int dlvy_resubmit = 0;  // 1: the next submit stores a new row (after a cancelled one)
 
     bool operator==(const OrderDeliveryPart&) const = default;
@@ -76,11 +76,9 @@ inline constexpr char kDlvyStatusPending[] = "P";
 inline constexpr char kDlvyStatusPendingText[] = "확인 필요";
 
 struct OrderRecord {
-    // Holds the texts below once they are packed; first, so that it goes after them.
-    PackedTexts packed;
     int order_id = -1;    // -1: no row in s_order yet
     int list_index = -1;  // row in the in-progress delivery list, -1 none
-    RecordText app_nm;   // "Zentoba" for platform orders
+    RecordText app_nm;    // "Zentoba" for platform orders
     RecordText app_order_id;
     RecordText app_order_code;
     RecordText order_datetime;
@@ -95,7 +93,7 @@ struct OrderRecord {
     RecordText app_comp_nm;
     RecordText comp_nm;
     RecordText table_nm;
-    RecordText paytype;  // "1".."70", see GetPayTypeName
+    RecordText paytype;   // "1".."70", see GetPayTypeName
     int order_check = 0;  // 0: not yet acknowledged by staff (raises the new-order alert)
     RecordText wait_time;
     int disposable_check = 0;
@@ -137,10 +135,6 @@ struct OrderRecord {
     int list_refresh_pending = 0;
     int list_row_pending = 0;
     OrderDeliveryPart delivery;
-
-    // Moves the record's longer texts, the delivery part's included, into one block of its
-    // own (PackedTexts): what an open order costs while it stays in memory.
-    void PackTexts();
 
     bool operator==(const OrderRecord&) const = default;
 };
@@ -200,9 +194,8 @@ class OrderMap {
         return m_records.equal_range(key);
     }
 
-    // After the records already under the key, its texts packed (OrderRecord::PackTexts). A
-    // null record may be held (and is skipped by every walk that reads records); it is never
-    // found by FindOrder.
+    // After the records already under the key. A null record may be held (and is skipped by
+    // every walk that reads records); it is never found by FindOrder.
     iterator emplace(int key, std::unique_ptr<OrderRecord>&& record);
     iterator insert(node_type&& node);
     iterator erase(const_iterator it);

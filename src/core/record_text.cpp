@@ -8,53 +8,26 @@
 
 namespace {
 
-constexpr std::size_t kAlign = 4;  // a block's text starts with its 4-byte size
-
 std::uint32_t SizeIn(const char* block) noexcept {
     std::uint32_t size;
     std::memcpy(&size, block, sizeof size);
     return size;
 }
 
-// Writes [size][bytes][NUL] at `at`; the bytes written.
-std::size_t WriteEntry(char* at, std::string_view text) noexcept {
+// Writes [size][bytes][NUL] at `at`.
+void WriteEntry(char* at, std::string_view text) noexcept {
     const auto size = static_cast<std::uint32_t>(text.size());
     std::memcpy(at, &size, sizeof size);
     std::memcpy(at + sizeof size, text.data(), text.size());
     at[sizeof size + text.size()] = '\0';
-    return sizeof size + text.size() + 1;
 }
-
-std::size_t Aligned(std::size_t bytes) noexcept { return (bytes + kAlign - 1) & ~(kAlign - 1); }
 
 }  // namespace
 
 // ---- RecordText ----
 
-RecordText::RecordText(RecordText&& other) noexcept {
-    // A packed text stays with its record: the new one takes a copy.
-    if (other.IsBorrowed()) {
-        Assign(other.view());
-        return;
-    }
-    m_word = other.m_word;
-    other.m_word = 0;
-}
-
 RecordText& RecordText::operator=(const RecordText& other) {
     if (this != &other) Assign(other.view());
-    return *this;
-}
-
-RecordText& RecordText::operator=(RecordText&& other) noexcept {
-    if (this == &other) return *this;
-    if (other.IsBorrowed()) {
-        Assign(other.view());
-        return *this;
-    }
-    Release();
-    m_word = other.m_word;
-    other.m_word = 0;
     return *this;
 }
 
@@ -71,8 +44,8 @@ const char* RecordText::data() const noexcept {
 }
 
 void RecordText::Assign(std::string_view text) {
-    // The same text stays where it is, in its record's packed block too: a working copy
-    // written back over its record changes only what changed.
+    // The same text stays where it is: a working copy written back over its record allocates
+    // only for what changed.
     if (text == view()) return;
     std::uintptr_t word = 0;
     if (text.empty()) {
@@ -94,10 +67,6 @@ void RecordText::Assign(std::string_view text) {
     m_word = word;
 }
 
-void RecordText::Release() noexcept {
-    if (Owns()) ::operator delete(const_cast<char*>(Block()));
-}
-
 RecordText& RecordText::operator+=(std::string_view more) {
     if (more.empty()) return *this;
     std::string joined;
@@ -115,9 +84,15 @@ std::string operator+(const RecordText& a, std::string_view b) {
 std::string operator+(const RecordText& a, const std::string& b) {
     return a + std::string_view(b);
 }
-std::string operator+(const RecordText& a, const char* b) { return a + std::string_view(b); }
-std::string operator+(const RecordText& a, char b) { return a + std::string_view(&b, 1); }
-std::string operator+(const RecordText& a, const RecordText& b) { return a + b.view(); }
+std::string operator+(const RecordText& a, const char* b) {
+    return a + std::string_view(b);
+}
+std::string operator+(const RecordText& a, char b) {
+    return a + std::string_view(&b, 1);
+}
+std::string operator+(const RecordText& a, const RecordText& b) {
+    return a + b.view();
+}
 std::string operator+(std::string_view a, const RecordText& b) {
     std::string joined;
     joined.reserve(a.size() + b.size());
@@ -126,8 +101,12 @@ std::string operator+(std::string_view a, const RecordText& b) {
 std::string operator+(const std::string& a, const RecordText& b) {
     return std::string_view(a) + b;
 }
-std::string operator+(const char* a, const RecordText& b) { return std::string_view(a) + b; }
-std::string operator+(char a, const RecordText& b) { return std::string_view(&a, 1) + b; }
+std::string operator+(const char* a, const RecordText& b) {
+    return std::string_view(a) + b;
+}
+std::string operator+(char a, const RecordText& b) {
+    return std::string_view(&a, 1) + b;
+}
 
 std::string& operator+=(std::string& to, const RecordText& more) {
     return to.append(more.view());
@@ -135,27 +114,4 @@ std::string& operator+=(std::string& to, const RecordText& more) {
 
 std::ostream& operator<<(std::ostream& out, const RecordText& text) {
     return out << text.view();
-}
-
-// ---- PackedTexts ----
-
-PackedTexts::~PackedTexts() { ::operator delete(m_block); }
-
-void PackedTexts::Pack(RecordText* const* texts, std::size_t count) {
-    std::size_t size = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        if (texts[i]->IsBlock()) size += Aligned(RecordText::kBlockHead + texts[i]->size());
-    char* block = size ? static_cast<char*>(::operator new(size)) : nullptr;
-    char* at = block;
-    for (std::size_t i = 0; i < count; ++i) {
-        RecordText& text = *texts[i];
-        if (!text.IsBlock()) continue;
-        const std::size_t written = WriteEntry(at, text.view());
-        text.Release();
-        text.m_word = reinterpret_cast<std::uintptr_t>(at) | RecordText::kBorrowed;
-        at += Aligned(written);
-    }
-    ::operator delete(m_block);
-    m_block = block;
-    m_size = size;
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,9 @@
 // It holds its text in one of three ways:
 // - empty: nothing at all;
 // - up to kInlineSize bytes: in the 8 bytes themselves (a length byte, the bytes, a NUL);
-// - longer: in a block of its own ([size][bytes][NUL]), or in a block its record packed its
-//   texts into (PackedTexts), which the record owns and the text only points into.
-// Copying or moving a text never takes a packed block's text along: the copy holds its own.
+// - longer: in a block of its own ([size][bytes][NUL]).
+// A copy holds a block of its own; a move takes the block along and never allocates. A
+// pointer or view into a text stays valid until that text itself is written or goes.
 class RecordText {
   public:
     using size_type = std::size_t;
@@ -30,11 +31,18 @@ class RecordText {
     RecordText(const std::string& text) : RecordText(std::string_view(text)) {}
     RecordText(const char* text) : RecordText(std::string_view(text)) {}
     RecordText(const RecordText& other) { Assign(other.view()); }
-    RecordText(RecordText&& other) noexcept;
+    RecordText(RecordText&& other) noexcept : m_word(other.m_word) { other.m_word = 0; }
     ~RecordText() { Release(); }
 
     RecordText& operator=(const RecordText& other);
-    RecordText& operator=(RecordText&& other) noexcept;
+    RecordText& operator=(RecordText&& other) noexcept {
+        if (this != &other) {
+            Release();
+            m_word = other.m_word;
+            other.m_word = 0;
+        }
+        return *this;
+    }
     RecordText& operator=(std::string_view text) {
         Assign(text);
         return *this;
@@ -89,9 +97,7 @@ class RecordText {
         return view().find_last_not_of(chars, pos);
     }
     int compare(std::string_view other) const noexcept { return view().compare(other); }
-    bool starts_with(std::string_view prefix) const noexcept {
-        return view().starts_with(prefix);
-    }
+    bool starts_with(std::string_view prefix) const noexcept { return view().starts_with(prefix); }
     bool ends_with(std::string_view suffix) const noexcept { return view().ends_with(suffix); }
 
     friend bool operator==(const RecordText& a, const RecordText& b) noexcept {
@@ -123,20 +129,17 @@ class RecordText {
     static constexpr size_type kBlockHead = sizeof(std::uint32_t) + 1;
 
   private:
-    friend class PackedTexts;
     static_assert(std::endian::native == std::endian::little,
                   "the inline form keeps its length in the word's first byte");
-    static constexpr std::uintptr_t kInline = 1;    // the word holds the text itself
-    static constexpr std::uintptr_t kBorrowed = 2;  // points into the record's packed block
-    static constexpr std::uintptr_t kTags = kInline | kBorrowed;
+    static constexpr std::uintptr_t kInline = 1;  // the word holds the text itself
 
     void Assign(std::string_view text);
-    void Release() noexcept;
+    void Release() noexcept {
+        if (IsBlock()) ::operator delete(const_cast<char*>(Block()));
+    }
     bool IsInline() const noexcept { return (m_word & kInline) != 0; }
     bool IsBlock() const noexcept { return m_word != 0 && !IsInline(); }
-    bool Owns() const noexcept { return IsBlock() && (m_word & kBorrowed) == 0; }
-    bool IsBorrowed() const noexcept { return IsBlock() && (m_word & kBorrowed) != 0; }
-    const char* Block() const noexcept { return reinterpret_cast<const char*>(m_word & ~kTags); }
+    const char* Block() const noexcept { return reinterpret_cast<const char*>(m_word); }
 
     std::uintptr_t m_word = 0;
 };
@@ -158,37 +161,4 @@ struct std::hash<RecordText> {
     std::size_t operator()(const RecordText& text) const noexcept {
         return std::hash<std::string_view>{}(text.view());
     }
-};
-
-// The block a record packs its longer texts into: one allocation for all of them in place of
-// one per text. Pack moves every text given that lives in a block into one new block (an
-// inline or empty text stays as it is) and frees the texts' own blocks and the block packed
-// before. A text written later takes a block of its own until the next Pack.
-//
-// The record owns it; its texts only point into it, so it must be declared before them (it
-// goes after them) and never lends its block to another record: a copy of it is empty, and
-// copying or moving records copies the texts into their own blocks.
-class PackedTexts {
-  public:
-    PackedTexts() noexcept = default;
-    PackedTexts(const PackedTexts&) noexcept {}
-    PackedTexts& operator=(const PackedTexts&) noexcept { return *this; }
-    ~PackedTexts();
-
-    template <typename... Texts>
-    void Pack(Texts&... texts) {
-        RecordText* all[] = {&texts...};
-        Pack(all, sizeof...(texts));
-    }
-    void Pack(RecordText* const* texts, std::size_t count);
-
-    // What the block holds, in bytes.
-    std::size_t Size() const noexcept { return m_size; }
-
-    // Records compare by their texts, whatever block those live in.
-    bool operator==(const PackedTexts&) const noexcept { return true; }
-
-  private:
-    char* m_block = nullptr;
-    std::size_t m_size = 0;
 };

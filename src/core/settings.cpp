@@ -32,6 +32,38 @@ void LogBadValue(const std::string& section, const std::string& key, const std::
 
 }  // namespace
 
+// ---- SettingsReadOnce ----
+
+struct SettingsReadOnce::State {
+    std::string path;
+    ProfileValues file;
+    State* outer = nullptr;
+};
+
+namespace {
+
+thread_local SettingsReadOnce::State* t_readOnce = nullptr;
+
+// The settings read once on this thread, when they are of the settings file in use.
+const SettingsReadOnce::State* ReadOnce(const std::string& path) {
+    return t_readOnce && t_readOnce->path == path ? t_readOnce : nullptr;
+}
+
+}  // namespace
+
+SettingsReadOnce::SettingsReadOnce() : m_state(std::make_unique<State>()) {
+    m_state->path = GetSettingsPath();
+    m_state->file = ReadProfileValues(m_state->path);
+    m_state->outer = t_readOnce;
+    t_readOnce = m_state.get();
+}
+
+SettingsReadOnce::~SettingsReadOnce() {
+    t_readOnce = m_state->outer;
+}
+
+// ---- the settings file ----
+
 std::string GetSettingsPath() {
     return GetProgramDirectory() + "/Zentoba_settings.ini";
 }
@@ -54,8 +86,11 @@ bool SettingsFileReadable(std::string* reason) {
 }
 
 SettingsStamp CurrentSettingsStamp() {
+    const std::string path = GetSettingsPath();
+    if (const auto* once = ReadOnce(path))
+        return {once->file.device, once->file.inode, once->file.size, once->file.mtimeNs};
     struct stat st {};
-    if (::stat(GetSettingsPath().c_str(), &st) != 0) return {};
+    if (::stat(path.c_str(), &st) != 0) return {};
     return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
             static_cast<unsigned long long>(st.st_size),
             static_cast<unsigned long long>(st.st_mtim.tv_sec) * 1000000000ull +
@@ -64,7 +99,10 @@ SettingsStamp CurrentSettingsStamp() {
 
 std::string GetSetting(const std::string& section, const std::string& key,
                        const std::string& defaultValue) {
-    return GetPrivateProfileString(section, key, defaultValue, GetSettingsPath());
+    const std::string path = GetSettingsPath();
+    if (const auto* once = ReadOnce(path))
+        return GetProfileString(once->file, section, key, defaultValue);
+    return GetPrivateProfileString(section, key, defaultValue, path);
 }
 
 int GetSettingInt(const std::string& section, const std::string& key, int defaultValue) {
@@ -82,8 +120,13 @@ int GetSettingInt(const std::string& section, const std::string& key, int defaul
 }
 
 bool SetSetting(const std::string& section, const std::string& key, const std::string& value) {
+    const std::string path = GetSettingsPath();
     // A settings file made here holds keys as the shipped one does: its owner's alone.
-    return WritePrivateProfileString(section, key, value, GetSettingsPath(), 0600);
+    const bool written = WritePrivateProfileString(section, key, value, path, 0600);
+    // The thread's own write shows in what it reads next.
+    for (SettingsReadOnce::State* once = t_readOnce; once; once = once->outer)
+        if (once->path == path) once->file = ReadProfileValues(path);
+    return written;
 }
 
 std::string MaskSecrets(std::string text, std::initializer_list<std::string> secrets) {

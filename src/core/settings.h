@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 
 // Zentoba_settings.ini in the program folder (mode 0600): every host, key, token and secret
@@ -16,6 +17,25 @@ struct SettingsStamp {
     bool operator==(const SettingsStamp&) const = default;
 };
 SettingsStamp CurrentSettingsStamp();
+
+// While one lives, the reads of the settings on the thread that made it (GetSetting,
+// GetSettingInt, CurrentSettingsStamp) give the file as it was when it was made, read once: a
+// pass of many exchanges (the status pass reads seven settings for each order's) opens the
+// file once, not for every value. A write on that thread (SetSetting) reads the file again.
+// Made and ended on one thread, innermost first.
+class SettingsReadOnce {
+  public:
+    SettingsReadOnce();
+    ~SettingsReadOnce();
+    SettingsReadOnce(const SettingsReadOnce&) = delete;
+    SettingsReadOnce& operator=(const SettingsReadOnce&) = delete;
+
+    struct State;
+
+  private:
+    std::unique_ptr<State> m_state;
+};
+
 std::string GetSetting(const std::string& section, const std::string& key,
                        const std::string& defaultValue = "");
 // A whole number; the default when the key is missing or empty, and also when its text is no

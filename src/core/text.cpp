@@ -9,17 +9,19 @@
 
 namespace {
 
-// The nibble rule of the stored hex texts: no validation, either case.
-unsigned Nibble(unsigned char c) {
-    if ((c & 0x40) && (c & 0x20)) return c - 87;
-    if (c & 0x40) return c - 55;
-    return c - 48;
+// The nibble rule of the stored hex texts, without validation: a character with bits 6 and 5
+// (a lower-case letter) counts from 'a' (c - 87), one with bit 6 alone (an upper-case letter)
+// from 'A' (c - 55), any other from '0' (c - 48). Its low byte is all a pair takes of it,
+// computed without a branch: a stored menu is a few thousand digits, decoded whenever an order
+// is read, and the compiler decodes many at once.
+constexpr unsigned char Nibble(unsigned char c) {
+    const unsigned b6 = c >> 6 & 1, b5 = c >> 5 & 1;
+    return static_cast<unsigned char>(c - 48 - 7 * b6 - 32 * (b6 & b5));
 }
 
 unsigned char HexPair(char high, char low) {
-    return static_cast<unsigned char>(
-        (Nibble(static_cast<unsigned char>(high)) << 4 | Nibble(static_cast<unsigned char>(low))) &
-        0xFF);
+    return static_cast<unsigned char>(Nibble(static_cast<unsigned char>(high)) << 4 |
+                                      Nibble(static_cast<unsigned char>(low)));
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -126,18 +128,28 @@ std::locale MakeKoreanLocale() {
 
 std::string HexToBytes(const std::string& hex) {
     std::string bytes(hex.size() / 2, '\0');
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes[i / 2] = static_cast<char>(HexPair(hex[i], hex[i + 1]));
+    const char* in = hex.data();
+    for (char& byte : bytes) {
+        byte = static_cast<char>(HexPair(in[0], in[1]));
+        in += 2;
+    }
     return bytes;
 }
 
 std::string BytesToHex(const std::string& bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
+    // The two digits of every byte: an encrypted menu is a few thousand bytes, written with
+    // every order's log line.
+    static constexpr std::array<std::array<char, 2>, 256> kPairs = [] {
+        constexpr char kDigits[] = "0123456789abcdef";
+        std::array<std::array<char, 2>, 256> pairs{};
+        for (unsigned b = 0; b < 256; ++b) pairs[b] = {kDigits[b >> 4], kDigits[b & 0x0F]};
+        return pairs;
+    }();
+    std::string hex(bytes.size() * 2, '\0');
+    char* out = hex.data();
     for (unsigned char b : bytes) {
-        hex.push_back(kDigits[b >> 4]);
-        hex.push_back(kDigits[b & 0x0F]);
+        std::memcpy(out, kPairs[b].data(), 2);
+        out += 2;
     }
     return hex;
 }

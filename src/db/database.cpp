@@ -399,15 +399,39 @@ class Statement {
     void Close() { SQLFreeStmt(Get(), SQL_CLOSE); }
 
     // The result's columns; described again only when their number changed (a schema change
-    // SQLite prepared the statement anew for).
+    // SQLite prepared the statement anew for). Each is bound to a buffer of its own, so that a
+    // fetch fills the row in one call through the driver manager, where a read of each column
+    // took one; a buffer starts at kFirstWidth bytes and is widened to the longest text its
+    // column has held, up to kWidest.
     const Row::Columns& Columns();
 
+    // A column's text at the current row as the fetch left it in its buffer: its bytes and the
+    // indicator (its length, or SQL_NULL_DATA); a length of the buffer's size or more is a text
+    // cut short there.
+    struct Cell {
+        const char* bytes;
+        SQLLEN indicator;
+        size_t room;  // the longest text the buffer holds whole
+    };
+    Cell BoundCell(size_t index) const {
+        return {m_buffers[index].data(), m_indicators[index], m_buffers[index].size() - 1};
+    }
+    // Room for a text of this length in the column's buffer from the next fetch on (kWidest
+    // at most).
+    void Widen(size_t index, size_t length);
+
   private:
+    static constexpr size_t kFirstWidth = 64;
+    static constexpr size_t kWidest = 4096;
+    void BindColumn(size_t index, size_t width);
+
     std::unique_ptr<StmtHandle> m_stmt;
     std::vector<std::u16string> m_texts;  // reserved up front: bound buffers must not move
     std::vector<long long> m_numbers;
     std::vector<SQLLEN> m_lengths;
     std::unique_ptr<Row::Columns> m_columns;
+    std::vector<std::vector<char>> m_buffers;  // by column, bound for the fetches
+    std::vector<SQLLEN> m_indicators;          // sized once: bound, must not move
 };
 
 }  // namespace
@@ -532,11 +556,11 @@ bool Database::IsOpen() const {
 
 namespace {
 
-// Reads one column of the current row as text; false for NULL. The driver hands SQLite's own
-// UTF-8 over as it is stored, whatever the process locale; out keeps its capacity from row to
-// row. The buffer takes a stored order's longest text (its encrypted menu) in one read: each
-// read of a part is a call through the driver manager and a truncation notice the driver
-// writes.
+// Reads one column of the current row whole as text, past its bound buffer; false for NULL.
+// The driver hands SQLite's own UTF-8 over as it is stored, whatever the process locale; out
+// keeps its capacity from row to row. The buffer takes a stored order's longest text (its
+// encrypted menu) in one read: each read of a part is a call through the driver manager and a
+// truncation notice the driver writes.
 bool ReadColumn(const Statement& stmt, SQLUSMALLINT column, std::string& out) {
     out.clear();
     char buffer[4096];
@@ -559,10 +583,11 @@ bool ReadColumn(const Statement& stmt, SQLUSMALLINT column, std::string& out) {
 
 }  // namespace
 
-// The cells of the current row, each fetched when it is first read.
+// The cells of the current row, each taken from its bound buffer (or read whole past it) when
+// it is first read.
 class Row::Cells {
   public:
-    Cells(const Statement& stmt, size_t count) : m_stmt(stmt), m_values(count), m_state(count) {}
+    Cells(Statement& stmt, size_t count) : m_stmt(stmt), m_values(count), m_state(count) {}
 
     // The statement moved to its next row.
     void NextRow() { std::fill(m_state.begin(), m_state.end(), kUnread); }
@@ -579,11 +604,23 @@ class Row::Cells {
     static constexpr char kUnread = 0, kText = 1, kNull = 2;
     void Fetch(size_t index) {
         if (m_state[index] != kUnread) return;
+        const Statement::Cell cell = m_stmt.BoundCell(index);
+        if (cell.indicator == SQL_NULL_DATA) {
+            m_values[index].clear();  // NULL reads as an empty text
+            m_state[index] = kNull;
+            return;
+        }
+        if (cell.indicator >= 0 && static_cast<size_t>(cell.indicator) <= cell.room) {
+            m_values[index].assign(cell.bytes, static_cast<size_t>(cell.indicator));
+            m_state[index] = kText;
+            return;
+        }
         const bool text = ReadColumn(m_stmt, static_cast<SQLUSMALLINT>(index + 1), m_values[index]);
         m_state[index] = text ? kText : kNull;
+        m_stmt.Widen(index, m_values[index].size());
     }
 
-    const Statement& m_stmt;
+    Statement& m_stmt;
     std::vector<std::string> m_values;  // keep their capacity from row to row
     std::vector<char> m_state;
 };
@@ -624,8 +661,29 @@ const Row::Columns& Statement::Columns() {
         columns->lowered.push_back(Lower(columns->names.back()));
         columns->index.emplace(columns->lowered.back(), columns->names.size() - 1);
     }
+    // The buffers of the columns described before go: nothing may stay bound to them.
+    SQLFreeStmt(Get(), SQL_UNBIND);
+    m_buffers.assign(static_cast<size_t>(count), {});
+    m_indicators.assign(static_cast<size_t>(count), SQL_NULL_DATA);
+    for (size_t index = 0; index < m_buffers.size(); ++index) BindColumn(index, kFirstWidth);
     m_columns = std::move(columns);
     return *m_columns;
+}
+
+void Statement::BindColumn(size_t index, size_t width) {
+    std::vector<char>& buffer = m_buffers[index];
+    buffer.assign(width, '\0');
+    if (!SQL_SUCCEEDED(SQLBindCol(Get(), static_cast<SQLUSMALLINT>(index + 1), SQL_C_CHAR,
+                                  buffer.data(), static_cast<SQLLEN>(buffer.size()),
+                                  &m_indicators[index])))
+        throw Fail();
+}
+
+void Statement::Widen(size_t index, size_t length) {
+    size_t width = m_buffers[index].size();
+    if (length < width || width >= kWidest) return;
+    while (width <= length && width < kWidest) width *= 2;
+    BindColumn(index, width);
 }
 
 // The prepared statement of a text, taken from its connection's collection (or prepared) for

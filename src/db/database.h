@@ -104,8 +104,8 @@ bool IsFileHeld(const DbError& error);
 // to the first other character; 0 without digits; clamped to the int range.
 int TextToInt(std::string_view text);
 
-// One row of a result, every column as text. A column is fetched from the driver when it is
-// first asked for, so a reader pays only for the columns it reads.
+// One row of a result, every column as text. The fetch brings the whole row at once into the
+// statement's bound buffers; a column's text is taken from there when it is first asked for.
 class Row {
   public:
     struct Columns;

@@ -82,7 +82,11 @@ void ReadOrderRow(const Row& row, OrderRecord& r, const StoredTextCipher& cipher
     r.order_price = row["order_price"];
     r.store_memo = row["store_memo"];
     r.dlvy_memo = row["dlvy_memo"];
-    r.menu_detail = cipher.Decrypt(row["menu_detail"]);
+    // The history's records live while its view shows them: their menus are not coded.
+    if (reader == Reader::History)
+        r.menu_detail.KeepAsGiven(cipher.Decrypt(row["menu_detail"]));
+    else
+        r.menu_detail = cipher.Decrypt(row["menu_detail"]);
     r.coupon_nm = row["coupon_nm"];
     r.coupon_type = row["coupon_type"];
     r.coupon_price = row["coupon_price"];
@@ -152,8 +156,6 @@ void ReadOrderRow(const Row& row, OrderRecord& r, const StoredTextCipher& cipher
     r.list_row_pending = 1;
 }
 
-// Runs one reader's query and appends its records only when every row was read: on the order
-// connection under g_csOrderDb, or on `own`, a connection of the caller's, without it.
 // Reads the rows of one statement into records, after those `loaded` holds.
 void ReadRecords(Database& db, const char* sql, const DbParams& params, Reader reader,
                  const StoredTextCipher& cipher,
@@ -176,26 +178,33 @@ void EmplaceRecords(std::vector<std::unique_ptr<OrderRecord>>& loaded, OrderMap&
     if (!loaded.empty() && changed) *changed = 1;
 }
 
-int LoadOrders(const char* sql, const DbParams& params, Reader reader, OrderMap& map, int* changed,
-               std::string* err, Database* own = nullptr) {
+// ReadRecords on the order connection under g_csOrderDb, or on `own`, a connection of the
+// caller's, without it; DaoFailed with the error's text when a row could not be read (what was
+// read of the statement is then in `loaded` too).
+int ReadRecordsOn(Database* own, const char* sql, const DbParams& params, Reader reader,
+                  const StoredTextCipher& cipher, std::vector<std::unique_ptr<OrderRecord>>& loaded,
+                  std::string* err) {
     std::unique_lock lock(g_csOrderDb, std::defer_lock);
     if (!own) lock.lock();
-    Database& db = own ? *own : OrderConnection();
-    StoredTextCipher cipher;
-    std::vector<std::unique_ptr<OrderRecord>> loaded;
     try {
-        ReadRecords(db, sql, params, reader, cipher, loaded);
+        ReadRecords(own ? *own : OrderConnection(), sql, params, reader, cipher, loaded);
     } catch (const DbError& e) {
         SetDaoError(err, e.Text());
         return DaoFailed;
     }
-    EmplaceRecords(loaded, map, changed);
     return DaoOk;
 }
 
-// Every record of from into to, each after those to holds under its key.
-void MoveRecords(OrderMap& from, OrderMap& to) {
-    while (!from.empty()) to.insert(from.extract(from.begin()));
+// Runs one reader's query on the order connection and appends its records only when every row
+// was read.
+int LoadOrders(const char* sql, const DbParams& params, Reader reader, OrderMap& map, int* changed,
+               std::string* err) {
+    StoredTextCipher cipher;
+    std::vector<std::unique_ptr<OrderRecord>> loaded;
+    if (int rc = ReadRecordsOn(nullptr, sql, params, reader, cipher, loaded, err); rc != DaoOk)
+        return rc;
+    EmplaceRecords(loaded, map, changed);
+    return DaoOk;
 }
 
 // The order_id of the stored order with this app name and app order id, the first one should
@@ -390,27 +399,29 @@ int ReadSlices(const char* sql, const SliceParams& params, int sliceOrders, Read
     // The last order read, in the slices' order: order time, then order id.
     std::string lastTime = from;
     int lastId = -1;
-    OrderMap loaded;
+    // One cipher for the whole read, as for any other: its key schedule made once, the short
+    // texts it decrypted (the masks of every finished order) known from slice to slice.
+    const StoredTextCipher cipher;
+    std::vector<std::unique_ptr<OrderRecord>> loaded;
     for (;;) {
         if (goOn && !goOn()) return DaoOk;
-        OrderMap slice;
-        if (int rc = LoadOrders(sql, params(lastTime, lastId), reader, slice, nullptr, err, own);
+        const std::size_t before = loaded.size();
+        if (int rc = ReadRecordsOn(own, sql, params(lastTime, lastId), reader, cipher, loaded, err);
             rc != DaoOk)
             return rc;
-        int orders = 0;
-        for (auto it = slice.begin(); it != slice.end(); it = slice.equal_range(it->first).second) {
-            ++orders;
-            const OrderRecord& r = *it->second;
+        std::set<int> orders;
+        for (std::size_t i = before; i < loaded.size(); ++i) {
+            const OrderRecord& r = *loaded[i];
+            orders.insert(r.order_id);
             if (r.order_datetime > lastTime ||
                 (r.order_datetime == lastTime && r.order_id > lastId)) {
                 lastTime = r.order_datetime;
                 lastId = r.order_id;
             }
         }
-        MoveRecords(slice, loaded);
-        if (orders < sliceOrders) break;
+        if (orders.size() < static_cast<std::size_t>(sliceOrders)) break;
     }
-    MoveRecords(loaded, map);
+    EmplaceRecords(loaded, map, nullptr);
     return DaoOk;
 }
 

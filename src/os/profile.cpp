@@ -116,17 +116,29 @@ bool CachedLines(const std::string& path, std::vector<std::string>& lines) {
     return true;
 }
 
-}  // namespace
+// A value without the one pair of quotes around it.
+std::string Unquoted(std::string v) {
+    if (v.size() >= 2 &&
+        ((v.front() == '"' && v.back() == '"') || (v.front() == '\'' && v.back() == '\'')))
+        v = v.substr(1, v.size() - 2);
+    return v;
+}
 
-std::string GetPrivateProfileString(const std::string& section, const std::string& key,
-                                    const std::string& defaultValue, const std::string& path,
-                                    std::size_t bufferSize) {
-    auto limit = [bufferSize](std::string v) {
-        if (bufferSize > 0 && v.size() > bufferSize - 1) v.resize(bufferSize - 1);
-        return v;
-    };
-    std::vector<std::string> lines;
-    if (!CachedLines(path, lines)) return limit(defaultValue);
+// "section\nkey" in lower case: where ProfileValues keeps a value.
+std::string LowerKey(const std::string& section, const std::string& key) {
+    std::string lowered;
+    lowered.reserve(section.size() + 1 + key.size());
+    for (const char c : section)
+        lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    lowered += '\n';
+    for (const char c : key)
+        lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lowered;
+}
+
+// The value of the key in the section of the lines, or the default.
+std::string ValueIn(const std::vector<std::string>& lines, const std::string& section,
+                    const std::string& key, const std::string& defaultValue) {
     bool inSection = false;
     for (const auto& line : lines) {
         std::string name;
@@ -137,12 +149,21 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
         if (!inSection) continue;
         std::string k, v;
         if (!KeyValue(line, k, v) || !EqualNoCase(k, key)) continue;
-        if (v.size() >= 2 &&
-            ((v.front() == '"' && v.back() == '"') || (v.front() == '\'' && v.back() == '\'')))
-            v = v.substr(1, v.size() - 2);
-        return limit(v);
+        return Unquoted(std::move(v));
     }
-    return limit(defaultValue);
+    return defaultValue;
+}
+
+}  // namespace
+
+std::string GetPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue, const std::string& path,
+                                    std::size_t bufferSize) {
+    std::vector<std::string> lines;
+    std::string v =
+        CachedLines(path, lines) ? ValueIn(lines, section, key, defaultValue) : defaultValue;
+    if (bufferSize > 0 && v.size() > bufferSize - 1) v.resize(bufferSize - 1);
+    return v;
 }
 
 int GetPrivateProfileInt(const std::string& section, const std::string& key, int defaultValue,
@@ -217,4 +238,37 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
     if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(tmp.c_str());
     return ok;
+}
+
+ProfileValues ReadProfileValues(const std::string& path) {
+    ProfileValues file;
+    FdCloser fd{OpenForReading(path)};
+    struct stat st {};
+    std::vector<std::string> lines;
+    if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !ReadLines(fd.fd, lines)) return file;
+    file.read = true;
+    file.device = static_cast<unsigned long long>(st.st_dev);
+    file.inode = static_cast<unsigned long long>(st.st_ino);
+    file.size = static_cast<unsigned long long>(st.st_size);
+    file.mtimeNs = static_cast<unsigned long long>(st.st_mtim.tv_sec) * 1000000000ull +
+                   static_cast<unsigned long long>(st.st_mtim.tv_nsec);
+    // As ValueIn reads them: the first value of a key in any block of its section counts.
+    std::string section;
+    bool inSection = false;  // a key before the first section belongs to none
+    for (const auto& line : lines) {
+        if (SectionName(line, section)) {
+            inSection = true;
+            continue;
+        }
+        std::string k, v;
+        if (!inSection || !KeyValue(line, k, v)) continue;
+        file.values.emplace(LowerKey(section, k), Unquoted(std::move(v)));
+    }
+    return file;
+}
+
+std::string GetProfileString(const ProfileValues& file, const std::string& section,
+                             const std::string& key, const std::string& defaultValue) {
+    const auto found = file.values.find(LowerKey(section, key));
+    return found != file.values.end() ? found->second : defaultValue;
 }

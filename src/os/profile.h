@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <map>
 #include <string>
 
 // Profile (INI) files read and written the way the Windows private-profile functions do:
@@ -26,3 +27,17 @@ int GetPrivateProfileInt(const std::string& section, const std::string& key, int
 bool WritePrivateProfileString(const std::string& section, const std::string& key,
                                const std::string& value, const std::string& path,
                                unsigned newFileMode = 0644);
+
+// A profile file's values as they were read at one moment, with the file's identity then
+// (device, inode, size, modification time): many values read from that one state of the file
+// without opening it again. Not read (a missing or unreadable file): every value reads as
+// missing, the identity all zero.
+struct ProfileValues {
+    bool read = false;
+    unsigned long long device = 0, inode = 0, size = 0, mtimeNs = 0;
+    std::map<std::string, std::string> values;  // by "section\nkey" in lower case
+};
+ProfileValues ReadProfileValues(const std::string& path);
+// As GetPrivateProfileString (without a buffer size), from the values read before.
+std::string GetProfileString(const ProfileValues& file, const std::string& section,
+                             const std::string& key, const std::string& defaultValue = "");

@@ -6,6 +6,7 @@
 #include "core/json.h"
 #include "core/log.h"
 #include "core/messages.h"
+#include "core/settings.h"
 #include "core/tagged_text.h"
 #include "platform/order_change.h"
 #include "platform/order_export.h"
@@ -92,6 +93,9 @@ void MaskFinishedOrder(OrderRecord& order) {
 
 int CZentoba::GetZentobaOrdersStatus() {
     if (!g_pOrderMap) return -1;
+    // Each order's exchange reads seven settings and its log line the cipher's keys: read once
+    // for the pass.
+    const SettingsReadOnce settings;
     // The polled orders are noted under g_csOrderMap and asked about without it, so that the
     // screens and the other workers never wait for the platform. A record is never kept
     // across the exchange (the order thread frees finished orders): the answer is applied to

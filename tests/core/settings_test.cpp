@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <string>
+#include <thread>
 
 #include "support/scoped_log_level.h"
 #include "support/temp_program_folder.h"
@@ -74,6 +76,38 @@ TEST_F(SettingsTest, TheSettingsFileIsItsOwnersAloneAndNeverALink) {
     std::string reason;
     EXPECT_FALSE(SettingsFileReadable(&reason));
     EXPECT_EQ(reason, "Too many levels of symbolic links");
+}
+
+// Read once, the settings stay as they were for the thread that read them, until its own
+// write or the end of its pass: a file replaced (or gone) meanwhile shows only after, and to
+// another thread at once.
+TEST_F(SettingsTest, SettingsReadOnceStayAsTheyWereUntilTheThreadWritesThemOrEnds) {
+    ASSERT_TRUE(SetSetting("network", "timeout_ms", "5000"));
+    const SettingsStamp before = CurrentSettingsStamp();
+    {
+        const SettingsReadOnce once;
+        TempProgramFolder::WriteFile(GetSettingsPath() + ".new", "[network]\ntimeout_ms=7000\n");
+        std::filesystem::rename(GetSettingsPath() + ".new", GetSettingsPath());
+        EXPECT_EQ(GetSetting("network", "timeout_ms"), "5000");
+        EXPECT_EQ(GetSettingInt("network", "timeout_ms", 0), 5000);
+        EXPECT_EQ(CurrentSettingsStamp(), before);
+        std::string elsewhere;
+        std::thread([&] { elsewhere = GetSetting("network", "timeout_ms"); }).join();
+        EXPECT_EQ(elsewhere, "7000");
+        {
+            const SettingsReadOnce inner;
+            EXPECT_EQ(GetSetting("network", "timeout_ms"), "7000");
+            std::filesystem::remove(GetSettingsPath());
+            EXPECT_EQ(GetSetting("network", "timeout_ms"), "7000");
+        }
+        EXPECT_EQ(GetSetting("network", "timeout_ms"), "5000");
+        // The thread's own write shows at once, to the passes around it too.
+        ASSERT_TRUE(SetSetting("network", "max_reply_bytes", "100"));
+        EXPECT_EQ(GetSetting("network", "max_reply_bytes"), "100");
+        EXPECT_EQ(GetSetting("network", "timeout_ms"), "");
+    }
+    EXPECT_EQ(GetSetting("network", "max_reply_bytes"), "100");
+    EXPECT_NE(CurrentSettingsStamp(), before);
 }
 
 }  // namespace

@@ -18,6 +18,21 @@ TEST(HexToBytes, EitherCaseHighNibbleFirst) {
     EXPECT_EQ(HexToBytes(BytesToHex(all)), all);
 }
 
+// Any two bytes, digits or not, decode by the stored texts' nibble rule: a letter's value
+// from its case bits, everything else from '0'.
+TEST(HexToBytes, AnyPairDecodesByTheNibbleRule) {
+    auto nibble = [](unsigned c) {
+        return (c & 0x40) && (c & 0x20) ? c - 87 : (c & 0x40) ? c - 55 : c - 48;
+    };
+    for (unsigned high = 0; high < 256; ++high)
+        for (unsigned low = 0; low < 256; ++low) {
+            const std::string pair = {static_cast<char>(high), static_cast<char>(low)};
+            ASSERT_EQ(HexToBytes(pair),
+                      std::string(1, static_cast<char>((nibble(high) << 4 | nibble(low)) & 0xFF)))
+                << high << " " << low;
+        }
+}
+
 TEST(UrlEncode, FormEncodingWithLowerCaseEscapes) {
     struct Case {
         std::string in, out;

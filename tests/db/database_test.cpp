@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <iterator>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -102,6 +105,42 @@ TEST_F(DatabaseTest, ColumnsComeInAnyOrderAndEachRowHasItsOwn) {
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"first|1|김밥|first|set", "second|2|라면|second",
                                               "||떡볶이||null"}));
+}
+
+// A row's columns come into buffers that grow with the longest text each column has held: a
+// text of any length after shorter ones, a NULL after a long one, and a short one after it all
+// read back whole, in one run of the statement and in the next.
+TEST_F(DatabaseTest, EveryRowReadsWholeWhateverTheTextsBeforeIt) {
+    const std::optional<std::string> texts[] = {"abc",
+                                                std::string(63, 'a'),
+                                                std::string(64, 'b'),
+                                                std::string(65, 'c'),
+                                                std::nullopt,
+                                                std::string(200, 'd') + "가",
+                                                std::nullopt,
+                                                std::string(5000, 'e'),
+                                                "",
+                                                "짧은 글",
+                                                std::string(4095, 'f'),
+                                                std::string(4096, 'g'),
+                                                std::string(4097, 'h'),
+                                                std::string(70, 'i')};
+    for (const auto& text : texts)
+        if (text)
+            db.Execute("INSERT INTO t (txt, n) VALUES (?, ?)",
+                       {*text, static_cast<int>(text->size())});
+        else
+            db.Execute("INSERT INTO t (n) VALUES (?)", {-1});
+    for (int run = 0; run < 2; ++run) {
+        std::vector<std::optional<std::string>> seen;
+        db.Query("SELECT txt, n FROM t ORDER BY id", {}, [&](const Row& row) {
+            seen.push_back(row.IsNull("txt") ? std::nullopt : std::optional(row["txt"]));
+            EXPECT_EQ(row.Int("n"), row.IsNull("txt") ? -1 : static_cast<int>(row["txt"].size()));
+            EXPECT_EQ(row["txt"].empty(), !seen.back() || seen.back()->empty());
+        });
+        EXPECT_EQ(seen, std::vector<std::optional<std::string>>(std::begin(texts), std::end(texts)))
+            << "run " << run;
+    }
 }
 
 TEST_F(DatabaseTest, FailuresCarryTheDriversDiagnostic) {

@@ -40,6 +40,33 @@ TEST_F(ProfileTest, ReadsLikeThePrivateProfileFunctions) {
     EXPECT_EQ(GetPrivateProfileInt("Setting", "Name", 7, path), 7);
 }
 
+// Values read once give what each read of the file gives: names without regard to case, quotes
+// and blanks, the first of a key given twice, a section in two blocks, a key before any section.
+TEST_F(ProfileTest, ValuesReadOnceReadAsTheFileDoes) {
+    TempProgramFolder::WriteFile(
+        path,
+        "stray=0\r\n[INFO]\r\nversion = v1.57 \r\n[Setting]\r\nUseVorlan020=\"2\"\r\n"
+        "Name=  padded  \r\nname=second\r\nquoted='a b'\r\n[info]\r\nlater=1\r\n"
+        "version=v2\r\n[ spaced ]\r\nkey=value=with=equals\r\n; note=no\r\n[empty]\r\n");
+    const ProfileValues values = ReadProfileValues(path);
+    EXPECT_TRUE(values.read);
+    const char* asked[][2] = {
+        {"INFO", "version"},   {"info", "VERSION"},   {"Setting", "UseVorlan020"},
+        {"Setting", "name"},   {"setting", "quoted"}, {"INFO", "later"},
+        {"spaced", "key"},     {"", "stray"},         {"Setting", "missing"},
+        {"nosuch", "version"}, {"empty", "x"},        {"spaced", "; note"}};
+    for (const auto& [section, key] : asked)
+        EXPECT_EQ(GetProfileString(values, section, key, "dflt"),
+                  GetPrivateProfileString(section, key, "dflt", path))
+            << section << "/" << key;
+    EXPECT_EQ(GetProfileString(values, "Setting", "Name"), "padded");
+
+    const ProfileValues missing = ReadProfileValues(folder.File("missing.ini"));
+    EXPECT_FALSE(missing.read);
+    EXPECT_EQ(GetProfileString(missing, "INFO", "version", "none"), "none");
+    EXPECT_EQ(missing.inode, 0u);
+}
+
 TEST_F(ProfileTest, WritesKeepOtherLinesAndCreateWhatIsMissing) {
     ASSERT_TRUE(WritePrivateProfileString("INFO", "version", "v1.55", path));  // new file
     ASSERT_TRUE(WritePrivateProfileString("Other", "a", "1", path));

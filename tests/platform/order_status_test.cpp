@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include <mutex>
@@ -190,6 +191,28 @@ TEST_F(OrderStatusTest, NoLockIsHeldAcrossTheExchangesAndAnOrderGoneMeanwhileIsL
     ASSERT_NE(Order("1002"), nullptr);
     EXPECT_EQ(Order("1002")->order_status, "M");
     EXPECT_EQ(window.Ids(), std::vector<unsigned>{WM_PRINT_ORDER});
+}
+
+// The pass reads the settings once: a change written while it runs (the platform's route led to
+// a closed port once the first order is asked about) reaches the next pass, not the orders after
+// the first.
+TEST_F(OrderStatusTest, ThePassReadsTheSettingsOnce) {
+    for (const char* index : {"1001", "1002", "1003"}) {
+        AddOpenOrder(std::stoi(index), index, "O");
+        platform.AddOrder(index, "77", "3");
+    }
+    std::string closed = platform.ConnectTo();
+    closed = closed.substr(0, closed.rfind(':') + 1) + "1";
+    platform.SetObserver([&](const RecordedRequest& request) {
+        if (request.Query("od_idx") == "1001") folder.SetSetting("network", "connect_to", closed);
+    });
+    EXPECT_EQ(account.GetZentobaOrdersStatus(), 0);
+    platform.SetObserver(nullptr);
+    EXPECT_EQ(platform.Requests().size(), 3u);
+    for (const char* index : {"1001", "1002", "1003"}) EXPECT_EQ(Order(index)->order_status, "M");
+
+    EXPECT_EQ(account.GetZentobaOrdersStatus(), -1);
+    EXPECT_EQ(platform.Requests().size(), 3u);
 }
 
 TEST_F(OrderStatusTest, AFailedExchangeEndsThePass) {
