@@ -170,5 +170,9 @@ std::string ServerFailureCause(int result) {
 
 std::string ServerFailureLine(int result) {
     if (!IsNetworkErrorCode(result)) return "";
-    return "[" + std::to_string(result) + "] " + ServerFailureCause(result);
+    std::string line = "[";
+    line += std::to_string(result);
+    line += "] ";
+    line += ServerFailureCause(result);
+    return line;
 }

@@ -506,10 +506,12 @@ std::string Database::DriverConnectionText(const std::string& connectionText, in
         // The driver takes 0 or less for its default.
         if (const int asked = TextToInt(std::string_view(text).substr(at, end - at)); asked > 0)
             wait = asked;
-        text.replace(at, end - at, kDriverWaitMs);
+        std::string rewritten = text.substr(0, at);
+        rewritten.append(kDriverWaitMs).append(text, end, std::string::npos);
+        text = std::move(rewritten);
     } else {
         if (!text.empty() && text.back() != ';') text += ';';
-        text += std::string("Timeout=") + kDriverWaitMs + ";";
+        text.append("Timeout=").append(kDriverWaitMs).append(";");
     }
     if (waitMs) *waitMs = wait;
     return text;

@@ -24,7 +24,7 @@ constexpr char kWemakepriceO[] = "위메프오";
 std::string SaleStatusUnknownText(bool closing, int networkCode) {
     std::string text = std::string(closing ? "매장 폐점" : "매장 개점") +
                        " 결과를 확인하지 못했습니다.\n배달앱에서 매장 상태를 확인해 주세요.";
-    if (networkCode != 0) text += "\n" + ServerFailureLine(networkCode);
+    if (networkCode != 0) text.append("\n").append(ServerFailureLine(networkCode));
     return text;
 }
 
@@ -332,7 +332,7 @@ void CManageAppDlg::OnBnClickedOpenClose() {
                 // The vendor's code and words; a request that never reached it, the cause too.
                 std::string text = '[' + TaggedValue(answer.reply, "RESULT_CODE") + "] " +
                                    TaggedValue(answer.reply, "MESSAGE");
-                if (networkCode != 0) text += "\n" + ServerFailureLine(networkCode);
+                if (networkCode != 0) text.append("\n").append(ServerFailureLine(networkCode));
                 ShowMessage(text, MB_OK | MB_ICONWARNING, "경고");
                 return;
             }

@@ -62,7 +62,8 @@ std::string OrderChangeUnknownText(const std::string& change, const std::string&
     std::string text =
         change + (still ? " 결과를 아직 확인하지 못했습니다." : " 결과를 확인하지 못했습니다.") +
         "\n잠시 후 주문 상태를 확인해 주세요.";
-    if (const int code = ReplyNetworkCode(reply); code != 0) text += "\n" + ServerFailureLine(code);
+    if (const int code = ReplyNetworkCode(reply); code != 0)
+        text.append("\n").append(ServerFailureLine(code));
     return text;
 }
 

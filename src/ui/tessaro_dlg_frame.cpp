@@ -76,8 +76,8 @@ std::string WithCauseLine(const std::string& text, int networkCode) {
 
 // The log line's part: the exchange's cause when it ended without a reply, else the result.
 std::string ResultForLog(int result, int networkCode) {
-    const std::string cause = ServerFailureLine(networkCode);
-    return cause.empty() ? "[" + std::to_string(result) + "]" : cause;
+    if (std::string cause = ServerFailureLine(networkCode); !cause.empty()) return cause;
+    return std::string("[").append(std::to_string(result)).append("]");
 }
 
 }  // namespace
