@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "controls/font.h"
+#include "core/http.h"
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/tagged_text.h"
@@ -43,8 +44,9 @@ constexpr char kAlreadySettledText[] =
     "배달 요청의 결과가 이미 확인되었습니다. 창을 닫고 주문을 다시 열어주세요.";
 constexpr char kNotSavedText[] = "배달 상태를 저장하지 못했습니다.";
 constexpr char kKeptText[] = "배달 접수로 확인하였습니다.";
-// A change or cancel whose dispatcher ended before its answer was read: the agency may have
-// taken it, so it is not told as refused; the delivery stays as it was asked on.
+// A change or cancel whose answer was not read (a time-out, a cut reply, our abort, a
+// dispatcher that ended with an exception): the agency may have taken it, so it is not told as
+// refused; the delivery stays as it was, and the status thread follows what the agency has.
 constexpr char kModifyUnknownText[] =
     "배달 변경 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 변경 여부를 확인해주세요.";
 constexpr char kCancelUnknownText[] =
@@ -894,10 +896,6 @@ void COrderProcDlvyCallDlg::RequestDeliveryModify() {
 
 void COrderProcDlvyCallDlg::TakeModifyAnswer(const DeliveryCallOutcome& outcome) {
     if (outcome.verdict == DeliveryCallVerdict::StateChanged) return TellStateChanged(outcome);
-    if (outcome.verdict == DeliveryCallVerdict::Interrupted) {
-        ShowMessage(kModifyUnknownText);
-        return;
-    }
     std::string dlvyCode;
     TakeDelivery(outcome,
                  outcome.result == 0 || FindTaggedValue(outcome.reply, "DLVY_CODE", dlvyCode));
@@ -905,6 +903,7 @@ void COrderProcDlvyCallDlg::TakeModifyAnswer(const DeliveryCallOutcome& outcome)
         EndDialog(IDOK);
         return;
     }
+    if (TellNotConfirmed(kModifyUnknownText, outcome)) return;
     ReportRequestFailure("배달 변경에 실패하였습니다.", outcome, true);
 }
 
@@ -916,17 +915,24 @@ void COrderProcDlvyCallDlg::RequestDeliveryCancel() {
 
 void COrderProcDlvyCallDlg::TakeCancelAnswer(const DeliveryCallOutcome& outcome) {
     if (outcome.verdict == DeliveryCallVerdict::StateChanged) return TellStateChanged(outcome);
-    if (outcome.verdict == DeliveryCallVerdict::Interrupted) {
-        ShowMessage(kCancelUnknownText);
-        return;
-    }
     TakeDelivery(outcome, false);
     if (outcome.result == 0) {
         ShowMessage("배달 요청을 취소하였습니다.");
         EndDialog(IDOK);
         return;
     }
+    if (TellNotConfirmed(kCancelUnknownText, outcome)) return;
     ReportRequestFailure("배달 취소에 실패하였습니다.", outcome, false);
+}
+
+bool COrderProcDlvyCallDlg::TellNotConfirmed(const char* text, const DeliveryCallOutcome& outcome) {
+    if (outcome.verdict != DeliveryCallVerdict::Interrupted && !IsUnknownOutcomeCode(outcome.result))
+        return false;
+    std::string message = text;
+    if (IsNetworkErrorCode(outcome.result))
+        message.append("\n").append(ServerFailureLine(outcome.result));
+    ShowMessage(message);
+    return true;
 }
 
 void COrderProcDlvyCallDlg::ReportRequestFailure(const char* failed,

@@ -17,6 +17,7 @@
 
 #include "core/log.h"
 #include "core/messages.h"
+#include "core/http.h"
 #include "core/tagged_text.h"
 #include "db/dao.h"
 #include "db/database.h"
@@ -592,14 +593,15 @@ TEST_F(CallDlgTest, ASubmitTheAgencyHoldsButNothingFollowsIsPendingWithItsMessag
 }
 
 // The dispatcher ended with an exception after the request may have gone out: a submit is
-// pending as one cut short is; a change or cancel is told not confirmed, never refused, and the
-// delivery stays as it was asked on.
-TEST_F(CallDlgTest, ARequestWhoseDispatcherEndedIsNotToldRefused) {
+// pending as one cut short is. A change or cancel whose answer was not read (that exception, a
+// time-out, a cut reply) is told not confirmed with its cause, never refused, and the delivery
+// stays as it was asked on; one that never went out (the connection refused) is a failure.
+TEST_F(CallDlgTest, ARequestWithoutItsAnswerIsNotToldRefused) {
     window.results[WM_DELIVERY_SUBMIT] = -1;
     window.replies[WM_DELIVERY_SUBMIT] = "<RESULT_CODE>-001</RESULT_CODE><MESSAGE>" +
                                          std::string(kPendingText) +
                                          "</MESSAGE><AGENCY_CODE>배달요강남</AGENCY_CODE>";
-    window.interrupted = {WM_DELIVERY_SUBMIT, WM_DELIVERY_MODIFY, WM_DELIVERY_CANCEL};
+    window.interrupted = {WM_DELIVERY_SUBMIT};
     window.onRequest[WM_DELIVERY_SUBMIT] = [](OrderRecord& o) {
         o.delivery.dlvy_status = std::string(kDlvyStatusPending);
     };
@@ -611,24 +613,38 @@ TEST_F(CallDlgTest, ARequestWhoseDispatcherEndedIsNotToldRefused) {
     EXPECT_EQ(prompter.Texts(), std::vector<std::string>{kPendingText});
     EXPECT_EQ(order.delivery.dlvy_status, "P");
 
+    const std::string modifyUnknown =
+        "배달 변경 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 변경 여부를 확인해주세요.";
+    const std::string cancelUnknown =
+        "배달 취소 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 취소 여부를 확인해주세요.";
     const struct {
         const char* button;
         unsigned message;
-        const char* text;
+        int result;
+        bool interrupted;
+        std::string text;
     } cases[] = {
-        {"modify", WM_DELIVERY_MODIFY,
-         "배달 변경 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 변경 여부를 "
-         "확인해주세요."},
-        {"cancel", WM_DELIVERY_CANCEL,
-         "배달 취소 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 취소 여부를 "
-         "확인해주세요."},
+        {"modify", WM_DELIVERY_MODIFY, -1, true, modifyUnknown},
+        {"cancel", WM_DELIVERY_CANCEL, -1, true, cancelUnknown},
+        {"modify", WM_DELIVERY_MODIFY, 12002, false,
+         modifyUnknown + "\n" + ServerFailureLine(12002)},
+        {"cancel", WM_DELIVERY_CANCEL, 12030, false,
+         cancelUnknown + "\n" + ServerFailureLine(12030)},
+        {"cancel", WM_DELIVERY_CANCEL, 12029, false,
+         "배달 취소에 실패하였습니다.\n[12029] " + std::string(GetWinHttpErrorName(12029)) +
+             "\n" + ServerFailureCause(12029)},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.button);
+        SCOPED_TRACE(c.text);
         order.delivery.dlvy_status = "2";
         order.delivery.agc_code = "배달요강남";
         order.delivery.dlvy_code = "RLY-5";
-        window.results[c.message] = -1;
+        window.results[c.message] = c.result;
+        window.replies[c.message] = c.interrupted ? "" : "<RESULT_CODE>" +
+                                                             std::to_string(c.result) +
+                                                             "</RESULT_CODE>";
+        window.interrupted.clear();
+        if (c.interrupted) window.interrupted.insert(c.message);
         TestPrompter boxes;
         EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
                       Press(d, c.button);
