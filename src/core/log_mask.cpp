@@ -46,10 +46,12 @@ constexpr auto kPersonalMembers = [] {
          "od_msg", "od_rider_memo", "memo", "MEMO", "dlvy_memo", "dest_memo", "order_memo",
          "ORDER_MEMO", "OrderMemo", "RET_ORDER_MEMO", "order_notes", "in_ORD_MEMO", "in_DVRY_MKFC",
          "in_DVRY_MSPC", "req_order_memo", "store_memo",
-         // Customers' and store owners' names; the platform's member record names the owner
-         // (mb_name) beside the business registration number (mb_saupja).
+         // Customers' and store owners' names, and the owners' business registration numbers:
+         // the platform's member record (mb_name, mb_saupja), the agencies' store searches and
+         // the store mapping name the owner beside the number.
          "recipient_name", "in_ORDER_RCV_NAME", "store_owner", "SHOP_OWNER", "arr_owner_name",
-         "mb_name", "mb_saupja",
+         "mb_name", "mb_saupja", "OWNER_NAME", "StoreCeoName", "biz_no", "BIZ_NUM", "arr_biz_num",
+         "req_biz_num", "STORE_BIZ_NO", "store_info",
          // Riders' names.
          "RIDER_NAME", "RET_RIDER_NAME", "RiderName", "riderName", "riderNm", "rider_name",
          "rider_info", "req_rider_name", "agent_name", "CTH_WK_NAME", "in_CTH_WK_NAME",

@@ -576,12 +576,15 @@ TEST_F(MoacallTest, StoreSearchSendsItsOwnBlanksAndKeepsEveryStore) {
     EXPECT_EQ(row.field[moacall_row::arr_store_phone], "02-555-0101");
     EXPECT_EQ(row.field[moacall_row::arr_store_mobile], "010-5555-0101");
     EXPECT_EQ(row.field[9], "");
-    // Both texts at INFO after the exchange, the store's phones masked.
+    // Both texts at INFO after the exchange, the owner's name and business number and the
+    // store's phones masked.
     EXPECT_TRUE(LoggedLine('i', R"([SEND]{"header":{"partner_code":"I|MOAZENT", )"
                                 R"("task_code" : "STORE_SEARCH"}, "body" : )"
-                                R"({"req_biz_num":"2208112345"}})"))
+                                R"({"req_biz_num":"***"}})"))
         << Log();
     EXPECT_TRUE(Logged(R"("arr_store_phone":"***")"));
+    for (const char* clear : {"2208112345", "김분식"})
+        EXPECT_EQ(Log().find(clear), std::string::npos) << clear;
 
     // Stores under an object come in the order of their names.
     Json::Value keyed(Json::objectValue);

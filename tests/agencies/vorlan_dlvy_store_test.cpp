@@ -271,7 +271,7 @@ TEST_F(VorlanDlvyStoreTest, SearchOutcomes) {
         EXPECT_EQ(NewLogged("[SEND]"), c.pairsLogged) << NewLog();
         if (c.pairsLogged) {
             EXPECT_TRUE(NewLoggedLine('e', "[SEND]" + RelayHead("***", "SHOP_LIST_SEARCH") +
-                                               "\"store_info\": \"1234567890\"}}"))
+                                               "\"store_info\": \"***\"}}"))
                 << NewLog();
             EXPECT_TRUE(NewLogged("ERROR   2026-12-12 10:30:00 [RECV]")) << NewLog();
         }
@@ -281,15 +281,15 @@ TEST_F(VorlanDlvyStoreTest, SearchOutcomes) {
 }
 
 // The pair shows the list after its quotes are taken off, with the stores' phones and
-// addresses masked.
+// addresses, the owners' names and business numbers masked, the searched number too.
 TEST_F(VorlanDlvyStoreTest, TheLoggedReplyShowsTheListUnquotedAndMasked) {
     relay.OnService("SHOP_LIST_SEARCH",
                     Listed(List({Store("S-1", "A")}), "1001", "정지된 가맹점입니다."));
     AgencyStoreList rows;
     AgencyResultText result;
     EXPECT_EQ(Search(1, rows, result), 1001);
-    EXPECT_TRUE(Logged("\"store_list\":[{\"biz_no\":\"1234567890\"")) << Log();
-    for (const char* clear : {"02-555-0101", "010-5555-0101", "역삼동", "홍길동"})
+    EXPECT_TRUE(Logged("\"store_list\":[{\"biz_no\":\"***\"")) << Log();
+    for (const char* clear : {"1234567890", "02-555-0101", "010-5555-0101", "역삼동", "홍길동"})
         EXPECT_EQ(Log().find(clear), std::string::npos) << clear;
 }
 
