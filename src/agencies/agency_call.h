@@ -122,6 +122,10 @@ struct ExchangePolicy {
     bool holdsParseText = true;
     // Applied to the reply text before anything else; the [RECV] lines show its outcome.
     std::string (*rewrite)(std::string reply) = nullptr;
+    // Applied only to what the [RECV] lines show, before the masks: a list the agency sends as
+    // the text of an array (UnquoteListedArrays), whose members no mask reaches while quoted.
+    // What is read stays the reply as it came.
+    std::string (*shownReply)(std::string reply) = nullptr;
     // The failures of this exchange for which the operation writes its failure pairs.
     unsigned failurePairs = kAnyFailure;
     // When the runner reports this exchange failed: one line "<prefix><text sent>" at this
@@ -215,6 +219,7 @@ class AgencyCall {
     bool m_codeHeld = false, m_messageHeld = false;
     std::string m_transportMessage;
     std::string m_sent, m_shown, m_received;
+    std::string (*m_shownReply)(std::string reply) = nullptr;
     std::optional<std::string> m_nextShown;
     const char* m_parseFailure = nullptr;  // the failed exchange's parse text
     std::optional<std::string> m_failureLineText;

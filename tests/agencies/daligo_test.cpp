@@ -472,7 +472,8 @@ TEST_F(DaligoTest, StoreSearchListsTheStoresInReplyOrder) {
     EXPECT_EQ(Daligo(1).DaligoStoreSearch("1", partial), -1);
     EXPECT_EQ(partial.size(), 1u);
     EXPECT_TRUE(LoggedLine('e', "Parsing StoreSearch fail."));
-    EXPECT_TRUE(LoggedLine('e', R"([SEND]{"auth_key":"***","pno":"1"})"));
+    // Neither the key nor the business number in clear.
+    EXPECT_TRUE(LoggedLine('e', R"([SEND]{"auth_key":"***","pno":"***"})"));
 
     // A failed exchange: its result; a page that is no JSON, unreadable.
     Answer("storefind", "", 500);

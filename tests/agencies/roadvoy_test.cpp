@@ -512,7 +512,9 @@ TEST_F(RoadvoyTest, StoreSearchWalksAnArrayOrAnObjectAndSkipsWhatIsNoFranchise) 
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.begin()->first, "T-4");
     EXPECT_TRUE(LoggedLine('e', "Roadvoy Parsing StoreSearch fail."));
-    EXPECT_TRUE(LoggedLine('e', "[SEND]2208112345"));
+    // The path is the owner's business number: masked.
+    EXPECT_TRUE(LoggedLine('e', "[SEND]***"));
+    EXPECT_FALSE(Logged("2208112345"));
 }
 
 TEST_F(RoadvoyTest, StoreSearchFailures) {
