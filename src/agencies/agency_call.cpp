@@ -227,6 +227,12 @@ std::string AgencyCall::Masked(std::string text) const {
     return MaskPersonalData(std::move(text));
 }
 
+int FinishStoreSearch(AgencyCall& call, AgencyResultText& result) {
+    if (call.Failure() == kUnreadable)
+        call.Hold(dispatch::Code04(call.Result()), kUnreadableStoreSearchText);
+    return call.FinishRecord(result);
+}
+
 void FailAtAddressSearch(AgencyCall& call, int searchResult, std::string code) {
     call.Hold(std::move(code), IsNetworkErrorCode(searchResult)
                                    ? "주소 검색 서버에 연결하지 못해 배달 요청을 보내지 않았습니다."

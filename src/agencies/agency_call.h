@@ -9,6 +9,7 @@
 #include "core/endpoints.h"
 #include "core/http.h"
 #include "dispatch/delivery_records.h"
+#include "dispatch/store_linking.h"
 
 // One operation of an agency client, from the first exchange to the reply: every family runs
 // its operations through this frame and gives only its texts, endpoints and readers.
@@ -225,9 +226,10 @@ class AgencyCall {
     std::optional<std::string> m_failureLineText;
 };
 
-// What staff are told of a store search whose reply could not be read: held in place of the
-// success words a header may have held before the rest failed.
-inline constexpr char kUnreadableStoreSearchText[] = "매장 검색 결과를 읽지 못했습니다.";
+// The end of a store search: FinishRecord, after a reply that could not be read with the result
+// as "%04d" and kUnreadableStoreSearchText held in place of what was (the success words a
+// header may have held before the rest failed), at every family alike.
+int FinishStoreSearch(AgencyCall& call, AgencyResultText& result);
 
 // A submit or modify that stopped at its address search, before anything went to the agency:
 // result -2, so that the delivery is put back as after a refusal (a time-out of the search is

@@ -247,7 +247,7 @@ int RoadvoyStoreSearch(const std::string& bizNo, CandidateList<RoadvoyStoreRecor
         LogPrint('e', "Roadvoy StoreSearch fail.");
         call.Fail(0);
     }
-    return call.FinishRecord(result);
+    return FinishStoreSearch(call, result);
 }
 
 int RoadvoyStoreLink(const std::string& teamCode, const std::string& linkCode,

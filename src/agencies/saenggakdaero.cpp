@@ -467,7 +467,7 @@ int SaenggakdaeroStoreSearch(const std::string& bizNo, CandidateList<StoreSearch
             }
             return 0;
         }));
-    const int rc = call.FinishRecord(result);
+    const int rc = FinishStoreSearch(call, result);
     if (rc != 0 || !noDataList) return rc;
     result.message = kNoStoreData;
     return -3;
