@@ -69,6 +69,7 @@ bool AgencyCall::Exchange(const ExchangePolicy& policy, const std::string& body,
     m_shown = m_nextShown ? std::move(*m_nextShown) : body;
     m_nextShown.reset();
     m_received = policy.rewrite ? policy.rewrite(std::move(reply)) : std::move(reply);
+    m_shownReply = policy.shownReply;
     m_transportMessage = message;
     m_parseFailure = nullptr;
     m_failureLineText.reset();
@@ -226,6 +227,12 @@ std::string AgencyCall::Masked(std::string text) const {
     return MaskPersonalData(std::move(text));
 }
 
+int FinishStoreSearch(AgencyCall& call, AgencyResultText& result) {
+    if (call.Failure() == kUnreadable)
+        call.Hold(dispatch::Code04(call.Result()), kUnreadableStoreSearchText);
+    return call.FinishRecord(result);
+}
+
 void FailAtAddressSearch(AgencyCall& call, int searchResult, std::string code) {
     call.Hold(std::move(code), IsNetworkErrorCode(searchResult)
                                    ? "주소 검색 서버에 연결하지 못해 배달 요청을 보내지 않았습니다."
@@ -236,7 +243,8 @@ void FailAtAddressSearch(AgencyCall& call, int searchResult, std::string code) {
 void AgencyCall::LogPair(char level, const char* prefix) const {
     if (!level) return;
     LogPrint(level, "%s[SEND]%s", prefix, Masked(m_shown).c_str());
-    LogPrint(level, "%s[RECV]%s", prefix, Masked(m_received).c_str());
+    LogPrint(level, "%s[RECV]%s", prefix,
+             Masked(m_shownReply ? m_shownReply(m_received) : m_received).c_str());
 }
 
 }  // namespace agencies

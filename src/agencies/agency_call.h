@@ -9,6 +9,7 @@
 #include "core/endpoints.h"
 #include "core/http.h"
 #include "dispatch/delivery_records.h"
+#include "dispatch/store_linking.h"
 
 // One operation of an agency client, from the first exchange to the reply: every family runs
 // its operations through this frame and gives only its texts, endpoints and readers.
@@ -122,6 +123,10 @@ struct ExchangePolicy {
     bool holdsParseText = true;
     // Applied to the reply text before anything else; the [RECV] lines show its outcome.
     std::string (*rewrite)(std::string reply) = nullptr;
+    // Applied only to what the [RECV] lines show, before the masks: a list the agency sends as
+    // the text of an array (UnquoteListedArrays), whose members no mask reaches while quoted.
+    // What is read stays the reply as it came.
+    std::string (*shownReply)(std::string reply) = nullptr;
     // The failures of this exchange for which the operation writes its failure pairs.
     unsigned failurePairs = kAnyFailure;
     // When the runner reports this exchange failed: one line "<prefix><text sent>" at this
@@ -215,14 +220,16 @@ class AgencyCall {
     bool m_codeHeld = false, m_messageHeld = false;
     std::string m_transportMessage;
     std::string m_sent, m_shown, m_received;
+    std::string (*m_shownReply)(std::string reply) = nullptr;
     std::optional<std::string> m_nextShown;
     const char* m_parseFailure = nullptr;  // the failed exchange's parse text
     std::optional<std::string> m_failureLineText;
 };
 
-// What staff are told of a store search whose reply could not be read: held in place of the
-// success words a header may have held before the rest failed.
-inline constexpr char kUnreadableStoreSearchText[] = "매장 검색 결과를 읽지 못했습니다.";
+// The end of a store search: FinishRecord, after a reply that could not be read with the result
+// as "%04d" and kUnreadableStoreSearchText held in place of what was (the success words a
+// header may have held before the rest failed), at every family alike.
+int FinishStoreSearch(AgencyCall& call, AgencyResultText& result);
 
 // A submit or modify that stopped at its address search, before anything went to the agency:
 // result -2, so that the delivery is put back as after a refusal (a time-out of the search is

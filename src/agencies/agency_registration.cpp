@@ -136,8 +136,8 @@ class DaligoDispatchClient : public DaligoClient, public DaligoStoreLinking {
         return Daligo(brand).DaligoDeliveryStatusSearch(r, result);
     }
     int StoreSearch(int brand, const std::string& bizNo, CandidateList<CombineNetStoreInfo>& rows,
-                    AgencyResultText&) override {
-        return Daligo(brand).DaligoStoreSearch(bizNo, rows);
+                    AgencyResultText& result) override {
+        return Daligo(brand).DaligoStoreSearch(bizNo, rows, result);
     }
     int StoreLink(int brand, const std::string& bizNo, const std::string& storeNum,
                   const std::string& storeId, AgencyResultText& result) override {

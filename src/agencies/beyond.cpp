@@ -402,7 +402,7 @@ int BeyondStoreSearch(int brand, const std::string& searchText,
             rows.emplace(row.store_code, std::move(row));
         });
     });
-    return call.FinishRecord(result);
+    return FinishStoreSearch(call, result);
 }
 
 int BeyondStoreLink(int brand, const std::string& storeCode, const std::string& linkCode, bool link,

@@ -318,9 +318,7 @@ int CombineNetStoreSearch(int brand, const std::string& keyword,
         }
         return 0;
     });
-    if (call.Failure() == kUnreadable)
-        call.Hold(dispatch::Code04(call.Result()), kUnreadableStoreSearchText);
-    return call.FinishRecord(result);
+    return FinishStoreSearch(call, result);
 }
 
 int CombineNetStoreLink(int brand, const std::string& storeCode, const std::string& linkCode,

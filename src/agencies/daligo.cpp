@@ -275,6 +275,12 @@ int Daligo::DaligoDeliveryStatusSearch(DaligoStatusRequest& r, AgencyResult& res
 }
 
 int Daligo::DaligoStoreSearch(const std::string& bizNo, CandidateList<CombineNetStoreInfo>& rows) {
+    AgencyResultText unread;
+    return DaligoStoreSearch(bizNo, rows, unread);
+}
+
+int Daligo::DaligoStoreSearch(const std::string& bizNo, CandidateList<CombineNetStoreInfo>& rows,
+                              AgencyResultText& result) {
     AgencyCall call(kStoreSearch, "");
     call.MaskInLog(AuthKey(m_nBrand));
     HttpRequest req;
@@ -293,8 +299,7 @@ int Daligo::DaligoStoreSearch(const std::string& bizNo, CandidateList<CombineNet
         }
         return 0;
     });
-    std::string code, message;
-    return call.FinishRecord(code, message);
+    return FinishStoreSearch(call, result);
 }
 
 int Daligo::DaligoStoreLink(const std::string& bizNo, const std::string& storeNum,

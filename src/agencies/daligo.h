@@ -46,7 +46,10 @@ class Daligo {
     int DaligoDeliveryStatusSearch(DaligoStatusRequest& request, AgencyResult& result);
 
     // The brand's stores of a business number, under the empty key in the order listed. Reports
-    // no code or message: an empty list is no failure.
+    // no code or message of the brand's: an empty list is no failure. A reply that cannot be
+    // read holds what every family's store search holds of it (kUnreadableStoreSearchText).
+    int DaligoStoreSearch(const std::string& bizNo, CandidateList<CombineNetStoreInfo>& rows,
+                          AgencyResultText& result);
     int DaligoStoreSearch(const std::string& bizNo, CandidateList<CombineNetStoreInfo>& rows);
     // Registers the store (its number at the brand) under this program's store id. Returns the
     // last "ret_cd" of the reply.

@@ -264,7 +264,7 @@ int DelionStoreSearch(const std::string& keyword, AgencyStoreList& stores,
                  }
                  return 0;
              });
-    return call.FinishRecord(result);
+    return FinishStoreSearch(call, result);
 }
 
 int DelionStoreLink(const std::string& storeCode, const std::string& shareStoreCode,

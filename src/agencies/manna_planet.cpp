@@ -632,7 +632,7 @@ int MannaPlanetStoreSearch(const std::string& searchText, AgencyStoreList& store
                  }
                  return 0;
              });
-    return call.FinishRecord(result);
+    return FinishStoreSearch(call, result);
 }
 
 int MannaPlanetStoreLink(const std::string& storeCode, const std::string& /*spare*/,

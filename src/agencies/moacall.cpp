@@ -320,7 +320,7 @@ int MoacallStoreSearch(const std::string& bizNum, CandidateList<StoreSearchRecor
         }
         return 0;
     });
-    return call.FinishRecord(result);
+    return FinishStoreSearch(call, result);
 }
 
 int MoacallStoreLink(std::string& storeCode, const std::string& moacallCode,

@@ -214,6 +214,9 @@ int RoadvoyStoreSearch(const std::string& bizNo, CandidateList<RoadvoyStoreRecor
     AgencyCall call(kStoreSearch, "");
     HttpRequest req;
     SetRoadvoyFranchiseEndpoint(req, PathEncoded(bizNo), "");
+    // The path ends in the owner's business number, all the request says: its pair shows it
+    // masked.
+    call.ShowNextSent("***");
     call.Exchange(kSearchExchange, req, kRoadvoyTarget, [&](const Json::Value& root) {
         const Json::Value* franchises = PresentMember(root, "RET_FRANCHISES");
         const int refused = JudgeReply(call, root, 0, nullptr);
@@ -244,7 +247,7 @@ int RoadvoyStoreSearch(const std::string& bizNo, CandidateList<RoadvoyStoreRecor
         LogPrint('e', "Roadvoy StoreSearch fail.");
         call.Fail(0);
     }
-    return call.FinishRecord(result);
+    return FinishStoreSearch(call, result);
 }
 
 int RoadvoyStoreLink(const std::string& teamCode, const std::string& linkCode,

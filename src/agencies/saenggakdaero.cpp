@@ -49,9 +49,11 @@ constexpr ExchangePolicy kCancelExchange{.parseFailureText = "Parsing DeliveryCa
 constexpr ExchangePolicy kStatusExchange{.parseFailureText = "Parsing DeliveryStatusSearch fail.",
                                          .rewrite = UnquoteListedArrays};
 // The store operations report only what a reply header says; pairs only for what the agency
-// answered.
+// answered. The search's list is read as the quoted text it must be, and shown unquoted, so
+// that the stores' numbers, phones and addresses in it are masked.
 constexpr ExchangePolicy kStoreSearchExchange{.parseFailureText = "Parsing StoreSearch fail.",
                                               .holdExchangeTexts = false,
+                                              .shownReply = UnquoteListedArrays,
                                               .failurePairs = kRefusal | kUnreadable};
 constexpr ExchangePolicy kStoreLinkExchange{.parseFailureText = "Parsing StoreLink fail.",
                                             .holdExchangeTexts = false,
@@ -465,7 +467,7 @@ int SaenggakdaeroStoreSearch(const std::string& bizNo, CandidateList<StoreSearch
             }
             return 0;
         }));
-    const int rc = call.FinishRecord(result);
+    const int rc = FinishStoreSearch(call, result);
     if (rc != 0 || !noDataList) return rc;
     result.message = kNoStoreData;
     return -3;

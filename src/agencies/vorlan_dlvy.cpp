@@ -390,9 +390,7 @@ int CVorlanDlvy::StoreSearch(const std::string& searchText, AgencyStoreList& row
             }
             return 0;
         });
-    if (call.Failure() == kUnreadable)
-        call.Hold(dispatch::Code04(call.Result()), kUnreadableStoreSearchText);
-    return call.FinishRecord(result);
+    return FinishStoreSearch(call, result);
 }
 
 int CVorlanDlvy::StoreLink(const std::string& /*spare*/, const std::string& storeCode,

@@ -48,10 +48,13 @@ constexpr auto kPersonalMembers = [] {
          "in_DVRY_MSPC", "req_order_memo", "store_memo",
          // Customers' and store owners' names, and the owners' business registration numbers:
          // the platform's member record (mb_name, mb_saupja), the agencies' store searches and
-         // the store mapping name the owner beside the number.
+         // the store mapping name the owner beside the number. A store search sends the number
+         // under a name of its own (keyword, StoreFindText, pno, in_SHOP_NAME, in_FIND_VAL,
+         // store_info, req_biz_num) and its rows carry it back (storeBusiNo, StoreBusNum, REG_NO).
          "recipient_name", "in_ORDER_RCV_NAME", "store_owner", "SHOP_OWNER", "arr_owner_name",
          "mb_name", "mb_saupja", "OWNER_NAME", "StoreCeoName", "biz_no", "BIZ_NUM", "arr_biz_num",
-         "req_biz_num", "STORE_BIZ_NO", "store_info",
+         "req_biz_num", "STORE_BIZ_NO", "store_info", "keyword", "storeBusiNo", "StoreFindText",
+         "StoreBusNum", "pno", "REG_NO", "in_SHOP_NAME", "in_FIND_VAL",
          // Riders' names.
          "RIDER_NAME", "RET_RIDER_NAME", "RiderName", "riderName", "riderNm", "rider_name",
          "rider_info", "req_rider_name", "agent_name", "CTH_WK_NAME", "in_CTH_WK_NAME",

@@ -15,9 +15,9 @@ std::string MaskMembers(std::string text, std::initializer_list<std::string_view
 
 // The same for every member by which the ordering platform and the delivery agencies carry a
 // phone number, an address, a memo, a name (the customer's, the receiver's, the rider's, the
-// store owner's, with the owner's business number in the platform's member record) or the
-// coordinates of a customer's address or of a rider, so that no customer's data reaches the
-// log in clear.
+// store owner's, with the owner's business number wherever the platform's member record, a
+// store search or its rows carry it) or the coordinates of a customer's address or of a
+// rider, so that no customer's data reaches the log in clear.
 std::string MaskPersonalData(std::string text);
 
 // A JSON text the log must not show, as a log line may name it: its length and the values of

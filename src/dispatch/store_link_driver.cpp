@@ -1,7 +1,6 @@
 #include "dispatch/store_link_driver.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <span>
 
@@ -109,21 +108,32 @@ constexpr const char* kOtherMissing =
     "다른 프로그램에 연동중인경우 대행사에 타 프로그램연동을 해지하신후 재시도 해주시기 "
     "바랍니다.\r\n";
 
+// "배달대행사 매장 조회에 실패했습니다. [<result>]" and the line break before the cause.
+std::string FailureHead(const char* what, int result) {
+    return std::string("배달대행사 ") + what + "에 실패했습니다. [" + std::to_string(result) +
+           "]\n";
+}
+
 // What failed and why: an exchange cut off before an answer (the runner's codes) names its
 // code and, on a second line, its cause and what to check, as the order boxes do (the runner's
 // own words are in the log); otherwise the agency's message, or what failed where the agency
-// said nothing (a search that reports no message, a reply that could not be read).
+// said nothing (Daligo's search after an HTTP error status, a link without a message).
 std::string FailureBoxText(const std::string& message, const char* what, int result) {
-    if (IsNetworkErrorCode(result))
-        return std::string("배달대행사 ") + what + "에 실패했습니다. [" + std::to_string(result) +
-               "]\n" + ServerFailureCause(result);
+    if (IsNetworkErrorCode(result)) return FailureHead(what, result) + ServerFailureCause(result);
     if (!message.empty()) return message;
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "배달대행사 %s에 실패했습니다. [%d]\n네트워크 연결과 배달대행 설정을 "
-                  "확인해주세요.",
-                  what, result);
-    return text;
+    return FailureHead(what, result) + "네트워크 연결과 배달대행 설정을 확인해주세요.";
+}
+
+// A search answered with a reply that could not be read names that cause, as one cut off does:
+// the answer was there, but not in the form of the agency's store list.
+constexpr const char* kUnreadableSearchCause =
+    "응답을 읽을 수 없음. 배달대행사의 답이 매장 정보 형식에 맞지 않습니다. 잠시 후 다시 "
+    "시도하고, 계속되면 배달대행사에 매장 조회 서비스 상태를 확인해 주세요.";
+
+std::string SearchFailureBoxText(const AgencyResultText& outcome, int result) {
+    if (IsUnreadableStoreSearch(outcome))
+        return FailureHead("매장 조회", result) + kUnreadableSearchCause;
+    return FailureBoxText(outcome.message, "매장 조회", result);
 }
 
 constexpr const char* kLinkUnknownNext =
@@ -303,7 +313,7 @@ void RunSearch(AgencyFamily family, const std::string& agencyName, StoreSearchAn
                  outcome.message.c_str());
         // Nothing is left to link, not even the rows the search added before it failed.
         answer.candidates.Clear(family);
-        answer.boxes.push_back({FailureBoxText(outcome.message, "매장 조회", result), "확인"});
+        answer.boxes.push_back({SearchFailureBoxText(outcome, result), "확인"});
         return;
     }
     propose();

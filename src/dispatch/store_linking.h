@@ -20,7 +20,8 @@
 // Barogo, CPlusNSoft and Modoocall have none: the page asks the platform for a mapping instead
 // (dispatch/store_mapping.h). Every operation returns 0 on success, else the runner's result,
 // the agency's code, -3 for a search that found no store where the family says so, or -1 for
-// a reply that cannot be read; the agency's code and message go to the AgencyResultText.
+// a reply that cannot be read; the agency's code and message go to the AgencyResultText (a search
+// whose reply cannot be read holds kUnreadableStoreSearchText there).
 // Searches add rows to the caller's list and never clear it.
 
 // ---- Rows ----------------------------------------------------------------------------------
@@ -124,6 +125,15 @@ using AgencyStoreList = CandidateList<AgencyStoreInfo>;
 // The number a search asks with: the business number trimmed, every "-" and " " removed.
 std::string StoreSearchNumber(const std::string& bizNo);
 
+// What a store search holds, at every family, when the agency's reply could not be read: the
+// result as "%04d" ("-001") and this message, in place of anything held before (a header's
+// success words), so that the page tells it from a refusal, whose code and message are the
+// agency's own, and names its cause.
+inline constexpr char kUnreadableStoreSearchText[] = "매장 검색 결과를 읽지 못했습니다.";
+inline bool IsUnreadableStoreSearch(const AgencyResultText& result) {
+    return result.message == kUnreadableStoreSearchText;
+}
+
 // ---- One interface per family ----------------------------------------------------------------
 
 class MoacallStoreLinking {
@@ -140,7 +150,8 @@ class MoacallStoreLinking {
 class DaligoStoreLinking {
   public:
     virtual ~DaligoStoreLinking() = default;
-    // Reports no code or message: result stays as the caller passed it.
+    // Reports no code or message of the brand's: result stays as the caller passed it, but for
+    // a reply that cannot be read.
     virtual int StoreSearch(int brand, const std::string& bizNo,
                             CandidateList<CombineNetStoreInfo>& rows, AgencyResultText& result) = 0;
     virtual int StoreLink(int brand, const std::string& bizNo, const std::string& storeNum,

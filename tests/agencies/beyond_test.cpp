@@ -631,16 +631,17 @@ TEST_F(BeyondTest, StoreSearchKeepsEveryRowOfTheVendor) {
     result = {};
     EXPECT_EQ(BeyondStoreSearch(0, "1", partial, result), -1);
     EXPECT_EQ(partial.size(), 2u);
-    EXPECT_EQ(result.code, "0");
+    EXPECT_EQ(result.code, "-001");
+    EXPECT_EQ(result.message, "매장 검색 결과를 읽지 못했습니다.");
     EXPECT_TRUE(LoggedLine('e', "Parsing StoreSearch fail."));
     EXPECT_TRUE(Logged("[SEND]" + Head("byservice", "API_DVRY_SHOP_FIND")));
 
-    // Nothing came back: the holder untouched.
+    // An error status with an empty body: no answer of the vendor's, unreadable as any.
     beyond.Peer().Enqueue(FakeReply::Json("", 503));
     result = {"before", "before"};
     EXPECT_EQ(BeyondStoreSearch(0, "1", partial, result), -1);
-    EXPECT_EQ(result.code, "before");
-    EXPECT_EQ(result.message, "before");
+    EXPECT_EQ(result.code, "-001");
+    EXPECT_EQ(result.message, "매장 검색 결과를 읽지 못했습니다.");
 }
 
 TEST_F(BeyondTest, StoreLinkNamesTheMapping) {

@@ -472,14 +472,19 @@ TEST_F(DaligoTest, StoreSearchListsTheStoresInReplyOrder) {
     EXPECT_EQ(Daligo(1).DaligoStoreSearch("1", partial), -1);
     EXPECT_EQ(partial.size(), 1u);
     EXPECT_TRUE(LoggedLine('e', "Parsing StoreSearch fail."));
-    EXPECT_TRUE(LoggedLine('e', R"([SEND]{"auth_key":"***","pno":"1"})"));
+    // Neither the key nor the business number in clear.
+    EXPECT_TRUE(LoggedLine('e', R"([SEND]{"auth_key":"***","pno":"***"})"));
 
     // A failed exchange: its result; a page that is no JSON, unreadable.
     Answer("storefind", "", 500);
     EXPECT_EQ(Daligo(1).DaligoStoreSearch("1", partial), 500);
     Answer("storefind", "<html></html>");
-    EXPECT_EQ(Daligo(1).DaligoStoreSearch("1", partial), -1);
+    AgencyResultText unreadable;
+    EXPECT_EQ(Daligo(1).DaligoStoreSearch("1", partial, unreadable), -1);
     EXPECT_EQ(partial.size(), 1u);
+    // What every family's search holds of a reply it cannot read.
+    EXPECT_EQ(unreadable.code, "-001");
+    EXPECT_EQ(unreadable.message, "매장 검색 결과를 읽지 못했습니다.");
     EXPECT_FALSE(Logged(Key(1)));
 }
 

@@ -846,9 +846,9 @@ TEST_F(MannaPlanetTest, StoreSearchOutcomes) {
          R"({"header":{"RES_CODE":"0000","RES_MSG":"OK"},"body":{"SHOP_LIST":[{"SHOP_CODE":"MP-3"},{"SHOP_CODE":4}]}})",
          -1,
          1,
-         {"0000", "OK"},
+         {"-001", "매장 검색 결과를 읽지 못했습니다."},
          true},
-        {"HTML", "<html/>", -1, 0, {"before", "untouched"}, true},
+        {"HTML", "<html/>", -1, 0, {"-001", "매장 검색 결과를 읽지 못했습니다."}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

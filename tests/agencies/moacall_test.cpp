@@ -619,7 +619,7 @@ TEST_F(MoacallTest, StoreSearchOutcomes) {
          FakeReply::Json(FakeMoacall::ReplyText("0000", "SUCCESS", broken)),
          -1,
          1,
-         {"0000", "Parsing StoreSearch fail."},
+         {"-001", "매장 검색 결과를 읽지 못했습니다."},
          true},
         {"no store",
          FakeReply::Json(FakeMoacall::ReplyText("0000", "SUCCESS", empty)),
@@ -640,7 +640,12 @@ TEST_F(MoacallTest, StoreSearchOutcomes) {
          {"0040", "없는 사업자"},
          false},
         {"HTTP 502", FakeReply::Json("", 502), 500, 0, {"502", "Bad Gateway"}, false},
-        {"HTML", FakeReply::Json("<html/>"), -1, 0, {"before", "Parsing StoreSearch fail."}, true},
+        {"HTML",
+         FakeReply::Json("<html/>"),
+         -1,
+         0,
+         {"-001", "매장 검색 결과를 읽지 못했습니다."},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -512,7 +512,9 @@ TEST_F(RoadvoyTest, StoreSearchWalksAnArrayOrAnObjectAndSkipsWhatIsNoFranchise) 
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.begin()->first, "T-4");
     EXPECT_TRUE(LoggedLine('e', "Roadvoy Parsing StoreSearch fail."));
-    EXPECT_TRUE(LoggedLine('e', "[SEND]2208112345"));
+    // The path is the owner's business number: masked.
+    EXPECT_TRUE(LoggedLine('e', "[SEND]***"));
+    EXPECT_FALSE(Logged("2208112345"));
 }
 
 TEST_F(RoadvoyTest, StoreSearchFailures) {
@@ -540,7 +542,9 @@ TEST_F(RoadvoyTest, StoreSearchFailures) {
     // A reply after HTTP 200 that is no JSON is no empty search.
     Answer("franchise", "<html><body>maintenance</body></html>");
     EXPECT_EQ(RoadvoyStoreSearch("2208112345", rows, result), -1);
-    EXPECT_EQ(result.message, "Roadvoy Parsing StoreSearch fail.");
+    EXPECT_EQ(result.code, "-001");
+    EXPECT_EQ(result.message, "매장 검색 결과를 읽지 못했습니다.");
+    EXPECT_TRUE(LoggedLine('e', "Roadvoy Parsing StoreSearch fail."));
 }
 
 TEST_F(RoadvoyTest, StoreLinkPostsTheTeamAndTheLinkCode) {

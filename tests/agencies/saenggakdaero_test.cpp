@@ -528,6 +528,8 @@ TEST_F(SaenggakdaeroTest, StoreSearchFailures) {
     numberTel["TELNO"] = 25550101;
     Json::Value good(Json::objectValue);
     good["SHOP_CD"] = "S08";
+    // What every family's search holds of a reply it cannot read.
+    const char* const unreadable = "매장 검색 결과를 읽지 못했습니다.";
     const std::string twoRows = FakeSaenggakdaero::ReplyText(
         "0000", "정상처리", FakeSaenggakdaero::QuotedList(ListOf({good, numberTel})));
     struct Case {
@@ -548,13 +550,11 @@ TEST_F(SaenggakdaeroTest, StoreSearchFailures) {
         {"list no json", FakeReply::Json(header + R"(,"body":{"DATA_LIST":"abc"}})"), -3, "0000",
          "조회된 정보가 없습니다.\n타 포스 연동중인 매장인지 확인해주세요.", true, 0},
         {"a real list", FakeReply::Json(header + R"(,"body":{"DATA_LIST":[{"SHOP_CD":"S1"}]}})"),
-         -1, "0000", "Parsing StoreSearch fail.", true, 0},
-        {"phone a number", FakeReply::Json(twoRows), -1, "0000", "Parsing StoreSearch fail.", true,
-         1},
+         -1, "-001", unreadable, true, 0},
+        {"phone a number", FakeReply::Json(twoRows), -1, "-001", unreadable, true, 1},
         {"refused", FakeReply::Json(FakeSaenggakdaero::ReplyText("1001", "사업자 없음")), 1001,
          "1001", "사업자 없음", true, 0},
-        {"html", FakeReply::Json("<html>busy</html>"), -1, "before", "Parsing StoreSearch fail.",
-         true, 0},
+        {"html", FakeReply::Json("<html>busy</html>"), -1, "-001", unreadable, true, 0},
         {"http 502", FakeReply::Json("<html>Bad Gateway</html>", 502), 500, "502", "Bad Gateway",
          false, 0},
     };
