@@ -152,6 +152,20 @@ class WaitsTest : public WindowWorldTest {
             if (held == line) return true;
         return false;
     }
+    // Staff accept the listed order (the platform takes it, one ticket prints) while QV.mdb
+    // takes nothing, until the order journal holds the accept and the print mark.
+    void AcceptIntoTheJournal(CTessaroDlg& dlg) {
+        ModalScript accept;
+        AcceptThen(accept, [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+        OpenDetail(dlg);
+        ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
+        EXPECT_TRUE(Shown(kAccepted)) << testing::PrintToString(prompter.Texts());
+        ASSERT_TRUE(PumpUntil([&] { return Tickets() == 1 && GetPrintThread().Idle(); }));
+        // The accept and the print mark reach the journal once the writer has tried again.
+        ASSERT_TRUE(PumpUntil([&] {
+            return OrderWriterIdle() && Journaled("print_done=1") && Journaled("order_status=M");
+        })) << folder.ReadLog();
+    }
     bool LogSinceHas(std::size_t from, const std::string& text) const {
         return folder.ReadLog().find(text, from) != std::string::npos;
     }
@@ -333,16 +347,8 @@ TEST_F(WaitsTest, AnOrderAcceptedWhileNothingCanBeStoredIsStoredAtTheNextStartPr
             std::lock_guard lock(g_csOrderDb);
             dlg.OrderDb().Execute("PRAGMA query_only = 1");
         });
-        ModalScript accept;
-        AcceptThen(accept, [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
-        OpenDetail(dlg);
-        ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
-        EXPECT_TRUE(Shown(kAccepted)) << testing::PrintToString(prompter.Texts());
-        ASSERT_TRUE(PumpUntil([&] { return Tickets() == 1 && GetPrintThread().Idle(); }));
-        // The accept and the print mark reach the journal once the writer has tried again.
-        ASSERT_TRUE(PumpUntil([&] {
-            return OrderWriterIdle() && Journaled("print_done=1") && Journaled("order_status=M");
-        })) << folder.ReadLog();
+        AcceptIntoTheJournal(dlg);
+        if (HasFatalFailure()) return;
         End(dlg);
     }
     EXPECT_EQ(StoredOrder("order_status"), "<no row>");
@@ -409,15 +415,8 @@ TEST_F(WaitsTest, AnOrderWhoseDeliveryRowWasRefusedIsStoredWholeAtTheNextStartPr
         Start(dlg);
         ASSERT_TRUE(PumpUntil([&] { return LogSinceHas(0, "InsertOrders failed at order 7001"); }))
             << folder.ReadLog();
-        ModalScript accept;
-        AcceptThen(accept, [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
-        OpenDetail(dlg);
-        ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
-        EXPECT_TRUE(Shown(kAccepted)) << testing::PrintToString(prompter.Texts());
-        ASSERT_TRUE(PumpUntil([&] { return Tickets() == 1 && GetPrintThread().Idle(); }));
-        ASSERT_TRUE(PumpUntil([&] {
-            return OrderWriterIdle() && Journaled("print_done=1") && Journaled("order_status=M");
-        })) << folder.ReadLog();
+        AcceptIntoTheJournal(dlg);
+        if (HasFatalFailure()) return;
         {
             std::lock_guard lock(g_csOrderMap);
             for (const auto& [key, order] : dlg.OpenOrders())
