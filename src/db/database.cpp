@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <unordered_map>
 
 #include "core/settings.h"
@@ -447,6 +446,10 @@ struct Database::Handles {
     bool connected = false;
     // How long a statement waits for a held file (the connection text's Timeout).
     int waitMs = kDriverDefaultWaitMs;
+    // A Database::Transaction is open: its statements are tried once (see Transaction).
+    bool inUnit = false;
+    // How long a statement run now waits for a held file: inside a unit not at all.
+    int StatementWaitMs() const { return inUnit ? 0 : waitMs; }
     // Statements prepared on this connection by their text, waiting for their next run. One
     // that is running (a query whose rows are being read, with a statement run from inside
     // it) is out of the collection: a second user of the same text gets one of its own.
@@ -700,7 +703,7 @@ class Database::Lease {
             handles.prepared.erase(found);
         } else {
             // Preparing reads the schema, which a held file keeps from a new connection.
-            m_stmt = WhileFileHeld(handles.waitMs, [&] {
+            m_stmt = WhileFileHeld(handles.StatementWaitMs(), [&] {
                 return std::make_unique<Statement>(handles.dbc.Get(), sql);
             });
         }
@@ -717,9 +720,10 @@ class Database::Lease {
     Statement& operator*() const { return *m_stmt; }
     Statement* operator->() const { return m_stmt.get(); }
 
-    // Runs the statement, again while the file is held (each try ends its run first).
+    // Runs the statement, again while the file is held (each try ends its run first); inside a
+    // unit once.
     void Run() {
-        WhileFileHeld(m_handles.waitMs, [&] {
+        WhileFileHeld(m_handles.StatementWaitMs(), [&] {
             try {
                 m_stmt->Run();
             } catch (const DbError&) {
@@ -765,13 +769,19 @@ size_t Database::Query(std::string_view sql, const DbParams& params,
 
 // ---- Database::Transaction ----
 
+// The unit is SQLite's own BEGIN IMMEDIATE ... COMMIT, run as statements on a connection that
+// stays in autocommit mode. With autocommit off the driver begins each unit itself, before its
+// first statement, with a plain (deferred) "BEGIN TRANSACTION": the unit then takes the file's
+// write lock only at its first write, and a unit that read first and meets another connection's
+// pending commit can neither write nor let that commit through (it holds its read lock) until
+// one of the two gives up. BEGIN IMMEDIATE takes the write lock before the unit's first
+// statement, while the unit holds nothing; only then is a wait for the file sound.
 Database::Transaction::Transaction(Database& db) : m_db(db) {
     if (!db.IsOpen()) throw DbError(0, kOpenFailed);
-    SQLHDBC dbc = db.m_handles->dbc.Get();
-    if (!SQL_SUCCEEDED(SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT,
-                                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
-                                          SQL_IS_UINTEGER)))
-        throw Diagnose(SQL_HANDLE_DBC, dbc, kQueryFailed);
+    // One at a time: SQLite's units do not nest.
+    if (db.m_handles->inUnit) throw DbError(0, kQueryFailed);
+    db.Execute("BEGIN IMMEDIATE");
+    db.m_handles->inUnit = true;
     m_open = true;
 }
 
@@ -780,7 +790,8 @@ Database::Transaction::~Transaction() {
     try {
         End(false);
     } catch (const DbError&) {
-        // Nothing left to undo it with; the driver rolls back on disconnect.
+        // Nothing left to undo it with: SQLite undid it itself (a failure that ends the unit)
+        // or undoes it when the connection closes.
     }
 }
 
@@ -792,25 +803,22 @@ void Database::Transaction::Commit() {
 void Database::Transaction::End(bool commit) {
     m_open = false;
     if (!m_db.IsOpen()) return;
-    SQLHDBC dbc = m_db.m_handles->dbc.Get();
-    auto end = [dbc](SQLSMALLINT how) {
-        if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc, how)))
-            throw Diagnose(SQL_HANDLE_DBC, dbc, kQueryFailed);
-    };
-    std::optional<DbError> failure;
-    try {
-        // A commit waits for the readers of the file to finish, as a statement does.
-        if (commit)
-            WhileFileHeld(m_db.m_handles->waitMs, [&] { end(SQL_COMMIT); });
-        else
-            end(SQL_ROLLBACK);
-    } catch (const DbError& e) {
-        failure = e;
-        // What did not go in is undone, not left to the driver.
-        if (commit) SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+    // The end is no statement of the unit: a COMMIT that finds readers still in the file waits
+    // for them as any statement does (SQLite keeps the unit whole meanwhile).
+    m_db.m_handles->inUnit = false;
+    if (!commit) {
+        m_db.Execute("ROLLBACK");
+        return;
     }
-    // Back to statements that stand alone, whatever the end of the unit gave.
-    SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
-                       SQL_IS_UINTEGER);
-    if (failure) throw *failure;
+    try {
+        m_db.Execute("COMMIT");
+    } catch (const DbError&) {
+        // What did not go in is undone, not left open on the connection.
+        try {
+            m_db.Execute("ROLLBACK");
+        } catch (const DbError&) {
+            // SQLite ended the unit itself.
+        }
+        throw;
+    }
 }

@@ -37,7 +37,8 @@
 // throws the driver's "database is locked" (5). The driver's own wait could not be cut short:
 // neither SQLCancel (the driver clears its own cancel flag in the same call) nor a shorter busy
 // time-out set on the connection (it waits for the statement in progress) ends a wait under
-// way, and the close of the program must end every one (EndDatabaseWaits).
+// way, and the close of the program must end every one (EndDatabaseWaits). Inside a
+// Database::Transaction only its begin and its commit wait; its statements are tried once.
 
 class DbError : public std::exception {
   public:
@@ -166,6 +167,14 @@ class Database {
     // Makes the statements run on db while it lives one unit: Commit() keeps them all, and
     // ending without Commit() (an exception on the way included) undoes them all. One at a
     // time per connection. Both throw DbError.
+    //
+    // The unit takes the file's write lock as it begins, before its first statement (SQLite's
+    // BEGIN IMMEDIATE), waiting for a held file as a statement does: it holds nothing while it
+    // waits, so a unit that reads before it writes never stands between another connection and
+    // that connection's commit. Inside the unit a statement is tried once: one that finds the
+    // file held fails, and the unit with it (a statement tried again on its own could not keep
+    // the unit whole). The commit waits for readers that are still in the file, as any
+    // statement does; failing, it undoes the unit.
     //
     //   Database::Transaction tx(db);
     //   db.Execute("DELETE FROM account");

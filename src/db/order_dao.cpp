@@ -360,8 +360,7 @@ int COrderDao::SelectOrders(CZentoba /*session*/, int lowestOrderId, OrderMap& m
             ReadRecords(OrderConnection(), order_sql::kSelectOrderSlice,
                         {lastId, order_sql::kOpenSliceOrders}, Reader::Open, cipher, loaded);
             std::set<int> orders;
-            for (std::size_t i = before; i < loaded.size(); ++i)
-                orders.insert(loaded[i]->order_id);
+            for (std::size_t i = before; i < loaded.size(); ++i) orders.insert(loaded[i]->order_id);
             if (orders.size() < static_cast<std::size_t>(order_sql::kOpenSliceOrders)) break;
             lastId = *orders.rbegin();
         }
@@ -470,27 +469,30 @@ int COrderDao::InsertOrders(CZentoba /*session*/, OrderMap& map, int* changed, s
     std::lock_guard lock(g_csOrderDb);
     Database& db = OrderConnection();
     StoredTextCipher cipher;
-    try {
-        for (auto it = map.begin(); it != map.end(); ++it) {
-            if (!it->second) {
-                map.erase(it);
-                return DaoOk;
-            }
-            OrderRecord& r = *it->second;
-            if (!r.db_insert_pending) continue;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (!it->second) {
+            map.erase(it);
+            return DaoOk;
+        }
+        OrderRecord& r = *it->second;
+        if (!r.db_insert_pending) continue;
 
-            bool insertedNow = false;
+        // The order and its delivery row are one unit: a refused delivery row (a full disk, a
+        // file held between the two) leaves no order row behind that a later start would take
+        // for the whole order. The orders before it stay stored.
+        const int orderIdBefore = r.order_id;
+        const int dlvyIdBefore = r.delivery.dlvy_id;
+        bool insertedNow = false;
+        bool wrote = false;
+        try {
+            Database::Transaction unit(db);
             if (std::optional<int> stored = StoredOrderId(db, r.app_nm, r.app_order_id)) {
                 r.order_id = *stored;
             } else {
-                insertedNow = true;
+                insertedNow = wrote = true;
                 if (IsFinished(r.order_status)) r.cust_phone = kPhoneMask;
                 InsertOrderRow(db, cipher, r);
                 r.order_id = LastInsertRowId(db);
-                if (changed) *changed = 1;
-                // Only a row added now: a listed order stored before is no insert.
-                LogPrint('i', "[COrderDao::InsertOrders] New Order Insert %s",
-                         r.app_order_id.c_str());
             }
 
             if (HasDeliveryRow(r.order_delivery_type)) {
@@ -503,15 +505,22 @@ int COrderDao::InsertOrders(CZentoba /*session*/, OrderMap& map, int* changed, s
                     if (IsFinished(r.order_status)) MaskDelivery(r.delivery);
                     InsertFirstDeliveryRow(db, cipher, r);
                     r.delivery.dlvy_id = LastInsertRowId(db);
-                    if (changed) *changed = 1;
+                    wrote = true;
                 }
             }
-            // Only now: an order whose delivery row failed is completed by the next pass.
-            r.db_insert_pending = 0;
+            unit.Commit();
+        } catch (const DbError& e) {
+            // Nothing of it is stored: the ids it was given are no one's.
+            r.order_id = orderIdBefore;
+            r.delivery.dlvy_id = dlvyIdBefore;
+            SetDaoError(err, e.Text());
+            return DaoFailed;
         }
-    } catch (const DbError& e) {
-        SetDaoError(err, e.Text());
-        return DaoFailed;
+        if (wrote && changed) *changed = 1;
+        // Only a row added now: a listed order stored before is no insert.
+        if (insertedNow)
+            LogPrint('i', "[COrderDao::InsertOrders] New Order Insert %s", r.app_order_id.c_str());
+        r.db_insert_pending = 0;
     }
     return DaoOk;
 }

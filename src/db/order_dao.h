@@ -146,9 +146,12 @@ class COrderDao {
     // SQLite gave it; an existing one's is read back by its app name and order id. Delivery
     // ("1") and delivery-reservation ("4") orders get one s_delivery row (status as the
     // record holds it) unless they have one, whose id becomes the delivery part's dlvy_id.
-    // An order stored already finished ("E" or "C") is masked first, in the record too. The
-    // insert flag is cleared once both rows are in place. A null record in the map is erased
-    // and ends the pass (DaoOk).
+    // An order stored already finished ("E" or "C") is masked first, in the record too. Each
+    // order is one transaction, its look-ups and read-backs included: its rows are stored
+    // together or not at all, so a failure leaves no order row without its delivery row, and
+    // the record keeps the ids it had. The insert flag is cleared once the unit is committed;
+    // the orders before a failure stay stored. A null record in the map is erased and ends the
+    // pass (DaoOk).
     static int InsertOrders(CZentoba session, OrderMap& map, int* changed, std::string* err);
 
     // Whether the order database holds the order with this app name and app order id (through

@@ -129,6 +129,10 @@ int QvDbUpdate::QV_AddPrintDone() {
         tx.Commit();
     } catch (const DbError& e) {
         LogPrintW('e', "[DB_update][QV_AddPrintDone] " + e.Text());
+        if (IsFileHeld(e)) {
+            m_heldFile = path;
+            m_heldCause = e.Text();
+        }
         return 0;
     }
     LogPrint('i', "[DB_update] print_done added, every order marked printed");

@@ -26,6 +26,13 @@ class QvDbUpdate {
     // column is there afterwards (also when it was there before, or there is no QV.mdb yet).
     int QV_AddPrintDone();
 
+    // The database file a step failed on because another connection held it for the whole
+    // wait (another program in a transaction on it), with SQLite's text; empty when none did.
+    const std::string& HeldFile() const { return m_heldFile; }
+    const std::string& HeldCause() const { return m_heldCause; }
+
   private:
     std::string m_userKey;
+    std::string m_heldFile;
+    std::string m_heldCause;
 };

@@ -15,6 +15,7 @@ namespace {
 
 constexpr char kNoAccountText[] =
     "로그인된 계정이 없습니다.\nZentoba Launcher에서 로그인한 뒤 실행해 주세요.";
+constexpr char kUpdateFailedText[] = "데이터베이스 업데이트를 실패했습니다.";
 constexpr char kInvalidKeyText[] =
     "로그인된 계정 정보가 올바르지 않습니다.\nZentoba Launcher에서 다시 로그인해 주세요.";
 
@@ -26,27 +27,52 @@ std::string VersionFilePath() {
 constexpr int kSqliteCorrupt = 11;
 constexpr int kSqliteNotADatabase = 26;
 
+enum class OrderSchema { Readable, Damaged, Held };
+
 // Whether the user's order database can be read as one: its schema read and its order table
 // there. A file that cannot is damaged; no migration may touch it, or the backup it would make
-// is no backup. False with SQLite's text in *cause; true also when the file cannot be opened
-// or read for another reason (the steps after it report that).
-bool OrderDatabaseReadable(const std::string& path, std::string* cause) {
+// is no backup. A file another connection held for the whole wait of a statement (another
+// program in a transaction on it) cannot be looked at now. SQLite's text in *cause for both;
+// Readable also when the file cannot be opened or read for another reason (the steps after
+// it report that).
+OrderSchema ReadOrderSchema(const std::string& path, std::string* cause) {
     Database db;
-    if (db.Open(path) != 0) return true;
+    if (db.Open(path) != 0) return OrderSchema::Readable;
     try {
         bool hasOrders = false;
         db.Query("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 's_order'", {},
                  [&](const Row&) { hasOrders = true; });
         if (!hasOrders) {
             *cause = "no table s_order";
-            return false;
+            return OrderSchema::Damaged;
         }
     } catch (const DbError& e) {
-        if (e.Code() != kSqliteCorrupt && e.Code() != kSqliteNotADatabase) return true;
+        if (IsFileHeld(e)) {
+            *cause = e.Text();
+            return OrderSchema::Held;
+        }
+        if (e.Code() != kSqliteCorrupt && e.Code() != kSqliteNotADatabase)
+            return OrderSchema::Readable;
         *cause = e.Text();
-        return false;
+        return OrderSchema::Damaged;
     }
-    return true;
+    return OrderSchema::Readable;
+}
+
+// The start-up's box when another program holds a database the start needs: the failed
+// update, then why and what to do.
+UserFolderCheck HeldFileEnd(const std::string& path, const std::string& cause) {
+    LogPrintW('e', "[DB_check] " + path + " is held by another program: " + cause);
+    return {false, 18,
+            std::string(kUpdateFailedText) +
+                "\n다른 프로그램이 데이터베이스 파일을 사용하고 있습니다.\n" + path +
+                "\n그 프로그램을 닫은 뒤 Zentoba Plus를 다시 시작해 주세요."};
+}
+
+UserFolderCheck UpdateFailed(const QvDbUpdate& update) {
+    LogPrint('e', "DB_update update Failed!");
+    if (!update.HeldFile().empty()) return HeldFileEnd(update.HeldFile(), update.HeldCause());
+    return {false, 18, kUpdateFailedText};
 }
 
 }  // namespace
@@ -129,11 +155,18 @@ UserFolderCheck CheckUserFolder(const std::string& userKey, std::string& configV
     std::error_code ec;
     if (fs::is_directory(UserFolderPath(userKey), ec)) {
         const std::string orders = UserFolderPath(userKey) + "/QV.mdb";
-        if (std::string cause; fs::exists(orders, ec) && !OrderDatabaseReadable(orders, &cause)) {
-            LogPrintW('e', "[DB_check] " + orders + " is damaged: " + cause);
-            return {false, 18,
-                    "데이터베이스 파일이 손상되어 읽을 수 없습니다.\n" + orders +
-                        "\n파일은 그대로 두었습니다. 백업에서 복원해 주세요."};
+        std::string cause;
+        switch (fs::exists(orders, ec) ? ReadOrderSchema(orders, &cause) : OrderSchema::Readable) {
+            case OrderSchema::Readable:
+                break;
+            case OrderSchema::Damaged:
+                LogPrintW('e', "[DB_check] " + orders + " is damaged: " + cause);
+                return {false, 18,
+                        "데이터베이스 파일이 손상되어 읽을 수 없습니다.\n" + orders +
+                            "\n파일은 그대로 두었습니다. 백업에서 복원해 주세요."};
+            case OrderSchema::Held:
+                // Nothing of the update can run on it; the start waited for it once.
+                return HeldFileEnd(orders, cause);
         }
         QvDbUpdate update;
         update.SetDbUpdateUserKey(userKey);
@@ -147,10 +180,7 @@ UserFolderCheck CheckUserFolder(const std::string& userKey, std::string& configV
             LogPrint('i', "[DB_update] check_version %d", number);
             if (number == 155) {
                 LogPrint('i', "[DB_update] update Ready. ");
-                if (!update.QV_UpdateDB157()) {
-                    LogPrint('e', "DB_update update Failed!");
-                    return {false, 18, "데이터베이스 업데이트를 실패했습니다."};
-                }
+                if (!update.QV_UpdateDB157()) return UpdateFailed(update);
                 LogPrint('i', "[DB_update] update finish. ");
             }
             WriteConfigVersion(kDbVersion);
@@ -158,10 +188,7 @@ UserFolderCheck CheckUserFolder(const std::string& userKey, std::string& configV
         // The version file is shared by every user of the installation, so each user's own
         // database is looked at, whatever the file says: without the column no order could be
         // stored.
-        if (!update.QV_AddPrintDone()) {
-            LogPrint('e', "DB_update update Failed!");
-            return {false, 18, "데이터베이스 업데이트를 실패했습니다."};
-        }
+        if (!update.QV_AddPrintDone()) return UpdateFailed(update);
         return goOn;
     }
 

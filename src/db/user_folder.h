@@ -53,7 +53,9 @@ struct UserFolderCheck {
 // without s_order.print_done gets the column with every order marked printed (QV_AddPrintDone),
 // whatever the shared version file says. An order database SQLite finds damaged or no database (or
 // one without s_order) is left as it is, before any migration, and ends start-up with its own box
-// naming the file. No account, a key that is not
+// naming the file; one another program holds for the whole wait of the connection (or at a step
+// of the update) ends it with the update's box followed by that cause, the file and what to do.
+// No account, a key that is not
 // valid, a folder that cannot be created, a failed copy or a failed migration (the column's
 // included) end start-up with
 // exit code 18, each with its box (what failed, the folder or file and the system's reason,

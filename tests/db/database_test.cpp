@@ -315,6 +315,37 @@ TEST_F(HeldFileTest, ACommitWaitsForAReaderToFinish) {
     EXPECT_EQ(SqliteExec(path, "SELECT txt FROM t"), "after the reader\n");
 }
 
+// Another connection has written and is about to commit while a unit that reads before it
+// writes begins. The unit waits for the file before its read, holding nothing: the other
+// commit goes through at once and the unit after it, reading what was committed. A unit that
+// held its read while it waited to write would keep that commit out, and one of the two
+// would give up at its time-out.
+TEST_F(HeldFileTest, AUnitThatReadsThenWritesGoesThroughOnceAnotherConnectionsCommitEnds) {
+    // The other connection waits the program's usual 5 s; the unit a day.
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=5000;NoCreat=1;");
+    ASSERT_EQ(locker.Open(path), 0);
+    Hold("BEGIN");
+    locker.Execute("INSERT INTO t (txt) VALUES (?)", {"committed first"});
+    auto unit = Beside([&] {
+        Database::Transaction tx(db);
+        std::string rows;
+        db.Query("SELECT COUNT(*) FROM t", {}, [&](const Row& row) { rows = row.At(0); });
+        db.Execute("INSERT INTO t (txt) VALUES (?)", {"the unit read " + rows});
+        tx.Commit();
+    });
+    ASSERT_TRUE(WaitingStatements(1));
+    try {
+        Release();
+    } catch (const DbError& e) {
+        ADD_FAILURE() << "the other connection's commit was kept out: " << e.Text();
+        locker.Execute("ROLLBACK");
+    }
+    EXPECT_EQ(unit.get(), "");
+    EXPECT_EQ(SqliteExec(path, "SELECT txt FROM t ORDER BY id"),
+              "committed first\nthe unit read 1\n");
+}
+
 TEST_F(HeldFileTest, EndingTheWaitsEndsOneUnderWayAndLaterStatementsAreTriedOnce) {
     Hold();
     auto write = Beside([&] { db.Execute("INSERT INTO t (txt) VALUES (?)", {"never"}); });

@@ -830,8 +830,8 @@ TEST_F(OrderDaoTest, OpenOrdersReadInSlicesComeOnceEachWithEveryDeliveryRow) {
         EXPECT_EQ(rows, Sql("SELECT o.order_id, IFNULL(d.dlvy_id, 0) FROM s_order o "
                             "LEFT JOIN s_delivery d "
                             "ON d.order_id = o.order_id WHERE o.order_status IN ('M', 'O') AND "
-                            "o.order_id > " + std::to_string(lowest) +
-                            " ORDER BY o.order_id, d.dlvy_id DESC"));
+                            "o.order_id > " +
+                            std::to_string(lowest) + " ORDER BY o.order_id, d.dlvy_id DESC"));
     }
 }
 
@@ -880,10 +880,12 @@ TEST_F(OrderDaoTest, FailureEndsThePassAndTheNextPassCompletesIt) {
     EXPECT_EQ(COrderDao::InsertOrders(CZentoba(), pending, &changed, &err), DaoFailed);
     EXPECT_TRUE(std::regex_search(err, std::regex(R"(^\[\d+\] .*s_delivery)"))) << err;
     EXPECT_EQ(r[0]->db_insert_pending, 0);
-    EXPECT_EQ(r[1]->db_insert_pending, 1);  // its order row is stored, its delivery row not
-    EXPECT_NE(r[1]->order_id, -1);
+    // Its delivery row refused: its order row is not stored either, nor its id kept.
+    EXPECT_EQ(r[1]->db_insert_pending, 1);
+    EXPECT_EQ(r[1]->order_id, -1);
     EXPECT_EQ(r[2]->db_insert_pending, 1);
     EXPECT_EQ(r[2]->order_id, -1);
+    EXPECT_EQ(Sql("SELECT app_order_id FROM s_order"), "S1\n");
 
     Sql("ALTER TABLE s_delivery_away RENAME TO s_delivery");
     err.clear();

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/log.h"
+#include "db/database.h"
 #include "db/qv_db_update.h"
 #include "db_test_support.h"
 #include "os/profile.h"
@@ -384,6 +385,54 @@ std::string DamagedCopy(const std::string& intact, const std::string& kind) {
 // A damaged order database is named as such, whatever version the folder says it has: it is
 // neither migrated nor backed up nor given a column, and the box tells where it is and what to
 // do. A readable file whose migration fails keeps the update box (the start-up tests).
+// Another program in a transaction on QV.mdb for the whole of the start's wait: the start ends
+// with the update's box followed by the cause, the held file and what to do; the file is left
+// as it was, without a backup or a migration, and the version stays for the next start.
+TEST_F(UserFolderTest, AnOrderDatabaseAnotherProgramHoldsIsNamedInTheBox) {
+    // The start's wait for the file, shortened for the test.
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=200;NoCreat=1;");
+    const std::string qv = UserFile("QV.mdb");
+    const std::string box =
+        "데이터베이스 업데이트를 실패했습니다.\n다른 프로그램이 데이터베이스 "
+        "파일을 사용하고 있습니다.\n" +
+        qv + "\n그 프로그램을 닫은 뒤 Zentoba Plus를 다시 시작해 주세요.";
+    for (const char* stored : {kDbVersion, "v1.55"}) {
+        SCOPED_TRACE(stored);
+        fs::remove_all(folder.File("user"));
+        fs::create_directories(folder.File("user"));
+        fs::remove(folder.LogPath());
+        MakeOldUserFolder();
+        SetStoredVersion(stored);
+        Database other;
+        ASSERT_EQ(other.Open(qv), 0);
+        other.Execute("BEGIN EXCLUSIVE");
+
+        UserFolderCheck check = CheckUserFolder(kKey, version);
+        EXPECT_FALSE(check.go_on);
+        EXPECT_EQ(check.exit_code, 18);
+        EXPECT_EQ(check.message, box);
+        EXPECT_EQ(StoredVersion(), stored);
+        EXPECT_FALSE(fs::exists(UserFile("QV_backup_2026-12-12_1.mdb")));
+        const std::vector<std::string> lines = LogLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "ERROR   [DB_check] " + qv +
+                                    " is held by another program: [5] [SQLite]database is "
+                                    "locked (5)");
+        other.Execute("COMMIT");
+    }
+
+    // Held only from the print mark's step on: the step names the file all the same.
+    Database other;
+    ASSERT_EQ(other.Open(qv), 0);
+    other.Execute("BEGIN EXCLUSIVE");
+    QvDbUpdate update;
+    update.SetDbUpdateUserKey(kKey);
+    EXPECT_EQ(update.QV_AddPrintDone(), 0);
+    EXPECT_EQ(update.HeldFile(), qv);
+    EXPECT_EQ(update.HeldCause(), "[5] [SQLite]database is locked (5)");
+}
+
 TEST_F(UserFolderTest, ADamagedOrderDatabaseIsNamedAndLeftAsItIs) {
     struct Case {
         const char* kind;

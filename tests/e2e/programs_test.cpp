@@ -21,9 +21,9 @@
 #include "core/cipher.h"
 #include "db/database.h"
 #include "loopback_world.h"
-#include "runtime_dir.h"
 #include "os/cp949.h"
 #include "os/presence.h"
+#include "runtime_dir.h"
 #include "secrets_scan.h"
 
 extern char** environ;
@@ -369,13 +369,16 @@ TEST_F(ProgramsTest, PlusEndsInOrderOnSigtermWhileTheNewOrderPopupIsOpen) {
 // reporting what it sees, one line each.
 class StaffAtPlus {
   public:
-    StaffAtPlus(std::string report, const std::string& agency) : m_report(std::move(report)) {
+    // closeBoxes: staff press OK on every box they reported.
+    StaffAtPlus(std::string report, const std::string& agency, bool closeBoxes = false)
+        : m_report(std::move(report)) {
         std::error_code ec;
         fs::remove(m_report, ec);
         Set("QT_PLUGIN_PATH", ZENTOBA_STAFF_PLUGIN_DIR);
         Set("QT_QPA_GENERIC_PLUGINS", "zentobastaffhands");
         Set("ZENTOBA_STAFF_AGENCY", agency);
         Set("ZENTOBA_STAFF_REPORT", m_report);
+        Set("ZENTOBA_STAFF_CLOSE_BOXES", closeBoxes ? "1" : "0");
     }
     ~StaffAtPlus() {
         for (const auto& [name, value] : m_saved)
@@ -579,6 +582,38 @@ TEST_F(ProgramsTest, WithoutADisplayBothProgramsEndWithALineThatSaysSo) {
     EXPECT_NE(folder.ReadLog().find("No display: QT_QPA_PLATFORM, DISPLAY and WAYLAND_DISPLAY"),
               std::string::npos);
     EXPECT_NE(folder.ReadLog("Launcher_").find("No display:"), std::string::npos);
+}
+
+// Another program in a transaction on the user's QV.mdb when Zentoba Plus starts: once the
+// start's wait for the file has run out, the box says the update failed, that another program
+// uses the file, which file, and what to do; staff close it and Plus ends with 18, having
+// touched nothing of the file.
+TEST_F(ProgramsTest, PlusStartedWhileAnotherProgramHoldsTheOrderDatabaseNamesTheHeldFile) {
+    world.SaveAccount(1);
+    world.SeedUserFolder();
+    world.InstallPlus(ZENTOBA_PLUS_BINARY);
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=1000;NoCreat=1;");
+    const std::string qv = world.UserFile("QV.mdb");
+    Database other;
+    ASSERT_EQ(other.Open(qv), 0);
+    other.Execute("BEGIN EXCLUSIVE");
+    StaffAtPlus staff(runtime.Path() + "/staff.txt", "", true);
+    Child plus(folder.File("zentoba-plus"));
+    ASSERT_TRUE(plus.Started());
+    ASSERT_EQ(plus.WaitExit(std::chrono::seconds(60)), 0) << folder.ReadLog();
+    EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("plus.exit")), "18\n");
+    EXPECT_EQ(staff.Lines(),
+              std::vector<std::string>{
+                  "box 데이터베이스 업데이트를 실패했습니다.\\n다른 프로그램이 데이터베이스 파일을 "
+                  "사용하고 있습니다.\\n" +
+                  qv + "\\n그 프로그램을 닫은 뒤 Zentoba Plus를 다시 시작해 주세요."})
+        << folder.ReadLog();
+    const auto plusLog = LogMessages(folder.ReadLog());
+    EXPECT_TRUE(
+        HasMessageStartingWith(plusLog, "[DB_check] " + qv + " is held by another program"));
+    EXPECT_FALSE(HasMessageStartingWith(plusLog, "Zentoba Plus initializing complete"));
+    other.Execute("COMMIT");
 }
 
 }  // namespace

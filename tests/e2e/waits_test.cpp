@@ -152,6 +152,20 @@ class WaitsTest : public WindowWorldTest {
             if (held == line) return true;
         return false;
     }
+    // Staff accept the listed order (the platform takes it, one ticket prints) while QV.mdb
+    // takes nothing, until the order journal holds the accept and the print mark.
+    void AcceptIntoTheJournal(CTessaroDlg& dlg) {
+        ModalScript accept;
+        AcceptThen(accept, [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+        OpenDetail(dlg);
+        ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
+        EXPECT_TRUE(Shown(kAccepted)) << testing::PrintToString(prompter.Texts());
+        ASSERT_TRUE(PumpUntil([&] { return Tickets() == 1 && GetPrintThread().Idle(); }));
+        // The accept and the print mark reach the journal once the writer has tried again.
+        ASSERT_TRUE(PumpUntil([&] {
+            return OrderWriterIdle() && Journaled("print_done=1") && Journaled("order_status=M");
+        })) << folder.ReadLog();
+    }
     bool LogSinceHas(std::size_t from, const std::string& text) const {
         return folder.ReadLog().find(text, from) != std::string::npos;
     }
@@ -333,16 +347,8 @@ TEST_F(WaitsTest, AnOrderAcceptedWhileNothingCanBeStoredIsStoredAtTheNextStartPr
             std::lock_guard lock(g_csOrderDb);
             dlg.OrderDb().Execute("PRAGMA query_only = 1");
         });
-        ModalScript accept;
-        AcceptThen(accept, [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
-        OpenDetail(dlg);
-        ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
-        EXPECT_TRUE(Shown(kAccepted)) << testing::PrintToString(prompter.Texts());
-        ASSERT_TRUE(PumpUntil([&] { return Tickets() == 1 && GetPrintThread().Idle(); }));
-        // The accept and the print mark reach the journal once the writer has tried again.
-        ASSERT_TRUE(PumpUntil([&] {
-            return OrderWriterIdle() && Journaled("print_done=1") && Journaled("order_status=M");
-        })) << folder.ReadLog();
+        AcceptIntoTheJournal(dlg);
+        if (HasFatalFailure()) return;
         End(dlg);
     }
     EXPECT_EQ(StoredOrder("order_status"), "<no row>");
@@ -377,6 +383,74 @@ TEST_F(WaitsTest, AnOrderAcceptedWhileNothingCanBeStoredIsStoredAtTheNextStartPr
     int rows = 0;
     db.Query("SELECT app_order_id FROM s_order", {}, [&](const Row&) { ++rows; });
     EXPECT_EQ(rows, 1);
+}
+
+// QV.mdb refuses the order's delivery row (a trigger, as a full disk would) for a whole run in
+// which staff accept and print the order; the platform lists only new orders, as it does. No
+// order row is stored without its delivery row, so the next start, with the refusal gone, takes
+// the order from the order journal as staff left it: stored once with its delivery row and the
+// accept time of the first run, accepted once, printed once.
+TEST_F(WaitsTest, AnOrderWhoseDeliveryRowWasRefusedIsStoredWholeAtTheNextStartPrintedOnce) {
+    world.platform.ListOnlyAskedStatus(true);
+    const auto sql = [&](const std::string& statement) {
+        Database db;
+        ASSERT_EQ(db.Open(world.UserFile("QV.mdb")), 0);
+        db.Execute(statement);
+    };
+    sql("CREATE TRIGGER refuse_delivery BEFORE INSERT ON s_delivery BEGIN "
+        "SELECT RAISE(ABORT, 'database or disk is full'); END");
+    const auto storedRows = [&](const char* table) {
+        Database db;
+        EXPECT_EQ(db.Open(world.UserFile("QV.mdb")), 0);
+        int rows = 0;
+        db.Query(std::string("SELECT t.order_id FROM ") + table +
+                     " AS t JOIN s_order AS o ON o.order_id = t.order_id "
+                     "WHERE o.app_order_id = ?",
+                 {"7001"}, [&](const Row&) { ++rows; });
+        return rows;
+    };
+    std::string acceptedAt;
+    {
+        CTessaroDlg dlg;
+        Start(dlg);
+        ASSERT_TRUE(PumpUntil([&] { return LogSinceHas(0, "InsertOrders failed at order 7001"); }))
+            << folder.ReadLog();
+        AcceptIntoTheJournal(dlg);
+        if (HasFatalFailure()) return;
+        {
+            std::lock_guard lock(g_csOrderMap);
+            for (const auto& [key, order] : dlg.OpenOrders())
+                if (order && order->app_order_id == "7001")
+                    acceptedAt = order->order_submit_datetime;
+        }
+        End(dlg);
+    }
+    ASSERT_FALSE(acceptedAt.empty());
+    EXPECT_EQ(StoredOrder("order_status"), "<no row>") << "no order row without its delivery row";
+    sql("DROP TRIGGER refuse_delivery");
+
+    const std::size_t secondRun = folder.ReadLog().size();
+    const std::size_t checks = world.platform.Requests(FakePlatform::kOrderCheckPath).size();
+    {
+        CTessaroDlg dlg;
+        ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+        dlg.show();
+        ASSERT_TRUE(PumpUntil([&] {
+            return StoredOrder("order_status") == "M" && StoredOrder("print_done") == "1" &&
+                   storedRows("s_delivery") == 1;
+        })) << folder.ReadLog();
+        ASSERT_TRUE(PumpUntil([&] {
+            return world.platform.Requests(FakePlatform::kOrderCheckPath).size() > checks &&
+                   GetPrintThread().Idle();
+        }));
+        End(dlg);
+    }
+    EXPECT_FALSE(LogSinceHas(secondRun, "PRINT AGAIN")) << folder.ReadLog().substr(secondRun);
+    EXPECT_EQ(storedRows("s_order"), 1);
+    EXPECT_EQ(storedRows("s_delivery"), 1);
+    EXPECT_EQ(StoredOrder("order_submit_datetime"), acceptedAt);
+    EXPECT_EQ(Tickets(), 1u);
+    EXPECT_EQ(world.platform.Requests(FakePlatform::kOrderOkPath).size(), 1u);
 }
 
 // The order cases that run the order thread on a clock of its own, so that its status passes

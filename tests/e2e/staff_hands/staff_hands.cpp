@@ -5,7 +5,8 @@
 //
 // What it does (ZENTOBA_STAFF_AGENCY names the agency): opens 설정 → 배달대행, chooses the
 // agency with the alias "본점" and presses 코드발행; answers the go-ahead question with Yes and
-// leaves every other box open. Each step and each box it sees is one line of the report file
+// leaves every other box open (with ZENTOBA_STAFF_CLOSE_BOXES=1 it presses OK on a box that has
+// one, once it reported it). Each step and each box it sees is one line of the report file
 // (ZENTOBA_STAFF_REPORT), written as it happens: "issued", "box <text>" (line breaks as "\n").
 #include <QAbstractButton>
 #include <QApplication>
@@ -39,7 +40,8 @@ class StaffHands : public QObject {
   public:
     StaffHands()
         : m_agency(QString::fromStdString(Env("ZENTOBA_STAFF_AGENCY"))),
-          m_report(Env("ZENTOBA_STAFF_REPORT")) {
+          m_report(Env("ZENTOBA_STAFF_REPORT")),
+          m_closeBoxes(Env("ZENTOBA_STAFF_CLOSE_BOXES") == "1") {
         // Staff look at the screen again and again; every look is one pass over what is shown.
         connect(&m_look, &QTimer::timeout, this, [this] { Look(); });
         m_look.start(20);
@@ -101,11 +103,13 @@ class StaffHands : public QObject {
         }
         m_seen = box;
         Report("box " + text);
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok); m_closeBoxes && ok) Press(ok);
     }
 
     QString m_agency;
     std::string m_report;
     QTimer m_look;
+    bool m_closeBoxes = false;
     bool m_issued = false;
     QPointer<QMessageBox> m_seen;
 };
