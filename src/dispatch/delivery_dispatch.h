@@ -68,7 +68,7 @@ namespace dispatch {
 // read: the agency may have the request).
 inline constexpr int kInterruptedSubmit = -1;
 inline constexpr char kInterruptedSubmitText[] =
-    "배달 요청 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 접수 여부를 확인해주세요.";
+    "배달 요청 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 접수 여부를 확인해 주세요.";
 int SettleInterruptedSubmit(OrderRecord& order, std::string& reply, const std::string& request,
                             OpenDelivery* into);
 

@@ -121,7 +121,7 @@ std::string FailureBoxText(const std::string& message, const char* what, int res
     char text[256];
     std::snprintf(text, sizeof text,
                   "배달대행사 %s에 실패했습니다. [%d]\n네트워크 연결과 배달대행 설정을 "
-                  "확인해주세요.",
+                  "확인해 주세요.",
                   what, result);
     return text;
 }

@@ -50,7 +50,7 @@ struct DeliveryCallAsk {
 
 // What a request that nobody answered shows (no agency of that code, no main window).
 inline constexpr char kDeliveryNoReplyText[] =
-    "배달대행사 응답이 없습니다. 배달대행 연동 설정과 네트워크를 확인해주세요.";
+    "배달대행사 응답이 없습니다. 배달대행 연동 설정과 네트워크를 확인해 주세요.";
 
 // The state named in the changed-state box (OrderStateChangedText): the list's 배달상태 of the
 // open order's delivery on one line, "완료 또는 취소" for an order that left the open orders.

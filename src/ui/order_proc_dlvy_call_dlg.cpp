@@ -36,7 +36,7 @@ constexpr COLORREF kChangedText = RGB(250, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 constexpr char kPendingText[] =
-    "배달 요청 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 접수 여부를 확인해주세요.";
+    "배달 요청 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 접수 여부를 확인해 주세요.";
 constexpr char kClearPendingQuestion[] =
     "배달대행사에 접수되지 않은 요청으로 정리합니다.\n배달대행사 프로그램에서 접수되지 않은 "
     "것을 확인하셨습니까?";
@@ -48,9 +48,9 @@ constexpr char kKeptText[] = "배달 접수로 확인하였습니다.";
 // dispatcher that ended with an exception): the agency may have taken it, so it is not told as
 // refused; the delivery stays as it was, and the status thread follows what the agency has.
 constexpr char kModifyUnknownText[] =
-    "배달 변경 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 변경 여부를 확인해주세요.";
+    "배달 변경 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 변경 여부를 확인해 주세요.";
 constexpr char kCancelUnknownText[] =
-    "배달 취소 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 취소 여부를 확인해주세요.";
+    "배달 취소 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 취소 여부를 확인해 주세요.";
 constexpr char kAddressServerUnreached[] =
     "주소 검색 서버에 연결하지 못했습니다. 잠시 후 다시 시도해 주세요.";
 
@@ -926,7 +926,8 @@ void COrderProcDlvyCallDlg::TakeCancelAnswer(const DeliveryCallOutcome& outcome)
 }
 
 bool COrderProcDlvyCallDlg::TellNotConfirmed(const char* text, const DeliveryCallOutcome& outcome) {
-    if (outcome.verdict != DeliveryCallVerdict::Interrupted && !IsUnknownOutcomeCode(outcome.result))
+    if (outcome.verdict != DeliveryCallVerdict::Interrupted &&
+        !IsUnknownOutcomeCode(outcome.result))
         return false;
     std::string message = text;
     if (IsNetworkErrorCode(outcome.result))

@@ -734,7 +734,7 @@ TEST_F(Submit, ARequestIsSentOnlyWhenItWasWrittenDown) {
     EXPECT_EQ(DeliverySubmit(order, reply, "REQDL0001 <AGENCY_CODE>배달요강남</AGENCY_CODE>"), -3);
     EXPECT_EQ(reply,
               "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>배달 요청을 기록하지 못해 배달대행사에 "
-              "보내지 않았습니다. 주문 데이터베이스를 확인해주세요.</MESSAGE><AGENCY_CODE>배달요"
+              "보내지 않았습니다. 주문 데이터베이스를 확인해 주세요.</MESSAGE><AGENCY_CODE>배달요"
               "강남</AGENCY_CODE>");
     EXPECT_EQ(order.delivery.dlvy_status, "0");
     EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 Delivery submit not written down, not sent: "));
@@ -770,7 +770,7 @@ TEST_F(Submit, APickupTimeWhoseSecondsDoNotFitIsNeverSent) {
             -3);
         EXPECT_EQ(reply,
                   "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>픽업 시간이 올바르지 않아 "
-                  "배달대행사에 보내지 않았습니다. 픽업 시간을 확인해주세요.</MESSAGE>"
+                  "배달대행사에 보내지 않았습니다. 픽업 시간을 확인해 주세요.</MESSAGE>"
                   "<AGENCY_CODE>부릉강남</AGENCY_CODE>");
         EXPECT_EQ(order.delivery.dlvy_status, c.stored ? "0" : "");
         if (c.stored) {

@@ -80,8 +80,7 @@ namespace {
 // What the boxes of a change whose reply was not read say: the result is not known yet, with the
 // runner's code and its cause when the reply names one.
 TEST(OrderChangeTextTest, AnUnansweredChangeIsToldAsNotKnownYet) {
-    const std::string checkHosts =
-        " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
+    const std::string checkNetwork = " 네트워크 연결을 확인해 주세요.";
     struct Case {
         const char* change;
         std::string reply;
@@ -92,17 +91,18 @@ TEST(OrderChangeTextTest, AnUnansweredChangeIsToldAsNotKnownYet) {
          "<RESULT_CODE>12030</RESULT_CODE><MESSAGE>InternetReadFile Fail(12030)</MESSAGE>", false,
          "주문접수 결과를 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 주세요.\n[12030] 연결 "
          "끊김." +
-             checkHosts},
+             checkNetwork},
         {"주문취소", "<RESULT_CODE>12002</RESULT_CODE><MESSAGE>ERROR_INTERNET_TIMEOUT</MESSAGE>",
          false,
          "주문취소 결과를 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 주세요.\n[12002] 응답 "
          "없음." +
-             checkHosts},
+             checkNetwork},
         {"주문접수",
          "<RESULT_CODE>12184</RESULT_CODE><MESSAGE>ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW</MESSAGE>",
          true,
          "주문접수 결과를 아직 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 주세요.\n[12184] "
-         "응답이 너무 큽니다. Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요."},
+         "응답이 너무 큽니다. Zentoba_settings.ini의 [network] max_reply_bytes 설정을 확인해 "
+         "주세요."},
         // An exchange that ended with an exception names no code.
         {"주문완료", "", false,
          "주문완료 결과를 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 주세요."},

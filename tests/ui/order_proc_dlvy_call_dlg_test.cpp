@@ -11,13 +11,13 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <set>
 #include <optional>
 #include <regex>
+#include <set>
 
+#include "core/http.h"
 #include "core/log.h"
 #include "core/messages.h"
-#include "core/http.h"
 #include "core/tagged_text.h"
 #include "db/dao.h"
 #include "db/database.h"
@@ -375,9 +375,9 @@ TEST_F(CallDlgTest, AFailedFeeCheckSaysWhyAndWritesNoFeeIntoTheOrder) {
          "[-003]Invalid Agency Code."},
         {"<RESULT_CODE>9999</RESULT_CODE><MESSAGE></MESSAGE><DISTANCE>700</DISTANCE>", "[9999]"},
         // No reply at all is no fee either.
-        {"", "[-001]배달대행사 응답이 없습니다. 배달대행 연동 설정과 네트워크를 확인해주세요."},
+        {"", "[-001]배달대행사 응답이 없습니다. 배달대행 연동 설정과 네트워크를 확인해 주세요."},
         {"<MESSAGE>SUCCESS</MESSAGE><DLVY_CHARGE>9000</DLVY_CHARGE>",
-         "[-001]배달대행사 응답이 없습니다. 배달대행 연동 설정과 네트워크를 확인해주세요."},
+         "[-001]배달대행사 응답이 없습니다. 배달대행 연동 설정과 네트워크를 확인해 주세요."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -490,7 +490,7 @@ TEST_F(CallDlgTest, ARefusalWithoutAReplySaysWhereToLook) {
     Run([&](COrderProcDlvyCallDlg& d) { Press(d, "submit"); });
     EXPECT_EQ(prompter.Texts(),
               std::vector<std::string>{"배달 접수에 실패하였습니다.\n[-003] 배달대행사 응답이 "
-                                       "없습니다. 배달대행 연동 설정과 네트워크를 확인해주세요."});
+                                       "없습니다. 배달대행 연동 설정과 네트워크를 확인해 주세요."});
 }
 
 TEST_F(CallDlgTest, WhatTheAgencyTookButTheOrderDidNotKeepIsNeverCalledTwice) {
@@ -546,7 +546,7 @@ TEST_F(CallDlgTest, WhatTheAgencyTookButTheOrderDidNotKeepIsNeverCalledTwice) {
 }
 
 constexpr char kPendingText[] =
-    "배달 요청 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 접수 여부를 확인해주세요.";
+    "배달 요청 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 접수 여부를 확인해 주세요.";
 
 // The agency did not answer in time (or the connection broke after the request went out): the
 // dispatcher left the delivery pending. That is no failure: the dialog says to look at the
@@ -614,9 +614,9 @@ TEST_F(CallDlgTest, ARequestWithoutItsAnswerIsNotToldRefused) {
     EXPECT_EQ(order.delivery.dlvy_status, "P");
 
     const std::string modifyUnknown =
-        "배달 변경 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 변경 여부를 확인해주세요.";
+        "배달 변경 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 변경 여부를 확인해 주세요.";
     const std::string cancelUnknown =
-        "배달 취소 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 취소 여부를 확인해주세요.";
+        "배달 취소 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 취소 여부를 확인해 주세요.";
     const struct {
         const char* button;
         unsigned message;
@@ -631,8 +631,8 @@ TEST_F(CallDlgTest, ARequestWithoutItsAnswerIsNotToldRefused) {
         {"cancel", WM_DELIVERY_CANCEL, 12030, false,
          cancelUnknown + "\n" + ServerFailureLine(12030)},
         {"cancel", WM_DELIVERY_CANCEL, 12029, false,
-         "배달 취소에 실패하였습니다.\n[12029] " + std::string(GetWinHttpErrorName(12029)) +
-             "\n" + ServerFailureCause(12029)},
+         "배달 취소에 실패하였습니다.\n[12029] " + std::string(GetWinHttpErrorName(12029)) + "\n" +
+             ServerFailureCause(12029)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -640,9 +640,8 @@ TEST_F(CallDlgTest, ARequestWithoutItsAnswerIsNotToldRefused) {
         order.delivery.agc_code = "배달요강남";
         order.delivery.dlvy_code = "RLY-5";
         window.results[c.message] = c.result;
-        window.replies[c.message] = c.interrupted ? "" : "<RESULT_CODE>" +
-                                                             std::to_string(c.result) +
-                                                             "</RESULT_CODE>";
+        window.replies[c.message] =
+            c.interrupted ? "" : "<RESULT_CODE>" + std::to_string(c.result) + "</RESULT_CODE>";
         window.interrupted.clear();
         if (c.interrupted) window.interrupted.insert(c.message);
         TestPrompter boxes;
@@ -940,6 +939,7 @@ TEST_F(CallDlgAddressTest, AnAddressTheSearchCannotTakeStopsBeforeTheFeeCheck) {
 TEST_F(CallDlgAddressTest, AnAddressServerNotReachedIsNoWrongAddress) {
     const std::string checkHosts =
         " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
+    const std::string checkNetwork = " 네트워크 연결을 확인해 주세요.";
     struct Case {
         const char* what;
         std::function<void()> arrange;
@@ -959,7 +959,7 @@ TEST_F(CallDlgAddressTest, AnAddressServerNotReachedIsNoWrongAddress) {
                  return FakeReply::Hang();
              });
          },
-         "12002", "응답 없음." + checkHosts},
+         "12002", "응답 없음." + checkNetwork},
         {"a reply over the bound",
          [&] {
              folder.SetSetting("network", "max_reply_bytes", "1000");
@@ -968,7 +968,9 @@ TEST_F(CallDlgAddressTest, AnAddressServerNotReachedIsNoWrongAddress) {
                                         R"("})");
              });
          },
-         "12184", "응답이 너무 큽니다. Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요."},
+         "12184",
+         "응답이 너무 큽니다. Zentoba_settings.ini의 [network] max_reply_bytes 설정을 확인해 "
+         "주세요."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
