@@ -1,7 +1,6 @@
 #include "ui/order_change_text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -41,29 +40,20 @@ std::string OrderStateWords(const OrderRecord* order) {
     return words.empty() ? order->order_status.str() : words;
 }
 
-int ReplyNetworkCode(const std::string& reply) {
-    const std::string code = TaggedValue(reply, "RESULT_CODE");
-    int result = 0;
-    const auto [end, error] = std::from_chars(code.data(), code.data() + code.size(), result);
-    if (error == std::errc() && end == code.data() + code.size() && IsNetworkErrorCode(result))
-        return result;
-    return 0;
-}
-
 std::string OrderChangeFailureText(const std::string& failure, const std::string& reply,
-                                   bool wholeReply) {
-    if (const int code = ReplyNetworkCode(reply); code != 0)
-        return failure + "\n[" + std::to_string(code) + "]\n" + ServerFailureCause(code);
+                                   int networkCode, bool wholeReply) {
+    if (IsNetworkErrorCode(networkCode))
+        return failure + "\n[" + std::to_string(networkCode) + "]\n" +
+               ServerFailureCause(networkCode);
     return failure + "\n[" + (wholeReply ? reply : TaggedValue(reply, "MESSAGE")) + "]";
 }
 
-std::string OrderChangeUnknownText(const std::string& change, const std::string& reply,
-                                   bool still) {
+std::string OrderChangeUnknownText(const std::string& change, int networkCode, bool still) {
     std::string text =
         change + (still ? " 결과를 아직 확인하지 못했습니다." : " 결과를 확인하지 못했습니다.") +
         "\n잠시 후 주문 상태를 확인해 주세요.";
-    if (const int code = ReplyNetworkCode(reply); code != 0)
-        text.append("\n").append(ServerFailureLine(code));
+    if (const std::string cause = ServerFailureLine(networkCode); !cause.empty())
+        text.append("\n").append(cause);
     return text;
 }
 
