@@ -418,7 +418,7 @@ TEST_F(OrderRoadTest, AHungRelayLeavesTheDeliveryPendingAndTheCallOffersKeepAndC
     const std::vector<std::string> boxes = prompter.Texts();
     EXPECT_NE(std::find(boxes.begin(), boxes.end(),
                         "배달 요청 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 접수 여부를 "
-                        "확인해 주세요."),
+                        "확인해 주세요.\n[12002] 응답 없음. 네트워크 연결을 확인해 주세요."),
               boxes.end());
     EXPECT_EQ(std::find_if(boxes.begin(), boxes.end(),
                            [](const std::string& b) {

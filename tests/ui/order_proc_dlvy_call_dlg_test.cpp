@@ -566,10 +566,43 @@ TEST_F(CallDlgTest, ASubmitWhoseOutcomeIsUnknownIsPendingNotFailed) {
                   EXPECT_EQ(d.findChild<QWidget*>("keepPending")->x(), 20);
               }),
               kDeliveryCallChanged);
-    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{kPendingText});
+    // The cause below, as a modify's or cancel's box has it.
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{std::string(kPendingText) + "\n" +
+                                                         ServerFailureLine(12002)});
     EXPECT_EQ(window.Of(WM_DELIVERY_SUBMIT).size(), 1u);
     EXPECT_EQ(order.delivery.dlvy_status, "P");
     EXPECT_EQ(order.list_refresh_pending, 1);
+}
+
+// The agency's server failed, or its reply could not be read: the dispatcher left the submit
+// pending, and the box says so with what the reply named, or what became of it.
+TEST_F(CallDlgTest, APendingSubmitNamesItsCause) {
+    const struct {
+        int result;
+        std::string reply;
+        std::string cause;
+    } cases[] = {
+        {500, "<RESULT_CODE>500</RESULT_CODE><AGENCY_CODE>배달요강남</AGENCY_CODE>",
+         "[500] 배달대행사 서버 오류 (HTTP 500)"},
+        {-1,
+         "<RESULT_CODE>-001</RESULT_CODE><MESSAGE>Parsing DeliverySubmit fail.</MESSAGE>"
+         "<AGENCY_CODE>배달요강남</AGENCY_CODE>",
+         "[-001] Parsing DeliverySubmit fail."},
+        {-1, "", "[-001] 배달대행사의 응답을 읽지 못했습니다."},
+    };
+    window.onRequest[WM_DELIVERY_SUBMIT] = [](OrderRecord& o) {
+        o.delivery.dlvy_status = std::string(kDlvyStatusPending);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        order.delivery.dlvy_status = "0";
+        window.results[WM_DELIVERY_SUBMIT] = c.result;
+        window.replies[WM_DELIVERY_SUBMIT] = c.reply;
+        TestPrompter boxes;
+        EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) { Press(d, "submit"); }), kDeliveryCallChanged);
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kPendingText + ("\n" + c.cause)});
+        EXPECT_EQ(order.delivery.dlvy_status, "P");
+    }
 }
 
 // The agency took the request, but its status server did not register it: the delivery is
@@ -594,8 +627,9 @@ TEST_F(CallDlgTest, ASubmitTheAgencyHoldsButNothingFollowsIsPendingWithItsMessag
 
 // The dispatcher ended with an exception after the request may have gone out: a submit is
 // pending as one cut short is. A change or cancel whose answer was not read (that exception, a
-// time-out, a cut reply) is told not confirmed with its cause, never refused, and the delivery
-// stays as it was asked on; one that never went out (the connection refused) is a failure.
+// time-out, a cut reply), whose agency's server failed or whose reply could not be read, is
+// told not confirmed with its cause, never refused, and the delivery stays as it was asked on;
+// one that never went out (the connection refused) is a failure.
 TEST_F(CallDlgTest, ARequestWithoutItsAnswerIsNotToldRefused) {
     window.results[WM_DELIVERY_SUBMIT] = -1;
     window.replies[WM_DELIVERY_SUBMIT] = "<RESULT_CODE>-001</RESULT_CODE><MESSAGE>" +
@@ -633,6 +667,16 @@ TEST_F(CallDlgTest, ARequestWithoutItsAnswerIsNotToldRefused) {
         {"cancel", WM_DELIVERY_CANCEL, 12029, false,
          "배달 취소에 실패하였습니다.\n[12029] " + std::string(GetWinHttpErrorName(12029)) + "\n" +
              ServerFailureCause(12029)},
+        // What leaves a submit pending leaves a modify or cancel not confirmed: the agency's
+        // server failing, a reply that could not be read.
+        {"modify", WM_DELIVERY_MODIFY, 500, false,
+         modifyUnknown + "\n[500] 배달대행사 서버 오류 (HTTP 500)"},
+        {"cancel", WM_DELIVERY_CANCEL, 500, false,
+         cancelUnknown + "\n[500] 배달대행사 서버 오류 (HTTP 500)"},
+        {"modify", WM_DELIVERY_MODIFY, -1, false,
+         modifyUnknown + "\n[-1] 배달대행사의 응답을 읽지 못했습니다."},
+        {"cancel", WM_DELIVERY_CANCEL, -1, false,
+         cancelUnknown + "\n[-1] 배달대행사의 응답을 읽지 못했습니다."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -672,7 +716,8 @@ TEST_F(CallDlgTest, ModifySendsTheChosenPickupTime) {
     EXPECT_EQ(TaggedValue(modifies[0].request, "DLVY_CODE"), "RLY-5");
 
     TestPrompter boxes;
-    window.results[WM_DELIVERY_MODIFY] = -1;
+    // The agency's own no (a -1, an unreadable reply, would leave the change not confirmed).
+    window.results[WM_DELIVERY_MODIFY] = 10;
     window.replies[WM_DELIVERY_MODIFY] =
         "<RESULT_CODE>E10</RESULT_CODE><MESSAGE>픽업 이후 변경 불가</MESSAGE>";
     EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) { Press(d, "modify"); }), IDCANCEL);
