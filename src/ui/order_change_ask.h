@@ -67,9 +67,10 @@ std::string OrderStateChangedText(const std::string& state);
 // "주문 상태가 바뀌었습니다.\n현재 상태: <state>": an open detail whose order took another state
 // meanwhile (the status pass brought it).
 std::string OrderStateFollowedText(const std::string& state);
-// The state named in those boxes: the list's 접수상태 on one line, "완료 또는 취소" for an order
-// that left the open orders (none given).
-std::string OrderStateWords(const OrderRecord* order);
+// The state named in those boxes: the list's 접수상태 on one line; for an order that left the open
+// orders (none given), that of the state it left with (`leftAs`, OrderMap::LeftStatus), "완료
+// 또는 취소" when it is not known.
+std::string OrderStateWords(const OrderRecord* order, const std::string& leftAs = "");
 
 // Hands a detail the answers of its changes one at a time: an answer that comes while the one
 // before is still being told (its box open: an unknown outcome's, when the platform's state

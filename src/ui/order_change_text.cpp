@@ -33,11 +33,12 @@ std::string OrderStateFollowedText(const std::string& state) {
     return "주문 상태가 바뀌었습니다.\n현재 상태: " + state;
 }
 
-std::string OrderStateWords(const OrderRecord* order) {
-    if (!order) return "완료 또는 취소";
-    std::string words = OrderStateCellText(order->order_status);
+std::string OrderStateWords(const OrderRecord* order, const std::string& leftAs) {
+    const std::string status = order ? order->order_status.str() : leftAs;
+    if (status.empty()) return "완료 또는 취소";
+    std::string words = OrderStateCellText(status);
     std::replace(words.begin(), words.end(), '\n', ' ');
-    return words.empty() ? order->order_status.str() : words;
+    return words.empty() ? status : words;
 }
 
 std::string OrderChangeFailureText(const std::string& failure, const std::string& reply,

@@ -366,7 +366,8 @@ void COrderProcDlvyDetailDlg::FollowOrder() {
             TakeOrderState(*m_pOrder, *record);
         else
             m_bOrderLeft = true;
-        state = OrderStateWords(record);
+        // An order that left is completed or cancelled: the order thread noted which.
+        state = OrderStateWords(record, map->LeftStatus(m_pOrder->app_nm, m_pOrder->app_order_id));
     }
     LogPrint('i', "[COrderProcDlvyDetailDlg] order %s follows its state: %s",
              m_pOrder->app_order_id.c_str(),
