@@ -66,15 +66,19 @@ inline bool IsNetworkErrorCode(int result) {
 bool IsUnknownOutcomeCode(int result);
 
 // One line for a box about an exchange that reached no server or no answer: the kind of failure
-// and what the owner can check ("응답 없음. 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을
-// 확인해 주세요."), so that a name that does not resolve, a server that does not answer and a
-// refused connection no longer look alike; a reply over the bound says "응답이 너무 큽니다.". A
-// result that is no network code reads as the server's error with its HTTP status.
+// and what the owner can check, so that a name that does not resolve, a server that does not
+// answer and a refused connection no longer look alike. Only a name not found ("서버 이름을 찾을
+// 수 없음.") and a refused connection ("연결 거부.") point at Zentoba_settings.ini's [hosts]; a
+// time-out ("응답 없음.") and a cut reply ("연결 끊김.") at the network, a reply over the bound
+// ("응답이 너무 큽니다.") at [network] max_reply_bytes, a refused certificate at [network]
+// ca_file and [pins]. A result that is no network code reads as the server's error with its
+// HTTP status.
 std::string ServerFailureCause(int result);
 
 // The cause line of a box about an exchange that ended without a whole reply to read:
-// "[<code>] <ServerFailureCause>" ("[12002] 응답 없음. 네트워크 연결과 …") for a network error
-// code, "" for any other result (what the peer said in a reply is the box's own to tell).
+// "[<code>] <ServerFailureCause>" ("[12002] 응답 없음. 네트워크 연결을 확인해 주세요.") for a
+// network error code, "" for any other result (what the peer said in a reply is the box's own to
+// tell).
 std::string ServerFailureLine(int result);
 
 // The symbolic name of a network error code, or "" for a code outside the table.

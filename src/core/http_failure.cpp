@@ -146,23 +146,28 @@ bool IsUnknownOutcomeCode(int result) {
 }
 
 std::string ServerFailureCause(int result) {
+    // Only a name that is not found or a server that cannot be reached may be a wrong host: a
+    // server that was reached and then went quiet, cut the reply or sent too much was the one
+    // named.
     constexpr char kCheckHosts[] =
         " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
+    constexpr char kCheckNetwork[] = " 네트워크 연결을 확인해 주세요.";
     switch (result) {
         case 12007:
             return std::string("서버 이름을 찾을 수 없음.") + kCheckHosts;
-        case 12002:
-            return std::string("응답 없음.") + kCheckHosts;
         case 12029:
             return std::string("연결 거부.") + kCheckHosts;
+        case 12002:
+            return std::string("응답 없음.") + kCheckNetwork;
         case kHttpReplyTooLarge:
-            return "응답이 너무 큽니다. Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
+            return "응답이 너무 큽니다. Zentoba_settings.ini의 [network] max_reply_bytes 설정을 "
+                   "확인해 주세요.";
         case 12037:
         case 12038:
             return "서버 인증서를 확인하지 못함. Zentoba_settings.ini의 [network] ca_file과 "
                    "[pins] 설정을 확인해 주세요.";
         default:
-            return IsNetworkErrorCode(result) ? "연결 끊김." + std::string(kCheckHosts)
+            return IsNetworkErrorCode(result) ? "연결 끊김." + std::string(kCheckNetwork)
                                               : "서버 오류 (HTTP " + std::to_string(result) +
                                                     "). 잠시 후 다시 시도해 주세요.";
     }

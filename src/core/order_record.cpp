@@ -78,6 +78,20 @@ void OrderMap::clear() {
     m_records.clear();
 }
 
+void OrderMap::NoteLeft(const OrderRecord& record) {
+    std::string key = IndexKey(record.app_nm, record.app_order_id);
+    std::erase_if(m_left, [&key](const auto& left) { return left.first == key; });
+    m_left.emplace_back(std::move(key), record.order_status.str());
+    if (m_left.size() > kLeftKept) m_left.pop_front();
+}
+
+std::string OrderMap::LeftStatus(const std::string& appNm, const std::string& appOrderId) const {
+    const std::string key = IndexKey(appNm, appOrderId);
+    for (auto left = m_left.rbegin(); left != m_left.rend(); ++left)
+        if (left->first == key) return left->second;
+    return "";
+}
+
 namespace {
 
 // The map's order of two entries of its index: by key, then by when they were added.

@@ -1,4 +1,5 @@
 #pragma once
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -211,6 +212,14 @@ class OrderMap {
     std::vector<OrderRecord*> FindOrders(const std::string& appNm,
                                          const std::string& appOrderId) const;
 
+    // An order the order thread lets go once it is finished and written: its state letter then
+    // ("E" completed, "C" cancelled), so that a screen still showing it can say which. The
+    // latest kLeftKept are kept, across a clear() too (a reload leaves a finished order out).
+    void NoteLeft(const OrderRecord& record);
+    // The state an order had when it left, "" when none was noted.
+    std::string LeftStatus(const std::string& appNm, const std::string& appOrderId) const;
+    static constexpr std::size_t kLeftKept = 500;
+
   private:
     struct Entry {
         iterator it;
@@ -223,6 +232,7 @@ class OrderMap {
     Records m_records;
     std::unordered_multimap<std::string, Entry> m_index;
     unsigned long long m_added = 0;
+    std::deque<std::pair<std::string, std::string>> m_left;  // index key, state letter
 };
 
 // The records of an open-order map from the oldest order to the newest, whatever their keys

@@ -38,12 +38,20 @@ struct CZentoba {
     // status pass does it for each (its ticket once, when the platform has it accepted): what
     // an order change whose reply was not read leaves to find out. 0 with the platform's status
     // code in `status` ("2" new, "3" accepted, "4" completed, "5" cancelled); else the failure,
-    // named in `reply` (RESULT_CODE, MESSAGE) as an order change's is.
+    // named in `reply` (RESULT_CODE, MESSAGE): the runner's network code when the exchange
+    // ended without a reply to read (also the result then), -1 for a reply that names no
+    // state, the platform's refusal.
     int GetZentobaOrderStatus(const OrderRecord& order, std::string& status, std::string& reply);
     int SetZentobaOrderChange(OrderChangeRequest& request, std::string& reply);
     int GetZentobaStores();
     int GetZentobaStoreState();
     int ChangeZentobaStoreState(int selling, std::string& reply);
+    // The same two changes; networkCode receives the runner's network code when the exchange
+    // ended without a reply to read (the reply text is then as the change leaves it after a
+    // failed exchange), 0 otherwise: the screens tell a change that may have been taken from
+    // one that never went out by it.
+    int SetZentobaOrderChange(OrderChangeRequest& request, std::string& reply, int& networkCode);
+    int ChangeZentobaStoreState(int selling, std::string& reply, int& networkCode);
     int SetVorlanOrderChange(ReportMap* reportMap);
     // Tells the platform that this device signs out (member id, password, device id). The
     // runner's result, or the platform's refusal; the program ends whatever it is.

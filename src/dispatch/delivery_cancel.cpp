@@ -5,6 +5,7 @@
 #include "dispatch/delivery_request.h"
 #include "dispatch/dispatch_frame.h"
 #include "dispatch/open_delivery.h"
+#include "dispatch/pending_delivery.h"
 #include "platform/delivery_report.h"
 
 namespace {
@@ -119,7 +120,8 @@ int DeliveryCancel(OrderRecord& order, std::string& reply, std::string request,
     if (route.kind == AgencyRoute::Kind::Family) {
         auto agency = FindLinkedAgency(r.agency_code);
         if (!agency) return NotServed(kOp, r.agency_code);
-        if (int rc = CancelAtFamily(route.family, *agency, order, r, reply); rc != 0) return rc;
+        if (int rc = CancelAtFamily(route.family, *agency, order, r, reply); rc != 0)
+            return NoteFailedChange(kOp, route.family, r.agency_code, r.dlvy_code, rc);
     }
 
     order.delivery.dlvy_cancel_datetime = NowDateTime();

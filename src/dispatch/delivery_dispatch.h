@@ -68,9 +68,18 @@ namespace dispatch {
 // read: the agency may have the request).
 inline constexpr int kInterruptedSubmit = -1;
 inline constexpr char kInterruptedSubmitText[] =
-    "배달 요청 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 접수 여부를 확인해주세요.";
+    "배달 요청 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 접수 여부를 확인해 주세요.";
 int SettleInterruptedSubmit(OrderRecord& order, std::string& reply, const std::string& request,
                             OpenDelivery* into);
+
+// Whether the agency may have taken a submit, modify or cancel whose dispatcher ended with
+// `result` (not 0) at the agency of `agencyCode`: one rule for the three, the one a submit
+// follows when it leaves its request pending (dispatch/pending_delivery.h). A time-out or a cut
+// reply, the agency's server failing (5xx) and a reply that could not be read are such an
+// outcome; a request that never went out (the name or the connection refused) and the agency's
+// own no are not. Never told refused: a submit stays pending, a modify or cancel is told not
+// confirmed, and the status thread follows what the agency has.
+bool AgencyMayHaveIt(const std::string& agencyCode, int result);
 
 // A delivery that no agency can be asked about is taken as delivered this long after its
 // submit; the status thread follows a delivery whose order has left the open orders as long.

@@ -10,6 +10,7 @@
 #include "dispatch/dispatch_frame.h"
 #include "dispatch/family_requests.h"
 #include "dispatch/open_delivery.h"
+#include "dispatch/pending_delivery.h"
 
 namespace {
 
@@ -212,7 +213,8 @@ int DeliveryModify(OrderRecord& order, std::string& reply, std::string request,
         }
         auto agency = FindLinkedAgency(r.agency_code);
         if (!agency) return NotServed(kOp, r.agency_code);
-        if (int rc = ModifyAtFamily(route.family, *agency, r, reply); rc != 0) return rc;
+        if (int rc = ModifyAtFamily(route.family, *agency, r, reply); rc != 0)
+            return NoteFailedChange(kOp, route.family, r.agency_code, r.dlvy_code, rc);
     }
 
     LogAcceptedRequest("DLVY_MOD_MSG", r.request_text);

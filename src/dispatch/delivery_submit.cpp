@@ -185,7 +185,7 @@ int UnsendableRequest(AgencyFamily family, const DeliveryRequest& r, std::string
              r.prepare_time);
     WriteFailureReply(reply, Code04(-3),
                       "픽업 시간이 올바르지 않아 배달대행사에 보내지 않았습니다. 픽업 시간을 "
-                      "확인해주세요.",
+                      "확인해 주세요.",
                       r.agency_code);
     return -3;
 }
@@ -194,8 +194,8 @@ int UnsendableRequest(AgencyFamily family, const DeliveryRequest& r, std::string
 // delivery and for an order without a row, a new one) holds the agency, the code it is sent and
 // "P". `before` receives the delivery part as it was; the database's error text, empty when
 // written.
-std::string WritePending(OrderRecord& order, const DeliveryRequest& r,
-                         const std::string& sentCode, OrderDeliveryPart& before) {
+std::string WritePending(OrderRecord& order, const DeliveryRequest& r, const std::string& sentCode,
+                         OrderDeliveryPart& before) {
     OrderDeliveryPart& d = order.delivery;
     before = d;
     // A cancelled delivery keeps its row; the new request gets one of its own, which starts
@@ -233,7 +233,7 @@ int WriteDownRequest(OrderRecord& order, const DeliveryRequest& r, const std::st
     WriteFailureReply(
         reply, Code04(-3),
         "배달 요청을 기록하지 못해 배달대행사에 보내지 않았습니다. 주문 데이터베이스를 "
-        "확인해주세요.",
+        "확인해 주세요.",
         r.agency_code);
     return -3;
 }
@@ -365,7 +365,8 @@ int SettleInterruptedSubmit(OrderRecord& order, std::string& reply, const std::s
     const DeliveryRequest r = ReadSubmitRequest(order, request);
     OrderDeliveryPart& d = order.delivery;
     LogPrint('w', "DeliverySubmit interrupted: %s may hold delivery %s; kept pending",
-             r.agency_code.c_str(), d.dlvy_code.empty() ? r.dlvy_code.c_str() : d.dlvy_code.c_str());
+             r.agency_code.c_str(),
+             d.dlvy_code.empty() ? r.dlvy_code.c_str() : d.dlvy_code.c_str());
     if (d.dlvy_status != kDlvyStatusPending) {
         // Not written down, or written over by an answer being stored: written down now, under
         // the code the copy holds (the one sent, once the dispatcher made it).

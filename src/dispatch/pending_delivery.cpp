@@ -1,25 +1,20 @@
 #include "dispatch/pending_delivery.h"
 
+#include "core/http.h"
+#include "core/log.h"
 #include "dispatch/agency_routing.h"
+#include "dispatch/delivery_dispatch.h"
+#include "dispatch/dispatch_frame.h"
 
 namespace dispatch {
 
 FailureFate FateOfFailure(AgencyFamily family, int result, bool agencyHoldsIt) {
     if (agencyHoldsIt) return FailureFate::Unknown;
-    switch (result) {
-        case 12001:  // no session to send with
-        case 12007:  // the name was not resolved
-        case 12029:  // the connection was refused
-        case 12037:  // the certificate was refused during the handshake
-        case 12038:
-        case 12153:  // a header was refused before anything was sent
-            return FailureFate::NeverReached;
-        default:
-            break;
-    }
-    // Every other transport failure may come after the request went out: 12002 (a time-out,
-    // the whole exchange's ceiling included), 12030, 12031, 12017.
-    if (result >= 12000 && result <= 12999) return FailureFate::Unknown;
+    // The runner says which of its codes came after the request went out (a time-out, the
+    // whole exchange's ceiling included, a cut or reset connection, our abort, a reply over
+    // the bound) and which before (the name, the connection or the certificate refused).
+    if (IsNetworkErrorCode(result))
+        return IsUnknownOutcomeCode(result) ? FailureFate::Unknown : FailureFate::NeverReached;
     // A server that failed may have stored the order first.
     if (result >= 500 && result <= 599) return FailureFate::Unknown;
     // A reply that could not be read may have carried the agency's acceptance; -2 is the
@@ -30,6 +25,22 @@ FailureFate FateOfFailure(AgencyFamily family, int result, bool agencyHoldsIt) {
         (family == AgencyFamily::VorlanDlvy || family == AgencyFamily::MannaPlanet))
         return FailureFate::Unknown;
     return FailureFate::Refused;
+}
+
+bool AgencyMayHaveIt(const std::string& agencyCode, int result) {
+    // The modify's routing serves every code a submit or cancel serves; a code no family serves
+    // was answered without sending anything.
+    const AgencyRoute route = RouteAgencyCode(agencyCode, DispatchOperation::Modify);
+    return route.kind == AgencyRoute::Kind::Family &&
+           FateOfFailure(route.family, result, false) == FailureFate::Unknown;
+}
+
+int NoteFailedChange(DispatchOperation operation, AgencyFamily family,
+                     const std::string& agencyCode, const std::string& dlvyCode, int result) {
+    if (HttpAbortRequested() || FateOfFailure(family, result, false) == FailureFate::Unknown)
+        LogPrint('w', "%s not confirmed.[%04d]: %s may have taken it for delivery %s",
+                 OperationName(operation), result, agencyCode.c_str(), dlvyCode.c_str());
+    return result;
 }
 
 PendingCheck PendingCheckOf(const std::string& agencyCode) {

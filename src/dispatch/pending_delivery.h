@@ -2,6 +2,7 @@
 #include <string>
 
 #include "dispatch/agency_clients.h"
+#include "dispatch/agency_routing.h"
 
 // A submit is written down ("P", kDlvyStatusPending) before it goes out; what a failed exchange
 // says about the delivery decides whether it is put back or stays pending, and which agencies
@@ -18,12 +19,20 @@ enum class FailureFate {
                    // unreadable, a server error, a reply of another request
 };
 
-// The fate of a failure with the call's result. agencyHoldsIt: the client filled the request
-// text, which it does only once the agency took the order (a registration that failed after
-// the agency's acceptance, as CombineNet's). -1 is a reply that could not be read, -2 the
-// agency's refusal read out of one; the relay's and MannaPlanet's 4, 5 and 6 are replies
-// without header, of another trace number or without body.
+// The fate of a failure with the call's result: one rule for a submit, a modify and a cancel.
+// agencyHoldsIt: the client filled the request text, which it does only once the agency took
+// the order (a registration that failed after the agency's acceptance, as CombineNet's). The
+// runner's codes are its own to sort (IsUnknownOutcomeCode); a 5xx and -1, a reply that could
+// not be read, leave it unknown; -2 is the agency's refusal read out of a reply; the relay's
+// and MannaPlanet's 4, 5 and 6 are replies without header, of another trace number or without
+// body.
 FailureFate FateOfFailure(AgencyFamily family, int result, bool agencyHoldsIt);
+
+// A modify or cancel at `family` that ended with `result`: when the agency may have taken it
+// (FateOfFailure Unknown, or an exchange our own stop cut short) the log says the change is
+// not confirmed. The delivery stays as it was asked on either way; the result is returned.
+int NoteFailedChange(DispatchOperation operation, AgencyFamily family,
+                     const std::string& agencyCode, const std::string& dlvyCode, int result);
 
 // How a pending delivery is settled besides the staff's keep and clear.
 enum class PendingCheck {

@@ -121,7 +121,7 @@ std::string FailureHead(const char* what, int result) {
 std::string FailureBoxText(const std::string& message, const char* what, int result) {
     if (IsNetworkErrorCode(result)) return FailureHead(what, result) + ServerFailureCause(result);
     if (!message.empty()) return message;
-    return FailureHead(what, result) + "네트워크 연결과 배달대행 설정을 확인해주세요.";
+    return FailureHead(what, result) + "네트워크 연결과 배달대행 설정을 확인해 주세요.";
 }
 
 // A search answered with a reply that could not be read names that cause, as one cut off does:

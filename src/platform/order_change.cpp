@@ -24,7 +24,14 @@ std::string ReplyText(const std::string& resultCode, const std::string& message,
 }  // namespace
 
 int CZentoba::SetZentobaOrderChange(OrderChangeRequest& request, std::string& reply) {
+    int networkCode = 0;
+    return SetZentobaOrderChange(request, reply, networkCode);
+}
+
+int CZentoba::SetZentobaOrderChange(OrderChangeRequest& request, std::string& reply,
+                                    int& networkCode) {
     request.done = 0;
+    networkCode = 0;
     ZentobaEndpoint endpoint = nullptr;
     std::string suffix;
     const char* status = request.status.c_str();
@@ -47,9 +54,9 @@ int CZentoba::SetZentobaOrderChange(OrderChangeRequest& request, std::string& re
 
     std::string response, code, message;
     int rc = SendZentobaGet(endpoint, suffix, response, code, message);
-    // Cut off before a reply was read: the reply names the runner's code, which the screens put
-    // in their box with what to check.
-    if (IsNetworkErrorCode(rc)) reply = ReplyText(std::to_string(rc), message, request.od_idx);
+    // Cut off before a reply was read: the reply stays as it was, and the runner's code goes to
+    // the screens beside it, for their box to say what happened and what to check.
+    if (IsNetworkErrorCode(rc)) networkCode = rc;
     if (response.empty()) {
         LogPrint('e', "[SetZentobaOrderChange] RECV Data EMPTY %s %s order_id : %s", code.c_str(),
                  message.c_str(), request.od_idx.c_str());

@@ -28,6 +28,12 @@ OrderRecord* StillPolled(const std::string& appNm, const std::string& appOrderId
     return nullptr;
 }
 
+// The platform's codes of an order's state: "1" and "2" new, "3" accepted, "4" completed, "5"
+// cancelled.
+bool NamesPlatformState(const std::string& status) {
+    return status.size() == 1 && status[0] >= '1' && status[0] <= '5';
+}
+
 void MarkChanged(OrderRecord& order) {
     order.list_refresh_pending = 1;
     order.db_update_pending = 1;
@@ -197,6 +203,14 @@ int CZentoba::GetZentobaOrderStatus(const OrderRecord& order, std::string& statu
     } catch (const JsonDecodeError&) {
         LogPrint('e', "Parsing GetZentobaOrderStatus Result fail.");
         return failed("-001", "unreadable reply", kZentobaUnreadable);
+    }
+    // The pass lets a code it does not know go by; here it would read as "not taken" and offer
+    // the change again, which the platform may have taken: a state it does not name is not read.
+    if (!NamesPlatformState(status)) {
+        LogPrint('e', "[GetZentobaOrderStatus] od_status names no state order_id : %s",
+                 order.app_order_id.c_str());
+        status.clear();
+        return failed("-001", "od_status names no state", kZentobaUnreadable);
     }
     std::lock_guard lock(g_csOrderMap);
     if (OrderRecord* open = StillPolled(order.app_nm, order.app_order_id, order.delivery.dlvy_id)) {

@@ -109,6 +109,7 @@ void RunStatusPass() {
                 record && (record->db_insert_pending != 0 || record->db_update_pending != 0);
             if ((status == "E" || status == "C") && !unwritten) {
                 HandOverFinishedOrder(*record);
+                g_pOrderMap->NoteLeft(*record);
                 it = g_pOrderMap->erase(it);
             } else {
                 ++it;

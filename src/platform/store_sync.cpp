@@ -258,6 +258,11 @@ int CZentoba::GetZentobaStoreState() {
 }
 
 int CZentoba::ChangeZentobaStoreState(int selling, std::string& reply) {
+    int networkCode = 0;
+    return ChangeZentobaStoreState(selling, reply, networkCode);
+}
+
+int CZentoba::ChangeZentobaStoreState(int selling, std::string& reply, int& networkCode) {
     // Each code is encoded on its own: the commas between them are the list's, not data.
     std::string storeList;
     {
@@ -277,9 +282,9 @@ int CZentoba::ChangeZentobaStoreState(int selling, std::string& reply) {
     std::string response, code, message;
     int result =
         SendZentobaGet(SetPlatformSaleStatusChangeEndpoint, suffix, response, code, message);
-    // Cut off before a reply was read: the reply names the runner's code, which the button's box
-    // tells from a refusal (and a change that may have been taken from one never sent).
-    const int networkCode = IsNetworkErrorCode(result) ? result : 0;
+    // Cut off before a reply was read: the runner's code goes beside the reply, for the button's
+    // box to tell from a refusal (and a change that may have been taken from one never sent).
+    networkCode = IsNetworkErrorCode(result) ? result : 0;
     Json::Value root;
     ParseZentobaReply(response, root);
 
@@ -304,7 +309,7 @@ int CZentoba::ChangeZentobaStoreState(int selling, std::string& reply) {
     LogPrintW('e', "[ChangeZentobaStoreState][" + std::to_string(result) + "] " + resultText);
     LogPrint('e', "[SEND]%s", MaskForLog(suffix, *this).c_str());
     LogPrint('e', "[RECV]%s", MaskForLog(response, *this).c_str());
-    AppendTag(reply, "RESULT_CODE", std::to_string(networkCode != 0 ? networkCode : result));
+    AppendTag(reply, "RESULT_CODE", std::to_string(result));
     AppendTag(reply, "MESSAGE", resultText);
     return result;
 }

@@ -8,6 +8,17 @@
 #include "ui/order_change_ask.h"
 #include "ui/order_list_texts.h"
 
+namespace {
+
+// A result as the replies name it ("%04d": "-001", "0500").
+std::string Code04Text(int result) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%04d", result);
+    return text;
+}
+
+}  // namespace
+
 std::string DeliveryStateWords(const std::optional<OrderRecord>& now) {
     if (!now) return OrderStateWords(nullptr);
     OrderRecord shown = *now;
@@ -15,6 +26,20 @@ std::string DeliveryStateWords(const std::optional<OrderRecord>& now) {
     std::replace(words.begin(), words.end(), '\n', ' ');
     while (!words.empty() && words.back() == ' ') words.pop_back();
     return words;
+}
+
+std::string DeliveryUnknownCauseLine(const DeliveryCallOutcome& outcome) {
+    if (IsNetworkErrorCode(outcome.result)) return ServerFailureLine(outcome.result);
+    if (outcome.verdict == DeliveryCallVerdict::Interrupted) return "";
+    std::string code, message;
+    FindTaggedValue(outcome.reply, "RESULT_CODE", code);
+    FindTaggedValue(outcome.reply, "MESSAGE", message);
+    if (code.empty()) code = Code04Text(outcome.result);
+    if (message.empty())
+        message = outcome.result >= 500 && outcome.result <= 599
+                      ? "배달대행사 서버 오류 (HTTP " + std::to_string(outcome.result) + ")"
+                      : std::string("배달대행사의 응답을 읽지 못했습니다.");
+    return "[" + code + "] " + message;
 }
 
 std::string DeliveryFailureText(const std::string& failure, const std::string& reply, int result) {
@@ -28,9 +53,7 @@ std::string DeliveryFailureText(const std::string& failure, const std::string& r
         return failure + "\n[" + code + "] " + message + "\n" + ServerFailureCause(result);
     }
     if (!hasCode) {
-        char text[24];
-        std::snprintf(text, sizeof text, "%04d", result);
-        code = text;
+        code = Code04Text(result);
         if (message.empty()) message = kDeliveryNoReplyText;
     }
     return failure + "\n[" + code + "] " + message;

@@ -50,11 +50,18 @@ struct DeliveryCallAsk {
 
 // What a request that nobody answered shows (no agency of that code, no main window).
 inline constexpr char kDeliveryNoReplyText[] =
-    "배달대행사 응답이 없습니다. 배달대행 연동 설정과 네트워크를 확인해주세요.";
+    "배달대행사 응답이 없습니다. 배달대행 연동 설정과 네트워크를 확인해 주세요.";
 
 // The state named in the changed-state box (OrderStateChangedText): the list's 배달상태 of the
 // open order's delivery on one line, "완료 또는 취소" for an order that left the open orders.
 std::string DeliveryStateWords(const std::optional<OrderRecord>& now);
+
+// The cause line of a submit, modify or cancel whose outcome is not known, below its box's
+// text: the exchange's cause for a network code ("[12002] 응답 없음. …"); for the agency's
+// server failing or a reply that could not be read, what the reply names ("[0500] <message>"),
+// or the result with "배달대행사 서버 오류 (HTTP <n>)" or "배달대행사의 응답을 읽지 못했습니다."
+// when it names nothing; "" for a dispatcher that ended with an exception (nothing was read).
+std::string DeliveryUnknownCauseLine(const DeliveryCallOutcome& outcome);
 
 // The box of a submit, modify or cancel that did not go through: "<failure>\n[<code>] <message>".
 // A request cut off before a reply was read (the runner's 12xxx codes) names the code in the

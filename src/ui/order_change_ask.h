@@ -43,6 +43,8 @@ struct OrderChangeOutcome {
     // Its tagged reply (RESULT_CODE, MESSAGE, ORDER_CODE); StillUnknown: that of the question
     // about the order's state.
     std::string reply;
+    // The runner's network code when that exchange ended without a reply to read, else 0.
+    int networkCode = 0;
     OrderRecord order;  // the open order as it is now, when it is still open
     std::string state;  // StateChanged: the order's state in the list's words
 };
@@ -65,9 +67,10 @@ std::string OrderStateChangedText(const std::string& state);
 // "주문 상태가 바뀌었습니다.\n현재 상태: <state>": an open detail whose order took another state
 // meanwhile (the status pass brought it).
 std::string OrderStateFollowedText(const std::string& state);
-// The state named in those boxes: the list's 접수상태 on one line, "완료 또는 취소" for an order
-// that left the open orders (none given).
-std::string OrderStateWords(const OrderRecord* order);
+// The state named in those boxes: the list's 접수상태 on one line; for an order that left the open
+// orders (none given), that of the state it left with (`leftAs`, OrderMap::LeftStatus), "완료
+// 또는 취소" when it is not known.
+std::string OrderStateWords(const OrderRecord* order, const std::string& leftAs = "");
 
 // Hands a detail the answers of its changes one at a time: an answer that comes while the one
 // before is still being told (its box open: an unknown outcome's, when the platform's state
@@ -76,19 +79,15 @@ std::string OrderStateWords(const OrderRecord* order);
 std::function<void(const OrderChangeOutcome&)> OneAnswerAtATime(
     const AnswerTarget& target, std::function<void(const OrderChangeOutcome&)> tell);
 
-// The runner's network code a reply names (RESULT_CODE "12002"), or 0.
-int ReplyNetworkCode(const std::string& reply);
-
 // The box of a change whose reply was not read: "<change> 결과를 확인하지 못했습니다.\n잠시 후 주문
-// 상태를 확인해 주세요." and, when the reply names the runner's code, "\n[<code>] <cause>". With
+// 상태를 확인해 주세요." and, with the runner's network code (not 0), "\n[<code>] <cause>". With
 // still, after the order's state could not be read either: "<change> 결과를 아직 확인하지
 // 못했습니다.…". `change` is the action's name ("주문접수", "주문취소").
-std::string OrderChangeUnknownText(const std::string& change, const std::string& reply,
-                                   bool still = false);
+std::string OrderChangeUnknownText(const std::string& change, int networkCode, bool still = false);
 
 // The box of a failed change: "<failure>\n[<MESSAGE>]" (with wholeReply, the whole tagged reply
 // in the brackets, as the hall detail shows it). A change cut off before a reply was read (the
-// runner's 12xxx codes) names the code in the brackets and, on a third line, the cause and what
-// to check, as the sign-in does.
+// runner's 12xxx code in networkCode) names the code in the brackets and, on a third line, the
+// cause and what to check, as the sign-in does.
 std::string OrderChangeFailureText(const std::string& failure, const std::string& reply,
-                                   bool wholeReply = false);
+                                   int networkCode, bool wholeReply = false);

@@ -1,7 +1,6 @@
 #include "ui/order_change_text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -34,36 +33,28 @@ std::string OrderStateFollowedText(const std::string& state) {
     return "주문 상태가 바뀌었습니다.\n현재 상태: " + state;
 }
 
-std::string OrderStateWords(const OrderRecord* order) {
-    if (!order) return "완료 또는 취소";
-    std::string words = OrderStateCellText(order->order_status);
+std::string OrderStateWords(const OrderRecord* order, const std::string& leftAs) {
+    const std::string status = order ? order->order_status.str() : leftAs;
+    if (status.empty()) return "완료 또는 취소";
+    std::string words = OrderStateCellText(status);
     std::replace(words.begin(), words.end(), '\n', ' ');
-    return words.empty() ? order->order_status.str() : words;
-}
-
-int ReplyNetworkCode(const std::string& reply) {
-    const std::string code = TaggedValue(reply, "RESULT_CODE");
-    int result = 0;
-    const auto [end, error] = std::from_chars(code.data(), code.data() + code.size(), result);
-    if (error == std::errc() && end == code.data() + code.size() && IsNetworkErrorCode(result))
-        return result;
-    return 0;
+    return words.empty() ? status : words;
 }
 
 std::string OrderChangeFailureText(const std::string& failure, const std::string& reply,
-                                   bool wholeReply) {
-    if (const int code = ReplyNetworkCode(reply); code != 0)
-        return failure + "\n[" + std::to_string(code) + "]\n" + ServerFailureCause(code);
+                                   int networkCode, bool wholeReply) {
+    if (IsNetworkErrorCode(networkCode))
+        return failure + "\n[" + std::to_string(networkCode) + "]\n" +
+               ServerFailureCause(networkCode);
     return failure + "\n[" + (wholeReply ? reply : TaggedValue(reply, "MESSAGE")) + "]";
 }
 
-std::string OrderChangeUnknownText(const std::string& change, const std::string& reply,
-                                   bool still) {
+std::string OrderChangeUnknownText(const std::string& change, int networkCode, bool still) {
     std::string text =
         change + (still ? " 결과를 아직 확인하지 못했습니다." : " 결과를 확인하지 못했습니다.") +
         "\n잠시 후 주문 상태를 확인해 주세요.";
-    if (const int code = ReplyNetworkCode(reply); code != 0)
-        text.append("\n").append(ServerFailureLine(code));
+    if (const std::string cause = ServerFailureLine(networkCode); !cause.empty())
+        text.append("\n").append(cause);
     return text;
 }
 

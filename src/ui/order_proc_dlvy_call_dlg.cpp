@@ -14,6 +14,7 @@
 #include "db/database.h"
 #include "db/delivery_dao.h"
 #include "db/order_dao.h"
+#include "dispatch/delivery_dispatch.h"
 #include "dispatch/geocoder.h"
 #include "platform/shared_state.h"
 #include "ui/order_change_ask.h"
@@ -36,7 +37,7 @@ constexpr COLORREF kChangedText = RGB(250, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 constexpr char kPendingText[] =
-    "배달 요청 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 접수 여부를 확인해주세요.";
+    "배달 요청 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 접수 여부를 확인해 주세요.";
 constexpr char kClearPendingQuestion[] =
     "배달대행사에 접수되지 않은 요청으로 정리합니다.\n배달대행사 프로그램에서 접수되지 않은 "
     "것을 확인하셨습니까?";
@@ -44,15 +45,22 @@ constexpr char kAlreadySettledText[] =
     "배달 요청의 결과가 이미 확인되었습니다. 창을 닫고 주문을 다시 열어주세요.";
 constexpr char kNotSavedText[] = "배달 상태를 저장하지 못했습니다.";
 constexpr char kKeptText[] = "배달 접수로 확인하였습니다.";
-// A change or cancel whose answer was not read (a time-out, a cut reply, our abort, a
-// dispatcher that ended with an exception): the agency may have taken it, so it is not told as
-// refused; the delivery stays as it was, and the status thread follows what the agency has.
+// A change or cancel the agency may have taken (its answer not read: a time-out, a cut reply,
+// our abort, a dispatcher that ended with an exception; the agency's server failing; a reply
+// that could not be read): it is not told as refused; the delivery stays as it was, and the
+// status thread follows what the agency has.
 constexpr char kModifyUnknownText[] =
-    "배달 변경 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 변경 여부를 확인해주세요.";
+    "배달 변경 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 변경 여부를 확인해 주세요.";
 constexpr char kCancelUnknownText[] =
-    "배달 취소 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 취소 여부를 확인해주세요.";
+    "배달 취소 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 취소 여부를 확인해 주세요.";
 constexpr char kAddressServerUnreached[] =
     "주소 검색 서버에 연결하지 못했습니다. 잠시 후 다시 시도해 주세요.";
+
+// A box of a request the agency may have taken: its text and the cause line below it.
+std::string NotConfirmedText(const char* text, const DeliveryCallOutcome& outcome) {
+    const std::string cause = DeliveryUnknownCauseLine(outcome);
+    return cause.empty() ? std::string(text) : text + ("\n" + cause);
+}
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -873,7 +881,7 @@ void COrderProcDlvyCallDlg::TakeSubmitAnswer(const DeliveryCallOutcome& outcome)
         std::string message;
         ShowPending(held && FindTaggedValue(outcome.reply, "MESSAGE", message)
                         ? message
-                        : std::string(kPendingText));
+                        : NotConfirmedText(kPendingText, outcome));
         if (EditHoldsCheckedAddress()) EndEditAsSaved();
         return;
     }
@@ -926,12 +934,11 @@ void COrderProcDlvyCallDlg::TakeCancelAnswer(const DeliveryCallOutcome& outcome)
 }
 
 bool COrderProcDlvyCallDlg::TellNotConfirmed(const char* text, const DeliveryCallOutcome& outcome) {
-    if (outcome.verdict != DeliveryCallVerdict::Interrupted && !IsUnknownOutcomeCode(outcome.result))
+    // The submit's rule: what leaves a submit pending leaves a modify or cancel not confirmed.
+    if (outcome.verdict != DeliveryCallVerdict::Interrupted &&
+        !dispatch::AgencyMayHaveIt(outcome.order.delivery.agc_code, outcome.result))
         return false;
-    std::string message = text;
-    if (IsNetworkErrorCode(outcome.result))
-        message.append("\n").append(ServerFailureLine(outcome.result));
-    ShowMessage(message);
+    ShowMessage(NotConfirmedText(text, outcome));
     return true;
 }
 

@@ -142,8 +142,9 @@ class COrderProcDlvyCallDlg : public ModalDialog {
     DeliveryAddressBoxes Boxes() const;
     // A submit, modify or cancel that did not go through: its failure, or what the agency took
     // although the order database did not keep it.
-    // A modify's or cancel's answer not read, by an exception or a network code after which
-    // the agency may have it: staff are told `text`, with the cause line, and true.
+    // A modify or cancel the agency may have taken (an exception, or a result after which a
+    // submit stays pending: dispatch::AgencyMayHaveIt): staff are told `text`, with the cause
+    // line, and true.
     bool TellNotConfirmed(const char* text, const DeliveryCallOutcome& outcome);
     void ReportRequestFailure(const char* failed, const DeliveryCallOutcome& outcome,
                               bool carriesAddress);

@@ -306,12 +306,13 @@ void COrderProcDlvyDetailDlg::AskOrderChange(unsigned message, const std::string
                                                     const OrderChangeOutcome& outcome) {
         switch (outcome.verdict) {
             case OrderChangeVerdict::Refused:
-                ShowMessage(OrderChangeFailureText(failure, outcome.reply));
+                ShowMessage(OrderChangeFailureText(failure, outcome.reply, outcome.networkCode));
                 return;
             case OrderChangeVerdict::Unknown:
                 // Not failed: the platform may have it. The detail stays busy until the
                 // platform's state of the order is in, and follows it then.
-                ShowMessage(OrderChangeUnknownText(change, outcome.reply), MB_OK | MB_ICONWARNING);
+                ShowMessage(OrderChangeUnknownText(change, outcome.networkCode),
+                            MB_OK | MB_ICONWARNING);
                 return;
             case OrderChangeVerdict::NotTaken:
                 // The platform has the order as it was: the change is offered again.
@@ -320,7 +321,7 @@ void COrderProcDlvyDetailDlg::AskOrderChange(unsigned message, const std::string
                 return;
             case OrderChangeVerdict::StillUnknown:
                 ShowButtons();
-                ShowMessage(OrderChangeUnknownText(change, outcome.reply, /*still=*/true),
+                ShowMessage(OrderChangeUnknownText(change, outcome.networkCode, /*still=*/true),
                             MB_OK | MB_ICONWARNING);
                 return;
             case OrderChangeVerdict::StateChanged:
@@ -334,7 +335,7 @@ void COrderProcDlvyDetailDlg::AskOrderChange(unsigned message, const std::string
     });
     // Nothing started (no account): the change failed before it went out.
     if (!window || window->Send(message, 0, 0, ask) != 0)
-        ShowMessage(OrderChangeFailureText(failure, ""));
+        ShowMessage(OrderChangeFailureText(failure, "", 0));
 }
 
 void COrderProcDlvyDetailDlg::TellStateChanged(const OrderChangeOutcome& outcome) {
@@ -365,7 +366,8 @@ void COrderProcDlvyDetailDlg::FollowOrder() {
             TakeOrderState(*m_pOrder, *record);
         else
             m_bOrderLeft = true;
-        state = OrderStateWords(record);
+        // An order that left is completed or cancelled: the order thread noted which.
+        state = OrderStateWords(record, map->LeftStatus(m_pOrder->app_nm, m_pOrder->app_order_id));
     }
     LogPrint('i', "[COrderProcDlvyDetailDlg] order %s follows its state: %s",
              m_pOrder->app_order_id.c_str(),

@@ -155,15 +155,17 @@ void COrderProcHallDetailDlg::RequestChange(unsigned message, const std::string&
     ask->target = AnswerTarget(this);
     ask->answer = OneAnswerAtATime(ask->target, [this, change,
                                                  failure](const OrderChangeOutcome& outcome) {
+        const int networkCode = outcome.networkCode;  // the runner's, when no reply was read
         switch (outcome.verdict) {
             case OrderChangeVerdict::Refused:
-                ShowMessage(OrderChangeFailureText(failure, outcome.reply, /*wholeReply=*/true));
+                // The whole reply in the brackets, as this detail has always shown it.
+                ShowMessage(OrderChangeFailureText(failure, outcome.reply, networkCode, true));
                 return;
             case OrderChangeVerdict::Unknown:
-                ShowMessage(OrderChangeUnknownText(change, outcome.reply), MB_OK | MB_ICONWARNING);
+                ShowMessage(OrderChangeUnknownText(change, networkCode), MB_OK | MB_ICONWARNING);
                 return;
             case OrderChangeVerdict::StillUnknown:
-                ShowMessage(OrderChangeUnknownText(change, outcome.reply, /*still=*/true),
+                ShowMessage(OrderChangeUnknownText(change, networkCode, /*still=*/true),
                             MB_OK | MB_ICONWARNING);
                 return;
             case OrderChangeVerdict::NotTaken:
@@ -179,7 +181,7 @@ void COrderProcHallDetailDlg::RequestChange(unsigned message, const std::string&
         }
     });
     if (!window || window->Send(message, 0, 0, ask) != 0)
-        ShowMessage(OrderChangeFailureText(failure, "", /*wholeReply=*/true));
+        ShowMessage(OrderChangeFailureText(failure, "", 0, /*wholeReply=*/true));
 }
 
 void COrderProcHallDetailDlg::OnBnClickedBtnOrdersubmit() {

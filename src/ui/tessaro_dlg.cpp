@@ -277,7 +277,7 @@ bool CTessaroDlg::OnInitDialog() {
         // Nobody else runs: the lock itself could not be had, and the box says where and why.
         LogPrintW('e', "[CTessaroDlg] single-instance lock failed: " + lockFailure);
         ShowMessage("프로그램 실행 상태를 기록할 폴더를 쓸 수 없습니다.\n" + lockFailure +
-                        "\n폴더의 권한과 남은 디스크 공간을 확인해주세요.",
+                        "\n폴더의 권한과 남은 디스크 공간을 확인해 주세요.",
                     MB_OK | MB_ICONERROR, kMainWindowTitle);
         PostQuitMessage(kExitCodeStartupEnd);
         return false;

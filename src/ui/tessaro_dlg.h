@@ -318,12 +318,12 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
                            const std::any& payload);
     std::int64_t OnPresenceMessage(const PresenceMessage& message);
     // The platform's answer to an order change, applied to the open order it was asked on and
-    // then handed to the detail that asked. One not read (failed: its work ended with an
-    // exception) is an unknown outcome: the order's state is asked (AskOrderState), `busy`
-    // held until it is in.
+    // then handed to the detail that asked. One not read (networkCode: the runner's code of an
+    // exchange that ended without a reply; failed: its work ended with an exception) is an
+    // unknown outcome: the order's state is asked (AskOrderState), `busy` held until it is in.
     void FinishOrderChange(const std::shared_ptr<OrderChangeAsk>& ask, const std::string& status,
                            const std::string& askedFrom, int result, const std::string& reply,
-                           bool failed, const std::shared_ptr<BusyHold>& busy);
+                           int networkCode, bool failed, const std::shared_ptr<BusyHold>& busy);
     void AskOrderState(const std::shared_ptr<OrderChangeAsk>& ask, const std::string& status,
                        const std::string& askedFrom, const std::shared_ptr<BusyHold>& busy);
     // What the platform's state says of the change, handed to the detail.

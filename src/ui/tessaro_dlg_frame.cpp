@@ -314,17 +314,19 @@ void CTessaroDlg::ChangeShopState(int wanted, std::shared_ptr<BusyHold> busy) {
     struct Changed {
         std::intptr_t result = 0;
         std::string reply;
+        int networkCode = 0;  // the runner's, when no reply was read
     };
     StartExchange<Changed>(
         AnswerTarget(this), "store state change",
         [account = AccountCopy(), wanted](std::stop_token) mutable {
             Changed changed;
-            changed.result = account.ChangeZentobaStoreState(wanted, changed.reply);
+            changed.result =
+                account.ChangeZentobaStoreState(wanted, changed.reply, changed.networkCode);
             return changed;
         },
         [this, busy, wanted](Changed& changed, bool failed) {
             const int result = static_cast<int>(changed.result);
-            const int networkCode = failed ? 0 : ReplyNetworkCode(changed.reply);
+            const int networkCode = failed ? 0 : changed.networkCode;
             if (!failed && result == 0) {
                 busy->Release();
                 SetShopButton(static_cast<std::uintptr_t>(wanted));

@@ -278,6 +278,7 @@ namespace {
 struct OrderChangeReply {
     int result = 0;
     std::string reply;
+    int networkCode = 0;  // the runner's, when no reply was read
 };
 
 struct OrderStateReply {
@@ -324,14 +325,16 @@ std::intptr_t CTessaroDlg::OnOrderChange(const std::any& payload, const char* st
         AnswerTarget(), std::string("order change ") + status + " of " + ask->order.app_order_id,
         [account, request](std::stop_token) mutable {
             OrderChangeReply answer;  // the request's done flag is the worker's own
-            answer.result = account.SetZentobaOrderChange(request, answer.reply);
+            answer.result =
+                account.SetZentobaOrderChange(request, answer.reply, answer.networkCode);
             return answer;
         },
         [this, ask, status = std::string(status), askedFrom, busy](OrderChangeReply& answer,
                                                                    bool failed) {
             // Ended by an exception, the exchange may have reached the platform all the same.
-            if (failed) answer.result = kZentobaUnreadable;
-            FinishOrderChange(ask, status, askedFrom, answer.result, answer.reply, failed, busy);
+            if (failed) answer = {kZentobaUnreadable, "", 0};
+            FinishOrderChange(ask, status, askedFrom, answer.result, answer.reply,
+                              answer.networkCode, failed, busy);
         },
         /*holdBusy=*/false);
     return started ? 0 : -1;
@@ -339,13 +342,13 @@ std::intptr_t CTessaroDlg::OnOrderChange(const std::any& payload, const char* st
 
 void CTessaroDlg::FinishOrderChange(const std::shared_ptr<OrderChangeAsk>& ask,
                                     const std::string& status, const std::string& askedFrom,
-                                    int result, const std::string& reply, bool failed,
-                                    const std::shared_ptr<BusyHold>& busy) {
+                                    int result, const std::string& reply, int networkCode,
+                                    bool failed, const std::shared_ptr<BusyHold>& busy) {
     OrderChangeOutcome outcome;
     outcome.result = result;
     outcome.reply = reply;
+    outcome.networkCode = networkCode;
     outcome.order = ask->order;
-    const int networkCode = ReplyNetworkCode(reply);
     if (result != 0 && (failed || IsUnknownOutcomeCode(networkCode))) {
         // The request went out and no reply was read: the platform may have taken it. Never a
         // failure: the order's state is asked of the platform, the detail busy until it is in.
@@ -428,6 +431,8 @@ void CTessaroDlg::FinishOrderState(const OrderChangeAsk& ask, const std::string&
     OrderChangeOutcome outcome;
     outcome.result = result;
     outcome.reply = reply;
+    // The state question's own failure: its result is the runner's code when no reply was read.
+    outcome.networkCode = IsNetworkErrorCode(result) ? result : 0;
     outcome.order = ask.order;
     if (result != 0) {
         outcome.verdict = OrderChangeVerdict::StillUnknown;

@@ -383,8 +383,10 @@ TEST(HttpNames, ErrorNameTable) {
 // What a box says of a failed exchange, and whether its request may have reached the peer: a
 // failure before anything was sent is a failure; after, the outcome is unknown.
 TEST(HttpNames, CausesAndUnknownOutcomes) {
+    // Only a name not found or a server not reached may be a wrong host.
     const std::string checkHosts =
         " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
+    const std::string checkNetwork = " 네트워크 연결을 확인해 주세요.";
     struct Case {
         int result;
         std::string cause;
@@ -396,13 +398,16 @@ TEST(HttpNames, CausesAndUnknownOutcomes) {
          "서버 인증서를 확인하지 못함. Zentoba_settings.ini의 [network] ca_file과 [pins] "
          "설정을 확인해 주세요.",
          false},
-        {12153, "연결 끊김." + checkHosts, false},
-        {12001, "연결 끊김." + checkHosts, false},
-        {12002, "응답 없음." + checkHosts, true},
-        {12030, "연결 끊김." + checkHosts, true},
-        {12031, "연결 끊김." + checkHosts, true},
-        {12017, "연결 끊김." + checkHosts, true},
-        {12184, "응답이 너무 큽니다. Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.", true},
+        {12153, "연결 끊김." + checkNetwork, false},
+        {12001, "연결 끊김." + checkNetwork, false},
+        {12002, "응답 없음." + checkNetwork, true},
+        {12030, "연결 끊김." + checkNetwork, true},
+        {12031, "연결 끊김." + checkNetwork, true},
+        {12017, "연결 끊김." + checkNetwork, true},
+        {12184,
+         "응답이 너무 큽니다. Zentoba_settings.ini의 [network] max_reply_bytes 설정을 확인해 "
+         "주세요.",
+         true},
         {500, "서버 오류 (HTTP 500). 잠시 후 다시 시도해 주세요.", false},
     };
     for (const Case& c : cases) {

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 
+#include "core/http.h"
 #include "support/scoped_log_level.h"
 #include "support/temp_program_folder.h"
 
@@ -108,6 +111,32 @@ TEST_F(SettingsTest, SettingsReadOnceStayAsTheyWereUntilTheThreadWritesThemOrEnd
     }
     EXPECT_EQ(GetSetting("network", "max_reply_bytes"), "100");
     EXPECT_NE(CurrentSettingsStamp(), before);
+}
+
+// The shipped settings file says which code each of the runner's bounds ends an exchange with,
+// the one a box then names: the comment just above the setting.
+TEST(ShippedSettingsTest, TheBoundsNameTheCodesTheRunnerGives) {
+    std::ifstream file(std::string(ZENTOBA_SOURCE_DIR) + "/schema/Zentoba_settings.ini");
+    ASSERT_TRUE(file.is_open());
+    std::map<std::string, std::string> commentAbove;
+    std::string line, comment;
+    while (std::getline(file, line)) {
+        if (line.rfind(';', 0) == 0) {
+            comment = line;
+        } else if (auto eq = line.find('='); eq != std::string::npos) {
+            commentAbove[line.substr(0, eq)] = comment;
+            comment.clear();
+        }
+    }
+    const auto ends = [](const std::string& text, const std::string& tail) {
+        return text.size() >= tail.size() &&
+               text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    EXPECT_TRUE(ends(commentAbove["max_reply_bytes"],
+                     "ends the exchange (" + std::to_string(kHttpReplyTooLarge) + ")."))
+        << commentAbove["max_reply_bytes"];
+    EXPECT_TRUE(ends(commentAbove["max_exchange_ms"], "the exchange ends (12002)."))
+        << commentAbove["max_exchange_ms"];
 }
 
 }  // namespace

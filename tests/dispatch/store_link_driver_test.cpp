@@ -547,8 +547,7 @@ TEST_F(StoreLinkDriverTest, AFailedSearchIsOneBoxAtEveryFamily) {
     // Cut off before an answer: the code and, on the next line, the cause and what to check, as
     // the order boxes say it.
     const std::string timedOut =
-        "배달대행사 매장 조회에 실패했습니다. [12002]\n응답 없음. 네트워크 연결과 "
-        "Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
+        "배달대행사 매장 조회에 실패했습니다. [12002]\n응답 없음. 네트워크 연결을 확인해 주세요.";
     // A reply that could not be read names that cause and what to check the same way.
     const std::string unreadable =
         "배달대행사 매장 조회에 실패했습니다. [-1]\n응답을 읽을 수 없음. 배달대행사의 답이 매장 "
@@ -599,7 +598,7 @@ TEST_F(StoreLinkDriverTest, AFailedSearchIsOneBoxAtEveryFamily) {
          },
          "Beyond store search fail.[12184]: ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW",
          "배달대행사 매장 조회에 실패했습니다. [12184]\n응답이 너무 큽니다. "
-         "Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요."},
+         "Zentoba_settings.ini의 [network] max_reply_bytes 설정을 확인해 주세요."},
         // Saenggakdaero and Delion used to show no box of their own, only the warning.
         {"생각대로",
          [&] {
@@ -749,7 +748,7 @@ TEST_F(StoreLinkDriverTest, ARefusedLinkReturnsZeroAndLeavesTheCodeBox) {
          },
          "Roadvoy Link fail.[-001]: . StoreCode : T-1",
          "배달대행사 매장 연동에 실패했습니다. [-1]\n네트워크 연결과 배달대행 설정을 "
-         "확인해주세요."},
+         "확인해 주세요."},
         {"워밍업",
          [&] {
              auto& beyond = Install<BeyondStores>(AgencyFamily::Beyond);
@@ -819,6 +818,7 @@ TEST_F(StoreLinkDriverTest, ARefusedLinkReturnsZeroAndLeavesTheCodeBox) {
 TEST_F(StoreLinkDriverTest, ALinkWithoutItsReplyIsNotKnownNotFailed) {
     const std::string checkHosts =
         " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
+    const std::string checkNetwork = " 네트워크 연결을 확인해 주세요.";
     const std::string unknown = "배달대행사 매장 연동 결과를 확인하지 못했습니다. ";
     const std::string next =
         "\n배달대행사 프로그램에서 연동 여부를 확인하거나, 코드발행을 다시 눌러 매장을 다시 "
@@ -829,14 +829,15 @@ TEST_F(StoreLinkDriverTest, ALinkWithoutItsReplyIsNotKnownNotFailed) {
         bool unknown;
     };
     const Case cases[] = {
-        {12002, unknown + "[12002]\n응답 없음." + checkHosts + next, true},
-        {12030, unknown + "[12030]\n연결 끊김." + checkHosts + next, true},
+        {12002, unknown + "[12002]\n응답 없음." + checkNetwork + next, true},
+        {12030, unknown + "[12030]\n연결 끊김." + checkNetwork + next, true},
         {12184,
          unknown +
-             "[12184]\n응답이 너무 큽니다. Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요." +
+             "[12184]\n응답이 너무 큽니다. Zentoba_settings.ini의 [network] max_reply_bytes 설정을 "
+             "확인해 주세요." +
              next,
          true},
-        {12017, unknown + "[12017]\n연결 끊김." + checkHosts + next, true},
+        {12017, unknown + "[12017]\n연결 끊김." + checkNetwork + next, true},
         {12029, "배달대행사 매장 연동에 실패했습니다. [12029]\n연결 거부." + checkHosts, false},
     };
     for (const Case& c : cases) {

@@ -629,6 +629,64 @@ TEST_F(SubmitOutcome, AFailureAfterTheRequestMayHaveArrivedLeavesItPending) {
     }
 }
 
+// One rule for the three: what leaves a submit pending (the agency's server failing, a reply
+// that could not be read, a time-out) leaves a modify or cancel not confirmed, never refused,
+// the delivery as it was; what puts a submit back (nothing went out, the agency's own no) is a
+// failure of the modify and the cancel too.
+TEST_F(SubmitOutcome, SubmitModifyAndCancelDecideAlike) {
+    struct Case {
+        int result;
+        bool unknown;
+    };
+    const Case cases[] = {{500, true},    {503, true},   {-1, true}, {12002, true},
+                          {12029, false}, {2001, false}, {-2, false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        OrderRecord& order = StoredOrder("57" + std::to_string(n++));
+        EXPECT_EQ(SubmitEndingWith(order, c.result), c.result);
+        EXPECT_EQ(order.delivery.dlvy_status, c.unknown ? "P" : "0");
+
+        // The same agency answers the change and the withdrawal of a called delivery alike.
+        order.delivery.dlvy_status = "2";
+        const OrderDeliveryPart called = order.delivery;
+        auto& relay = Install<MockTextAgency>(AgencyFamily::VorlanDlvy);
+        const std::string failed = "<RESULT_CODE>" + Code04(c.result) + "</RESULT_CODE>";
+        EXPECT_CALL(relay, DeliveryModify(_, _))
+            .WillOnce([&](DeliveryRequest&, std::string& reply) {
+                reply = failed;
+                return c.result;
+            });
+        EXPECT_CALL(relay, DeliveryCancel(_, _))
+            .WillOnce([&](DeliveryCancelRequest&, std::string& reply) {
+                reply = failed;
+                return c.result;
+            });
+        std::string reply;
+        const int modified = DeliveryModify(
+            order, reply,
+            "REQDL0002 "
+            "<AGENCY_CODE>배달요강남</AGENCY_CODE><DLVY_CODE>261212103000123</DLVY_CODE>");
+        const int cancelled =
+            DeliveryCancel(order, reply, "REQDL0003 <DLVY_CODE>261212103000123</DLVY_CODE>");
+        EXPECT_EQ(modified, c.result);
+        EXPECT_EQ(cancelled, c.result);
+        for (const int result : {c.result, modified, cancelled})
+            EXPECT_EQ(dispatch::AgencyMayHaveIt("배달요강남", result), c.unknown);
+        EXPECT_EQ(order.delivery.dlvy_status, "2");
+        EXPECT_EQ(order.delivery.dlvy_code, called.dlvy_code);
+        EXPECT_EQ(order.delivery.dlvy_cancel_datetime, "");
+        for (const char* operation : {"DeliveryModify", "DeliveryCancel"})
+            EXPECT_EQ(Logged(std::string("WARNING 2026-12-12 10:30:00 ") + operation +
+                             " not confirmed.[" + Code04(c.result) +
+                             "]: 배달요강남 may have taken it for delivery 261212103000123\n"),
+                      c.unknown)
+                << operation;
+    }
+    // A code no agency serves went nowhere.
+    EXPECT_FALSE(dispatch::AgencyMayHaveIt("없는대행", 500));
+}
+
 // A dispatcher that ended with an exception may have sent the request first: the submit is
 // settled as pending, whether the row was written down before the exception or not, and the
 // reply says the outcome is not known.
@@ -655,8 +713,9 @@ TEST_F(SubmitOutcome, ASubmitWhoseDispatcherEndedIsPendingWrittenDownOrNot) {
             EXPECT_EQ(DeliveryColumn(row, "dlvy_code"), "261212103000124");
         }
     }
-    EXPECT_TRUE(Logged("DeliverySubmit interrupted: 배달요강남 may hold delivery "
-                       "261212103000124; kept pending"));
+    EXPECT_TRUE(
+        Logged("DeliverySubmit interrupted: 배달요강남 may hold delivery "
+               "261212103000124; kept pending"));
 }
 
 // A request after a cancelled delivery has a row of its own: refused, only that row goes; not
@@ -734,7 +793,7 @@ TEST_F(Submit, ARequestIsSentOnlyWhenItWasWrittenDown) {
     EXPECT_EQ(DeliverySubmit(order, reply, "REQDL0001 <AGENCY_CODE>배달요강남</AGENCY_CODE>"), -3);
     EXPECT_EQ(reply,
               "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>배달 요청을 기록하지 못해 배달대행사에 "
-              "보내지 않았습니다. 주문 데이터베이스를 확인해주세요.</MESSAGE><AGENCY_CODE>배달요"
+              "보내지 않았습니다. 주문 데이터베이스를 확인해 주세요.</MESSAGE><AGENCY_CODE>배달요"
               "강남</AGENCY_CODE>");
     EXPECT_EQ(order.delivery.dlvy_status, "0");
     EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 Delivery submit not written down, not sent: "));
@@ -770,7 +829,7 @@ TEST_F(Submit, APickupTimeWhoseSecondsDoNotFitIsNeverSent) {
             -3);
         EXPECT_EQ(reply,
                   "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>픽업 시간이 올바르지 않아 "
-                  "배달대행사에 보내지 않았습니다. 픽업 시간을 확인해주세요.</MESSAGE>"
+                  "배달대행사에 보내지 않았습니다. 픽업 시간을 확인해 주세요.</MESSAGE>"
                   "<AGENCY_CODE>부릉강남</AGENCY_CODE>");
         EXPECT_EQ(order.delivery.dlvy_status, c.stored ? "0" : "");
         if (c.stored) {

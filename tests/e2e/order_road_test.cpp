@@ -35,7 +35,6 @@
 #include "db/order_dao.h"
 #include "dispatch/delivery_dispatch.h"
 #include "loopback_world.h"
-#include "window_world.h"
 #include "os/cp949.h"
 #include "os/presence.h"
 #include "platform/shared_state.h"
@@ -51,6 +50,7 @@
 #include "ui/order_proc_dlvy_dlg.h"
 #include "ui/order_submit_dlg.h"
 #include "ui/tessaro_dlg.h"
+#include "window_world.h"
 
 namespace fs = std::filesystem;
 
@@ -132,7 +132,6 @@ class OrderRoadTest : public WindowWorldTest {
                 return;
             }
     }
-
 };
 
 TEST_F(OrderRoadTest, NewOrderIsAlertedAcceptedPrintedDeliveredCompletedAndReported) {
@@ -419,7 +418,7 @@ TEST_F(OrderRoadTest, AHungRelayLeavesTheDeliveryPendingAndTheCallOffersKeepAndC
     const std::vector<std::string> boxes = prompter.Texts();
     EXPECT_NE(std::find(boxes.begin(), boxes.end(),
                         "배달 요청 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 접수 여부를 "
-                        "확인해주세요."),
+                        "확인해 주세요.\n[12002] 응답 없음. 네트워크 연결을 확인해 주세요."),
               boxes.end());
     EXPECT_EQ(std::find_if(boxes.begin(), boxes.end(),
                            [](const std::string& b) {

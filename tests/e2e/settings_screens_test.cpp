@@ -211,8 +211,7 @@ TEST_F(SandboxSettingsTest, AgenciesAreLinkedByTheCodeIssue) {
 TEST_F(SandboxSettingsTest, ALinkWhoseReplyWasNotReadSavesNothingAndIsAskedAgain) {
     manage.ChangeTab(3);
     CManageDeliveryDlg& page = manage.DeliveryPage();
-    const std::string checkHosts =
-        " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
+    const std::string checkNetwork = " 네트워크 연결을 확인해 주세요.";
     const std::string next =
         "\n배달대행사 프로그램에서 연동 여부를 확인하거나, 코드발행을 다시 눌러 매장을 다시 "
         "조회해 주세요.\n연동코드 : BSNRD-301";
@@ -226,8 +225,8 @@ TEST_F(SandboxSettingsTest, ALinkWhoseReplyWasNotReadSavesNothingAndIsAskedAgain
         const char* maxReplyBytes = "16777216";
     };
     const Case cases[] = {
-        {"cut", cut, "[12030]\n연결 끊김." + checkHosts},
-        {"hung", FakeReply::Hang(), "[12002]\n응답 없음." + checkHosts, "400"},
+        {"cut", cut, "[12030]\n연결 끊김." + checkNetwork},
+        {"hung", FakeReply::Hang(), "[12002]\n응답 없음." + checkNetwork, "400"},
         {"over the bound",
          FakeReply::Json(FakeDaligo::ReplyText(0, "정상",
                                                [] {
@@ -235,7 +234,8 @@ TEST_F(SandboxSettingsTest, ALinkWhoseReplyWasNotReadSavesNothingAndIsAskedAgain
                                                    pad["pad"] = std::string(200000, 'x');
                                                    return pad;
                                                }())),
-         "[12184]\n응답이 너무 큽니다. Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.",
+         "[12184]\n응답이 너무 큽니다. Zentoba_settings.ini의 [network] max_reply_bytes 설정을 "
+         "확인해 주세요.",
          "10000", "100000"},
     };
     for (const Case& c : cases) {

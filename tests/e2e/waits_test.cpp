@@ -878,9 +878,10 @@ class WaitsUnknownAcceptTest : public WaitsTest, public ::testing::WithParamInte
     Expected Arrange() {
         const std::string checkHosts =
             " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
+        const std::string checkNetwork = " 네트워크 연결을 확인해 주세요.";
         const std::string unknown =
             "주문접수 결과를 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 주세요.\n";
-        const std::string cutLine = "[12030] 연결 끊김." + checkHosts;
+        const std::string cutLine = "[12030] 연결 끊김." + checkNetwork;
         FakeReply cut;
         cut.closeWithoutReply = true;
         bool taken = true;
@@ -894,7 +895,7 @@ class WaitsUnknownAcceptTest : public WaitsTest, public ::testing::WithParamInte
                 // A small bound of the runner's: the platform never answers.
                 folder.SetSetting("network", "timeout_ms", "400");
                 world.platform.SetReply(FakePlatform::kOrderOkPath, FakeReply::Hang());
-                expected = {{unknown + "[12002] 응답 없음." + checkHosts, kAccepted},
+                expected = {{unknown + "[12002] 응답 없음." + checkNetwork, kAccepted},
                             "deliver ",
                             "M",
                             1,
@@ -905,13 +906,14 @@ class WaitsUnknownAcceptTest : public WaitsTest, public ::testing::WithParamInte
                 world.platform.SetReply(FakePlatform::kOrderOkPath,
                                         FakeReply::Json(R"({"result":"ok","result_text":")" +
                                                         std::string(200000, 'x') + R"("})"));
-                expected = {{unknown + "[12184] 응답이 너무 큽니다. Zentoba_settings.ini의 [hosts] "
-                                       "설정을 확인해 주세요.",
-                             kAccepted},
-                            "deliver ",
-                            "M",
-                            1,
-                            true};
+                expected = {
+                    {unknown + "[12184] 응답이 너무 큽니다. Zentoba_settings.ini의 [network] "
+                               "max_reply_bytes 설정을 확인해 주세요.",
+                     kAccepted},
+                    "deliver ",
+                    "M",
+                    1,
+                    true};
                 break;
             case AcceptFault::CutStillNew:
                 world.platform.SetReply(FakePlatform::kOrderOkPath, cut);

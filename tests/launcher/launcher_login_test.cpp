@@ -24,11 +24,15 @@ namespace {
 
 constexpr char kServerDownS1[] = "Zentoba 서버와 연결이 실패했습니다. [S1]";
 constexpr char kServerDownS2[] = "Zentoba 서버와 연결이 실패했습니다. [S2]";
-// The line under a server-down box: the kind of failure, then what to check.
+// The line under a server-down box: the kind of failure, then what to check: a host name
+// that is not found or not reached, the [hosts] setting; a server that went quiet or cut the
+// reply, the network.
 constexpr char kCheckHosts[] =
     " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
+constexpr char kCheckNetwork[] = " 네트워크 연결을 확인해 주세요.";
 std::string ServerDown(const char* box, const std::string& cause) {
-    return std::string(box) + "\n" + cause + kCheckHosts;
+    const bool hostMayBeWrong = cause == "연결 거부." || cause == "서버 이름을 찾을 수 없음.";
+    return std::string(box) + "\n" + cause + (hostMayBeWrong ? kCheckHosts : kCheckNetwork);
 }
 constexpr char kParsingError[] = "로그인 실패했습니다. [Parsing Error]";
 constexpr char kStoreFail[] = "매장정보를 불러올수 없습니다. 고객센터로 연락주시기바랍니다.";

@@ -43,13 +43,14 @@ class OrderChangeTest : public PlatformFixture {
     // the order only once the platform took it.
     int Change(const std::string& status) {
         OrderChangeRequest request = ReadOrderChangeText(ChangeText(status));
-        const int result = account.SetZentobaOrderChange(request, reply);
+        const int result = account.SetZentobaOrderChange(request, reply, networkCode);
         if (result == 0) ApplyOrderChange(order, status);
         return result;
     }
 
     OrderRecord order;
     std::string reply = "untouched";
+    int networkCode = -7;
 };
 
 FakeReply ClosedWithoutReply() {
@@ -175,6 +176,7 @@ TEST_F(OrderChangeTest, EveryFailureGivesItsCodeReplyAndLogLine) {
         int result;
         const char* reply;
         const char* logLine;
+        int networkCode = 0;
     } cases[] = {
         {"refused", FakeReply::Json(R"({"result":"fail","result_text":"a<b"})"), 9999,
          "<RESULT_CODE>9999</RESULT_CODE><MESSAGE>a&lt;b</MESSAGE><ORDER_CODE>1001</ORDER_CODE>",
@@ -193,11 +195,10 @@ TEST_F(OrderChangeTest, EveryFailureGivesItsCodeReplyAndLogLine) {
          "[SetZentobaOrderChange] RECV Data EMPTY 00 OK order_id : 1001"},
         {"server error", FakeReply::Json("busy", 502), -1, "untouched",
          "[SetZentobaOrderChange] 502 Bad Gateway order_id : 1001"},
-        // Cut off before a reply was read: the runner's code goes into the reply, for the box.
-        {"cut off", ClosedWithoutReply(), -1,
-         "<RESULT_CODE>12030</RESULT_CODE><MESSAGE>InternetReadFile Fail(12030)</MESSAGE>"
-         "<ORDER_CODE>1001</ORDER_CODE>",
-         "[SetZentobaOrderChange] RECV Data EMPTY  InternetReadFile Fail(12030)"},
+        // Cut off before a reply was read: the reply stays as it was, as after any failed
+        // exchange, and the runner's code comes beside it, for the box.
+        {"cut off", ClosedWithoutReply(), -1, "untouched",
+         "[SetZentobaOrderChange] RECV Data EMPTY  InternetReadFile Fail(12030)", 12030},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,6 +206,7 @@ TEST_F(OrderChangeTest, EveryFailureGivesItsCodeReplyAndLogLine) {
         reply = "untouched";
         EXPECT_EQ(Change("E"), c.result);
         EXPECT_EQ(reply, c.reply);
+        EXPECT_EQ(networkCode, c.networkCode);
         EXPECT_EQ(order.order_status, "O");
         EXPECT_EQ(order.cust_phone, "010-1111-2222");
         EXPECT_NE(Log().find(c.logLine), std::string::npos);

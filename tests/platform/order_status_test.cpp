@@ -283,6 +283,18 @@ TEST_F(OrderStatusTest, OneOrdersStateIsAskedAndAppliedAsThePassDoes) {
          kZentobaRefused, "9999"},
         {"no state", FakeReply::Json(R"({"result":"ok","result_text":""})"), kZentobaUnreadable,
          "-001"},
+        // A state the platform does not name is not "as it was": the change may have been taken.
+        {"markup for a state",
+         FakeReply::Json(R"({"result":"ok","result_text":"","od_status":"<b>3</b>"})"),
+         kZentobaUnreadable, "-001"},
+        {"a code the platform does not define",
+         FakeReply::Json(R"({"result":"ok","result_text":"","od_status":"7"})"), kZentobaUnreadable,
+         "-001"},
+        {"an empty state", FakeReply::Json(R"({"result":"ok","result_text":"","od_status":""})"),
+         kZentobaUnreadable, "-001"},
+        {"a state in an array",
+         FakeReply::Json(R"({"result":"ok","result_text":"","od_status":["3"]})"),
+         kZentobaUnreadable, "-001"},
         {"a server error", FakeReply::Json("{}", 500), 500, "500"},
         {"cut off",
          [] {
@@ -297,6 +309,7 @@ TEST_F(OrderStatusTest, OneOrdersStateIsAskedAndAppliedAsThePassDoes) {
         platform.SetReply(FakePlatform::kOrderCheckPath, c.reply);
         EXPECT_EQ(account.GetZentobaOrderStatus(OrderRecord(other), status, reply), c.result);
         EXPECT_EQ(TaggedValue(reply, "RESULT_CODE"), c.resultCode);
+        EXPECT_EQ(status, "");
         EXPECT_EQ(other.order_status, "O");
     }
     // An order the platform does not report on is not asked about.

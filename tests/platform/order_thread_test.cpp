@@ -85,6 +85,12 @@ TEST_F(OrderThreadTest, AnOpenNewOrderKeepsTheAlarmAndEveryFinishedOneIsErased) 
     EXPECT_EQ(std::count(ids.begin(), ids.end(), WM_ALARM_STOP), 0);
     ASSERT_EQ(map.size(), 1u);
     EXPECT_NE(Order("904"), nullptr);
+    // Each leaves its state behind, for a screen still showing it to say which.
+    EXPECT_EQ(map.LeftStatus("Zentoba", "901"), "E");
+    EXPECT_EQ(map.LeftStatus("Zentoba", "902"), "C");
+    EXPECT_EQ(map.LeftStatus("Zentoba", "903"), "E");
+    EXPECT_EQ(map.LeftStatus("Zentoba", "904"), "");
+    EXPECT_EQ(map.LeftStatus("Other", "902"), "");
 }
 
 // Each finished order is handed to the installed hook as it leaves the open orders, under the

@@ -389,16 +389,20 @@ TEST_F(StoreStateChangeTest, AFailureCarriesItsCodeAndThePlatformsText) {
     EXPECT_EQ(reply, "<RESULT_CODE>503</RESULT_CODE><MESSAGE></MESSAGE>");
 }
 
-// An exchange cut off before its reply was read says so: the read's answer and the change's
-// reply carry the runner's network code (the results stay -1, never success), so that the store
-// button can tell a change the platform may have taken from one it refused.
+// An exchange cut off before its reply was read says so: the read's answer and the change give
+// the runner's network code beside their reply (the results stay -1, never success, and the
+// reply text is the failure text of -1), so that the store button can tell a change the
+// platform may have taken from one it refused.
 TEST_F(StoreStateChangeTest, AnExchangeWithoutItsReplyCarriesTheRunnersCode) {
     FakeReply cut;
     cut.closeWithoutReply = true;
     platform.SetReply(FakePlatform::kSaleStatusChangePath, cut);
     std::string reply;
-    EXPECT_EQ(account.ChangeZentobaStoreState(0, reply), kZentobaUnreadable);
-    EXPECT_EQ(TaggedValue(reply, "RESULT_CODE"), "12030");
+    int networkCode = 0;
+    EXPECT_EQ(account.ChangeZentobaStoreState(0, reply, networkCode), kZentobaUnreadable);
+    EXPECT_EQ(networkCode, 12030);
+    EXPECT_EQ(reply,
+              "<RESULT_CODE>-1</RESULT_CODE><MESSAGE>InternetReadFile Fail(12030)</MESSAGE>");
 
     platform.SetReply(FakePlatform::kSaleStatusPath, cut);
     const ZentobaStoreStates fetched = FetchZentobaStoreState(account);
@@ -409,6 +413,9 @@ TEST_F(StoreStateChangeTest, AnExchangeWithoutItsReplyCarriesTheRunnersCode) {
     // A whole reply, however unreadable, names no network code.
     platform.SetReply(FakePlatform::kSaleStatusPath, FakeReply::Json("busy"));
     EXPECT_EQ(FetchZentobaStoreState(account).networkCode, 0);
+    platform.SetReply(FakePlatform::kSaleStatusChangePath, FakeReply::Json("busy"));
+    EXPECT_EQ(account.ChangeZentobaStoreState(0, reply, networkCode), kZentobaUnreadable);
+    EXPECT_EQ(networkCode, 0);
 }
 
 }  // namespace

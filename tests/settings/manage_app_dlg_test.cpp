@@ -215,6 +215,7 @@ class AppPageSaleStatusTest : public AppPageTest {
 TEST_F(AppPageSaleStatusTest, ThePressesBoxSaysWhatTheVendorDidOrThatItIsNotKnown) {
     const std::string checkHosts =
         " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
+    const std::string checkNetwork = " 네트워크 연결을 확인해 주세요.";
     const std::string unknown =
         "매장 개점 결과를 확인하지 못했습니다.\n배달앱에서 매장 상태를 확인해 주세요.\n";
     FakeReply cut;
@@ -238,13 +239,14 @@ TEST_F(AppPageSaleStatusTest, ThePressesBoxSaysWhatTheVendorDidOrThatItIsNotKnow
          "[500] Server is not responding\n[12029] 연결 거부." + checkHosts,
          0,
          down},
-        {"cut", cut, unknown + "[12030] 연결 끊김." + checkHosts, 0, VendorRoute()},
+        {"cut", cut, unknown + "[12030] 연결 끊김." + checkNetwork, 0, VendorRoute()},
         {"hung past the runner's bound", FakeReply::Hang(),
-         unknown + "[12002] 응답 없음." + checkHosts, 0, VendorRoute(), "400"},
+         unknown + "[12002] 응답 없음." + checkNetwork, 0, VendorRoute(), "400"},
         {"a reply over the bound",
          FakeReply::Json(R"({"result":{"code":1},"pad":")" + std::string(200000, 'x') + R"("})"),
-         unknown +
-             "[12184] 응답이 너무 큽니다. Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.",
+         unknown + "[12184] " +
+             "응답이 너무 큽니다. Zentoba_settings.ini의 [network] max_reply_bytes 설정을 확인해 "
+             "주세요.",
          0, VendorRoute(), "10000", "100000"},
         {"taken", FakeReply::Json(R"({"result":{"code":1}})"), "", 1, VendorRoute()},
     };

@@ -78,44 +78,51 @@ TEST(OrderChangeTextTest, ValuesWithTagsReachTheReaderUnchanged) {
 namespace {
 
 // What the boxes of a change whose reply was not read say: the result is not known yet, with the
-// runner's code and its cause when the reply names one.
+// runner's code and its cause when the exchange ended without a reply (the code comes beside the
+// reply, never out of its text).
 TEST(OrderChangeTextTest, AnUnansweredChangeIsToldAsNotKnownYet) {
     const std::string checkHosts =
         " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
+    const std::string checkNetwork = " 네트워크 연결을 확인해 주세요.";
     struct Case {
         const char* change;
-        std::string reply;
+        int networkCode;
         bool still;
         std::string text;
     } cases[] = {
-        {"주문접수",
-         "<RESULT_CODE>12030</RESULT_CODE><MESSAGE>InternetReadFile Fail(12030)</MESSAGE>", false,
+        {"주문접수", 12030, false,
          "주문접수 결과를 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 주세요.\n[12030] 연결 "
          "끊김." +
-             checkHosts},
-        {"주문취소", "<RESULT_CODE>12002</RESULT_CODE><MESSAGE>ERROR_INTERNET_TIMEOUT</MESSAGE>",
-         false,
+             checkNetwork},
+        {"주문취소", 12002, false,
          "주문취소 결과를 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 주세요.\n[12002] 응답 "
          "없음." +
-             checkHosts},
-        {"주문접수",
-         "<RESULT_CODE>12184</RESULT_CODE><MESSAGE>ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW</MESSAGE>",
-         true,
+             checkNetwork},
+        {"주문접수", 12184, true,
          "주문접수 결과를 아직 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 주세요.\n[12184] "
-         "응답이 너무 큽니다. Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요."},
-        // An exchange that ended with an exception names no code.
-        {"주문완료", "", false,
+         "응답이 너무 큽니다. Zentoba_settings.ini의 [network] max_reply_bytes 설정을 확인해 "
+         "주세요."},
+        // An exchange that ended with an exception, or a reply that named no state, names no
+        // code.
+        {"주문완료", 0, false,
          "주문완료 결과를 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 주세요."},
-        {"주문접수", "<RESULT_CODE>-001</RESULT_CODE><MESSAGE>unreadable reply</MESSAGE>", true,
+        {"주문접수", -1, true,
          "주문접수 결과를 아직 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 주세요."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(OrderChangeUnknownText(c.change, c.reply, c.still), c.text);
+        EXPECT_EQ(OrderChangeUnknownText(c.change, c.networkCode, c.still), c.text);
     }
-    EXPECT_EQ(ReplyNetworkCode("<RESULT_CODE>12030</RESULT_CODE>"), 12030);
-    EXPECT_EQ(ReplyNetworkCode("<RESULT_CODE>9999</RESULT_CODE>"), 0);
-    EXPECT_EQ(ReplyNetworkCode("<RESULT_CODE>12030x</RESULT_CODE>"), 0);
+    // A refusal is told in the platform's words, whatever number they hold; a change that never
+    // went out, with its cause.
+    const std::string refused =
+        "<RESULT_CODE>9999</RESULT_CODE><MESSAGE>12029</MESSAGE><ORDER_CODE>7001</ORDER_CODE>";
+    EXPECT_EQ(OrderChangeFailureText("주문접수에 실패했습니다.", refused, 0),
+              "주문접수에 실패했습니다.\n[12029]");
+    EXPECT_EQ(OrderChangeFailureText("주문접수에 실패했습니다.", refused, 0, true),
+              "주문접수에 실패했습니다.\n[" + refused + "]");
+    EXPECT_EQ(OrderChangeFailureText("주문접수에 실패했습니다.", "", 12029),
+              "주문접수에 실패했습니다.\n[12029]\n연결 거부." + checkHosts);
 }
 
 // The platform's state can come back while the unknown outcome's box is still open (its loop

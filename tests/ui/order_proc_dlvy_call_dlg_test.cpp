@@ -11,13 +11,13 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <set>
 #include <optional>
 #include <regex>
+#include <set>
 
+#include "core/http.h"
 #include "core/log.h"
 #include "core/messages.h"
-#include "core/http.h"
 #include "core/tagged_text.h"
 #include "db/dao.h"
 #include "db/database.h"
@@ -375,9 +375,9 @@ TEST_F(CallDlgTest, AFailedFeeCheckSaysWhyAndWritesNoFeeIntoTheOrder) {
          "[-003]Invalid Agency Code."},
         {"<RESULT_CODE>9999</RESULT_CODE><MESSAGE></MESSAGE><DISTANCE>700</DISTANCE>", "[9999]"},
         // No reply at all is no fee either.
-        {"", "[-001]배달대행사 응답이 없습니다. 배달대행 연동 설정과 네트워크를 확인해주세요."},
+        {"", "[-001]배달대행사 응답이 없습니다. 배달대행 연동 설정과 네트워크를 확인해 주세요."},
         {"<MESSAGE>SUCCESS</MESSAGE><DLVY_CHARGE>9000</DLVY_CHARGE>",
-         "[-001]배달대행사 응답이 없습니다. 배달대행 연동 설정과 네트워크를 확인해주세요."},
+         "[-001]배달대행사 응답이 없습니다. 배달대행 연동 설정과 네트워크를 확인해 주세요."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -490,7 +490,7 @@ TEST_F(CallDlgTest, ARefusalWithoutAReplySaysWhereToLook) {
     Run([&](COrderProcDlvyCallDlg& d) { Press(d, "submit"); });
     EXPECT_EQ(prompter.Texts(),
               std::vector<std::string>{"배달 접수에 실패하였습니다.\n[-003] 배달대행사 응답이 "
-                                       "없습니다. 배달대행 연동 설정과 네트워크를 확인해주세요."});
+                                       "없습니다. 배달대행 연동 설정과 네트워크를 확인해 주세요."});
 }
 
 TEST_F(CallDlgTest, WhatTheAgencyTookButTheOrderDidNotKeepIsNeverCalledTwice) {
@@ -546,7 +546,7 @@ TEST_F(CallDlgTest, WhatTheAgencyTookButTheOrderDidNotKeepIsNeverCalledTwice) {
 }
 
 constexpr char kPendingText[] =
-    "배달 요청 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 접수 여부를 확인해주세요.";
+    "배달 요청 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 접수 여부를 확인해 주세요.";
 
 // The agency did not answer in time (or the connection broke after the request went out): the
 // dispatcher left the delivery pending. That is no failure: the dialog says to look at the
@@ -566,10 +566,43 @@ TEST_F(CallDlgTest, ASubmitWhoseOutcomeIsUnknownIsPendingNotFailed) {
                   EXPECT_EQ(d.findChild<QWidget*>("keepPending")->x(), 20);
               }),
               kDeliveryCallChanged);
-    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{kPendingText});
+    // The cause below, as a modify's or cancel's box has it.
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{std::string(kPendingText) + "\n" +
+                                                         ServerFailureLine(12002)});
     EXPECT_EQ(window.Of(WM_DELIVERY_SUBMIT).size(), 1u);
     EXPECT_EQ(order.delivery.dlvy_status, "P");
     EXPECT_EQ(order.list_refresh_pending, 1);
+}
+
+// The agency's server failed, or its reply could not be read: the dispatcher left the submit
+// pending, and the box says so with what the reply named, or what became of it.
+TEST_F(CallDlgTest, APendingSubmitNamesItsCause) {
+    const struct {
+        int result;
+        std::string reply;
+        std::string cause;
+    } cases[] = {
+        {500, "<RESULT_CODE>500</RESULT_CODE><AGENCY_CODE>배달요강남</AGENCY_CODE>",
+         "[500] 배달대행사 서버 오류 (HTTP 500)"},
+        {-1,
+         "<RESULT_CODE>-001</RESULT_CODE><MESSAGE>Parsing DeliverySubmit fail.</MESSAGE>"
+         "<AGENCY_CODE>배달요강남</AGENCY_CODE>",
+         "[-001] Parsing DeliverySubmit fail."},
+        {-1, "", "[-001] 배달대행사의 응답을 읽지 못했습니다."},
+    };
+    window.onRequest[WM_DELIVERY_SUBMIT] = [](OrderRecord& o) {
+        o.delivery.dlvy_status = std::string(kDlvyStatusPending);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        order.delivery.dlvy_status = "0";
+        window.results[WM_DELIVERY_SUBMIT] = c.result;
+        window.replies[WM_DELIVERY_SUBMIT] = c.reply;
+        TestPrompter boxes;
+        EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) { Press(d, "submit"); }), kDeliveryCallChanged);
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kPendingText + ("\n" + c.cause)});
+        EXPECT_EQ(order.delivery.dlvy_status, "P");
+    }
 }
 
 // The agency took the request, but its status server did not register it: the delivery is
@@ -594,8 +627,9 @@ TEST_F(CallDlgTest, ASubmitTheAgencyHoldsButNothingFollowsIsPendingWithItsMessag
 
 // The dispatcher ended with an exception after the request may have gone out: a submit is
 // pending as one cut short is. A change or cancel whose answer was not read (that exception, a
-// time-out, a cut reply) is told not confirmed with its cause, never refused, and the delivery
-// stays as it was asked on; one that never went out (the connection refused) is a failure.
+// time-out, a cut reply), whose agency's server failed or whose reply could not be read, is
+// told not confirmed with its cause, never refused, and the delivery stays as it was asked on;
+// one that never went out (the connection refused) is a failure.
 TEST_F(CallDlgTest, ARequestWithoutItsAnswerIsNotToldRefused) {
     window.results[WM_DELIVERY_SUBMIT] = -1;
     window.replies[WM_DELIVERY_SUBMIT] = "<RESULT_CODE>-001</RESULT_CODE><MESSAGE>" +
@@ -614,9 +648,9 @@ TEST_F(CallDlgTest, ARequestWithoutItsAnswerIsNotToldRefused) {
     EXPECT_EQ(order.delivery.dlvy_status, "P");
 
     const std::string modifyUnknown =
-        "배달 변경 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 변경 여부를 확인해주세요.";
+        "배달 변경 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 변경 여부를 확인해 주세요.";
     const std::string cancelUnknown =
-        "배달 취소 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 취소 여부를 확인해주세요.";
+        "배달 취소 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 취소 여부를 확인해 주세요.";
     const struct {
         const char* button;
         unsigned message;
@@ -631,8 +665,18 @@ TEST_F(CallDlgTest, ARequestWithoutItsAnswerIsNotToldRefused) {
         {"cancel", WM_DELIVERY_CANCEL, 12030, false,
          cancelUnknown + "\n" + ServerFailureLine(12030)},
         {"cancel", WM_DELIVERY_CANCEL, 12029, false,
-         "배달 취소에 실패하였습니다.\n[12029] " + std::string(GetWinHttpErrorName(12029)) +
-             "\n" + ServerFailureCause(12029)},
+         "배달 취소에 실패하였습니다.\n[12029] " + std::string(GetWinHttpErrorName(12029)) + "\n" +
+             ServerFailureCause(12029)},
+        // What leaves a submit pending leaves a modify or cancel not confirmed: the agency's
+        // server failing, a reply that could not be read.
+        {"modify", WM_DELIVERY_MODIFY, 500, false,
+         modifyUnknown + "\n[500] 배달대행사 서버 오류 (HTTP 500)"},
+        {"cancel", WM_DELIVERY_CANCEL, 500, false,
+         cancelUnknown + "\n[500] 배달대행사 서버 오류 (HTTP 500)"},
+        {"modify", WM_DELIVERY_MODIFY, -1, false,
+         modifyUnknown + "\n[-1] 배달대행사의 응답을 읽지 못했습니다."},
+        {"cancel", WM_DELIVERY_CANCEL, -1, false,
+         cancelUnknown + "\n[-1] 배달대행사의 응답을 읽지 못했습니다."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -640,9 +684,8 @@ TEST_F(CallDlgTest, ARequestWithoutItsAnswerIsNotToldRefused) {
         order.delivery.agc_code = "배달요강남";
         order.delivery.dlvy_code = "RLY-5";
         window.results[c.message] = c.result;
-        window.replies[c.message] = c.interrupted ? "" : "<RESULT_CODE>" +
-                                                             std::to_string(c.result) +
-                                                             "</RESULT_CODE>";
+        window.replies[c.message] =
+            c.interrupted ? "" : "<RESULT_CODE>" + std::to_string(c.result) + "</RESULT_CODE>";
         window.interrupted.clear();
         if (c.interrupted) window.interrupted.insert(c.message);
         TestPrompter boxes;
@@ -673,7 +716,8 @@ TEST_F(CallDlgTest, ModifySendsTheChosenPickupTime) {
     EXPECT_EQ(TaggedValue(modifies[0].request, "DLVY_CODE"), "RLY-5");
 
     TestPrompter boxes;
-    window.results[WM_DELIVERY_MODIFY] = -1;
+    // The agency's own no (a -1, an unreadable reply, would leave the change not confirmed).
+    window.results[WM_DELIVERY_MODIFY] = 10;
     window.replies[WM_DELIVERY_MODIFY] =
         "<RESULT_CODE>E10</RESULT_CODE><MESSAGE>픽업 이후 변경 불가</MESSAGE>";
     EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) { Press(d, "modify"); }), IDCANCEL);
@@ -940,6 +984,7 @@ TEST_F(CallDlgAddressTest, AnAddressTheSearchCannotTakeStopsBeforeTheFeeCheck) {
 TEST_F(CallDlgAddressTest, AnAddressServerNotReachedIsNoWrongAddress) {
     const std::string checkHosts =
         " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
+    const std::string checkNetwork = " 네트워크 연결을 확인해 주세요.";
     struct Case {
         const char* what;
         std::function<void()> arrange;
@@ -959,7 +1004,7 @@ TEST_F(CallDlgAddressTest, AnAddressServerNotReachedIsNoWrongAddress) {
                  return FakeReply::Hang();
              });
          },
-         "12002", "응답 없음." + checkHosts},
+         "12002", "응답 없음." + checkNetwork},
         {"a reply over the bound",
          [&] {
              folder.SetSetting("network", "max_reply_bytes", "1000");
@@ -968,7 +1013,9 @@ TEST_F(CallDlgAddressTest, AnAddressServerNotReachedIsNoWrongAddress) {
                                         R"("})");
              });
          },
-         "12184", "응답이 너무 큽니다. Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요."},
+         "12184",
+         "응답이 너무 큽니다. Zentoba_settings.ini의 [network] max_reply_bytes 설정을 확인해 "
+         "주세요."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

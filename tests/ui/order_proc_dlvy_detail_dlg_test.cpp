@@ -404,6 +404,50 @@ TEST_F(DetailDlgTest, AnOpenDetailFollowsItsOrder) {
                                         "주문 상태가 바뀌었습니다.\n현재 상태: 완료 또는 취소"}));
 }
 
+// An order that left the open orders as the order thread lets one go, noted with the state it
+// left with: the detail says which, completed or cancelled.
+TEST_F(DetailDlgTest, ADetailSaysWhetherItsOrderLeftCompletedOrCancelled) {
+    for (const char* left : {"C", "E"}) {
+        SCOPED_TRACE(left);
+        TestPrompter boxes;
+        if (MapRecords().empty()) {
+            // Open again, as the first case left it.
+            auto record = std::make_unique<OrderRecord>(FixedOrder());
+            record->delivery.dlvy_id = 40;
+            map.emplace(7, std::move(record));
+        }
+        auto dlg = Dialog();
+        OrderRecord* open = nullptr;
+        for (auto& [key, record] : map)
+            if (record->app_order_id == "7001" && !open) open = record.get();
+        ASSERT_NE(open, nullptr);
+        order = *open;
+        dlg->m_opened = OpenedFrom(*open);
+        std::string afterLeft;
+        ModalScript script;
+        script.Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+            // The status pass brought the platform's state, and the order thread let it go.
+            for (auto it = map.begin(); it != map.end();) {
+                if (it->second && it->second->app_order_id == "7001") {
+                    it->second->order_status = left;
+                    map.NoteLeft(*it->second);
+                    it = map.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            FollowOpenOrderDetails();
+            afterLeft = Buttons(d);
+            Click(d, "close");
+        });
+        EXPECT_EQ(dlg->DoModal(), IDOK);
+        EXPECT_EQ(afterLeft, "reprint close");
+        EXPECT_EQ(boxes.Texts(),
+                  std::vector<std::string>{std::string("주문 상태가 바뀌었습니다.\n현재 상태: ") +
+                                           (left == std::string("C") ? "취소" : "완료")});
+    }
+}
+
 // A detail opened on an order of its own list (the completed list, the sales history) follows
 // nothing.
 TEST_F(DetailDlgTest, ADetailNotOpenedOnAnOpenOrderFollowsNothing) {

@@ -271,7 +271,7 @@ TEST_F(StartupTest, ALockFolderThatCannotBeMadeIsNamedWithItsReason) {
               std::vector<std::string>{"프로그램 실행 상태를 기록할 폴더를 쓸 수 없습니다.\n" +
                                        lockFolder +
                                        ": Not a directory\n폴더의 권한과 남은 디스크 공간을 "
-                                       "확인해주세요."});
+                                       "확인해 주세요."});
     EXPECT_TRUE(LogHas("ERROR   [CTessaroDlg] single-instance lock failed: " + lockFolder +
                        ": Not a directory"));
     EXPECT_FALSE(LogHas("Program already running."));

@@ -200,6 +200,7 @@ TEST_F(StoreStateTest, PressAfterAFailedReadAsksForNothingAndSaysSo) {
 
 constexpr char kCheckHosts[] =
     " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
+constexpr char kCheckNetwork[] = " 네트워크 연결을 확인해 주세요.";
 
 // A change whose request went out and whose reply was not read may have been taken: the box says
 // its outcome is not known, never that it failed, with the exchange's cause; the button shows
@@ -208,7 +209,7 @@ constexpr char kCheckHosts[] =
 // read fails too. Each case begins with the store selling, so the press asks for a pause.
 TEST_F(StoreStateTest, AChangeWithoutItsReplyIsToldUnknownAndTheStateIsReadAgain) {
     const std::string unknown = "매장 영업상태 변경 결과를 확인하지 못했습니다.\n";
-    const std::string cutLine = std::string("[12030] 연결 끊김.") + kCheckHosts;
+    const std::string cutLine = std::string("[12030] 연결 끊김.") + kCheckNetwork;
     FakeReply cut;
     cut.closeWithoutReply = true;
     struct Case {
@@ -226,12 +227,13 @@ TEST_F(StoreStateTest, AChangeWithoutItsReplyIsToldUnknownAndTheStateIsReadAgain
         {"cut, not taken", cut, false, false, unknown + cutLine, 1},
         {"cut, the state unread too", cut, true, true, unknown + cutLine, kShopStateUnknown},
         {"hung past the runner's bound, taken", FakeReply::Hang(), true, false,
-         unknown + "[12002] 응답 없음." + kCheckHosts, 0, "400"},
+         unknown + "[12002] 응답 없음." + kCheckNetwork, 0, "400"},
         {"a reply over the bound, taken",
          FakeReply::Json(R"({"result":"ok","result_text":")" + std::string(200000, 'x') + R"("})"),
          true, false,
-         unknown +
-             "[12184] 응답이 너무 큽니다. Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.",
+         unknown + "[12184] " +
+             "응답이 너무 큽니다. Zentoba_settings.ini의 [network] max_reply_bytes 설정을 확인해 "
+             "주세요.",
          0, "10000", "100000"},
     };
     QWidget& button = *dlg.TitleBarControl(1014);
