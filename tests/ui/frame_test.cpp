@@ -380,24 +380,29 @@ TEST_F(FrameTest, TrayExitLogsOutAndEndsWith0) {
 TEST_F(FrameTest, TrayExitEndsWhileThePlatformHoldsTheSignOut) {
     EXPECT_GT(kSignOutBoundAtQuit, std::chrono::milliseconds(0));
     EXPECT_LE(kSignOutBoundAtQuit, std::chrono::seconds(5));
-    std::mutex gateMutex;
-    std::condition_variable gate;
-    bool released = false;
-    std::atomic<bool> holding{false};
-    platform.Route("POST", kLogoutPath, [&](const RecordedRequest&) {
-        std::unique_lock lock(gateMutex);
-        holding = true;
-        gate.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
-        holding = false;
+    // The platform's handler may still be on its way out of the wait when the test body ends:
+    // what it touches is shared with it, never on this stack.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool released = false;
+        std::atomic<bool> holding{false};
+    };
+    auto gate = std::make_shared<Gate>();
+    platform.Route("POST", kLogoutPath, [gate](const RecordedRequest&) {
+        std::unique_lock lock(gate->mutex);
+        gate->holding = true;
+        gate->opened.wait_for(lock, std::chrono::seconds(30), [&] { return gate->released; });
+        gate->holding = false;
         return FakeReply::Json(R"({"result":"ok","result_text":""})");
     });
     const int exitCode = Run([&] { dlg.TrayMenu().actions()[1]->trigger(); });
-    const bool heldAtTheEnd = holding.load();
+    const bool heldAtTheEnd = gate->holding.load();
     {
-        std::lock_guard lock(gateMutex);
-        released = true;
+        std::lock_guard lock(gate->mutex);
+        gate->released = true;
     }
-    gate.notify_all();
+    gate->opened.notify_all();
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(heldAtTheEnd) << "the end waited for the platform";
     EXPECT_EQ(LogoutRequests(), 1u);
