@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +13,9 @@
 #include <sstream>
 #include <thread>
 
+#include "core/file_digest.h"
 #include "core/messages.h"
+#include "db/order_dao.h"
 #include "platform/order_change.h"
 #include "platform/order_store.h"
 #include "platform/order_thread.h"
@@ -153,18 +156,39 @@ TEST_F(OrderJournalTextTest, EveryFieldComesBackAsItWasWrittenButTheIdsAndTheBoo
     // The customer's phone, address and menu as QV.mdb holds them, never in the clear.
     for (const char* clear : {"010-2222-3333", "B동 1503호", "37.5006", "떡볶이", "테헤란로\n"})
         EXPECT_EQ(text.find(clear), std::string::npos) << clear;
-    EXPECT_EQ(text.rfind("ZENTOBA ORDER JOURNAL 1\norder\napp_nm=Zentoba\napp_order_id=7001\n", 0),
+    EXPECT_EQ(text.rfind("ZENTOBA ORDER JOURNAL 2\norder\napp_nm=Zentoba\napp_order_id=7001\n", 0),
               0u)
         << text;
+    // Where QV.mdb held it: beside the order, for the start to find its row by.
+    const JournalReading reading = ReadOrderJournalText(text);
+    ASSERT_EQ(reading.entries.size(), 2u);
+    EXPECT_EQ(reading.entries[0].orderId, 41);
+    EXPECT_EQ(reading.entries[0].dlvyId, 12);
+    EXPECT_EQ(reading.entries[1].orderId, -1);
+    EXPECT_TRUE(reading.Whole());
 }
 
+// A journal as versions before the entries' checks wrote it: "ZENTOBA ORDER JOURNAL 1", each
+// entry ending "end", no ids.
+std::string EarlierVersion(const std::string& text) {
+    std::string earlier = "ZENTOBA ORDER JOURNAL 1\n";
+    std::istringstream lines(text.substr(text.find('\n') + 1));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("end ")) line = "end";
+        if (line.starts_with("order_id=") || line.starts_with("delivery.dlvy_id=")) continue;
+        earlier += line + "\n";
+    }
+    return earlier;
+}
+
+// A journal of the earlier version is still read, entry by entry, as it always was.
 TEST_F(OrderJournalTextTest, ACutOrDamagedJournalGivesWhatCanBeRead) {
     OrderRecord a, b, c;
     a.app_nm = b.app_nm = c.app_nm = "Zentoba";
     a.app_order_id = "1";
     b.app_order_id = "2";
     c.app_order_id = "3";
-    const std::string whole = OrderJournalText({&a, &b, &c});
+    const std::string whole = EarlierVersion(OrderJournalText({&a, &b, &c}));
     const std::size_t secondEnd = whole.find("end\n", whole.find("app_order_id=2"));
     const struct {
         const char* name;
@@ -205,6 +229,80 @@ TEST_F(OrderJournalTextTest, ACutOrDamagedJournalGivesWhatCanBeRead) {
             ids.push_back(order.app_order_id);
         EXPECT_EQ(ids, c.orders);
         EXPECT_EQ(damaged, c.damaged);
+    }
+}
+
+// Each entry carries its check: a value changed, an entry cut, a line between entries are found,
+// and the entry is left out whole (never a garbled value taken), named by the order number on
+// its ticket where that can be read; the entries around it are read.
+TEST_F(OrderJournalTextTest, AnEntryThatFailsItsCheckIsLeftOutAndNamed) {
+    OrderRecord a = EveryFieldSet(), b = EveryFieldSet(), c = EveryFieldSet();
+    a.app_order_id = "1";
+    a.app_order_code = "B1";
+    b.app_order_id = "2";
+    b.app_order_code = "B2";
+    c.app_order_id = "3";
+    c.app_order_code = "B3";
+    const std::string whole = OrderJournalText({&a, &b, &c});
+    const std::size_t second = whole.find("app_order_id=2");
+    const std::size_t menu = whole.find("menu_detail=", second) + 40;
+    std::string garbled = whole;
+    garbled[menu] = garbled[menu] == 'a' ? 'b' : 'a';
+    garbled[menu + 7] = garbled[menu + 7] == '0' ? '1' : '0';
+    const std::size_t thirdEnd = whole.rfind("end ");
+    const std::size_t secondEnd = whole.find("end ", second);
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> orders;
+        std::vector<std::string> leftOut;
+        bool stray;
+    } cases[] = {
+        {"whole", whole, {"1", "2", "3"}, {}, false},
+        {"two hex digits of a menu changed", garbled, {"1", "3"}, {"B2"}, false},
+        {"cut in the last entry",
+         whole.substr(0, whole.find("app_order_code=B3\n") + 28),
+         {"1", "2"},
+         {"B3"},
+         false},
+        {"cut before its order number",
+         whole.substr(0, whole.find("app_order_id=3") + 20),
+         {"1", "2"},
+         {"3"},
+         false},
+        {"cut in the last entry's check", whole.substr(0, thirdEnd + 9), {"1", "2"}, {"B3"}, false},
+        {"the second's end line gone",
+         whole.substr(0, secondEnd) + whole.substr(whole.find('\n', secondEnd) + 1),
+         {"1", "3"},
+         {"B2"},
+         false},
+        {"a name of a later version under a good check",
+         [&] {
+             // Made as a later version would make it: its check covers the line.
+             const std::size_t from = whole.rfind("order\n", secondEnd);
+             std::string entry = whole.substr(from, secondEnd - from) + "later_field=x\n";
+             std::string text = whole.substr(0, from) + entry + "end " +
+                                TextSha256(entry).substr(0, 16) +
+                                whole.substr(whole.find('\n', secondEnd));
+             return text;
+         }(),
+         {"1", "2", "3"},
+         {},
+         false},
+        {"a line cut short between entries", whole + "ord", {"1", "2", "3"}, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const JournalReading reading = ReadOrderJournalText(c.text);
+        std::vector<std::string> ids;
+        for (const JournalEntry& entry : reading.entries) ids.push_back(entry.order.app_order_id);
+        EXPECT_EQ(ids, c.orders);
+        EXPECT_EQ(reading.leftOut, c.leftOut);
+        EXPECT_EQ(reading.damaged, static_cast<int>(c.leftOut.size()));
+        EXPECT_EQ(reading.strayLines, c.stray);
+        EXPECT_EQ(reading.Whole(), c.leftOut.empty() && !c.stray);
+        for (const JournalEntry& entry : reading.entries)
+            EXPECT_EQ(entry.order.menu_detail, a.menu_detail);
     }
 }
 
