@@ -318,9 +318,9 @@ class PassWorker {
 };
 
 // The journal's worker: a pass whenever an open order's state changed, beside everything that
-// waits for QV.mdb.
+// waits for QV.mdb, and a last one at its stop (after the writer's last pass).
 PassWorker& TheJournalWorker() {
-    static PassWorker worker([] { JournalPass("OrderStore"); }, false);
+    static PassWorker worker([] { JournalPass("OrderStore"); }, true);
     return worker;
 }
 
@@ -801,10 +801,8 @@ int TakeJournalOrders(const std::string& path, OrderMap& map, std::string* notic
 }
 
 void CloseOrderJournal() {
+    // Its last pass writes what the writer's last pass left.
     TheJournalWorker().Stop();
-    // What changed since the worker's last pass (the writer's last pass left orders in or took
-    // them out).
-    JournalPass("OrderStore");
     Journal& journal = TheJournal();
     std::lock_guard lock(journal.mutex);
     journal.path.clear();
