@@ -148,12 +148,16 @@ struct Journal {
     // time, each from the open orders as they are then, so an older text never replaces a newer.
     // Never held while anything waits for QV.mdb; taken before g_csOrderMap.
     std::mutex mutex;
-    std::string path;        // empty: no journal this run
-    std::string written;     // the file's text as last written or read; empty when there is none
+    std::string path;     // empty: no journal this run
+    std::string written;  // the file's text as last written or read; empty when there is none
+    // The next text is made in here: its memory is the text before last's, kept (a journal of a
+    // long outage is megabytes; fresh pages for each pass cost as much as filling them).
+    std::string next;
     bool mustWrite = false;  // the file is not `written` (it was read damaged)
     bool failing = false;
     std::string failingCause;  // the cause the last "not written" line named
     std::unordered_map<const OrderRecord*, CachedEntry> entries;
+    std::vector<const OrderRecord*> order;  // the records of `written`, in its order
 };
 
 Journal& TheJournal() {
@@ -202,9 +206,19 @@ void JournalPass(const char* who) {
                 kept.emplace_back(record.get(), *record);
         }
     }
+    std::vector<const OrderRecord*> order;
+    bool changed = journal.failing || journal.mustWrite;
+    for (const auto& [record, copy] : kept) {
+        order.push_back(record);
+        changed = changed || copy.has_value();
+    }
+    // Nothing changed since the file was written: nothing to make (a pass of the store in a long
+    // outage, behind the worker's).
+    if (!changed && order == journal.order) return;
     // Encoded without the open orders' lock: the encryption is most of the work.
     std::unordered_map<const OrderRecord*, CachedEntry> entries;
-    std::string text;
+    std::string& text = journal.next;
+    text.clear();
     {
         std::optional<StoredTextCipher> cipher;
         std::size_t size = OrderJournalHeader().size();
@@ -222,7 +236,7 @@ void JournalPass(const char* who) {
         }
         if (!kept.empty()) {
             text.reserve(size);
-            text = OrderJournalHeader();
+            text += OrderJournalHeader();
             for (const auto& [record, copy] : kept) text += entries[record].text;
         }
     }
@@ -234,7 +248,8 @@ void JournalPass(const char* who) {
     Notice& notice = StoreNotice();
     std::lock_guard told(notice.mutex);
     if (written) {
-        journal.written = std::move(text);
+        journal.written.swap(text);
+        journal.order = std::move(order);
         journal.mustWrite = false;
         if (journal.failing) LogPrint('i', "[%s] the order journal is written again", who);
         journal.failing = false;
@@ -726,6 +741,9 @@ int TakeJournalOrders(const std::string& path, OrderMap& map, std::string* notic
         journal.failing = false;
         journal.failingCause.clear();
         journal.entries.clear();
+        // Whatever the open orders are, the first pass makes their text and compares it with the
+        // file's (a record never sits at null).
+        journal.order.assign(1, nullptr);
     }
     if (!path.empty()) TheJournalWorker().Start();
 
@@ -807,6 +825,10 @@ void CloseOrderJournal() {
     std::lock_guard lock(journal.mutex);
     journal.path.clear();
     journal.written.clear();
+    journal.written.shrink_to_fit();
+    journal.order.clear();
+    journal.next.clear();
+    journal.next.shrink_to_fit();
     journal.mustWrite = false;
     journal.failing = false;
     journal.failingCause.clear();
