@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -784,6 +785,22 @@ TEST_F(OrderJournalTest, AJournalThatCannotBeWrittenIsLoggedOncePerCause) {
     EXPECT_NE(Log().find("[OrderStore] the order journal is written again"), std::string::npos);
     ASSERT_EQ(Journaled().size(), 1u);
     EXPECT_EQ(Journaled()[0].store_memo, "메모 4");
+
+    // A folder made read-only (its owner writes no more there; root writes all the same, so only
+    // an ordinary user sees this cause).
+    if (::geteuid() == 0) return;
+    const fs::path userFolder = fs::path(path).parent_path();
+    fs::permissions(userFolder, fs::perms::owner_read | fs::perms::owner_exec);
+    for (int pass = 0; pass < 3; ++pass) {
+        {
+            std::lock_guard lock(g_csOrderMap);
+            Order("7001")->store_memo = "읽기 전용 " + std::to_string(pass);
+        }
+        InsertPendingOrders(account);
+    }
+    fs::permissions(userFolder, fs::perms::owner_all);
+    EXPECT_EQ(notWritten(), 3u) << Log();
+    EXPECT_NE(Log().find(path + ".new: Permission denied"), std::string::npos) << Log();
 }
 
 // A change staff made reaches the journal while a pass of the order store waits for the
