@@ -8,6 +8,18 @@
 #include <cerrno>
 #include <cstring>
 
+namespace {
+
+std::string Hex(const unsigned char* digest, std::size_t size) {
+    std::string hex;
+    CryptoPP::HexEncoder encoder(new CryptoPP::StringSink(hex), false);
+    encoder.Put(digest, size);
+    encoder.MessageEnd();
+    return hex;
+}
+
+}  // namespace
+
 int FileSha256(const std::string& path, long long& size, std::string& sha256Hex,
                std::string* reason) {
     auto fail = [&](int error) {
@@ -37,11 +49,14 @@ int FileSha256(const std::string& path, long long& size, std::string& sha256Hex,
     ::close(fd);
     unsigned char digest[CryptoPP::SHA256::DIGESTSIZE];
     hash.Final(digest);
-    std::string hex;
-    CryptoPP::HexEncoder encoder(new CryptoPP::StringSink(hex), false);
-    encoder.Put(digest, sizeof digest);
-    encoder.MessageEnd();
     size = total;
-    sha256Hex = hex;
+    sha256Hex = Hex(digest, sizeof digest);
     return 0;
+}
+
+std::string TextSha256(std::string_view bytes) {
+    unsigned char digest[CryptoPP::SHA256::DIGESTSIZE];
+    CryptoPP::SHA256().CalculateDigest(digest, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                       bytes.size());
+    return Hex(digest, sizeof digest);
 }

@@ -44,6 +44,9 @@ constexpr unsigned WM_ORDER_POLL_STATE = WM_APP + 160;
 // The order thread's writes of the open orders began to fail, or succeed again after that: the
 // window tells staff once each way. Payload: OrderStoreState (platform/order_thread.h).
 constexpr unsigned WM_ORDER_STORE_STATE = WM_APP + 161;
+// The start found the order journal of the last run damaged: the window shows staff the
+// std::string payload once, after its first paint.
+constexpr unsigned WM_ORDER_JOURNAL_NOTICE = WM_APP + 162;
 constexpr unsigned WM_LAUNCHER_EXIT = WM_APP + 200;
 constexpr unsigned WM_SUSPEND_STATE_THREAD = WM_APP + 201;
 constexpr unsigned WM_UPDATE_CHECK = WM_APP + 202;

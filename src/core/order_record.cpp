@@ -170,6 +170,7 @@ bool SameOrderContent(const OrderRecord& a, const OrderRecord& b) {
         c.list_index = -1;
         c.db_insert_pending = c.db_update_pending = 0;
         c.list_refresh_pending = c.list_row_pending = 0;
+        c.accept_sent = c.address_pending = 0;
         return c;
     };
     return content(a) == content(b);
@@ -204,6 +205,8 @@ void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy,
     const bool storedMeanwhile = copy.order_id < 0 && orderId >= 0;
     const int updatePending = stored.db_update_pending;
     const int printDone = stored.print_done;
+    const int acceptSent = stored.accept_sent;
+    const int addressPending = stored.address_pending;
     // Changed in the map since the copy was taken: the map's state is the newer one, and the
     // copy's changes go in around it.
     const bool stateChanged = !statusWhenOpened.empty() &&
@@ -219,6 +222,8 @@ void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy,
     // Once the standard copies went out the order stays printed: a copy taken before the print
     // finished never clears the mark.
     if (printDone != 0) stored.print_done = 1;
+    stored.accept_sent = acceptSent;
+    stored.address_pending = addressPending;
 }
 
 OrderRecord* FindOpenedRecord(const OrderMap& map, const OpenedOrder& opened,

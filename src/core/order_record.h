@@ -135,14 +135,28 @@ struct OrderRecord {
     int db_update_pending = 0;
     int list_refresh_pending = 0;
     int list_row_pending = 0;
+    // What the order journal keeps of the order beside its fields (platform/order_store.h),
+    // never stored in QV.mdb. Bookkeeping as well: a copy written back from a screen leaves the
+    // open record's as they are.
+    // 1 while staff's accept is on its way to the platform; 2 once it went out and its answer
+    // was never read: the platform's state of the order is asked before it rings or is offered
+    // 주문접수 again.
+    int accept_sent = 0;
+    // The delivery row's address the order store still has to write: kAddressGeocoded (the
+    // address search's parts, COrderDao::UpdateDeliveryAddress), kAddressSaved (the address
+    // staff saved in the call dialog, ModifyDlvyAddrDao), or both.
+    int address_pending = 0;
     OrderDeliveryPart delivery;
 
     bool operator==(const OrderRecord&) const = default;
 };
 
-// The same order in the same state: every field alike but the bookkeeping (the pending flags
-// and the list row). A writer that took a copy of a record finds so whether the record changed
-// while the copy was written.
+inline constexpr int kAddressGeocoded = 1;
+inline constexpr int kAddressSaved = 2;
+
+// The same order in the same state: every field alike but the bookkeeping (the pending flags,
+// the journal's notes and the list row). A writer that took a copy of a record finds so whether the
+// record changed while the copy was written.
 bool SameOrderContent(const OrderRecord& a, const OrderRecord& b);
 
 // The order's state as `from` has it, taken into `to`: the status letter, the times of the
@@ -253,7 +267,8 @@ std::vector<OrderRecord*> OrdersOldestFirst(const OrderMap& map);
 // in) keeps its newer state and the customer's data it masked (TakeOrderState): a dialog closed
 // later never undoes it. Without a state at opening the copy's state is taken. The print mark
 // (print_done) stays set once either side has it: the print thread sets it on the map's record
-// while a dialog may hold a copy taken before.
+// while a dialog may hold a copy taken before. The journal's notes (accept_sent,
+// address_pending) are the map's record's own and stay as it has them.
 void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy,
                      const std::string& statusWhenOpened = "");
 

@@ -454,6 +454,30 @@ int COrderDao::ReadTodayOrders(Database& db, OrderMap& map, std::string* err,
         kTodaySliceOrders, Reader::Today, TodayStart(), &db, map, err, goOn);
 }
 
+int COrderDao::SelectStoredOrder(const std::string& appNm, const std::string& appOrderId,
+                                 OrderMap& map, std::string* err) {
+    std::unique_lock lock(g_csOrderDb, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        SetDaoError(err, kFindStoredOrderBusy);
+        return DaoFailed;
+    }
+    NoDatabaseWait once;
+    StoredTextCipher cipher;
+    std::vector<std::unique_ptr<OrderRecord>> loaded;
+    try {
+        ReadRecords(OrderConnection(),
+                    "SELECT * FROM s_order_dlvy_view WHERE app_nm = ? AND app_order_id = ? "
+                    "ORDER BY order_id, dlvy_id DESC",
+                    {appNm, appOrderId}, Reader::Open, cipher, loaded);
+    } catch (const DbError& e) {
+        SetDaoError(err, e.Text());
+        return DaoFailed;
+    }
+    if (loaded.empty()) return DaoEmpty;
+    EmplaceRecords(loaded, map, nullptr);
+    return DaoOk;
+}
+
 int COrderDao::SelectDeliveryPart(int dlvyId, OrderDeliveryPart& part, std::string* err) {
     OrderMap found;
     if (int rc = LoadOrders("SELECT * FROM s_order_dlvy_view WHERE dlvy_id = ?", {dlvyId},

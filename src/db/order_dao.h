@@ -173,6 +173,14 @@ class COrderDao {
     static int UpdateOrder(CZentoba session, int order_id, OrderRecord& order, int* changed,
                            std::string* err);
 
+    // Every record of the stored order with this app name and app order id (one per delivery
+    // row, the newest first), whatever its status, as the open-order reader reads them, into
+    // `map`; DaoEmpty when QV.mdb does not hold it. It never waits, as FindStoredOrder: the
+    // start-up's look at an order of the order journal that the read of the open orders did not
+    // load.
+    static int SelectStoredOrder(const std::string& appNm, const std::string& appOrderId,
+                                 OrderMap& map, std::string* err);
+
     // The delivery part of one delivery row as the open-order reader reads it; DaoEmpty when
     // no stored order has that row.
     static int SelectDeliveryPart(int dlvyId, OrderDeliveryPart& part, std::string* err);

@@ -105,10 +105,18 @@ bool ReplacePrivateFile(const std::string& path, const std::string& bytes, std::
         return false;
     };
     {
-        Fd fd{::open(next.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+        // Made new, never written through a file that was there: a "<path>.new" an earlier run
+        // left (or a link someone put under that name) is removed first, not opened, so its
+        // target keeps its bytes and its mode. O_EXCL refuses one that comes back meanwhile.
+        if (::unlink(next.c_str()) != 0 && errno != ENOENT) return fail(next, errno);
+        Fd fd{::open(next.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                      kPrivateFile)};
-        if (fd.fd < 0) return fail(next, errno);
-        // A "<path>.new" an earlier run left with other permissions gets the file's own.
+        if (fd.fd < 0) {
+            // Not ours to remove: whatever stands there now was put there by someone else.
+            SetReason(reason, next, errno);
+            return false;
+        }
+        // The mode from the first byte, whatever the umask took away from it.
         if (::fchmod(fd.fd, kPrivateFile) != 0 || !WriteAll(fd.fd, bytes.data(), bytes.size(), 0) ||
             ::fsync(fd.fd) != 0)
             return fail(next, errno);

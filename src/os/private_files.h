@@ -21,9 +21,11 @@ bool CopyToPrivateFile(const std::string& source, const std::string& target,
 bool WritePrivateFileFromStart(const std::string& path, const std::string& bytes,
                                std::string* reason = nullptr);
 
-// Puts `bytes` in place of the file whole, or leaves it as it was: written to "<path>.new"
-// (mode 0600), forced to the disk and renamed over the file. A failure (a full disk, a folder
-// that cannot be written) removes the new file again and names the file and the system's reason.
+// Puts `bytes` in place of the file whole, or leaves it as it was: written to "<path>.new", a
+// file made new for it (mode 0600 from its first byte; whatever stood under that name, a
+// leftover or a link, is removed first and never written through), forced to the disk and
+// renamed over the file. A failure (a full disk, a folder that cannot be written) removes the
+// new file again and names the file and the system's reason.
 bool ReplacePrivateFile(const std::string& path, const std::string& bytes,
                         std::string* reason = nullptr);
 

@@ -18,6 +18,7 @@
 #include "db/order_dao.h"
 #include "platform/menu_detail.h"
 #include "platform/order_export.h"
+#include "platform/order_store.h"
 #include "platform/shared_state.h"
 #include "platform/zentoba_reply.h"
 
@@ -162,6 +163,8 @@ void TakeOrder(const Json::Value& o, const std::set<std::string>& storedBefore) 
     r.list_row_pending = 1;
 
     OrderRecord& entered = *g_pOrderMap->emplace(-1, std::move(order))->second;
+    // Written down at once, whatever its insert waits for.
+    WakeOrderJournal();
     // A finished order the platform still lists comes back at every fetch once the status pass
     // has dropped it: only an order the database does not hold yet is a new one. One that
     // cannot be looked up is taken as new.

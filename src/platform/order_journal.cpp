@@ -1,13 +1,19 @@
 #include "platform/order_journal.h"
 
+#include <optional>
 #include <string_view>
 #include <variant>
 
 #include "core/cipher.h"
+#include "core/file_digest.h"
 
 namespace {
 
-constexpr std::string_view kFirstLine = "ZENTOBA ORDER JOURNAL 1";
+constexpr std::string_view kHeader = "ZENTOBA ORDER JOURNAL 2\n";
+constexpr std::string_view kFirstLineV1 = "ZENTOBA ORDER JOURNAL 1";
+constexpr std::string_view kFirstLineV2 = "ZENTOBA ORDER JOURNAL 2";
+// The hex digits of an entry's check.
+constexpr std::size_t kCheckDigits = 16;
 
 using OrderText = RecordText OrderRecord::*;
 using OrderNumber = int OrderRecord::*;
@@ -73,6 +79,8 @@ const Field kFields[] = {
     {"print_type", &OrderRecord::print_type},
     {"print_done", &OrderRecord::print_done},
     {"set_data", &OrderRecord::set_data},
+    {"accept_sent", &OrderRecord::accept_sent},
+    {"address_pending", &OrderRecord::address_pending},
     {"delivery.agc_nm", &OrderDeliveryPart::agc_nm},
     {"delivery.agc_nick", &OrderDeliveryPart::agc_nick},
     {"delivery.agc_code", &OrderDeliveryPart::agc_code},
@@ -135,6 +143,18 @@ std::string ValueOf(const OrderRecord& order, const Field& field) {
         field.member);
 }
 
+bool SameValue(const OrderRecord& a, const OrderRecord& b, const Field& field) {
+    return std::visit(
+        Overloaded{
+            [&](OrderText m) { return (a.*m).view() == (b.*m).view(); },
+            [&](OrderNumber m) { return a.*m == b.*m; },
+            [&](DeliveryText m) { return (a.delivery.*m).view() == (b.delivery.*m).view(); },
+            [&](DeliveryNumber m) { return a.delivery.*m == b.delivery.*m; },
+            [&](Menu m) { return a.*m == b.*m; },
+        },
+        field.member);
+}
+
 void SetValue(OrderRecord& order, const Field& field, const std::string& value) {
     std::visit(Overloaded{
                    [&](OrderText m) { order.*m = value; },
@@ -144,6 +164,11 @@ void SetValue(OrderRecord& order, const Field& field, const std::string& value) 
                    [&](Menu m) { order.*m = value; },
                },
                field.member);
+}
+
+bool IsNumber(const Field& field) {
+    return std::holds_alternative<OrderNumber>(field.member) ||
+           std::holds_alternative<DeliveryNumber>(field.member);
 }
 
 const Field* FieldNamed(std::string_view name) {
@@ -193,92 +218,192 @@ bool IsNumberText(const std::string& text) {
     return true;
 }
 
+void AppendLine(std::string& text, std::string_view name, std::string_view value) {
+    text += name;
+    text += '=';
+    AppendEscaped(text, value);
+    text += '\n';
+}
+
+std::string CheckOf(std::string_view entry) {
+    return TextSha256(entry).substr(0, kCheckDigits);
+}
+
+// The ids' lines: not fields of the order read back, but where QV.mdb held it.
+constexpr std::string_view kOrderIdName = "order_id";
+constexpr std::string_view kDlvyIdName = "delivery.dlvy_id";
+
+// Reads the lines of one text, one at a time.
+class Lines {
+  public:
+    explicit Lines(std::string_view text) : m_rest(text) {}
+    // The next line without its line feed; false at the end. A last line without a line feed
+    // is given as it is (`cut` then says so).
+    bool Next(std::string_view& line) {
+        if (m_rest.empty()) return false;
+        const std::size_t end = m_rest.find('\n');
+        m_cut = end == std::string_view::npos;
+        line = m_rest.substr(0, end);
+        m_rest = m_cut ? std::string_view() : m_rest.substr(end + 1);
+        return true;
+    }
+    bool Cut() const { return m_cut; }
+    // Where the next line starts.
+    const char* At() const { return m_rest.data(); }
+
+  private:
+    std::string_view m_rest;
+    bool m_cut = false;
+};
+
+// One entry being read.
+struct Reading {
+    JournalEntry entry;
+    bool readable = true;  // every value read
+    const char* begin = nullptr;
+    std::string orderCode, orderIdText;  // as written, for naming an entry left out
+
+    std::string Name() const { return !orderCode.empty() ? orderCode : orderIdText; }
+};
+
+// A field line of the entry; unknown names are a later version's and passed over.
+void ReadFieldLine(Reading& reading, std::string_view line) {
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) return;  // a later version's
+    const std::string_view name = line.substr(0, equals);
+    std::string value;
+    if (!Unescape(line.substr(equals + 1), value)) {
+        reading.readable = false;
+        return;
+    }
+    if (name == "app_order_code") reading.orderCode = value;
+    if (name == "app_order_id") reading.orderIdText = value;
+    if (name == kOrderIdName || name == kDlvyIdName) {
+        if (!IsNumberText(value)) {
+            reading.readable = false;
+            return;
+        }
+        (name == kOrderIdName ? reading.entry.orderId : reading.entry.dlvyId) = std::stoi(value);
+        return;
+    }
+    const Field* field = FieldNamed(name);
+    if (!field) return;
+    if (field->encrypted) {
+        std::string plain;
+        if (DecryptText(value, plain) != 0) {
+            reading.readable = false;
+            return;
+        }
+        value = std::move(plain);
+    }
+    if (IsNumber(*field) && !IsNumberText(value)) {
+        reading.readable = false;
+        return;
+    }
+    SetValue(reading.entry.order, *field, value);
+}
+
 }  // namespace
 
-std::string OrderJournalText(const std::vector<const OrderRecord*>& orders) {
-    std::string text(kFirstLine);
-    text += '\n';
-    for (const OrderRecord* order : orders) {
-        if (!order) continue;
-        text += "order\n";
-        for (const Field& field : kFields) {
-            std::string value = ValueOf(*order, field);
-            if (value.empty()) continue;
-            if (field.encrypted) EncryptText(value);
-            // A text the cipher refused (no key in the settings) is lost as QV.mdb loses it.
-            if (value.empty()) continue;
-            text += field.name;
-            text += '=';
-            AppendEscaped(text, value);
-            text += '\n';
-        }
-        text += "end\n";
+std::string_view OrderJournalHeader() {
+    return kHeader;
+}
+
+std::string OrderJournalEntry(const OrderRecord& order, const StoredTextCipher& cipher) {
+    std::string entry = "order\n";
+    for (const Field& field : kFields) {
+        std::string value = ValueOf(order, field);
+        if (value.empty()) continue;
+        // A text the cipher refused (no key in the settings) is lost as QV.mdb loses it.
+        if (field.encrypted) value = cipher.Encrypt(value);
+        if (value.empty()) continue;
+        AppendLine(entry, field.name, value);
     }
+    if (order.order_id >= 0) AppendLine(entry, kOrderIdName, std::to_string(order.order_id));
+    if (order.delivery.dlvy_id >= 0)
+        AppendLine(entry, kDlvyIdName, std::to_string(order.delivery.dlvy_id));
+    const std::string check = CheckOf(entry);
+    entry += "end ";
+    entry += check;
+    entry += '\n';
+    return entry;
+}
+
+std::string OrderJournalText(const std::vector<const OrderRecord*>& orders) {
+    const StoredTextCipher cipher;
+    std::string text(kHeader);
+    for (const OrderRecord* order : orders)
+        if (order) text += OrderJournalEntry(*order, cipher);
     return text;
 }
 
-std::vector<OrderRecord> ReadOrderJournal(const std::string& text, int* damaged) {
-    std::vector<OrderRecord> orders;
-    int bad = 0;
-    std::string_view rest(text);
-    auto nextLine = [&rest](std::string_view& line) {
-        if (rest.empty()) return false;
-        const std::size_t end = rest.find('\n');
-        line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        return true;
-    };
+bool SameJournalEntry(const OrderRecord& a, const OrderRecord& b) {
+    if (a.order_id != b.order_id || a.delivery.dlvy_id != b.delivery.dlvy_id) return false;
+    for (const Field& field : kFields)
+        if (!SameValue(a, b, field)) return false;
+    return true;
+}
+
+JournalReading ReadOrderJournalText(const std::string& text) {
+    JournalReading result;
+    Lines lines(text);
     std::string_view line;
-    if (!nextLine(line) || line != kFirstLine) {
-        if (damaged) *damaged = text.empty() ? 0 : 1;
-        return orders;
+    if (text.empty()) return result;
+    if (!lines.Next(line) || lines.Cut() || (line != kFirstLineV1 && line != kFirstLineV2)) {
+        result.damaged = 1;
+        return result;
     }
-    bool inOrder = false;
-    bool whole = true;
-    OrderRecord order;
-    std::string value;
-    while (nextLine(line)) {
-        if (line == "order") {
-            if (inOrder) ++bad;  // the one before was cut short
-            inOrder = true;
-            whole = true;
-            order = OrderRecord();
+    result.version = line == kFirstLineV1 ? 1 : 2;
+    const bool checked = result.version == 2;
+    std::optional<Reading> reading;
+    auto leaveOut = [&result](const Reading& r) {
+        ++result.damaged;
+        if (const std::string name = r.Name(); !name.empty()) result.leftOut.push_back(name);
+    };
+    while (true) {
+        const char* lineStart = lines.At();
+        if (!lines.Next(line)) break;
+        if (line == "order" && !lines.Cut()) {
+            if (reading) leaveOut(*reading);  // the one before was cut short
+            reading.emplace();
+            reading->begin = lineStart;
             continue;
         }
-        if (!inOrder) continue;
-        if (line == "end") {
-            inOrder = false;
-            if (whole && !order.app_order_id.empty())
-                orders.push_back(order);
-            else
-                ++bad;
+        if (!reading) {
+            // Earlier versions passed over what stood between entries.
+            if (checked) result.strayLines = true;
             continue;
         }
-        const std::size_t equals = line.find('=');
-        const Field* field =
-            equals == std::string_view::npos ? nullptr : FieldNamed(line.substr(0, equals));
-        if (!field) continue;  // a name of a later version
-        if (!Unescape(line.substr(equals + 1), value)) {
-            whole = false;
-            continue;
-        }
-        if (field->encrypted) {
-            std::string plain;
-            if (DecryptText(value, plain) != 0) {
-                whole = false;
-                continue;
+        const bool endLine = checked ? line.starts_with("end ") : line == "end";
+        if (endLine && !lines.Cut()) {
+            bool whole = reading->readable;
+            if (checked) {
+                const std::string_view entry(reading->begin,
+                                             static_cast<std::size_t>(lineStart - reading->begin));
+                whole = whole && line.substr(4) == CheckOf(entry);
             }
-            value = std::move(plain);
-        }
-        const bool number = std::holds_alternative<OrderNumber>(field->member) ||
-                            std::holds_alternative<DeliveryNumber>(field->member);
-        if (number && !IsNumberText(value)) {
-            whole = false;
+            if (whole && !reading->entry.order.app_order_id.empty())
+                result.entries.push_back(std::move(reading->entry));
+            else
+                leaveOut(*reading);
+            reading.reset();
             continue;
         }
-        SetValue(order, *field, value);
+        if (lines.Cut()) {
+            // The text ends inside the line: the entry is cut short.
+            reading->readable = false;
+            continue;
+        }
+        ReadFieldLine(*reading, line);
     }
-    if (inOrder) ++bad;
-    if (damaged) *damaged = bad;
+    if (reading) leaveOut(*reading);
+    return result;
+}
+
+std::vector<OrderRecord> ReadOrderJournal(const std::string& text, int* damaged) {
+    JournalReading reading = ReadOrderJournalText(text);
+    if (damaged) *damaged = reading.damaged + (reading.strayLines ? 1 : 0);
+    std::vector<OrderRecord> orders;
+    for (JournalEntry& entry : reading.entries) orders.push_back(std::move(entry.order));
     return orders;
 }

@@ -1,30 +1,73 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/order_record.h"
 
-// The text of the order journal (platform/order_store.h keeps the file): the open orders that
-// the order database does not hold yet, each with everything the insert would store and the
-// state it has in the open orders (status, times, seen flag, print state and mark, delivery
-// part), so that a start after a close or a crash inserts them as they were.
+class StoredTextCipher;
+
+// The text of the order journal (platform/order_store.h keeps the file): the open orders whose
+// latest state QV.mdb does not hold yet, each with every field the order has while it is open
+// (status, times, seen flag, print state and mark, delivery part, address) and the journal's
+// notes on it (an accept out to the platform, an address the order store still has to write),
+// so that a start after a close or a crash takes each up as it was.
 //
-//   ZENTOBA ORDER JOURNAL 1
+//   ZENTOBA ORDER JOURNAL 2
 //   order
 //   app_nm=Zentoba
 //   app_order_id=7001
 //   ...                      one "name=value" line for each field that is not empty (0)
 //   delivery.dlvy_status=0
-//   end
+//   order_id=41              where QV.mdb holds the order, when it does
+//   delivery.dlvy_id=12
+//   end 3f9a0c1d5e7b2a40     the entry's check: the first 16 hex digits of the SHA-256 of its
+//                            bytes from "order" up to this line
 //
 // A value's backslash, line feed and carriage return are written as \\, \n and \r. The
 // customer's phone, the menu and the address parts QV.mdb encrypts are written as QV.mdb holds
-// them (the stored-text cipher, lower-case hex). The ids the database gives (order_id,
-// dlvy_id) and the bookkeeping of the lists are not kept: the insert gives them again.
+// them (the stored-text cipher, lower-case hex). The lists' bookkeeping is not kept.
+//
+// A journal of the earlier version ("ZENTOBA ORDER JOURNAL 1": no ids, "end" without a check)
+// is still read; its entries cannot be checked.
 
+// The first line of the journals written now, with its line feed.
+std::string_view OrderJournalHeader();
+
+// One order's entry, from "order" to its "end" line; the encrypted values with `cipher`.
+std::string OrderJournalEntry(const OrderRecord& order, const StoredTextCipher& cipher);
+// A whole journal of the orders given, in their order (null ones passed over).
 std::string OrderJournalText(const std::vector<const OrderRecord*>& orders);
 
-// The orders of a journal's text, in the order written. An order cut short (no "end"), a text
-// without the first line and a value that does not decrypt count in *damaged; the orders
-// before and after a damaged one are read. Names this version does not know are passed over.
+// Whether the journal's entry of `a` is that of `b`: every field and note it writes, and the
+// ids, alike. Compared in place, nothing copied: the journal asks it of every order it keeps
+// at each of its passes.
+bool SameJournalEntry(const OrderRecord& a, const OrderRecord& b);
+
+// One entry read back: the order with its ids unset (-1) and no bookkeeping but the journal's
+// notes, and the ids QV.mdb held it under when the entry was written (-1: none).
+struct JournalEntry {
+    OrderRecord order;
+    int orderId = -1;
+    int dlvyId = -1;
+};
+
+// What a journal's text gives: the whole entries, in the order written, and what was left out.
+// An entry is left out whole when its check fails, it is cut short (no "end"), or a value in it
+// cannot be read (a number that is none, an escape that is none, a part that does not decrypt);
+// the entries before and after it are read. Names this version does not know are passed over.
+struct JournalReading {
+    std::vector<JournalEntry> entries;
+    int version = 0;  // 1 or 2; 0 when the text is not a journal (nothing read)
+    int damaged = 0;  // entries left out, counting a text that is not a journal as one
+    // Of each entry left out, what staff recognise when it can be read: the order number on the
+    // ticket (app_order_code), else the platform's order id.
+    std::vector<std::string> leftOut;
+    // Bytes of a version 2 journal that belong to no entry (a line cut short between entries).
+    bool strayLines = false;
+    bool Whole() const { return damaged == 0 && !strayLines; }
+};
+JournalReading ReadOrderJournalText(const std::string& text);
+
+// The orders of a journal's text, in the order written; *damaged as JournalReading::damaged.
 std::vector<OrderRecord> ReadOrderJournal(const std::string& text, int* damaged = nullptr);

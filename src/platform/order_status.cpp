@@ -10,6 +10,7 @@
 #include "core/tagged_text.h"
 #include "platform/order_change.h"
 #include "platform/order_export.h"
+#include "platform/order_store.h"
 #include "platform/shared_state.h"
 #include "platform/zentoba_reply.h"
 
@@ -37,6 +38,8 @@ bool NamesPlatformState(const std::string& status) {
 void MarkChanged(OrderRecord& order) {
     order.list_refresh_pending = 1;
     order.db_update_pending = 1;
+    // Written down at once, whatever its update waits for.
+    WakeOrderJournal();
 }
 
 // Applies the platform's status code to an open order; "1" and unknown codes change nothing.
@@ -86,6 +89,17 @@ void ApplyPlatformStatus(OrderRecord& order, const std::string& status) {
     }
 }
 
+// The platform's state of an order whose accept went unanswered has been read and applied:
+// the accept's outcome is known, and an order still new is offered 주문접수 again.
+void SettleUnknownAccept(OrderRecord& order, bool askedAboutIt) {
+    if (!askedAboutIt || order.accept_sent != 2) return;
+    order.accept_sent = 0;
+    order.list_refresh_pending = 1;
+    LogPrint('i', "[CZentoba] order %s: the platform has it as %s after an unanswered accept",
+             order.app_order_id.c_str(), order.order_status.c_str());
+    WakeOrderJournal();
+}
+
 }  // namespace
 
 void MaskFinishedOrder(OrderRecord& order) {
@@ -111,6 +125,9 @@ int CZentoba::GetZentobaOrdersStatus() {
         std::string app_order_id;
         std::string app_link_code;
         int dlvy_id;
+        // An accept whose answer was never read (accept_sent 2) when the order was noted: the
+        // state read now is what became of it.
+        bool acceptUnknown;
     };
     std::vector<Polled> polled;
     {
@@ -120,7 +137,7 @@ int CZentoba::GetZentobaOrdersStatus() {
             if (!order || !IsPolled(*order)) continue;
             if (order->app_link_code.empty() || order->app_order_id.empty()) continue;
             polled.push_back({order->app_nm, order->app_order_id, order->app_link_code,
-                              order->delivery.dlvy_id});
+                              order->delivery.dlvy_id, order->accept_sent == 2});
         }
     }
 
@@ -154,6 +171,7 @@ int CZentoba::GetZentobaOrdersStatus() {
             OrderRecord* order = StillPolled(p.app_nm, p.app_order_id, p.dlvy_id);
             if (!order) continue;  // finished or gone meanwhile
             ApplyPlatformStatus(*order, status);
+            SettleUnknownAccept(*order, p.acceptUnknown);
             LogOrderLine("CZentoba::GetZentobaOrdersStatus", *order, 0);
         } catch (const JsonDecodeError&) {
             LogPrint('e', "Parsing GetZentobaOrdersStatus Result fail.");
@@ -215,6 +233,7 @@ int CZentoba::GetZentobaOrderStatus(const OrderRecord& order, std::string& statu
     std::lock_guard lock(g_csOrderMap);
     if (OrderRecord* open = StillPolled(order.app_nm, order.app_order_id, order.delivery.dlvy_id)) {
         ApplyPlatformStatus(*open, status);
+        SettleUnknownAccept(*open, order.accept_sent == 2);
         LogOrderLine("CZentoba::GetZentobaOrderStatus", *open, 0);
     }
     return 0;

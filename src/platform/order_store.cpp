@@ -1,20 +1,27 @@
 #include "platform/order_store.h"
 
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
+#include "core/cipher.h"
+#include "core/clock.h"
 #include "core/log.h"
 #include "core/messages.h"
 #include "db/dao.h"
+#include "db/delivery_dao.h"
 #include "db/order_dao.h"
 #include "db/user_folder.h"
 #include "os/private_files.h"
+#include "platform/order_change.h"
 #include "platform/order_journal.h"
 #include "platform/order_thread.h"
 #include "platform/shared_state.h"
@@ -62,14 +69,13 @@ std::vector<Taken> TakeCopies(OrderMap& copies, Wanted wanted) {
 }
 
 // The copies in the order they were taken (a multimap keeps that order under one key).
-std::vector<const OrderRecord*> InOrder(const OrderMap& copies) {
-    std::vector<const OrderRecord*> records;
+std::vector<OrderRecord*> InOrder(const OrderMap& copies) {
+    std::vector<OrderRecord*> records;
     for (const auto& [key, record] : copies) records.push_back(record.get());
     return records;
 }
 
-std::string FirstStillPending(const std::vector<const OrderRecord*>& copies,
-                              int OrderRecord::*pending) {
+std::string FirstStillPending(const std::vector<OrderRecord*>& copies, int OrderRecord::*pending) {
     for (const OrderRecord* copy : copies)
         if (copy->*pending != 0) return copy->app_order_id;
     return "-";
@@ -80,13 +86,21 @@ std::function<void(const char*)>& PassProbe() {
     return probe;
 }
 
+bool WaitsForItsWrite(const OrderRecord& record) {
+    return record.db_insert_pending != 0 || record.db_update_pending != 0 ||
+           record.address_pending != 0;
+}
+
 bool AnyOrderWaitsForItsWrite() {
     std::lock_guard lock(g_csOrderMap);
     if (!g_pOrderMap) return false;
     for (const auto& [key, record] : *g_pOrderMap)
-        if (record && (record->db_insert_pending != 0 || record->db_update_pending != 0))
-            return true;
+        if (record && WaitsForItsWrite(*record)) return true;
     return false;
+}
+
+bool IsFinished(const std::string& status) {
+    return status.find_first_of("EC") != std::string::npos;
 }
 
 // ---- what staff are told ----
@@ -121,11 +135,29 @@ void TellStoredAgainIfSo(Notice& notice, const char* who) {
 
 // ---- the journal ----
 
+// A record's entry as the journal last made it: the record as it was then (compared with the
+// record now, field by field) and its text. Kept while the record is in the journal, so an
+// order that did not change is never encoded again.
+struct CachedEntry {
+    OrderRecord shape;
+    std::string text;
+};
+
 struct Journal {
+    // The journal's own lock, held from its look at the open orders to the file: one pass at a
+    // time, each from the open orders as they are then, so an older text never replaces a newer.
+    // Never held while anything waits for QV.mdb; taken before g_csOrderMap.
     std::mutex mutex;
     std::string path;     // empty: no journal this run
     std::string written;  // the file's text as last written or read; empty when there is none
+    // The next text is made in here: its memory is the text before last's, kept (a journal of a
+    // long outage is megabytes; fresh pages for each pass cost as much as filling them).
+    std::string next;
+    bool mustWrite = false;  // the file is not `written` (it was read damaged)
     bool failing = false;
+    std::string failingCause;  // the cause the last "not written" line named
+    std::unordered_map<const OrderRecord*, CachedEntry> entries;
+    std::vector<const OrderRecord*> order;  // the records of `written`, in its order
 };
 
 Journal& TheJournal() {
@@ -133,51 +165,396 @@ Journal& TheJournal() {
     return journal;
 }
 
-// Brings the journal's file up to date with the orders waiting for their insert. The caller
-// holds the pass lock, so the file follows the passes in their order.
-void WriteJournal(const char* who) {
-    std::vector<OrderRecord> waiting;
-    {
-        std::lock_guard lock(g_csOrderMap);
-        // The containers are gone (the teardown): the file stays as the last pass left it.
-        if (!g_pOrderMap) return;
-        for (const auto& [key, record] : *g_pOrderMap)
-            if (record && record->db_insert_pending != 0) waiting.push_back(*record);
+// What the journal keeps: a state QV.mdb lacks, or an accept whose answer is not in.
+bool Journaled(const OrderRecord& record) {
+    return WaitsForItsWrite(record) || record.accept_sent != 0;
+}
+
+// Under the journal's lock: puts `text` in the file's place (none: removes it); the failure's
+// reason in *why.
+bool PutJournalFile(const Journal& journal, const std::string& text, std::string* why) {
+    if (!text.empty()) return ReplacePrivateFile(journal.path, text, why);
+    std::error_code ec;
+    fs::remove(journal.path, ec);
+    if (ec) {
+        *why = journal.path + ": " + ec.message();
+        return false;
     }
+    // A "<path>.new" a write cut short left holds nothing the journal needs.
+    fs::remove(journal.path + ".new", ec);
+    return true;
+}
+
+// Brings the journal's file up to date with the open orders as they are.
+void JournalPass(const char* who) {
     Journal& journal = TheJournal();
     std::lock_guard lock(journal.mutex);
     if (journal.path.empty()) return;
-    std::vector<const OrderRecord*> orders;
-    for (const OrderRecord& order : waiting) orders.push_back(&order);
-    const std::string text = orders.empty() ? std::string() : OrderJournalText(orders);
-    if (text == journal.written && !journal.failing) return;
+    // Each record the journal keeps, in the map's order, with a copy when its entry is to be
+    // made again (taken under the lock: what the entry says is what the record was then).
+    std::vector<std::pair<const OrderRecord*, std::optional<OrderRecord>>> kept;
+    {
+        std::lock_guard orders(g_csOrderMap);
+        // The containers are gone (the teardown): the file stays as the last pass left it.
+        if (!g_pOrderMap) return;
+        for (const auto& [key, record] : *g_pOrderMap) {
+            if (!record || !Journaled(*record)) continue;
+            const auto cached = journal.entries.find(record.get());
+            if (cached != journal.entries.end() && SameJournalEntry(cached->second.shape, *record))
+                kept.emplace_back(record.get(), std::nullopt);
+            else
+                kept.emplace_back(record.get(), *record);
+        }
+    }
+    std::vector<const OrderRecord*> order;
+    bool changed = journal.failing || journal.mustWrite;
+    for (const auto& [record, copy] : kept) {
+        order.push_back(record);
+        changed = changed || copy.has_value();
+    }
+    // Nothing changed since the file was written: nothing to make (a pass of the store in a long
+    // outage, behind the worker's).
+    if (!changed && order == journal.order) return;
+    // Encoded without the open orders' lock: the encryption is most of the work.
+    std::unordered_map<const OrderRecord*, CachedEntry> entries;
+    std::string& text = journal.next;
+    text.clear();
+    {
+        std::optional<StoredTextCipher> cipher;
+        std::size_t size = OrderJournalHeader().size();
+        for (auto& [record, copy] : kept) {
+            CachedEntry entry;
+            if (copy) {
+                if (!cipher) cipher.emplace();
+                entry.text = OrderJournalEntry(*copy, *cipher);
+                entry.shape = std::move(*copy);
+            } else {
+                entry = std::move(journal.entries[record]);
+            }
+            size += entry.text.size();
+            entries.insert_or_assign(record, std::move(entry));
+        }
+        if (!kept.empty()) {
+            text.reserve(size);
+            text += OrderJournalHeader();
+            for (const auto& [record, copy] : kept) text += entries[record].text;
+        }
+    }
+    journal.entries = std::move(entries);
+    if (text == journal.written && !journal.failing && !journal.mustWrite) return;
 
     std::string why;
-    bool written = false;
-    if (text.empty()) {
-        std::error_code ec;
-        fs::remove(journal.path, ec);
-        written = !ec;
-        if (ec) why = journal.path + ": " + ec.message();
-    } else {
-        written = ReplacePrivateFile(journal.path, text, &why);
-    }
+    const bool written = PutJournalFile(journal, text, &why);
     Notice& notice = StoreNotice();
     std::lock_guard told(notice.mutex);
     if (written) {
-        journal.written = text;
+        journal.written.swap(text);
+        journal.order = std::move(order);
+        journal.mustWrite = false;
         if (journal.failing) LogPrint('i', "[%s] the order journal is written again", who);
         journal.failing = false;
+        journal.failingCause.clear();
         notice.journalFailing = false;
         TellStoredAgainIfSo(notice, who);
         return;
     }
-    // The orders it should keep are lost with the process until it is written again.
-    LogPrint('e', "[%s] the order journal was not written (%zu order(s) not stored): %s", who,
-             orders.size(), why.c_str());
+    // The orders it should keep are lost with the process until it is written again. Tried at
+    // every pass; told once for each cause.
+    if (!journal.failing || why != journal.failingCause)
+        LogPrint('e', "[%s] the order journal was not written (%zu order(s) not stored): %s", who,
+                 kept.size(), why.c_str());
     journal.failing = true;
+    journal.failingCause = why;
     notice.journalFailing = true;
     TellNotStored(notice, why);
+}
+
+// A worker that makes a pass whenever it is asked: every ask until a pass begins is answered by
+// that pass. Started and stopped from one thread, asked from any.
+class PassWorker {
+  public:
+    // `lastPass`: a stop has it make one last pass first (the writer's, before the databases
+    // close).
+    PassWorker(void (*pass)(), bool lastPass) : m_pass(pass), m_lastPass(lastPass) {}
+    void Start() {
+        std::lock_guard lock(m_mutex);
+        if (m_thread.joinable()) return;
+        m_requested = false;
+        m_thread = std::jthread([this](std::stop_token stop) { Run(stop); });
+    }
+    void Stop() {
+        std::jthread thread;
+        {
+            std::lock_guard lock(m_mutex);
+            thread = std::move(m_thread);
+            m_requested = thread.joinable() && m_lastPass;
+        }
+        if (!thread.joinable()) return;
+        thread.request_stop();
+        m_wake.notify_all();
+        thread.join();
+    }
+    // Nothing while it is not running.
+    void Request() {
+        std::lock_guard lock(m_mutex);
+        if (!m_thread.joinable()) return;
+        m_requested = true;
+        m_wake.notify_all();
+    }
+    bool Idle() {
+        std::lock_guard lock(m_mutex);
+        return !m_requested && !m_running;
+    }
+
+  private:
+    void Run(std::stop_token stop) {
+        while (true) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, stop, [this] { return m_requested; });
+                if (!m_requested) return;
+                m_requested = false;
+                m_running = true;
+            }
+            m_pass();
+            std::lock_guard lock(m_mutex);
+            m_running = false;
+            if (stop.stop_requested() && !m_requested) return;
+        }
+    }
+
+    void (*const m_pass)();
+    const bool m_lastPass;
+    std::mutex m_mutex;
+    std::condition_variable_any m_wake;
+    bool m_requested = false;
+    bool m_running = false;
+    std::jthread m_thread;
+};
+
+// The journal's worker: a pass whenever an open order's state changed, beside everything that
+// waits for QV.mdb, and a last one at its stop (after the writer's last pass).
+PassWorker& TheJournalWorker() {
+    static PassWorker worker([] { JournalPass("OrderStore"); }, true);
+    return worker;
+}
+
+// ---- the journal at start-up ----
+
+// How far an order's state is along O → M → D → E/C.
+int StateRank(const std::string& status) {
+    if (status == "O") return 0;
+    if (status == "M") return 1;
+    if (status == "D") return 2;
+    if (status == "E" || status == "C") return 3;
+    return -1;
+}
+
+// The time each state is reached at, after "O". The start-up's read of the open orders does not
+// read every one of them: a time comes only with its state, never on its own over what QV.mdb
+// may hold.
+struct StateTime {
+    int rank;
+    RecordText OrderRecord::*time;
+};
+constexpr StateTime kStateTimes[] = {
+    {1, &OrderRecord::order_submit_datetime},
+    {2, &OrderRecord::order_dlvy_datetime},
+    {3, &OrderRecord::order_cplt_datetime},
+    {3, &OrderRecord::order_cancel_datetime},
+};
+
+// The delivery part's texts; the address among them.
+constexpr RecordText OrderDeliveryPart::*kDeliveryTexts[] = {
+    &OrderDeliveryPart::agc_nm,
+    &OrderDeliveryPart::agc_nick,
+    &OrderDeliveryPart::agc_code,
+    &OrderDeliveryPart::agc_link_code,
+    &OrderDeliveryPart::dlvy_code,
+    &OrderDeliveryPart::dlvy_status,
+    &OrderDeliveryPart::get_zentoba_addr,
+    &OrderDeliveryPart::get_zentoba_road,
+    &OrderDeliveryPart::jibun_addr1,
+    &OrderDeliveryPart::jibun_addr2,
+    &OrderDeliveryPart::jibun_addr3,
+    &OrderDeliveryPart::jibun_addr4,
+    &OrderDeliveryPart::jibun_addr_num,
+    &OrderDeliveryPart::road_addr,
+    &OrderDeliveryPart::road_addr_num,
+    &OrderDeliveryPart::addr_detail,
+    &OrderDeliveryPart::gps_lat,
+    &OrderDeliveryPart::gps_lan,
+    &OrderDeliveryPart::distance,
+    &OrderDeliveryPart::reserve_time,
+    &OrderDeliveryPart::prepare_time,
+    &OrderDeliveryPart::cust_phone,
+    &OrderDeliveryPart::order_total_price,
+    &OrderDeliveryPart::prepaid_total_price,
+    &OrderDeliveryPart::cash_total_price,
+    &OrderDeliveryPart::card_total_price,
+    &OrderDeliveryPart::dlvy_base_charge,
+    &OrderDeliveryPart::dlvy_surcharge,
+    &OrderDeliveryPart::rider_nm,
+    &OrderDeliveryPart::rider_phone,
+    &OrderDeliveryPart::dlvy_submit_datetime,
+    &OrderDeliveryPart::dlvy_dispatch_datetime,
+    &OrderDeliveryPart::dlvy_pickup_datetime,
+    &OrderDeliveryPart::dlvy_cplt_datetime,
+    &OrderDeliveryPart::dlvy_cancel_datetime,
+    &OrderDeliveryPart::pay_class,
+};
+
+// What the call dialog's address save and the address search write.
+constexpr RecordText OrderDeliveryPart::*kAddressTexts[] = {
+    &OrderDeliveryPart::get_zentoba_addr, &OrderDeliveryPart::get_zentoba_road,
+    &OrderDeliveryPart::jibun_addr1,      &OrderDeliveryPart::jibun_addr2,
+    &OrderDeliveryPart::jibun_addr3,      &OrderDeliveryPart::jibun_addr4,
+    &OrderDeliveryPart::jibun_addr_num,   &OrderDeliveryPart::road_addr,
+    &OrderDeliveryPart::road_addr_num,    &OrderDeliveryPart::addr_detail,
+    &OrderDeliveryPart::gps_lat,          &OrderDeliveryPart::gps_lan,
+};
+
+// Takes into `row` what the journal's `entry` has further along, group by group, never anything
+// that moves the row back; the groups taken, for the log ("" for none). The accept's note is
+// taken too, but it is nothing QV.mdb stores: *written says whether the row now waits for its
+// update.
+std::string TakeFurtherState(OrderRecord& row, const OrderRecord& entry, bool* written) {
+    std::string took;
+    auto note = [&took](const char* group) {
+        if (!took.empty()) took += ", ";
+        took += group;
+    };
+    if (const int rank = StateRank(row.order_status); StateRank(entry.order_status) > rank) {
+        row.order_status = entry.order_status;
+        if (row.wait_time.empty()) row.wait_time = entry.wait_time;
+        if (row.cancel_code.empty()) row.cancel_code = entry.cancel_code;
+        for (const StateTime& state : kStateTimes)
+            if (state.rank > rank && !(entry.*state.time).empty())
+                row.*state.time = entry.*state.time;
+        note("state");
+    }
+    if (entry.order_check != 0 && row.order_check == 0) {
+        row.order_check = 1;
+        if (row.order_check_datetime.empty()) row.order_check_datetime = entry.order_check_datetime;
+        note("seen flag");
+    }
+    if (entry.print_done != 0 && row.print_done == 0) {
+        row.print_done = 1;
+        note("print mark");
+    }
+    if (entry.print_state != 0 && row.print_state == 0) {
+        row.print_state = entry.print_state;
+        row.print_type = entry.print_type;
+        note("print state");
+    }
+    if (IsFinished(row.order_status)) {
+        // Finished: the customer's data goes as the journal's entry had it masked.
+        MaskFinishedOrder(row);
+    } else {
+        if (entry.address_pending != 0) {
+            for (auto part : kAddressTexts) row.delivery.*part = entry.delivery.*part;
+            row.address_pending |= entry.address_pending;
+            note("address");
+        }
+        bool delivery = false;
+        for (auto part : kDeliveryTexts)
+            if ((row.delivery.*part).empty() && !(entry.delivery.*part).empty()) {
+                row.delivery.*part = entry.delivery.*part;
+                delivery = true;
+            }
+        if (delivery) note("delivery part");
+    }
+    *written = !took.empty();
+    // An accept whose answer never came: its outcome is asked before the order is offered
+    // 주문접수 again. Past "O" it is known.
+    if (entry.accept_sent != 0 && row.order_status == "O" && row.accept_sent == 0) {
+        row.accept_sent = 2;
+        note("accept without its answer");
+    }
+    if (*written) {
+        row.db_update_pending = 1;
+        row.list_refresh_pending = 1;
+    }
+    return took;
+}
+
+// The record of the order an entry is for among `records`: the one of its delivery row, else
+// the first.
+OrderRecord* EntryRecord(const std::vector<OrderRecord*>& records, const JournalEntry& entry) {
+    for (OrderRecord* record : records)
+        if (entry.dlvyId >= 0 && record->delivery.dlvy_id == entry.dlvyId) return record;
+    return records.empty() ? nullptr : records.front();
+}
+
+// "<path>.damaged-<yyyymmdd-hhmmss>", with "-2", "-3" ... after it when that name is taken.
+std::string DamagedCopyPath(const std::string& path) {
+    const LocalTime t = GetClock().Now();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year % 10000, t.month % 100,
+                  t.day % 100, t.hour % 100, t.minute % 100, t.second % 100);
+    const std::string base = path + ".damaged-" + stamp;
+    std::string candidate = base;
+    std::error_code ec;
+    for (int n = 2; fs::exists(fs::symlink_status(candidate, ec)); ++n)
+        candidate = base + "-" + std::to_string(n);
+    return candidate;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string joined;
+    for (const std::string& name : names) {
+        if (!joined.empty()) joined += ", ";
+        joined += name;
+    }
+    return joined;
+}
+
+// Logs a journal that could not be read whole, keeps it beside, and says it for staff.
+std::string TellDamagedJournal(const std::string& path, const std::string& text,
+                               const JournalReading& reading) {
+    std::string what;
+    if (text.empty())
+        what = "the file is empty";
+    else if (reading.version == 0)
+        what = "it is not an order journal";
+    else if (reading.damaged > 0)
+        what = std::to_string(reading.damaged) + " damaged or cut entr" +
+               (reading.damaged == 1 ? "y" : "ies");
+    else
+        what = "lines that belong to no entry";
+    const std::string copy = DamagedCopyPath(path);
+    std::string why;
+    const bool kept = CopyToPrivateFile(path, copy, &why);
+    const std::string leftOut =
+        reading.leftOut.empty() ? std::string("no order number readable") : Joined(reading.leftOut);
+    LogPrint('e', "[OrderStore] the order journal %s cannot be read whole (%s): left out %s; %s",
+             path.c_str(), what.c_str(), leftOut.c_str(),
+             kept ? ("kept as " + copy).c_str() : ("not kept: " + why).c_str());
+    std::string notice =
+        "지난 실행에서 저장하지 못한 주문의 기록 파일이 손상되어 주문 일부를 되살리지 "
+        "못했습니다.\n";
+    if (!reading.leftOut.empty())
+        notice += "되살리지 못한 주문: " + Joined(reading.leftOut) + "\n";
+    else
+        notice += "되살리지 못한 주문의 번호는 읽을 수 없었습니다.\n";
+    notice += "주문 앱과 출력된 주문서에서 이 주문들의 상태를 확인해 주세요.";
+    if (kept) notice += "\n(손상된 기록은 " + copy + "에 보관했습니다.)";
+    return notice;
+}
+
+// The journal file's bytes; false when there is none.
+bool ReadJournalFile(const std::string& path, std::string& text, std::string* why) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) return false;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        *why = "cannot be opened";
+        return true;
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    text = content.str();
+    return true;
 }
 
 }  // namespace
@@ -185,18 +562,19 @@ void WriteJournal(const char* who) {
 OrderWriteOutcome InsertPendingOrders(const CZentoba& session) {
     OrderWriteOutcome outcome;
     std::lock_guard pass(PassLock());
-    // Written down before the insert is tried: a kill while it waits for the file loses nothing.
-    WriteJournal("OrderStore");
+    // The journal holds every state this pass writes before QV.mdb does.
+    JournalPass("OrderStore");
     OrderMap copies;
     const std::vector<Taken> taken =
         TakeCopies(copies, [](const OrderRecord& r) { return r.db_insert_pending != 0; });
     if (taken.empty()) return outcome;
     if (PassProbe()) PassProbe()("InsertOrders");
     outcome.result = COrderDao::InsertOrders(session, copies, &outcome.changed, &outcome.err);
-    const std::vector<const OrderRecord*> written = InOrder(copies);
+    const std::vector<OrderRecord*> written = InOrder(copies);
     if (outcome.result != DaoOk)
         outcome.failedOrder = FirstStillPending(written, &OrderRecord::db_insert_pending);
 
+    bool left = false;
     {
         std::lock_guard lock(g_csOrderMap);
         for (std::size_t i = 0; i < taken.size() && i < written.size(); ++i) {
@@ -209,6 +587,7 @@ OrderWriteOutcome InsertPendingOrders(const CZentoba& session) {
             live->order_id = stored.order_id;
             if (live->delivery.dlvy_id < 0) live->delivery.dlvy_id = stored.delivery.dlvy_id;
             live->db_insert_pending = 0;
+            left = true;
             if (unchanged) {
                 // An order stored already finished was masked on its way in, the record with it.
                 const int dlvyId = live->delivery.dlvy_id;
@@ -222,36 +601,86 @@ OrderWriteOutcome InsertPendingOrders(const CZentoba& session) {
         }
     }
     // What QV.mdb holds now leaves the journal.
-    WriteJournal("OrderStore");
+    if (left) JournalPass("OrderStore");
     return outcome;
 }
 
 OrderWriteOutcome UpdatePendingOrders(const CZentoba& session) {
     OrderWriteOutcome outcome;
     std::lock_guard pass(PassLock());
-    // A change of an order still waiting for its insert (the status pass's) goes into the
-    // journal; the insert writes it into QV.mdb.
-    WriteJournal("OrderStore");
+    // The journal holds every state this pass writes before QV.mdb does (a change of an order
+    // still waiting for its insert too: the insert writes it).
+    JournalPass("OrderStore");
     OrderMap copies;
     const std::vector<Taken> taken = TakeCopies(copies, [](const OrderRecord& r) {
-        return r.db_update_pending != 0 && r.db_insert_pending == 0;
+        return (r.db_update_pending != 0 || r.address_pending != 0) && r.db_insert_pending == 0;
     });
     if (taken.empty()) return outcome;
     if (PassProbe()) PassProbe()("UpdateOrders");
     outcome.result = COrderDao::UpdateOrders(session, copies, &outcome.changed, &outcome.err);
-    const std::vector<const OrderRecord*> written = InOrder(copies);
+    const std::vector<OrderRecord*> written = InOrder(copies);
     if (outcome.result != DaoOk)
         outcome.failedOrder = FirstStillPending(written, &OrderRecord::db_update_pending);
-
-    std::lock_guard lock(g_csOrderMap);
-    for (std::size_t i = 0; i < taken.size() && i < written.size(); ++i) {
-        if (written[i]->db_update_pending != 0) continue;
-        OrderRecord* live = StillThere(taken[i]);
-        // Changed while it was written: written again by the next pass, which comes after this
-        // one (the pass lock), so the newer state is the last one written.
-        if (live && SameOrderContent(*live, taken[i].before)) live->db_update_pending = 0;
+    // The addresses, after the rows' updates, in the same pass: no pass writes an older address
+    // after them (the update writes the record's address parts too, which are these).
+    for (OrderRecord* copy : written) {
+        if (outcome.result != DaoOk) break;
+        if (copy->address_pending == 0) continue;
+        if (copy->address_pending & kAddressGeocoded)
+            outcome.result = COrderDao::UpdateDeliveryAddress(session, *copy, &outcome.err);
+        if (outcome.result == DaoOk && (copy->address_pending & kAddressSaved)) {
+            if (copy->delivery.dlvy_id < 0) {
+                // No row to write it into: the update above wrote its parts into the order's
+                // delivery rows, which are none.
+                LogPrint('w', "[OrderStore] order %s: no delivery row for the saved address",
+                         copy->app_order_id.c_str());
+            } else {
+                outcome.result = ModifyDlvyAddrDao(session, SavedAddressRow(*copy), &outcome.err);
+            }
+        }
+        if (outcome.result != DaoOk) {
+            outcome.failedOrder = copy->app_order_id;
+            break;
+        }
+        copy->address_pending = 0;
+        outcome.changed = 1;
     }
+
+    bool left = false;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        for (std::size_t i = 0; i < taken.size() && i < written.size(); ++i) {
+            if (written[i]->db_update_pending != 0 || written[i]->address_pending != 0) continue;
+            OrderRecord* live = StillThere(taken[i]);
+            // Changed while it was written: written again by the next pass, which comes after
+            // this one (the pass lock), so the newer state is the last one written.
+            if (!live || !SameOrderContent(*live, taken[i].before)) continue;
+            live->db_update_pending = 0;
+            live->address_pending = 0;
+            left = true;
+        }
+    }
+    if (left) JournalPass("OrderStore");
     return outcome;
+}
+
+DeliveryRecord SavedAddressRow(const OrderRecord& order) {
+    const OrderDeliveryPart& d = order.delivery;
+    DeliveryRecord record;
+    record.dlvy_id = d.dlvy_id;
+    record.jibun_addr1 = d.jibun_addr1;
+    record.jibun_addr2 = d.jibun_addr2;
+    record.jibun_addr3 = d.jibun_addr3;
+    record.jibun_addr4 = d.jibun_addr4;
+    record.jibun_addr_num = d.jibun_addr_num;
+    record.road_addr = d.road_addr;
+    record.road_addr_num = d.road_addr_num;
+    record.gps_lat = d.gps_lat;
+    record.gps_lan = d.gps_lan;
+    record.addr_detail = d.addr_detail;
+    record.get_zentoba_addr = d.get_zentoba_addr;
+    record.get_zentoba_road = d.get_zentoba_road;
+    return record;
 }
 
 void NoteOrderWrite(const char* who, const char* pass, const OrderWriteOutcome& outcome) {
@@ -287,129 +716,158 @@ std::string OrderJournalPath(const std::string& userKey) {
     return folder.empty() ? std::string() : folder + "/" + kJournalName;
 }
 
-int TakeJournalOrders(const std::string& path, OrderMap& map) {
-    std::string text;
-    if (!path.empty()) {
-        std::ifstream file(path, std::ios::binary);
-        std::ostringstream content;
-        content << file.rdbuf();
-        text = content.str();
+int TakeJournalOrders(const std::string& path, OrderMap& map, std::string* notice) {
+    std::string text, unreadable;
+    const bool exists = !path.empty() && ReadJournalFile(path, text, &unreadable);
+    JournalReading reading = ReadOrderJournalText(text);
+    const bool damaged = exists && (text.empty() || !reading.Whole());
+    if (!unreadable.empty()) {
+        LogPrint('e', "[OrderStore] the order journal %s %s: its orders are not taken",
+                 path.c_str(), unreadable.c_str());
+        if (notice)
+            *notice = "지난 실행에서 저장하지 못한 주문의 기록 파일을 읽을 수 없습니다.\n" + path +
+                      "\n파일의 권한을 확인해 주세요.";
+    } else if (damaged) {
+        const std::string told = TellDamagedJournal(path, text, reading);
+        if (notice) *notice = told;
     }
     {
         Journal& journal = TheJournal();
         std::lock_guard lock(journal.mutex);
         journal.path = path;
         journal.written = text;
+        // A file that cannot be read is left as it is until an order is to be written down.
+        journal.mustWrite = damaged;
         journal.failing = false;
+        journal.failingCause.clear();
+        journal.entries.clear();
+        // Whatever the open orders are, the first pass makes their text and compares it with the
+        // file's (a record never sits at null).
+        journal.order.assign(1, nullptr);
     }
-    if (text.empty()) return 0;
-    int damaged = 0;
-    std::vector<OrderRecord> orders = ReadOrderJournal(text, &damaged);
-    if (damaged > 0)
-        LogPrint('e', "[OrderStore] the order journal %s holds %d damaged order(s): left out",
-                 path.c_str(), damaged);
-    int taken = 0;
+    if (!path.empty()) TheJournalWorker().Start();
+
+    // Which entries' orders the start-up's read did not load: those are looked up in QV.mdb
+    // (never waiting for it), without the open orders' lock.
+    std::vector<bool> loaded(reading.entries.size(), false);
+    {
+        std::lock_guard lock(g_csOrderMap);
+        for (std::size_t i = 0; i < reading.entries.size(); ++i)
+            loaded[i] = map.FindOrder(reading.entries[i].order.app_nm,
+                                      reading.entries[i].order.app_order_id) != nullptr;
+    }
+    struct Looked {
+        int rc = DaoEmpty;
+        OrderMap stored;
+    };
+    std::vector<Looked> looked(reading.entries.size());
+    for (std::size_t i = 0; i < reading.entries.size(); ++i) {
+        if (loaded[i]) continue;
+        const OrderRecord& order = reading.entries[i].order;
+        std::string err;
+        looked[i].rc =
+            COrderDao::SelectStoredOrder(order.app_nm, order.app_order_id, looked[i].stored, &err);
+        if (looked[i].rc == DaoFailed)
+            LogPrint('w',
+                     "[OrderStore] order %s of the order journal not looked up in QV.mdb (%s): "
+                     "taken as not stored; should the insert find it stored, it keeps its row",
+                     order.app_order_id.c_str(), err.c_str());
+    }
+
+    int took = 0;
     std::lock_guard lock(g_csOrderMap);
-    for (OrderRecord& order : orders) {
-        // Stored and loaded meanwhile: QV.mdb holds the order as its last write left it.
-        if (map.FindOrder(order.app_nm, order.app_order_id)) continue;
+    for (std::size_t i = 0; i < reading.entries.size(); ++i) {
+        JournalEntry& entry = reading.entries[i];
+        OrderRecord& order = entry.order;
+        const std::vector<OrderRecord*> rows = map.FindOrders(order.app_nm, order.app_order_id);
+        if (!rows.empty() || looked[i].rc == DaoOk) {
+            // QV.mdb holds it: what the journal has further along is taken, nothing else.
+            OrderRecord* row = EntryRecord(rows, entry);
+            std::unique_ptr<OrderRecord> stored;
+            if (!row) {
+                const std::vector<OrderRecord*> storedRows =
+                    looked[i].stored.FindOrders(order.app_nm, order.app_order_id);
+                OrderRecord* found = EntryRecord(storedRows, entry);
+                if (!found) continue;
+                stored = std::make_unique<OrderRecord>(*found);
+                row = stored.get();
+            }
+            bool written = false;
+            const std::string groups = TakeFurtherState(*row, order, &written);
+            if (groups.empty()) continue;
+            LogPrint('i', "[OrderStore] order %s (%s) takes from the order journal: %s",
+                     order.app_order_id.c_str(), row->order_status.c_str(), groups.c_str());
+            // Not loaded (out for delivery or finished): open again until it is written.
+            if (stored) map.emplace(stored->order_id, std::move(stored));
+            ++took;
+            continue;
+        }
         order.order_id = -1;
+        order.delivery.dlvy_id = -1;
         order.list_index = -1;
         order.db_insert_pending = 1;
         order.db_update_pending = 0;
         order.list_refresh_pending = 1;
         order.list_row_pending = 1;
+        if (order.accept_sent != 0) order.accept_sent = order.order_status == "O" ? 2 : 0;
         LogPrint('i', "[OrderStore] order %s (%s) taken from the order journal",
                  order.app_order_id.c_str(), order.order_status.c_str());
         map.emplace(-1, std::make_unique<OrderRecord>(std::move(order)));
-        ++taken;
+        ++took;
     }
-    return taken;
+    return took;
 }
 
 void CloseOrderJournal() {
+    // Its last pass writes what the writer's last pass left.
+    TheJournalWorker().Stop();
     Journal& journal = TheJournal();
     std::lock_guard lock(journal.mutex);
     journal.path.clear();
     journal.written.clear();
+    journal.written.shrink_to_fit();
+    journal.order.clear();
+    journal.next.clear();
+    journal.next.shrink_to_fit();
+    journal.mustWrite = false;
     journal.failing = false;
+    journal.failingCause.clear();
+    journal.entries.clear();
+}
+
+void WakeOrderJournal() {
+    TheJournalWorker().Request();
+}
+
+void WriteOrderJournalNow(const char* who) {
+    JournalPass(who);
+}
+
+bool OrderJournalIdle() {
+    return TheJournalWorker().Idle();
 }
 
 // ---------------------------------------------------------------------------------------------
 
 namespace {
 
-class OrderWriter {
-  public:
-    void Start() {
-        std::lock_guard lock(m_mutex);
-        if (m_thread.joinable()) return;
-        m_requested = false;
-        m_thread = std::jthread([this](std::stop_token stop) { Run(stop); });
+// The writer's pass: what waits for its insert, then what waits for its update.
+void WritePass() {
+    CZentoba session;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        if (g_pZentoba) session = *g_pZentoba;
     }
-    void Stop() {
-        std::jthread thread;
-        {
-            std::lock_guard lock(m_mutex);
-            thread = std::move(m_thread);
-            // One last pass of whatever still waits: the databases close after this worker.
-            if (thread.joinable()) m_requested = true;
-        }
-        if (!thread.joinable()) return;
-        thread.request_stop();
-        m_wake.notify_all();
-        thread.join();
-    }
-    void Request() {
-        std::lock_guard lock(m_mutex);
-        if (!m_thread.joinable()) return;
-        m_requested = true;
-        m_wake.notify_all();
-    }
-    bool Idle() {
-        std::lock_guard lock(m_mutex);
-        return !m_requested && !m_writing;
-    }
+    const OrderWriteOutcome inserted = InsertPendingOrders(session);
+    NoteOrderWrite("OrderWriter", "InsertOrders", inserted);
+    const OrderWriteOutcome updated = UpdatePendingOrders(session);
+    NoteOrderWrite("OrderWriter", "UpdateOrders", updated);
+    if (inserted.changed) PostToMainWindow(WM_ORDER_REDRAW);
+}
 
-  private:
-    void Run(std::stop_token stop) {
-        while (true) {
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, stop, [this] { return m_requested; });
-                if (!m_requested) return;
-                m_requested = false;
-                m_writing = true;
-            }
-            WritePass();
-            std::lock_guard lock(m_mutex);
-            m_writing = false;
-            if (stop.stop_requested() && !m_requested) return;
-        }
-    }
-
-    static void WritePass() {
-        CZentoba session;
-        {
-            std::lock_guard lock(g_csOrderMap);
-            if (g_pZentoba) session = *g_pZentoba;
-        }
-        const OrderWriteOutcome inserted = InsertPendingOrders(session);
-        NoteOrderWrite("OrderWriter", "InsertOrders", inserted);
-        const OrderWriteOutcome updated = UpdatePendingOrders(session);
-        NoteOrderWrite("OrderWriter", "UpdateOrders", updated);
-        if (inserted.changed) PostToMainWindow(WM_ORDER_REDRAW);
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable_any m_wake;
-    bool m_requested = false;
-    bool m_writing = false;
-    std::jthread m_thread;
-};
-
-OrderWriter& Writer() {
-    static OrderWriter writer;
+// One last pass of whatever still waits at its stop: the databases close after this worker.
+PassWorker& Writer() {
+    static PassWorker writer(WritePass, true);
     return writer;
 }
 
@@ -424,6 +882,8 @@ void StopOrderWriter() {
 }
 
 void RequestOrderWrite() {
+    // Written down at once, whatever the writer waits for.
+    WakeOrderJournal();
     Writer().Request();
 }
 

@@ -19,12 +19,18 @@
 // held file waits out the connection's busy time-out) while it holds the open orders' lock,
 // which the window's thread takes; the window's thread never runs a pass.
 //
-// The order journal: an order taken into the open orders is written down in a small file of the
-// user's folder (order_journal.h) before its insert is tried, with every change it gets while it
-// waits for it, and leaves the file once QV.mdb holds it. A start after a close that could not
-// store it, or after a crash, takes the journal's orders in before its first fetch; the insert
-// recognises one stored meanwhile. Every pass brings the file up to date (rewritten whole only
-// when its text changed; removed when no order waits for its insert).
+// The order journal (order_journal.h): every open order whose latest state QV.mdb does not hold
+// (an insert, an update or an address write pending) or whose accept is out to the platform is
+// written down in a small file of the user's folder, with the state it has in the open orders,
+// and leaves the file once QV.mdb holds that state. The file is written from the open orders as
+// they are, under the journal's own lock, which is never held while anything waits for QV.mdb:
+// by the journal's worker, woken by every change the screens and the order thread ask to have
+// stored (RequestOrderWrite, WakeOrderJournal), and by each pass before it writes (so QV.mdb is
+// never ahead of the journal). A change is in the journal within a second (docs/reliability.md).
+// An order whose entry did not change since the last pass is not encoded again, and a pass
+// writes the file at most once (rewritten whole, only when its text changed; removed when no
+// order is left in it). A start after a close or a crash takes the journal's state into the
+// loaded orders where it is further along (TakeJournalOrders).
 
 struct OrderWriteOutcome {
     int result = 0;           // DaoOk, or the data-access layer's failure
@@ -35,9 +41,15 @@ struct OrderWriteOutcome {
 
 // Every record with db_insert_pending (COrderDao::InsertOrders on the copies).
 OrderWriteOutcome InsertPendingOrders(const CZentoba& session);
-// Every stored record with db_update_pending (COrderDao::UpdateOrders on the copies); a record
-// still waiting for its insert is written by the insert.
+// Every stored record with db_update_pending (COrderDao::UpdateOrders on the copies), then the
+// address of every one with address_pending (COrderDao::UpdateDeliveryAddress for the address
+// search's parts, ModifyDlvyAddrDao for an address staff saved); a record still waiting for its
+// insert is written by the insert.
 OrderWriteOutcome UpdatePendingOrders(const CZentoba& session);
+
+// The delivery row of the order as the call dialog's address save writes it (ModifyDlvyAddrDao):
+// its address parts, detail and the address texts, by its dlvy_id.
+DeliveryRecord SavedAddressRow(const OrderRecord& order);
 
 // What staff hear of the writes, for every writer of the run together: the first failed pass
 // (or journal write) is logged as an ERROR ("[<who>] <pass> failed at order <id>: <text>") and
@@ -52,13 +64,37 @@ bool OrderStoreFailing();
 
 // The journal's file in the user's folder of that key; empty for a key that names no folder.
 std::string OrderJournalPath(const std::string& userKey);
-// Start-up: reads the journal at `path`, makes it the journal of the run and enters every order
-// it holds that the map does not hold (by app name and app order id) under the key -1, waiting
-// for its insert, with the state it had; how many. A damaged journal is logged and what of it
-// can be read is taken. An empty path: no journal for the run (none is written).
-int TakeJournalOrders(const std::string& path, OrderMap& map);
-// The run's journal ends: nothing more is written to it (the teardown, after the last pass).
+// Start-up, after the read of the open orders: reads the journal at `path`, makes it the journal
+// of the run (its worker runs from now on) and takes its state into `map` (the open orders,
+// published as g_pOrderMap):
+// - an order the map holds takes, field group by field group, only what the journal has further
+//   along (a state later in O, M, D, E/C with its times and, when finished, its masks; the seen
+//   flag, the print mark or a print state the record lacks; delivery texts it lacks; an address
+//   the journal still had to write), never anything that moves it back, and waits for its
+//   update;
+// - an order QV.mdb holds but the read did not load (out for delivery or finished) is looked up
+//   and taken in the same way when the journal has something further along;
+// - one QV.mdb does not hold enters under the key -1, waiting for its insert, as it was;
+// - an accept the journal holds without its answer leaves the order's accept_sent at 2: its
+//   outcome is unknown until the platform's state of the order is asked.
+// How many orders took something. A journal that cannot be read whole (an entry whose check
+// fails, one cut short, an empty file, not a journal) is first kept beside it as
+// "<path>.damaged-<yyyymmdd-hhmmss>", logged as an ERROR naming the file and what was left out,
+// and *notice (when given) says it for staff, naming the orders on their tickets where they
+// can be read; what can be read is taken. An empty path: no journal for the run.
+int TakeJournalOrders(const std::string& path, OrderMap& map, std::string* notice = nullptr);
+// The run's journal ends: its worker stops, one last pass writes the open orders as they are
+// (the teardown, after the writer's last pass, before the containers go), and nothing more is
+// written.
 void CloseOrderJournal();
+// Wakes the journal's worker: an open order's state changed (RequestOrderWrite does it too).
+void WakeOrderJournal();
+// One journal pass on the calling thread, now (never on the window's thread: it writes the
+// file). What waits for nothing but the journal calls it before it goes on: an accept is
+// written down before it is sent.
+void WriteOrderJournalNow(const char* who);
+// The journal's worker has no wake waiting and no pass in progress (tests).
+bool OrderJournalIdle();
 
 // The writer beside the window: the screens change an open order's record (the seen flag, a
 // first look, an order change the platform took, the print mark) and ask for it to be written,
@@ -71,6 +107,7 @@ void CloseOrderJournal();
 // the next start.
 void StartOrderWriter();
 void StopOrderWriter();
+// Asks the writer for a pass and wakes the journal's worker.
 void RequestOrderWrite();
 // The writer has no request waiting and no pass in progress (tests).
 bool OrderWriterIdle();

@@ -16,6 +16,7 @@
 #include "db/order_dao.h"
 #include "dispatch/delivery_dispatch.h"
 #include "dispatch/geocoder.h"
+#include "platform/order_store.h"
 #include "platform/shared_state.h"
 #include "ui/order_change_ask.h"
 
@@ -164,6 +165,46 @@ struct RowWrite {
     std::string err;
     OrderRecord order;  // the copy written, as the write left it
 };
+
+// The address parts the address search writes into an order, and what 저장 writes beside them.
+constexpr RecordText OrderDeliveryPart::*kSavedParts[] = {
+    &OrderDeliveryPart::addr_detail,
+    &OrderDeliveryPart::get_zentoba_addr,
+    &OrderDeliveryPart::get_zentoba_road,
+};
+
+enum class OpenOrderAddress { Taken, Finished, NotOpen };
+
+// The address of `copy` into the open order it is a working copy of, marked for the order store
+// to write in the order of its passes (`pending`: kAddressGeocoded, kAddressSaved), which is
+// woken; `stillAsked`, when given, must hold for the open order (under g_csOrderMap). An order
+// no longer open, or finished meanwhile (its customer's data masked), takes nothing.
+OpenOrderAddress TakeIntoOpenOrder(const OpenedOrder& opened, const OrderRecord& copy, int pending,
+                                   const std::function<bool(const OrderRecord&)>& stillAsked = {}) {
+    {
+        std::lock_guard lock(g_csOrderMap);
+        OrderRecord* record =
+            g_pOrderMap ? FindOpenedRecord(*g_pOrderMap, opened, copy.app_nm, copy.app_order_id)
+                        : nullptr;
+        if (!record || (stillAsked && !stillAsked(*record))) return OpenOrderAddress::NotOpen;
+        if (record->order_status.find_first_of("EC") != std::string::npos)
+            return OpenOrderAddress::Finished;
+        for (auto part : kCheckedParts) record->delivery.*part = copy.delivery.*part;
+        if (pending & kAddressSaved)
+            for (auto part : kSavedParts) record->delivery.*part = copy.delivery.*part;
+        record->address_pending |= pending;
+        record->list_refresh_pending = 1;
+    }
+    RequestOrderWrite();
+    return OpenOrderAddress::Taken;
+}
+
+// Whether the working copy is of an order of the open orders.
+bool IsOpenOrder(const OpenedOrder& opened, const OrderRecord& copy) {
+    std::lock_guard lock(g_csOrderMap);
+    return g_pOrderMap &&
+           FindOpenedRecord(*g_pOrderMap, opened, copy.app_nm, copy.app_order_id) != nullptr;
+}
 
 // A write whose worker ended with an exception (logged): not written, as far as staff know.
 RowWrite FailedWrite() {
@@ -502,15 +543,18 @@ void COrderProcDlvyCallDlg::FillOrderValues() {
 void COrderProcDlvyCallDlg::RequestDeliveryFeeCheck() {
     if (!m_pOrder) return;
     if (!m_pOrder->delivery.jibun_addr1.empty()) return AskFee();
-    // The platform's address is looked up first, and the parts found stored for the order's rows
-    // (a failed write is only logged): both beside the window.
+    // The platform's address is looked up first, beside the window, and the parts found stored
+    // for the order's rows (a failed write is only logged): an open order takes them and the
+    // order store writes them in the order of its passes, so no pass writes the address it had
+    // after them; an order not open is written on the search's worker.
     OrderRecord order = *m_pOrder;
     const CZentoba session = SessionCopy();
+    const bool open = IsOpenOrder(m_opened, order);
     StartExchange<AddressSearch>(
         AnswerTarget(this), "address search of " + order.app_order_id,
-        [order, session](std::stop_token) mutable {
+        [order, session, open](std::stop_token) mutable {
             AddressSearch search = SearchAddress(order.delivery.get_zentoba_addr);
-            if (search.rc != 0) return search;
+            if (search.rc != 0 || open) return search;
             TakeGeocode(order.delivery, search.found);
             std::string err;
             if (COrderDao::UpdateDeliveryAddress(session, order, &err) != 0)
@@ -519,13 +563,21 @@ void COrderProcDlvyCallDlg::RequestDeliveryFeeCheck() {
                          err.c_str());
             return search;
         },
-        [this](AddressSearch& search, bool failed) {
+        [this, open, searched = order.delivery.get_zentoba_addr.str()](AddressSearch& search,
+                                                                       bool failed) {
             if (failed || search.rc != 0) {
                 ShowMessage(AddressSearchFailureText(search, failed,
                                                      "주소가 잘못되었습니다. 확인해주세요."));
                 return;
             }
             TakeGeocode(m_pOrder->delivery, search.found);
+            // Only into the open order as it was asked on: still without parts, the same address.
+            if (open)
+                TakeIntoOpenOrder(m_opened, *m_pOrder, kAddressGeocoded,
+                                  [&searched](const OrderRecord& record) {
+                                      return record.delivery.jibun_addr1.empty() &&
+                                             record.delivery.get_zentoba_addr == searched;
+                                  });
             AskFee();
         });
 }
@@ -740,20 +792,27 @@ void COrderProcDlvyCallDlg::WriteAddress(std::function<void(bool written)> then)
     // the hand-off and the exports show too; a road address only where the search named a road.
     d.get_zentoba_addr = ComposedJibunAddress(d);
     d.get_zentoba_road = d.road_addr.empty() ? std::string() : ComposedRoadAddress(d);
-    DeliveryRecord record;
-    record.dlvy_id = d.dlvy_id;
-    record.jibun_addr1 = d.jibun_addr1;
-    record.jibun_addr2 = d.jibun_addr2;
-    record.jibun_addr3 = d.jibun_addr3;
-    record.jibun_addr4 = d.jibun_addr4;
-    record.jibun_addr_num = d.jibun_addr_num;
-    record.road_addr = d.road_addr;
-    record.road_addr_num = d.road_addr_num;
-    record.gps_lat = d.gps_lat;
-    record.gps_lan = d.gps_lan;
-    record.addr_detail = d.addr_detail;
-    record.get_zentoba_addr = d.get_zentoba_addr;
-    record.get_zentoba_road = d.get_zentoba_road;
+    // An open order takes the address first; the order store writes it (ModifyDlvyAddrDao) in the
+    // order of its passes, so no pass of the order writes the address it had after it, and the
+    // order journal keeps it until QV.mdb has it. A write that fails is the order-store notice's
+    // and is tried again, as every change of an open order.
+    switch (TakeIntoOpenOrder(m_opened, order, kAddressSaved)) {
+        case OpenOrderAddress::Taken:
+            m_pOrder->delivery.get_zentoba_addr = d.get_zentoba_addr;
+            m_pOrder->delivery.get_zentoba_road = d.get_zentoba_road;
+            then(true);
+            return;
+        case OpenOrderAddress::Finished:
+            LogPrint('e', "[Addrsave] order %s was finished meanwhile: the address is not saved",
+                     order.app_order_id.c_str());
+            ShowMessage("주소가 정상적으로 저장되지 않았습니다.");
+            then(false);
+            return;
+        case OpenOrderAddress::NotOpen:
+            break;
+    }
+    // An order that is not one of the open orders: its row is written beside the window.
+    const DeliveryRecord record = SavedAddressRow(order);
     StartExchange<RowWrite>(
         AnswerTarget(this), "address save of " + order.app_order_id,
         [record, order, session = SessionCopy()](std::stop_token) {

@@ -256,7 +256,8 @@ void COrderProcDlvyDetailDlg::ShowButtons() {
     const OrderRecord& order = *m_pOrder;
     // An order that left the open orders meanwhile is completed or cancelled: nothing is asked.
     const bool open = !m_bOrderLeft;
-    m_btnSubmit.setVisible(open && order.order_status == "O");
+    // Not while an accept of the last run waits for the platform's state of the order.
+    m_btnSubmit.setVisible(open && order.order_status == "O" && order.accept_sent != 2);
     m_btnDlvy.setVisible(open && order.order_status == "M" &&
                          IsDeliveryKind(order.order_delivery_type));
     m_btnCancel.setVisible(open && !IsFinished(order.order_status));
@@ -361,7 +362,15 @@ void COrderProcDlvyDetailDlg::FollowOrder() {
         std::lock_guard lock(g_csOrderMap);
         const OrderRecord* record =
             FindOpenedRecord(*map, m_opened, m_pOrder->app_nm, m_pOrder->app_order_id);
-        if (record && record->order_status == m_pOrder->order_status) return;
+        if (record && record->order_status == m_pOrder->order_status) {
+            // The platform's state of an accept the last run sent came: 주문접수 is offered
+            // again when the platform does not have it accepted.
+            if (record->accept_sent != m_pOrder->accept_sent) {
+                m_pOrder->accept_sent = record->accept_sent;
+                ShowButtons();
+            }
+            return;
+        }
         if (record)
             TakeOrderState(*m_pOrder, *record);
         else

@@ -221,8 +221,8 @@ void COrderProcDlvyDlg::DrawRow(OrderRecord& order, int row, bool inPlace) {
         set(8, FormatCheckedCount(price + dlvyPrice));
         set(9, FormatCheckedCount(agencyFee));
     } else {
-        set(8, FormatCheckedAmount(price - Magnitude(ReadLeadingAmount(order.dc_price)) +
-                                   dlvyPrice));
+        set(8,
+            FormatCheckedAmount(price - Magnitude(ReadLeadingAmount(order.dc_price)) + dlvyPrice));
         set(9, FormatCheckedAmount(agencyFee));
     }
 
@@ -412,10 +412,12 @@ void COrderProcDlvyDlg::OnTimer(int id) {
     {
         std::lock_guard lock(g_csOrderMap);
         // The oldest new order first, whether it was loaded or fetched. It stays unseen until
-        // staff end its popup: a run killed meanwhile rings it again at the next start.
+        // staff end its popup: a run killed meanwhile rings it again at the next start. One whose
+        // accept went out without its answer waits for the platform's state of it.
         if (m_pOrderMap)
             for (OrderRecord* order : OrdersOldestFirst(*m_pOrderMap))
-                if (order->order_status == "O" && order->order_check == 0) {
+                if (order->order_status == "O" && order->order_check == 0 &&
+                    order->accept_sent != 2) {
                     copy = *order;
                     opened = OpenedFrom(*order);
                     found = true;

@@ -118,14 +118,16 @@ void COrderProcHallDetailDlg::OnInitDialog() {
 
 void COrderProcHallDetailDlg::PlaceButtons() {
     const std::string& status = m_strOrderStatus;
+    // Not while an accept of the last run waits for the platform's state of the order.
+    const bool acceptUnknown = m_pOrder && m_pOrder->accept_sent == 2;
     const int y = height() - 50;
     int x = width() - 100;
     m_btnClose.setGeometry(x, y, kButtonWidth, kButtonHeight);
     // Right to left from 닫기, the ones the state offers.
-    for (auto [button, shown] :
-         {std::pair{&m_btnCancel, status == "O" || status == "M"},
-          std::pair{&m_btnCplt, status == "M" || status == "D"},
-          std::pair{&m_btnDlvy, status == "M"}, std::pair{&m_btnSubmit, status == "O"}}) {
+    for (auto [button, shown] : {std::pair{&m_btnCancel, status == "O" || status == "M"},
+                                 std::pair{&m_btnCplt, status == "M" || status == "D"},
+                                 std::pair{&m_btnDlvy, status == "M"},
+                                 std::pair{&m_btnSubmit, status == "O" && !acceptUnknown}}) {
         button->setVisible(shown);
         if (!shown) continue;
         x -= kButtonWidth + kButtonGap;

@@ -219,6 +219,8 @@ std::intptr_t CTessaroDlg::Dispatch(unsigned message, std::uintptr_t wParam, std
             return OnOrderPollState(std::any_cast<OrderPollState>(&payload));
         case WM_ORDER_STORE_STATE:
             return OnOrderStoreState(std::any_cast<OrderStoreState>(&payload));
+        case WM_ORDER_JOURNAL_NOTICE:
+            return OnOrderJournalNotice(std::any_cast<std::string>(&payload));
         case WM_UPDATE_CHECK:
             return OnUpdateCheck();
         case WM_CLOSE:
@@ -351,9 +353,10 @@ bool CTessaroDlg::OnInitDialog() {
     }
 
     m_orderDlg.SetOrderMap(&m_mapOrder);
-    // The orders a close or a crash left unstored come back as they were, with the stored ones;
-    // the writer beside the window inserts them, the order thread before its first fetch.
-    if (TakeJournalOrders(OrderJournalPath(m_session.user_key), m_mapOrder) > 0) {
+    // What a close or a crash left QV.mdb without comes back: the orders it never stored as they
+    // were, the stored ones with what the journal has further along. The writer beside the
+    // window stores them, the order thread before its first fetch.
+    if (TakeJournalOrders(OrderJournalPath(m_session.user_key), m_mapOrder, &m_journalNotice) > 0) {
         m_orderDlg.RedrawProcDlvyList();
         RequestOrderWrite();
     }
@@ -582,6 +585,9 @@ void CTessaroDlg::OnFirstPaint() {
     // the open orders it would otherwise hold up.
     Send(WM_SETTLED_ORDER_SYNC);
     QueueUnfinishedPrints();
+    AskUnansweredAccepts();
+    if (!m_journalNotice.empty()) Post(WM_ORDER_JOURNAL_NOTICE, 0, 0, std::move(m_journalNotice));
+    m_journalNotice.clear();
     FinishStartup();
 }
 

@@ -170,6 +170,10 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     void PrintUnfinishedOrders();
     // After the first paint: hands the picked orders to the print thread.
     void QueueUnfinishedPrints();
+    // After the first paint: the platform's state of every order whose accept the order journal
+    // holds without its answer (accept_sent 2), asked beside the window as after an unread
+    // reply; until it is in, the order neither rings nor offers 주문접수.
+    void AskUnansweredAccepts();
     std::intptr_t OnTabChange(const unsigned char* code);
     std::intptr_t OnSettingsChanged();
     // WM_DELIVERY_SUBMIT, WM_DELIVERY_MODIFY, WM_DELIVERY_CANCEL, WM_DELIVERY_FEE_CHECK: the
@@ -196,6 +200,8 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     std::intptr_t OnOrderPollState(const OrderPollState* state);
     // The order thread's writes fail or work again: staff are told once each way.
     std::intptr_t OnOrderStoreState(const OrderStoreState* state);
+    // The order journal of the last run could not be read whole: staff are told once.
+    std::intptr_t OnOrderJournalNotice(const std::string* text);
     // Asks for newer files beside the window; once the answer is in, the navigation panel shows
     // whether one waits and asks about it (TakeUpdateCheck).
     std::intptr_t OnUpdateCheck();
@@ -326,6 +332,9 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
                            int networkCode, bool failed, const std::shared_ptr<BusyHold>& busy);
     void AskOrderState(const std::shared_ptr<OrderChangeAsk>& ask, const std::string& status,
                        const std::string& askedFrom, const std::shared_ptr<BusyHold>& busy);
+    // An accept's answer (or its absence, 2) on the open order it was asked on: the order
+    // journal follows. Nothing for the other changes.
+    void NoteAcceptAnswer(const OrderChangeAsk& ask, const std::string& status, int acceptSent);
     // What the platform's state says of the change, handed to the detail.
     void FinishOrderState(const OrderChangeAsk& ask, const std::string& status,
                           const std::string& askedFrom, int result, const std::string& reply);
@@ -447,6 +456,8 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     bool m_startTabPending = false;
     // The start-up's reprints, picked before the workers and queued after the first paint.
     std::vector<OrderRecord> m_unfinishedPrints;
+    // What the start found of a damaged order journal, told after the first paint.
+    std::string m_journalNotice;
 
     // Shared state.
     AgencyMap m_mapAgency;

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <algorithm>
 #include <functional>
 #include <mutex>
 
@@ -90,15 +91,21 @@ void CTessaroDlg::PrintUnfinishedOrders() {
     }
     std::lock_guard lock(g_csOrderMap);
     std::vector<const OrderRecord*> unfinished;
+    // The order itself as the journal left it: a mark or a state QV.mdb missed is the order's.
+    const auto unprinted = [&since](const OrderRecord& order) {
+        return order.order_status == "M" && order.print_done == 0 &&
+               (order.print_state == 0 || order.print_state == 1) && order.order_datetime >= since;
+    };
     for (int orderId : orderIds) {
         const auto found = m_mapOrder.find(orderId);
-        if (found != m_mapOrder.end() && found->second) unfinished.push_back(found->second.get());
+        if (found != m_mapOrder.end() && found->second && unprinted(*found->second))
+            unfinished.push_back(found->second.get());
     }
-    // The orders the journal brought back, not stored yet: the same question asked of the
-    // record itself.
+    // The orders the journal brought back or moved on (their insert or update to come): the
+    // same question asked of the record itself.
     for (const OrderRecord* order : OrdersOldestFirst(m_mapOrder))
-        if (order->db_insert_pending != 0 && order->order_status == "M" && order->print_done == 0 &&
-            (order->print_state == 0 || order->print_state == 1) && order->order_datetime >= since)
+        if ((order->db_insert_pending != 0 || order->db_update_pending != 0) && unprinted(*order) &&
+            std::find(unfinished.begin(), unfinished.end(), order) == unfinished.end())
             unfinished.push_back(order);
     for (const OrderRecord* order : unfinished) {
         // The standard copies, as the acceptance asked for them; the order itself keeps its
@@ -305,6 +312,7 @@ std::intptr_t CTessaroDlg::OnOrderChange(const std::any& payload, const char* st
     std::shared_ptr<OrderChangeAsk> ask = *held;
     CZentoba account;
     std::string askedFrom;
+    bool noted = false;
     {
         std::lock_guard lock(g_csOrderMap);
         if (!g_pZentoba) {
@@ -312,9 +320,15 @@ std::intptr_t CTessaroDlg::OnOrderChange(const std::any& payload, const char* st
             return kZentobaUnreadable;
         }
         account = *g_pZentoba;
-        const OrderRecord* record =
+        OrderRecord* record =
             FindOpenedRecord(m_mapOrder, ask->opened, ask->order.app_nm, ask->order.app_order_id);
         askedFrom = record ? record->order_status : ask->order.order_status;
+        // An accept is written down before it goes out: a close or a crash before its answer is
+        // in leaves its outcome to be asked, never an order offered 주문접수 again.
+        if (record && std::string_view(status) == "M") {
+            record->accept_sent = 1;
+            noted = true;
+        }
     }
     OrderChangeRequest request = ReadOrderChangeText(OrderChangeText(ask->order, status));
     // The detail is busy until the answer is in or dropped (and, when the platform's answer was
@@ -323,7 +337,10 @@ std::intptr_t CTessaroDlg::OnOrderChange(const std::any& payload, const char* st
     auto busy = std::make_shared<BusyHold>(ask->target.Screen());
     const bool started = StartExchange<OrderChangeReply>(
         AnswerTarget(), std::string("order change ") + status + " of " + ask->order.app_order_id,
-        [account, request](std::stop_token) mutable {
+        [account, request, noted](std::stop_token) mutable {
+            // On the worker: the journal never waits for QV.mdb, and a journal that cannot be
+            // written (told as such) does not hold the accept back.
+            if (noted) WriteOrderJournalNow("OrderChange");
             OrderChangeReply answer;  // the request's done flag is the worker's own
             answer.result =
                 account.SetZentobaOrderChange(request, answer.reply, answer.networkCode);
@@ -358,6 +375,7 @@ void CTessaroDlg::FinishOrderChange(const std::shared_ptr<OrderChangeAsk>& ask,
                                              : std::string("the exchange ended")) +
                            "; its state is asked of the platform");
         outcome.verdict = OrderChangeVerdict::Unknown;
+        NoteAcceptAnswer(*ask, status, 2);
         AskOrderState(ask, status, askedFrom, busy);
         TellAsker(*ask, outcome);
         return;
@@ -391,6 +409,9 @@ void CTessaroDlg::FinishOrderChange(const std::shared_ptr<OrderChangeAsk>& ask,
         }
         if (record) outcome.order = *record;
     }
+    // The answer is in, whatever it says; after the state it brought, so that the journal never
+    // holds the order without both.
+    NoteAcceptAnswer(*ask, status, 0);
     if (outcome.verdict == OrderChangeVerdict::Applied) {
         // Stored beside the window: a locked database is a failed write with the order-store
         // notice, retried by the order thread, never a change staff are told failed.
@@ -434,6 +455,7 @@ void CTessaroDlg::FinishOrderState(const OrderChangeAsk& ask, const std::string&
     // The state question's own failure: its result is the runner's code when no reply was read.
     outcome.networkCode = IsNetworkErrorCode(result) ? result : 0;
     outcome.order = ask.order;
+    if (result == 0) NoteAcceptAnswer(ask, status, 0);
     if (result != 0) {
         outcome.verdict = OrderChangeVerdict::StillUnknown;
         LogPrint('w', "[CTessaroDlg] order %s: its state after %s is still unknown [%d]",
@@ -460,6 +482,56 @@ void CTessaroDlg::FinishOrderState(const OrderChangeAsk& ask, const std::string&
         Post(WM_ORDER_REDRAW);
     }
     TellAsker(ask, outcome);
+}
+
+void CTessaroDlg::NoteAcceptAnswer(const OrderChangeAsk& ask, const std::string& status,
+                                   int acceptSent) {
+    if (status != "M") return;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        OrderRecord* record =
+            FindOpenedRecord(m_mapOrder, ask.opened, ask.order.app_nm, ask.order.app_order_id);
+        if (!record || record->accept_sent == 0) return;
+        record->accept_sent = acceptSent;
+    }
+    WakeOrderJournal();
+}
+
+void CTessaroDlg::AskUnansweredAccepts() {
+    std::vector<OrderRecord> unanswered;
+    CZentoba account;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        if (g_pZentoba) account = *g_pZentoba;
+        for (const OrderRecord* order : OrdersOldestFirst(m_mapOrder))
+            if (order->accept_sent == 2) unanswered.push_back(*order);
+    }
+    for (const OrderRecord& order : unanswered) {
+        LogPrint('i',
+                 "[CTessaroDlg] order %s: its accept went out in the last run without an answer; "
+                 "its state is asked of the platform",
+                 order.app_order_id.c_str());
+        // The worker applies the platform's state to the open order, as the status pass does
+        // (a ticket for an accept it took), and ends the order's unknown outcome.
+        StartExchange<OrderStateReply>(
+            AnswerTarget(), "order state of " + order.app_order_id,
+            [account, order](std::stop_token) mutable {
+                OrderStateReply answer;
+                answer.result = account.GetZentobaOrderStatus(order, answer.status, answer.reply);
+                return answer;
+            },
+            [this, id = order.app_order_id](OrderStateReply& answer, bool failed) {
+                if (failed || answer.result != 0) {
+                    // The status pass asks again; until then it neither rings nor is accepted.
+                    LogPrint('w', "[CTessaroDlg] order %s: its state is still unknown [%d]",
+                             id.c_str(), failed ? kZentobaUnreadable : answer.result);
+                    return;
+                }
+                RequestOrderWrite();
+                Post(WM_ORDER_REDRAW);
+            },
+            /*holdBusy=*/false);
+    }
 }
 
 std::intptr_t CTessaroDlg::OnOrderRedraw() {

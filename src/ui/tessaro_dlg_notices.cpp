@@ -39,3 +39,9 @@ std::intptr_t CTessaroDlg::OnOrderStoreState(const OrderStoreState* state) {
         ShowMessage(kStoreRecoveredText, MB_OK | MB_ICONINFORMATION, kMainWindowTitle);
     return 0;
 }
+
+std::intptr_t CTessaroDlg::OnOrderJournalNotice(const std::string* text) {
+    if (!text || text->empty()) return 0;
+    ShowMessage(*text, MB_OK | MB_ICONWARNING, kMainWindowTitle);
+    return 0;
+}

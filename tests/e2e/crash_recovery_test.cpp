@@ -29,6 +29,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -38,6 +39,7 @@
 #include "db/database.h"
 #include "loopback_world.h"
 #include "os/shutdown_signals.h"
+#include "platform/order_journal.h"
 #include "runtime_dir.h"
 #include "support/test_prompter.h"
 #include "ui/delivery_popup_dlg.h"
@@ -412,6 +414,170 @@ TEST_F(CrashRecoveryTest, ASigtermWhileTheAcceptsWriteWaitsForAnotherProgramsLoc
         << folder.ReadLog();
     ExpectRecovered({"8801"});
     EXPECT_EQ(world.platform.Requests(FakePlatform::kOrderOkPath).size(), 1u);
+}
+
+// ---- What staff did, written down while QV.mdb is held ----
+
+// The orders and notes of the order journal as the file holds them now.
+std::vector<OrderRecord> JournalOf(const std::string& path) {
+    return ReadOrderJournal(TempProgramFolder::ReadFile(path));
+}
+
+class HeldStoreCrashTest : public CrashRecoveryTest {
+  protected:
+    void SetUp() override {
+        CrashRecoveryTest::SetUp();
+        // As the real platform lists: only new orders.
+        world.platform.ListOnlyAskedStatus(true);
+    }
+    // Another program takes QV.mdb (from whatever thread first asks).
+    void Hold() {
+        std::lock_guard lock(m_lockerMutex);
+        if (m_held) return;
+        if (locker.Open(world.UserFile("QV.mdb")) != 0) return;
+        locker.Execute("BEGIN EXCLUSIVE");
+        m_held = true;
+    }
+    void LetGo() {
+        std::lock_guard lock(m_lockerMutex);
+        if (!m_held) return;
+        locker.Execute("COMMIT");
+        locker.Close();
+        m_held = false;
+    }
+    // Holds QV.mdb when the platform receives the first request to `path` of the next run,
+    // before it answers.
+    void HoldAtTheFirst(const std::string& path) {
+        world.platform.SetObserver([this, path](const RecordedRequest& request) {
+            if (request.path == path) Hold();
+        });
+    }
+    // Staff at Zentoba Plus's window, in a process of its own: every alerted order is taken up
+    // and accepted with 40 minutes.
+    std::unique_ptr<PlusProcess> StartAcceptingStaff() {
+        logStart = folder.ReadLog().size();
+        auto staff = std::make_unique<PlusProcess>(
+            "/proc/self/exe",
+            std::vector<std::string>{
+                "--gtest_filter=CrashRecoveryStaff.AcceptsEveryAlertedOrderWithFortyMinutes",
+                "--gtest_also_run_disabled_tests"},
+            std::vector<std::string>{"ZENTOBA_CRASH_STAFF=1"});
+        EXPECT_TRUE(staff->Started());
+        return staff;
+    }
+    // The journal holds the order accepted with its print mark.
+    bool JournalHoldsAcceptedAndPrinted(const std::string& odIdx) const {
+        for (const OrderRecord& order : JournalOf(world.UserFile("unstored_orders.journal")))
+            if (order.app_order_id == odIdx)
+                return order.order_status == "M" && order.print_done == 1;
+        return false;
+    }
+
+    Database locker;
+    std::mutex m_lockerMutex;
+    bool m_held = false;
+};
+
+// The road of OrderJournalRoadTest with SIGKILL in place of each ordinary close: an order stored
+// new, QV.mdb held when its accept reaches the platform, the ticket out, and the kill once the
+// journal holds the accept and the print mark; a start with a new order waiting, QV.mdb free for
+// the start-up's read and held from the first order-list request on, staff accepting every popup,
+// and the kill once the new order's accept and print are written down and the status pass asked
+// about both; a start with QV.mdb free. The first order never rings again: one accept, one
+// ticket, "M" with its print mark in QV.mdb.
+TEST_F(HeldStoreCrashTest, AnOrderAcceptedWhileQvIsHeldSurvivesTwoKills) {
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=1500;NoCreat=1;");
+    world.AddOrder("8901", "B8901");
+    world.platform.SetObserver([this](const RecordedRequest& request) {
+        if (request.path != FakePlatform::kOrderOkPath) return;
+        // Stored new before the file is held (a bound for a failure, never a pace).
+        WaitUntil([&] { return StoredCount("8901") == 1; });
+        Hold();
+    });
+    {
+        auto staff = StartAcceptingStaff();
+        ASSERT_TRUE(world.printer.WaitFor("B8901", kWait)) << folder.ReadLog();
+        ASSERT_TRUE(WaitUntil([&] { return JournalHoldsAcceptedAndPrinted("8901"); }))
+            << folder.ReadLog().substr(logStart);
+        ASSERT_TRUE(staff->Running());
+    }
+    LetGo();
+    EXPECT_EQ(StoredColumn("8901", "order_status"), "O");
+    const std::size_t printed = world.printer.Times("No: B8901");
+    ASSERT_GT(printed, 0u);
+
+    world.AddOrder("8902", "B8902");
+    HoldAtTheFirst(FakePlatform::kOrderListPath);
+    const std::size_t secondRun = folder.ReadLog().size();
+    {
+        auto staff = StartAcceptingStaff();
+        ASSERT_TRUE(WaitUntil([&] {
+            return world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "8902") == 1 &&
+                   world.platform.RequestsAbout(FakePlatform::kOrderCheckPath, "8901") > 0 &&
+                   world.platform.RequestsAbout(FakePlatform::kOrderCheckPath, "8902") > 0 &&
+                   JournalHoldsAcceptedAndPrinted("8902");
+        })) << folder.ReadLog().substr(secondRun);
+        ASSERT_TRUE(staff->Running());
+    }
+    world.platform.SetObserver({});
+    LetGo();
+
+    auto plus = StartPlus();
+    ASSERT_TRUE(WaitUntil([&] {
+        return StoredColumn("8901", "order_status") == "M" &&
+               StoredColumn("8901", "print_done") == "1" &&
+               StoredColumn("8902", "order_status") == "M" &&
+               LogOfThisRunHas("Zentoba Plus initializing complete");
+    })) << folder.ReadLog().substr(logStart);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return world.platform.RequestsAbout(FakePlatform::kOrderCheckPath, "8901") > 1; }));
+    const std::string since = folder.ReadLog().substr(secondRun);
+    EXPECT_EQ(since.find(std::string(kAlertLine) + "8901\n"), std::string::npos) << since;
+    EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "8901"), 1u);
+    EXPECT_EQ(world.printer.Times("No: B8901"), printed) << "a second ticket";
+    ExpectRecovered({"8901", "8902"});
+}
+
+// A new order accepted and printed while QV.mdb is held and its own insert waits for the file
+// (holding the order store's passes); the kill once the journal holds the accept and the print
+// mark, while the insert still waits; a healthy start: the order in QV.mdb once, "M", one
+// accept, one ticket. (Earlier versions wrote the journal only inside the passes: the kill left
+// it new and unseen, and the next start printed it again.)
+TEST_F(HeldStoreCrashTest, AnOrderAcceptedWhileItsInsertWaitsIsStoredOnceAfterAKill) {
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=86400000;NoCreat=1;");
+    world.AddOrder("8951", "B8951");
+    HoldAtTheFirst(FakePlatform::kOrderListPath);
+    std::size_t printed = 0;
+    {
+        auto staff = StartAcceptingStaff();
+        ASSERT_TRUE(world.printer.WaitFor("B8951", kWait)) << folder.ReadLog();
+        ASSERT_TRUE(WaitUntil([&] { return JournalHoldsAcceptedAndPrinted("8951"); }))
+            << folder.ReadLog().substr(logStart);
+        printed = world.printer.Times("No: B8951");
+        // The insert still waits for the file.
+        EXPECT_FALSE(LogOfThisRunHas("New Order Insert 8951"));
+        ASSERT_TRUE(staff->Running());
+    }
+    world.platform.SetObserver({});
+    LetGo();
+    EXPECT_EQ(StoredCount("8951"), 0);
+    ASSERT_GT(printed, 0u);
+
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=5000;NoCreat=1;");
+    auto plus = StartPlus();
+    ASSERT_TRUE(WaitUntil([&] {
+        return StoredColumn("8951", "order_status") == "M" &&
+               StoredColumn("8951", "print_done") == "1" &&
+               world.platform.RequestsAbout(FakePlatform::kOrderCheckPath, "8951") > 0;
+    })) << folder.ReadLog().substr(logStart);
+    EXPECT_FALSE(LogOfThisRunHas(std::string(kAlertLine) + "8951"));
+    EXPECT_FALSE(LogOfThisRunHas("PRINT AGAIN"));
+    EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "8951"), 1u);
+    EXPECT_EQ(world.printer.Times("No: B8951"), printed) << "a second ticket";
+    ExpectRecovered({"8951"});
 }
 
 // ---- Delivery submits: written down before they go out ----

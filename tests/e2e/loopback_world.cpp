@@ -17,6 +17,7 @@
 #include "core/endpoints.h"
 #include "db/database.h"
 #include "db/user_folder.h"
+#include "os/cp949.h"
 #include "os/profile.h"
 #include "platform/platform_server.h"
 
@@ -69,6 +70,15 @@ bool PrinterLine::WaitFor(const std::string& needle, std::chrono::milliseconds t
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+std::size_t PrinterLine::Times(const std::string& text) const {
+    const std::string printed = Received();
+    const std::string wanted = Utf8ToCp949(text);
+    std::size_t n = 0;
+    for (auto at = printed.find(wanted); at != std::string::npos; at = printed.find(wanted, at + 1))
+        ++n;
+    return n;
 }
 
 int DeadPort() {

@@ -44,6 +44,9 @@ class PrinterLine {
     std::string Received() const;
     // Waits until the bytes received hold `needle` (about `timeout` at most).
     bool WaitFor(const std::string& needle, std::chrono::milliseconds timeout) const;
+    // How often the bytes received hold the UTF-8 `text`, as the printer gets it (CP949): the
+    // order number stands on each ticket and receipt of the order.
+    std::size_t Times(const std::string& text) const;
 
   private:
     void Drain(std::stop_token stop);

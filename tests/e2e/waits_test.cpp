@@ -132,15 +132,7 @@ class WaitsTest : public WindowWorldTest {
     }
     // How often the printer received the text (the order number stands on each ticket and
     // receipt of the order).
-    std::size_t Printed(const std::string& text) const {
-        const std::string printed = world.printer.Received();
-        const std::string wanted = Utf8ToCp949(text);
-        std::size_t n = 0;
-        for (auto at = printed.find(wanted); at != std::string::npos;
-             at = printed.find(wanted, at + 1))
-            ++n;
-        return n;
-    }
+    std::size_t Printed(const std::string& text) const { return world.printer.Times(text); }
     std::string Stored(const std::string& odIdx, const std::string& column) const {
         return WindowWorldTest::Stored("s_order", "app_order_id = ?", {odIdx}, column);
     }

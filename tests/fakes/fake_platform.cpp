@@ -90,6 +90,13 @@ std::vector<RecordedRequest> FakePlatform::Requests(const std::string& path) con
     return some;
 }
 
+std::size_t FakePlatform::RequestsAbout(const std::string& path, const std::string& odIdx) const {
+    std::size_t n = 0;
+    for (const RecordedRequest& r : Requests(path))
+        if (r.Query("od_idx") == odIdx) ++n;
+    return n;
+}
+
 FakeReply FakePlatform::Handle(const RecordedRequest& request) {
     std::function<void(const RecordedRequest&)> observer;
     {

@@ -75,6 +75,8 @@ class FakePlatform {
 
     // The requests received, all or those to one path, in order.
     std::vector<RecordedRequest> Requests(const std::string& path = "") const;
+    // How many requests to the path asked about the order (its "od_idx").
+    std::size_t RequestsAbout(const std::string& path, const std::string& odIdx) const;
 
   private:
     struct Order {

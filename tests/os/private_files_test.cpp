@@ -62,4 +62,31 @@ TEST(PrivateFilesTest, AReplacedFileIsTheNewTextWholeOrTheOldOne) {
         << reason;
 }
 
+// A hard link planted under "<path>.new" (to a file of the owner's that the link's maker wants
+// written over): the link is removed and the new text goes into a file of its own; the linked
+// file keeps its bytes and its mode. Earlier versions opened the name with O_TRUNC and wrote
+// the journal into the linked file.
+TEST(PrivateFilesTest, ALinkPlantedUnderTheNewNameIsNeverWrittenThrough) {
+    TempProgramFolder folder;
+    fs::create_directories(folder.File("user"));
+    const std::string path = folder.File("user/journal");
+    const std::string target = folder.File("target");
+    {
+        std::ofstream file(target, std::ios::binary);
+        file << "the owner's own file";
+    }
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
+    fs::create_hard_link(target, path + ".new");
+
+    std::string reason;
+    ASSERT_TRUE(ReplacePrivateFile(path, "journal text", &reason)) << reason;
+    EXPECT_EQ(Content(path), "journal text");
+    EXPECT_EQ(Mode(path), 0600u);
+    EXPECT_EQ(Content(target), "the owner's own file");
+    EXPECT_EQ(Mode(target), 0644u);
+    EXPECT_EQ(fs::hard_link_count(target), 1u);
+    EXPECT_FALSE(fs::exists(path + ".new"));
+}
+
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +14,9 @@
 #include <sstream>
 #include <thread>
 
+#include "core/file_digest.h"
 #include "core/messages.h"
+#include "db/order_dao.h"
 #include "platform/order_change.h"
 #include "platform/order_store.h"
 #include "platform/order_thread.h"
@@ -153,18 +157,39 @@ TEST_F(OrderJournalTextTest, EveryFieldComesBackAsItWasWrittenButTheIdsAndTheBoo
     // The customer's phone, address and menu as QV.mdb holds them, never in the clear.
     for (const char* clear : {"010-2222-3333", "B동 1503호", "37.5006", "떡볶이", "테헤란로\n"})
         EXPECT_EQ(text.find(clear), std::string::npos) << clear;
-    EXPECT_EQ(text.rfind("ZENTOBA ORDER JOURNAL 1\norder\napp_nm=Zentoba\napp_order_id=7001\n", 0),
+    EXPECT_EQ(text.rfind("ZENTOBA ORDER JOURNAL 2\norder\napp_nm=Zentoba\napp_order_id=7001\n", 0),
               0u)
         << text;
+    // Where QV.mdb held it: beside the order, for the start to find its row by.
+    const JournalReading reading = ReadOrderJournalText(text);
+    ASSERT_EQ(reading.entries.size(), 2u);
+    EXPECT_EQ(reading.entries[0].orderId, 41);
+    EXPECT_EQ(reading.entries[0].dlvyId, 12);
+    EXPECT_EQ(reading.entries[1].orderId, -1);
+    EXPECT_TRUE(reading.Whole());
 }
 
+// A journal as versions before the entries' checks wrote it: "ZENTOBA ORDER JOURNAL 1", each
+// entry ending "end", no ids.
+std::string EarlierVersion(const std::string& text) {
+    std::string earlier = "ZENTOBA ORDER JOURNAL 1\n";
+    std::istringstream lines(text.substr(text.find('\n') + 1));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("end ")) line = "end";
+        if (line.starts_with("order_id=") || line.starts_with("delivery.dlvy_id=")) continue;
+        earlier += line + "\n";
+    }
+    return earlier;
+}
+
+// A journal of the earlier version is still read, entry by entry, as it always was.
 TEST_F(OrderJournalTextTest, ACutOrDamagedJournalGivesWhatCanBeRead) {
     OrderRecord a, b, c;
     a.app_nm = b.app_nm = c.app_nm = "Zentoba";
     a.app_order_id = "1";
     b.app_order_id = "2";
     c.app_order_id = "3";
-    const std::string whole = OrderJournalText({&a, &b, &c});
+    const std::string whole = EarlierVersion(OrderJournalText({&a, &b, &c}));
     const std::size_t secondEnd = whole.find("end\n", whole.find("app_order_id=2"));
     const struct {
         const char* name;
@@ -205,6 +230,80 @@ TEST_F(OrderJournalTextTest, ACutOrDamagedJournalGivesWhatCanBeRead) {
             ids.push_back(order.app_order_id);
         EXPECT_EQ(ids, c.orders);
         EXPECT_EQ(damaged, c.damaged);
+    }
+}
+
+// Each entry carries its check: a value changed, an entry cut, a line between entries are found,
+// and the entry is left out whole (never a garbled value taken), named by the order number on
+// its ticket where that can be read; the entries around it are read.
+TEST_F(OrderJournalTextTest, AnEntryThatFailsItsCheckIsLeftOutAndNamed) {
+    OrderRecord a = EveryFieldSet(), b = EveryFieldSet(), c = EveryFieldSet();
+    a.app_order_id = "1";
+    a.app_order_code = "B1";
+    b.app_order_id = "2";
+    b.app_order_code = "B2";
+    c.app_order_id = "3";
+    c.app_order_code = "B3";
+    const std::string whole = OrderJournalText({&a, &b, &c});
+    const std::size_t second = whole.find("app_order_id=2");
+    const std::size_t menu = whole.find("menu_detail=", second) + 40;
+    std::string garbled = whole;
+    garbled[menu] = garbled[menu] == 'a' ? 'b' : 'a';
+    garbled[menu + 7] = garbled[menu + 7] == '0' ? '1' : '0';
+    const std::size_t thirdEnd = whole.rfind("end ");
+    const std::size_t secondEnd = whole.find("end ", second);
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> orders;
+        std::vector<std::string> leftOut;
+        bool stray;
+    } cases[] = {
+        {"whole", whole, {"1", "2", "3"}, {}, false},
+        {"two hex digits of a menu changed", garbled, {"1", "3"}, {"B2"}, false},
+        {"cut in the last entry",
+         whole.substr(0, whole.find("app_order_code=B3\n") + 28),
+         {"1", "2"},
+         {"B3"},
+         false},
+        {"cut before its order number",
+         whole.substr(0, whole.find("app_order_id=3") + 20),
+         {"1", "2"},
+         {"3"},
+         false},
+        {"cut in the last entry's check", whole.substr(0, thirdEnd + 9), {"1", "2"}, {"B3"}, false},
+        {"the second's end line gone",
+         whole.substr(0, secondEnd) + whole.substr(whole.find('\n', secondEnd) + 1),
+         {"1", "3"},
+         {"B2"},
+         false},
+        {"a name of a later version under a good check",
+         [&] {
+             // Made as a later version would make it: its check covers the line.
+             const std::size_t from = whole.rfind("order\n", secondEnd);
+             std::string entry = whole.substr(from, secondEnd - from) + "later_field=x\n";
+             std::string text = whole.substr(0, from) + entry + "end " +
+                                TextSha256(entry).substr(0, 16) +
+                                whole.substr(whole.find('\n', secondEnd));
+             return text;
+         }(),
+         {"1", "2", "3"},
+         {},
+         false},
+        {"a line cut short between entries", whole + "ord", {"1", "2", "3"}, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const JournalReading reading = ReadOrderJournalText(c.text);
+        std::vector<std::string> ids;
+        for (const JournalEntry& entry : reading.entries) ids.push_back(entry.order.app_order_id);
+        EXPECT_EQ(ids, c.orders);
+        EXPECT_EQ(reading.leftOut, c.leftOut);
+        EXPECT_EQ(reading.damaged, static_cast<int>(c.leftOut.size()));
+        EXPECT_EQ(reading.strayLines, c.stray);
+        EXPECT_EQ(reading.Whole(), c.leftOut.empty() && !c.stray);
+        for (const JournalEntry& entry : reading.entries)
+            EXPECT_EQ(entry.order.menu_detail, a.menu_detail);
     }
 }
 
@@ -421,6 +520,339 @@ TEST_F(OrderJournalTest, ANewerStateAndAnOlderCopyInEitherOrderLeaveTheNewerStat
         EXPECT_EQ(flagWhenSecondCopied, 1);
         EXPECT_EQ(storedWhenSecondCopied, c.first);
     }
+}
+
+// The journal found damaged at the start (a value changed, an entry cut, an empty file): an
+// ERROR naming the file and what was left out, staff told once with the order numbers of their
+// tickets where they can be read, the file kept beside as it was, nothing garbled taken, and
+// the good entries taken and stored.
+TEST_F(OrderJournalTest, ADamagedJournalIsKeptBesideToldAndWhatIsWholeIsTaken) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string&)> damage;
+        std::vector<std::string> taken;  // of orders x1, x2, x3
+        std::string leftOut;
+    };
+    const Case cases[] = {
+        {"two hex digits of a menu changed",
+         [](const std::string& whole) {
+             std::string text = whole;
+             const std::size_t at = text.find("menu_detail=", text.find("app_order_code=B",
+                                                                        text.find("order\n", 30))) +
+                                    33;
+             text[at] = text[at] == 'f' ? '0' : 'f';
+             text[at + 5] = text[at + 5] == 'e' ? '1' : 'e';
+             return text;
+         },
+         {"1", "3"},
+         "2"},
+        {"cut in the last entry",
+         [](const std::string& whole) { return whole.substr(0, whole.rfind("menu_detail=") + 20); },
+         {"1", "2"},
+         "3"},
+        {"empty", [](const std::string&) { return std::string(); }, {}, ""},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string prefix = std::to_string(71 + run++);
+        std::vector<OrderRecord> orders;
+        for (const char* n : {"1", "2", "3"}) {
+            OrderRecord order;
+            order.app_nm = "Zentoba";
+            order.app_order_id = prefix + "0" + n;
+            order.app_order_code = "B" + prefix + "0" + n;
+            order.order_status = "M";
+            order.order_check = 1;
+            order.print_done = 1;
+            order.order_datetime = "2026-12-12 10:29:00";
+            order.order_delivery_type = "1";
+            order.cust_phone = order.delivery.cust_phone = "010-1111-2222";
+            order.menu_detail =
+                "<orderlist><tr><menu>떡볶이</menu><menucount>2</menucount>"
+                "<menuprice>7000</menuprice></tr></orderlist>";
+            orders.push_back(order);
+        }
+        const std::string whole = OrderJournalText({&orders[0], &orders[1], &orders[2]});
+        const std::string damaged = c.damage(whole);
+        TempProgramFolder::WriteFile(path, damaged);
+        map.clear();
+        const std::size_t logged = Log().size();
+        std::string notice;
+        TakeJournalOrders(path, map, &notice);
+
+        std::vector<std::string> taken;
+        for (const OrderRecord* order : OrdersOldestFirst(map))
+            taken.push_back(order->app_order_id.substr(prefix.size() + 1));
+        EXPECT_EQ(taken, c.taken);
+        const std::string log = Log().substr(logged);
+        EXPECT_NE(log.find("[OrderStore] the order journal " + path + " cannot be read whole"),
+                  std::string::npos)
+            << log;
+        const std::string code = c.leftOut.empty() ? "" : "B" + prefix + "0" + c.leftOut;
+        if (!code.empty()) {
+            EXPECT_NE(log.find("left out " + code), std::string::npos) << log;
+            EXPECT_NE(notice.find("되살리지 못한 주문: " + code + "\n"), std::string::npos)
+                << notice;
+        } else {
+            EXPECT_NE(notice.find("번호는 읽을 수 없었습니다"), std::string::npos) << notice;
+        }
+        EXPECT_NE(notice.find("확인해 주세요"), std::string::npos) << notice;
+        // Kept beside as it was before anything is written over it.
+        std::vector<std::string> kept;
+        for (const auto& file : fs::directory_iterator(fs::path(path).parent_path()))
+            if (file.path().filename().string().starts_with("unstored_orders.journal.damaged-")) {
+                kept.push_back(file.path().string());
+            }
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(FileText(kept[0]), damaged);
+        EXPECT_NE(notice.find(kept[0]), std::string::npos) << notice;
+        fs::remove(kept[0]);
+
+        // What is whole is stored, nothing of the entry left out.
+        EXPECT_EQ(InsertPendingOrders(account).result, DaoOk);
+        for (const char* n : {"1", "2", "3"}) {
+            const std::string id = prefix + "0" + n;
+            const bool wanted = std::find(c.taken.begin(), c.taken.end(), n) != c.taken.end();
+            EXPECT_EQ(Stored(id, "order_status"), wanted ? "M" : "") << id;
+            if (wanted) EXPECT_EQ(Stored(id, "print_done"), "1") << id;
+        }
+        EXPECT_FALSE(fs::exists(path)) << "nothing left to keep: the damaged file is replaced";
+        CloseOrderJournal();
+    }
+}
+
+// At the start the journal's state goes into the order the start-up read loaded (or one QV.mdb
+// holds that the read did not load) group by group, where it is further along, never back; the
+// update stores it.
+TEST_F(OrderJournalTest, TheJournalsStateIsTakenWhereItIsFurtherAlongAndNeverBack) {
+    struct Case {
+        const char* name;
+        std::function<void(OrderRecord&)> stored;   // QV.mdb's row, from a fetched order
+        std::function<void(OrderRecord&)> journal;  // the journal's entry, from the row
+        std::map<std::string, std::string> after;   // columns of s_order once updated
+        bool loaded;                                // the start-up's read loads it (O or M)
+        bool waitsForUpdate;                        // the order took something QV.mdb is to store
+        int acceptSent;                             // the order's accept_sent after the start
+    };
+    const auto accepted = [](OrderRecord& o) {
+        o.order_status = "M";
+        o.order_check = 1;
+        o.order_check_datetime = "2026-12-12 10:30:05";
+        o.order_submit_datetime = "2026-12-12 10:31:00";
+        o.wait_time = "40";
+        o.print_state = 1;
+        o.print_done = 1;
+    };
+    const Case cases[] = {
+        {"accepted and printed while QV.mdb held it new and unseen",
+         [](OrderRecord&) {},
+         accepted,
+         {{"order_status", "M"},
+          {"order_check", "1"},
+          {"print_done", "1"},
+          {"order_submit_datetime", "2026-12-12 10:31:00"}},
+         true,
+         true,
+         0},
+        {"QV.mdb further along than the journal",
+         accepted,
+         [](OrderRecord& o) {
+             o.order_status = "O";
+             o.order_check = 0;
+             o.print_done = 0;
+             o.order_submit_datetime = "2026-12-12 11:00:00";
+         },
+         {{"order_status", "M"},
+          {"print_done", "1"},
+          {"order_submit_datetime", "2026-12-12 10:31:00"}},
+         true,
+         false,
+         0},
+        {"cancelled in the journal",
+         accepted,
+         [](OrderRecord& o) {
+             MaskFinishedOrder(o);
+             o.order_status = "C";
+             o.order_cancel_datetime = "2026-12-12 10:50:00";
+         },
+         {{"order_status", "C"}, {"order_cancel_datetime", "2026-12-12 10:50:00"}},
+         true,
+         true,
+         0},
+        {"out for delivery in QV.mdb, completed in the journal",
+         [&](OrderRecord& o) {
+             accepted(o);
+             o.order_status = "D";
+         },
+         [](OrderRecord& o) {
+             MaskFinishedOrder(o);
+             o.order_status = "E";
+             o.order_cplt_datetime = "2026-12-12 11:20:00";
+         },
+         {{"order_status", "E"}, {"order_cplt_datetime", "2026-12-12 11:20:00"}},
+         false,
+         true,
+         0},
+        {"an accept that went out without its answer",
+         [](OrderRecord& o) { o.order_check = 1; },
+         [](OrderRecord& o) { o.accept_sent = 1; },
+         {{"order_status", "O"}},
+         true,
+         false,
+         2},
+    };
+    ASSERT_EQ(TakeJournalOrders(path, map), 0);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string odIdx = std::to_string(9600 + ++n);
+        {
+            OrderRecord& order = Fetched(odIdx);
+            c.stored(order);
+        }
+        ASSERT_EQ(InsertPendingOrders(account).result, DaoOk);
+        ASSERT_EQ(UpdatePendingOrders(account).result, DaoOk);
+        OrderRecord entry;
+        {
+            std::lock_guard lock(g_csOrderMap);
+            entry = *Order(odIdx);
+        }
+        c.journal(entry);
+        CloseOrderJournal();
+        TempProgramFolder::WriteFile(path, OrderJournalText({&entry}));
+
+        // The next start: the read of the open orders, then the journal.
+        map.clear();
+        std::string err;
+        ASSERT_EQ(COrderDao::SelectOrders(account, 0, map, nullptr, &err), DaoOk) << err;
+        EXPECT_EQ(map.FindOrder("Zentoba", odIdx) != nullptr, c.loaded);
+        TakeJournalOrders(path, map);
+        {
+            std::lock_guard lock(g_csOrderMap);
+            OrderRecord* order = Order(odIdx);
+            ASSERT_NE(order, nullptr);
+            EXPECT_EQ(order->db_insert_pending, 0);
+            EXPECT_EQ(order->db_update_pending != 0, c.waitsForUpdate);
+            EXPECT_EQ(order->accept_sent, c.acceptSent);
+        }
+        EXPECT_EQ(UpdatePendingOrders(account).result, DaoOk);
+        for (const auto& [column, value] : c.after)
+            EXPECT_EQ(Stored(odIdx, column), value) << column;
+        if (std::string(c.name).starts_with("cancelled") ||
+            std::string(c.name).find("completed") != std::string::npos) {
+            std::lock_guard lock(g_csOrderMap);
+            EXPECT_EQ(Order(odIdx)->cust_phone, "***-****-****");
+        }
+    }
+}
+
+// A journal that cannot be written is tried at every pass and logged once for each cause, not
+// at every pass.
+TEST_F(OrderJournalTest, AJournalThatCannotBeWrittenIsLoggedOncePerCause) {
+    ASSERT_EQ(TakeJournalOrders(path, map), 0);
+    ReadOnly(true);
+    const auto notWritten = [this] {
+        const std::string log = Log();
+        std::size_t n = 0;
+        for (auto at = log.find("the order journal was not written"); at != std::string::npos;
+             at = log.find("the order journal was not written", at + 1))
+            ++n;
+        return n;
+    };
+    // A folder standing where the file is written first: the folder refuses the file.
+    fs::create_directories(path + ".new/in");
+    Fetched("7001");
+    for (int pass = 0; pass < 5; ++pass) {
+        {
+            std::lock_guard lock(g_csOrderMap);
+            Order("7001")->store_memo = "메모 " + std::to_string(pass);
+        }
+        InsertPendingOrders(account);
+        UpdatePendingOrders(account);
+    }
+    EXPECT_EQ(notWritten(), 1u) << Log();
+    EXPECT_NE(Log().find(path + ".new: Is a directory"), std::string::npos) << Log();
+
+    // Another cause: the folder gone.
+    fs::remove_all(fs::path(path).parent_path());
+    for (int pass = 0; pass < 3; ++pass) InsertPendingOrders(account);
+    EXPECT_EQ(notWritten(), 2u) << Log();
+
+    fs::create_directories(fs::path(path).parent_path());
+    InsertPendingOrders(account);
+    EXPECT_EQ(notWritten(), 2u);
+    EXPECT_NE(Log().find("[OrderStore] the order journal is written again"), std::string::npos);
+    ASSERT_EQ(Journaled().size(), 1u);
+    EXPECT_EQ(Journaled()[0].store_memo, "메모 4");
+
+    // A folder made read-only (its owner writes no more there; root writes all the same, so only
+    // an ordinary user sees this cause).
+    if (::geteuid() == 0) return;
+    const fs::path userFolder = fs::path(path).parent_path();
+    fs::permissions(userFolder, fs::perms::owner_read | fs::perms::owner_exec);
+    for (int pass = 0; pass < 3; ++pass) {
+        {
+            std::lock_guard lock(g_csOrderMap);
+            Order("7001")->store_memo = "읽기 전용 " + std::to_string(pass);
+        }
+        InsertPendingOrders(account);
+    }
+    fs::permissions(userFolder, fs::perms::owner_all);
+    EXPECT_EQ(notWritten(), 3u) << Log();
+    EXPECT_NE(Log().find(path + ".new: Permission denied"), std::string::npos) << Log();
+}
+
+// A change staff made reaches the journal while a pass of the order store waits for the
+// database: the journal's worker waits for no pass.
+TEST_F(OrderJournalTest, AChangeIsWrittenDownWhileAPassWaitsForTheDatabase) {
+    ASSERT_EQ(TakeJournalOrders(path, map), 0);
+    Fetched("7001");
+    ASSERT_EQ(InsertPendingOrders(account).result, DaoOk);
+    EXPECT_FALSE(fs::exists(path));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inPass = false, go = false;
+    SetOrderPassProbe([&](const char*) {
+        std::unique_lock lock(mutex);
+        inPass = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return go; });
+    });
+    {
+        std::lock_guard lock(g_csOrderMap);
+        Order("7001")->order_check = 1;
+        Order("7001")->db_update_pending = 1;
+    }
+    std::thread pass([&] { UpdatePendingOrders(account); });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return inPass; }));
+    }
+    // Accepted and printed while the pass waits.
+    {
+        std::lock_guard lock(g_csOrderMap);
+        ApplyOrderChange(*Order("7001"), "M");
+        Order("7001")->print_done = 1;
+    }
+    RequestOrderWrite();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(OrderJournalIdle() && Journaled().size() == 1 && Journaled()[0].print_done == 1 &&
+             Journaled()[0].order_status == "M") &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(Journaled().size(), 1u);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_FALSE(go) << "the pass still waits";
+        go = true;
+    }
+    changed.notify_all();
+    pass.join();
+    SetOrderPassProbe({});
+    ASSERT_EQ(Journaled().size(), 1u);
+    EXPECT_EQ(Journaled()[0].order_status, "M");
+    EXPECT_EQ(Journaled()[0].print_done, 1);
 }
 
 }  // namespace
