@@ -615,7 +615,9 @@ TEST_F(OrderJournalTest, ADamagedJournalIsKeptBesideToldAndWhatIsWholeIsTaken) {
             const std::string id = prefix + "0" + n;
             const bool wanted = std::find(c.taken.begin(), c.taken.end(), n) != c.taken.end();
             EXPECT_EQ(Stored(id, "order_status"), wanted ? "M" : "") << id;
-            if (wanted) EXPECT_EQ(Stored(id, "print_done"), "1") << id;
+            if (wanted) {
+                EXPECT_EQ(Stored(id, "print_done"), "1") << id;
+            }
         }
         EXPECT_FALSE(fs::exists(path)) << "nothing left to keep: the damaged file is replaced";
         CloseOrderJournal();
