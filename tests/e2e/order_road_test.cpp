@@ -171,7 +171,9 @@ TEST_F(OrderRoadTest, NewOrderIsAlertedAcceptedPrintedDeliveredCompletedAndRepor
     EXPECT_EQ(accepted[0].Query("sp_idx"), LoopbackWorld::kStoreIndex);
     EXPECT_EQ(accepted[0].Query("od_delivery_time"), "40");
     EXPECT_EQ(world.platform.Status("7001"), "3");
-    EXPECT_EQ(StoredOrder("order_status"), "M");
+    // The order writer beside the window stores the accept; the window does not wait for it.
+    EXPECT_TRUE(PumpUntil([&] { return StoredOrder("order_status") == "M"; }))
+        << StoredOrder("order_status");
     const std::vector<std::string> boxes = prompter.Texts();
     EXPECT_NE(std::find(boxes.begin(), boxes.end(), "40분으로 배달 주문 접수 하시겠습니까?"),
               boxes.end());
