@@ -170,6 +170,21 @@ class WaitsTest : public WindowWorldTest {
         dlg.OnClose();
         dlg.OnDestroy();
     }
+    // The platform takes the accept and cuts its reply off, and holds its answers about an
+    // order's state until `stateGate` opens.
+    void CutATakenAcceptAndHoldTheState(const std::shared_ptr<std::atomic<bool>>& stateGate) {
+        FakeReply cut;
+        cut.closeWithoutReply = true;
+        world.platform.SetReply(FakePlatform::kOrderOkPath, cut);
+        world.platform.SetObserver([this, stateGate](const RecordedRequest& request) {
+            if (request.path == FakePlatform::kOrderOkPath) world.platform.SetStatus("7001", "3");
+            if (request.path != FakePlatform::kOrderCheckPath) return;
+            // A failure bound, never a pace: the test opens the gate.
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!stateGate->load() && std::chrono::steady_clock::now() < bound)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+    }
 };
 
 // The desktop's log-out while the platform holds an accept: the program ends with 0 at once,
@@ -903,13 +918,7 @@ TEST_P(WaitsUnknownAcceptTest, TheBoxSaysWhatIsKnownAndTheDetailFollowsThePlatfo
     std::optional<PicturingPrompter> picturing;
     auto stateGate = Gate();
     if (GetParam() == AcceptFault::CutTaken) {
-        world.platform.SetObserver([this, stateGate](const RecordedRequest& request) {
-            if (request.path == FakePlatform::kOrderOkPath) world.platform.SetStatus("7001", "3");
-            if (request.path != FakePlatform::kOrderCheckPath) return;
-            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (!stateGate->load() && std::chrono::steady_clock::now() < bound)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        });
+        CutATakenAcceptAndHoldTheState(stateGate);
         picturing.emplace(
             "주문접수 결과를 확인하지 못했습니다.", "order_accept_unknown_box",
             [this, &dlg, stateGate] {
@@ -983,5 +992,56 @@ INSTANTIATE_TEST_SUITE_P(EachFault, WaitsUnknownAcceptTest,
                                            AcceptFault::TooLargeTaken, AcceptFault::CutStillNew,
                                            AcceptFault::CutStateUnread, AcceptFault::Down),
                          AcceptFaultName);
+
+// The texts the prompter was asked for from `from` on.
+std::vector<std::string> TextsSince(const TestPrompter& prompter, std::size_t from) {
+    const auto texts = prompter.Texts();
+    return {texts.begin() + static_cast<std::ptrdiff_t>(std::min(from, texts.size())), texts.end()};
+}
+
+// The platform's state of an accept whose reply was not read comes while the box that says so
+// is open: the order is applied accepted and the detail given back then, and the window's order
+// redraw runs meanwhile (the answer posts one, as a status pass does). The detail, answering its
+// own change, opens no box over that box: the change's answer, after it, says what became of
+// the order.
+TEST_F(WaitsTest, ARedrawWhileTheUnknownAcceptsBoxIsOpenOpensNoSecondBox) {
+    CTessaroDlg dlg;
+    Start(dlg);
+    auto stateGate = Gate();
+    CutATakenAcceptAndHoldTheState(stateGate);
+    const std::string unknown = "주문접수 결과를 확인하지 못했습니다.";
+    std::optional<PicturingPrompter> picturing;
+    bool redrawn = false;
+    std::vector<std::string> boxesOverIt;
+    picturing.emplace(unknown, "order_accept_unknown_box_redrawn", [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        auto* detail = box ? qobject_cast<COrderProcDlvyDetailDlg*>(box->parentWidget()) : nullptr;
+        ASSERT_NE(detail, nullptr);
+        const std::size_t boxesBefore = picturing->Texts().size();
+        stateGate->store(true);
+        // The detail is held until the platform's state of the order is applied.
+        ASSERT_TRUE(PumpUntil([&] {
+            return OpenStatus(dlg, "7001") == "M" && BusyCount(detail) == 0;
+        })) << folder.ReadLog();
+        dlg.Send(WM_ORDER_REDRAW);
+        redrawn = true;
+        boxesOverIt = TextsSince(*picturing, boxesBefore);
+    });
+    const std::size_t boxesBefore = picturing->Texts().size();
+    ModalScript accept;
+    AcceptThen(accept, [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    OpenDetail(dlg);
+    ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
+    EXPECT_TRUE(redrawn);
+    EXPECT_EQ(boxesOverIt, std::vector<std::string>{}) << "a box over the unknown outcome's";
+    const auto boxes = TextsSince(*picturing, boxesBefore);
+    ASSERT_EQ(boxes.size(), 3u) << testing::PrintToString(boxes);
+    EXPECT_EQ(boxes[0], "40분으로 배달 주문 접수 하시겠습니까?");
+    EXPECT_EQ(boxes[1].rfind(unknown, 0), 0u) << boxes[1];
+    EXPECT_EQ(boxes[2], kAccepted) << folder.ReadLog();
+    ASSERT_TRUE(PumpUntil([&] { return GetPrintThread().Idle() && Tickets() >= 1; }));
+    EXPECT_EQ(Tickets(), 1u);
+    End(dlg);
+}
 
 }  // namespace
