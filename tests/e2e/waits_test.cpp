@@ -1044,4 +1044,59 @@ TEST_F(WaitsTest, ARedrawWhileTheUnknownAcceptsBoxIsOpenOpensNoSecondBox) {
     End(dlg);
 }
 
+// The detail is opened on a new order before the order is stored (QV.mdb held by another
+// program meanwhile), and the order is stored, its delivery row with it, while staff choose the
+// time. The platform takes the accept and its reply is cut off: the platform's state, asked
+// about the open order as it is now, is applied to it, and the detail says the accept went
+// through and offers no second one.
+TEST_F(WaitsTest, AnUnansweredAcceptOfAnOrderStoredWhileItsDetailWasOpenIsFoundTaken) {
+    // A write on a held file gives up after 1.5 s and is tried again.
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=1500;NoCreat=1;");
+    Database locker;
+    CTessaroDlg dlg;
+    Start(dlg, [&] {
+        ASSERT_EQ(locker.Open(world.UserFile("QV.mdb")), 0);
+        locker.Execute("BEGIN EXCLUSIVE");
+    });
+    const auto storedRow = [&] {
+        std::lock_guard lock(g_csOrderMap);
+        for (const auto& [key, order] : dlg.OpenOrders())
+            if (order && order->app_order_id == "7001") return order->delivery.dlvy_id;
+        return -1;
+    };
+    ASSERT_LT(storedRow(), 0) << "stored before the detail was opened";
+    auto stateGate = Gate();
+    stateGate->store(true);
+    CutATakenAcceptAndHoldTheState(stateGate);
+    std::string buttonsAfter;
+    ModalScript accept;
+    accept.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
+        .Then<COrderSubmitDlg>([&](COrderSubmitDlg& d) {
+            locker.Execute("COMMIT");
+            locker.Close();
+            RequestOrderWrite();
+            ASSERT_TRUE(PumpUntil([&] { return storedRow() >= 0; })) << folder.ReadLog();
+            Click(d, "time40");
+        })
+        .Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+            for (const char* name : {"accept", "deliver"})
+                if (auto* b = d.findChild<QAbstractButton*>(name); b && b->isVisibleTo(&d))
+                    buttonsAfter += std::string(name) + " ";
+            Click(d, "close");
+        });
+    const std::size_t boxesBefore = prompter.Texts().size();
+    OpenDetail(dlg);
+    ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
+    const auto boxes = TextsSince(prompter, boxesBefore);
+    ASSERT_EQ(boxes.size(), 3u) << testing::PrintToString(boxes) << folder.ReadLog();
+    EXPECT_EQ(boxes[1].rfind("주문접수 결과를 확인하지 못했습니다.", 0), 0u) << boxes[1];
+    EXPECT_EQ(boxes[2], kAccepted);
+    EXPECT_EQ(buttonsAfter, "deliver ") << "주문접수 offered again";
+    EXPECT_EQ(OpenStatus(dlg, "7001"), "M");
+    ASSERT_TRUE(PumpUntil([&] { return GetPrintThread().Idle() && Tickets() >= 1; }));
+    EXPECT_EQ(Tickets(), 1u);
+    End(dlg);
+}
+
 }  // namespace
