@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QThread>
+#include <QWindow>
 #include <atomic>
 #include <exception>
 #include <map>
@@ -20,14 +22,82 @@ namespace {
 enum class Phase { Running, Ending, TearingDown };
 std::atomic<Phase> g_phase{Phase::Running};
 
+// What shows the wait cursor over a held screen. Qt shows no cursor of a disabled widget: over
+// a disabled child it shows that of the nearest enabled ancestor, and over a disabled window
+// none of its own, so the window system shows whatever lies behind (the desktop's pointer). A
+// held screen is disabled, and so is every widget inside it. It is covered by a window of its
+// own, a native child without a face (what lies under it shows through, painted as ever) whose
+// cursor is set on the window itself, where no widget's enabled state reaches. Pointer input
+// over the screen goes to that window, which, disabled with the screen, drops it.
+class WaitCover : public QWidget {
+  public:
+    explicit WaitCover(QWidget& screen) : QWidget(&screen), m_screen(screen), m_window(this) {
+        // The native window sits inside a carrier of its own: the siblings of a native child are
+        // made native too, and those, disabled with the screen, would show no cursor.
+        m_window.setAttribute(Qt::WA_DontCreateNativeAncestors);
+        m_window.setAttribute(Qt::WA_NativeWindow);
+        m_window.installEventFilter(this);
+        screen.installEventFilter(this);
+        setGeometry(screen.rect());
+        m_window.setGeometry(rect());
+        CoverWindow();
+        m_window.show();
+        show();
+        raise();
+    }
+    ~WaitCover() override { m_screen.removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &m_screen && event->type() == QEvent::Resize) {
+            setGeometry(m_screen.rect());
+            m_window.setGeometry(rect());
+        } else if (watched == &m_window && event->type() == QEvent::WinIdChange) {
+            // Made when the screen's window is: the cursor goes on it then.
+            CoverWindow();
+        } else if (watched == m_window.windowHandle() && event->type() == QEvent::CursorChange) {
+            // Whatever resets it, the held screen's cursor is the wait cursor.
+            CoverWindow();
+        }
+        return false;
+    }
+
+  private:
+    void CoverWindow() {
+        QWindow* window = m_window.windowHandle();
+        if (!window) return;
+        if (window != m_watched) {
+            window->installEventFilter(this);
+            m_watched = window;
+        }
+        if (window->cursor().shape() != Qt::WaitCursor) window->setCursor(Qt::WaitCursor);
+    }
+
+    QWidget& m_screen;
+    QWidget m_window;
+    QPointer<QWindow> m_watched;
+};
+
 // Holds per screen; what the first hold found, to give back with the last.
 struct BusyState {
     int holds = 0;
     bool wasEnabled = true;  // the screen's own state (Qt::WA_ForceDisabled), not its parent's
     bool hadCursor = false;
     QCursor cursor;
+    // The field inside the screen that had the focus, and where the disabling left it.
+    QPointer<QWidget> focus;
+    QPointer<QWidget> focusAfter;
+    QPointer<WaitCover> cover;
     QMetaObject::Connection destroyed;
 };
+
+// The widget of the screen's window that has (or will have, when the window is active again) the
+// focus, when it is the screen or inside it.
+QWidget* FocusInside(QWidget& screen) {
+    QWidget* focus = screen.window()->focusWidget();
+    return focus && (focus == &screen || screen.isAncestorOf(focus)) ? focus : nullptr;
+}
+
 std::map<const QWidget*, BusyState>& BusyScreens() {
     static std::map<const QWidget*, BusyState> screens;
     return screens;
@@ -131,9 +201,19 @@ BusyHold::BusyHold(QWidget* screen) : m_screen(screen) {
     state.wasEnabled = !screen->testAttribute(Qt::WA_ForceDisabled);
     state.hadCursor = screen->testAttribute(Qt::WA_SetCursor);
     if (state.hadCursor) state.cursor = screen->cursor();
+    state.focus = FocusInside(*screen);
+    // A dialog or box of the screen's already open waits for staff, not for the peer: it goes on
+    // taking input (as one opened over the held screen does).
+    std::vector<QPointer<QWidget>> open;
+    for (QWidget* child : screen->findChildren<QWidget*>())
+        if (child->isWindow() && child->isVisible() && child->isEnabled()) open.emplace_back(child);
     // On the screen, not the application: the popup and every other window keep theirs.
     screen->setCursor(Qt::WaitCursor);
     screen->setEnabled(false);
+    for (const QPointer<QWidget>& window : open)
+        if (window) window->setEnabled(true);
+    state.focusAfter = screen->window()->focusWidget();
+    state.cover = new WaitCover(*screen);
     // Destroyed while held (its opener ended meanwhile): its entry goes with it, so a later
     // screen at the same address starts with none.
     state.destroyed =
@@ -167,11 +247,17 @@ void BusyHold::Release() {
     const BusyState state = found->second;
     BusyScreens().erase(found);
     QObject::disconnect(state.destroyed);
+    delete state.cover.data();
     if (state.hadCursor)
         screen->setCursor(state.cursor);
     else
         screen->unsetCursor();
     screen->setEnabled(state.wasEnabled);
+    // The field that had the focus has it again, unless staff put it elsewhere meanwhile.
+    QWidget* field = state.focus.data();
+    if (field && field->isEnabled() && field->isVisible() &&
+        field->window()->focusWidget() == state.focusAfter.data())
+        field->setFocus(Qt::OtherFocusReason);
 }
 
 int BusyCount(const QWidget* screen) {

@@ -37,13 +37,16 @@ void ResetProgramPhase();
 
 // ---- Busy screens -------------------------------------------------------------------------
 
-// While at least one hold on it lives, a screen takes no input and shows the wait cursor. Only
-// the screen that asked is held (a dialog, a settings page, a button), never the window it sits
-// in: the new-order popup, the lists and every other screen go on meanwhile. Holds are counted
-// per screen, not nested by scope: read-then-change and search-then-link hold the screen through
-// both exchanges, and it comes back once the last hold goes, in whatever order the holds end,
-// as it was before the first (its own enabled state, not the one a held parent gave it). A
-// screen destroyed while held takes its holds and its cursor with it. Window's thread only.
+// While at least one hold on it lives, a screen takes no input and shows the wait cursor: it is
+// disabled, and covered by a faceless window of its own that carries the cursor (Qt shows none
+// of a disabled widget). Only the screen that asked is held (a dialog, a settings page, a
+// button), never the window it sits in: the new-order popup, the lists and every other screen go
+// on meanwhile, and so does a dialog of the screen's already open. Holds are counted per screen,
+// not nested by scope: read-then-change and search-then-link hold the screen through both
+// exchanges, and it comes back once the last hold goes, in whatever order the holds end, as it
+// was before the first (its own enabled state, not the one a held parent gave it, and the focus
+// in the field that had it, unless staff put it elsewhere meanwhile). A screen destroyed while
+// held takes its holds and its cursor with it. Window's thread only.
 class BusyHold {
   public:
     BusyHold() = default;
