@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QWindow>
 #include <atomic>
+#include <deque>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -133,18 +134,48 @@ std::uint64_t Register(const AnswerTarget& target, bool holdBusy, std::string na
     return id;
 }
 
-// On the window's thread: the answer of exchange `id` is in (failed: its work threw).
-void TakeAnswer(std::uint64_t id, bool failed) {
+// Answers in that wait for a box of another screen to be answered, in the order they came.
+// Window's thread; the count is read from any.
+struct WaitingAnswer {
     Pending pending;
-    {
-        std::lock_guard lock(g_mutex);
-        auto found = Table().find(id);
-        if (found == Table().end()) return;  // joined by the teardown already
-        pending = std::move(found->second);
-        Table().erase(found);
+    bool failed = false;
+};
+std::deque<WaitingAnswer>& WaitingAnswers() {
+    static std::deque<WaitingAnswer> waiting;
+    return waiting;
+}
+std::atomic<std::size_t> g_waitingCount{0};
+bool g_retakePosted = false;
+
+void Settle(Pending pending, bool failed);
+
+// The answers that waited, each in turn, as long as no box of another screen is open over it.
+void TakeWaitingAnswers() {
+    g_retakePosted = false;
+    for (std::size_t turns = WaitingAnswers().size(); turns > 0 && !WaitingAnswers().empty();
+         --turns) {
+        WaitingAnswer next = std::move(WaitingAnswers().front());
+        WaitingAnswers().pop_front();
+        --g_waitingCount;
+        Settle(std::move(next.pending), next.failed);
     }
-    // The worker posted this as its last act: it is ending, if not gone.
-    if (pending.worker.joinable()) pending.worker.join();
+}
+
+// On the window's thread, with the exchange's worker gone: the answer is applied, dropped, or
+// waits for the box staff are answering.
+void Settle(Pending pending, bool failed) {
+    if (!ProgramEnding() && pending.apply && pending.target.StillAsking()) {
+        QWidget* screen = pending.target.Screen();
+        if (screen && BoxOpenBeyond(*screen)) {
+            // Staff answer a question about something else (the accept's confirmation): this
+            // answer, and the box it may bring, come once they have. Its screen stays held.
+            LogPrintW('i', "[PendingExchange] " + pending.name +
+                               ": answer waits until the open box is answered");
+            WaitingAnswers().push_back({std::move(pending), failed});
+            ++g_waitingCount;
+            return;
+        }
+    }
     pending.busy.Release();
     if (ProgramEnding()) {
         LogPrintW('i', "[PendingExchange] " + pending.name + ": answer dropped, the program ends");
@@ -158,6 +189,21 @@ void TakeAnswer(std::uint64_t id, bool failed) {
     if (!pending.apply) return;
     BoxOwnerScope owner(pending.target.Screen());
     pending.apply(failed);
+}
+
+// On the window's thread: the answer of exchange `id` is in (failed: its work threw).
+void TakeAnswer(std::uint64_t id, bool failed) {
+    Pending pending;
+    {
+        std::lock_guard lock(g_mutex);
+        auto found = Table().find(id);
+        if (found == Table().end()) return;  // joined by the teardown already
+        pending = std::move(found->second);
+        Table().erase(found);
+    }
+    // The worker posted this as its last act: it is ending, if not gone.
+    if (pending.worker.joinable()) pending.worker.join();
+    Settle(std::move(pending), failed);
 }
 
 void Post(std::uint64_t id, bool failed) {
@@ -338,6 +384,20 @@ std::function<void()> Await(const AnswerTarget& target, bool holdBusy, std::stri
 
 }  // namespace pending_detail
 
+void BoxAnswered() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (WaitingAnswers().empty() || g_retakePosted || !app) return;
+    // After the code the answer resumes has run (the accept goes out once its time is
+    // confirmed), in the window's own turn.
+    g_retakePosted = true;
+    QMetaObject::invokeMethod(
+        app, [] { TakeWaitingAnswers(); }, Qt::QueuedConnection);
+}
+
+std::size_t AnswersWaitingForABox() {
+    return g_waitingCount.load();
+}
+
 void AbortExchanges() {
     std::lock_guard lock(g_mutex);
     for (auto& [id, pending] : Table())
@@ -355,10 +415,12 @@ void JoinExchanges() {
         pending.worker.request_stop();
         pending.worker.join();
     }
+    WaitingAnswers().clear();
+    g_waitingCount = 0;
     // The holds go with the entries, on this thread.
 }
 
 std::size_t PendingExchangeCount() {
     std::lock_guard lock(g_mutex);
-    return Table().size();
+    return Table().size() + g_waitingCount.load();
 }

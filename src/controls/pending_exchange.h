@@ -159,10 +159,23 @@ std::function<void(Answer)> AwaitAnswer(const AnswerTarget& target, std::string 
     };
 }
 
+// ---- One box at a time ---------------------------------------------------------------------
+
+// An answer whose screen is not the one of a box or save dialog staff are answering (the
+// accept's confirmation over an order's detail, while a settings page's answer comes) waits
+// until that box is answered, its screen held meanwhile: the box the answer brings never opens
+// over a question about something else. The answers of the box's own screen, and those the
+// window applies itself (no screen), are taken at once. QtPrompter calls BoxAnswered when a box
+// or save dialog is answered; the answers that waited are then taken in turn, in the window's
+// next turn.
+void BoxAnswered();
+// Answers in that wait for a box (they count among PendingExchangeCount too).
+std::size_t AnswersWaitingForABox();
+
 // The close: every exchange's stop is requested (an exchange with a peer ends at once), and
 // the answers that come after are dropped.
 void AbortExchanges();
 // The teardown: returns once every exchange's worker has ended. Window's thread.
 void JoinExchanges();
-// Exchanges and awaited answers not in yet.
+// Exchanges and awaited answers not in or not applied yet.
 std::size_t PendingExchangeCount();

@@ -319,6 +319,68 @@ TEST_F(PendingExchangeTest, ADialogOrBoxOverAHeldScreenTakesInput) {
     EXPECT_FALSE(screen.isEnabled());
 }
 
+// An answer that comes while staff answer a box of another screen waits until that box is
+// answered: its own box never opens over the question, and its screen stays held until then.
+// An answer for the screen the box belongs to is taken at once.
+TEST_F(PendingExchangeTest, AnAnswerWaitsWhileStaffAnswerABoxOfAnotherScreen) {
+    for (const bool sameScreen : {false, true}) {
+        SCOPED_TRACE(sameScreen ? "the question's own screen" : "another screen");
+        QWidget page;  // a settings page waiting for its answer
+        page.show();
+        QWidget window;  // the window whose question staff answer
+        window.show();
+        QWidget* const questioned = sameScreen ? &page : &window;
+        QtPrompter boxes("Zentoba Plus");
+        Gate gate;
+        bool asking = false;
+        std::optional<bool> appliedWhileAsking;
+        bool heldWhileWaiting = false;
+        ASSERT_TRUE(StartExchange<int>(
+            AnswerTarget(&page), "late answer",
+            [&gate](std::stop_token stop) { return gate.Wait(stop) ? 1 : 0; },
+            [&](int&, bool) {
+                appliedWhileAsking = asking;
+                boxes.MessageBox("주소 변환 실패", "", MB_OK);
+            }));
+        // Answers each box as staff do, in the order they open; the question once the answer
+        // is in (shown over it, or waiting for it).
+        std::vector<std::string> opened;
+        QTimer staff;
+        QObject::connect(&staff, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            const std::string text = box->text().toStdString();
+            if (opened.empty() || opened.back() != text) opened.push_back(text);
+            if (text != "주문 접수 하시겠습니까?") {
+                box->accept();
+                return;
+            }
+            gate.Open();
+            if (AnswersWaitingForABox() == 0 && PendingExchangeCount() != 0) return;
+            heldWhileWaiting = AnswersWaitingForABox() == 1 && BusyCount(&page) == 1;
+            box->button(QMessageBox::Ok)->click();
+        });
+        staff.start(5);
+        {
+            BoxOwnerScope owner(questioned);
+            asking = true;
+            boxes.MessageBox("주문 접수 하시겠습니까?", "", MB_OKCANCEL);
+            asking = false;
+        }
+        ASSERT_TRUE(PumpGuiUntil([&] { return PendingExchangeCount() == 0; }));
+        staff.stop();
+        ASSERT_TRUE(appliedWhileAsking.has_value());
+        EXPECT_EQ(*appliedWhileAsking, sameScreen);
+        if (!sameScreen) {
+            EXPECT_EQ(opened,
+                      (std::vector<std::string>{"주문 접수 하시겠습니까?", "주소 변환 실패"}));
+            EXPECT_TRUE(heldWhileWaiting) << "the page given back before its answer";
+        }
+        EXPECT_EQ(AnswersWaitingForABox(), 0u);
+        EXPECT_TRUE(page.isEnabled());
+    }
+}
+
 TEST_F(PendingExchangeTest, AnAnswerGoesOnlyToTheOpeningThatAskedAndItsBoxesBelongToIt) {
     struct Case {
         const char* what;

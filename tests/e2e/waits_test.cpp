@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
@@ -33,6 +34,7 @@
 #include "core/clock.h"
 #include "core/messages.h"
 #include "db/dao.h"
+#include "fakes/fake_geocode_page.h"
 #include "os/cp949.h"
 #include "os/shutdown_signals.h"
 #include "platform/order_store.h"
@@ -169,6 +171,12 @@ class WaitsTest : public WindowWorldTest {
     static void End(CTessaroDlg& dlg) {
         dlg.OnClose();
         dlg.OnDestroy();
+    }
+    // The settings screens shown, as 가맹점 정보 in the navigation panel shows them.
+    static CManageDlg* OpenSettings(CTessaroDlg& dlg) {
+        dlg.TabDlg().Navigate(30);
+        if (!PumpUntil([&] { return dlg.Settings().Container() != nullptr; })) return nullptr;
+        return dynamic_cast<CManageDlg*>(dlg.Settings().Container());
     }
     // The platform takes the accept and cuts its reply off, and holds its answers about an
     // order's state until `stateGate` opens.
@@ -523,9 +531,7 @@ TEST_F(WaitsStatusPassTest, ANewOrderIsAcceptedWhileTheStoreButtonWaits) {
 TEST_F(WaitsStatusPassTest, ANewOrderIsAcceptedWhileASettingsPageWaits) {
     CTessaroDlg dlg;
     Start(dlg);
-    dlg.TabDlg().Navigate(30);
-    ASSERT_TRUE(PumpUntil([&] { return dlg.Settings().Container() != nullptr; }));
-    auto* manage = dynamic_cast<CManageDlg*>(dlg.Settings().Container());
+    CManageDlg* manage = OpenSettings(dlg);
     ASSERT_NE(manage, nullptr);
     auto gate = Gate();
     auto arrived = std::make_shared<std::atomic<int>>(0);
@@ -1096,6 +1102,59 @@ TEST_F(WaitsTest, AnUnansweredAcceptOfAnOrderStoredWhileItsDetailWasOpenIsFoundT
     EXPECT_EQ(OpenStatus(dlg, "7001"), "M");
     ASSERT_TRUE(PumpUntil([&] { return GetPrintThread().Idle() && Tickets() >= 1; }));
     EXPECT_EQ(Tickets(), 1u);
+    End(dlg);
+}
+
+// Staff at the store page check an address, and a new order rings meanwhile: they accept it
+// from its popup, and the page's answer comes while they answer the accept's confirmation. The
+// page's failure box waits until the confirmation is answered: it never opens over the
+// question, and comes after it.
+TEST_F(WaitsStatusPassTest, ASettingsPagesLateBoxWaitsUntilTheAcceptsQuestionIsAnswered) {
+    CTessaroDlg dlg;
+    Start(dlg);
+    CManageDlg* manage = OpenSettings(dlg);
+    ASSERT_NE(manage, nullptr);
+    CManageCompanyDlg& page = manage->CompanyPage();
+    // The geocode page finds nothing, once the test lets it answer.
+    auto gate = Gate();
+    FakeReply nothing = FakeReply::Json(FakeGeocodePage::ReplyText(Json::Value(Json::arrayValue)));
+    nothing.HeldUntil(gate);
+    world.geocodePage.Peer().Enqueue(nothing);
+    auto* jibun = page.findChild<QLineEdit*>("jibun");
+    ASSERT_NE(jibun, nullptr);
+    jibun->setText(QString::fromUtf8("서울 강남구 역삼동 999"));
+    page.OnBnClickedJibunCheck();
+    ASSERT_TRUE(PumpUntil([&] { return world.geocodePage.Peer().RequestCount() > 0; }));
+
+    const std::string question = "40분으로 배달 주문 접수 하시겠습니까?";
+    const std::string failure = "주소 변환 실패\n정확한 주소를 입력해주세요.";
+    std::optional<PicturingPrompter> picturing;
+    const auto shown = [&](const std::string& text) {
+        const auto texts = picturing->Texts();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    std::optional<bool> shownOverTheQuestion;
+    picturing.emplace(question, "late_box_waits_for_the_question", [&] {
+        gate->store(true);
+        // The page's answer is in: its box shown over the question, or waiting for it.
+        ASSERT_TRUE(PumpUntil([&] { return shown(failure) || AnswersWaitingForABox() > 0; }));
+        shownOverTheQuestion = shown(failure);
+    });
+    world.AddOrder("7002", "B7002");
+    ModalScript alert;
+    alert.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnAccept"); })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
+        .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    ASSERT_TRUE(PumpUntil([&] { return alert.Finished(); })) << folder.ReadLog();
+    ASSERT_TRUE(shownOverTheQuestion.has_value());
+    EXPECT_FALSE(*shownOverTheQuestion) << "the page's box opened over the question";
+    ASSERT_TRUE(PumpUntil([&] { return shown(failure) && PendingExchangeCount() == 0; }));
+    const auto texts = picturing->Texts();
+    EXPECT_LT(std::find(texts.begin(), texts.end(), question) - texts.begin(),
+              std::find(texts.begin(), texts.end(), failure) - texts.begin());
+    EXPECT_TRUE(page.isEnabled()) << "the page given back with its answer";
+    EXPECT_EQ(OpenStatus(dlg, "7002"), "M");
     End(dlg);
 }
 
