@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QThread>
+#include <QWindow>
 #include <atomic>
+#include <deque>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -20,14 +23,82 @@ namespace {
 enum class Phase { Running, Ending, TearingDown };
 std::atomic<Phase> g_phase{Phase::Running};
 
+// What shows the wait cursor over a held screen. Qt shows no cursor of a disabled widget: over
+// a disabled child it shows that of the nearest enabled ancestor, and over a disabled window
+// none of its own, so the window system shows whatever lies behind (the desktop's pointer). A
+// held screen is disabled, and so is every widget inside it. It is covered by a window of its
+// own, a native child without a face (what lies under it shows through, painted as ever) whose
+// cursor is set on the window itself, where no widget's enabled state reaches. Pointer input
+// over the screen goes to that window, which, disabled with the screen, drops it.
+class WaitCover : public QWidget {
+  public:
+    explicit WaitCover(QWidget& screen) : QWidget(&screen), m_screen(screen), m_window(this) {
+        // The native window sits inside a carrier of its own: the siblings of a native child are
+        // made native too, and those, disabled with the screen, would show no cursor.
+        m_window.setAttribute(Qt::WA_DontCreateNativeAncestors);
+        m_window.setAttribute(Qt::WA_NativeWindow);
+        m_window.installEventFilter(this);
+        screen.installEventFilter(this);
+        setGeometry(screen.rect());
+        m_window.setGeometry(rect());
+        CoverWindow();
+        m_window.show();
+        show();
+        raise();
+    }
+    ~WaitCover() override { m_screen.removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &m_screen && event->type() == QEvent::Resize) {
+            setGeometry(m_screen.rect());
+            m_window.setGeometry(rect());
+        } else if (watched == &m_window && event->type() == QEvent::WinIdChange) {
+            // Made when the screen's window is: the cursor goes on it then.
+            CoverWindow();
+        } else if (watched == m_window.windowHandle() && event->type() == QEvent::CursorChange) {
+            // Whatever resets it, the held screen's cursor is the wait cursor.
+            CoverWindow();
+        }
+        return false;
+    }
+
+  private:
+    void CoverWindow() {
+        QWindow* window = m_window.windowHandle();
+        if (!window) return;
+        if (window != m_watched) {
+            window->installEventFilter(this);
+            m_watched = window;
+        }
+        if (window->cursor().shape() != Qt::WaitCursor) window->setCursor(Qt::WaitCursor);
+    }
+
+    QWidget& m_screen;
+    QWidget m_window;
+    QPointer<QWindow> m_watched;
+};
+
 // Holds per screen; what the first hold found, to give back with the last.
 struct BusyState {
     int holds = 0;
     bool wasEnabled = true;  // the screen's own state (Qt::WA_ForceDisabled), not its parent's
     bool hadCursor = false;
     QCursor cursor;
+    // The field inside the screen that had the focus, and where the disabling left it.
+    QPointer<QWidget> focus;
+    QPointer<QWidget> focusAfter;
+    QPointer<WaitCover> cover;
     QMetaObject::Connection destroyed;
 };
+
+// The widget of the screen's window that has (or will have, when the window is active again) the
+// focus, when it is the screen or inside it.
+QWidget* FocusInside(QWidget& screen) {
+    QWidget* focus = screen.window()->focusWidget();
+    return focus && (focus == &screen || screen.isAncestorOf(focus)) ? focus : nullptr;
+}
+
 std::map<const QWidget*, BusyState>& BusyScreens() {
     static std::map<const QWidget*, BusyState> screens;
     return screens;
@@ -63,18 +134,48 @@ std::uint64_t Register(const AnswerTarget& target, bool holdBusy, std::string na
     return id;
 }
 
-// On the window's thread: the answer of exchange `id` is in (failed: its work threw).
-void TakeAnswer(std::uint64_t id, bool failed) {
+// Answers in that wait for a box of another screen to be answered, in the order they came.
+// Window's thread; the count is read from any.
+struct WaitingAnswer {
     Pending pending;
-    {
-        std::lock_guard lock(g_mutex);
-        auto found = Table().find(id);
-        if (found == Table().end()) return;  // joined by the teardown already
-        pending = std::move(found->second);
-        Table().erase(found);
+    bool failed = false;
+};
+std::deque<WaitingAnswer>& WaitingAnswers() {
+    static std::deque<WaitingAnswer> waiting;
+    return waiting;
+}
+std::atomic<std::size_t> g_waitingCount{0};
+bool g_retakePosted = false;
+
+void Settle(Pending pending, bool failed);
+
+// The answers that waited, each in turn, as long as no box of another screen is open over it.
+void TakeWaitingAnswers() {
+    g_retakePosted = false;
+    for (std::size_t turns = WaitingAnswers().size(); turns > 0 && !WaitingAnswers().empty();
+         --turns) {
+        WaitingAnswer next = std::move(WaitingAnswers().front());
+        WaitingAnswers().pop_front();
+        --g_waitingCount;
+        Settle(std::move(next.pending), next.failed);
     }
-    // The worker posted this as its last act: it is ending, if not gone.
-    if (pending.worker.joinable()) pending.worker.join();
+}
+
+// On the window's thread, with the exchange's worker gone: the answer is applied, dropped, or
+// waits for the box staff are answering.
+void Settle(Pending pending, bool failed) {
+    if (!ProgramEnding() && pending.apply && pending.target.StillAsking()) {
+        QWidget* screen = pending.target.Screen();
+        if (screen && BoxOpenBeyond(*screen)) {
+            // Staff answer a question about something else (the accept's confirmation): this
+            // answer, and the box it may bring, come once they have. Its screen stays held.
+            LogPrintW('i', "[PendingExchange] " + pending.name +
+                               ": answer waits until the open box is answered");
+            WaitingAnswers().push_back({std::move(pending), failed});
+            ++g_waitingCount;
+            return;
+        }
+    }
     pending.busy.Release();
     if (ProgramEnding()) {
         LogPrintW('i', "[PendingExchange] " + pending.name + ": answer dropped, the program ends");
@@ -88,6 +189,21 @@ void TakeAnswer(std::uint64_t id, bool failed) {
     if (!pending.apply) return;
     BoxOwnerScope owner(pending.target.Screen());
     pending.apply(failed);
+}
+
+// On the window's thread: the answer of exchange `id` is in (failed: its work threw).
+void TakeAnswer(std::uint64_t id, bool failed) {
+    Pending pending;
+    {
+        std::lock_guard lock(g_mutex);
+        auto found = Table().find(id);
+        if (found == Table().end()) return;  // joined by the teardown already
+        pending = std::move(found->second);
+        Table().erase(found);
+    }
+    // The worker posted this as its last act: it is ending, if not gone.
+    if (pending.worker.joinable()) pending.worker.join();
+    Settle(std::move(pending), failed);
 }
 
 void Post(std::uint64_t id, bool failed) {
@@ -131,9 +247,19 @@ BusyHold::BusyHold(QWidget* screen) : m_screen(screen) {
     state.wasEnabled = !screen->testAttribute(Qt::WA_ForceDisabled);
     state.hadCursor = screen->testAttribute(Qt::WA_SetCursor);
     if (state.hadCursor) state.cursor = screen->cursor();
+    state.focus = FocusInside(*screen);
+    // A dialog or box of the screen's already open waits for staff, not for the peer: it goes on
+    // taking input (as one opened over the held screen does).
+    std::vector<QPointer<QWidget>> open;
+    for (QWidget* child : screen->findChildren<QWidget*>())
+        if (child->isWindow() && child->isVisible() && child->isEnabled()) open.emplace_back(child);
     // On the screen, not the application: the popup and every other window keep theirs.
     screen->setCursor(Qt::WaitCursor);
     screen->setEnabled(false);
+    for (const QPointer<QWidget>& window : open)
+        if (window) window->setEnabled(true);
+    state.focusAfter = screen->window()->focusWidget();
+    state.cover = new WaitCover(*screen);
     // Destroyed while held (its opener ended meanwhile): its entry goes with it, so a later
     // screen at the same address starts with none.
     state.destroyed =
@@ -167,11 +293,17 @@ void BusyHold::Release() {
     const BusyState state = found->second;
     BusyScreens().erase(found);
     QObject::disconnect(state.destroyed);
+    delete state.cover.data();
     if (state.hadCursor)
         screen->setCursor(state.cursor);
     else
         screen->unsetCursor();
     screen->setEnabled(state.wasEnabled);
+    // The field that had the focus has it again, unless staff put it elsewhere meanwhile.
+    QWidget* field = state.focus.data();
+    if (field && field->isEnabled() && field->isVisible() &&
+        field->window()->focusWidget() == state.focusAfter.data())
+        field->setFocus(Qt::OtherFocusReason);
 }
 
 int BusyCount(const QWidget* screen) {
@@ -252,6 +384,20 @@ std::function<void()> Await(const AnswerTarget& target, bool holdBusy, std::stri
 
 }  // namespace pending_detail
 
+void BoxAnswered() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (WaitingAnswers().empty() || g_retakePosted || !app) return;
+    // After the code the answer resumes has run (the accept goes out once its time is
+    // confirmed), in the window's own turn.
+    g_retakePosted = true;
+    QMetaObject::invokeMethod(
+        app, [] { TakeWaitingAnswers(); }, Qt::QueuedConnection);
+}
+
+std::size_t AnswersWaitingForABox() {
+    return g_waitingCount.load();
+}
+
 void AbortExchanges() {
     std::lock_guard lock(g_mutex);
     for (auto& [id, pending] : Table())
@@ -269,10 +415,12 @@ void JoinExchanges() {
         pending.worker.request_stop();
         pending.worker.join();
     }
+    WaitingAnswers().clear();
+    g_waitingCount = 0;
     // The holds go with the entries, on this thread.
 }
 
 std::size_t PendingExchangeCount() {
     std::lock_guard lock(g_mutex);
-    return Table().size();
+    return Table().size() + g_waitingCount.load();
 }

@@ -37,13 +37,16 @@ void ResetProgramPhase();
 
 // ---- Busy screens -------------------------------------------------------------------------
 
-// While at least one hold on it lives, a screen takes no input and shows the wait cursor. Only
-// the screen that asked is held (a dialog, a settings page, a button), never the window it sits
-// in: the new-order popup, the lists and every other screen go on meanwhile. Holds are counted
-// per screen, not nested by scope: read-then-change and search-then-link hold the screen through
-// both exchanges, and it comes back once the last hold goes, in whatever order the holds end,
-// as it was before the first (its own enabled state, not the one a held parent gave it). A
-// screen destroyed while held takes its holds and its cursor with it. Window's thread only.
+// While at least one hold on it lives, a screen takes no input and shows the wait cursor: it is
+// disabled, and covered by a faceless window of its own that carries the cursor (Qt shows none
+// of a disabled widget). Only the screen that asked is held (a dialog, a settings page, a
+// button), never the window it sits in: the new-order popup, the lists and every other screen go
+// on meanwhile, and so does a dialog of the screen's already open. Holds are counted per screen,
+// not nested by scope: read-then-change and search-then-link hold the screen through both
+// exchanges, and it comes back once the last hold goes, in whatever order the holds end, as it
+// was before the first (its own enabled state, not the one a held parent gave it, and the focus
+// in the field that had it, unless staff put it elsewhere meanwhile). A screen destroyed while
+// held takes its holds and its cursor with it. Window's thread only.
 class BusyHold {
   public:
     BusyHold() = default;
@@ -156,10 +159,23 @@ std::function<void(Answer)> AwaitAnswer(const AnswerTarget& target, std::string 
     };
 }
 
+// ---- One box at a time ---------------------------------------------------------------------
+
+// An answer whose screen is not the one of a box or save dialog staff are answering (the
+// accept's confirmation over an order's detail, while a settings page's answer comes) waits
+// until that box is answered, its screen held meanwhile: the box the answer brings never opens
+// over a question about something else. The answers of the box's own screen, and those the
+// window applies itself (no screen), are taken at once. QtPrompter calls BoxAnswered when a box
+// or save dialog is answered; the answers that waited are then taken in turn, in the window's
+// next turn.
+void BoxAnswered();
+// Answers in that wait for a box (they count among PendingExchangeCount too).
+std::size_t AnswersWaitingForABox();
+
 // The close: every exchange's stop is requested (an exchange with a peer ends at once), and
 // the answers that come after are dropped.
 void AbortExchanges();
 // The teardown: returns once every exchange's worker has ended. Window's thread.
 void JoinExchanges();
-// Exchanges and awaited answers not in yet.
+// Exchanges and awaited answers not in or not applied yet.
 std::size_t PendingExchangeCount();

@@ -8,7 +8,9 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include <QThread>
 
@@ -18,6 +20,28 @@
 namespace {
 
 QPointer<QWidget> g_boxOwner;
+
+// The boxes and save dialogs staff are answering now, the latest last.
+std::vector<QPointer<QWidget>>& OpenBoxes() {
+    static std::vector<QPointer<QWidget>> boxes;
+    return boxes;
+}
+
+// A box or save dialog from its run to its answer; the answers that waited for it are taken then.
+class BoxRun {
+  public:
+    explicit BoxRun(QWidget& box) : m_box(&box) { OpenBoxes().push_back(m_box); }
+    ~BoxRun() {
+        std::erase(OpenBoxes(), m_box);
+        std::erase(OpenBoxes(), nullptr);
+        BoxAnswered();
+    }
+    BoxRun(const BoxRun&) = delete;
+    BoxRun& operator=(const BoxRun&) = delete;
+
+  private:
+    QPointer<QWidget> m_box;
+};
 
 QWidget* Owner() {
     return BoxOwner();
@@ -84,7 +108,11 @@ int ShowBox(const std::string& text, const std::string& caption, unsigned type) 
     // A box about a held screen's answer (an outcome not known yet) is read while the screen
     // waits on.
     TakeInputOverHeldScreens(*box);
-    const int answer = ShowBoxOn(*box, text, caption, type);
+    int answer = IDOK;
+    {
+        BoxRun run(*box);
+        answer = ShowBoxOn(*box, text, caption, type);
+    }
     delete box;
     return answer;
 }
@@ -133,8 +161,11 @@ std::string QtPrompter::SaveFileName(const SaveFileRequest& request) {
     extension.remove(QRegularExpression("^\\*?\\."));
     dialog.setDefaultSuffix(extension);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    std::optional<BoxRun> run(std::in_place, dialog);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    run.reset();
     // Gone with its window meanwhile: nothing was chosen.
-    if (dialog.exec() == QDialog::Accepted && owned && !owned->selectedFiles().isEmpty()) {
+    if (accepted && owned && !owned->selectedFiles().isEmpty()) {
         const QString file = owned->selectedFiles().constFirst();
         g_lastSaveFolder = QFileInfo(file).absolutePath();
         chosen = file.toStdString();
@@ -149,6 +180,15 @@ BoxOwnerScope::BoxOwnerScope(QWidget* owner) : m_previous(g_boxOwner) {
 
 BoxOwnerScope::~BoxOwnerScope() {
     g_boxOwner = m_previous;
+}
+
+bool BoxOpenBeyond(const QWidget& screen) {
+    for (const QPointer<QWidget>& box : OpenBoxes()) {
+        if (!box) continue;
+        const QWidget* owner = box->parentWidget();
+        if (!owner || (owner != &screen && !screen.isAncestorOf(owner))) return true;
+    }
+    return false;
 }
 
 QWidget* BoxOwner() {

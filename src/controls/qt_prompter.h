@@ -42,6 +42,11 @@ class BoxOwnerScope {
 // The window the next box would belong to.
 QWidget* BoxOwner();
 
+// A box or save dialog staff are answering is open that belongs neither to `screen` nor to a
+// widget inside it: an answer for the screen waits until it is answered, so its box never opens
+// over a question about something else (controls/pending_exchange.h).
+bool BoxOpenBeyond(const QWidget& screen);
+
 // The folder a save dialog opens in: the one the last save chose while it exists, else the
 // user's documents folder, else the home folder; never the process's working folder.
 QString SaveDialogFolder();

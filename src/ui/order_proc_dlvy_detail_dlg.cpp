@@ -235,6 +235,7 @@ void COrderProcDlvyDetailDlg::OnInitDialog() {
     if (!m_pOrder) return;
     const OrderRecord& order = *m_pOrder;
     m_bOrderLeft = false;
+    m_bChangeOut = false;
     ShowButtons();
 
     m_kind.setText(Q(DetailOrderKindText(order)));
@@ -303,8 +304,13 @@ void COrderProcDlvyDetailDlg::AskOrderChange(unsigned message, const std::string
     ask->order = *m_pOrder;
     ask->opened = m_opened;
     ask->target = AnswerTarget(this);
-    ask->answer = OneAnswerAtATime(ask->target, [this, change, failure, taken = std::move(taken)](
-                                                    const OrderChangeOutcome& outcome) {
+    // From the ask until its last answer is told the detail does not follow its order: that
+    // answer says what became of it. The platform's state of an unanswered change is applied,
+    // and the detail given back, while the box of the unknown outcome is still open; a redraw
+    // then (the answer's own, a status pass's) must not open a box of its own over it.
+    m_bChangeOut = true;
+    auto tell = [this, change, failure,
+                 taken = std::move(taken)](const OrderChangeOutcome& outcome) {
         switch (outcome.verdict) {
             case OrderChangeVerdict::Refused:
                 ShowMessage(OrderChangeFailureText(failure, outcome.reply, outcome.networkCode));
@@ -333,10 +339,19 @@ void COrderProcDlvyDetailDlg::AskOrderChange(unsigned message, const std::string
                 taken(outcome);
                 return;
         }
+    };
+    ask->answer = OneAnswerAtATime(ask->target, [this, tell](const OrderChangeOutcome& outcome) {
+        tell(outcome);
+        if (outcome.verdict == OrderChangeVerdict::Unknown) return;  // the state comes next
+        m_bChangeOut = false;
+        // A state the status pass brought while the answer was told, in its own box after it.
+        FollowOrder();
     });
     // Nothing started (no account): the change failed before it went out.
-    if (!window || window->Send(message, 0, 0, ask) != 0)
+    if (!window || window->Send(message, 0, 0, ask) != 0) {
+        m_bChangeOut = false;
         ShowMessage(OrderChangeFailureText(failure, "", 0));
+    }
 }
 
 void COrderProcDlvyDetailDlg::TellStateChanged(const OrderChangeOutcome& outcome) {
@@ -352,8 +367,8 @@ void COrderProcDlvyDetailDlg::TellStateChanged(const OrderChangeOutcome& outcome
 void COrderProcDlvyDetailDlg::FollowOrder() {
     // Only an opening on an open order that is not waiting for its own change's answer (which
     // says what became of the order itself), and not finished already.
-    if (!m_pOrder || !IsOpen() || !m_opened.record || m_bOrderLeft || BusyCount(this) > 0 ||
-        IsFinished(m_pOrder->order_status))
+    if (!m_pOrder || !IsOpen() || !m_opened.record || m_bOrderLeft || m_bChangeOut ||
+        BusyCount(this) > 0 || IsFinished(m_pOrder->order_status))
         return;
     OrderMap* map = m_pOrderMap ? m_pOrderMap : g_pOrderMap;
     if (!map) return;

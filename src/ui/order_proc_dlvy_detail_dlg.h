@@ -59,8 +59,9 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
     // The open order this opening shows took another state meanwhile (the status pass, the
     // platform's answer about an unanswered change): the detail takes it, says so and offers
     // only what that state allows; an order that left the open orders (completed or
-    // cancelled) is offered nothing. Not while a change of its own is out: its answer says
-    // what became of the order.
+    // cancelled) is offered nothing. Not while a change of its own is out or its answers are
+    // still being told (their boxes open): those say what became of the order, and a state
+    // that came meanwhile is told after them.
     void FollowOrder();
 
     // The integer of the order's dlvy_price, as the menu list read it.
@@ -96,6 +97,8 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
 
     // The order left the open orders while this opening showed it.
     bool m_bOrderLeft = false;
+    // A change of its own was asked and its last answer is not told yet.
+    bool m_bChangeOut = false;
     QLabel m_title;
     QLabel m_kind;
     QLabel m_orderNumber;

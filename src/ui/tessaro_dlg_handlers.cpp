@@ -427,13 +427,19 @@ void CTessaroDlg::AskOrderState(const std::shared_ptr<OrderChangeAsk>& ask,
                                 const std::string& status, const std::string& askedFrom,
                                 const std::shared_ptr<BusyHold>& busy) {
     CZentoba account;
+    OrderRecord asked = ask->order;
     {
         std::lock_guard lock(g_csOrderMap);
         if (g_pZentoba) account = *g_pZentoba;
+        // Asked about the open order as it is now: the platform's answer goes to the record of
+        // its delivery row, which a copy taken before the order was stored does not name yet.
+        if (const OrderRecord* record = FindOpenedRecord(m_mapOrder, ask->opened, ask->order.app_nm,
+                                                         ask->order.app_order_id))
+            asked = *record;
     }
     StartExchange<OrderStateReply>(
         AnswerTarget(), "order state of " + ask->order.app_order_id,
-        [account, order = ask->order](std::stop_token) mutable {
+        [account, order = std::move(asked)](std::stop_token) mutable {
             OrderStateReply answer;
             answer.result = account.GetZentobaOrderStatus(order, answer.status, answer.reply);
             return answer;

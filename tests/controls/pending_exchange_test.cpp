@@ -4,13 +4,21 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,6 +33,8 @@
 #include "core/http.h"
 #include "fakes/fake_peer.h"
 #include "support/gui_pump.h"
+#include "support/x_server_child.h"
+#include "x_cursor.h"
 
 namespace {
 
@@ -165,6 +175,54 @@ TEST_F(PendingExchangeTest, AHoldGivesBackTheScreensOwnStateAndCursor) {
     EXPECT_TRUE(next.isEnabled());
 }
 
+// Holding a screen takes the focus from the field inside it (a disabled field has none); the
+// last hold gives it back, unless staff put it elsewhere in the window meanwhile. A dialog of
+// the screen's that is open when the hold begins waits for staff, not for the peer: it goes on
+// taking input.
+TEST_F(PendingExchangeTest, AHoldGivesTheFocusBackAndLeavesTheScreensOpenDialogsAlone) {
+    for (const bool movedMeanwhile : {false, true}) {
+        SCOPED_TRACE(movedMeanwhile ? "focus moved meanwhile" : "focus left alone");
+        QWidget window;
+        window.resize(400, 300);
+        QWidget page(&window);  // a settings page, held alone
+        page.setGeometry(0, 0, 200, 300);
+        QLineEdit field(&page);
+        QLineEdit elsewhere(&window);
+        elsewhere.move(220, 20);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        field.setFocus();
+        ASSERT_TRUE(field.hasFocus());
+        {
+            BusyHold held(&page);
+            BusyHold second(&page);
+            EXPECT_FALSE(field.hasFocus());
+            second.Release();
+            EXPECT_FALSE(field.hasFocus()) << "still held";
+            if (movedMeanwhile) elsewhere.setFocus();
+        }
+        EXPECT_EQ(QApplication::focusWidget(), movedMeanwhile ? &elsewhere : &field);
+    }
+
+    QDialog screen;
+    QDialog open(&screen);
+    QLineEdit openField(&open);
+    QDialog closed(&screen);
+    screen.show();
+    open.show();
+    {
+        BusyHold held(&screen);
+        EXPECT_FALSE(screen.isEnabled());
+        EXPECT_TRUE(open.isEnabled()) << "an open dialog of the held screen takes no input";
+        EXPECT_TRUE(openField.isEnabled());
+        EXPECT_FALSE(closed.isEnabled()) << "a dialog opened later is let in when it runs";
+    }
+    EXPECT_TRUE(screen.isEnabled());
+    EXPECT_TRUE(open.isEnabled());
+    EXPECT_TRUE(closed.isEnabled());
+}
+
 // A work that throws still answers on the window's thread: `apply` runs there with the failed
 // flag, what it captured is destroyed there, and the screen comes back.
 TEST_F(PendingExchangeTest, AnExchangeWhoseWorkThrowsAnswersOnTheWindowsThread) {
@@ -259,6 +317,68 @@ TEST_F(PendingExchangeTest, ADialogOrBoxOverAHeldScreenTakesInput) {
     ASSERT_TRUE(boxTookInput.has_value());
     EXPECT_TRUE(*boxTookInput);
     EXPECT_FALSE(screen.isEnabled());
+}
+
+// An answer that comes while staff answer a box of another screen waits until that box is
+// answered: its own box never opens over the question, and its screen stays held until then.
+// An answer for the screen the box belongs to is taken at once.
+TEST_F(PendingExchangeTest, AnAnswerWaitsWhileStaffAnswerABoxOfAnotherScreen) {
+    for (const bool sameScreen : {false, true}) {
+        SCOPED_TRACE(sameScreen ? "the question's own screen" : "another screen");
+        QWidget page;  // a settings page waiting for its answer
+        page.show();
+        QWidget window;  // the window whose question staff answer
+        window.show();
+        QWidget* const questioned = sameScreen ? &page : &window;
+        QtPrompter boxes("Zentoba Plus");
+        Gate gate;
+        bool asking = false;
+        std::optional<bool> appliedWhileAsking;
+        bool heldWhileWaiting = false;
+        ASSERT_TRUE(StartExchange<int>(
+            AnswerTarget(&page), "late answer",
+            [&gate](std::stop_token stop) { return gate.Wait(stop) ? 1 : 0; },
+            [&](int&, bool) {
+                appliedWhileAsking = asking;
+                boxes.MessageBox("주소 변환 실패", "", MB_OK);
+            }));
+        // Answers each box as staff do, in the order they open; the question once the answer
+        // is in (shown over it, or waiting for it).
+        std::vector<std::string> opened;
+        QTimer staff;
+        QObject::connect(&staff, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            const std::string text = box->text().toStdString();
+            if (opened.empty() || opened.back() != text) opened.push_back(text);
+            if (text != "주문 접수 하시겠습니까?") {
+                box->accept();
+                return;
+            }
+            gate.Open();
+            if (AnswersWaitingForABox() == 0 && PendingExchangeCount() != 0) return;
+            heldWhileWaiting = AnswersWaitingForABox() == 1 && BusyCount(&page) == 1;
+            box->button(QMessageBox::Ok)->click();
+        });
+        staff.start(5);
+        {
+            BoxOwnerScope owner(questioned);
+            asking = true;
+            boxes.MessageBox("주문 접수 하시겠습니까?", "", MB_OKCANCEL);
+            asking = false;
+        }
+        ASSERT_TRUE(PumpGuiUntil([&] { return PendingExchangeCount() == 0; }));
+        staff.stop();
+        ASSERT_TRUE(appliedWhileAsking.has_value());
+        EXPECT_EQ(*appliedWhileAsking, sameScreen);
+        if (!sameScreen) {
+            EXPECT_EQ(opened,
+                      (std::vector<std::string>{"주문 접수 하시겠습니까?", "주소 변환 실패"}));
+            EXPECT_TRUE(heldWhileWaiting) << "the page given back before its answer";
+        }
+        EXPECT_EQ(AnswersWaitingForABox(), 0u);
+        EXPECT_TRUE(page.isEnabled());
+    }
 }
 
 TEST_F(PendingExchangeTest, AnAnswerGoesOnlyToTheOpeningThatAskedAndItsBoxesBelongToIt) {
@@ -376,6 +496,96 @@ TEST_F(PendingExchangeTest, ABusyDialogIsEndedOnlyByTheProgramsClose) {
     // And once it is ending, a dialog asked for by code that resumes shows nothing.
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// The cursor the X server shows once the pointer is at `at` of `widget` is `shape` (Qt changes
+// the cursor of a window when its events about the pointer are in).
+bool ShowsOver(QWidget& widget, QPoint at, const XCursorShape& shape) {
+    MoveXPointer(widget.mapToGlobal(at));
+    XCursorShape shown;
+    return PumpGuiUntil([&] { return ReadXCursorShown(shown) && shown == shape; },
+                        std::chrono::seconds(10));
+}
+
+// What the X server shows where the pointer is put, once it shows a cursor there: a server
+// that has shown none since it started reads as a blank one pixel in size.
+XCursorShape ShownAt(QPoint global) {
+    MoveXPointer(global);
+    XCursorShape shown;
+    PumpGuiUntil([&] { return ReadXCursorShown(shown) && shown.width > 1; },
+                 std::chrono::seconds(10));
+    return shown;
+}
+
+// With ZENTOBA_SCREENSHOT_DIR set, the screen with the pointer on it, for a person to look at.
+void SaveScreenWithPointer(const QString& name, QPoint pointer) {
+    const char* shots = std::getenv("ZENTOBA_SCREENSHOT_DIR");
+    if (!shots || !*shots) return;
+    QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 960, 560);
+    QPoint hotSpot;
+    const QImage cursor = XCursorPicture(&hotSpot);
+    QPainter painter(&picture);
+    painter.drawImage(pointer - hotSpot, cursor);
+    painter.end();
+    picture.save(QString::fromUtf8(shots) + "/" + name + ".png");
+}
+
+// A held dialog and a held button, and what the window system shows over them: the wait cursor
+// the hold promises, as an enabled widget with that cursor shows it. Qt shows no cursor of a
+// disabled widget, so the cursor property alone tells nothing: over a disabled dialog the
+// desktop's pointer was shown, over a disabled button its window's arrow. The rest of the
+// window keeps its own, and the held screens theirs once given back. Runs in a child of this
+// program on an X server of its own.
+TEST(BusyHoldOnX, TheWindowSystemShowsTheWaitCursorOverAHeldDialogAndAHeldButton) {
+    if (std::getenv("ZENTOBA_CURSOR_ON_X")) {
+        QWidget waiting;  // what the wait cursor looks like here
+        waiting.setCursor(Qt::WaitCursor);
+        waiting.setGeometry(800, 20, 100, 100);
+        QWidget window;  // the main window with its store button
+        window.setCursor(Qt::ArrowCursor);
+        window.setGeometry(20, 20, 360, 240);
+        QPushButton button(QString::fromUtf8("영업중"), &window);
+        button.setGeometry(20, 20, 120, 40);
+        QDialog dialog(&window);  // an order's detail
+        dialog.setGeometry(420, 200, 360, 240);
+        QLabel label(QString::fromUtf8("주문번호: B7001"), &dialog);
+        label.setGeometry(20, 20, 200, 30);
+        QLineEdit field(&dialog);
+        field.setGeometry(20, 70, 200, 30);
+        QPushButton accept(QString::fromUtf8("주문접수"), &dialog);
+        accept.setGeometry(20, 180, 120, 40);
+        for (QWidget* shown : {&waiting, &window, static_cast<QWidget*>(&dialog)}) {
+            shown->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+        }
+        const XCursorShape wait = ShownAt(waiting.mapToGlobal(QPoint(50, 50)));
+        const XCursorShape arrow = ShownAt(window.mapToGlobal(QPoint(300, 200)));
+        const XCursorShape desktop = ShownAt(QPoint(900, 700));
+        ASSERT_FALSE(wait == arrow) << "the wait cursor cannot be told from the arrow here";
+        ASSERT_FALSE(wait == desktop) << "the wait cursor cannot be told from the desktop's";
+
+        {
+            BusyHold heldDialog(&dialog);
+            BusyHold heldButton(&button);
+            EXPECT_TRUE(ShowsOver(label, QPoint(50, 15), wait)) << "over a held dialog's text";
+            EXPECT_TRUE(ShowsOver(field, QPoint(50, 15), wait)) << "over a held dialog's field";
+            EXPECT_TRUE(ShowsOver(accept, QPoint(60, 20), wait)) << "over a held dialog's button";
+            EXPECT_TRUE(ShowsOver(dialog, QPoint(300, 200), wait)) << "over a held dialog";
+            field.setText(QString::fromUtf8("보류 중에 바뀐 글"));  // painted under the cover
+            EXPECT_TRUE(ShowsOver(button, QPoint(60, 20), wait)) << "over a held button";
+            EXPECT_TRUE(ShowsOver(window, QPoint(300, 200), arrow)) << "only the screen waits";
+            ASSERT_TRUE(ShowsOver(accept, QPoint(60, 20), wait));
+            SaveScreenWithPointer("held_dialog_on_x", accept.mapToGlobal(QPoint(60, 20)));
+        }
+        EXPECT_TRUE(ShowsOver(button, QPoint(60, 20), arrow)) << "the button given back";
+        EXPECT_TRUE(ShowsOver(accept, QPoint(60, 20), arrow)) << "the dialog given back";
+        return;
+    }
+    const XServerChild child = RunTestOnXServer(
+        "BusyHoldOnX.TheWindowSystemShowsTheWaitCursorOverAHeldDialogAndAHeldButton",
+        "ZENTOBA_CURSOR_ON_X=1");
+    if (!child.ran) GTEST_SKIP() << "no xvfb-run";
+    EXPECT_TRUE(child.Passed()) << child.status << "\n" << child.output;
 }
 
 TEST(CallOnThreadOf, RunsOnTheObjectsThreadAndRefusesOtherThreads) {

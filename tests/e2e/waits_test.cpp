@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
@@ -33,6 +34,7 @@
 #include "core/clock.h"
 #include "core/messages.h"
 #include "db/dao.h"
+#include "fakes/fake_geocode_page.h"
 #include "os/cp949.h"
 #include "os/shutdown_signals.h"
 #include "platform/order_store.h"
@@ -175,6 +177,27 @@ class WaitsTest : public WindowWorldTest {
     static void End(CTessaroDlg& dlg) {
         dlg.OnClose();
         dlg.OnDestroy();
+    }
+    // The settings screens shown, as 가맹점 정보 in the navigation panel shows them.
+    static CManageDlg* OpenSettings(CTessaroDlg& dlg) {
+        dlg.TabDlg().Navigate(30);
+        if (!PumpUntil([&] { return dlg.Settings().Container() != nullptr; })) return nullptr;
+        return dynamic_cast<CManageDlg*>(dlg.Settings().Container());
+    }
+    // The platform takes the accept and cuts its reply off, and holds its answers about an
+    // order's state until `stateGate` opens.
+    void CutATakenAcceptAndHoldTheState(const std::shared_ptr<std::atomic<bool>>& stateGate) {
+        FakeReply cut;
+        cut.closeWithoutReply = true;
+        world.platform.SetReply(FakePlatform::kOrderOkPath, cut);
+        world.platform.SetObserver([this, stateGate](const RecordedRequest& request) {
+            if (request.path == FakePlatform::kOrderOkPath) world.platform.SetStatus("7001", "3");
+            if (request.path != FakePlatform::kOrderCheckPath) return;
+            // A failure bound, never a pace: the test opens the gate.
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!stateGate->load() && std::chrono::steady_clock::now() < bound)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
     }
 };
 
@@ -574,9 +597,7 @@ TEST_F(WaitsStatusPassTest, ANewOrderIsAcceptedWhileTheStoreButtonWaits) {
 TEST_F(WaitsStatusPassTest, ANewOrderIsAcceptedWhileASettingsPageWaits) {
     CTessaroDlg dlg;
     Start(dlg);
-    dlg.TabDlg().Navigate(30);
-    ASSERT_TRUE(PumpUntil([&] { return dlg.Settings().Container() != nullptr; }));
-    auto* manage = dynamic_cast<CManageDlg*>(dlg.Settings().Container());
+    CManageDlg* manage = OpenSettings(dlg);
     ASSERT_NE(manage, nullptr);
     auto gate = Gate();
     auto arrived = std::make_shared<std::atomic<int>>(0);
@@ -971,13 +992,7 @@ TEST_P(WaitsUnknownAcceptTest, TheBoxSaysWhatIsKnownAndTheDetailFollowsThePlatfo
     std::optional<PicturingPrompter> picturing;
     auto stateGate = Gate();
     if (GetParam() == AcceptFault::CutTaken) {
-        world.platform.SetObserver([this, stateGate](const RecordedRequest& request) {
-            if (request.path == FakePlatform::kOrderOkPath) world.platform.SetStatus("7001", "3");
-            if (request.path != FakePlatform::kOrderCheckPath) return;
-            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (!stateGate->load() && std::chrono::steady_clock::now() < bound)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        });
+        CutATakenAcceptAndHoldTheState(stateGate);
         picturing.emplace(
             "주문접수 결과를 확인하지 못했습니다.", "order_accept_unknown_box",
             [this, &dlg, stateGate] {
@@ -1051,5 +1066,164 @@ INSTANTIATE_TEST_SUITE_P(EachFault, WaitsUnknownAcceptTest,
                                            AcceptFault::TooLargeTaken, AcceptFault::CutStillNew,
                                            AcceptFault::CutStateUnread, AcceptFault::Down),
                          AcceptFaultName);
+
+// The texts the prompter was asked for from `from` on.
+std::vector<std::string> TextsSince(const TestPrompter& prompter, std::size_t from) {
+    const auto texts = prompter.Texts();
+    return {texts.begin() + static_cast<std::ptrdiff_t>(std::min(from, texts.size())), texts.end()};
+}
+
+// The platform's state of an accept whose reply was not read comes while the box that says so
+// is open: the order is applied accepted and the detail given back then, and the window's order
+// redraw runs meanwhile (the answer posts one, as a status pass does). The detail, answering its
+// own change, opens no box over that box: the change's answer, after it, says what became of
+// the order.
+TEST_F(WaitsTest, ARedrawWhileTheUnknownAcceptsBoxIsOpenOpensNoSecondBox) {
+    CTessaroDlg dlg;
+    Start(dlg);
+    auto stateGate = Gate();
+    CutATakenAcceptAndHoldTheState(stateGate);
+    const std::string unknown = "주문접수 결과를 확인하지 못했습니다.";
+    std::optional<PicturingPrompter> picturing;
+    bool redrawn = false;
+    std::vector<std::string> boxesOverIt;
+    picturing.emplace(unknown, "order_accept_unknown_box_redrawn", [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        auto* detail = box ? qobject_cast<COrderProcDlvyDetailDlg*>(box->parentWidget()) : nullptr;
+        ASSERT_NE(detail, nullptr);
+        const std::size_t boxesBefore = picturing->Texts().size();
+        stateGate->store(true);
+        // The detail is held until the platform's state of the order is applied.
+        ASSERT_TRUE(PumpUntil([&] {
+            return OpenStatus(dlg, "7001") == "M" && BusyCount(detail) == 0;
+        })) << folder.ReadLog();
+        dlg.Send(WM_ORDER_REDRAW);
+        redrawn = true;
+        boxesOverIt = TextsSince(*picturing, boxesBefore);
+    });
+    const std::size_t boxesBefore = picturing->Texts().size();
+    ModalScript accept;
+    AcceptThen(accept, [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    OpenDetail(dlg);
+    ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
+    EXPECT_TRUE(redrawn);
+    EXPECT_EQ(boxesOverIt, std::vector<std::string>{}) << "a box over the unknown outcome's";
+    const auto boxes = TextsSince(*picturing, boxesBefore);
+    ASSERT_EQ(boxes.size(), 3u) << testing::PrintToString(boxes);
+    EXPECT_EQ(boxes[0], "40분으로 배달 주문 접수 하시겠습니까?");
+    EXPECT_EQ(boxes[1].rfind(unknown, 0), 0u) << boxes[1];
+    EXPECT_EQ(boxes[2], kAccepted) << folder.ReadLog();
+    ASSERT_TRUE(PumpUntil([&] { return GetPrintThread().Idle() && Tickets() >= 1; }));
+    EXPECT_EQ(Tickets(), 1u);
+    End(dlg);
+}
+
+// The detail is opened on a new order before the order is stored (QV.mdb held by another
+// program meanwhile), and the order is stored, its delivery row with it, while staff choose the
+// time. The platform takes the accept and its reply is cut off: the platform's state, asked
+// about the open order as it is now, is applied to it, and the detail says the accept went
+// through and offers no second one.
+TEST_F(WaitsTest, AnUnansweredAcceptOfAnOrderStoredWhileItsDetailWasOpenIsFoundTaken) {
+    // A write on a held file gives up after 1.5 s and is tried again.
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=1500;NoCreat=1;");
+    Database locker;
+    CTessaroDlg dlg;
+    Start(dlg, [&] {
+        ASSERT_EQ(locker.Open(world.UserFile("QV.mdb")), 0);
+        locker.Execute("BEGIN EXCLUSIVE");
+    });
+    const auto storedRow = [&] {
+        std::lock_guard lock(g_csOrderMap);
+        for (const auto& [key, order] : dlg.OpenOrders())
+            if (order && order->app_order_id == "7001") return order->delivery.dlvy_id;
+        return -1;
+    };
+    ASSERT_LT(storedRow(), 0) << "stored before the detail was opened";
+    auto stateGate = Gate();
+    stateGate->store(true);
+    CutATakenAcceptAndHoldTheState(stateGate);
+    std::string buttonsAfter;
+    ModalScript accept;
+    accept.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
+        .Then<COrderSubmitDlg>([&](COrderSubmitDlg& d) {
+            locker.Execute("COMMIT");
+            locker.Close();
+            RequestOrderWrite();
+            ASSERT_TRUE(PumpUntil([&] { return storedRow() >= 0; })) << folder.ReadLog();
+            Click(d, "time40");
+        })
+        .Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+            for (const char* name : {"accept", "deliver"})
+                if (auto* b = d.findChild<QAbstractButton*>(name); b && b->isVisibleTo(&d))
+                    buttonsAfter += std::string(name) + " ";
+            Click(d, "close");
+        });
+    const std::size_t boxesBefore = prompter.Texts().size();
+    OpenDetail(dlg);
+    ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
+    const auto boxes = TextsSince(prompter, boxesBefore);
+    ASSERT_EQ(boxes.size(), 3u) << testing::PrintToString(boxes) << folder.ReadLog();
+    EXPECT_EQ(boxes[1].rfind("주문접수 결과를 확인하지 못했습니다.", 0), 0u) << boxes[1];
+    EXPECT_EQ(boxes[2], kAccepted);
+    EXPECT_EQ(buttonsAfter, "deliver ") << "주문접수 offered again";
+    EXPECT_EQ(OpenStatus(dlg, "7001"), "M");
+    ASSERT_TRUE(PumpUntil([&] { return GetPrintThread().Idle() && Tickets() >= 1; }));
+    EXPECT_EQ(Tickets(), 1u);
+    End(dlg);
+}
+
+// Staff at the store page check an address, and a new order rings meanwhile: they accept it
+// from its popup, and the page's answer comes while they answer the accept's confirmation. The
+// page's failure box waits until the confirmation is answered: it never opens over the
+// question, and comes after it.
+TEST_F(WaitsStatusPassTest, ASettingsPagesLateBoxWaitsUntilTheAcceptsQuestionIsAnswered) {
+    CTessaroDlg dlg;
+    Start(dlg);
+    CManageDlg* manage = OpenSettings(dlg);
+    ASSERT_NE(manage, nullptr);
+    CManageCompanyDlg& page = manage->CompanyPage();
+    // The geocode page finds nothing, once the test lets it answer.
+    auto gate = Gate();
+    FakeReply nothing = FakeReply::Json(FakeGeocodePage::ReplyText(Json::Value(Json::arrayValue)));
+    nothing.HeldUntil(gate);
+    world.geocodePage.Peer().Enqueue(nothing);
+    auto* jibun = page.findChild<QLineEdit*>("jibun");
+    ASSERT_NE(jibun, nullptr);
+    jibun->setText(QString::fromUtf8("서울 강남구 역삼동 999"));
+    page.OnBnClickedJibunCheck();
+    ASSERT_TRUE(PumpUntil([&] { return world.geocodePage.Peer().RequestCount() > 0; }));
+
+    const std::string question = "40분으로 배달 주문 접수 하시겠습니까?";
+    const std::string failure = "주소 변환 실패\n정확한 주소를 입력해주세요.";
+    std::optional<PicturingPrompter> picturing;
+    const auto shown = [&](const std::string& text) {
+        const auto texts = picturing->Texts();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    std::optional<bool> shownOverTheQuestion;
+    picturing.emplace(question, "late_box_waits_for_the_question", [&] {
+        gate->store(true);
+        // The page's answer is in: its box shown over the question, or waiting for it.
+        ASSERT_TRUE(PumpUntil([&] { return shown(failure) || AnswersWaitingForABox() > 0; }));
+        shownOverTheQuestion = shown(failure);
+    });
+    world.AddOrder("7002", "B7002");
+    ModalScript alert;
+    alert.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnAccept"); })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
+        .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    ASSERT_TRUE(PumpUntil([&] { return alert.Finished(); })) << folder.ReadLog();
+    ASSERT_TRUE(shownOverTheQuestion.has_value());
+    EXPECT_FALSE(*shownOverTheQuestion) << "the page's box opened over the question";
+    ASSERT_TRUE(PumpUntil([&] { return shown(failure) && PendingExchangeCount() == 0; }));
+    const auto texts = picturing->Texts();
+    EXPECT_LT(std::find(texts.begin(), texts.end(), question) - texts.begin(),
+              std::find(texts.begin(), texts.end(), failure) - texts.begin());
+    EXPECT_TRUE(page.isEnabled()) << "the page given back with its answer";
+    EXPECT_EQ(OpenStatus(dlg, "7002"), "M");
+    End(dlg);
+}
 
 }  // namespace

@@ -2,15 +2,14 @@
 
 #include <QLabel>
 #include <QTest>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 #include "controls/my_mfc_button.h"
 #include "controls/qt_translation.h"
 #include "core/log.h"
 #include "modal_script.h"
 #include "support/test_prompter.h"
+#include "support/x_server_child.h"
 #include "ui/delivery_time_select_dlg.h"
 #include "ui/order_cancel_dlg.h"
 #include "ui/order_submit_dlg.h"
@@ -297,21 +296,11 @@ TEST(PrintButtonDlg, TitleReachesTheWindowSystemInKorean) {
         EXPECT_EQ(utf8Form, kTitle);
         return;
     }
-    // Xvfb and xvfb-run come with the build's packages (scripts/install-deps).
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    const std::string command =
-        "xvfb-run -a env -u LANG -u LANGUAGE -u LC_CTYPE LC_ALL=C QT_QPA_PLATFORM=xcb "
-        "ZENTOBA_TITLE_ON_X=1 '" +
-        self + "' --gtest_filter=PrintButtonDlg.TitleReachesTheWindowSystemInKorean 2>&1";
-    FILE* child = popen(command.c_str(), "r");
-    ASSERT_TRUE(child);
-    std::string output;
-    char chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, child)) > 0;) output.append(chunk, n);
-    const int status = pclose(child);
-    EXPECT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    const XServerChild child =
+        RunTestOnXServer("PrintButtonDlg.TitleReachesTheWindowSystemInKorean",
+                         "-u LANG -u LANGUAGE -u LC_CTYPE LC_ALL=C ZENTOBA_TITLE_ON_X=1");
+    if (!child.ran) GTEST_SKIP() << "no xvfb-run";
+    EXPECT_TRUE(child.Passed()) << child.status << "\n" << child.output;
 }
 
 }  // namespace
