@@ -379,8 +379,9 @@ void COrderProcDlvyDetailDlg::FollowOrder() {
             FindOpenedRecord(*map, m_opened, m_pOrder->app_nm, m_pOrder->app_order_id);
         if (record && record->order_status == m_pOrder->order_status) {
             // The platform's state of an accept the last run sent came: 주문접수 is offered
-            // again when the platform does not have it accepted.
-            if (record->accept_sent != m_pOrder->accept_sent) {
+            // again when the platform does not have it accepted. Only that way: an accept of
+            // this detail's own whose state could not be read was told so, and is offered again.
+            if (record->accept_sent == 0 && m_pOrder->accept_sent != 0) {
                 m_pOrder->accept_sent = record->accept_sent;
                 ShowButtons();
             }
