@@ -121,7 +121,11 @@ inline void RawReadRows(RawStatement& q, RawReader reader, OrderMap& map,
         } else {
             r->app_link_code = t("app_link_code");
         }
-        r->menu_detail = c.Decrypt(t("menu_detail"));
+        // As the product reads them: the history's records keep their menus as given.
+        if (history)
+            r->menu_detail.KeepAsGiven(c.Decrypt(t("menu_detail")));
+        else
+            r->menu_detail = c.Decrypt(t("menu_detail"));
         r->order_check = q.Int(col.at("order_check"));
         r->print_state = q.Int(col.at("print_state"));
         r->print_type = q.Int(col.at("print_type"));
