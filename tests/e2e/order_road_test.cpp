@@ -151,9 +151,13 @@ TEST_F(OrderRoadTest, NewOrderIsAlertedAcceptedPrintedDeliveredCompletedAndRepor
         << folder.ReadLog();
     ASSERT_EQ(sound.Plays().size(), 1u);
     EXPECT_EQ(sound.Plays()[0], folder.Path() + "/res/sound/order_push_sound1.wav");
-    EXPECT_EQ(StoredOrder("order_status"), "O");
+    // The popup rings from the open orders, whatever the database took meanwhile: the order
+    // thread's insert may still be under way.
+    EXPECT_TRUE(PumpUntil([&] { return StoredOrder("order_status") == "O"; }))
+        << StoredOrder("order_status");
     EXPECT_EQ(StoredOrder("app_order_code"), "B7001");
-    ASSERT_EQ(list.List().GetItemCount(), 1);
+    // Drawn at the redraw the order thread posts once it stored the order.
+    ASSERT_TRUE(PumpUntil([&] { return list.List().GetItemCount() == 1; }));
 
     // ---- Double click: the detail; 주문접수, 40분, confirmed ----
     ModalScript accept;
