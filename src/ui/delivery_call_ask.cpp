@@ -19,8 +19,8 @@ std::string Code04Text(int result) {
 
 }  // namespace
 
-std::string DeliveryStateWords(const std::optional<OrderRecord>& now) {
-    if (!now) return OrderStateWords(nullptr);
+std::string DeliveryStateWords(const std::optional<OrderRecord>& now, const std::string& leftAs) {
+    if (!now) return OrderStateWords(nullptr, leftAs);
     OrderRecord shown = *now;
     std::string words = DeliveryStateCellText(shown, ListNow(), false);
     std::replace(words.begin(), words.end(), '\n', ' ');

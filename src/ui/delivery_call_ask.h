@@ -53,8 +53,10 @@ inline constexpr char kDeliveryNoReplyText[] =
     "배달대행사 응답이 없습니다. 배달대행 연동 설정과 네트워크를 확인해 주세요.";
 
 // The state named in the changed-state box (OrderStateChangedText): the list's 배달상태 of the
-// open order's delivery on one line, "완료 또는 취소" for an order that left the open orders.
-std::string DeliveryStateWords(const std::optional<OrderRecord>& now);
+// open order's delivery on one line; for an order that left the open orders, the state it left
+// with (`leftAs`, OrderMap::LeftStatus), "완료 또는 취소" when that is not known.
+std::string DeliveryStateWords(const std::optional<OrderRecord>& now,
+                               const std::string& leftAs = "");
 
 // The cause line of a submit, modify or cancel whose outcome is not known, below its box's
 // text: the exchange's cause for a network code ("[12002] 응답 없음. …"); for the agency's

@@ -45,8 +45,9 @@ struct OrderChangeOutcome {
     std::string reply;
     // The runner's network code when that exchange ended without a reply to read, else 0.
     int networkCode = 0;
-    OrderRecord order;  // the open order as it is now, when it is still open
-    std::string state;  // StateChanged: the order's state in the list's words
+    OrderRecord order;       // the open order as it is now, when it is still open
+    std::string state;       // StateChanged: the order's state in the list's words
+    bool orderLeft = false;  // StateChanged: the order left the open orders meanwhile
 };
 
 struct OrderChangeAsk {

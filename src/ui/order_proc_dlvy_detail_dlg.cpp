@@ -356,7 +356,7 @@ void COrderProcDlvyDetailDlg::AskOrderChange(unsigned message, const std::string
 
 void COrderProcDlvyDetailDlg::TellStateChanged(const OrderChangeOutcome& outcome) {
     // The order as it is now, when it is still open; the buttons follow it.
-    if (outcome.state == OrderStateWords(nullptr))
+    if (outcome.orderLeft)
         m_bOrderLeft = true;
     else if (outcome.order.order_status != m_pOrder->order_status)
         TakeOrderState(*m_pOrder, outcome.order);

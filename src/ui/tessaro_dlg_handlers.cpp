@@ -268,9 +268,14 @@ std::intptr_t CTessaroDlg::OnDeliveryRequest(unsigned message, const std::any& p
                     if (message == WM_DELIVERY_SUBMIT) KeepSubmitPendingInMemory(into, outcome);
                 }
             }
-            if (outcome.verdict == DeliveryCallVerdict::StateChanged)
-                outcome.state = DeliveryStateWords(outcome.now);
-            else if (message != WM_DELIVERY_FEE_CHECK)
+            if (outcome.verdict == DeliveryCallVerdict::StateChanged) {
+                std::string leftAs;
+                if (!outcome.now) {
+                    std::lock_guard lock(g_csOrderMap);
+                    leftAs = m_mapOrder.LeftStatus(ask->order.app_nm, ask->order.app_order_id);
+                }
+                outcome.state = DeliveryStateWords(outcome.now, leftAs);
+            } else if (message != WM_DELIVERY_FEE_CHECK)
                 Post(WM_ORDER_REDRAW);
             if (!ask->answer || !ask->target.StillAsking()) return;
             BoxOwnerScope owner(ask->target.Screen());
@@ -395,7 +400,9 @@ void CTessaroDlg::FinishOrderChange(const std::shared_ptr<OrderChangeAsk>& ask,
             outcome.verdict = OrderChangeVerdict::AlreadyThere;
         } else if (!record || record->order_status != askedFrom) {
             outcome.verdict = OrderChangeVerdict::StateChanged;
-            outcome.state = OrderStateWords(record);
+            outcome.orderLeft = !record;
+            outcome.state = OrderStateWords(
+                record, m_mapOrder.LeftStatus(ask->order.app_nm, ask->order.app_order_id));
             LogPrint('w',
                      "[CTessaroDlg] order %s: the platform took %s, but the order is %s by now; "
                      "nothing applied",
@@ -478,7 +485,9 @@ void CTessaroDlg::FinishOrderState(const OrderChangeAsk& ask, const std::string&
             outcome.verdict = OrderChangeVerdict::NotTaken;
         } else {
             outcome.verdict = OrderChangeVerdict::StateChanged;
-            outcome.state = OrderStateWords(record);
+            outcome.orderLeft = !record;
+            outcome.state = OrderStateWords(
+                record, m_mapOrder.LeftStatus(ask.order.app_nm, ask.order.app_order_id));
         }
         if (record) outcome.order = *record;
         LogPrint('i', "[CTessaroDlg] order %s: after %s went unanswered the platform has it as %s",

@@ -639,12 +639,10 @@ TEST_F(WaitsStatusPassTest, AnAcceptAnsweredAfterACancelChangesNothing) {
     OpenDetail(dlg);
     ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
     EXPECT_TRUE(gate->load()) << "answered after the cancel was applied";
-    // The cancelled order is either still listed or already gone when the answer comes.
-    const auto changed = [](const char* state) {
-        return std::string("처리하는 동안 주문 상태가 바뀌었습니다.\n현재 상태: ") + state +
-               "\n주문을 다시 확인해 주세요.";
-    };
-    EXPECT_TRUE(Shown(changed("취소")) || Shown(changed("완료 또는 취소")))
+    // The cancelled order is either still listed or already gone when the answer comes: the box
+    // names its state either way.
+    EXPECT_TRUE(Shown(
+        "처리하는 동안 주문 상태가 바뀌었습니다.\n현재 상태: 취소\n주문을 다시 확인해 주세요."))
         << testing::PrintToString(prompter.Texts());
     EXPECT_FALSE(Shown(kAccepted));
     EXPECT_EQ(StoredOrder("order_status"), "C");
