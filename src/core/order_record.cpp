@@ -156,13 +156,9 @@ std::vector<OrderRecord*> OrdersOldestFirst(const OrderMap& map) {
     return records;
 }
 
-namespace {
-
 bool IsFinishedStatus(const std::string& status) {
     return status.find_first_of("EC") != std::string::npos;
 }
-
-}  // namespace
 
 bool SameOrderContent(const OrderRecord& a, const OrderRecord& b) {
     auto content = [](const OrderRecord& r) {

@@ -151,6 +151,9 @@ struct OrderRecord {
     bool operator==(const OrderRecord&) const = default;
 };
 
+// A completed (E) or cancelled (C) order's status.
+bool IsFinishedStatus(const std::string& status);
+
 inline constexpr int kAddressGeocoded = 1;
 inline constexpr int kAddressSaved = 2;
 

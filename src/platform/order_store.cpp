@@ -99,10 +99,6 @@ bool AnyOrderWaitsForItsWrite() {
     return false;
 }
 
-bool IsFinished(const std::string& status) {
-    return status.find_first_of("EC") != std::string::npos;
-}
-
 // ---- what staff are told ----
 
 struct Notice {
@@ -447,7 +443,7 @@ std::string TakeFurtherState(OrderRecord& row, const OrderRecord& entry, bool* w
         row.print_type = entry.print_type;
         note("print state");
     }
-    if (IsFinished(row.order_status)) {
+    if (IsFinishedStatus(row.order_status)) {
         // Finished: the customer's data goes as the journal's entry had it masked.
         MaskFinishedOrder(row);
     } else {
