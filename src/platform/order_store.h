@@ -4,6 +4,7 @@
 
 #include "core/order_record.h"
 #include "core/session_records.h"
+#include "platform/journal_recovery.h"
 
 // The open orders' writes to the order database (QV.mdb): the insert of fetched orders and the
 // update of changed ones, by the order thread and by the writer beside the window.
@@ -30,7 +31,7 @@
 // An order whose entry did not change since the last pass is not encoded again, and a pass
 // writes the file at most once (rewritten whole, only when its text changed; removed when no
 // order is left in it). A start after a close or a crash takes the journal's state into the
-// loaded orders where it is further along (TakeJournalOrders).
+// loaded orders where it is further along (TakeJournalOrders, platform/journal_recovery.h).
 
 struct OrderWriteOutcome {
     int result = 0;           // DaoOk, or the data-access layer's failure
@@ -64,25 +65,6 @@ bool OrderStoreFailing();
 
 // The journal's file in the user's folder of that key; empty for a key that names no folder.
 std::string OrderJournalPath(const std::string& userKey);
-// Start-up, after the read of the open orders: reads the journal at `path`, makes it the journal
-// of the run (its worker runs from now on) and takes its state into `map` (the open orders,
-// published as g_pOrderMap):
-// - an order the map holds takes, field group by field group, only what the journal has further
-//   along (a state later in O, M, D, E/C with its times and, when finished, its masks; the seen
-//   flag, the print mark or a print state the record lacks; delivery texts it lacks; an address
-//   the journal still had to write), never anything that moves it back, and waits for its
-//   update;
-// - an order QV.mdb holds but the read did not load (out for delivery or finished) is looked up
-//   and taken in the same way when the journal has something further along;
-// - one QV.mdb does not hold enters under the key -1, waiting for its insert, as it was;
-// - an accept the journal holds without its answer leaves the order's accept_sent at 2: its
-//   outcome is unknown until the platform's state of the order is asked.
-// How many orders took something. A journal that cannot be read whole (an entry whose check
-// fails, one cut short, an empty file, not a journal) is first kept beside it as
-// "<path>.damaged-<yyyymmdd-hhmmss>", logged as an ERROR naming the file and what was left out,
-// and *notice (when given) says it for staff, naming the orders on their tickets where they
-// can be read; what can be read is taken. An empty path: no journal for the run.
-int TakeJournalOrders(const std::string& path, OrderMap& map, std::string* notice = nullptr);
 // The run's journal ends: its worker stops, one last pass writes the open orders as they are
 // (the teardown, after the writer's last pass, before the containers go), and nothing more is
 // written.
