@@ -112,6 +112,9 @@ double OneOrderAlone(World& world) {
         std::lock_guard lock(g_csOrderMap);
         text += OrderJournalEntry(order, cipher);
     }
+    JournalClosing closing;
+    closing.Add(text.substr(OrderJournalHeader().size()));
+    text += closing.Line();
     std::string why;
     if (!ReplacePrivateFile(world.alone, text, &why)) throw std::runtime_error(why);
     return bench::MsSince(start);

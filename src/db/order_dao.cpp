@@ -207,6 +207,11 @@ int LoadOrders(const char* sql, const DbParams& params, Reader reader, OrderMap&
     return DaoOk;
 }
 
+// Every record of one stored order, one per delivery row, the newest row first.
+constexpr char kStoredOrderSql[] =
+    "SELECT * FROM s_order_dlvy_view WHERE app_nm = ? AND app_order_id = ? "
+    "ORDER BY order_id, dlvy_id DESC";
+
 // The order_id of the stored order with this app name and app order id, the first one should
 // an older database hold it twice.
 std::optional<int> StoredOrderId(Database& db, const std::string& appNm,
@@ -456,23 +461,12 @@ int COrderDao::ReadTodayOrders(Database& db, OrderMap& map, std::string* err,
 
 int COrderDao::SelectStoredOrder(const std::string& appNm, const std::string& appOrderId,
                                  OrderMap& map, std::string* err) {
-    std::unique_lock lock(g_csOrderDb, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        SetDaoError(err, kFindStoredOrderBusy);
-        return DaoFailed;
-    }
-    NoDatabaseWait once;
     StoredTextCipher cipher;
     std::vector<std::unique_ptr<OrderRecord>> loaded;
-    try {
-        ReadRecords(OrderConnection(),
-                    "SELECT * FROM s_order_dlvy_view WHERE app_nm = ? AND app_order_id = ? "
-                    "ORDER BY order_id, dlvy_id DESC",
-                    {appNm, appOrderId}, Reader::Open, cipher, loaded);
-    } catch (const DbError& e) {
-        SetDaoError(err, e.Text());
-        return DaoFailed;
-    }
+    if (int rc = ReadRecordsOn(nullptr, kStoredOrderSql, {appNm, appOrderId}, Reader::Open, cipher,
+                               loaded, err);
+        rc != DaoOk)
+        return rc;
     if (loaded.empty()) return DaoEmpty;
     EmplaceRecords(loaded, map, nullptr);
     return DaoOk;
@@ -489,7 +483,8 @@ int COrderDao::SelectDeliveryPart(int dlvyId, OrderDeliveryPart& part, std::stri
     return DaoOk;
 }
 
-int COrderDao::InsertOrders(CZentoba /*session*/, OrderMap& map, int* changed, std::string* err) {
+int COrderDao::InsertOrders(CZentoba /*session*/, OrderMap& map, int* changed, std::string* err,
+                            StoredRows* found) {
     std::lock_guard lock(g_csOrderDb);
     Database& db = OrderConnection();
     StoredTextCipher cipher;
@@ -508,6 +503,7 @@ int COrderDao::InsertOrders(CZentoba /*session*/, OrderMap& map, int* changed, s
         const int dlvyIdBefore = r.delivery.dlvy_id;
         bool insertedNow = false;
         bool wrote = false;
+        std::optional<OrderRecord> row;
         try {
             Database::Transaction unit(db);
             if (std::optional<int> stored = StoredOrderId(db, r.app_nm, r.app_order_id)) {
@@ -532,6 +528,14 @@ int COrderDao::InsertOrders(CZentoba /*session*/, OrderMap& map, int* changed, s
                     wrote = true;
                 }
             }
+            // The stored order as the unit found it, for the caller to take its record into.
+            if (!insertedNow && found) {
+                std::vector<std::unique_ptr<OrderRecord>> rows;
+                ReadRecords(db, kStoredOrderSql, {r.app_nm, r.app_order_id}, Reader::Open, cipher,
+                            rows);
+                for (const auto& stored : rows)
+                    if (!row || stored->delivery.dlvy_id == r.delivery.dlvy_id) row = *stored;
+            }
             unit.Commit();
         } catch (const DbError& e) {
             // Nothing of it is stored: the ids it was given are no one's.
@@ -540,6 +544,7 @@ int COrderDao::InsertOrders(CZentoba /*session*/, OrderMap& map, int* changed, s
             SetDaoError(err, e.Text());
             return DaoFailed;
         }
+        if (row) found->insert_or_assign(&r, std::move(*row));
         if (wrote && changed) *changed = 1;
         // Only a row added now: a listed order stored before is no insert.
         if (insertedNow)

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "core/clock.h"
 #include "core/order_record.h"
@@ -152,7 +153,14 @@ class COrderDao {
     // the record keeps the ids it had. The insert flag is cleared once the unit is committed;
     // the orders before a failure stay stored. A null record in the map is erased and ends the
     // pass (DaoOk).
-    static int InsertOrders(CZentoba session, OrderMap& map, int* changed, std::string* err);
+    //
+    // For an order that was stored already, the unit's own look-up also reads its stored record
+    // (the row of the record's delivery row, else the newest) as the open-order reader reads it,
+    // into *found under the record's address (when found is given): what QV.mdb holds, read in
+    // the same unit as the check, for the caller to take the record's state into.
+    using StoredRows = std::unordered_map<const OrderRecord*, OrderRecord>;
+    static int InsertOrders(CZentoba session, OrderMap& map, int* changed, std::string* err,
+                            StoredRows* found = nullptr);
 
     // Whether the order database holds the order with this app name and app order id (through
     // the index the insert's check uses): DaoOk when it does, DaoEmpty when not, DaoFailed
@@ -174,10 +182,10 @@ class COrderDao {
                            std::string* err);
 
     // Every record of the stored order with this app name and app order id (one per delivery
-    // row, the newest first), whatever its status, as the open-order reader reads them, into
-    // `map`; DaoEmpty when QV.mdb does not hold it. It never waits, as FindStoredOrder: the
-    // start-up's look at an order of the order journal that the read of the open orders did not
-    // load.
+    // row, the newest first), whatever its status, as the open-order reader reads it, into
+    // `map`; DaoEmpty when QV.mdb does not hold it. It waits for a held file as the start-up's
+    // read does: the start's look at an order of the order journal that the read of the open
+    // orders did not load.
     static int SelectStoredOrder(const std::string& appNm, const std::string& appOrderId,
                                  OrderMap& map, std::string* err);
 

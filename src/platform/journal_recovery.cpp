@@ -1,10 +1,16 @@
 #include "platform/journal_recovery.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,10 +101,8 @@ constexpr RecordText OrderDeliveryPart::*kAddressTexts[] = {
     &OrderDeliveryPart::gps_lat,          &OrderDeliveryPart::gps_lan,
 };
 
-// Takes into `row` what the journal's `entry` has further along, group by group, never anything
-// that moves the row back; the groups taken, for the log ("" for none). The accept's note is
-// taken too, but it is nothing QV.mdb stores: *written says whether the row now waits for its
-// update.
+}  // namespace
+
 std::string TakeFurtherState(OrderRecord& row, const OrderRecord& entry, bool* written) {
     std::string took;
     auto note = [&took](const char* group) {
@@ -159,6 +163,8 @@ std::string TakeFurtherState(OrderRecord& row, const OrderRecord& entry, bool* w
     return took;
 }
 
+namespace {
+
 // The record of the order an entry is for among `records`: the one of its delivery row, else
 // the first.
 OrderRecord* EntryRecord(const std::vector<OrderRecord*>& records, const JournalEntry& entry) {
@@ -167,13 +173,13 @@ OrderRecord* EntryRecord(const std::vector<OrderRecord*>& records, const Journal
     return records.empty() ? nullptr : records.front();
 }
 
-// "<path>.damaged-<yyyymmdd-hhmmss>", with "-2", "-3" ... after it when that name is taken.
-std::string DamagedCopyPath(const std::string& path) {
+// "<path>.<what>-<yyyymmdd-hhmmss>", with "-2", "-3" ... after it when that name is taken.
+std::string AsidePath(const std::string& path, const char* what) {
     const LocalTime t = GetClock().Now();
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year % 10000, t.month % 100,
                   t.day % 100, t.hour % 100, t.minute % 100, t.second % 100);
-    const std::string base = path + ".damaged-" + stamp;
+    const std::string base = path + "." + what + "-" + stamp;
     std::string candidate = base;
     std::error_code ec;
     for (int n = 2; fs::exists(fs::symlink_status(candidate, ec)); ++n)
@@ -190,9 +196,116 @@ std::string Joined(const std::vector<std::string>& names) {
     return joined;
 }
 
-// Logs a journal that could not be read whole, keeps it beside, and says it for staff.
+// What stands at the journal's path.
+struct JournalFile {
+    enum Kind { None, Read, Unreadable, NotAFile } kind = None;
+    std::string text;  // Read: its bytes
+    std::string why;   // Unreadable, NotAFile: the system's reason or what it is
+};
+
+// Reads a regular file at `path` as it is, never through a link and never waiting: a link, a
+// FIFO, a device or a folder there is not read (NotAFile), and a FIFO is opened without waiting
+// for a writer.
+JournalFile ReadJournalFile(const std::string& path) {
+    JournalFile file;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) return file;
+        file.kind = error == ELOOP ? JournalFile::NotAFile : JournalFile::Unreadable;
+        file.why = error == ELOOP ? std::string("a link") : std::strerror(error);
+        return file;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        file.kind = JournalFile::NotAFile;
+        file.why = S_ISFIFO(st.st_mode)  ? "a FIFO"
+                   : S_ISDIR(st.st_mode) ? "a folder"
+                                         : "not a regular file";
+        ::close(fd);
+        return file;
+    }
+    file.kind = JournalFile::Read;
+    char buffer[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            file.text.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            file.kind = JournalFile::Unreadable;
+            file.why = std::strerror(errno);
+            file.text.clear();
+        }
+        break;
+    }
+    ::close(fd);
+    return file;
+}
+
+// A copy of the damaged `text` kept beside the journal at an earlier start, when there is one.
+std::string KeptCopyOf(const std::string& path, const std::string& text) {
+    const fs::path journal(path);
+    const std::string prefix = journal.filename().string() + ".damaged-";
+    std::error_code ec;
+    for (fs::directory_iterator it(journal.parent_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (!it->path().filename().string().starts_with(prefix)) continue;
+        std::error_code sizeError;
+        if (!fs::is_regular_file(fs::symlink_status(it->path(), sizeError)) ||
+            fs::file_size(it->path(), sizeError) != text.size())
+            continue;
+        const JournalFile kept = ReadJournalFile(it->path().string());
+        if (kept.kind == JournalFile::Read && kept.text == text) return it->path().string();
+    }
+    return {};
+}
+
+// Moves the file at `path` aside by its name (a rename needs neither read permission nor free
+// space): its new name, or empty with *why.
+std::string MoveAside(const std::string& path, const char* what, std::string* why) {
+    const std::string aside = AsidePath(path, what);
+    if (::rename(path.c_str(), aside.c_str()) == 0) return aside;
+    *why = path + " -> " + aside + ": " + std::strerror(errno);
+    return {};
+}
+
+// The notice that waits for staff's answer across starts: "<journal>.notice".
+std::string NoticePath(const std::string& path) {
+    return path + ".notice";
+}
+
+// The notice file of this run, for OrderJournalNoticeAnswered.
+std::string& RunNoticePath() {
+    static std::string path;
+    return path;
+}
+
+// What staff are told of each order a damaged journal left out.
+std::string LeftOutName(const LeftOutEntry& entry, const OrderMap& map) {
+    int held = DaoEmpty;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        if (map.FindOrder(entry.appNm, entry.appOrderId)) held = DaoOk;
+    }
+    if (held != DaoOk && !entry.appNm.empty() && !entry.appOrderId.empty()) {
+        OrderMap stored;
+        std::string err;
+        held = COrderDao::SelectStoredOrder(entry.appNm, entry.appOrderId, stored, &err);
+    }
+    if (held == DaoOk) return entry.name + " (저장된 상태가 최신이 아닐 수 있음)";
+    if (!entry.checked) return entry.name + " (손상된 기록에서 읽은 번호라 정확하지 않을 수 있음)";
+    if (held == DaoFailed) return entry.name + " (저장 여부를 확인하지 못함)";
+    return entry.name;
+}
+
+// Logs a journal that could not be read whole and says it for staff. `kept`: where its text is
+// kept beside the journal ("" when it could not be); `keptBefore`: an earlier start kept it.
 std::string TellDamagedJournal(const std::string& path, const std::string& text,
-                               const JournalReading& reading) {
+                               const JournalReading& reading, const OrderMap& map,
+                               const std::string& kept, const std::string& keptWhy) {
     std::string what;
     if (text.empty())
         what = "the file is empty";
@@ -201,64 +314,138 @@ std::string TellDamagedJournal(const std::string& path, const std::string& text,
     else if (reading.damaged > 0)
         what = std::to_string(reading.damaged) + " damaged or cut entr" +
                (reading.damaged == 1 ? "y" : "ies");
+    else if (reading.entriesLost)
+        what = "entries missing, added or written twice";
     else
         what = "lines that belong to no entry";
-    const std::string copy = DamagedCopyPath(path);
-    std::string why;
-    const bool kept = CopyToPrivateFile(path, copy, &why);
-    const std::string leftOut =
-        reading.leftOut.empty() ? std::string("no order number readable") : Joined(reading.leftOut);
+    std::vector<std::string> names, told;
+    for (const LeftOutEntry& entry : reading.leftOut) {
+        names.push_back(entry.name);
+        told.push_back(LeftOutName(entry, map));
+    }
+    // Orders may be left out that nothing names.
+    const bool unnamed = static_cast<std::size_t>(reading.damaged) > reading.leftOut.size() ||
+                         reading.entriesLost || reading.strayLines;
     LogPrint('e', "[OrderStore] the order journal %s cannot be read whole (%s): left out %s; %s",
-             path.c_str(), what.c_str(), leftOut.c_str(),
-             kept ? ("kept as " + copy).c_str() : ("not kept: " + why).c_str());
+             path.c_str(), what.c_str(),
+             names.empty() ? "no order number readable" : Joined(names).c_str(),
+             !kept.empty() ? ("kept as " + kept).c_str() : ("not kept: " + keptWhy).c_str());
     std::string notice =
         "지난 실행에서 저장하지 못한 주문의 기록 파일이 손상되어 주문 일부를 되살리지 "
         "못했습니다.\n";
-    if (!reading.leftOut.empty())
-        notice += "되살리지 못한 주문: " + Joined(reading.leftOut) + "\n";
-    else
+    if (!told.empty()) {
+        notice += "되살리지 못한 주문: " + Joined(told) + "\n";
+        if (unnamed) notice += "번호를 읽을 수 없는 주문이 더 있을 수 있습니다.\n";
+    } else {
         notice += "되살리지 못한 주문의 번호는 읽을 수 없었습니다.\n";
+    }
     notice += "주문 앱과 출력된 주문서에서 이 주문들의 상태를 확인해 주세요.";
-    if (kept) notice += "\n(손상된 기록은 " + copy + "에 보관했습니다.)";
+    if (!kept.empty()) notice += "\n(손상된 기록은 " + kept + "에 보관했습니다.)";
     return notice;
 }
 
-// The journal file's bytes; false when there is none.
-bool ReadJournalFile(const std::string& path, std::string& text, std::string* why) {
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(path, ec))) return false;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        *why = "cannot be opened";
-        return true;
+std::function<void()>& LookUpProbe() {
+    static std::function<void()> probe;
+    return probe;
+}
+
+// Tells staff what this start found (`told`), after what an earlier start told and staff did not
+// answer; kept in the notice file until they answer it.
+void TellJournalNotice(const std::string& path, const std::string& told, std::string* notice) {
+    if (path.empty()) return;
+    std::string text;
+    const JournalFile earlier = ReadJournalFile(NoticePath(path));
+    if (earlier.kind == JournalFile::Read) text = earlier.text;
+    if (!told.empty()) text += (text.empty() ? "" : "\n\n") + told;
+    if (text.empty()) return;
+    if (text != earlier.text) {
+        std::string why;
+        if (!ReplacePrivateFile(NoticePath(path), text, &why))
+            LogPrint('e', "[OrderStore] the journal's notice is not kept for the next start: %s",
+                     why.c_str());
     }
-    std::ostringstream content;
-    content << file.rdbuf();
-    text = content.str();
-    return true;
+    if (notice) *notice = text;
 }
 
 }  // namespace
 
 int TakeJournalOrders(const std::string& path, OrderMap& map, std::string* notice) {
-    std::string text, unreadable;
-    const bool exists = !path.empty() && ReadJournalFile(path, text, &unreadable);
-    JournalReading reading = ReadOrderJournalText(text);
-    const bool damaged = exists && (text.empty() || !reading.Whole());
-    if (!unreadable.empty()) {
-        LogPrint('e', "[OrderStore] the order journal %s %s: its orders are not taken",
-                 path.c_str(), unreadable.c_str());
-        if (notice)
-            *notice = "지난 실행에서 저장하지 못한 주문의 기록 파일을 읽을 수 없습니다.\n" + path +
-                      "\n파일의 권한을 확인해 주세요.";
+    RunNoticePath() = path.empty() ? std::string() : NoticePath(path);
+    const JournalFile file = path.empty() ? JournalFile{} : ReadJournalFile(path);
+    JournalReading reading;
+    if (file.kind == JournalFile::Read) reading = ReadOrderJournalText(file.text);
+    const bool damaged = file.kind == JournalFile::Read && (file.text.empty() || !reading.Whole());
+    // What this start tells staff; the journal of the run, and the text its file holds.
+    std::string told;
+    std::string runPath = path;
+    std::string written = file.kind == JournalFile::Read ? file.text : std::string();
+    bool mustWrite = damaged;
+    // Where a damaged journal's text is kept, and whether it was told before.
+    std::string kept, keptWhy;
+    bool keptBefore = false;
+
+    if (file.kind == JournalFile::Unreadable || file.kind == JournalFile::NotAFile) {
+        // Nothing of it can be taken, and nothing may be written over it: moved aside by its
+        // name, the journal goes on at its path.
+        const bool unreadable = file.kind == JournalFile::Unreadable;
+        std::string why;
+        const std::string aside = MoveAside(path, unreadable ? "unreadable" : "damaged", &why);
+        LogPrint('e',
+                 "[OrderStore] the order journal %s cannot be read (%s): its orders are not "
+                 "taken; %s",
+                 path.c_str(), file.why.c_str(),
+                 !aside.empty() ? ("moved aside as " + aside).c_str()
+                                : ("not moved aside, no journal this run: " + why).c_str());
+        told = unreadable ? "지난 실행에서 저장하지 못한 주문의 기록 파일을 읽을 수 없습니다.\n"
+                          : "지난 실행에서 저장하지 못한 주문의 기록 파일 자리에 일반 파일이 아닌 "
+                            "것이 있습니다.\n";
+        told += path + "\n";
+        if (!aside.empty()) {
+            told += "그 파일을 " + aside +
+                    "(으)로 옮겨 두었습니다. 주문 앱과 출력된 주문서에서 지난 실행의 주문 "
+                    "상태를 확인해 주세요.";
+            if (unreadable) told += "\n파일의 권한을 확인해 주세요.";
+        } else {
+            told +=
+                "그 파일을 옮기지도 못해 이번 실행에서는 저장하지 못한 주문을 기록하지 "
+                "않습니다. 파일과 폴더의 권한을 확인한 뒤 Zentoba Plus를 다시 시작해 주세요.";
+            runPath.clear();
+        }
+        written.clear();
+        mustWrite = false;
     } else if (damaged) {
-        const std::string told = TellDamagedJournal(path, text, reading);
-        if (notice) *notice = told;
+        kept = KeptCopyOf(path, file.text);
+        keptBefore = !kept.empty();
+        if (!keptBefore) {
+            // Kept beside as it was read, before anything is written over it.
+            const std::string copy = AsidePath(path, "damaged");
+            if (ReplacePrivateFile(copy, file.text, &keptWhy)) {
+                kept = copy;
+            } else {
+                // No room for a copy (a full disk): the journal itself is moved aside.
+                std::string why;
+                kept = MoveAside(path, "damaged", &why);
+                if (!kept.empty()) {
+                    written.clear();
+                    mustWrite = false;
+                } else {
+                    keptWhy += "; " + why;
+                    runPath.clear();
+                }
+            }
+        }
     }
-    BeginJournalRun(path, text, damaged);
+    BeginJournalRun(runPath, written, mustWrite);
+
+    if (damaged) {
+        const std::string text = TellDamagedJournal(path, file.text, reading, map, kept, keptWhy);
+        // Told at the start that kept it; told again below while staff have not answered it.
+        if (!keptBefore) told = text;
+    }
+    TellJournalNotice(path, told, notice);
 
     // Which entries' orders the start-up's read did not load: those are looked up in QV.mdb
-    // (never waiting for it), without the open orders' lock.
+    // (waiting for a held file as the read does), without the open orders' lock.
     std::vector<bool> loaded(reading.entries.size(), false);
     {
         std::lock_guard lock(g_csOrderMap);
@@ -266,6 +453,8 @@ int TakeJournalOrders(const std::string& path, OrderMap& map, std::string* notic
             loaded[i] = map.FindOrder(reading.entries[i].order.app_nm,
                                       reading.entries[i].order.app_order_id) != nullptr;
     }
+    if (LookUpProbe() && std::find(loaded.begin(), loaded.end(), false) != loaded.end())
+        LookUpProbe()();
     struct Looked {
         int rc = DaoEmpty;
         OrderMap stored;
@@ -280,7 +469,8 @@ int TakeJournalOrders(const std::string& path, OrderMap& map, std::string* notic
         if (looked[i].rc == DaoFailed)
             LogPrint('w',
                      "[OrderStore] order %s of the order journal not looked up in QV.mdb (%s): "
-                     "taken as not stored; should the insert find it stored, it keeps its row",
+                     "waits for its insert, which takes it into the stored row should QV.mdb "
+                     "hold it",
                      order.app_order_id.c_str(), err.c_str());
     }
 
@@ -312,6 +502,8 @@ int TakeJournalOrders(const std::string& path, OrderMap& map, std::string* notic
             ++took;
             continue;
         }
+        // Not held by QV.mdb, or not looked up: it waits for its insert as it was, and an insert
+        // that finds it stored takes it into the stored row (InsertPendingOrders).
         order.order_id = -1;
         order.delivery.dlvy_id = -1;
         order.list_index = -1;
@@ -326,4 +518,16 @@ int TakeJournalOrders(const std::string& path, OrderMap& map, std::string* notic
         ++took;
     }
     return took;
+}
+
+void OrderJournalNoticeAnswered() {
+    const std::string path = RunNoticePath();
+    if (path.empty()) return;
+    std::error_code ec;
+    fs::remove(path, ec);
+    if (ec) LogPrint('e', "[OrderStore] %s not removed: %s", path.c_str(), ec.message().c_str());
+}
+
+void SetJournalLookUpProbe(std::function<void()> probe) {
+    LookUpProbe() = std::move(probe);
 }

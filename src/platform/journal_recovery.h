@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "core/order_record.h"
@@ -20,9 +21,42 @@
 // - one QV.mdb does not hold enters under the key -1, waiting for its insert, as it was;
 // - an accept the journal holds without its answer leaves the order's accept_sent at 2: its
 //   outcome is unknown until the platform's state of the order is asked.
-// How many orders took something. A journal that cannot be read whole (an entry whose check
-// fails, one cut short, an empty file, not a journal) is first kept beside it as
-// "<path>.damaged-<yyyymmdd-hhmmss>", logged as an ERROR naming the file and what was left out,
-// and *notice (when given) says it for staff, naming the orders on their tickets where they
-// can be read; what can be read is taken. An empty path: no journal for the run.
+// How many orders took something.
+//
+// An entry whose order the read did not load is looked up, waiting for a held file as the read
+// does; one that cannot be looked up is never taken as not stored: it waits for its insert, and
+// the insert, finding the order stored, takes the entry into the stored row by the same rule
+// (InsertPendingOrders, TakeFurtherState).
+//
+// The file is read only when it is a regular file (opened without following a link and without
+// waiting: a FIFO there never holds up the start). What cannot be read (no permission) or is no
+// file (a link, a FIFO, a folder) is never written over nor removed: it is moved aside by its
+// name, "<path>.unreadable-<yyyymmdd-hhmmss>" or "<path>.damaged-<...>", and the journal goes on
+// at its path; when even that rename fails, the file stays and the run keeps no journal. A
+// journal that cannot be read whole (an entry whose check fails, one cut short, entries missing,
+// added or written twice, an empty file, not a journal) is kept beside it as
+// "<path>.damaged-<...>" (moved aside when no copy can be written), unless an earlier start kept
+// the same text already; it is logged as an ERROR naming the file and what was left out, and
+// what can be read is taken.
+//
+// *notice (when given) is what staff are to be told: what this start found (each order left out
+// by its number, "(저장된 상태가 최신이 아닐 수 있음)" after one QV.mdb holds, a number read from a
+// damaged entry said to be unsure, the file's new name), after what an earlier start told that
+// staff never answered. It is kept in "<path>.notice" until OrderJournalNoticeAnswered.
+// An empty path: no journal for the run.
 int TakeJournalOrders(const std::string& path, OrderMap& map, std::string* notice = nullptr);
+
+// Staff answered the journal's notice of this start: it is not told again.
+void OrderJournalNoticeAnswered();
+
+// Takes into `row` (an order QV.mdb holds, as it holds it) what the journal's `entry` has further
+// along, group by group, never anything that moves the row back: a state later in O, M, D, E/C
+// with its times (finished: with its masks), the seen flag, the print mark or a print state the
+// row lacks, delivery texts it lacks, an address the entry still had to write. An accept the
+// entry holds without its answer leaves accept_sent 2 on a row still "O". The groups taken, for
+// the log ("" for none); *written says whether the row now waits for its update.
+std::string TakeFurtherState(OrderRecord& row, const OrderRecord& entry, bool* written);
+
+// Tests: called by the start's merge before it looks up, in QV.mdb, entries whose order the read
+// did not load (none: not called). An empty function: none.
+void SetJournalLookUpProbe(std::function<void()> probe);

@@ -1,6 +1,7 @@
 #include "platform/order_journal.h"
 
 #include <optional>
+#include <set>
 #include <string_view>
 #include <variant>
 
@@ -9,9 +10,11 @@
 
 namespace {
 
-constexpr std::string_view kHeader = "ZENTOBA ORDER JOURNAL 2\n";
-constexpr std::string_view kFirstLineV1 = "ZENTOBA ORDER JOURNAL 1";
-constexpr std::string_view kFirstLineV2 = "ZENTOBA ORDER JOURNAL 2";
+constexpr std::string_view kHeader = "ZENTOBA ORDER JOURNAL 3\n";
+constexpr std::string_view kFirstLines[] = {"ZENTOBA ORDER JOURNAL 1", "ZENTOBA ORDER JOURNAL 2",
+                                            "ZENTOBA ORDER JOURNAL 3"};
+// The closing line's name (version 3).
+constexpr std::string_view kClosingName = "entries ";
 // The hex digits of an entry's check.
 constexpr std::size_t kCheckDigits = 16;
 
@@ -262,6 +265,7 @@ struct Reading {
     bool readable = true;  // every value read
     const char* begin = nullptr;
     std::string orderCode, orderIdText;  // as written, for naming an entry left out
+    bool checked = false;                // its check held (what it says is what was written)
 
     std::string Name() const { return !orderCode.empty() ? orderCode : orderIdText; }
 };
@@ -329,11 +333,33 @@ std::string OrderJournalEntry(const OrderRecord& order, const StoredTextCipher& 
     return entry;
 }
 
+void JournalClosing::Add(std::string_view entry) {
+    // The check stands between "end " and the line feed at the entry's end.
+    const std::size_t from = entry.size() >= kCheckDigits + 1 ? entry.size() - kCheckDigits - 1 : 0;
+    m_checks += entry.substr(from, kCheckDigits);
+    ++m_count;
+}
+
+std::string JournalClosing::Line() const {
+    std::string line(kClosingName);
+    line += std::to_string(m_count);
+    line += ' ';
+    line += CheckOf(m_checks);
+    line += '\n';
+    return line;
+}
+
 std::string OrderJournalText(const std::vector<const OrderRecord*>& orders) {
     const StoredTextCipher cipher;
     std::string text(kHeader);
+    JournalClosing closing;
     for (const OrderRecord* order : orders)
-        if (order) text += OrderJournalEntry(*order, cipher);
+        if (order) {
+            const std::string entry = OrderJournalEntry(*order, cipher);
+            closing.Add(entry);
+            text += entry;
+        }
+    text += closing.Line();
     return text;
 }
 
@@ -349,20 +375,37 @@ JournalReading ReadOrderJournalText(const std::string& text) {
     Lines lines(text);
     std::string_view line;
     if (text.empty()) return result;
-    if (!lines.Next(line) || lines.Cut() || (line != kFirstLineV1 && line != kFirstLineV2)) {
+    if (!lines.Next(line) || lines.Cut()) {
         result.damaged = 1;
         return result;
     }
-    result.version = line == kFirstLineV1 ? 1 : 2;
-    const bool checked = result.version == 2;
+    for (int version = 1; version <= 3; ++version)
+        if (line == kFirstLines[version - 1]) result.version = version;
+    if (result.version == 0) {
+        result.damaged = 1;
+        return result;
+    }
+    const bool checked = result.version >= 2;
+    const bool closed = result.version >= 3;
+    // Version 3: the checks of the entries as their end lines give them, for the closing line.
+    std::string checks;
+    std::size_t ended = 0;
+    bool closingRead = false, closingRight = false;
+    std::set<std::string_view> taken;  // the checks of the entries taken
     std::optional<Reading> reading;
     auto leaveOut = [&result](const Reading& r) {
         ++result.damaged;
-        if (const std::string name = r.Name(); !name.empty()) result.leftOut.push_back(name);
+        if (const std::string name = r.Name(); !name.empty())
+            result.leftOut.push_back({name, r.entry.order.app_nm.str(), r.orderIdText, r.checked});
     };
     while (true) {
         const char* lineStart = lines.At();
         if (!lines.Next(line)) break;
+        if (closingRead) {
+            // Nothing belongs after the closing line.
+            result.strayLines = true;
+            continue;
+        }
         if (line == "order" && !lines.Cut()) {
             if (reading) leaveOut(*reading);  // the one before was cut short
             reading.emplace();
@@ -370,6 +413,18 @@ JournalReading ReadOrderJournalText(const std::string& text) {
             continue;
         }
         if (!reading) {
+            if (closed && line.starts_with(kClosingName) && !lines.Cut()) {
+                closingRead = true;
+                const std::string expected = [&] {
+                    std::string closing(kClosingName);
+                    closing += std::to_string(ended);
+                    closing += ' ';
+                    closing += CheckOf(checks);
+                    return closing;
+                }();
+                closingRight = line == expected;
+                continue;
+            }
             // Earlier versions passed over what stood between entries.
             if (checked) result.strayLines = true;
             continue;
@@ -380,7 +435,16 @@ JournalReading ReadOrderJournalText(const std::string& text) {
             if (checked) {
                 const std::string_view entry(reading->begin,
                                              static_cast<std::size_t>(lineStart - reading->begin));
-                whole = whole && line.substr(4) == CheckOf(entry);
+                const std::string_view check = line.substr(4);
+                reading->checked = check == CheckOf(entry);
+                whole = whole && reading->checked;
+                checks += check;
+                ++ended;
+                // An entry written twice is taken once (the closing line tells the journal).
+                if (whole && !taken.insert(check).second) {
+                    reading.reset();
+                    continue;
+                }
             }
             if (whole && !reading->entry.order.app_order_id.empty())
                 result.entries.push_back(std::move(reading->entry));
@@ -397,12 +461,16 @@ JournalReading ReadOrderJournalText(const std::string& text) {
         ReadFieldLine(*reading, line);
     }
     if (reading) leaveOut(*reading);
+    // Entries lost whole (one missing, one added or written twice, the text cut between two):
+    // the closing line does not answer for what was read.
+    if (closed && !closingRight) result.entriesLost = true;
     return result;
 }
 
 std::vector<OrderRecord> ReadOrderJournal(const std::string& text, int* damaged) {
     JournalReading reading = ReadOrderJournalText(text);
-    if (damaged) *damaged = reading.damaged + (reading.strayLines ? 1 : 0);
+    if (damaged)
+        *damaged = reading.damaged + (reading.strayLines ? 1 : 0) + (reading.entriesLost ? 1 : 0);
     std::vector<OrderRecord> orders;
     for (JournalEntry& entry : reading.entries) orders.push_back(std::move(entry.order));
     return orders;

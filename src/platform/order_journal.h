@@ -13,7 +13,7 @@ class StoredTextCipher;
 // notes on it (an accept out to the platform, an address the order store still has to write),
 // so that a start after a close or a crash takes each up as it was.
 //
-//   ZENTOBA ORDER JOURNAL 2
+//   ZENTOBA ORDER JOURNAL 3
 //   order
 //   app_nm=Zentoba
 //   app_order_id=7001
@@ -23,13 +23,24 @@ class StoredTextCipher;
 //   delivery.dlvy_id=12
 //   end 3f9a0c1d5e7b2a40     the entry's check: the first 16 hex digits of the SHA-256 of its
 //                            bytes from "order" up to this line
+//   order
+//   ...                      the next order's entry
+//   entries 2 5b01d7e2c4a9f380
+//                            the closing line: how many entries the journal holds and the
+//                            first 16 hex digits of the SHA-256 of their checks, one after
+//                            the other in the order written
 //
 // A value's backslash, line feed and carriage return are written as \\, \n and \r. The
 // customer's phone, the menu and the address parts QV.mdb encrypts are written as QV.mdb holds
 // them (the stored-text cipher, lower-case hex). The lists' bookkeeping is not kept.
 //
-// A journal of the earlier version ("ZENTOBA ORDER JOURNAL 1": no ids, "end" without a check)
-// is still read; its entries cannot be checked.
+// The entries' checks find an entry whose bytes changed or that was cut short; the closing line
+// finds what they cannot: an entry missing whole, one added or written twice, a text cut between
+// two entries. It checks the entries' checks, not the whole text again, so a pass that encodes
+// one changed order hashes only that order's entry and 16 digits for each of the others.
+//
+// Journals of earlier versions are still read: "ZENTOBA ORDER JOURNAL 2" (no closing line) and
+// "ZENTOBA ORDER JOURNAL 1" (no ids, "end" without a check: its entries cannot be checked).
 
 // The first line of the journals written now, with its line feed.
 std::string_view OrderJournalHeader();
@@ -38,6 +49,19 @@ std::string_view OrderJournalHeader();
 std::string OrderJournalEntry(const OrderRecord& order, const StoredTextCipher& cipher);
 // A whole journal of the orders given, in their order (null ones passed over).
 std::string OrderJournalText(const std::vector<const OrderRecord*>& orders);
+
+// The journal's closing line, made as its entries are put in the text, in their order.
+class JournalClosing {
+  public:
+    // An entry as OrderJournalEntry made it.
+    void Add(std::string_view entry);
+    // "entries <count> <check>" with its line feed.
+    std::string Line() const;
+
+  private:
+    std::string m_checks;
+    std::size_t m_count = 0;
+};
 
 // Whether the journal's entry of `a` is that of `b`: every field and note it writes, and the
 // ids, alike. Compared in place, nothing copied: the journal asks it of every order it keeps
@@ -52,22 +76,39 @@ struct JournalEntry {
     int dlvyId = -1;
 };
 
+// An entry left out, as far as it can be read.
+struct LeftOutEntry {
+    // What staff recognise: the order number on the ticket (app_order_code), else the
+    // platform's order id.
+    std::string name;
+    std::string appNm, appOrderId;  // as read, for looking the order up
+    // Its check held, so what it names is what was written (it was left out for a value it
+    // cannot read); false when its bytes changed or it was cut short: the number may be wrong.
+    bool checked = false;
+};
+
 // What a journal's text gives: the whole entries, in the order written, and what was left out.
 // An entry is left out whole when its check fails, it is cut short (no "end"), or a value in it
 // cannot be read (a number that is none, an escape that is none, a part that does not decrypt);
-// the entries before and after it are read. Names this version does not know are passed over.
+// the entries before and after it are read. An entry written twice is taken once. Names this
+// version does not know are passed over.
 struct JournalReading {
     std::vector<JournalEntry> entries;
-    int version = 0;  // 1 or 2; 0 when the text is not a journal (nothing read)
+    int version = 0;  // 1, 2 or 3; 0 when the text is not a journal (nothing read)
     int damaged = 0;  // entries left out, counting a text that is not a journal as one
-    // Of each entry left out, what staff recognise when it can be read: the order number on the
-    // ticket (app_order_code), else the platform's order id.
-    std::vector<std::string> leftOut;
-    // Bytes of a version 2 journal that belong to no entry (a line cut short between entries).
+    // Each entry left out whose order can be named (an entry left out with nothing readable
+    // counts in `damaged` only).
+    std::vector<LeftOutEntry> leftOut;
+    // Bytes of a version 2 or 3 journal that belong to no entry (a line cut short between
+    // entries, anything after the closing line).
     bool strayLines = false;
-    bool Whole() const { return damaged == 0 && !strayLines; }
+    // Version 3: the closing line is missing or does not answer for the entries read (an entry
+    // missing whole, one added or written twice): orders may be lost that nothing names.
+    bool entriesLost = false;
+    bool Whole() const { return damaged == 0 && !strayLines && !entriesLost; }
 };
 JournalReading ReadOrderJournalText(const std::string& text);
 
-// The orders of a journal's text, in the order written; *damaged as JournalReading::damaged.
+// The orders of a journal's text, in the order written; *damaged as JournalReading::damaged,
+// plus one for stray lines and one for entries lost.
 std::vector<OrderRecord> ReadOrderJournal(const std::string& text, int* damaged = nullptr);

@@ -95,6 +95,28 @@ bool AnyOrderWaitsForItsWrite() {
     return false;
 }
 
+// An open record whose insert found its order stored: it becomes the stored row with what the
+// record has further along (TakeFurtherState), its bookkeeping its own. Under g_csOrderMap.
+void TakeStoredRow(OrderRecord& live, const OrderRecord& stored) {
+    OrderRecord merged = stored;
+    bool written = false;
+    const std::string groups = TakeFurtherState(merged, live, &written);
+    // The run's own notes: an accept on its way stays so; one without its answer stays unknown
+    // while the order is still "O", and is known past it.
+    merged.accept_sent = live.accept_sent;
+    if (merged.accept_sent == 2 && merged.order_status != "O") merged.accept_sent = 0;
+    merged.list_index = live.list_index;
+    merged.list_row_pending = live.list_row_pending;
+    merged.list_refresh_pending = 1;
+    merged.db_insert_pending = 0;
+    merged.db_update_pending = written || live.db_update_pending != 0 ? 1 : 0;
+    LogPrint('i', "[OrderStore] order %s was stored already (%s): %s", live.app_order_id.c_str(),
+             stored.order_status.c_str(),
+             groups.empty() ? "the record takes the stored row"
+                            : ("the stored row takes " + groups).c_str());
+    live = std::move(merged);
+}
+
 // ---- what staff are told ----
 
 struct Notice {
@@ -227,9 +249,15 @@ void JournalPass(const char* who) {
             entries.insert_or_assign(record, std::move(entry));
         }
         if (!kept.empty()) {
-            text.reserve(size);
+            JournalClosing closing;
+            text.reserve(size + 48);
             text += OrderJournalHeader();
-            for (const auto& [record, copy] : kept) text += entries[record].text;
+            for (const auto& [record, copy] : kept) {
+                const std::string& entry = entries[record].text;
+                closing.Add(entry);
+                text += entry;
+            }
+            text += closing.Line();
         }
     }
     journal.entries = std::move(entries);
@@ -343,7 +371,9 @@ OrderWriteOutcome InsertPendingOrders(const CZentoba& session) {
         TakeCopies(copies, [](const OrderRecord& r) { return r.db_insert_pending != 0; });
     if (taken.empty()) return outcome;
     if (PassProbe()) PassProbe()("InsertOrders");
-    outcome.result = COrderDao::InsertOrders(session, copies, &outcome.changed, &outcome.err);
+    COrderDao::StoredRows found;
+    outcome.result =
+        COrderDao::InsertOrders(session, copies, &outcome.changed, &outcome.err, &found);
     const std::vector<OrderRecord*> written = InOrder(copies);
     if (outcome.result != DaoOk)
         outcome.failedOrder = FirstStillPending(written, &OrderRecord::db_insert_pending);
@@ -356,6 +386,15 @@ OrderWriteOutcome InsertPendingOrders(const CZentoba& session) {
             if (stored.db_insert_pending != 0) continue;  // not (wholly) stored: the next pass
             OrderRecord* live = StillThere(taken[i]);
             if (!live) continue;
+            if (const auto row = found.find(&stored); row != found.end()) {
+                // QV.mdb held the order already (a journal's entry the start could not look up,
+                // one stored while the journal could not be written): the record becomes the
+                // stored row with what it has further along, never older than the row; the
+                // update writes that, and the journal keeps it until then.
+                TakeStoredRow(*live, row->second);
+                left = true;
+                continue;
+            }
             // Compared before the ids the insert gave are taken in: they are no change.
             const bool unchanged = SameOrderContent(*live, taken[i].before);
             live->order_id = stored.order_id;

@@ -434,7 +434,11 @@ TEST_F(OrderJournalRoadTest, ADamagedJournalIsToldOnceAfterTheFirstPaint) {
     ASSERT_TRUE(PumpUntil([&] { return !told().empty() && alert.Finished(); })) << folder.ReadLog();
     ASSERT_TRUE(PumpUntil([&] { return Stored("7101", "order_status") == "M"; }));
     EXPECT_EQ(told().size(), 1u);
-    EXPECT_NE(told()[0].find("되살리지 못한 주문: B7102\n"), std::string::npos) << told()[0];
+    EXPECT_NE(
+        told()[0].find(
+            "되살리지 못한 주문: B7102 (손상된 기록에서 읽은 번호라 정확하지 않을 수 있음)\n"),
+        std::string::npos)
+        << told()[0];
     EXPECT_EQ(Stored("7102", "order_status"), "<no row>");
     EXPECT_NE(
         folder.ReadLog().find("cannot be read whole (1 damaged or cut entry): left out B7102"),

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "core/cipher.h"
 #include "core/file_digest.h"
 #include "core/messages.h"
 #include "db/order_dao.h"
@@ -128,6 +129,42 @@ std::string FileText(const std::string& path) {
     return text.str();
 }
 
+// The text's entries, each from its "order" line to its "end" line.
+std::vector<std::string> EntriesOf(const std::string& text) {
+    std::vector<std::string> entries;
+    for (std::size_t at = text.find("\norder\n"); at != std::string::npos;
+         at = text.find("\norder\n", at + 1)) {
+        const std::size_t end = text.find("\nend ", at);
+        entries.push_back(text.substr(at + 1, text.find('\n', end + 1) - at));
+    }
+    return entries;
+}
+
+// A version 3 journal of these entries, closed as the journal closes it.
+std::string JournalOf(const std::vector<std::string>& entries) {
+    std::string text(OrderJournalHeader());
+    JournalClosing closing;
+    for (const std::string& entry : entries) {
+        closing.Add(entry);
+        text += entry;
+    }
+    return text + closing.Line();
+}
+
+// A journal as the version before the closing line wrote it: "ZENTOBA ORDER JOURNAL 2", the
+// entries with their checks, nothing after them.
+std::string PreviousVersion(const std::string& text) {
+    std::string previous = "ZENTOBA ORDER JOURNAL 2\n";
+    for (const std::string& entry : EntriesOf(text)) previous += entry;
+    return previous;
+}
+
+std::vector<std::string> NamesOf(const std::vector<LeftOutEntry>& leftOut) {
+    std::vector<std::string> names;
+    for (const LeftOutEntry& entry : leftOut) names.push_back(entry.name);
+    return names;
+}
+
 // The program folder holds the stored-text cipher's keys.
 class OrderJournalTextTest : public ::testing::Test {
   protected:
@@ -157,7 +194,7 @@ TEST_F(OrderJournalTextTest, EveryFieldComesBackAsItWasWrittenButTheIdsAndTheBoo
     // The customer's phone, address and menu as QV.mdb holds them, never in the clear.
     for (const char* clear : {"010-2222-3333", "B동 1503호", "37.5006", "떡볶이", "테헤란로\n"})
         EXPECT_EQ(text.find(clear), std::string::npos) << clear;
-    EXPECT_EQ(text.rfind("ZENTOBA ORDER JOURNAL 2\norder\napp_nm=Zentoba\napp_order_id=7001\n", 0),
+    EXPECT_EQ(text.rfind("ZENTOBA ORDER JOURNAL 3\norder\napp_nm=Zentoba\napp_order_id=7001\n", 0),
               0u)
         << text;
     // Where QV.mdb held it: beside the order, for the start to find its row by.
@@ -176,7 +213,9 @@ std::string EarlierVersion(const std::string& text) {
     std::istringstream lines(text.substr(text.find('\n') + 1));
     for (std::string line; std::getline(lines, line);) {
         if (line.starts_with("end ")) line = "end";
-        if (line.starts_with("order_id=") || line.starts_with("delivery.dlvy_id=")) continue;
+        if (line.starts_with("order_id=") || line.starts_with("delivery.dlvy_id=") ||
+            line.starts_with("entries "))
+            continue;
         earlier += line + "\n";
     }
     return earlier;
@@ -285,7 +324,7 @@ TEST_F(OrderJournalTextTest, AnEntryThatFailsItsCheckIsLeftOutAndNamed) {
              std::string text = whole.substr(0, from) + entry + "end " +
                                 TextSha256(entry).substr(0, 16) +
                                 whole.substr(whole.find('\n', secondEnd));
-             return text;
+             return JournalOf(EntriesOf(text));
          }(),
          {"1", "2", "3"},
          {},
@@ -298,12 +337,73 @@ TEST_F(OrderJournalTextTest, AnEntryThatFailsItsCheckIsLeftOutAndNamed) {
         std::vector<std::string> ids;
         for (const JournalEntry& entry : reading.entries) ids.push_back(entry.order.app_order_id);
         EXPECT_EQ(ids, c.orders);
-        EXPECT_EQ(reading.leftOut, c.leftOut);
+        EXPECT_EQ(NamesOf(reading.leftOut), c.leftOut);
         EXPECT_EQ(reading.damaged, static_cast<int>(c.leftOut.size()));
         EXPECT_EQ(reading.strayLines, c.stray);
         EXPECT_EQ(reading.Whole(), c.leftOut.empty() && !c.stray);
+        // A number read from an entry whose bytes changed or that was cut short may be wrong.
+        for (const LeftOutEntry& entry : reading.leftOut) EXPECT_FALSE(entry.checked);
         for (const JournalEntry& entry : reading.entries)
             EXPECT_EQ(entry.order.menu_detail, a.menu_detail);
+    }
+}
+
+// Whole entries lost leave every entry's check good: the closing line finds them (an entry
+// missing at the end or in the middle, one written twice, the text cut between two entries or
+// before its closing line), and the journal reads as damaged with what it still holds, each
+// order once. A journal of the version before the closing line is read whole, as it was.
+TEST_F(OrderJournalTextTest, AJournalThatLostWholeEntriesIsFound) {
+    OrderRecord a = EveryFieldSet(), b = EveryFieldSet(), c = EveryFieldSet();
+    a.app_order_id = "1";
+    b.app_order_id = "2";
+    c.app_order_id = "3";
+    const std::string whole = OrderJournalText({&a, &b, &c});
+    const std::vector<std::string> entries = EntriesOf(whole);
+    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_EQ(JournalOf(entries), whole);
+    const std::string header(OrderJournalHeader());
+    const std::string closing = whole.substr(whole.rfind("entries "));
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> orders;
+        bool whole;
+    } cases[] = {
+        {"whole", whole, {"1", "2", "3"}, true},
+        {"the last entry removed", header + entries[0] + entries[1] + closing, {"1", "2"}, false},
+        {"an entry from the middle removed",
+         header + entries[0] + entries[2] + closing,
+         {"1", "3"},
+         false},
+        {"an entry written twice",
+         header + entries[0] + entries[1] + entries[1] + entries[2] + closing,
+         {"1", "2", "3"},
+         false},
+        {"cut between two entries", header + entries[0] + entries[1], {"1", "2"}, false},
+        {"cut before the closing line",
+         header + entries[0] + entries[1] + entries[2],
+         {"1", "2", "3"},
+         false},
+        {"the closing line of other entries",
+         header + entries[0] + entries[1] +
+             JournalOf({entries[0]}).substr(header.size() + entries[0].size()),
+         {"1", "2"},
+         false},
+        {"the previous version", PreviousVersion(whole), {"1", "2", "3"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const JournalReading reading = ReadOrderJournalText(c.text);
+        std::vector<std::string> ids;
+        for (const JournalEntry& entry : reading.entries) ids.push_back(entry.order.app_order_id);
+        EXPECT_EQ(ids, c.orders);
+        EXPECT_EQ(reading.Whole(), c.whole);
+        EXPECT_EQ(reading.entriesLost, !c.whole);
+        EXPECT_EQ(reading.damaged, 0) << "every entry that is there is whole";
+        EXPECT_TRUE(reading.leftOut.empty());
+        int damaged = -1;
+        ReadOrderJournal(c.text, &damaged);
+        EXPECT_EQ(damaged, c.whole ? 0 : 1);
     }
 }
 
@@ -522,10 +622,11 @@ TEST_F(OrderJournalTest, ANewerStateAndAnOlderCopyInEitherOrderLeaveTheNewerStat
     }
 }
 
-// The journal found damaged at the start (a value changed, an entry cut, an empty file): an
-// ERROR naming the file and what was left out, staff told once with the order numbers of their
-// tickets where they can be read, the file kept beside as it was, nothing garbled taken, and
-// the good entries taken and stored.
+// The journal found damaged at the start (a value changed, an entry cut, an empty file, whole
+// entries lost): an ERROR naming the file and what was left out, staff told with the order
+// numbers of their tickets where they can be read (a number read from a damaged entry said to be
+// unsure), the file kept beside as it was, nothing garbled taken, and the good entries taken
+// once and stored.
 TEST_F(OrderJournalTest, ADamagedJournalIsKeptBesideToldAndWhatIsWholeIsTaken) {
     struct Case {
         const char* name;
@@ -551,6 +652,37 @@ TEST_F(OrderJournalTest, ADamagedJournalIsKeptBesideToldAndWhatIsWholeIsTaken) {
          {"1", "2"},
          "3"},
         {"empty", [](const std::string&) { return std::string(); }, {}, ""},
+        {"its last entry removed",
+         [](const std::string& whole) {
+             const std::vector<std::string> e = EntriesOf(whole);
+             return std::string(OrderJournalHeader()) + e[0] + e[1] +
+                    whole.substr(whole.rfind("entries "));
+         },
+         {"1", "2"},
+         ""},
+        {"an entry from the middle removed",
+         [](const std::string& whole) {
+             const std::vector<std::string> e = EntriesOf(whole);
+             return std::string(OrderJournalHeader()) + e[0] + e[2] +
+                    whole.substr(whole.rfind("entries "));
+         },
+         {"1", "3"},
+         ""},
+        {"an entry written twice",
+         [](const std::string& whole) {
+             const std::vector<std::string> e = EntriesOf(whole);
+             return std::string(OrderJournalHeader()) + e[0] + e[1] + e[1] + e[2] +
+                    whole.substr(whole.rfind("entries "));
+         },
+         {"1", "2", "3"},
+         ""},
+        {"cut between two entries",
+         [](const std::string& whole) {
+             const std::vector<std::string> e = EntriesOf(whole);
+             return std::string(OrderJournalHeader()) + e[0] + e[1];
+         },
+         {"1", "2"},
+         ""},
     };
     int run = 0;
     for (const Case& c : cases) {
@@ -592,7 +724,9 @@ TEST_F(OrderJournalTest, ADamagedJournalIsKeptBesideToldAndWhatIsWholeIsTaken) {
         const std::string code = c.leftOut.empty() ? "" : "B" + prefix + "0" + c.leftOut;
         if (!code.empty()) {
             EXPECT_NE(log.find("left out " + code), std::string::npos) << log;
-            EXPECT_NE(notice.find("되살리지 못한 주문: " + code + "\n"), std::string::npos)
+            EXPECT_NE(notice.find("되살리지 못한 주문: " + code +
+                                  " (손상된 기록에서 읽은 번호라 정확하지 않을 수 있음)\n"),
+                      std::string::npos)
                 << notice;
         } else {
             EXPECT_NE(notice.find("번호는 읽을 수 없었습니다"), std::string::npos) << notice;
@@ -608,6 +742,8 @@ TEST_F(OrderJournalTest, ADamagedJournalIsKeptBesideToldAndWhatIsWholeIsTaken) {
         EXPECT_EQ(FileText(kept[0]), damaged);
         EXPECT_NE(notice.find(kept[0]), std::string::npos) << notice;
         fs::remove(kept[0]);
+        // Staff answered it.
+        OrderJournalNoticeAnswered();
 
         // What is whole is stored, nothing of the entry left out.
         EXPECT_EQ(InsertPendingOrders(account).result, DaoOk);
@@ -746,6 +882,133 @@ TEST_F(OrderJournalTest, TheJournalsStateIsTakenWhereItIsFurtherAlongAndNeverBac
             std::lock_guard lock(g_csOrderMap);
             EXPECT_EQ(Order(odIdx)->cust_phone, "***-****-****");
         }
+    }
+}
+
+// An entry the start's merge could not look up (another program holds QV.mdb at the look-up,
+// past the connection's wait) is never taken as not stored: it waits for its insert, whose
+// check finds the order stored and takes the entry's further state into the stored row; the
+// update writes it, and the journal keeps the entry until then.
+TEST_F(OrderJournalTest, AnEntryNotLookedUpIsTakenIntoTheRowItsInsertFinds) {
+    // A held file fails a statement after 200 ms here.
+    orderDb.Close();
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=200;NoCreat=1;");
+    OpenOrderDatabase();
+    struct Case {
+        const char* name;
+        std::function<void(OrderRecord&)> stored;   // QV.mdb's row, from a fetched order
+        std::function<void(OrderRecord&)> journal;  // the journal's entry, from the row
+        std::map<std::string, std::string> after;   // columns of s_order once updated
+        const char* status;                         // the open order after the insert
+    };
+    const Case cases[] = {
+        {"completed in the journal, out for delivery in QV.mdb",
+         [](OrderRecord& o) {
+             ApplyOrderChange(o, "M");
+             o.print_done = 1;
+             o.order_status = "D";
+             o.order_dlvy_datetime = "2026-12-12 10:50:00";
+         },
+         [](OrderRecord& o) {
+             MaskFinishedOrder(o);
+             o.order_status = "E";
+             o.order_cplt_datetime = "2026-12-12 11:20:00";
+         },
+         {{"order_status", "E"},
+          {"order_cplt_datetime", "2026-12-12 11:20:00"},
+          {"order_dlvy_datetime", "2026-12-12 10:50:00"}},
+         "E"},
+        {"accepted and printed in the journal, new in QV.mdb",
+         [](OrderRecord&) {},
+         [](OrderRecord& o) {
+             ApplyOrderChange(o, "M");
+             o.order_check = 1;
+             o.print_state = 1;
+             o.print_done = 1;
+             // Written while QV.mdb held nothing of it.
+             o.order_id = -1;
+             o.delivery.dlvy_id = -1;
+         },
+         {{"order_status", "M"}, {"print_done", "1"}, {"order_check", "1"}},
+         "M"},
+    };
+    ASSERT_EQ(TakeJournalOrders(path, map), 0);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string odIdx = std::to_string(9700 + ++n);
+        c.stored(Fetched(odIdx));
+        ASSERT_EQ(InsertPendingOrders(account).result, DaoOk);
+        ASSERT_EQ(UpdatePendingOrders(account).result, DaoOk);
+        OrderRecord entry;
+        {
+            std::lock_guard lock(g_csOrderMap);
+            entry = *Order(odIdx);
+        }
+        c.journal(entry);
+        CloseOrderJournal();
+        TempProgramFolder::WriteFile(path, OrderJournalText({&entry}));
+
+        // The next start, whose read did not load the order; another program takes QV.mdb at
+        // the merge's look-up and holds it past the wait.
+        map.clear();
+        Database holder;
+        ASSERT_EQ(holder.Open(folder.File("data/QV.mdb")), 0);
+        bool held = false;
+        SetJournalLookUpProbe([&] {
+            holder.Execute("BEGIN EXCLUSIVE");
+            held = true;
+        });
+        const std::size_t logged = Log().size();
+        EXPECT_EQ(TakeJournalOrders(path, map), 1);
+        SetJournalLookUpProbe({});
+        ASSERT_TRUE(held);
+        holder.Execute("COMMIT");
+        holder.Close();
+        EXPECT_NE(Log().find("[OrderStore] order " + odIdx +
+                                 " of the order journal not looked up in QV.mdb",
+                             logged),
+                  std::string::npos)
+            << Log().substr(logged);
+        {
+            std::lock_guard lock(g_csOrderMap);
+            ASSERT_NE(Order(odIdx), nullptr);
+            EXPECT_EQ(Order(odIdx)->db_insert_pending, 1);
+        }
+
+        // The insert finds it stored: nothing inserted again, the record is the stored row with
+        // the entry's further state, and waits for its update; the journal still holds it.
+        EXPECT_EQ(InsertPendingOrders(account).result, DaoOk);
+        {
+            std::lock_guard lock(g_csOrderDb);
+            int rows = 0;
+            orderDb.Query("SELECT order_id FROM s_order WHERE app_order_id = ?", {odIdx},
+                          [&](const Row&) { ++rows; });
+            EXPECT_EQ(rows, 1);
+        }
+        {
+            std::lock_guard lock(g_csOrderMap);
+            const OrderRecord* order = Order(odIdx);
+            ASSERT_NE(order, nullptr);
+            EXPECT_EQ(order->order_status, c.status);
+            EXPECT_EQ(order->db_insert_pending, 0);
+            EXPECT_EQ(order->db_update_pending, 1);
+            EXPECT_GE(order->order_id, 0);
+            EXPECT_EQ(order->print_done, 1);
+        }
+        ASSERT_EQ(Journaled().size(), 1u) << "the journal let the entry go before QV.mdb had it";
+        EXPECT_EQ(Journaled()[0].order_status, c.status);
+
+        EXPECT_EQ(UpdatePendingOrders(account).result, DaoOk);
+        for (const auto& [column, value] : c.after)
+            EXPECT_EQ(Stored(odIdx, column), value) << column;
+        if (IsFinishedStatus(c.status)) {
+            std::string phone;
+            EXPECT_EQ(DecryptText(Stored(odIdx, "cust_phone"), phone), 0);
+            EXPECT_EQ(phone, "***-****-****") << "finished: the customer's data masked";
+        }
+        EXPECT_FALSE(fs::exists(path)) << "QV.mdb holds it: nothing left to keep";
     }
 }
 
