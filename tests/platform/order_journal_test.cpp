@@ -434,6 +434,23 @@ class OrderJournalTest : public PlatformFixture {
         return order;
     }
     std::vector<OrderRecord> Journaled() const { return ReadOrderJournal(FileText(path)); }
+    // An order fetched, changed by `stored` and stored; then the run ends with a journal whose
+    // entry of it is the stored order changed by `journal`.
+    void StoredThenJournaled(const std::string& odIdx,
+                             const std::function<void(OrderRecord&)>& stored,
+                             const std::function<void(OrderRecord&)>& journal) {
+        stored(Fetched(odIdx));
+        ASSERT_EQ(InsertPendingOrders(account).result, DaoOk);
+        ASSERT_EQ(UpdatePendingOrders(account).result, DaoOk);
+        OrderRecord entry;
+        {
+            std::lock_guard lock(g_csOrderMap);
+            entry = *Order(odIdx);
+        }
+        journal(entry);
+        CloseOrderJournal();
+        TempProgramFolder::WriteFile(path, OrderJournalText({&entry}));
+    }
 
     std::string path = folder.File("user/{journal}/unstored_orders.journal");
 };
@@ -845,20 +862,7 @@ TEST_F(OrderJournalTest, TheJournalsStateIsTakenWhereItIsFurtherAlongAndNeverBac
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string odIdx = std::to_string(9600 + ++n);
-        {
-            OrderRecord& order = Fetched(odIdx);
-            c.stored(order);
-        }
-        ASSERT_EQ(InsertPendingOrders(account).result, DaoOk);
-        ASSERT_EQ(UpdatePendingOrders(account).result, DaoOk);
-        OrderRecord entry;
-        {
-            std::lock_guard lock(g_csOrderMap);
-            entry = *Order(odIdx);
-        }
-        c.journal(entry);
-        CloseOrderJournal();
-        TempProgramFolder::WriteFile(path, OrderJournalText({&entry}));
+        ASSERT_NO_FATAL_FAILURE(StoredThenJournaled(odIdx, c.stored, c.journal));
 
         // The next start: the read of the open orders, then the journal.
         map.clear();
@@ -938,17 +942,7 @@ TEST_F(OrderJournalTest, AnEntryNotLookedUpIsTakenIntoTheRowItsInsertFinds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string odIdx = std::to_string(9700 + ++n);
-        c.stored(Fetched(odIdx));
-        ASSERT_EQ(InsertPendingOrders(account).result, DaoOk);
-        ASSERT_EQ(UpdatePendingOrders(account).result, DaoOk);
-        OrderRecord entry;
-        {
-            std::lock_guard lock(g_csOrderMap);
-            entry = *Order(odIdx);
-        }
-        c.journal(entry);
-        CloseOrderJournal();
-        TempProgramFolder::WriteFile(path, OrderJournalText({&entry}));
+        ASSERT_NO_FATAL_FAILURE(StoredThenJournaled(odIdx, c.stored, c.journal));
 
         // The next start, whose read did not load the order; another program takes QV.mdb at
         // the merge's look-up and holds it past the wait.
