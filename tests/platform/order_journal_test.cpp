@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -1004,6 +1005,157 @@ TEST_F(OrderJournalTest, AnEntryNotLookedUpIsTakenIntoTheRowItsInsertFinds) {
         }
         EXPECT_FALSE(fs::exists(path)) << "QV.mdb holds it: nothing left to keep";
     }
+}
+
+// Whatever stands at the journal's path that cannot be read as a file (a FIFO, a link, a folder,
+// a file this user may not read) is never written over nor removed: the start reads none of it
+// and never waits for it (no writer ever opens the FIFO), moves it aside by its name, tells
+// staff the new name, and the journal goes on at its path.
+TEST_F(OrderJournalTest, WhatCannotBeReadAtTheJournalsPathIsMovedAsideAndTheJournalGoesOn) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> plant;
+        const char* aside;  // the new name's kind
+        fs::file_type type;
+        bool asUserOnly;  // root reads any file
+    } cases[] = {
+        {"a FIFO", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+         ".damaged-", fs::file_type::fifo, false},
+        {"a link to a FIFO",
+         [this](const std::string& at) {
+             const std::string fifo = folder.File("user/{journal}/fifo");
+             ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+             fs::create_symlink(fifo, at);
+         },
+         ".damaged-", fs::file_type::symlink, false},
+        {"a link to a device", [](const std::string& at) { fs::create_symlink("/dev/zero", at); },
+         ".damaged-", fs::file_type::symlink, false},
+        {"a folder", [](const std::string& at) { fs::create_directories(at + "/in"); }, ".damaged-",
+         fs::file_type::directory, false},
+        {"a journal this user may not read",
+         [](const std::string& at) {
+             TempProgramFolder::WriteFile(at, "ZENTOBA ORDER JOURNAL 3\n");
+             fs::permissions(at, fs::perms::none);
+         },
+         ".unreadable-", fs::file_type::regular, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.asUserOnly && ::geteuid() == 0) {
+            std::printf("[ SKIPPED  ] %s: root reads any file; run as an ordinary user\n", c.name);
+            continue;
+        }
+        const std::string odIdx = std::to_string(9800 + ++n);
+        fs::remove_all(fs::path(path).parent_path());
+        fs::create_directories(fs::path(path).parent_path());
+        ASSERT_NO_FATAL_FAILURE(c.plant(path));
+        map.clear();
+        const std::size_t logged = Log().size();
+        std::string notice;
+        EXPECT_EQ(TakeJournalOrders(path, map, &notice), 0);
+
+        std::vector<fs::path> aside;
+        for (const auto& file : fs::directory_iterator(fs::path(path).parent_path()))
+            if (file.path().filename().string().starts_with(std::string("unstored_orders.journal") +
+                                                            c.aside))
+                aside.push_back(file.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(fs::symlink_status(aside[0]).type(), c.type) << "moved as it was";
+        EXPECT_NE(notice.find(aside[0].string()), std::string::npos) << notice;
+        EXPECT_NE(Log().find("[OrderStore] the order journal " + path + " cannot be read", logged),
+                  std::string::npos)
+            << Log().substr(logged);
+
+        // The next orders are journaled at the usual path.
+        ReadOnly(true);
+        Fetched(odIdx);
+        InsertPendingOrders(account);
+        ReadOnly(false);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+        ASSERT_EQ(Journaled().size(), 1u);
+        EXPECT_EQ(Journaled()[0].app_order_id, odIdx);
+        if (c.type == fs::file_type::regular) fs::permissions(aside[0], fs::perms::owner_all);
+        CloseOrderJournal();
+        OrderJournalNoticeAnswered();
+        std::lock_guard lock(g_csOrderMap);
+        map.clear();
+    }
+}
+
+// A damaged journal whose text cannot be copied beside it (the copy refused, as a full disk
+// refuses it) is moved aside whole by its name, its whole entries taken; and a damaged text an
+// earlier start kept already (the journal could not be rewritten since) is not copied again,
+// told again only while staff have not answered it.
+TEST_F(OrderJournalTest, ADamagedJournalIsKeptOnceAndMovedAsideWhenNoCopyCanBeMade) {
+    OrderRecord a, b;
+    for (OrderRecord* order : {&a, &b}) {
+        order->app_nm = "Zentoba";
+        order->order_status = "O";
+        order->order_datetime = "2026-12-12 10:29:00";
+    }
+    a.app_order_id = "9901";
+    a.app_order_code = "B9901";
+    b.app_order_id = "9902";
+    b.app_order_code = "B9902";
+    const std::string whole = OrderJournalText({&a, &b});
+    const std::string damaged = whole.substr(0, whole.find("app_order_code=B9902\n") + 21);
+    const auto kept = [this] {
+        std::vector<std::string> files;
+        for (const auto& file : fs::directory_iterator(fs::path(path).parent_path()))
+            if (file.path().filename().string().starts_with("unstored_orders.journal.damaged-") &&
+                !file.path().string().ends_with(".new"))
+                files.push_back(file.path().string());
+        return files;
+    };
+    const auto start = [this](std::string& notice) {
+        CloseOrderJournal();
+        std::lock_guard lock(g_csOrderMap);
+        map.clear();
+        notice.clear();
+        return TakeJournalOrders(path, map, &notice);
+    };
+
+    // The copy refused: the journal itself is moved aside, and goes on at its path.
+    TempProgramFolder::WriteFile(path, damaged);
+    std::string notice;
+    ReadOnly(true);
+    fs::create_directories(path + ".damaged-20261212-103000.new/in");
+    EXPECT_EQ(start(notice), 1);
+    fs::remove_all(path + ".damaged-20261212-103000.new");
+    ASSERT_EQ(kept().size(), 1u);
+    EXPECT_EQ(FileText(kept()[0]), damaged);
+    EXPECT_NE(notice.find(kept()[0]), std::string::npos) << notice;
+    EXPECT_NE(notice.find("B9902 (손상된 기록에서 읽은 번호라 정확하지 않을 수 있음)"),
+              std::string::npos)
+        << notice;
+    EXPECT_FALSE(fs::exists(path)) << "moved aside, not copied";
+    InsertPendingOrders(account);
+    ASSERT_EQ(Journaled().size(), 1u);
+    EXPECT_EQ(Journaled()[0].app_order_id, "9901");
+    OrderJournalNoticeAnswered();
+    fs::remove(kept()[0]);
+
+    // A journal that cannot be rewritten: the same damaged text at every start, kept once.
+    TempProgramFolder::WriteFile(path, damaged);
+    fs::create_directories(path + ".new/in");
+    EXPECT_EQ(start(notice), 1);
+    ASSERT_EQ(kept().size(), 1u);
+    const std::string first = notice;
+    EXPECT_NE(first.find(kept()[0]), std::string::npos) << first;
+    InsertPendingOrders(account);
+    ASSERT_EQ(FileText(path), damaged) << "the journal could be rewritten";
+    // Not answered: told again, the same, and still kept once.
+    EXPECT_EQ(start(notice), 1);
+    EXPECT_EQ(notice, first);
+    EXPECT_EQ(kept().size(), 1u);
+    // Answered: not told again.
+    OrderJournalNoticeAnswered();
+    EXPECT_EQ(start(notice), 1);
+    EXPECT_EQ(notice, "");
+    EXPECT_EQ(kept().size(), 1u);
+    fs::remove_all(path + ".new");
+    ReadOnly(false);
 }
 
 // A journal that cannot be written is tried at every pass and logged once for each cause, not
