@@ -34,6 +34,8 @@ constexpr char kDriverWaitMs[] = "1";
 constexpr auto kRetryStep = std::chrono::milliseconds(10);
 // SQLite's SQLITE_BUSY, the native error the driver gives for a held file.
 constexpr int kSqliteBusy = 5;
+// SQLITE_FULL: the database or the disk is full.
+constexpr int kSqliteFull = 13;
 
 // The waits of every connection of the process: ended at once by the program's close.
 struct FileWaits {
@@ -282,6 +284,26 @@ NoDatabaseWait::~NoDatabaseWait() {
 bool IsFileHeld(const DbError& error) {
     // The extended codes of a held file (261, 517, 773) carry the primary code in their low byte.
     return (error.Code() & 0xFF) == kSqliteBusy;
+}
+
+namespace {
+
+// The primary code of a failure's text "[<code>] <text>"; -1 without one.
+int PrimaryCodeOf(std::string_view errorText) {
+    if (!errorText.starts_with('[') || errorText.size() < 2 || errorText[1] < '0' ||
+        errorText[1] > '9')
+        return -1;
+    return TextToInt(errorText.substr(1)) & 0xFF;
+}
+
+}  // namespace
+
+bool IsFileHeld(std::string_view errorText) {
+    return PrimaryCodeOf(errorText) == kSqliteBusy;
+}
+
+bool IsDiskFull(std::string_view errorText) {
+    return PrimaryCodeOf(errorText) == kSqliteFull;
 }
 
 // ---- TextToInt ----

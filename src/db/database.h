@@ -100,6 +100,11 @@ class NoDatabaseWait {
 
 // Whether the failure is the driver's "database is locked": another connection held the file.
 bool IsFileHeld(const DbError& error);
+// The same told from a failure's text as the data-access layer reports it ("[<code>] <text>",
+// DbError::Text()).
+bool IsFileHeld(std::string_view errorText);
+// Whether a failure's text ("[<code>] <text>") is the driver's "database or disk is full".
+bool IsDiskFull(std::string_view errorText);
 
 // The stored text-to-integer rule: leading blanks, an optional sign, then decimal digits up
 // to the first other character; 0 without digits; clamped to the int range.

@@ -1,10 +1,13 @@
 #include "platform/order_store.h"
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -123,6 +126,7 @@ struct Notice {
     std::mutex mutex;
     bool told = false;  // that orders are not stored
     bool journalFailing = false;
+    std::set<OrderStoreCause> toldKinds;  // the causes told since orders were last stored
 };
 
 Notice& StoreNotice() {
@@ -130,11 +134,39 @@ Notice& StoreNotice() {
     return notice;
 }
 
-// Under the notice's mutex.
-void TellNotStored(Notice& notice, const std::string& cause) {
-    if (notice.told) return;
+// The system's reason in a text, as strerror words it.
+bool Says(const std::string& text, int error) {
+    return text.find(std::strerror(error)) != std::string::npos;
+}
+
+// What a failed write of the order database says.
+OrderStoreState DatabaseCause(const std::string& err) {
+    OrderStoreState state;
+    state.failing = true;
+    state.cause = err;
+    if (IsFileHeld(err)) {
+        state.kind = OrderStoreCause::HeldFile;
+        if (g_pOrderDb) state.file = g_pOrderDb->Path();
+    } else if (IsDiskFull(err)) {
+        state.kind = OrderStoreCause::DiskFull;
+    }
+    return state;
+}
+
+// What a journal that could not be written says: the file and the system's reason.
+OrderStoreState JournalCause(const std::string& path, const std::string& why) {
+    OrderStoreState state{true, why, OrderStoreCause::FolderRefuses, path};
+    if (Says(why, ENOSPC) || Says(why, EDQUOT)) state.kind = OrderStoreCause::DiskFull;
+    return state;
+}
+
+// Under the notice's mutex. Told once for each kind of cause until orders are stored again: a
+// cause that changes (the file let go, then the disk full) is told anew.
+void TellNotStored(Notice& notice, OrderStoreState state) {
+    if (notice.told && notice.toldKinds.contains(state.kind)) return;
     notice.told = true;
-    PostToMainWindow(WM_ORDER_STORE_STATE, OrderStoreState{true, cause});
+    notice.toldKinds.insert(state.kind);
+    PostToMainWindow(WM_ORDER_STORE_STATE, std::move(state));
 }
 
 // Under the notice's mutex. Only once every order is stored as it is: one that still waits (an
@@ -143,8 +175,9 @@ void TellNotStored(Notice& notice, const std::string& cause) {
 void TellStoredAgainIfSo(Notice& notice, const char* who) {
     if (!notice.told || notice.journalFailing || AnyOrderWaitsForItsWrite()) return;
     notice.told = false;
+    notice.toldKinds.clear();
     LogPrint('i', "[%s] orders are stored again", who);
-    PostToMainWindow(WM_ORDER_STORE_STATE, OrderStoreState{false, {}});
+    PostToMainWindow(WM_ORDER_STORE_STATE, OrderStoreState{});
 }
 
 // ---- the journal ----
@@ -286,7 +319,7 @@ void JournalPass(const char* who) {
     journal.failing = true;
     journal.failingCause = why;
     notice.journalFailing = true;
-    TellNotStored(notice, why);
+    TellNotStored(notice, JournalCause(journal.path, why));
 }
 
 // A worker that makes a pass whenever it is asked: every ask until a pass begins is answered by
@@ -502,7 +535,7 @@ void NoteOrderWrite(const char* who, const char* pass, const OrderWriteOutcome& 
         LogPrint('e', "[%s] %s failed at order %s: %s", who, pass, outcome.failedOrder.c_str(),
                  outcome.err.c_str());
         std::lock_guard lock(notice.mutex);
-        TellNotStored(notice, outcome.err);
+        TellNotStored(notice, DatabaseCause(outcome.err));
         return;
     }
     std::lock_guard lock(notice.mutex);
@@ -514,6 +547,7 @@ void ResetOrderStoreNotice() {
     std::lock_guard lock(notice.mutex);
     notice.told = false;
     notice.journalFailing = false;
+    notice.toldKinds.clear();
 }
 
 bool OrderStoreFailing() {

@@ -14,11 +14,22 @@ struct OrderPollState {
     std::string lastReceived;
 };
 
-// WM_ORDER_STORE_STATE: failing at the first failed write of a run of them, with the
-// database's text in cause; not failing at the first write that succeeds after that.
+// What keeps the orders from being stored, as staff can act on it.
+enum class OrderStoreCause {
+    Other,          // the database refused for another reason
+    HeldFile,       // another program holds the order database (`file`)
+    DiskFull,       // the disk is full (the database or the order journal)
+    FolderRefuses,  // the folder refuses the order journal (`file`)
+};
+
+// WM_ORDER_STORE_STATE: failing at the first failed write of a run of them, and again at the
+// first failure of a kind not told yet in that run, with the database's or the system's text in
+// cause, the kind and its file; not failing at the first write that succeeds after that.
 struct OrderStoreState {
     bool failing = false;
     std::string cause;
+    OrderStoreCause kind = OrderStoreCause::Other;
+    std::string file;
 };
 
 // The order polling worker of the main window: new orders every 25 s, the status of the open

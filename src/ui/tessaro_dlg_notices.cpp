@@ -13,6 +13,27 @@ constexpr char kStoreFailureText[] =
     "주문을 저장하지 못했습니다. 디스크 공간과 데이터 폴더를 확인해 주세요.";
 constexpr char kStoreRecoveredText[] = "주문 저장이 다시 정상적으로 이루어지고 있습니다.";
 
+// What staff read of a cause, and what they can do about it.
+std::string StoreFailureText(const OrderStoreState& state) {
+    switch (state.kind) {
+        case OrderStoreCause::HeldFile:
+            return "다른 프로그램이 데이터베이스 파일을 사용하고 있어 주문을 저장하지 "
+                   "못했습니다.\n" +
+                   state.file +
+                   "\n그 프로그램을 닫아 주세요. 주문은 보관되어 있으며, 그 프로그램이 파일을 "
+                   "놓으면 저장됩니다. 다시 시작하지 않아도 됩니다.";
+        case OrderStoreCause::DiskFull:
+            return "디스크 공간이 부족하여 주문을 저장하지 못했습니다. 디스크의 여유 공간을 "
+                   "확보해 주세요.";
+        case OrderStoreCause::FolderRefuses:
+            return "데이터 폴더에 주문 기록 파일을 쓸 수 없어 주문을 저장하지 못했습니다.\n" +
+                   state.file + "\n데이터 폴더와 파일의 권한을 확인해 주세요.";
+        case OrderStoreCause::Other:
+            break;
+    }
+    return kStoreFailureText;
+}
+
 }  // namespace
 
 std::string OrderPollFailureText(const std::string& lastReceived) {
@@ -33,8 +54,8 @@ std::intptr_t CTessaroDlg::OnOrderStoreState(const OrderStoreState* state) {
     if (!state) return 0;
     // The order thread has gone on; the box holds up nothing but the window's own reply to it.
     if (state->failing)
-        ShowMessage(std::string(kStoreFailureText) + "\n(" + state->cause + ")",
-                    MB_OK | MB_ICONWARNING, kMainWindowTitle);
+        ShowMessage(StoreFailureText(*state) + "\n(" + state->cause + ")", MB_OK | MB_ICONWARNING,
+                    kMainWindowTitle);
     else
         ShowMessage(kStoreRecoveredText, MB_OK | MB_ICONINFORMATION, kMainWindowTitle);
     return 0;

@@ -1158,6 +1158,53 @@ TEST_F(OrderJournalTest, ADamagedJournalIsKeptOnceAndMovedAsideWhenNoCopyCanBeMa
     ReadOnly(false);
 }
 
+// The order store's notice names what keeps the orders from QV.mdb, told once for each kind of
+// cause: another program holding the file (named), then, the file let go, the folder refusing
+// the journal (named); then stored again.
+TEST_F(OrderJournalTest, TheStoreNoticeIsToldAgainWhenItsCauseChanges) {
+    orderDb.Close();
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=200;NoCreat=1;");
+    OpenOrderDatabase();
+    ASSERT_EQ(TakeJournalOrders(path, map), 0);
+    const auto states = [this] { return window.Payloads<OrderStoreState>(WM_ORDER_STORE_STATE); };
+    const auto pass = [this](const char* memo) {
+        {
+            std::lock_guard lock(g_csOrderMap);
+            Order("7001")->store_memo = memo;
+            Order("7001")->db_update_pending = 1;
+        }
+        NoteOrderWrite("OrderThread", "InsertOrders", InsertPendingOrders(account));
+    };
+    Fetched("7001");
+    Database holder;
+    ASSERT_EQ(holder.Open(folder.File("data/QV.mdb")), 0);
+    holder.Execute("BEGIN EXCLUSIVE");
+    pass("1");
+    pass("2");
+    ASSERT_EQ(states().size(), 1u);
+    EXPECT_TRUE(states()[0].failing);
+    EXPECT_EQ(states()[0].kind, OrderStoreCause::HeldFile) << states()[0].cause;
+    EXPECT_EQ(states()[0].file, folder.File("data/QV.mdb"));
+
+    fs::create_directories(path + ".new/in");
+    holder.Execute("COMMIT");
+    holder.Close();
+    pass("3");
+    pass("4");
+    EXPECT_EQ(Stored("7001", "order_status"), "O");
+    ASSERT_EQ(states().size(), 2u);
+    EXPECT_TRUE(states()[1].failing);
+    EXPECT_EQ(states()[1].kind, OrderStoreCause::FolderRefuses) << states()[1].cause;
+    EXPECT_EQ(states()[1].file, path);
+    EXPECT_NE(states()[1].cause.find(path + ".new"), std::string::npos) << states()[1].cause;
+
+    fs::remove_all(path + ".new");
+    NoteOrderWrite("OrderThread", "UpdateOrders", UpdatePendingOrders(account));
+    ASSERT_EQ(states().size(), 3u);
+    EXPECT_FALSE(states()[2].failing);
+}
+
 // A journal that cannot be written is tried at every pass and logged once for each cause, not
 // at every pass.
 TEST_F(OrderJournalTest, AJournalThatCannotBeWrittenIsLoggedOncePerCause) {

@@ -307,9 +307,9 @@ TEST_F(MainWindowTest, ASubmitOrModifyWhoseDispatcherThrowsIsNotKnownAndTheSubmi
     order.delivery.dlvy_code = "B-7";
     OrderRecord* open =
         dlg.OpenOrders().emplace(7, std::make_unique<OrderRecord>(order))->second.get();
-    auto submit = AskDelivery(dlg, WM_DELIVERY_SUBMIT, order,
-                              "REQDL0001 <AGENCY_CODE>바로고강남</AGENCY_CODE>", &call,
-                              OpenedFrom(*open));
+    auto submit =
+        AskDelivery(dlg, WM_DELIVERY_SUBMIT, order,
+                    "REQDL0001 <AGENCY_CODE>바로고강남</AGENCY_CODE>", &call, OpenedFrom(*open));
     ASSERT_TRUE(PumpUntil([&] { return submit->outcome.has_value(); }));
     EXPECT_EQ(submit->outcome->verdict, DeliveryCallVerdict::Interrupted);
     EXPECT_EQ(submit->outcome->result, -1);
@@ -321,15 +321,16 @@ TEST_F(MainWindowTest, ASubmitOrModifyWhoseDispatcherThrowsIsNotKnownAndTheSubmi
     order = *open;
     order.delivery.dlvy_status = "2";
     open->delivery.dlvy_status = "2";
-    auto modify = AskDelivery(dlg, WM_DELIVERY_MODIFY, order,
-                              "REQDL0002 <AGENCY_CODE>바로고강남</AGENCY_CODE>", &call,
-                              OpenedFrom(*open));
+    auto modify =
+        AskDelivery(dlg, WM_DELIVERY_MODIFY, order,
+                    "REQDL0002 <AGENCY_CODE>바로고강남</AGENCY_CODE>", &call, OpenedFrom(*open));
     ASSERT_TRUE(PumpUntil([&] { return modify->outcome.has_value(); }));
     EXPECT_EQ(modify->outcome->verdict, DeliveryCallVerdict::Interrupted);
     EXPECT_EQ(modify->outcome->order.delivery.dlvy_status, "2");
     EXPECT_EQ(open->delivery.dlvy_status, "2");
-    EXPECT_TRUE(LogHas("ERROR   [CTessaroDlg] delivery submit of 7001 ended with an exception: the "
-                       "agency's reply broke the dispatcher; its outcome is not known"));
+    EXPECT_TRUE(
+        LogHas("ERROR   [CTessaroDlg] delivery submit of 7001 ended with an exception: the "
+               "agency's reply broke the dispatcher; its outcome is not known"));
     dlg.OpenOrders().clear();
 }
 
@@ -717,16 +718,47 @@ TEST_F(MainWindowTest, FailingPollsShowTheirLineUntilAPollComesThrough) {
 
 TEST_F(MainWindowTest, OrdersThatCannotBeStoredAreToldOnceAndAgainWhenTheyAre) {
     dlg.Post(WM_ORDER_STORE_STATE, 0, 0,
-             OrderStoreState{true, "[13] [SQLite]database or disk is full (13)"});
-    dlg.Post(WM_ORDER_STORE_STATE, 0, 0, OrderStoreState{false, {}});
+             OrderStoreState{true, "[1] [SQLite]SQL logic error (1)", OrderStoreCause::Other, ""});
+    dlg.Post(WM_ORDER_STORE_STATE, 0, 0, OrderStoreState{});
     ASSERT_TRUE(PumpUntil([&] { return prompter.Texts().size() == 2; }));
     EXPECT_EQ(prompter.Texts(),
               (std::vector<std::string>{
                   "주문을 저장하지 못했습니다. 디스크 공간과 데이터 폴더를 확인해 주세요.\n"
-                  "([13] [SQLite]database or disk is full (13))",
+                  "([1] [SQLite]SQL logic error (1))",
                   "주문 저장이 다시 정상적으로 이루어지고 있습니다."}));
     EXPECT_EQ(prompter.Boxes()[0].caption, "Zentoba Plus");
     EXPECT_EQ(prompter.Boxes()[0].type, MB_OK | MB_ICONWARNING);
+}
+
+// The box names the cause staff can act on: the program holding the order database and that
+// the orders wait for it, a full disk, the folder refusing the journal.
+TEST_F(MainWindowTest, TheOrderStoreBoxNamesItsCause) {
+    const struct {
+        OrderStoreState state;
+        std::vector<std::string> said;
+    } cases[] = {
+        {{true, "[5] [SQLite]database is locked (5)", OrderStoreCause::HeldFile,
+          "/srv/zentoba/user/7/QV.mdb"},
+         {"다른 프로그램이 데이터베이스 파일을 사용하고 있어", "\n/srv/zentoba/user/7/QV.mdb\n",
+          "그 프로그램을 닫아 주세요", "그 프로그램이 파일을 놓으면 저장됩니다",
+          "다시 시작하지 않아도 됩니다", "database is locked (5))"}},
+        {{true, "[13] [SQLite]database or disk is full (13)", OrderStoreCause::DiskFull, ""},
+         {"디스크 공간이 부족하여", "database or disk is full (13))"}},
+        {{true, "/srv/zentoba/user/7/unstored_orders.journal.new: Is a directory",
+          OrderStoreCause::FolderRefuses, "/srv/zentoba/user/7/unstored_orders.journal"},
+         {"주문 기록 파일을 쓸 수 없어", "\n/srv/zentoba/user/7/unstored_orders.journal\n",
+          "권한을 확인해 주세요", "Is a directory)"}},
+    };
+    for (const auto& c : cases) {
+        dlg.Post(WM_ORDER_STORE_STATE, 0, 0, c.state);
+        const std::size_t n = prompter.Texts().size() + 1;
+        ASSERT_TRUE(PumpUntil([&] { return prompter.Texts().size() == n; }));
+        const std::string text = prompter.Texts().back();
+        for (const std::string& part : c.said)
+            EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+        EXPECT_EQ(text.find("디스크 공간과 데이터 폴더를 확인해 주세요"), std::string::npos)
+            << text;
+    }
 }
 
 }  // namespace
