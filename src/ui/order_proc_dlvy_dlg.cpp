@@ -24,6 +24,7 @@
 #include "os/program_dir.h"
 #include "platform/order_store.h"
 #include "platform/shared_state.h"
+#include "ui/journal_notice.h"
 #include "ui/order_list_format.h"
 #include "ui/order_list_texts.h"
 #include "ui/order_proc_dlvy_detail_dlg.h"
@@ -423,6 +424,16 @@ void COrderProcDlvyDlg::OnTimer(int id) {
                     found = true;
                     break;
                 }
+    }
+    if (found && OrderJournalNoticeOpen()) {
+        // The notice of the order journal is open: the popup comes once staff answered it,
+        // never over it nor under it.
+        static std::string waited;
+        if (waited != copy.app_order_id.str())
+            LogPrint('i', "[COrderProcDlvyDlg] NEW ORDER ALERT %s waits for the journal's notice",
+                     copy.app_order_id.c_str());
+        waited = copy.app_order_id.str();
+        found = false;
     }
     if (found) {
         // Which order rang and when: what staff ask about after a missed or a repeated alert.

@@ -200,8 +200,12 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     std::intptr_t OnOrderPollState(const OrderPollState* state);
     // The order thread's writes fail or work again: staff are told once each way.
     std::intptr_t OnOrderStoreState(const OrderStoreState* state);
-    // The order journal of the last run could not be read whole: staff are told once.
+    // What the start found of the order journal: told once no popup or other box is open
+    // (waiting for them), and told again at the next start until staff answered it.
     std::intptr_t OnOrderJournalNotice(const std::string* text);
+    // Tells the waiting journal notice now, unless a popup or a box is open: then it waits,
+    // and each window that closes looks again.
+    void TellJournalNoticeWhenFree();
     // Asks for newer files beside the window; once the answer is in, the navigation panel shows
     // whether one waits and asks about it (TakeUpdateCheck).
     std::intptr_t OnUpdateCheck();
@@ -456,8 +460,11 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     bool m_startTabPending = false;
     // The start-up's reprints, picked before the workers and queued after the first paint.
     std::vector<OrderRecord> m_unfinishedPrints;
-    // What the start found of a damaged order journal, told after the first paint.
+    // What the start found of the order journal, told after the first paint once no popup or
+    // box is open.
     std::string m_journalNotice;
+    // While the journal notice waits: looks again whenever a window closes.
+    std::unique_ptr<QObject> m_journalNoticeWatch;
 
     // Shared state.
     AgencyMap m_mapAgency;

@@ -4,16 +4,21 @@
 // events: the test waits for what the program did (a request at the platform, a ticket, a log
 // line), never for time.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -129,6 +134,21 @@ class OrderJournalRoadTest : public WindowWorldTest {
     bool RangSince(std::size_t from, const std::string& odIdx) const {
         return folder.ReadLog().find(std::string(kAlertLine) + odIdx + "\n", from) !=
                std::string::npos;
+    }
+
+    // A journal's entry of an order accepted and printed now, numbered "B<odIdx>".
+    static OrderRecord AcceptedEntry(const std::string& odIdx) {
+        OrderRecord order;
+        order.app_nm = "Zentoba";
+        order.app_link_code = LoopbackWorld::kStoreIndex;
+        order.app_order_id = odIdx;
+        order.app_order_code = "B" + odIdx;
+        order.order_status = "M";
+        order.order_check = 1;
+        order.print_done = 1;
+        order.order_delivery_type = "1";
+        order.order_datetime = FormatDateTime(GetClock().Now());
+        return order;
     }
 
     FakeClock clock;
@@ -402,20 +422,7 @@ TEST_F(OrderJournalRoadTest, AnAcceptWithoutItsAnswerIsAskedAboutBeforeItIsOffer
 // beside and tells staff once, after the first paint, naming the order on its ticket; the whole
 // entries come back.
 TEST_F(OrderJournalRoadTest, ADamagedJournalIsToldOnceAfterTheFirstPaint) {
-    OrderRecord kept, cut;
-    for (OrderRecord* order : {&kept, &cut}) {
-        order->app_nm = "Zentoba";
-        order->app_link_code = LoopbackWorld::kStoreIndex;
-        order->order_status = "M";
-        order->order_check = 1;
-        order->print_done = 1;
-        order->order_delivery_type = "1";
-        order->order_datetime = FormatDateTime(GetClock().Now());
-    }
-    kept.app_order_id = "7101";
-    kept.app_order_code = "B7101";
-    cut.app_order_id = "7102";
-    cut.app_order_code = "B7102";
+    OrderRecord kept = AcceptedEntry("7101"), cut = AcceptedEntry("7102");
     const std::string whole = OrderJournalText({&kept, &cut});
     TempProgramFolder::WriteFile(world.UserFile("unstored_orders.journal"),
                                  whole.substr(0, whole.rfind("end ")));
@@ -445,6 +452,250 @@ TEST_F(OrderJournalRoadTest, ADamagedJournalIsToldOnceAfterTheFirstPaint) {
         std::string::npos)
         << folder.ReadLog();
     End(dlg);
+}
+
+// The boxes as TestPrompter answers them; the journal's notice is held open while `whileOpen`
+// runs (staff reading it), and notes whether a popup or another window was open under it.
+class NoticeReader : public TestPrompter {
+  public:
+    int MessageBox(const std::string& text, const std::string& caption, unsigned type) override {
+        const int answer = TestPrompter::MessageBox(text, caption, type);
+        if (text.find("저장하지 못한 주문의 기록 파일") == std::string::npos) return answer;
+        ++notices;
+        if (QApplication::activeModalWidget()) windowUnderNotice = true;
+        open = true;
+        if (whileOpen) whileOpen();
+        open = false;
+        return answer;
+    }
+    std::function<void()> whileOpen;
+    bool open = false;
+    int notices = 0;
+    bool windowUnderNotice = false;
+};
+
+// Staff at each new-order popup as it opens (the popup is one dialog, opened again for each
+// order): `act` runs once for each opening, from the popup's own loop.
+class PopupStaff : public QObject {
+  public:
+    explicit PopupStaff(std::function<void(CDeliveryPopupDlg&, int)> act) : m_act(std::move(act)) {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* popup = qobject_cast<CDeliveryPopupDlg*>(watched);
+        if (event->type() == QEvent::Show && popup) {
+            const int n = ++opened;
+            QTimer::singleShot(0, popup, [this, n, guard = QPointer<CDeliveryPopupDlg>(popup)] {
+                if (guard && guard->isVisible()) m_act(*guard, n);
+            });
+        }
+        return false;
+    }
+    int opened = 0;
+
+  private:
+    std::function<void(CDeliveryPopupDlg&, int)> m_act;
+};
+
+// A journal found damaged, whose notice comes while new orders ring: the popup and the notice
+// are never open at once (the notice waits for the popup; a popup waits while the notice is
+// open); a start that ended with the notice unanswered tells it again; it names an order QV.mdb
+// holds with the doubt on its last change, and a number read from a damaged entry as unsure.
+TEST_F(OrderJournalRoadTest, TheJournalsNoticeAndANewOrderPopupAreNeverOpenAtOnce) {
+    // B7001 stored new and seen; B7002 stored new, its popup ended by the program's close.
+    world.AddOrder("7002", "B7002");
+    {
+        CTessaroDlg dlg;
+        ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+        bool closed = false;
+        PopupStaff staff([&](CDeliveryPopupDlg& popup, int n) {
+            if (n == 1) {
+                Click(popup, "btnClose");
+                return;
+            }
+            ASSERT_TRUE(PumpUntil([&] {
+                return Stored("7001", "order_check") == "1" &&
+                       Stored("7002", "order_status") == "O" && OrderWriterIdle();
+            })) << folder.ReadLog();
+            closed = true;
+            dlg.OnClose();
+        });
+        dlg.show();
+        ASSERT_TRUE(PumpUntil([&] { return closed; })) << folder.ReadLog();
+        dlg.OnDestroy();
+    }
+    ASSERT_EQ(Stored("7002", "order_check"), "0");
+    // The journal the run left, damaged in both of its entries: B7001 accepted, and B9907.
+    OrderRecord accepted = AcceptedEntry("7001"), other = AcceptedEntry("9907");
+    std::string journal = OrderJournalText({&accepted, &other});
+    for (std::size_t at = journal.find("order_status=M"); at != std::string::npos;
+         at = journal.find("order_status=M", at + 1))
+        journal[at + 13] = 'X';
+    const std::string journalPath = world.UserFile("unstored_orders.journal");
+    TempProgramFolder::WriteFile(journalPath, journal);
+    NoticeReader reader;
+    std::vector<std::string> popupsUnderNotice;
+    const auto logged = [this](std::size_t from, const std::string& line) {
+        return folder.ReadLog().find(line, from) != std::string::npos;
+    };
+
+    // A start whose popup (B7002, loaded unseen) rings before the first paint: the notice waits
+    // for it, and the program is closed before staff end the popup.
+    std::size_t run = folder.ReadLog().size();
+    {
+        CTessaroDlg dlg;
+        ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+        bool closed = false;
+        PopupStaff staff([&](CDeliveryPopupDlg&, int) {
+            if (reader.open) popupsUnderNotice.push_back("second run");
+            if (closed) return;
+            dlg.show();
+            ASSERT_TRUE(PumpUntil([&] { return logged(run, "the order journal's notice waits"); }))
+                << folder.ReadLog().substr(run);
+            closed = true;
+            dlg.OnClose();
+        });
+        ASSERT_TRUE(PumpUntil([&] { return closed; })) << folder.ReadLog().substr(run);
+        dlg.OnDestroy();
+    }
+    EXPECT_EQ(reader.notices, 0);
+    EXPECT_TRUE(std::filesystem::exists(journalPath + ".notice"));
+
+    // The next start: the popup first again, the notice after it; while staff read the notice, a
+    // new order comes, and its popup waits until they answered.
+    run = folder.ReadLog().size();
+    world.AddOrder("7003", "B7003");
+    bool waited = false;
+    reader.whileOpen = [&] {
+        waited = PumpUntil(
+            [&] { return logged(run, "NEW ORDER ALERT 7003 waits for the journal's notice"); });
+    };
+    {
+        CTessaroDlg dlg;
+        ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+        PopupStaff staff([&](CDeliveryPopupDlg& popup, int n) {
+            if (reader.open) popupsUnderNotice.push_back(std::to_string(n));
+            if (n == 1) {
+                dlg.show();
+                ASSERT_TRUE(
+                    PumpUntil([&] { return logged(run, "the order journal's notice waits"); }));
+            }
+            Click(popup, "btnClose");
+            // The rest after a popup closed without accepting.
+            clock.Advance(std::chrono::seconds(4));
+        });
+        ASSERT_TRUE(PumpUntil([&] { return staff.opened == 2 && reader.notices == 1; }))
+            << folder.ReadLog().substr(run);
+        End(dlg);
+    }
+    EXPECT_TRUE(waited) << folder.ReadLog().substr(run);
+    EXPECT_TRUE(popupsUnderNotice.empty()) << testing::PrintToString(popupsUnderNotice);
+    EXPECT_FALSE(reader.windowUnderNotice) << "the notice opened over another window";
+    EXPECT_TRUE(RangSince(run, "7003"));
+    std::string told;
+    for (const std::string& text : reader.Texts())
+        if (text.find("저장하지 못한 주문의 기록 파일") != std::string::npos) told = text;
+    EXPECT_NE(told.find("B7001 (저장된 상태가 최신이 아닐 수 있음)"), std::string::npos) << told;
+    EXPECT_NE(told.find("B9907 (손상된 기록에서 읽은 번호라 정확하지 않을 수 있음)"),
+              std::string::npos)
+        << told;
+    EXPECT_FALSE(std::filesystem::exists(journalPath + ".notice")) << "answered: not told again";
+}
+
+// What stands at the journal's path and cannot be read as a journal (a FIFO; a journal of mode
+// 000, as a run under another account leaves it, for an ordinary user) is moved aside, never
+// written over, and staff told its new name: the start reaches its first paint without anyone
+// opening the FIFO, and the next orders are journaled at the usual path.
+TEST_F(OrderJournalRoadTest, AJournalThatCannotBeReadIsMovedAsideAndTheStartGoesOn) {
+    const struct {
+        const char* name;
+        bool fifo;
+        const char* aside;
+    } cases[] = {{"a FIFO", true, ".damaged-"}, {"mode 000", false, ".unreadable-"}};
+    const std::string path = world.UserFile("unstored_orders.journal");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.fifo && ::geteuid() == 0) {
+            std::printf("[ SKIPPED  ] %s: root reads any file; run as an ordinary user\n", c.name);
+            continue;
+        }
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        } else {
+            TempProgramFolder::WriteFile(path, "ZENTOBA ORDER JOURNAL 3\n");
+            std::filesystem::permissions(path, std::filesystem::perms::none);
+        }
+        const std::size_t run = folder.ReadLog().size();
+        const std::size_t boxes = prompter.Texts().size();
+        CTessaroDlg dlg;
+        ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog().substr(run);
+        // QV.mdb held from here: the order waits in the journal.
+        Hold();
+        CounterStaff staff;
+        dlg.show();
+        std::string told;
+        ASSERT_TRUE(PumpUntil([&] {
+            const std::vector<std::string> texts = prompter.Texts();
+            for (std::size_t i = boxes; i < texts.size(); ++i)
+                if (texts[i].find("저장하지 못한 주문의 기록 파일") != std::string::npos)
+                    told = texts[i];
+            return !told.empty();
+        })) << folder.ReadLog().substr(run);
+        std::vector<std::filesystem::path> aside;
+        for (const auto& file : std::filesystem::directory_iterator(world.UserFile("")))
+            if (file.path().filename().string().starts_with(std::string("unstored_orders.journal") +
+                                                            c.aside))
+                aside.push_back(file.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(std::filesystem::symlink_status(aside[0]).type(),
+                  c.fifo ? std::filesystem::file_type::fifo : std::filesystem::file_type::regular);
+        EXPECT_NE(told.find(aside[0].string()), std::string::npos) << told;
+        // The order fetched meanwhile is in the journal at its usual path.
+        ASSERT_TRUE(PumpUntil([&] {
+            std::error_code ec;
+            return std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)) &&
+                   TempProgramFolder::ReadFile(path).find("\napp_order_id=7001\n") !=
+                       std::string::npos;
+        })) << folder.ReadLog().substr(run);
+        End(dlg);
+        LetGo();
+        std::filesystem::permissions(aside[0], std::filesystem::perms::owner_all);
+        std::filesystem::remove(aside[0]);
+    }
+}
+
+// QV.mdb held by another program while the program runs: the order store's box names the held
+// file; the file let go while a folder stands where the journal is written: the box names the
+// journal's cause.
+TEST_F(OrderJournalRoadTest, TheStoreBoxNamesTheHeldFileThenTheJournalsCause) {
+    const std::string path = world.UserFile("unstored_orders.journal");
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    Hold();
+    CounterStaff staff;
+    dlg.show();
+    const auto boxWith = [this](const std::string& part) {
+        for (const std::string& text : prompter.Texts())
+            if (text.find(part) != std::string::npos) return text;
+        return std::string();
+    };
+    ASSERT_TRUE(PumpUntil([&] { return !boxWith("주문을 저장하지 못했습니다").empty(); }))
+        << folder.ReadLog();
+    const std::string held = boxWith("주문을 저장하지 못했습니다");
+    EXPECT_NE(held.find("다른 프로그램이 데이터베이스 파일을 사용하고 있어"), std::string::npos)
+        << held;
+    EXPECT_NE(held.find(world.UserFile("QV.mdb")), std::string::npos) << held;
+    EXPECT_NE(held.find("그 프로그램을 닫아 주세요"), std::string::npos) << held;
+
+    std::filesystem::create_directories(path + ".new/in");
+    LetGo();
+    ASSERT_TRUE(PumpUntil([&] { return !boxWith("주문 기록 파일을 쓸 수 없어").empty(); }))
+        << folder.ReadLog();
+    const std::string journal = boxWith("주문 기록 파일을 쓸 수 없어");
+    EXPECT_NE(journal.find(path + "\n"), std::string::npos) << journal;
+    ASSERT_TRUE(PumpUntil([&] { return Stored("7001", "order_status") != "<no row>"; }));
+    End(dlg);
+    std::filesystem::remove_all(path + ".new");
 }
 
 }  // namespace
