@@ -52,11 +52,13 @@ OrderWriteOutcome UpdatePendingOrders(const CZentoba& session);
 // its address parts, detail and the address texts, by its dlvy_id.
 DeliveryRecord SavedAddressRow(const OrderRecord& order);
 
-// What staff hear of the writes, for every writer of the run together: the first failed pass
-// (or journal write) is logged as an ERROR ("[<who>] <pass> failed at order <id>: <text>") and
-// posts WM_ORDER_STORE_STATE failing once; as soon as a pass goes through, no order waits for
-// its insert or update any more and the journal is written, "orders are stored again" is logged
-// and WM_ORDER_STORE_STATE not failing posted.
+// What staff hear of the writes, for every writer of the run together: a failed pass (or
+// journal write) is logged as an ERROR ("[<who>] <pass> failed at order <id>: <text>") and
+// posts WM_ORDER_STORE_STATE failing with its cause's kind (another program holding QV.mdb, a
+// full disk, a folder refusing the journal, another refusal of the database), once for each
+// kind until orders are stored again, so a cause that changes is told anew; as soon as a pass
+// goes through, no order waits for its insert or update any more and the journal is written,
+// "orders are stored again" is logged and WM_ORDER_STORE_STATE not failing posted.
 void NoteOrderWrite(const char* who, const char* pass, const OrderWriteOutcome& outcome);
 // A new run: nothing told yet.
 void ResetOrderStoreNotice();
