@@ -1081,6 +1081,35 @@ TEST_F(OrderJournalTest, WhatCannotBeReadAtTheJournalsPathIsMovedAsideAndTheJour
         std::lock_guard lock(g_csOrderMap);
         map.clear();
     }
+
+    // A journal that can be neither read nor moved (its folder read-only as well): left as it
+    // is, no journal this run, and staff told so.
+    if (::geteuid() == 0) {
+        std::printf("[ SKIPPED  ] a journal that cannot be moved: root renames in any folder\n");
+        return;
+    }
+    const fs::path userFolder = fs::path(path).parent_path();
+    fs::remove_all(userFolder);
+    fs::create_directories(userFolder);
+    TempProgramFolder::WriteFile(path, "ZENTOBA ORDER JOURNAL 3\n");
+    fs::permissions(path, fs::perms::none);
+    fs::permissions(userFolder, fs::perms::owner_read | fs::perms::owner_exec);
+    std::string notice;
+    EXPECT_EQ(TakeJournalOrders(path, map, &notice), 0);
+    EXPECT_NE(notice.find("옮기지도 못해 이번 실행에서는 저장하지 못한 주문을 기록하지 않습니다"),
+              std::string::npos)
+        << notice;
+    ReadOnly(true);
+    Fetched("9899");
+    InsertPendingOrders(account);
+    ReadOnly(false);
+    fs::permissions(userFolder, fs::perms::owner_all);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(FileText(path), "ZENTOBA ORDER JOURNAL 3\n") << "written over";
+    std::vector<std::string> files;
+    for (const auto& file : fs::directory_iterator(userFolder))
+        files.push_back(file.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"unstored_orders.journal"});
 }
 
 // A damaged journal whose text cannot be copied beside it (the copy refused, as a full disk
