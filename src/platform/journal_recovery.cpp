@@ -302,7 +302,8 @@ std::string LeftOutName(const LeftOutEntry& entry, const OrderMap& map) {
 }
 
 // Logs a journal that could not be read whole and says it for staff. `kept`: where its text is
-// kept beside the journal ("" when it could not be); `keptBefore`: an earlier start kept it.
+// kept beside the journal, or "" with `keptWhy` when it could not be (then the file stays as it
+// is and the run keeps no journal).
 std::string TellDamagedJournal(const std::string& path, const std::string& text,
                                const JournalReading& reading, const OrderMap& map,
                                const std::string& kept, const std::string& keptWhy) {
@@ -340,7 +341,13 @@ std::string TellDamagedJournal(const std::string& path, const std::string& text,
         notice += "되살리지 못한 주문의 번호는 읽을 수 없었습니다.\n";
     }
     notice += "주문 앱과 출력된 주문서에서 이 주문들의 상태를 확인해 주세요.";
-    if (!kept.empty()) notice += "\n(손상된 기록은 " + kept + "에 보관했습니다.)";
+    if (!kept.empty())
+        notice += "\n(손상된 기록은 " + kept + "에 보관했습니다.)";
+    else
+        notice +=
+            "\n손상된 기록을 보관하지도 옮기지도 못해 이번 실행에서는 저장하지 못한 주문을 "
+            "기록하지 않습니다.\n" +
+            path + "\n디스크 공간과 폴더의 권한을 확인한 뒤 Zentoba Plus를 다시 시작해 주세요.";
     return notice;
 }
 
@@ -365,6 +372,61 @@ void TellJournalNotice(const std::string& path, const std::string& told, std::st
                      why.c_str());
     }
     if (notice) *notice = text;
+}
+
+// What the start's look-up found of an entry whose order the read did not load.
+struct Looked {
+    int rc = DaoEmpty;
+    OrderMap stored;
+};
+
+// Takes each whole entry into the open orders: into the row QV.mdb holds (loaded, or found by
+// the look-up), or waiting for its insert. How many orders took something.
+int MergeEntries(JournalReading& reading, const std::vector<Looked>& looked, OrderMap& map) {
+    int took = 0;
+    std::lock_guard lock(g_csOrderMap);
+    for (std::size_t i = 0; i < reading.entries.size(); ++i) {
+        JournalEntry& entry = reading.entries[i];
+        OrderRecord& order = entry.order;
+        const std::vector<OrderRecord*> rows = map.FindOrders(order.app_nm, order.app_order_id);
+        if (!rows.empty() || looked[i].rc == DaoOk) {
+            // QV.mdb holds it: what the journal has further along is taken, nothing else.
+            OrderRecord* row = EntryRecord(rows, entry);
+            std::unique_ptr<OrderRecord> stored;
+            if (!row) {
+                const std::vector<OrderRecord*> storedRows =
+                    looked[i].stored.FindOrders(order.app_nm, order.app_order_id);
+                OrderRecord* found = EntryRecord(storedRows, entry);
+                if (!found) continue;
+                stored = std::make_unique<OrderRecord>(*found);
+                row = stored.get();
+            }
+            bool written = false;
+            const std::string groups = TakeFurtherState(*row, order, &written);
+            if (groups.empty()) continue;
+            LogPrint('i', "[OrderStore] order %s (%s) takes from the order journal: %s",
+                     order.app_order_id.c_str(), row->order_status.c_str(), groups.c_str());
+            // Not loaded (out for delivery or finished): open again until it is written.
+            if (stored) map.emplace(stored->order_id, std::move(stored));
+            ++took;
+            continue;
+        }
+        // Not held by QV.mdb, or not looked up: it waits for its insert as it was, and an insert
+        // that finds it stored takes it into the stored row (InsertPendingOrders).
+        order.order_id = -1;
+        order.delivery.dlvy_id = -1;
+        order.list_index = -1;
+        order.db_insert_pending = 1;
+        order.db_update_pending = 0;
+        order.list_refresh_pending = 1;
+        order.list_row_pending = 1;
+        if (order.accept_sent != 0) order.accept_sent = order.order_status == "O" ? 2 : 0;
+        LogPrint('i', "[OrderStore] order %s (%s) taken from the order journal",
+                 order.app_order_id.c_str(), order.order_status.c_str());
+        map.emplace(-1, std::make_unique<OrderRecord>(std::move(order)));
+        ++took;
+    }
+    return took;
 }
 
 }  // namespace
@@ -435,8 +497,6 @@ int TakeJournalOrders(const std::string& path, OrderMap& map, std::string* notic
             }
         }
     }
-    BeginJournalRun(runPath, written, mustWrite);
-
     if (damaged) {
         const std::string text = TellDamagedJournal(path, file.text, reading, map, kept, keptWhy);
         // Told at the start that kept it; told again below while staff have not answered it.
@@ -455,10 +515,6 @@ int TakeJournalOrders(const std::string& path, OrderMap& map, std::string* notic
     }
     if (LookUpProbe() && std::find(loaded.begin(), loaded.end(), false) != loaded.end())
         LookUpProbe()();
-    struct Looked {
-        int rc = DaoEmpty;
-        OrderMap stored;
-    };
     std::vector<Looked> looked(reading.entries.size());
     for (std::size_t i = 0; i < reading.entries.size(); ++i) {
         if (loaded[i]) continue;
@@ -474,49 +530,9 @@ int TakeJournalOrders(const std::string& path, OrderMap& map, std::string* notic
                      order.app_order_id.c_str(), err.c_str());
     }
 
-    int took = 0;
-    std::lock_guard lock(g_csOrderMap);
-    for (std::size_t i = 0; i < reading.entries.size(); ++i) {
-        JournalEntry& entry = reading.entries[i];
-        OrderRecord& order = entry.order;
-        const std::vector<OrderRecord*> rows = map.FindOrders(order.app_nm, order.app_order_id);
-        if (!rows.empty() || looked[i].rc == DaoOk) {
-            // QV.mdb holds it: what the journal has further along is taken, nothing else.
-            OrderRecord* row = EntryRecord(rows, entry);
-            std::unique_ptr<OrderRecord> stored;
-            if (!row) {
-                const std::vector<OrderRecord*> storedRows =
-                    looked[i].stored.FindOrders(order.app_nm, order.app_order_id);
-                OrderRecord* found = EntryRecord(storedRows, entry);
-                if (!found) continue;
-                stored = std::make_unique<OrderRecord>(*found);
-                row = stored.get();
-            }
-            bool written = false;
-            const std::string groups = TakeFurtherState(*row, order, &written);
-            if (groups.empty()) continue;
-            LogPrint('i', "[OrderStore] order %s (%s) takes from the order journal: %s",
-                     order.app_order_id.c_str(), row->order_status.c_str(), groups.c_str());
-            // Not loaded (out for delivery or finished): open again until it is written.
-            if (stored) map.emplace(stored->order_id, std::move(stored));
-            ++took;
-            continue;
-        }
-        // Not held by QV.mdb, or not looked up: it waits for its insert as it was, and an insert
-        // that finds it stored takes it into the stored row (InsertPendingOrders).
-        order.order_id = -1;
-        order.delivery.dlvy_id = -1;
-        order.list_index = -1;
-        order.db_insert_pending = 1;
-        order.db_update_pending = 0;
-        order.list_refresh_pending = 1;
-        order.list_row_pending = 1;
-        if (order.accept_sent != 0) order.accept_sent = order.order_status == "O" ? 2 : 0;
-        LogPrint('i', "[OrderStore] order %s (%s) taken from the order journal",
-                 order.app_order_id.c_str(), order.order_status.c_str());
-        map.emplace(-1, std::make_unique<OrderRecord>(std::move(order)));
-        ++took;
-    }
+    const int took = MergeEntries(reading, looked, map);
+    // The journal of the run from now on, its first pass with the entries merged.
+    BeginJournalRun(runPath, written, mustWrite);
     return took;
 }
 
