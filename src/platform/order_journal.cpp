@@ -336,7 +336,11 @@ std::string OrderJournalEntry(const OrderRecord& order, const StoredTextCipher& 
 void JournalClosing::Add(std::string_view entry) {
     // The check stands between "end " and the line feed at the entry's end.
     const std::size_t from = entry.size() >= kCheckDigits + 1 ? entry.size() - kCheckDigits - 1 : 0;
-    m_checks += entry.substr(from, kCheckDigits);
+    AddCheck(entry.substr(from, kCheckDigits));
+}
+
+void JournalClosing::AddCheck(std::string_view check) {
+    m_checks += check;
     ++m_count;
 }
 
@@ -387,9 +391,8 @@ JournalReading ReadOrderJournalText(const std::string& text) {
     }
     const bool checked = result.version >= 2;
     const bool closed = result.version >= 3;
-    // Version 3: the checks of the entries as their end lines give them, for the closing line.
-    std::string checks;
-    std::size_t ended = 0;
+    // Version 3: the closing line the entries' end lines call for.
+    JournalClosing closing;
     bool closingRead = false, closingRight = false;
     std::set<std::string_view> taken;  // the checks of the entries taken
     std::optional<Reading> reading;
@@ -415,14 +418,8 @@ JournalReading ReadOrderJournalText(const std::string& text) {
         if (!reading) {
             if (closed && line.starts_with(kClosingName) && !lines.Cut()) {
                 closingRead = true;
-                const std::string expected = [&] {
-                    std::string closing(kClosingName);
-                    closing += std::to_string(ended);
-                    closing += ' ';
-                    closing += CheckOf(checks);
-                    return closing;
-                }();
-                closingRight = line == expected;
+                const std::string expected = closing.Line();
+                closingRight = line == std::string_view(expected).substr(0, expected.size() - 1);
                 continue;
             }
             // Earlier versions passed over what stood between entries.
@@ -438,8 +435,7 @@ JournalReading ReadOrderJournalText(const std::string& text) {
                 const std::string_view check = line.substr(4);
                 reading->checked = check == CheckOf(entry);
                 whole = whole && reading->checked;
-                checks += check;
-                ++ended;
+                closing.AddCheck(check);
                 // An entry written twice is taken once (the closing line tells the journal).
                 if (whole && !taken.insert(check).second) {
                     reading.reset();

@@ -55,6 +55,8 @@ class JournalClosing {
   public:
     // An entry as OrderJournalEntry made it.
     void Add(std::string_view entry);
+    // An entry's check as its "end" line gives it.
+    void AddCheck(std::string_view check);
     // "entries <count> <check>" with its line feed.
     std::string Line() const;
 
