@@ -284,6 +284,15 @@ bool IsFileHeld(const DbError& error) {
     return (error.Code() & 0xFF) == kSqliteBusy;
 }
 
+bool IsFileHeldText(std::string_view daoText) {
+    if (!daoText.starts_with('[')) return false;
+    const std::size_t end = daoText.find(']');
+    if (end == std::string_view::npos || end == 1) return false;
+    const std::string_view number = daoText.substr(1, end - 1);
+    if (number.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    return (TextToInt(number) & 0xFF) == kSqliteBusy;
+}
+
 // ---- TextToInt ----
 
 int TextToInt(std::string_view text) {

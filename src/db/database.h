@@ -100,6 +100,9 @@ class NoDatabaseWait {
 
 // Whether the failure is the driver's "database is locked": another connection held the file.
 bool IsFileHeld(const DbError& error);
+// The same for a data-access function's failure text ("[%d] %s", DbError::Text), which is all
+// its caller gets of the failure.
+bool IsFileHeldText(std::string_view daoText);
 
 // The stored text-to-integer rule: leading blanks, an optional sign, then decimal digits up
 // to the first other character; 0 without digits; clamped to the int range.

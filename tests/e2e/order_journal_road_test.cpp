@@ -24,6 +24,7 @@
 #include "core/clock.h"
 #include "db/order_dao.h"
 #include "db/order_db.h"
+#include "db/user_folder.h"
 #include "platform/order_journal.h"
 #include "platform/order_store.h"
 #include "platform/shared_state.h"
@@ -111,8 +112,9 @@ class OrderJournalRoadTest : public WindowWorldTest {
         SetClock(nullptr);
         WindowWorldTest::TearDown();
     }
-    void Hold() {
-        ASSERT_EQ(locker.Open(world.UserFile("QV.mdb")), 0);
+    // Another program's transaction on the user's database (QV.mdb unless named).
+    void Hold(const std::string& file = "QV.mdb") {
+        ASSERT_EQ(locker.Open(world.UserFile(file)), 0);
         locker.Execute("BEGIN EXCLUSIVE");
     }
     void LetGo() {
@@ -130,6 +132,93 @@ class OrderJournalRoadTest : public WindowWorldTest {
         return folder.ReadLog().find(std::string(kAlertLine) + odIdx + "\n", from) !=
                std::string::npos;
     }
+    std::string JournalFile() const { return world.UserFile("unstored_orders.journal"); }
+    // Staff at the counter of a started window, taking every popup they get, until QV.mdb holds
+    // order 7001 "M" with its print mark and the journal is gone (`shown`, when given, looks at
+    // the window first); then an ordinary close. The orders offered 주문접수 go to `offered`.
+    void StoreWithStaff(CTessaroDlg& dlg, std::vector<std::string>& offered, std::size_t since,
+                        const std::function<void()>& shown = {}) {
+        CounterStaff staff;
+        dlg.show();
+        if (shown) shown();
+        EXPECT_TRUE(PumpUntil([&] {
+            return Stored("7001", "order_status") == "M" && Stored("7001", "print_done") == "1" &&
+                   OrderWriterIdle() && GetPrintThread().Idle() &&
+                   !std::filesystem::exists(JournalFile());
+        })) << folder.ReadLog().substr(since);
+        offered.insert(offered.end(), staff.offeredAccept.begin(), staff.offeredAccept.end());
+        End(dlg);
+    }
+    // Order 7001 accepted and printed once in all: it rang no more since `since`, was offered
+    // 주문접수 once, and QV.mdb holds the first accept time.
+    void ExpectNothingAgain(const std::vector<std::string>& offered, std::size_t since,
+                            std::size_t printed, const std::string& acceptedAt) const {
+        EXPECT_FALSE(RangSince(since, "7001")) << folder.ReadLog().substr(since);
+        EXPECT_EQ(std::count(offered.begin(), offered.end(), "7001"), 1)
+            << "주문접수 offered again: " << testing::PrintToString(offered);
+        EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "7001"), 1u);
+        EXPECT_EQ(world.printer.Times("No: B7001"), printed) << "a second ticket";
+        EXPECT_EQ(Stored("7001", "order_submit_datetime"), acceptedAt);
+    }
+    // A start that is to end by itself, and its exit code. One that goes on (its window shown)
+    // is closed, so that the test fails instead of waiting.
+    static int StartThatEnds() {
+        CTessaroDlg dlg;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&dlg] {
+            if (dlg.isVisible()) dlg.OnClose();
+        });
+        watch.start(5);
+        return dlg.DoModal();
+    }
+
+    // Order 7001 stored new and unseen; then another connection holds QV.mdb while staff take up
+    // its popup and accept it with 40 minutes (noted in `offered`): the platform takes it, its
+    // ticket prints, its update fails on the held file; an ordinary close, and the file let go.
+    // *acceptedAt: the accept time the open order had.
+    void AcceptAndPrintWhileHeld(std::vector<std::string>& offered, std::string* acceptedAt) {
+        {
+            CTessaroDlg dlg;
+            ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+            ModalScript staff;
+            staff
+                .Then<CDeliveryPopupDlg>([&](CDeliveryPopupDlg& popup) {
+                    // Stored new, unseen; then another program holds the file.
+                    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                    while (Stored("7001", "order_status") != "O" &&
+                           std::chrono::steady_clock::now() < bound)
+                        QThread::msleep(5);
+                    Hold();
+                    Click(popup, "btnAccept");
+                })
+                .Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+                    offered.push_back(d.m_pOrder->app_order_id);
+                    Click(d, "accept");
+                })
+                .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); })
+                .Then<COrderProcDlvyDetailDlg>(
+                    [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+            dlg.show();
+            ASSERT_TRUE(PumpUntil([&] { return staff.Finished(); })) << folder.ReadLog();
+            ASSERT_TRUE(PumpUntil([&] {
+                return world.printer.Times("No: B7001") > 0 && GetPrintThread().Idle() &&
+                       OrderWriterIdle() &&
+                       folder.ReadLog().find("UpdateOrders failed at order 7001") !=
+                           std::string::npos;
+            })) << folder.ReadLog();
+            if (acceptedAt) {
+                std::lock_guard lock(g_csOrderMap);
+                const OrderRecord* order = dlg.OpenOrders().FindOrder("Zentoba", "7001");
+                ASSERT_NE(order, nullptr);
+                *acceptedAt = order->order_submit_datetime;
+            }
+            End(dlg);
+        }
+        LetGo();
+        EXPECT_EQ(Stored("7001", "order_status"), "O") << "QV.mdb never took the accept";
+        ASSERT_GT(world.printer.Times("No: B7001"), 0u);
+        ASSERT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "7001"), 1u);
+    }
 
     FakeClock clock;
     Database locker;
@@ -146,40 +235,9 @@ class OrderJournalRoadTest : public WindowWorldTest {
 // printed it again.)
 TEST_F(OrderJournalRoadTest, AnOrderAcceptedWhileQvIsHeldIsNeitherAcceptedNorPrintedAgain) {
     std::vector<std::string> offered;
-    {
-        CTessaroDlg dlg;
-        ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
-        ModalScript staff;
-        staff
-            .Then<CDeliveryPopupDlg>([&](CDeliveryPopupDlg& popup) {
-                // Stored new, unseen; then another program holds the file.
-                const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-                while (Stored("7001", "order_status") != "O" &&
-                       std::chrono::steady_clock::now() < bound)
-                    QThread::msleep(5);
-                Hold();
-                Click(popup, "btnAccept");
-            })
-            .Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
-                offered.push_back(d.m_pOrder->app_order_id);
-                Click(d, "accept");
-            })
-            .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); })
-            .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
-        dlg.show();
-        ASSERT_TRUE(PumpUntil([&] { return staff.Finished(); })) << folder.ReadLog();
-        ASSERT_TRUE(PumpUntil([&] {
-            return world.printer.Times("No: B7001") > 0 && GetPrintThread().Idle() &&
-                   OrderWriterIdle() &&
-                   folder.ReadLog().find("UpdateOrders failed at order 7001") != std::string::npos;
-        })) << folder.ReadLog();
-        End(dlg);
-    }
-    LetGo();
-    EXPECT_EQ(Stored("7001", "order_status"), "O") << "QV.mdb never took the accept";
+    AcceptAndPrintWhileHeld(offered, nullptr);
+    if (HasFatalFailure()) return;
     const std::size_t printed = world.printer.Times("No: B7001");
-    ASSERT_GT(printed, 0u);
-    ASSERT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "7001"), 1u);
 
     world.AddOrder("7002", "B7002");
     const std::size_t secondRun = folder.ReadLog().size();
@@ -224,6 +282,136 @@ TEST_F(OrderJournalRoadTest, AnOrderAcceptedWhileQvIsHeldIsNeitherAcceptedNorPri
     EXPECT_EQ(Stored("7001", "order_check"), "1");
     EXPECT_NE(Stored("7001", "order_submit_datetime"), "");
     EXPECT_FALSE(std::filesystem::exists(world.UserFile("unstored_orders.journal")));
+}
+
+// An order accepted and printed while QV.mdb was held, kept "M" with its print mark in the order
+// journal; an ordinary close. The next start's read of the open orders finds QV.mdb taken by
+// another program right after the start-up check (at the start's probe) and held past the
+// connection's wait: the start ends with exit code 18 and the box naming the held file, before
+// anything rings, prints or touches the journal. The start after it, with the file free and staff
+// taking up every popup they get, stores the journal's state: one accept, one ticket in all, "M"
+// with its mark and the first accept time. (Earlier versions ran on without the open orders: the
+// journal's entry was taken as not stored and left the file, and the order rang, was accepted
+// and printed again.)
+TEST_F(OrderJournalRoadTest, AStartWhoseReadOfTheOpenOrdersFindsQvHeldEndsAndTouchesNothing) {
+    std::vector<std::string> offered;
+    std::string acceptedAt;
+    AcceptAndPrintWhileHeld(offered, &acceptedAt);
+    if (HasFatalFailure()) return;
+    const std::size_t printed = world.printer.Times("No: B7001");
+    const std::string kept = TempProgramFolder::ReadFile(JournalFile());
+    {
+        const std::vector<OrderRecord> journaled = ReadOrderJournal(kept);
+        ASSERT_EQ(journaled.size(), 1u) << kept;
+        EXPECT_EQ(journaled[0].order_status, "M");
+        EXPECT_EQ(journaled[0].print_done, 1);
+    }
+    // Any accept or ticket from here on would carry a later time.
+    clock.Advance(std::chrono::hours(1));
+
+    const std::size_t secondRun = folder.ReadLog().size();
+    SetStartReadProbe([this] { Hold(); });
+    const int exitCode = StartThatEnds();
+    SetStartReadProbe({});
+    LetGo();
+    EXPECT_EQ(exitCode, 18);
+    EXPECT_EQ(prompter.Texts().back(),
+              "데이터베이스 업데이트를 실패했습니다.\n다른 프로그램이 데이터베이스 파일을 "
+              "사용하고 있습니다.\n" +
+                  world.UserFile("QV.mdb") +
+                  "\n그 프로그램을 닫은 뒤 Zentoba Plus를 다시 시작해 주세요.");
+    EXPECT_EQ(TempProgramFolder::ReadFile(JournalFile()), kept) << "the journal was touched";
+    EXPECT_FALSE(RangSince(secondRun, "7001")) << folder.ReadLog().substr(secondRun);
+    EXPECT_EQ(world.printer.Times("No: B7001"), printed);
+    EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "7001"), 1u);
+    EXPECT_EQ(Stored("7001", "order_status"), "O");
+    EXPECT_NE(folder.ReadLog().find("is held by another program", secondRun), std::string::npos)
+        << folder.ReadLog().substr(secondRun);
+
+    clock.Advance(std::chrono::hours(1));
+    {
+        CTessaroDlg dlg;
+        ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog().substr(secondRun);
+        StoreWithStaff(dlg, offered, secondRun);
+    }
+    ExpectNothingAgain(offered, secondRun, printed, acceptedAt);
+}
+
+// The same road, but the file another program takes at the start's probe is let go while the
+// start's read waits for it (the connection's wait set long): the start goes on from the read,
+// the order is on screen with the journal's state, and nothing rings, is accepted or printed
+// again.
+TEST_F(OrderJournalRoadTest, AStartWhoseReadWaitsForQvUntilItIsLetGoGoesOnFromTheRead) {
+    std::vector<std::string> offered;
+    std::string acceptedAt;
+    AcceptAndPrintWhileHeld(offered, &acceptedAt);
+    if (HasFatalFailure()) return;
+    const std::size_t printed = world.printer.Times("No: B7001");
+    clock.Advance(std::chrono::hours(1));
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=600000;NoCreat=1;");
+
+    const std::size_t secondRun = folder.ReadLog().size();
+    std::thread letGo;
+    SetStartReadProbe([&] {
+        Hold();
+        // Let go once the start's read waits for the file.
+        letGo = std::thread([this] {
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (StatementsWaitingForTheFile() == 0 && std::chrono::steady_clock::now() < bound)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            LetGo();
+        });
+    });
+    {
+        CTessaroDlg dlg;
+        const bool started = dlg.OnInitDialog();
+        SetStartReadProbe({});
+        if (letGo.joinable()) letGo.join();
+        ASSERT_TRUE(started) << folder.ReadLog().substr(secondRun);
+        StoreWithStaff(dlg, offered, secondRun, [&] {
+            CMyListCtrl& rows = dlg.OrderViews().ProcDlvyList().List();
+            ASSERT_TRUE(PumpUntil([&] { return rows.GetItemCount() == 1; }));
+            EXPECT_EQ(static_cast<OrderRecord*>(rows.GetItemData(0))->app_order_id, "7001");
+        });
+    }
+    ExpectNothingAgain(offered, secondRun, printed, acceptedAt);
+}
+
+// QVST.mdb taken by another program at the start's probe and held until the box: the start ends
+// naming QVST.mdb, and no printer setting is written from the read that failed. (Earlier versions
+// took the failed reads as no store and no printer: the start went on to give every store a
+// portless default printer.)
+TEST_F(OrderJournalRoadTest, AStartWhoseSettingsReadFindsQvstHeldEndsAndWritesNoPrinter) {
+    const auto printers = [this] {
+        Database db;
+        if (db.Open(world.UserFile("QVST.mdb")) != 0) return -1;
+        int count = -1;
+        db.Query("SELECT COUNT(*) AS n FROM s_prt", {},
+                 [&](const Row& row) { count = row.Int("n"); });
+        return count;
+    };
+    {
+        // No printer yet: a start that went on would give the store its default printer.
+        Database db;
+        ASSERT_EQ(db.Open(world.UserFile("QVST.mdb")), 0);
+        db.Execute("DELETE FROM s_prt");
+    }
+    ASSERT_EQ(printers(), 0);
+    SetStartReadProbe([this] { Hold("QVST.mdb"); });
+    const int exitCode = StartThatEnds();
+    SetStartReadProbe({});
+    LetGo();
+    EXPECT_EQ(exitCode, 18);
+    ASSERT_FALSE(prompter.Texts().empty());
+    EXPECT_EQ(prompter.Texts().back(),
+              "데이터베이스 업데이트를 실패했습니다.\n다른 프로그램이 데이터베이스 파일을 "
+              "사용하고 있습니다.\n" +
+                  world.UserFile("QVST.mdb") +
+                  "\n그 프로그램을 닫은 뒤 Zentoba Plus를 다시 시작해 주세요.");
+    EXPECT_EQ(printers(), 0);
+    EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "7001"), 0u);
+    EXPECT_FALSE(RangSince(0, "7001"));
 }
 
 // The address staff saved in the call dialog goes into the open order first and is stored by the
