@@ -13,8 +13,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -25,6 +27,7 @@
 #include "db/order_dao.h"
 #include "db/order_db.h"
 #include "db/user_folder.h"
+#include "platform/delivery_row.h"
 #include "platform/order_journal.h"
 #include "platform/order_store.h"
 #include "platform/shared_state.h"
@@ -159,6 +162,27 @@ class OrderJournalRoadTest : public WindowWorldTest {
         EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "7001"), 1u);
         EXPECT_EQ(world.printer.Times("No: B7001"), printed) << "a second ticket";
         EXPECT_EQ(Stored("7001", "order_submit_datetime"), acceptedAt);
+    }
+    // Staff in the call dialog: 주소수정, "서울 강남구 봉은사로 524" with the detail "2층 안쪽",
+    // 주소확인 (the address search finds 삼성동 159 at 37.5110, 127.0590), 저장.
+    void SaveAnotherAddress(COrderProcDlvyCallDlg& d) {
+        world.kakao.SetDefault([](const RecordedRequest&) {
+            return FakeReply::Json(
+                R"({"documents":[{"address":{"region_1depth_name":"서울",)"
+                R"("region_2depth_name":"강남구","region_3depth_name":"삼성동",)"
+                R"("mountain_yn":"N","main_address_no":"159","sub_address_no":"",)"
+                R"("x":"127.0590","y":"37.5110"},"road_address":{"road_name":"봉은사로",)"
+                R"("main_building_no":"524","sub_building_no":"","building_name":""}}],)"
+                R"("meta":{"total_count":1}})");
+        });
+        ASSERT_TRUE(SettleScreen(d));
+        Click(d, "addrEdit");
+        d.findChild<QLineEdit*>("roadBox")->setText("서울 강남구 봉은사로 524");
+        d.findChild<QLineEdit*>("detailBox")->setText("2층 안쪽");
+        Click(d, "addrCheck");
+        ASSERT_TRUE(SettleScreen(d));
+        Click(d, "addrSave");
+        ASSERT_TRUE(SettleScreen(d));
     }
     // A start that is to end by itself, and its exit code. One that goes on (its window shown)
     // is closed, so that the test fails instead of waiting.
@@ -420,12 +444,6 @@ TEST_F(OrderJournalRoadTest, AStartWhoseSettingsReadFindsQvstHeldEndsAndWritesNo
 // restart QV.mdb and the order hold the saved address. (Earlier versions wrote the delivery row
 // from the dialog: the next pass of the order wrote the old address back.)
 TEST_F(OrderJournalRoadTest, AnAddressSavedInTheCallDialogIsTheOrdersAfterARestart) {
-    const char* const newPlace =
-        R"({"documents":[{"address":{"region_1depth_name":"서울","region_2depth_name":"강남구",)"
-        R"("region_3depth_name":"삼성동","mountain_yn":"N","main_address_no":"159",)"
-        R"("sub_address_no":"","x":"127.0590","y":"37.5110"},"road_address":{)"
-        R"("road_name":"봉은사로","main_building_no":"524","sub_building_no":"",)"
-        R"("building_name":""}}],"meta":{"total_count":1}})";
     {
         CTessaroDlg dlg;
         ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
@@ -443,16 +461,8 @@ TEST_F(OrderJournalRoadTest, AnAddressSavedInTheCallDialogIsTheOrdersAfterAResta
                     }
             })
             .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& d) {
-                world.kakao.SetDefault(
-                    [newPlace](const RecordedRequest&) { return FakeReply::Json(newPlace); });
-                ASSERT_TRUE(SettleScreen(d));
-                Click(d, "addrEdit");
-                d.findChild<QLineEdit*>("roadBox")->setText("서울 강남구 봉은사로 524");
-                d.findChild<QLineEdit*>("detailBox")->setText("2층 안쪽");
-                Click(d, "addrCheck");
-                ASSERT_TRUE(SettleScreen(d));
-                Click(d, "addrSave");
-                ASSERT_TRUE(SettleScreen(d));
+                SaveAnotherAddress(d);
+                if (HasFatalFailure()) return;
                 // A pass of the same order after the save, done before the dialog closes.
                 {
                     std::lock_guard lock(g_csOrderMap);
@@ -496,6 +506,111 @@ TEST_F(OrderJournalRoadTest, AnAddressSavedInTheCallDialogIsTheOrdersAfterAResta
         EXPECT_EQ(order->delivery.addr_detail, "2층 안쪽");
         EXPECT_EQ(order->delivery.gps_lat, "37.5110");
     }
+    End(dlg);
+}
+
+// The relay answers the status thread's question about a called delivery with a new state, and
+// the thread has taken its copy of the order for the row's write (held there, at the row's
+// probe). Staff save another address in the call dialog meanwhile, and QV.mdb shows it. Then the
+// row is written with the relay's state: QV.mdb still holds the saved address and coordinates.
+// (Earlier versions wrote the address parts of the copy, taken before the save: the old address
+// came back.)
+TEST_F(OrderJournalRoadTest, ADeliveryAnswerWrittenAfterAnAddressSaveKeepsTheSavedAddress) {
+    const auto delivery = [this](const char* column) {
+        return WindowWorldTest::Stored(
+            "s_delivery AS d JOIN s_order AS o ON o.order_id = d.order_id", "o.app_order_id = ?",
+            {"7001"}, column);
+    };
+    const auto clear = [&](const char* column) {
+        std::string text;
+        return DecryptText(delivery(column), text) == 0 ? text : "<" + delivery(column) + ">";
+    };
+    // The status thread's writes of the row with the relay's new state wait here, the first
+    // until staff saved the address, every later one until the test has looked at the row.
+    std::mutex gate;
+    std::condition_variable changed;
+    bool copied = false, saved = false, looked = false;
+    SetDeliveryRowProbe([&](const OrderRecord& written) {
+        if (written.app_order_id != "7001" || written.delivery.dlvy_status != "2") return;
+        std::unique_lock lock(gate);
+        const bool first = !copied;
+        copied = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(60), [&] { return first ? saved : looked; });
+    });
+    const auto letGo = [&](bool& flag) {
+        std::lock_guard lock(gate);
+        flag = true;
+        changed.notify_all();
+    };
+    // Whatever becomes of the test, no later one finds the probe.
+    const std::unique_ptr<void, void (*)(void*)> unprobe(&gate,
+                                                         [](void*) { SetDeliveryRowProbe({}); });
+
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    ModalScript call;
+    call.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnAccept"); })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
+        .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
+        .Then<COrderProcDlvyAgcListDlg>(
+            [](COrderProcDlvyAgcListDlg& d) { d.findChild<QAbstractButton*>("agency0")->click(); })
+        .Then<COrderProcDlvyCallDlg>([](COrderProcDlvyCallDlg& d) {
+            ASSERT_TRUE(SettleScreen(d));
+            Click(d, "submit");
+        })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    dlg.show();
+    ASSERT_TRUE(PumpUntil([&] { return call.Finished() && delivery("dlvy_status") == "1"; }))
+        << folder.ReadLog();
+    const auto submits = world.relay.Envelopes("ORDER_SUBMIT");
+    ASSERT_EQ(submits.size(), 1u);
+    // A rider is assigned.
+    Json::Value moved(Json::objectValue);
+    moved["dlvy_state"] = "2";
+    moved["rider_name"] = "김배달";
+    moved["rider_phone"] = "010-5555-0101";
+    moved["base_charge"] = "3000";
+    moved["surcharge"] = "500";
+    moved["paytype"] = "1";
+    moved["order_price"] = "18000";
+    world.relay.SetDeliveryState("RLY" + submits[0].traceNo, moved);
+    ASSERT_TRUE(PumpUntil([&] {
+        std::lock_guard lock(gate);
+        return copied;
+    })) << folder.ReadLog();
+
+    // Staff save another address in the call dialog.
+    ModalScript save;
+    save.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
+        .Then<COrderProcDlvyAgcListDlg>(
+            [](COrderProcDlvyAgcListDlg& d) { d.findChild<QAbstractButton*>("agency0")->click(); })
+        .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& d) {
+            SaveAnotherAddress(d);
+            Click(d, "close");
+        })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    CMyListCtrl& rows = dlg.OrderViews().ProcDlvyList().List();
+    ASSERT_TRUE(PumpUntil([&] { return rows.GetItemCount() == 1; }));
+    const QPoint row = rows.visualRect(rows.model()->index(0, 3)).center();
+    QTest::mouseDClick(rows.viewport(), Qt::LeftButton, {}, row);
+    ASSERT_TRUE(PumpUntil([&] { return save.Finished(); })) << folder.ReadLog();
+    ASSERT_TRUE(PumpUntil([&] { return clear("road_addr") == "봉은사로" && OrderWriterIdle(); }))
+        << clear("road_addr");
+    ASSERT_EQ(delivery("dlvy_status"), "1");
+
+    // The copy taken before the save is written now.
+    letGo(saved);
+    ASSERT_TRUE(PumpUntil([&] { return delivery("dlvy_status") == "2"; })) << folder.ReadLog();
+    EXPECT_EQ(delivery("jibun_addr3"), "삼성동");
+    EXPECT_EQ(clear("jibun_addr_num"), "159");
+    EXPECT_EQ(clear("road_addr"), "봉은사로");
+    EXPECT_EQ(clear("road_addr_num"), "524");
+    EXPECT_EQ(clear("addr_detail"), "2층 안쪽");
+    EXPECT_EQ(clear("gps_lat"), "37.5110");
+    EXPECT_EQ(clear("gps_lan"), "127.0590");
+    letGo(looked);
     End(dlg);
 }
 
