@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -429,7 +430,10 @@ std::string ReadSettingsList(const char* who, List& inUse, std::recursive_mutex&
     const int rc = read(fresh, &err);
     if (rc != DaoOk && rc != DaoEmpty) {
         LogPrint('e', "%s LoadDatabase fail.[%d] :%s", who, rc, err.c_str());
-        return err.empty() ? "[" + std::to_string(rc) + "]" : err;
+        if (!err.empty()) return err;
+        char code[16];
+        std::snprintf(code, sizeof code, "[%d]", rc);
+        return code;
     }
     std::lock_guard held(lock);
     inUse.swap(fresh);
