@@ -1,6 +1,7 @@
 #include "platform/delivery_row.h"
 
 #include <mutex>
+#include <vector>
 
 #include "db/dao.h"
 #include "db/delivery_dao.h"
