@@ -160,6 +160,11 @@ bool IsFinishedStatus(const std::string& status) {
     return status.find_first_of("EC") != std::string::npos;
 }
 
+void TakeAddressParts(OrderDeliveryPart& to, const OrderDeliveryPart& from) {
+    for (auto part : kFoundAddressParts) to.*part = from.*part;
+    to.addr_detail = from.addr_detail;
+}
+
 bool SameOrderContent(const OrderRecord& a, const OrderRecord& b) {
     auto content = [](const OrderRecord& r) {
         OrderRecord c = r;

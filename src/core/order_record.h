@@ -154,6 +154,19 @@ struct OrderRecord {
 // A completed (E) or cancelled (C) order's status.
 bool IsFinishedStatus(const std::string& status);
 
+// The parts of a delivery row's address the address search finds: the parcel and road parts and
+// the coordinates.
+inline constexpr RecordText OrderDeliveryPart::*kFoundAddressParts[] = {
+    &OrderDeliveryPart::jibun_addr1,    &OrderDeliveryPart::jibun_addr2,
+    &OrderDeliveryPart::jibun_addr3,    &OrderDeliveryPart::jibun_addr4,
+    &OrderDeliveryPart::jibun_addr_num, &OrderDeliveryPart::road_addr,
+    &OrderDeliveryPart::road_addr_num,  &OrderDeliveryPart::gps_lat,
+    &OrderDeliveryPart::gps_lan,
+};
+// The address of `from` into `to`: those parts and the detail address, the fields a delivery
+// row's write of the order's delivery part (ModifyDlvyDao) has of the address.
+void TakeAddressParts(OrderDeliveryPart& to, const OrderDeliveryPart& from);
+
 inline constexpr int kAddressGeocoded = 1;
 inline constexpr int kAddressSaved = 2;
 

@@ -288,12 +288,14 @@ bool IsFileHeld(const DbError& error) {
 
 namespace {
 
-// The primary code of a failure's text "[<code>] <text>"; -1 without one.
+// The primary code of a failure's text "[<code>] <text>" (DbError::Text); -1 without one.
 int PrimaryCodeOf(std::string_view errorText) {
-    if (!errorText.starts_with('[') || errorText.size() < 2 || errorText[1] < '0' ||
-        errorText[1] > '9')
-        return -1;
-    return TextToInt(errorText.substr(1)) & 0xFF;
+    if (!errorText.starts_with('[')) return -1;
+    const std::size_t end = errorText.find(']');
+    if (end == std::string_view::npos || end == 1) return -1;
+    const std::string_view number = errorText.substr(1, end - 1);
+    if (number.find_first_not_of("0123456789") != std::string_view::npos) return -1;
+    return TextToInt(number) & 0xFF;
 }
 
 }  // namespace

@@ -69,6 +69,11 @@ UserFolderCheck HeldFileEnd(const std::string& path, const std::string& cause) {
                 "\n그 프로그램을 닫은 뒤 Zentoba Plus를 다시 시작해 주세요."};
 }
 
+std::function<void()>& StartReadProbe() {
+    static std::function<void()> probe;
+    return probe;
+}
+
 UserFolderCheck UpdateFailed(const QvDbUpdate& update) {
     LogPrint('e', "DB_update update Failed!");
     if (!update.HeldFile().empty()) return HeldFileEnd(update.HeldFile(), update.HeldCause());
@@ -209,4 +214,20 @@ UserFolderCheck CheckUserFolder(const std::string& userKey, std::string& configV
     }
     WriteConfigVersion(kDbVersion);
     return goOn;
+}
+
+UserFolderCheck StartReadFailed(const std::string& path, const std::string& cause) {
+    if (IsFileHeld(std::string_view(cause))) return HeldFileEnd(path, cause);
+    LogPrintW('e', "[DB_check] " + path + " could not be read: " + cause);
+    return {false, 18,
+            std::string(kUpdateFailedText) + "\n데이터베이스 파일을 읽을 수 없습니다.\n" + path +
+                "\n(" + cause + ")\n파일과 디스크를 확인한 뒤 Zentoba Plus를 다시 시작해 주세요."};
+}
+
+void SetStartReadProbe(std::function<void()> probe) {
+    StartReadProbe() = std::move(probe);
+}
+
+void RunStartReadProbe() {
+    if (StartReadProbe()) StartReadProbe()();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 // The signed-in user's folder "<program folder>/user/{<key>}" with the order database QV.mdb
@@ -61,3 +62,17 @@ struct UserFolderCheck {
 // exit code 18, each with its box (what failed, the folder or file and the system's reason,
 // what to check).
 UserFolderCheck CheckUserFolder(const std::string& userKey, std::string& configVersion);
+
+// The start's reads of the user's databases (QVST.mdb's stores, apps, agency links, printers and
+// agency map; QV.mdb's open orders) come after CheckUserFolder, and the start goes on only from
+// what they read: a read that failed (the data-access text `cause`) ends start-up with exit code
+// 18 and the update's box followed by its cause: for a file another program held past the
+// connection's wait, the start-up check's own words about it; else the file and the database's
+// text. A read that found no rows is no failure and never comes here.
+UserFolderCheck StartReadFailed(const std::string& path, const std::string& cause);
+
+// Tests: called by the start on the window's thread between CheckUserFolder (and the opening of
+// the two connections) and its first read of the user's databases; a test takes a file there.
+// An empty function: none.
+void SetStartReadProbe(std::function<void()> probe);
+void RunStartReadProbe();

@@ -7,6 +7,7 @@
 #include "dispatch/open_delivery.h"
 #include "dispatch/pending_delivery.h"
 #include "platform/delivery_report.h"
+#include "platform/delivery_row.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ int DeliveryCancel(OrderRecord& order, std::string& reply, std::string request,
     // the same.
     if (TakeIntoOpenOrder(into, order)) {
         std::string err;
-        result = ModifyDlvyDao(SessionCopy(), order, &err);
+        result = WriteDeliveryRow(SessionCopy(), order, &err);
         if (!err.empty()) {
             LogPrint('e', "Delivery cancel update fail: %s", err.c_str());
             // The agency has cancelled: a reply still saying "0000" would read as a failed

@@ -11,6 +11,7 @@
 #include "dispatch/family_requests.h"
 #include "dispatch/open_delivery.h"
 #include "dispatch/pending_delivery.h"
+#include "platform/delivery_row.h"
 
 namespace {
 
@@ -228,7 +229,7 @@ int DeliveryModify(OrderRecord& order, std::string& reply, std::string request,
     // A delivery that moved on meanwhile keeps its state: the change is in the log line above.
     if (!TakeIntoOpenOrder(into, order)) return 0;
     std::string err;
-    int result = ModifyDlvyDao(SessionCopy(), order, &err);
+    int result = WriteDeliveryRow(SessionCopy(), order, &err);
     if (!err.empty()) {
         LogPrint('e', "Delivery modify update fail: %s", err.c_str());
         result = AcceptedButNotStored(reply, "배달 수정은 완료되었으나 주문 저장에 실패했습니다.",

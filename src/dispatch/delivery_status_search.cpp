@@ -12,6 +12,8 @@
 #include "dispatch/dispatch_frame.h"
 #include "dispatch/pending_delivery.h"
 #include "platform/delivery_report.h"
+#include "platform/delivery_row.h"
+#include "platform/order_store.h"
 #include "platform/shared_state.h"
 
 namespace {
@@ -301,7 +303,7 @@ void ApplyRiderAndPay(OrderDeliveryPart& d, const DeliveryStatusRecord& r) {
 
 int UpdateRow(const OrderRecord& order) {
     std::string err;
-    int result = ModifyDlvyDao(SessionCopy(), order, &err);
+    int result = WriteDeliveryRow(SessionCopy(), order, &err);
     if (!err.empty()) {
         LogPrint('e', "Delivery status search update fail: %s", err.c_str());
         return -3;
@@ -458,6 +460,8 @@ int DeliveryStatusSearch(OrderRecord& order, std::string& reply, std::string req
         std::lock_guard lock(g_csOrderMap);
         result = ApplyDeliveryStatus(order, r, asked, reply, report);
     }
+    // The record may be an open order's: its journal entry keeps the answer.
+    WakeOrderJournal();
     if (report) ReportDeliveryStatus(r);
     return result;
 }

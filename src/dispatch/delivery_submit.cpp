@@ -12,6 +12,7 @@
 #include "dispatch/family_requests.h"
 #include "dispatch/open_delivery.h"
 #include "dispatch/pending_delivery.h"
+#include "platform/delivery_row.h"
 #include "platform/platform_server.h"
 
 namespace {
@@ -295,7 +296,7 @@ int StoreSubmitted(OrderRecord& order, const DeliveryRequest& r, std::string& re
     if (!TakeIntoOpenOrder(into, order)) return 0;
 
     std::string err;
-    ModifyDlvyDao(SessionCopy(), order, &err);
+    WriteDeliveryRow(SessionCopy(), order, &err);
     if (err.empty()) return 0;
     LogPrint('e', "Delivery submit update fail: %s", err.c_str());
 

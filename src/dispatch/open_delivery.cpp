@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/log.h"
+#include "platform/order_store.h"
 #include "platform/shared_state.h"
 
 namespace dispatch {
@@ -32,26 +33,34 @@ OpenDelivery AskedOpenDelivery(const OrderMap& map, const OpenedOrder& opened,
 
 bool TakeIntoOpenOrder(OpenDelivery* into, const OrderRecord& answered) {
     if (!into || !into->map) return true;
-    std::lock_guard lock(g_csOrderMap);
-    OrderRecord* record =
-        FindOpenedRecord(*into->map, into->opened, into->app_nm, into->app_order_id);
-    if (!record || !SameDelivery(record->delivery, into->askedOn)) {
-        into->fate = OpenDelivery::Fate::Changed;
-        if (record)
-            into->now = *record;
-        else
-            into->now.reset();
-        LogPrint('w',
-                 "[Dispatch] order %s: the agency answered delivery %s, but the delivery is %s by "
-                 "now; the answer is not stored",
-                 into->app_order_id.c_str(), answered.delivery.dlvy_code.c_str(),
-                 record ? record->delivery.dlvy_status.c_str() : "no longer open");
-        return false;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        OrderRecord* record =
+            FindOpenedRecord(*into->map, into->opened, into->app_nm, into->app_order_id);
+        if (!record || !SameDelivery(record->delivery, into->askedOn)) {
+            into->fate = OpenDelivery::Fate::Changed;
+            if (record)
+                into->now = *record;
+            else
+                into->now.reset();
+            LogPrint('w',
+                     "[Dispatch] order %s: the agency answered delivery %s, but the delivery is %s "
+                     "by now; the answer is not stored",
+                     into->app_order_id.c_str(), answered.delivery.dlvy_code.c_str(),
+                     record ? record->delivery.dlvy_status.c_str() : "no longer open");
+            return false;
+        }
+        // The address is the open order's: staff may have saved another one since the copy was
+        // taken, and the order store writes that one.
+        OrderDeliveryPart delivery = answered.delivery;
+        TakeAddressParts(delivery, record->delivery);
+        record->delivery = delivery;
+        record->list_refresh_pending = 1;
+        into->askedOn = delivery;
+        into->fate = OpenDelivery::Fate::Taken;
     }
-    record->delivery = answered.delivery;
-    record->list_refresh_pending = 1;
-    into->askedOn = answered.delivery;
-    into->fate = OpenDelivery::Fate::Taken;
+    // The journal keeps the delivery as the agency answered it, not as it was before.
+    WakeOrderJournal();
     return true;
 }
 

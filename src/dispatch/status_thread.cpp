@@ -17,6 +17,7 @@
 #include "dispatch/pending_delivery.h"
 #include "dispatch/store_mapping.h"
 #include "platform/finished_order_hook.h"
+#include "platform/order_store.h"
 #include "platform/shared_state.h"
 
 namespace {
@@ -135,12 +136,16 @@ void AskEach(const std::stop_token& stop, const std::vector<PolledDelivery>& pol
             dispatch::ApplyDeliveryStatus(copy, r, asked, reply, report);
         else
             ApplyToFollowed(copy, r, asked, report);
+        bool taken = false;
         {
             std::lock_guard lock(g_csOrderMap);
             const Found found = find(p);
-            if (found.record && SameOrderContent(*found.record, before))
-                TakeApplied(*found.record, copy);
+            taken = found.record && SameOrderContent(*found.record, before);
+            if (taken) TakeApplied(*found.record, copy);
+            taken = taken && !found.followed;
         }
+        // An open order's journal entry keeps the delivery as the agency answered it.
+        if (taken) WakeOrderJournal();
         if (report) dispatch::ReportDeliveryStatus(r);
     }
 }

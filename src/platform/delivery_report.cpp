@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "db/delivery_dao.h"
 #include "db/order_db.h"
+#include "platform/delivery_row.h"
 #include "platform/platform_server.h"
 
 AgencyMap::iterator FindAgency(AgencyMap& agencies, const std::string& agencyCode) {
@@ -171,7 +172,7 @@ int MarkDeliveryExCancel(OrderRecord& order, const CZentoba& session) {
     order.delivery.dlvy_cancel_datetime = FormatDateTime(GetClock().Now());
     order.delivery.dlvy_status = '5';
     std::string err;
-    int result = ModifyDlvyDao(session, order, &err);
+    int result = WriteDeliveryRow(session, order, &err);
     if (!err.empty()) {
         LogPrint('e', "Delivery excancel update fail: %s", err.c_str());
         return -3;

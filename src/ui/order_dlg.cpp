@@ -6,6 +6,7 @@
 #include "controls/colorref.h"
 #include "controls/first_paint_probe.h"
 #include "core/log.h"
+#include "core/prompter.h"
 #include "db/dao.h"
 #include "db/order_dao.h"
 #include "platform/shared_state.h"
@@ -43,10 +44,10 @@ void COrderDlg::SetSession(CZentoba* session) {
     if (m_cplt) m_cplt->SetHallSession(session);
 }
 
-void COrderDlg::SetOrderMap(OrderMap* map) {
+bool COrderDlg::SetOrderMap(OrderMap* map, std::string* failure) {
     m_mapOrder = map;
     FreeOrderMap();
-    LoadProcDatabase();
+    const bool read = LoadProcDatabase(failure) == DaoOk;
     m_proc.DeliveryList().SetOrderMap(map);
     m_proc.SetHallOrderMap(map);
     if (m_cplt) m_cplt->SetHallOrderMap(map);
@@ -55,6 +56,7 @@ void COrderDlg::SetOrderMap(OrderMap* map) {
     FirstPaintProbe::Arm(this);
     // The workers and the platform client find the open orders here.
     g_pOrderMap = map;
+    return read;
 }
 
 void COrderDlg::SetTodayOrderMap(OrderMap* map) {
@@ -86,12 +88,20 @@ void COrderDlg::ChangeTab(int unit) {
     }
 }
 
-void COrderDlg::LoadProcDatabase() {
-    if (!m_mapOrder || !m_session) return;
+int COrderDlg::LoadProcDatabase(std::string* err) {
+    if (!m_mapOrder || !m_session) return DaoOk;
+    // Read without the open orders' lock: the read may wait for a file another program holds.
+    OrderMap loaded;
+    std::string text;
+    const int rc = COrderDao::SelectOrders(*m_session, 0, loaded, nullptr, &text);
+    if (rc != DaoOk) {
+        LogPrint('e', "LoadDatabase fail.[%d] :%s", rc, text.c_str());
+        if (err) *err = text;
+        return rc;
+    }
     std::lock_guard lock(g_csOrderMap);
-    std::string err;
-    int rc = COrderDao::SelectOrders(*m_session, 0, *m_mapOrder, nullptr, &err);
-    if (rc != 0) LogPrint('e', "LoadDatabase fail.[%d] :%s", rc, err.c_str());
+    *m_mapOrder = std::move(loaded);
+    return DaoOk;
 }
 
 void COrderDlg::StartTodayRead() {
@@ -120,6 +130,16 @@ bool COrderDlg::ShowTodayResult(TodayOrdersRead::Result& result) {
     m_reads.Retire(std::move(*m_mapTodayOrder));
     *m_mapTodayOrder = std::move(result.orders);
     list.FillListInTurns();
+    // An empty list would read as a day without orders: staff are told, as the sales history
+    // tells its failed search. From the loop, once the read is taken: the box runs a loop of
+    // its own, in which the read could be offered again.
+    if (result.rc != DaoOk)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_cplt && !m_cplt->isHidden()) ShowMessage(kTodayReadFailedText);
+            },
+            Qt::QueuedConnection);
     return true;
 }
 

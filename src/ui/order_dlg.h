@@ -11,6 +11,10 @@
 #include "ui/order_proc_dlg.h"
 #include "ui/today_orders_read.h"
 
+// What the completed view says when today's orders could not be read.
+inline constexpr char kTodayReadFailedText[] =
+    "오늘 주문을 불러오지 못했습니다.\n주문 데이터베이스(QV.mdb)를 확인해 주세요.";
+
 // The content view of today's orders (navigation codes 10, 11, 12): the in-progress container
 // and the completed container, one shown at a time, and the place where the main window's
 // open-order map and today map are loaded from the order database and handed to the lists.
@@ -36,8 +40,10 @@ class COrderDlg : public QWidget {
     void SetSession(CZentoba* session);
     // Loads the open orders ("O", "M", one record per delivery row) into the map, hands it to
     // the in-progress lists and the completed hall page and publishes it as g_pOrderMap.
-    // Once, at start-up.
-    void SetOrderMap(OrderMap* map);
+    // Once, at start-up. False, with the data-access text in *failure, when the read failed:
+    // the map is empty, and the start does not go on from it (an empty list would read as no
+    // open order).
+    bool SetOrderMap(OrderMap* map, std::string* failure = nullptr);
     // Hands the (emptied) today map to the completed list. Once, at start-up; today's orders
     // are read into it each time the completed view is opened (ChangeTab(2)), and only the
     // window's thread touches it.
@@ -65,7 +71,8 @@ class COrderDlg : public QWidget {
     // there.
     void SetTodayReadSeam(std::function<void()> seam) { m_reads.SetSeam(std::move(seam)); }
 
-    void LoadProcDatabase();
+    // The read of SetOrderMap: DaoOk, or the data-access result with its text in *err.
+    int LoadProcDatabase(std::string* err = nullptr);
     void FreeOrderMap();
     // The completed list lets go of the records first.
     void FreeTodayOrderMap();

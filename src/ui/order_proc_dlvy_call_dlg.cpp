@@ -83,13 +83,7 @@ bool ReadsAsZero(const std::string& code) {
 }
 
 // What 주소확인 writes into the order: the looked-up parts and GPS.
-constexpr RecordText OrderDeliveryPart::*kCheckedParts[] = {
-    &OrderDeliveryPart::jibun_addr1,    &OrderDeliveryPart::jibun_addr2,
-    &OrderDeliveryPart::jibun_addr3,    &OrderDeliveryPart::jibun_addr4,
-    &OrderDeliveryPart::jibun_addr_num, &OrderDeliveryPart::road_addr,
-    &OrderDeliveryPart::road_addr_num,  &OrderDeliveryPart::gps_lat,
-    &OrderDeliveryPart::gps_lan,
-};
+constexpr const auto& kCheckedParts = kFoundAddressParts;
 
 // The dialog offers 배달요청: nothing is booked, or the booking was cancelled.
 bool OffersSubmit(const std::string& dlvyStatus) {

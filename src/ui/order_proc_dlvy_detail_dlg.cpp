@@ -18,6 +18,7 @@
 #include "db/delivery_dao.h"
 #include "db/order_dao.h"
 #include "db/order_db.h"
+#include "platform/delivery_row.h"
 #include "platform/order_export.h"
 #include "platform/order_store.h"
 #include "platform/shared_state.h"
@@ -510,7 +511,7 @@ void COrderProcDlvyDetailDlg::HandOverP2P(const std::string& agencyName, OrderRe
         AnswerTarget(), "P2P delivery row of " + order.app_order_id,
         [session, order](std::stop_token) {
             std::string err;
-            if (ModifyDlvyDao(session, order, &err) != DaoOk)
+            if (WriteDeliveryRow(session, order, &err) != DaoOk)
                 LogPrint('e', "[COrderProcDlvyDetailDlg] P2P delivery of %s not stored: %s",
                          order.app_order_id.c_str(), err.c_str());
             return 0;

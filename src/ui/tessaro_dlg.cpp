@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -337,22 +338,20 @@ bool CTessaroDlg::OnInitDialog() {
 
     GetMainWindowServices().SetSettingsLists(
         {&m_session, &m_listCompany, &m_listApp, &m_listDelivery, &m_mapPrinter});
-    LoadSettingsLists();
-    GetMainWindowServices().RefreshSettingsPages();
-
     m_orderDlg.setGeometry(200, 120, 795, 535);
     m_orderDlg.SetSession(&m_session);
-
     m_orderDlg.SetAgencyMap(&m_mapAgency);
     g_pAgencyMap = &m_mapAgency;
-    {
-        std::lock_guard lock(g_csAgencyMap);
-        err.clear();
-        if (SelectCompDlvyDao(m_session, m_mapAgency, &err) != DaoOk)
-            LogPrint('e', "%s", err.c_str());
+    // The start goes on only from what the stores hold: a read that failed is no empty list of
+    // stores, printers or open orders. Nothing is shown, rung, printed, taken from the order
+    // journal or written from such a read; staff are told and the next start reads again.
+    if (const UserFolderCheck read = ReadStartLists(); !read.go_on) {
+        ShowMessage(read.message, MB_OK, kMainWindowTitle);
+        PostQuitMessage(read.exit_code);
+        return false;
     }
+    GetMainWindowServices().RefreshSettingsPages();
 
-    m_orderDlg.SetOrderMap(&m_mapOrder);
     // What a close or a crash left QV.mdb without comes back: the orders it never stored as they
     // were, the stored ones with what the journal has further along. The writer beside the
     // window stores them, the order thread before its first fetch.
@@ -418,39 +417,79 @@ bool CTessaroDlg::OnInitDialog() {
     return true;
 }
 
-void CTessaroDlg::LoadSettingsLists() {
+namespace {
+
+// A settings list read afresh: it takes the place of the one in use under its lock, only when
+// the read went through (no rows is a read too). A read that failed leaves the list in use as
+// it was (at start-up, empty) and is logged with the reader's name; its data-access text is
+// returned (empty: read).
+template <class List, class Read>
+std::string ReadSettingsList(const char* who, List& inUse, std::recursive_mutex& lock, Read read) {
+    List fresh;
     std::string err;
-    {
-        std::lock_guard lock(g_csCompanyList);
-        m_listCompany.clear();
-        if (int rc = SelectStoreCompDao(m_session, m_listCompany, &err); rc != DaoOk)
-            LogPrint('e', "[CManageCompanyDlg::LoadDatabase] LoadDatabase fail.[%d] :%s", rc,
-                     err.c_str());
+    const int rc = read(fresh, &err);
+    if (rc != DaoOk && rc != DaoEmpty) {
+        LogPrint('e', "%s LoadDatabase fail.[%d] :%s", who, rc, err.c_str());
+        if (!err.empty()) return err;
+        char code[16];
+        std::snprintf(code, sizeof code, "[%d]", rc);
+        return code;
     }
-    {
-        std::lock_guard lock(g_csAppList);
-        m_listApp.clear();
-        if (int rc = SelectAppDao(m_session, m_listApp, &err); rc != DaoOk)
-            LogPrint('e', "[CManageAppDlg::LoadDatabase] LoadDatabase fail.[%d] :%s", rc,
-                     err.c_str());
-    }
-    {
-        std::lock_guard lock(g_csDeliveryList);
-        m_listDelivery.clear();
-        if (int rc = SelectDeliveryDao(m_session, m_listDelivery, &err); rc != DaoOk)
-            LogPrint('e', "[CManageDeliveryDlg::LoadDatabase] LoadDatabase fail.[%d] :%s", rc,
-                     err.c_str());
-    }
-    {
+    std::lock_guard held(lock);
+    inUse.swap(fresh);
+    fresh.clear();  // the records let go under the lock, as a clear in place would
+    return {};
+}
+
+}  // namespace
+
+std::string CTessaroDlg::LoadSettingsLists() {
+    const CZentoba& session = m_session;
+    // The lists after a failed one are not read: they would wait for the same file.
+    std::string failed =
+        ReadSettingsList("[CManageCompanyDlg::LoadDatabase]", m_listCompany, g_csCompanyList,
+                         [&](CompanyList& list, std::string* err) {
+                             return SelectStoreCompDao(session, list, err);
+                         });
+    if (failed.empty())
+        failed = ReadSettingsList(
+            "[CManageAppDlg::LoadDatabase]", m_listApp, g_csAppList,
+            [&](AppList& list, std::string* err) { return SelectAppDao(session, list, err); });
+    if (failed.empty())
+        failed =
+            ReadSettingsList("[CManageDeliveryDlg::LoadDatabase]", m_listDelivery, g_csDeliveryList,
+                             [&](DeliveryAgencyList& list, std::string* err) {
+                                 return SelectDeliveryDao(session, list, err);
+                             });
+    if (!failed.empty()) return failed;
+    // No printer yet is what start-up looks for (no rows); a failed read is not "no printer".
+    failed = ReadSettingsList(
+        "[CManagePrinterDlg::LoadDatabase]", m_mapPrinter, g_csPrinterMap,
+        [&](PrinterMap& map, std::string* err) { return SelectPrintInfoDao(session, map, err); });
+    if (failed.empty()) {
         std::lock_guard lock(g_csPrinterMap);
-        m_mapPrinter.clear();
-        // No printer yet is what start-up looks for; it is not a failure.
-        if (int rc = SelectPrintInfoDao(m_session, m_mapPrinter, &err);
-            rc != DaoOk && rc != DaoEmpty)
-            LogPrint('e', "[CManagePrinterDlg::LoadDatabase] LoadDatabase fail.[%d] :%s", rc,
-                     err.c_str());
         m_settingsHost.SetNoPrinters(m_mapPrinter.empty());
     }
+    return failed;
+}
+
+std::string CTessaroDlg::LoadAgencyMap() {
+    return ReadSettingsList("[CTessaroDlg::SelectCompDlvyDao]", m_mapAgency, g_csAgencyMap,
+                            [this](AgencyMap& map, std::string* err) {
+                                return SelectCompDlvyDao(m_session, map, err);
+                            });
+}
+
+UserFolderCheck CTessaroDlg::ReadStartLists() {
+    // A test takes a database here, after the start-up check.
+    RunStartReadProbe();
+    const std::string folder = UserFolderPath(m_session.user_key);
+    std::string failed = LoadSettingsLists();
+    if (failed.empty()) failed = LoadAgencyMap();
+    if (!failed.empty()) return StartReadFailed(folder + "/QVST.mdb", failed);
+    if (!m_orderDlg.SetOrderMap(&m_mapOrder, &failed))
+        return StartReadFailed(folder + "/QV.mdb", failed);
+    return {};
 }
 
 CZentoba CTessaroDlg::AccountCopy() const {

@@ -28,6 +28,7 @@
 #include "core/session_records.h"
 #include "core/settings_records.h"
 #include "db/database.h"
+#include "db/user_folder.h"
 #include "dispatch/store_geocoder.h"
 #include "platform/order_thread.h"
 #include "platform/periodic_thread.h"
@@ -379,7 +380,15 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     void OpenOnStart(unsigned char code);
     bool StartLauncher();
 
-    void LoadSettingsLists();
+    // The settings lists (stores, apps, agency links, printers) read afresh from QVST.mdb, in
+    // that order. A list whose read failed stays as it was, and so do the ones after it (they
+    // are not read); its data-access text is returned (empty: every list was read).
+    std::string LoadSettingsLists();
+    // The same for the linked agencies' map (SelectCompDlvyDao).
+    std::string LoadAgencyMap();
+    // The start's reads, after the start-up check: the settings lists, the agency map, then the
+    // open orders. The first that failed ends the start, its file named (StartReadFailed).
+    UserFolderCheck ReadStartLists();
     // A copy of the signed-in account for an exchange beside the window's thread.
     CZentoba AccountCopy() const;
     // The start-up's exchanges with the platform, one after the other on a worker that writes

@@ -126,12 +126,8 @@ void CTessaroDlg::QueueUnfinishedPrints() {
 }
 
 std::intptr_t CTessaroDlg::OnSettingsChanged() {
-    {
-        std::lock_guard lock(g_csAgencyMap);
-        m_mapAgency.clear();
-        std::string err;
-        SelectCompDlvyDao(m_session, m_mapAgency, &err);
-    }
+    // A list whose read failed stays as it was (logged): the run goes on with what it had.
+    LoadAgencyMap();
     LoadSettingsLists();
     GetMainWindowServices().RefreshSettingsPages();
     return 0;

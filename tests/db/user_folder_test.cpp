@@ -433,6 +433,43 @@ TEST_F(UserFolderTest, AnOrderDatabaseAnotherProgramHoldsIsNamedInTheBox) {
     EXPECT_EQ(update.HeldCause(), "[5] [SQLite]database is locked (5)");
 }
 
+// A read of the start that failed ends it with the update's box followed by its cause: a file
+// held by another program in the start-up check's own words (whatever extended code the driver
+// gave), any other failure with the file and the database's text.
+TEST_F(UserFolderTest, AFailedReadOfTheStartNamesItsFileAndCause) {
+    const std::string qvst = UserFile("QVST.mdb");
+    const std::string held =
+        "데이터베이스 업데이트를 실패했습니다.\n다른 프로그램이 데이터베이스 "
+        "파일을 사용하고 있습니다.\n" +
+        qvst + "\n그 프로그램을 닫은 뒤 Zentoba Plus를 다시 시작해 주세요.";
+    const struct {
+        const char* cause;
+        std::string box;
+        std::string log;
+    } cases[] = {
+        {"[5] [SQLite]database is locked (5)", held, " is held by another program: "},
+        {"[517] [SQLite]database is locked (517)", held, " is held by another program: "},
+        {"[1] [SQLite]no such table: s_prt (1)",
+         "데이터베이스 업데이트를 실패했습니다.\n데이터베이스 파일을 읽을 수 없습니다.\n" + qvst +
+             "\n([1] [SQLite]no such table: s_prt (1))\n파일과 디스크를 확인한 뒤 Zentoba Plus를 "
+             "다시 시작해 주세요.",
+         " could not be read: "},
+        {"[-4]",
+         "데이터베이스 업데이트를 실패했습니다.\n데이터베이스 파일을 읽을 수 없습니다.\n" + qvst +
+             "\n([-4])\n파일과 디스크를 확인한 뒤 Zentoba Plus를 다시 시작해 주세요.",
+         " could not be read: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        const UserFolderCheck check = StartReadFailed(qvst, c.cause);
+        EXPECT_FALSE(check.go_on);
+        EXPECT_EQ(check.exit_code, 18);
+        EXPECT_EQ(check.message, c.box);
+        ASSERT_FALSE(LogLines().empty());
+        EXPECT_EQ(LogLines().back(), "ERROR   [DB_check] " + qvst + c.log + c.cause);
+    }
+}
+
 TEST_F(UserFolderTest, ADamagedOrderDatabaseIsNamedAndLeftAsItIs) {
     struct Case {
         const char* kind;

@@ -1,9 +1,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/log.h"
 #include "core/order_record.h"
@@ -14,6 +16,8 @@
 #include "dispatch/agency_clients.h"
 #include "fakes/fake_report_server.h"
 #include "mock_clients.h"
+#include "platform/order_journal.h"
+#include "platform/order_store.h"
 #include "platform/shared_state.h"
 #include "support/fake_clock.h"
 #include "support/temp_program_folder.h"
@@ -39,6 +43,7 @@ class DispatchFixture : public ::testing::Test {
     }
 
     void TearDown() override {
+        if (m_journal) CloseOrderJournal();
         for (int f = 0; f <= static_cast<int>(AgencyFamily::MannaPlanet); ++f)
             RegisterAgencyClient(static_cast<AgencyFamily>(f), nullptr);
         g_pOrderDb = nullptr;
@@ -130,6 +135,32 @@ class DispatchFixture : public ::testing::Test {
     std::string Log() const { return folder.ReadLog(); }
     bool Logged(const std::string& line) const { return Log().find(line) != std::string::npos; }
 
+    // The run's order journal in the folder, as the start makes it (its worker running, the open
+    // orders those of `orders`), with the open order of `appOrderId` in it: one whose update is
+    // still to be stored.
+    void JournalWith(const std::string& appOrderId) {
+        m_journal = true;
+        TakeJournalOrders(folder.File("unstored_orders.journal"), orders);
+        {
+            std::lock_guard lock(g_csOrderMap);
+            for (OrderRecord* order : orders.FindOrders("Zentoba", appOrderId))
+                order->db_update_pending = 1;
+        }
+        WriteOrderJournalNow("test");
+    }
+    // The delivery state the journal holds for the order once its worker has nothing to do
+    // ("<none>" without an entry for it).
+    std::string JournaledDeliveryState(const std::string& appOrderId) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!OrderJournalIdle() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::string text =
+            TempProgramFolder::ReadFile(folder.File("unstored_orders.journal"));
+        for (const OrderRecord& order : ReadOrderJournal(text))
+            if (order.app_order_id == appOrderId) return order.delivery.dlvy_status;
+        return "<none>";
+    }
+
     TempProgramFolder folder;
     FakeClock clock;
     FakeReportServer reports;
@@ -137,4 +168,7 @@ class DispatchFixture : public ::testing::Test {
     OrderMap orders;
     AgencyMap agencies;
     CZentoba session;
+
+  private:
+    bool m_journal = false;
 };

@@ -15,12 +15,15 @@
 
 #include <unistd.h>
 
+#include "core/cipher.h"
 #include "core/http.h"
 #include "db/dao.h"
 #include "db/delivery_dao.h"
 #include "dispatch/delivery_dispatch.h"
 #include "dispatch/open_delivery.h"
 #include "dispatch_fixture.h"
+#include "platform/delivery_row.h"
+#include "platform/order_store.h"
 
 namespace {
 
@@ -191,6 +194,110 @@ TEST_F(OpenDeliveryTest, AnAnswerNeverUndoesWhatTheStatusThreadBroughtMeanwhile)
     EXPECT_TRUE(Logged("DLVY_REQ_MSG "));
     EXPECT_TRUE(Logged("DLVY_MOD_MSG "));
     EXPECT_TRUE(Logged("the agency answered delivery RLY-"));
+}
+
+// Staff save another address while the agency has the request (for the status thread: after it
+// took its copy of the order), and the order store writes it into the row. The answer's write of
+// the row comes after that and keeps the saved address and coordinates, whatever the writer's
+// copy had; the open order keeps them too. (Earlier versions wrote the copy's address parts:
+// the old address came back.)
+TEST_F(OpenDeliveryTest, AnAnswerWrittenAfterAnAddressSaveKeepsTheSavedAddress) {
+    std::vector<Request> requests = Requests();
+    requests.push_back({"status", "2", "3", [](OrderRecord& o, std::string& reply, OpenDelivery*) {
+                            DeliveryStatusRecord r;
+                            r.agency_code = kRelay;
+                            r.dlvy_code = o.delivery.dlvy_code;
+                            r.state = 3;
+                            bool report = false;
+                            return dispatch::ApplyDeliveryStatus(o, r, 0, reply, report);
+                        }});
+    int id = 840;
+    for (const Request& request : requests) {
+        SCOPED_TRACE(request.name);
+        OrderRecord& record = OpenOrder(std::to_string(id++), request.askedOn);
+        const auto save = [&] {
+            // As the call dialog saves an address into the open order and the order store's
+            // update pass writes it.
+            std::lock_guard lock(g_csOrderMap);
+            OrderDeliveryPart& d = record.delivery;
+            d.jibun_addr3 = "삼성동";
+            d.jibun_addr_num = "159";
+            d.road_addr = "봉은사로";
+            d.road_addr_num = "524";
+            d.addr_detail = "2층 안쪽";
+            d.gps_lat = "37.5110";
+            d.gps_lan = "127.0590";
+            std::string err;
+            EXPECT_EQ(ModifyDlvyAddrDao(session, SavedAddressRow(record), &err), DaoOk) << err;
+        };
+        OrderRecord copy = record;
+        OpenDelivery into = Asked(record, copy);
+        const bool dispatcher = request.name != std::string("status");
+        AgencyTakes(dispatcher ? std::function<void()>(save) : nullptr);
+        if (!dispatcher) save();
+        std::string reply;
+        ASSERT_EQ(request.run(copy, reply, &into), 0) << reply;
+
+        const int row = record.delivery.dlvy_id;
+        const auto clear = [&](const char* column) {
+            std::string text;
+            return DecryptText(DeliveryColumn(row, column), text) == 0 ? text : "<undecrypted>";
+        };
+        EXPECT_EQ(DeliveryColumn(row, "dlvy_status"), request.answered);
+        EXPECT_EQ(DeliveryColumn(row, "jibun_addr3"), "삼성동");
+        EXPECT_EQ(clear("jibun_addr_num"), "159");
+        EXPECT_EQ(clear("road_addr"), "봉은사로");
+        EXPECT_EQ(clear("road_addr_num"), "524");
+        EXPECT_EQ(clear("addr_detail"), "2층 안쪽");
+        EXPECT_EQ(clear("gps_lat"), "37.5110");
+        EXPECT_EQ(clear("gps_lan"), "127.0590");
+        std::lock_guard lock(g_csOrderMap);
+        EXPECT_EQ(record.delivery.road_addr, "봉은사로");
+        EXPECT_EQ(record.delivery.gps_lat, "37.5110");
+        if (dispatcher) {
+            EXPECT_EQ(record.delivery.dlvy_status, request.answered);
+        }
+    }
+}
+
+// The agency's answer taken into an open order whose latest state QV.mdb lacks (it is in the
+// order journal): the journal holds the delivery as answered without waiting for another
+// change of the order. (Earlier versions left the journal as it was: a crash before the
+// order's next change brought back the delivery as it had been before the answer.)
+TEST_F(OpenDeliveryTest, AnAnswerTakenIntoAnOpenOrderIsInTheOrderJournal) {
+    int id = 860;
+    for (const Request& request : Requests()) {
+        SCOPED_TRACE(request.name);
+        AgencyTakes(nullptr);
+        const std::string appOrderId = std::to_string(id++);
+        OrderRecord& record = OpenOrder(appOrderId, request.askedOn);
+        JournalWith(appOrderId);
+        ASSERT_EQ(JournaledDeliveryState(appOrderId), request.askedOn);
+        OrderRecord copy = record;
+        OpenDelivery into = Asked(record, copy);
+        std::string reply;
+        ASSERT_EQ(request.run(copy, reply, &into), 0) << reply;
+        EXPECT_EQ(JournaledDeliveryState(appOrderId), request.answered);
+        CloseOrderJournal();
+    }
+}
+
+// A row written for an order that is not open (the sales history's, a finished one the status
+// thread still follows) is written from the writer's copy.
+TEST_F(OpenDeliveryTest, ARowOfAnOrderNotOpenIsWrittenFromTheCopy) {
+    OrderRecord copy = OpenOrder("850", "2");
+    {
+        std::lock_guard lock(g_csOrderMap);
+        orders.clear();
+    }
+    copy.delivery.dlvy_status = "3";
+    copy.delivery.road_addr = "봉은사로";
+    std::string err;
+    ASSERT_EQ(WriteDeliveryRow(session, copy, &err), DaoOk) << err;
+    std::string road;
+    ASSERT_EQ(DecryptText(DeliveryColumn(copy.delivery.dlvy_id, "road_addr"), road), 0);
+    EXPECT_EQ(road, "봉은사로");
+    EXPECT_EQ(DeliveryColumn(copy.delivery.dlvy_id, "dlvy_status"), "3");
 }
 
 // The program's close cuts the exchange short (the runner's abort): whatever the client made of

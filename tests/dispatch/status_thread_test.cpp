@@ -231,6 +231,26 @@ TEST_F(StatusThread, ADeliveryWhoseOrderThePlatformCompletedKeepsItsLastState) {
     EXPECT_EQ(asked, 3);
 }
 
+// A state the agency names, taken into an open order whose latest state QV.mdb lacks (it is in
+// the order journal): the journal holds the delivery as answered without waiting for another
+// change of the order.
+TEST_F(StatusThread, AStateTakenIntoAnOpenOrderIsInTheOrderJournal) {
+    OrderRecord& order = Delivery("D1", "1");
+    const std::string appOrderId = order.app_order_id;
+    auto& agency = Install<MockTextAgency>(AgencyFamily::CombineNet);
+    EXPECT_CALL(agency, DeliveryStatusSearch(_, _))
+        .WillRepeatedly([](DeliveryStatusRecord& r, std::string&) {
+            r.state = 2;
+            return 0;
+        });
+    JournalWith(appOrderId);
+    ASSERT_EQ(JournaledDeliveryState(appOrderId), "1");
+    std::stop_source running;
+    worker.RunPass(running.get_token());
+    EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_status"), "2");
+    EXPECT_EQ(JournaledDeliveryState(appOrderId), "2");
+}
+
 // Only a state the agency names is stored for a finished order's delivery: a failure or no news
 // changes nothing, and neither the closing of a delivery three hours old nor the putting back of
 // a pending one the agency does not know runs on it. It is asked about again on the next pass,

@@ -16,10 +16,12 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -29,6 +31,8 @@
 #include "core/clock.h"
 #include "db/order_dao.h"
 #include "db/order_db.h"
+#include "db/user_folder.h"
+#include "platform/delivery_row.h"
 #include "platform/order_journal.h"
 #include "platform/order_store.h"
 #include "platform/shared_state.h"
@@ -116,8 +120,9 @@ class OrderJournalRoadTest : public WindowWorldTest {
         SetClock(nullptr);
         WindowWorldTest::TearDown();
     }
-    void Hold() {
-        ASSERT_EQ(locker.Open(world.UserFile("QV.mdb")), 0);
+    // Another program's transaction on the user's database (QV.mdb unless named).
+    void Hold(const std::string& file = "QV.mdb") {
+        ASSERT_EQ(locker.Open(world.UserFile(file)), 0);
         locker.Execute("BEGIN EXCLUSIVE");
     }
     void LetGo() {
@@ -134,6 +139,114 @@ class OrderJournalRoadTest : public WindowWorldTest {
     bool RangSince(std::size_t from, const std::string& odIdx) const {
         return folder.ReadLog().find(std::string(kAlertLine) + odIdx + "\n", from) !=
                std::string::npos;
+    }
+    std::string JournalFile() const { return world.UserFile("unstored_orders.journal"); }
+    // Staff at the counter of a started window, taking every popup they get, until QV.mdb holds
+    // order 7001 "M" with its print mark and the journal is gone (`shown`, when given, looks at
+    // the window first); then an ordinary close. The orders offered 주문접수 go to `offered`.
+    void StoreWithStaff(CTessaroDlg& dlg, std::vector<std::string>& offered, std::size_t since,
+                        const std::function<void()>& shown = {}) {
+        CounterStaff staff;
+        dlg.show();
+        if (shown) shown();
+        EXPECT_TRUE(PumpUntil([&] {
+            return Stored("7001", "order_status") == "M" && Stored("7001", "print_done") == "1" &&
+                   OrderWriterIdle() && GetPrintThread().Idle() &&
+                   !std::filesystem::exists(JournalFile());
+        })) << folder.ReadLog().substr(since);
+        offered.insert(offered.end(), staff.offeredAccept.begin(), staff.offeredAccept.end());
+        End(dlg);
+    }
+    // Order 7001 accepted and printed once in all: it rang no more since `since`, was offered
+    // 주문접수 once, and QV.mdb holds the first accept time.
+    void ExpectNothingAgain(const std::vector<std::string>& offered, std::size_t since,
+                            std::size_t printed, const std::string& acceptedAt) const {
+        EXPECT_FALSE(RangSince(since, "7001")) << folder.ReadLog().substr(since);
+        EXPECT_EQ(std::count(offered.begin(), offered.end(), "7001"), 1)
+            << "주문접수 offered again: " << testing::PrintToString(offered);
+        EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "7001"), 1u);
+        EXPECT_EQ(world.printer.Times("No: B7001"), printed) << "a second ticket";
+        EXPECT_EQ(Stored("7001", "order_submit_datetime"), acceptedAt);
+    }
+    // Staff in the call dialog: 주소수정, "서울 강남구 봉은사로 524" with the detail "2층 안쪽",
+    // 주소확인 (the address search finds 삼성동 159 at 37.5110, 127.0590), 저장.
+    void SaveAnotherAddress(COrderProcDlvyCallDlg& d) {
+        world.kakao.SetDefault([](const RecordedRequest&) {
+            return FakeReply::Json(
+                R"({"documents":[{"address":{"region_1depth_name":"서울",)"
+                R"("region_2depth_name":"강남구","region_3depth_name":"삼성동",)"
+                R"("mountain_yn":"N","main_address_no":"159","sub_address_no":"",)"
+                R"("x":"127.0590","y":"37.5110"},"road_address":{"road_name":"봉은사로",)"
+                R"("main_building_no":"524","sub_building_no":"","building_name":""}}],)"
+                R"("meta":{"total_count":1}})");
+        });
+        ASSERT_TRUE(SettleScreen(d));
+        Click(d, "addrEdit");
+        d.findChild<QLineEdit*>("roadBox")->setText("서울 강남구 봉은사로 524");
+        d.findChild<QLineEdit*>("detailBox")->setText("2층 안쪽");
+        Click(d, "addrCheck");
+        ASSERT_TRUE(SettleScreen(d));
+        Click(d, "addrSave");
+        ASSERT_TRUE(SettleScreen(d));
+    }
+    // A start that is to end by itself, and its exit code. One that goes on (its window shown)
+    // is closed, so that the test fails instead of waiting.
+    static int StartThatEnds() {
+        CTessaroDlg dlg;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&dlg] {
+            if (dlg.isVisible()) dlg.OnClose();
+        });
+        watch.start(5);
+        return dlg.DoModal();
+    }
+
+    // Order 7001 stored new and unseen; then another connection holds QV.mdb while staff take up
+    // its popup and accept it with 40 minutes (noted in `offered`): the platform takes it, its
+    // ticket prints, its update fails on the held file; an ordinary close, and the file let go.
+    // *acceptedAt: the accept time the open order had.
+    void AcceptAndPrintWhileHeld(std::vector<std::string>& offered, std::string* acceptedAt) {
+        {
+            CTessaroDlg dlg;
+            ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+            ModalScript staff;
+            staff
+                .Then<CDeliveryPopupDlg>([&](CDeliveryPopupDlg& popup) {
+                    // Stored new, unseen; then another program holds the file.
+                    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                    while (Stored("7001", "order_status") != "O" &&
+                           std::chrono::steady_clock::now() < bound)
+                        QThread::msleep(5);
+                    Hold();
+                    Click(popup, "btnAccept");
+                })
+                .Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+                    offered.push_back(d.m_pOrder->app_order_id);
+                    Click(d, "accept");
+                })
+                .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); })
+                .Then<COrderProcDlvyDetailDlg>(
+                    [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+            dlg.show();
+            ASSERT_TRUE(PumpUntil([&] { return staff.Finished(); })) << folder.ReadLog();
+            ASSERT_TRUE(PumpUntil([&] {
+                return world.printer.Times("No: B7001") > 0 && GetPrintThread().Idle() &&
+                       OrderWriterIdle() &&
+                       folder.ReadLog().find("UpdateOrders failed at order 7001") !=
+                           std::string::npos;
+            })) << folder.ReadLog();
+            if (acceptedAt) {
+                std::lock_guard lock(g_csOrderMap);
+                const OrderRecord* order = dlg.OpenOrders().FindOrder("Zentoba", "7001");
+                ASSERT_NE(order, nullptr);
+                *acceptedAt = order->order_submit_datetime;
+            }
+            End(dlg);
+        }
+        LetGo();
+        EXPECT_EQ(Stored("7001", "order_status"), "O") << "QV.mdb never took the accept";
+        ASSERT_GT(world.printer.Times("No: B7001"), 0u);
+        ASSERT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "7001"), 1u);
     }
 
     // A journal's entry of an order accepted and printed now, numbered "B<odIdx>".
@@ -166,40 +279,9 @@ class OrderJournalRoadTest : public WindowWorldTest {
 // printed it again.)
 TEST_F(OrderJournalRoadTest, AnOrderAcceptedWhileQvIsHeldIsNeitherAcceptedNorPrintedAgain) {
     std::vector<std::string> offered;
-    {
-        CTessaroDlg dlg;
-        ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
-        ModalScript staff;
-        staff
-            .Then<CDeliveryPopupDlg>([&](CDeliveryPopupDlg& popup) {
-                // Stored new, unseen; then another program holds the file.
-                const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-                while (Stored("7001", "order_status") != "O" &&
-                       std::chrono::steady_clock::now() < bound)
-                    QThread::msleep(5);
-                Hold();
-                Click(popup, "btnAccept");
-            })
-            .Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
-                offered.push_back(d.m_pOrder->app_order_id);
-                Click(d, "accept");
-            })
-            .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); })
-            .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
-        dlg.show();
-        ASSERT_TRUE(PumpUntil([&] { return staff.Finished(); })) << folder.ReadLog();
-        ASSERT_TRUE(PumpUntil([&] {
-            return world.printer.Times("No: B7001") > 0 && GetPrintThread().Idle() &&
-                   OrderWriterIdle() &&
-                   folder.ReadLog().find("UpdateOrders failed at order 7001") != std::string::npos;
-        })) << folder.ReadLog();
-        End(dlg);
-    }
-    LetGo();
-    EXPECT_EQ(Stored("7001", "order_status"), "O") << "QV.mdb never took the accept";
+    AcceptAndPrintWhileHeld(offered, nullptr);
+    if (HasFatalFailure()) return;
     const std::size_t printed = world.printer.Times("No: B7001");
-    ASSERT_GT(printed, 0u);
-    ASSERT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "7001"), 1u);
 
     world.AddOrder("7002", "B7002");
     const std::size_t secondRun = folder.ReadLog().size();
@@ -246,18 +328,142 @@ TEST_F(OrderJournalRoadTest, AnOrderAcceptedWhileQvIsHeldIsNeitherAcceptedNorPri
     EXPECT_FALSE(std::filesystem::exists(world.UserFile("unstored_orders.journal")));
 }
 
+// An order accepted and printed while QV.mdb was held, kept "M" with its print mark in the order
+// journal; an ordinary close. The next start's read of the open orders finds QV.mdb taken by
+// another program right after the start-up check (at the start's probe) and held past the
+// connection's wait: the start ends with exit code 18 and the box naming the held file, before
+// anything rings, prints or touches the journal. The start after it, with the file free and staff
+// taking up every popup they get, stores the journal's state: one accept, one ticket in all, "M"
+// with its mark and the first accept time. (Earlier versions ran on without the open orders: the
+// journal's entry was taken as not stored and left the file, and the order rang, was accepted
+// and printed again.)
+TEST_F(OrderJournalRoadTest, AStartWhoseReadOfTheOpenOrdersFindsQvHeldEndsAndTouchesNothing) {
+    std::vector<std::string> offered;
+    std::string acceptedAt;
+    AcceptAndPrintWhileHeld(offered, &acceptedAt);
+    if (HasFatalFailure()) return;
+    const std::size_t printed = world.printer.Times("No: B7001");
+    const std::string kept = TempProgramFolder::ReadFile(JournalFile());
+    {
+        const std::vector<OrderRecord> journaled = ReadOrderJournal(kept);
+        ASSERT_EQ(journaled.size(), 1u) << kept;
+        EXPECT_EQ(journaled[0].order_status, "M");
+        EXPECT_EQ(journaled[0].print_done, 1);
+    }
+    // Any accept or ticket from here on would carry a later time.
+    clock.Advance(std::chrono::hours(1));
+
+    const std::size_t secondRun = folder.ReadLog().size();
+    SetStartReadProbe([this] { Hold(); });
+    const int exitCode = StartThatEnds();
+    SetStartReadProbe({});
+    LetGo();
+    EXPECT_EQ(exitCode, 18);
+    EXPECT_EQ(prompter.Texts().back(),
+              "데이터베이스 업데이트를 실패했습니다.\n다른 프로그램이 데이터베이스 파일을 "
+              "사용하고 있습니다.\n" +
+                  world.UserFile("QV.mdb") +
+                  "\n그 프로그램을 닫은 뒤 Zentoba Plus를 다시 시작해 주세요.");
+    EXPECT_EQ(TempProgramFolder::ReadFile(JournalFile()), kept) << "the journal was touched";
+    EXPECT_FALSE(RangSince(secondRun, "7001")) << folder.ReadLog().substr(secondRun);
+    EXPECT_EQ(world.printer.Times("No: B7001"), printed);
+    EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "7001"), 1u);
+    EXPECT_EQ(Stored("7001", "order_status"), "O");
+    EXPECT_NE(folder.ReadLog().find("is held by another program", secondRun), std::string::npos)
+        << folder.ReadLog().substr(secondRun);
+
+    clock.Advance(std::chrono::hours(1));
+    {
+        CTessaroDlg dlg;
+        ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog().substr(secondRun);
+        StoreWithStaff(dlg, offered, secondRun);
+    }
+    ExpectNothingAgain(offered, secondRun, printed, acceptedAt);
+}
+
+// The same road, but the file another program takes at the start's probe is let go while the
+// start's read waits for it (the connection's wait set long): the start goes on from the read,
+// the order is on screen with the journal's state, and nothing rings, is accepted or printed
+// again.
+TEST_F(OrderJournalRoadTest, AStartWhoseReadWaitsForQvUntilItIsLetGoGoesOnFromTheRead) {
+    std::vector<std::string> offered;
+    std::string acceptedAt;
+    AcceptAndPrintWhileHeld(offered, &acceptedAt);
+    if (HasFatalFailure()) return;
+    const std::size_t printed = world.printer.Times("No: B7001");
+    clock.Advance(std::chrono::hours(1));
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=600000;NoCreat=1;");
+
+    const std::size_t secondRun = folder.ReadLog().size();
+    std::thread letGo;
+    SetStartReadProbe([&] {
+        Hold();
+        // Let go once the start's read waits for the file.
+        letGo = std::thread([this] {
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (StatementsWaitingForTheFile() == 0 && std::chrono::steady_clock::now() < bound)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            LetGo();
+        });
+    });
+    {
+        CTessaroDlg dlg;
+        const bool started = dlg.OnInitDialog();
+        SetStartReadProbe({});
+        if (letGo.joinable()) letGo.join();
+        ASSERT_TRUE(started) << folder.ReadLog().substr(secondRun);
+        StoreWithStaff(dlg, offered, secondRun, [&] {
+            CMyListCtrl& rows = dlg.OrderViews().ProcDlvyList().List();
+            ASSERT_TRUE(PumpUntil([&] { return rows.GetItemCount() == 1; }));
+            EXPECT_EQ(static_cast<OrderRecord*>(rows.GetItemData(0))->app_order_id, "7001");
+        });
+    }
+    ExpectNothingAgain(offered, secondRun, printed, acceptedAt);
+}
+
+// QVST.mdb taken by another program at the start's probe and held until the box: the start ends
+// naming QVST.mdb, and no printer setting is written from the read that failed. (Earlier versions
+// took the failed reads as no store and no printer: the start went on to give every store a
+// portless default printer.)
+TEST_F(OrderJournalRoadTest, AStartWhoseSettingsReadFindsQvstHeldEndsAndWritesNoPrinter) {
+    const auto printers = [this] {
+        Database db;
+        if (db.Open(world.UserFile("QVST.mdb")) != 0) return -1;
+        int count = -1;
+        db.Query("SELECT COUNT(*) AS n FROM s_prt", {},
+                 [&](const Row& row) { count = row.Int("n"); });
+        return count;
+    };
+    {
+        // No printer yet: a start that went on would give the store its default printer.
+        Database db;
+        ASSERT_EQ(db.Open(world.UserFile("QVST.mdb")), 0);
+        db.Execute("DELETE FROM s_prt");
+    }
+    ASSERT_EQ(printers(), 0);
+    SetStartReadProbe([this] { Hold("QVST.mdb"); });
+    const int exitCode = StartThatEnds();
+    SetStartReadProbe({});
+    LetGo();
+    EXPECT_EQ(exitCode, 18);
+    ASSERT_FALSE(prompter.Texts().empty());
+    EXPECT_EQ(prompter.Texts().back(),
+              "데이터베이스 업데이트를 실패했습니다.\n다른 프로그램이 데이터베이스 파일을 "
+              "사용하고 있습니다.\n" +
+                  world.UserFile("QVST.mdb") +
+                  "\n그 프로그램을 닫은 뒤 Zentoba Plus를 다시 시작해 주세요.");
+    EXPECT_EQ(printers(), 0);
+    EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "7001"), 0u);
+    EXPECT_FALSE(RangSince(0, "7001"));
+}
+
 // The address staff saved in the call dialog goes into the open order first and is stored by the
 // order store in the order of its passes: a pass of the same order that comes after the save (the
 // accept's print mark would do) writes the saved address, never the one the order had. After a
 // restart QV.mdb and the order hold the saved address. (Earlier versions wrote the delivery row
 // from the dialog: the next pass of the order wrote the old address back.)
 TEST_F(OrderJournalRoadTest, AnAddressSavedInTheCallDialogIsTheOrdersAfterARestart) {
-    const char* const newPlace =
-        R"({"documents":[{"address":{"region_1depth_name":"서울","region_2depth_name":"강남구",)"
-        R"("region_3depth_name":"삼성동","mountain_yn":"N","main_address_no":"159",)"
-        R"("sub_address_no":"","x":"127.0590","y":"37.5110"},"road_address":{)"
-        R"("road_name":"봉은사로","main_building_no":"524","sub_building_no":"",)"
-        R"("building_name":""}}],"meta":{"total_count":1}})";
     {
         CTessaroDlg dlg;
         ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
@@ -275,16 +481,8 @@ TEST_F(OrderJournalRoadTest, AnAddressSavedInTheCallDialogIsTheOrdersAfterAResta
                     }
             })
             .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& d) {
-                world.kakao.SetDefault(
-                    [newPlace](const RecordedRequest&) { return FakeReply::Json(newPlace); });
-                ASSERT_TRUE(SettleScreen(d));
-                Click(d, "addrEdit");
-                d.findChild<QLineEdit*>("roadBox")->setText("서울 강남구 봉은사로 524");
-                d.findChild<QLineEdit*>("detailBox")->setText("2층 안쪽");
-                Click(d, "addrCheck");
-                ASSERT_TRUE(SettleScreen(d));
-                Click(d, "addrSave");
-                ASSERT_TRUE(SettleScreen(d));
+                SaveAnotherAddress(d);
+                if (HasFatalFailure()) return;
                 // A pass of the same order after the save, done before the dialog closes.
                 {
                     std::lock_guard lock(g_csOrderMap);
@@ -328,6 +526,111 @@ TEST_F(OrderJournalRoadTest, AnAddressSavedInTheCallDialogIsTheOrdersAfterAResta
         EXPECT_EQ(order->delivery.addr_detail, "2층 안쪽");
         EXPECT_EQ(order->delivery.gps_lat, "37.5110");
     }
+    End(dlg);
+}
+
+// The relay answers the status thread's question about a called delivery with a new state, and
+// the thread has taken its copy of the order for the row's write (held there, at the row's
+// probe). Staff save another address in the call dialog meanwhile, and QV.mdb shows it. Then the
+// row is written with the relay's state: QV.mdb still holds the saved address and coordinates.
+// (Earlier versions wrote the address parts of the copy, taken before the save: the old address
+// came back.)
+TEST_F(OrderJournalRoadTest, ADeliveryAnswerWrittenAfterAnAddressSaveKeepsTheSavedAddress) {
+    const auto delivery = [this](const char* column) {
+        return WindowWorldTest::Stored(
+            "s_delivery AS d JOIN s_order AS o ON o.order_id = d.order_id", "o.app_order_id = ?",
+            {"7001"}, column);
+    };
+    const auto clear = [&](const char* column) {
+        std::string text;
+        return DecryptText(delivery(column), text) == 0 ? text : "<" + delivery(column) + ">";
+    };
+    // The status thread's writes of the row with the relay's new state wait here, the first
+    // until staff saved the address, every later one until the test has looked at the row.
+    std::mutex gate;
+    std::condition_variable changed;
+    bool copied = false, saved = false, looked = false;
+    SetDeliveryRowProbe([&](const OrderRecord& written) {
+        if (written.app_order_id != "7001" || written.delivery.dlvy_status != "2") return;
+        std::unique_lock lock(gate);
+        const bool first = !copied;
+        copied = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(60), [&] { return first ? saved : looked; });
+    });
+    const auto letGo = [&](bool& flag) {
+        std::lock_guard lock(gate);
+        flag = true;
+        changed.notify_all();
+    };
+    // Whatever becomes of the test, no later one finds the probe.
+    const std::unique_ptr<void, void (*)(void*)> unprobe(&gate,
+                                                         [](void*) { SetDeliveryRowProbe({}); });
+
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    ModalScript call;
+    call.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnAccept"); })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
+        .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
+        .Then<COrderProcDlvyAgcListDlg>(
+            [](COrderProcDlvyAgcListDlg& d) { d.findChild<QAbstractButton*>("agency0")->click(); })
+        .Then<COrderProcDlvyCallDlg>([](COrderProcDlvyCallDlg& d) {
+            ASSERT_TRUE(SettleScreen(d));
+            Click(d, "submit");
+        })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    dlg.show();
+    ASSERT_TRUE(PumpUntil([&] { return call.Finished() && delivery("dlvy_status") == "1"; }))
+        << folder.ReadLog();
+    const auto submits = world.relay.Envelopes("ORDER_SUBMIT");
+    ASSERT_EQ(submits.size(), 1u);
+    // A rider is assigned.
+    Json::Value moved(Json::objectValue);
+    moved["dlvy_state"] = "2";
+    moved["rider_name"] = "김배달";
+    moved["rider_phone"] = "010-5555-0101";
+    moved["base_charge"] = "3000";
+    moved["surcharge"] = "500";
+    moved["paytype"] = "1";
+    moved["order_price"] = "18000";
+    world.relay.SetDeliveryState("RLY" + submits[0].traceNo, moved);
+    ASSERT_TRUE(PumpUntil([&] {
+        std::lock_guard lock(gate);
+        return copied;
+    })) << folder.ReadLog();
+
+    // Staff save another address in the call dialog.
+    ModalScript save;
+    save.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
+        .Then<COrderProcDlvyAgcListDlg>(
+            [](COrderProcDlvyAgcListDlg& d) { d.findChild<QAbstractButton*>("agency0")->click(); })
+        .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& d) {
+            SaveAnotherAddress(d);
+            Click(d, "close");
+        })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    CMyListCtrl& rows = dlg.OrderViews().ProcDlvyList().List();
+    ASSERT_TRUE(PumpUntil([&] { return rows.GetItemCount() == 1; }));
+    const QPoint row = rows.visualRect(rows.model()->index(0, 3)).center();
+    QTest::mouseDClick(rows.viewport(), Qt::LeftButton, {}, row);
+    ASSERT_TRUE(PumpUntil([&] { return save.Finished(); })) << folder.ReadLog();
+    ASSERT_TRUE(PumpUntil([&] { return clear("road_addr") == "봉은사로" && OrderWriterIdle(); }))
+        << clear("road_addr");
+    ASSERT_EQ(delivery("dlvy_status"), "1");
+
+    // The copy taken before the save is written now.
+    letGo(saved);
+    ASSERT_TRUE(PumpUntil([&] { return delivery("dlvy_status") == "2"; })) << folder.ReadLog();
+    EXPECT_EQ(delivery("jibun_addr3"), "삼성동");
+    EXPECT_EQ(clear("jibun_addr_num"), "159");
+    EXPECT_EQ(clear("road_addr"), "봉은사로");
+    EXPECT_EQ(clear("road_addr_num"), "524");
+    EXPECT_EQ(clear("addr_detail"), "2층 안쪽");
+    EXPECT_EQ(clear("gps_lat"), "37.5110");
+    EXPECT_EQ(clear("gps_lan"), "127.0590");
+    letGo(looked);
     End(dlg);
 }
 

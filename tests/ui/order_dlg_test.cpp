@@ -100,8 +100,9 @@ class OrderDlgTest : public UiFixture {
         return entries;
     }
     // Today's orders are read beside the window: until the latest read's rows are all in.
-    void WaitForToday() {
-        ASSERT_TRUE(PumpGuiUntil([&] { return !dlg.CpltLoading(); }));
+    void WaitForToday() { WaitForViews(dlg); }
+    static void WaitForViews(const COrderDlg& views) {
+        ASSERT_TRUE(PumpGuiUntil([&] { return !views.CpltLoading(); }));
     }
     std::vector<int> ShownCompleted() {
         std::vector<int> ids;
@@ -122,6 +123,20 @@ class OrderDlgTest : public UiFixture {
     CZentoba session;
     OrderMap open, today;
     COrderDlg dlg;
+
+    // The order views where the main window has them, given the fixture's maps, shown.
+    struct ShownViews {
+        explicit ShownViews(OrderDlgTest& test) {
+            window.resize(1000, 660);
+            views.setGeometry(200, 120, 795, 535);
+            views.SetSession(&test.session);
+            views.SetOrderMap(&test.open);
+            views.SetTodayOrderMap(&test.today);
+            window.show();
+        }
+        QWidget window;
+        COrderDlg views{&window};
+    };
 };
 
 TEST_F(OrderDlgTest, OpenAndTodayMapsLoadOneEntryPerDeliveryRow) {
@@ -202,6 +217,44 @@ TEST_F(OrderDlgTest, DatabaseThatDidNotOpenLeavesBothMapsEmpty) {
     WaitForToday();
     EXPECT_TRUE(today.empty());
     EXPECT_EQ(LoadFailLines(), 2);
+}
+
+// Today's orders could not be read (another program holds QV.mdb past the read's wait): the
+// completed view lists nothing and says so, as the sales history does; an empty list would
+// read as a day without orders.
+TEST_F(OrderDlgTest, ATodayReadThatFailsSaysSoOnScreen) {
+    OpenDatabase();
+    ShownViews shown(*this);
+    COrderDlg& views = shown.views;
+    views.ChangeTab(2);
+    WaitForViews(views);
+    ASSERT_EQ(views.CpltDlvyList().List().GetItemCount(), 1);
+    ASSERT_TRUE(prompter.Texts().empty());
+
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=200;NoCreat=1;");
+    Database holder;
+    ASSERT_EQ(holder.Open(UserFile("QV.mdb")), 0);
+    holder.Execute("BEGIN EXCLUSIVE");
+    views.ChangeTab(2);
+    WaitForViews(views);
+    ASSERT_TRUE(PumpGuiUntil([&] { return !prompter.Texts().empty(); }));
+    holder.Execute("COMMIT");
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{kTodayReadFailedText});
+    EXPECT_EQ(views.CpltDlvyList().List().GetItemCount(), 0);
+    EXPECT_EQ(views.CompletedSummary(), "총 완료건수 : 0건       총 금액 : 0원");
+    EXPECT_EQ(LoadFailLines(), 1);
+    EXPECT_TRUE(shown.window.grab().save("/tmp/zentoba-completed-read-failed.png"));
+
+    // Left before the read came in: nothing is said.
+    holder.Execute("BEGIN EXCLUSIVE");
+    views.ChangeTab(2);
+    views.ChangeTab(1);
+    ASSERT_TRUE(PumpGuiUntil([&] { return !views.CpltLoading(); }));
+    holder.Execute("COMMIT");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompter.Texts().size(), 1u);
+    g_pOrderMap = nullptr;
 }
 
 // The view shows at once: the read of today's orders runs beside the window, held here at its
@@ -306,16 +359,12 @@ TEST_F(OrderDlgTest, AReadThatComesInWhileADetailIsOpenWaitsForItToClose) {
 // they are, the title follows their summary, unless another view has been shown meanwhile.
 TEST_F(OrderDlgTest, TheSectionTitleFollowsTheSummaryOnceTheRowsAreIn) {
     OpenDatabase();
-    QWidget window;
-    window.resize(1000, 660);
+    ShownViews shown(*this);
+    QWidget& window = shown.window;
+    COrderDlg& views = shown.views;
     SubTitleDlg title(&window);
     title.setGeometry(200, 61, 795, 59);
-    COrderDlg views(&window);
-    views.setGeometry(200, 120, 795, 535);
-    views.SetSession(&session);
-    views.SetOrderMap(&open);
-    views.SetTodayOrderMap(&today);
-    window.show();
+    title.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     views.ChangeTab(2);
