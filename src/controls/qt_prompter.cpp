@@ -20,6 +20,7 @@
 namespace {
 
 QPointer<QWidget> g_boxOwner;
+std::function<void(QWidget&)> g_nextBoxShown;
 
 // The boxes and save dialogs staff are answering now, the latest last.
 std::vector<QPointer<QWidget>>& OpenBoxes() {
@@ -108,6 +109,7 @@ int ShowBox(const std::string& text, const std::string& caption, unsigned type) 
     // A box about a held screen's answer (an outcome not known yet) is read while the screen
     // waits on.
     TakeInputOverHeldScreens(*box);
+    if (auto shown = std::exchange(g_nextBoxShown, {})) shown(*box);
     int answer = IDOK;
     {
         BoxRun run(*box);
@@ -189,6 +191,10 @@ bool BoxOpenBeyond(const QWidget& screen) {
         if (!owner || (owner != &screen && !screen.isAncestorOf(owner))) return true;
     }
     return false;
+}
+
+void OnNextBoxShown(std::function<void(QWidget& box)> shown) {
+    g_nextBoxShown = std::move(shown);
 }
 
 QWidget* BoxOwner() {

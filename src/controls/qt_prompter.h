@@ -2,6 +2,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <string>
 
 #include "core/prompter.h"
@@ -41,6 +42,12 @@ class BoxOwnerScope {
 
 // The window the next box would belong to.
 QWidget* BoxOwner();
+
+// The next message box asked for through QtPrompter on this thread is handed to `shown` as it
+// opens, before staff see it, so the code that asked can close it while it runs (a notice that
+// steps aside for a new order's popup). One box; an empty function forgets a hand-over that
+// found no box (a prompter that shows none, in tests).
+void OnNextBoxShown(std::function<void(QWidget& box)> shown);
 
 // A box or save dialog staff are answering is open that belongs neither to `screen` nor to a
 // widget inside it: an answer for the screen waits until it is answered, so its box never opens

@@ -425,17 +425,10 @@ void COrderProcDlvyDlg::OnTimer(int id) {
                     break;
                 }
     }
-    if (found && OrderJournalNoticeOpen()) {
-        // The notice of the order journal is open: the popup comes once staff answered it,
-        // never over it nor under it.
-        static std::string waited;
-        if (waited != copy.app_order_id.str())
-            LogPrint('i', "[COrderProcDlvyDlg] NEW ORDER ALERT %s waits for the journal's notice",
-                     copy.app_order_id.c_str());
-        waited = copy.app_order_id.str();
-        found = false;
-    }
     if (found) {
+        // The notice of the order journal, should it be open, steps aside: the popup rings now,
+        // never under it, and the notice comes again after it.
+        WithdrawOrderJournalNotice();
         // Which order rang and when: what staff ask about after a missed or a repeated alert.
         LogPrint('i', "[COrderProcDlvyDlg] NEW ORDER ALERT %s", copy.app_order_id.c_str());
         m_alertOpened = opened;

@@ -1,13 +1,17 @@
 // What the main window shows of the order thread's troubles: the line of failing order polls in
 // the strip above the order views, and the boxes of orders that cannot be stored.
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "controls/pending_exchange.h"
+#include "controls/qt_prompter.h"
 #include "core/log.h"
 #include "core/prompter.h"
 #include "platform/journal_recovery.h"
@@ -22,8 +26,10 @@ constexpr char kStoreFailureText[] =
     "주문을 저장하지 못했습니다. 디스크 공간과 데이터 폴더를 확인해 주세요.";
 constexpr char kStoreRecoveredText[] = "주문 저장이 다시 정상적으로 이루어지고 있습니다.";
 
-// The journal notice is open (the new-order popup waits for it).
+// The journal notice is open; stepped aside for a new order's popup; its box while it runs.
 bool g_journalNoticeOpen = false;
+bool g_journalNoticeWithdrawn = false;
+QPointer<QWidget> g_journalNoticeBox;
 
 // Calls `look` from the window's loop whenever a window of the program is hidden (a popup, a
 // box, a dialog closed).
@@ -116,14 +122,34 @@ void CTessaroDlg::TellJournalNoticeWhenFree() {
     const std::string text = std::move(m_journalNotice);
     m_journalNotice.clear();
     g_journalNoticeOpen = true;
+    g_journalNoticeWithdrawn = false;
+    OnNextBoxShown([](QWidget& box) { g_journalNoticeBox = &box; });
     ShowMessage(text, MB_OK | MB_ICONWARNING, kMainWindowTitle);
+    OnNextBoxShown({});
+    g_journalNoticeBox = nullptr;
     g_journalNoticeOpen = false;
     // Ended by the program's close, it was not answered: the next start tells it again.
     if (ProgramEnding()) return;
+    if (std::exchange(g_journalNoticeWithdrawn, false)) {
+        // It stepped aside for a new order's popup, which has run its course by now (it ran
+        // inside the box's loop): told again once nothing else is open.
+        LogPrint('i', "[CTessaroDlg] the order journal's notice is told again after the popup");
+        m_journalNotice = text;
+        TellJournalNoticeWhenFree();
+        return;
+    }
     LogPrint('i', "[CTessaroDlg] the order journal's notice is answered");
     OrderJournalNoticeAnswered();
 }
 
 bool OrderJournalNoticeOpen() {
     return g_journalNoticeOpen;
+}
+
+void WithdrawOrderJournalNotice() {
+    if (!g_journalNoticeOpen) return;
+    g_journalNoticeOpen = false;
+    g_journalNoticeWithdrawn = true;
+    LogPrint('i', "[CTessaroDlg] the order journal's notice steps aside for a new order's popup");
+    if (auto* box = qobject_cast<QDialog*>(g_journalNoticeBox.data())) box->reject();
 }

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "controls/qt_prompter.h"
 #include "core/cipher.h"
 #include "core/clock.h"
 #include "db/order_dao.h"
@@ -757,24 +759,62 @@ TEST_F(OrderJournalRoadTest, ADamagedJournalIsToldOnceAfterTheFirstPaint) {
     End(dlg);
 }
 
-// The boxes as TestPrompter answers them; the journal's notice is held open while `whileOpen`
-// runs (staff reading it), and notes whether a popup or another window was open under it.
+// What the journal's notice says first.
+constexpr char kJournalNoticeText[] = "저장하지 못한 주문의 기록 파일";
+
+// The boxes as TestPrompter answers them; notes whether the journal's notice was told while a
+// popup or another window was open.
 class NoticeReader : public TestPrompter {
   public:
     int MessageBox(const std::string& text, const std::string& caption, unsigned type) override {
         const int answer = TestPrompter::MessageBox(text, caption, type);
-        if (text.find("저장하지 못한 주문의 기록 파일") == std::string::npos) return answer;
+        if (text.find(kJournalNoticeText) == std::string::npos) return answer;
         ++notices;
         if (QApplication::activeModalWidget()) windowUnderNotice = true;
-        open = true;
-        if (whileOpen) whileOpen();
-        open = false;
         return answer;
     }
-    std::function<void()> whileOpen;
-    bool open = false;
     int notices = 0;
     bool windowUnderNotice = false;
+};
+
+// Real message boxes, as the program shows them to staff, each text noted.
+class ShownBoxes : public QtPrompter {
+  public:
+    ShownBoxes() : QtPrompter("Zentoba Plus") { SetPrompter(this); }
+    ~ShownBoxes() override { SetPrompter(nullptr); }
+    int MessageBox(const std::string& text, const std::string& caption, unsigned type) override {
+        m_texts.push_back(text);
+        return QtPrompter::MessageBox(text, caption, type);
+    }
+    const std::vector<std::string>& Texts() const { return m_texts; }
+
+  private:
+    std::vector<std::string> m_texts;
+};
+
+// Staff's eyes on the real boxes: `seen` is called as a box shows (true) and as it hides
+// (false); when one shows, it notes whether another dialog was open under it.
+class BoxStaff : public QObject {
+  public:
+    explicit BoxStaff(std::function<void(QMessageBox&, bool shown)> seen)
+        : m_seen(std::move(seen)) {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (!box || (event->type() != QEvent::Show && event->type() != QEvent::Hide)) return false;
+        const bool shown = event->type() == QEvent::Show;
+        if (shown)
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window != box && window->isVisible() && qobject_cast<QDialog*>(window))
+                    windowUnderBox = true;
+        m_seen(*box, shown);
+        return false;
+    }
+    bool windowUnderBox = false;
+
+  private:
+    std::function<void(QMessageBox&, bool)> m_seen;
 };
 
 // Staff at each new-order popup as it opens (the popup is one dialog, opened again for each
@@ -801,9 +841,10 @@ class PopupStaff : public QObject {
 };
 
 // A journal found damaged, whose notice comes while new orders ring: the popup and the notice
-// are never open at once (the notice waits for the popup; a popup waits while the notice is
-// open); a start that ended with the notice unanswered tells it again; it names an order QV.mdb
-// holds with the doubt on its last change, and a number read from a damaged entry as unsure.
+// are never open at once (the notice waits for the popup; a popup that is to ring while the
+// notice is open closes it and rings, and the notice opens again after it); a start that ended with
+// the notice unanswered tells it again; it names an order QV.mdb holds with the doubt on its last
+// change, and a number read from a damaged entry as unsure.
 TEST_F(OrderJournalRoadTest, TheJournalsNoticeAndANewOrderPopupAreNeverOpenAtOnce) {
     // B7001 stored new and seen; B7002 stored new, its popup ended by the program's close.
     world.AddOrder("7002", "B7002");
@@ -850,7 +891,6 @@ TEST_F(OrderJournalRoadTest, TheJournalsNoticeAndANewOrderPopupAreNeverOpenAtOnc
         ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
         bool closed = false;
         PopupStaff staff([&](CDeliveryPopupDlg&, int) {
-            if (reader.open) popupsUnderNotice.push_back("second run");
             if (closed) return;
             dlg.show();
             ASSERT_TRUE(PumpUntil([&] { return logged(run, "the order journal's notice waits"); }))
@@ -864,20 +904,30 @@ TEST_F(OrderJournalRoadTest, TheJournalsNoticeAndANewOrderPopupAreNeverOpenAtOnc
     EXPECT_EQ(reader.notices, 0);
     EXPECT_TRUE(std::filesystem::exists(journalPath + ".notice"));
 
-    // The next start: the popup first again, the notice after it; while staff read the notice, a
-    // new order comes, and its popup waits until they answered.
+    // The next start, its boxes real ones: the popup first again, the notice after it; a new
+    // order comes while the notice is open, and its popup rings at once, the notice's box closed
+    // first; the notice opens again after the popup, and staff answer it then.
     run = folder.ReadLog().size();
-    world.AddOrder("7003", "B7003");
-    bool waited = false;
-    reader.whileOpen = [&] {
-        waited = PumpUntil(
-            [&] { return logged(run, "NEW ORDER ALERT 7003 waits for the journal's notice"); });
-    };
+    ShownBoxes boxes;
+    int noticesShown = 0;
+    bool noticeVisible = false;
+    BoxStaff boxStaff([&](QMessageBox& box, bool shown) {
+        if (box.text().toStdString().find(kJournalNoticeText) == std::string::npos) {
+            if (shown) QTimer::singleShot(0, &box, [&box] { box.accept(); });
+            return;
+        }
+        noticeVisible = shown;
+        if (!shown) return;
+        if (++noticesShown == 1)
+            world.AddOrder("7003", "B7003");
+        else
+            QTimer::singleShot(0, &box, [&box] { box.accept(); });
+    });
     {
         CTessaroDlg dlg;
         ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
         PopupStaff staff([&](CDeliveryPopupDlg& popup, int n) {
-            if (reader.open) popupsUnderNotice.push_back(std::to_string(n));
+            if (noticeVisible) popupsUnderNotice.push_back(std::to_string(n));
             if (n == 1) {
                 dlg.show();
                 ASSERT_TRUE(
@@ -887,17 +937,18 @@ TEST_F(OrderJournalRoadTest, TheJournalsNoticeAndANewOrderPopupAreNeverOpenAtOnc
             // The rest after a popup closed without accepting.
             clock.Advance(std::chrono::seconds(4));
         });
-        ASSERT_TRUE(PumpUntil([&] { return staff.opened == 2 && reader.notices == 1; }))
-            << folder.ReadLog().substr(run);
+        ASSERT_TRUE(PumpUntil([&] {
+            return staff.opened == 2 && logged(run, "the order journal's notice is answered");
+        })) << folder.ReadLog().substr(run);
         End(dlg);
     }
-    EXPECT_TRUE(waited) << folder.ReadLog().substr(run);
+    EXPECT_EQ(noticesShown, 2) << folder.ReadLog().substr(run);
+    EXPECT_TRUE(logged(run, "the order journal's notice steps aside for a new order's popup"));
     EXPECT_TRUE(popupsUnderNotice.empty()) << testing::PrintToString(popupsUnderNotice);
-    EXPECT_FALSE(reader.windowUnderNotice) << "the notice opened over another window";
     EXPECT_TRUE(RangSince(run, "7003"));
     std::string told;
-    for (const std::string& text : reader.Texts())
-        if (text.find("저장하지 못한 주문의 기록 파일") != std::string::npos) told = text;
+    for (const std::string& text : boxes.Texts())
+        if (text.find(kJournalNoticeText) != std::string::npos) told = text;
     EXPECT_NE(told.find("B7001 (저장된 상태가 최신이 아닐 수 있음)"), std::string::npos) << told;
     EXPECT_NE(told.find("B9907 (손상된 기록에서 읽은 번호라 정확하지 않을 수 있음)"),
               std::string::npos)
