@@ -160,6 +160,12 @@ bool IsFinishedStatus(const std::string& status) {
     return status.find_first_of("EC") != std::string::npos;
 }
 
+bool RingsAsNew(const OrderRecord& order) {
+    if (order.order_status != "O") return false;
+    return order.accept_sent == kAcceptNotTaken ||
+           (order.order_check == 0 && order.accept_sent == 0);
+}
+
 bool SameOrderContent(const OrderRecord& a, const OrderRecord& b) {
     auto content = [](const OrderRecord& r) {
         OrderRecord c = r;

@@ -331,9 +331,6 @@ bool CTessaroDlg::OnInitDialog() {
     userDb.OpenQvst(m_dbSettings);
     g_pOrderDb = &m_dbOrder;
     g_pSettingsDb = &m_dbSettings;
-    // The writes the screens ask for (the seen flag, a first look, an order change) run beside
-    // the window from now on.
-    StartOrderWriter();
 
     GetMainWindowServices().SetSettingsLists(
         {&m_session, &m_listCompany, &m_listApp, &m_listDelivery, &m_mapPrinter});
@@ -356,10 +353,9 @@ bool CTessaroDlg::OnInitDialog() {
     // What a close or a crash left QV.mdb without comes back: the orders it never stored as they
     // were, the stored ones with what the journal has further along. The writer beside the
     // window stores them, the order thread before its first fetch.
-    if (TakeJournalOrders(OrderJournalPath(m_session.user_key), m_mapOrder, &m_journalNotice) > 0) {
-        m_orderDlg.RedrawProcDlvyList();
-        RequestOrderWrite();
-    }
+    const bool journalTook =
+        TakeJournalOrders(OrderJournalPath(m_session.user_key), m_mapOrder, &m_journalNotice) > 0;
+    if (journalTook) m_orderDlg.RedrawProcDlvyList();
     // Before the status refresh: an order that becomes accepted there is printed by it. They
     // are printed after the first paint.
     PrintUnfinishedOrders();
@@ -386,6 +382,12 @@ bool CTessaroDlg::OnInitDialog() {
     g_pDeliveryList = &m_listDelivery;
     g_hMainWnd = this;
     InitZentobaClient(m_session);
+    // The writes the screens ask for (the seen flag, a first look, an order change) run beside
+    // the window from now on, with the account and the window their passes use (a pass writes
+    // with the account and asks the window for its redraw): the orders the journal brought
+    // first.
+    StartOrderWriter();
+    if (journalTook) RequestOrderWrite();
     // The store sync below geocodes the stores' addresses; deliveries go to the agencies.
     SetGeocoder(&m_geocoder);
     RegisterBuiltAgencyClients();
@@ -585,7 +587,6 @@ void CTessaroDlg::OnFirstPaint() {
     // the open orders it would otherwise hold up.
     Send(WM_SETTLED_ORDER_SYNC);
     QueueUnfinishedPrints();
-    AskUnansweredAccepts();
     if (!m_journalNotice.empty()) Post(WM_ORDER_JOURNAL_NOTICE, 0, 0, std::move(m_journalNotice));
     m_journalNotice.clear();
     FinishStartup();
