@@ -204,6 +204,11 @@ class WaitsTest : public WindowWorldTest {
         FakeReply cut;
         cut.closeWithoutReply = true;
         world.platform.SetReply(FakePlatform::kOrderOkPath, cut);
+        HoldTheStateOfATakenAccept(stateGate);
+    }
+    // The platform takes the accept, whatever it answers, and holds its answers about an
+    // order's state until `stateGate` opens.
+    void HoldTheStateOfATakenAccept(const std::shared_ptr<std::atomic<bool>>& stateGate) {
         world.platform.SetObserver([this, stateGate](const RecordedRequest& request) {
             if (request.path == FakePlatform::kOrderOkPath) world.platform.SetStatus("7001", "3");
             if (request.path != FakePlatform::kOrderCheckPath) return;
@@ -1055,10 +1060,15 @@ TEST_P(WaitsUnknownAcceptTest, TheBoxSaysWhatIsKnownAndTheDetailFollowsThePlatfo
     // platform holds it until then), and is told only once the box is closed.
     std::optional<PicturingPrompter> picturing;
     auto stateGate = Gate();
-    if (GetParam() == AcceptFault::CutTaken) {
-        CutATakenAcceptAndHoldTheState(stateGate);
+    if (GetParam() == AcceptFault::CutTaken || GetParam() == AcceptFault::ServerErrorTaken) {
+        if (GetParam() == AcceptFault::CutTaken)
+            CutATakenAcceptAndHoldTheState(stateGate);
+        else
+            HoldTheStateOfATakenAccept(stateGate);
         picturing.emplace(
-            "주문접수 결과를 확인하지 못했습니다.", "order_accept_unknown_box",
+            "주문접수 결과를 확인하지 못했습니다.",
+            GetParam() == AcceptFault::CutTaken ? "order_accept_unknown_box"
+                                                : "order_accept_server_error_box",
             [this, &dlg, stateGate] {
                 stateGate->store(true);
                 // The platform's state is in and applied while the box is open.
