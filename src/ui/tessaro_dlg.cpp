@@ -102,6 +102,9 @@ CTessaroDlg::CTessaroDlg()
     // A window of its own: nothing of an earlier one's end holds here (tests build several).
     ResetProgramPhase();
     ResumeDatabaseWaits();
+    // Nothing told of the order store yet in this run: its writer, its journal and the order
+    // thread tell a failure once, whichever meets it first.
+    ResetOrderStoreNotice();
     // Every print of the window's life goes out there; its jobs use the containers below.
     GetPrintThread().Start();
     m_orderDlg.hide();

@@ -87,6 +87,23 @@ class OrderJournalRoadTest : public WindowWorldTest {
                std::string::npos;
     }
 
+    // An order accepted and printed, as the order journal holds one QV.mdb lacks.
+    static OrderRecord JournalOrder(const std::string& odIdx) {
+        OrderRecord order;
+        order.app_nm = "Zentoba";
+        order.app_order_id = odIdx;
+        order.app_order_code = "B" + odIdx;
+        order.app_link_code = LoopbackWorld::kStoreIndex;
+        order.order_status = "M";
+        order.order_check = 1;
+        order.print_done = 1;
+        order.order_delivery_type = "1";
+        order.order_datetime = FormatDateTime(GetClock().Now());
+        return order;
+    }
+    bool LogSinceHas(std::size_t from, const std::string& text) const {
+        return folder.ReadLog().find(text, from) != std::string::npos;
+    }
     // The platform holds its answers to `path` until the returned gate opens.
     std::shared_ptr<std::atomic<bool>> HoldAnswersTo(const std::string& path) {
         auto gate = std::make_shared<std::atomic<bool>>(false);
@@ -431,16 +448,7 @@ TEST_F(OrderJournalRoadTest, TheStartAsksAboutAnUnansweredAcceptOnceAfterTheStor
 // The order writer's passes write with the account and ask the window for a redraw: its first
 // pass, at a start whose journal brought an order QV.mdb lacks, finds both published.
 TEST_F(OrderJournalRoadTest, TheWritersFirstPassFindsTheWindowAndTheAccountPublished) {
-    OrderRecord unstored;
-    unstored.app_nm = "Zentoba";
-    unstored.app_order_id = "7101";
-    unstored.app_order_code = "B7101";
-    unstored.app_link_code = LoopbackWorld::kStoreIndex;
-    unstored.order_status = "M";
-    unstored.order_check = 1;
-    unstored.print_done = 1;
-    unstored.order_delivery_type = "1";
-    unstored.order_datetime = FormatDateTime(GetClock().Now());
+    OrderRecord unstored = JournalOrder("7101");
     TempProgramFolder::WriteFile(world.UserFile("unstored_orders.journal"),
                                  OrderJournalText({&unstored}));
     std::mutex mutex;
@@ -462,6 +470,45 @@ TEST_F(OrderJournalRoadTest, TheWritersFirstPassFindsTheWindowAndTheAccountPubli
     std::lock_guard lock(mutex);
     ASSERT_FALSE(published.empty());
     EXPECT_EQ(published, std::vector<bool>(published.size(), true));
+}
+
+// The order the journal brought waits for its insert while another program takes QV.mdb from
+// the order writer's first pass on: the failure is told once in the run, not again when the
+// order thread starts (after the store list, which the platform holds until the writer's failure
+// was told) and fails on the same file.
+TEST_F(OrderJournalRoadTest, AStoreFailureStandingAtTheStartIsToldOnce) {
+    OrderRecord unstored = JournalOrder("7101");
+    TempProgramFolder::WriteFile(world.UserFile("unstored_orders.journal"),
+                                 OrderJournalText({&unstored}));
+    std::atomic<bool> held{false};
+    SetOrderPassProbe([&](const char*) {
+        if (!held.exchange(true)) Hold();
+    });
+    const auto told = [this] {
+        std::size_t boxes = 0;
+        for (const std::string& text : prompter.Texts())
+            if (text.rfind("주문을 저장하지 못했습니다.", 0) == 0) ++boxes;
+        return boxes;
+    };
+    auto storeList = HoldAnswersTo(FakePlatform::kShopListPath);
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    ModalScript alert;
+    alert.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnClose"); });
+    dlg.show();
+    ASSERT_TRUE(PumpUntil([&] { return told() == 1; })) << folder.ReadLog();
+    storeList->store(true);
+    // The order thread's first pass ends after its own writes failed (and were told, if so).
+    ASSERT_TRUE(PumpUntil([&] {
+        return alert.Finished() && dlg.OrderWorker().FirstStatusPassEnded() &&
+               LogSinceHas(0, "[OrderThread] InsertOrders failed at order 7101");
+    })) << folder.ReadLog();
+    QCoreApplication::processEvents();
+    SetOrderPassProbe({});
+    EXPECT_EQ(told(), 1u) << testing::PrintToString(prompter.Texts());
+    End(dlg);
+    LetGo();
+    world.platform.SetObserver({});
 }
 
 // The journal of the last run found damaged (an entry cut short): the start logs it, keeps it

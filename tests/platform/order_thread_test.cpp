@@ -15,6 +15,7 @@
 #include "db/dao.h"
 #include "platform/finished_order_hook.h"
 #include "platform/order_change.h"
+#include "platform/order_store.h"
 #include "platform_fixture.h"
 
 namespace {
@@ -24,6 +25,8 @@ class OrderThreadTest : public PlatformFixture {
     void SetUp() override {
         PlatformFixture::SetUp();
         OpenOrderDatabase();
+        // A new run, as the window begins one.
+        ResetOrderStoreNotice();
     }
     void TearDown() override {
         if (worker.State() != 0) worker.OrderThreadStop();
