@@ -117,6 +117,13 @@ int ReadAskedState(const Json::Value& root, std::string& status, std::string& wh
 // it on a screen: it rings again as new (kAcceptNotTaken), its note kept in the order journal
 // until staff end the popup that rang it.
 void SettleUnknownAccept(OrderRecord& order, bool askedAboutIt) {
+    // An accept that did not happen says nothing more once the order is no longer new (accepted
+    // elsewhere, cancelled): it rings no more, and its note leaves the journal.
+    if (order.accept_sent == kAcceptNotTaken && order.order_status != "O") {
+        order.accept_sent = 0;
+        WakeOrderJournal();
+        return;
+    }
     if (!askedAboutIt || order.accept_sent != kAcceptUnknown) return;
     const bool notTaken = order.order_status == "O";
     order.accept_sent = notTaken ? kAcceptNotTaken : 0;

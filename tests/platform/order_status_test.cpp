@@ -370,6 +370,16 @@ TEST_F(OrderStatusTest, AnUnansweredAcceptIsSettledOnlyByAStateTheReplyNames) {
             EXPECT_EQ(window.Payloads<OrderRecord>(WM_PRINT_ORDER).size(), c.tickets);
         }
     }
+    // Rung again, then accepted elsewhere: it rings no more.
+    map.clear();
+    OrderRecord& rung = AddOpenOrder(1, "1001", "O");
+    rung.order_check = 1;
+    rung.accept_sent = kAcceptNotTaken;
+    platform.SetReply(FakePlatform::kOrderCheckPath,
+                      FakeReply::Json(R"({"result":"ok","result_text":"","od_status":"3"})"));
+    EXPECT_EQ(account.GetZentobaOrdersStatus(), 0);
+    EXPECT_EQ(rung.order_status, "M");
+    EXPECT_EQ(rung.accept_sent, 0);
     const std::string log = Log();
     EXPECT_NE(log.find("[GetZentobaOrdersStatus] od_status names no state order_id : 1001; its "
                        "unanswered accept is still unknown"),
