@@ -118,7 +118,7 @@ void COrderProcHallDetailDlg::OnInitDialog() {
 
 void COrderProcHallDetailDlg::PlaceButtons() {
     const std::string& status = m_strOrderStatus;
-    // Not while an accept of the last run waits for the platform's state of the order.
+    // Not while an accept whose outcome is unknown waits for the platform's state of the order.
     const bool acceptUnknown = m_pOrder && m_pOrder->accept_sent == kAcceptUnknown;
     const int y = height() - 50;
     int x = width() - 100;
@@ -157,8 +157,8 @@ void COrderProcHallDetailDlg::RequestChange(unsigned message, const std::string&
     ask->target = AnswerTarget(this);
     ask->answer =
         OneAnswerAtATime(ask->target, [this, change, failure](const OrderChangeOutcome& outcome) {
-            const int code =
-                outcome.exchangeCode;  // what the exchange brought, when nothing decided
+            // What the exchange brought, when no reply decided.
+            const int code = outcome.exchangeCode;
             switch (outcome.verdict) {
                 case OrderChangeVerdict::Refused:
                     // The whole reply in the brackets, as this detail has always shown it.
