@@ -112,6 +112,10 @@ struct Pending {
     // of the answer: what it captured (a screen's hold, the ask) never ends on a worker.
     pending_detail::Apply apply;
     std::jthread worker;  // none for an awaited answer
+    // Started by what a box's answer set going while answers waited for that box (the accept a
+    // confirmation sends, and what its answer starts in turn): those answers wait until this
+    // one has been told too, so that their boxes never open over its result.
+    bool toldFirst = false;
 };
 
 std::mutex g_mutex;
@@ -121,12 +125,22 @@ std::map<std::uint64_t, Pending>& Table() {
 }
 std::uint64_t g_nextId = 1;
 
+// The exchanges told before the answers that waited for a box (window's thread): those started
+// between that box's answer and the answers' next turn (the code the answer resumes), or while
+// the answer of one of them is applied. How many are not told yet, and how many are being
+// applied now.
+bool g_wakeOfABox = false;
+std::size_t g_toldFirstPending = 0;
+int g_toldFirstApplying = 0;
+
 std::uint64_t Register(const AnswerTarget& target, bool holdBusy, std::string name,
                        pending_detail::Apply apply) {
     Pending pending;
     pending.name = std::move(name);
     pending.target = target;
     pending.apply = std::move(apply);
+    pending.toldFirst = g_wakeOfABox || g_toldFirstApplying > 0;
+    if (pending.toldFirst) ++g_toldFirstPending;
     if (holdBusy && target.Screen()) pending.busy = BusyHold(target.Screen());
     std::lock_guard lock(g_mutex);
     const std::uint64_t id = g_nextId++;
@@ -139,6 +153,7 @@ std::uint64_t Register(const AnswerTarget& target, bool holdBusy, std::string na
 struct WaitingAnswer {
     Pending pending;
     bool failed = false;
+    bool waitLogged = false;  // for the exchanges to be told first
 };
 std::deque<WaitingAnswer>& WaitingAnswers() {
     static std::deque<WaitingAnswer> waiting;
@@ -149,17 +164,50 @@ bool g_retakePosted = false;
 
 void Settle(Pending pending, bool failed);
 
-// The answers that waited, each in turn, as long as no box of another screen is open over it.
+void PostWaitingAnswers();
+
+// The answers that waited, each in turn, as long as no box of another screen is open over it
+// and every exchange the answered box set going has been told.
 void TakeWaitingAnswers() {
     g_retakePosted = false;
+    g_wakeOfABox = false;
     for (std::size_t turns = WaitingAnswers().size(); turns > 0 && !WaitingAnswers().empty();
          --turns) {
         WaitingAnswer next = std::move(WaitingAnswers().front());
         WaitingAnswers().pop_front();
+        if (!next.pending.toldFirst && g_toldFirstPending > 0) {
+            // The accept that the confirmation sent is not told yet: its result box comes
+            // first. Taken again once it has been (Settle).
+            if (!next.waitLogged)
+                LogPrintW('i', "[PendingExchange] " + next.pending.name +
+                                   ": answer waits until the exchange the answered box started "
+                                   "has been told");
+            next.waitLogged = true;
+            WaitingAnswers().push_back(std::move(next));
+            continue;
+        }
         --g_waitingCount;
         Settle(std::move(next.pending), next.failed);
     }
 }
+
+// One of the exchanges to be told first is: applied (its boxes answered) or dropped.
+void ToldFirstDone() {
+    if (--g_toldFirstPending == 0 && !WaitingAnswers().empty()) PostWaitingAnswers();
+}
+
+// Applies under the mark that has the exchanges it starts told first as well.
+struct ApplyingToldFirst {
+    explicit ApplyingToldFirst(bool on) : m_on(on) {
+        if (m_on) ++g_toldFirstApplying;
+    }
+    ~ApplyingToldFirst() {
+        if (m_on) --g_toldFirstApplying;
+    }
+    ApplyingToldFirst(const ApplyingToldFirst&) = delete;
+    ApplyingToldFirst& operator=(const ApplyingToldFirst&) = delete;
+    const bool m_on;
+};
 
 // On the window's thread, with the exchange's worker gone: the answer is applied, dropped, or
 // waits for the box staff are answering.
@@ -176,19 +224,19 @@ void Settle(Pending pending, bool failed) {
             return;
         }
     }
+    const bool toldFirst = pending.toldFirst;
     pending.busy.Release();
     if (ProgramEnding()) {
         LogPrintW('i', "[PendingExchange] " + pending.name + ": answer dropped, the program ends");
-        return;
-    }
-    if (!pending.target.StillAsking()) {
+    } else if (!pending.target.StillAsking()) {
         LogPrintW('i', "[PendingExchange] " + pending.name +
                            ": answer dropped, the screen that asked is closed");
-        return;
+    } else if (pending.apply) {
+        BoxOwnerScope owner(pending.target.Screen());
+        ApplyingToldFirst applying(toldFirst);
+        pending.apply(failed);
     }
-    if (!pending.apply) return;
-    BoxOwnerScope owner(pending.target.Screen());
-    pending.apply(failed);
+    if (toldFirst) ToldFirstDone();
 }
 
 // On the window's thread: the answer of exchange `id` is in (failed: its work threw).
@@ -370,7 +418,9 @@ bool Start(const AnswerTarget& target, bool holdBusy, std::string name, Work wor
     } catch (const std::system_error& e) {
         LogPrintW('e',
                   "[PendingExchange] " + logName + ": no worker could be started: " + e.what());
+        const bool toldFirst = found->second.toldFirst;
         Table().erase(found);
+        if (toldFirst) ToldFirstDone();
         return false;
     }
     return true;
@@ -384,14 +434,24 @@ std::function<void()> Await(const AnswerTarget& target, bool holdBusy, std::stri
 
 }  // namespace pending_detail
 
-void BoxAnswered() {
+namespace {
+
+void PostWaitingAnswers() {
     QCoreApplication* app = QCoreApplication::instance();
-    if (WaitingAnswers().empty() || g_retakePosted || !app) return;
-    // After the code the answer resumes has run (the accept goes out once its time is
-    // confirmed), in the window's own turn.
+    if (g_retakePosted || !app) return;
     g_retakePosted = true;
     QMetaObject::invokeMethod(
         app, [] { TakeWaitingAnswers(); }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
+void BoxAnswered() {
+    if (WaitingAnswers().empty()) return;
+    // After the code the answer resumes has run (the accept goes out once its time is
+    // confirmed), in the window's own turn; what that code starts is told first.
+    g_wakeOfABox = true;
+    PostWaitingAnswers();
 }
 
 std::size_t AnswersWaitingForABox() {
@@ -417,6 +477,8 @@ void JoinExchanges() {
     }
     WaitingAnswers().clear();
     g_waitingCount = 0;
+    g_wakeOfABox = false;
+    g_toldFirstPending = 0;
     // The holds go with the entries, on this thread.
 }
 

@@ -167,7 +167,11 @@ std::function<void(Answer)> AwaitAnswer(const AnswerTarget& target, std::string 
 // over a question about something else. The answers of the box's own screen, and those the
 // window applies itself (no screen), are taken at once. QtPrompter calls BoxAnswered when a box
 // or save dialog is answered; the answers that waited are then taken in turn, in the window's
-// next turn.
+// next turn, once every exchange that answering the box set going has been told: those started
+// before that turn (the accept the confirmation sends) and those started while the answer of one
+// of them is applied (the question about the order's state an unanswered accept asks), so that
+// the waiting answer's box never opens at the same moment as their result box ("주문 접수되었습
+// 니다."). Those exchanges' own answers are taken at once.
 void BoxAnswered();
 // Answers in that wait for a box (they count among PendingExchangeCount too).
 std::size_t AnswersWaitingForABox();

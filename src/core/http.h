@@ -65,6 +65,19 @@ inline bool IsNetworkErrorCode(int result) {
 // the certificate refused, a header refused, no network library) are failures.
 bool IsUnknownOutcomeCode(int result);
 
+// A reply that was there but could not be read as the peer's answer (empty, no JSON, cut off, a
+// member of the wrong type): the result every client of the platform and of the agencies gives
+// it.
+inline constexpr int kUnreadableReply = -1;
+
+// The one rule for a request that was sent and brought no answer that decides: whether the peer
+// may have taken it. True for the runner's codes of IsUnknownOutcomeCode, for the peer's server
+// failing (an HTTP status of 500 to 599, which a server may give after it stored the request),
+// and for kUnreadableReply. A refusal read out of a reply, an HTTP status of the 4xx kind and a
+// request that never went out are not: those decide. The platform's order changes and the
+// agencies' submit, modify and cancel (dispatch::AgencyMayHaveIt) follow it alike.
+bool LeavesOutcomeUnknown(int result);
+
 // One line for a box about an exchange that reached no server or no answer: the kind of failure
 // and what the owner can check, so that a name that does not resolve, a server that does not
 // answer and a refused connection no longer look alike. Only a name not found ("서버 이름을 찾을

@@ -145,6 +145,11 @@ bool IsUnknownOutcomeCode(int result) {
     }
 }
 
+bool LeavesOutcomeUnknown(int result) {
+    if (IsNetworkErrorCode(result)) return IsUnknownOutcomeCode(result);
+    return (result >= 500 && result <= 599) || result == kUnreadableReply;
+}
+
 std::string ServerFailureCause(int result) {
     // Only a name that is not found or a server that cannot be reached may be a wrong host: a
     // server that was reached and then went quiet, cut the reply or sent too much was the one

@@ -165,6 +165,12 @@ void TakeAddressParts(OrderDeliveryPart& to, const OrderDeliveryPart& from) {
     to.addr_detail = from.addr_detail;
 }
 
+bool RingsAsNew(const OrderRecord& order) {
+    if (order.order_status != "O") return false;
+    return order.accept_sent == kAcceptNotTaken ||
+           (order.order_check == 0 && order.accept_sent == 0);
+}
+
 bool SameOrderContent(const OrderRecord& a, const OrderRecord& b) {
     auto content = [](const OrderRecord& r) {
         OrderRecord c = r;

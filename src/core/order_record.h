@@ -138,9 +138,8 @@ struct OrderRecord {
     // What the order journal keeps of the order beside its fields (platform/order_store.h),
     // never stored in QV.mdb. Bookkeeping as well: a copy written back from a screen leaves the
     // open record's as they are.
-    // 1 while staff's accept is on its way to the platform; 2 once it went out and its answer
-    // was never read: the platform's state of the order is asked before it rings or is offered
-    // 주문접수 again.
+    // Staff's accept and what is known of it: kAcceptOut, kAcceptUnknown, kAcceptNotTaken below;
+    // 0 when nothing of an accept waits.
     int accept_sent = 0;
     // The delivery row's address the order store still has to write: kAddressGeocoded (the
     // address search's parts, COrderDao::UpdateDeliveryAddress), kAddressSaved (the address
@@ -169,6 +168,22 @@ void TakeAddressParts(OrderDeliveryPart& to, const OrderDeliveryPart& from);
 
 inline constexpr int kAddressGeocoded = 1;
 inline constexpr int kAddressSaved = 2;
+
+// accept_sent. Any of them keeps the order in the order journal; a restart finds each of an
+// order still new as kAcceptUnknown, to be asked before it rings or is offered 주문접수.
+// On its way to the platform, or its outcome being asked for the detail that sent it, which
+// waits for it.
+inline constexpr int kAcceptOut = 1;
+// It went out, no answer that decides was read and no screen waits for it: the order neither
+// rings nor offers 주문접수 until a status pass reads the platform's state of it.
+inline constexpr int kAcceptUnknown = 2;
+// The platform's state came back without the accept (still new): staff's 주문접수 did not
+// happen. The order rings as new again, seen or not, until staff end the popup that rang it.
+inline constexpr int kAcceptNotTaken = 3;
+
+// Whether the new-order popup rings for the order: new ("O"), and either never seen with no
+// accept of staff's waiting, or an accept the platform did not take.
+bool RingsAsNew(const OrderRecord& order);
 
 // The same order in the same state: every field alike but the bookkeeping (the pending flags,
 // the journal's notes and the list row). A writer that took a copy of a record finds so whether the

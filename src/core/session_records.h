@@ -46,11 +46,18 @@ struct CZentoba {
     int GetZentobaStores();
     int GetZentobaStoreState();
     int ChangeZentobaStoreState(int selling, std::string& reply);
-    // The same two changes; networkCode receives the runner's network code when the exchange
-    // ended without a reply to read (the reply text is then as the change leaves it after a
-    // failed exchange), 0 otherwise: the screens tell a change that may have been taken from
-    // one that never went out by it.
-    int SetZentobaOrderChange(OrderChangeRequest& request, std::string& reply, int& networkCode);
+    // The same change; exchangeCode receives what the exchange brought when no reply was read
+    // as the platform's answer: the runner's network code, the runner's result for a reply
+    // other than HTTP 200 (a server failure as the status it gave, 502 for a gateway's page), or
+    // kZentobaUnreadable (-1) for a reply that could not be read (empty, no JSON object, a
+    // member of the wrong type); 0 for a reply that decides (taken or refused). The reply text
+    // is then as the change leaves it after a failed exchange. The window decides with it
+    // (LeavesOutcomeUnknown, core/http.h) whether the platform may have taken the change, and
+    // the box names it.
+    int SetZentobaOrderChange(OrderChangeRequest& request, std::string& reply, int& exchangeCode);
+    // The store state's change; networkCode receives the runner's network code when the
+    // exchange ended without a reply to read, 0 otherwise: the screens tell a change that may
+    // have been taken from one that never went out by it.
     int ChangeZentobaStoreState(int selling, std::string& reply, int& networkCode);
     int SetVorlanOrderChange(ReportMap* reportMap);
     // Tells the platform that this device signs out (member id, password, device id). The

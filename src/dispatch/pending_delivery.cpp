@@ -10,17 +10,14 @@ namespace dispatch {
 
 FailureFate FateOfFailure(AgencyFamily family, int result, bool agencyHoldsIt) {
     if (agencyHoldsIt) return FailureFate::Unknown;
-    // The runner says which of its codes came after the request went out (a time-out, the
-    // whole exchange's ceiling included, a cut or reset connection, our abort, a reply over
-    // the bound) and which before (the name, the connection or the certificate refused).
-    if (IsNetworkErrorCode(result))
-        return IsUnknownOutcomeCode(result) ? FailureFate::Unknown : FailureFate::NeverReached;
-    // A server that failed may have stored the order first.
-    if (result >= 500 && result <= 599) return FailureFate::Unknown;
-    // A reply that could not be read may have carried the agency's acceptance; -2 is the
-    // refusal read out of a reply (Roadvoy's RET_CODE, Barogo's, Vroong's, Daligo's,
-    // CPlusNSoft's own codes).
-    if (result == -1) return FailureFate::Unknown;
+    // The rule the platform's order changes follow too (core/http.h): the runner's codes after
+    // the request went out, a server that failed (it may have stored the order first) and a
+    // reply that could not be read (it may have carried the acceptance) leave it unknown; the
+    // runner's codes from before it went out (the name, the connection or the certificate
+    // refused) never reached the agency. -2 is the refusal read out of a reply (Roadvoy's
+    // RET_CODE, Barogo's, Vroong's, Daligo's, CPlusNSoft's own codes).
+    if (LeavesOutcomeUnknown(result)) return FailureFate::Unknown;
+    if (IsNetworkErrorCode(result)) return FailureFate::NeverReached;
     if (result >= 4 && result <= 6 &&
         (family == AgencyFamily::VorlanDlvy || family == AgencyFamily::MannaPlanet))
         return FailureFate::Unknown;

@@ -131,8 +131,9 @@ constexpr const char* kUnreadableSearchCause =
     "시도하고, 계속되면 배달대행사에 매장 조회 서비스 상태를 확인해 주세요.";
 
 std::string SearchFailureBoxText(const AgencyResultText& outcome, int result) {
+    // The cause says what went wrong; the program's own number for it says nothing more.
     if (IsUnreadableStoreSearch(outcome))
-        return FailureHead("매장 조회", result) + kUnreadableSearchCause;
+        return std::string("배달대행사 매장 조회에 실패했습니다.\n") + kUnreadableSearchCause;
     return FailureBoxText(outcome.message, "매장 조회", result);
 }
 

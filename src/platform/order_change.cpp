@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cstdlib>
+
 #include "core/endpoints.h"
 #include "core/http.h"
 #include "core/json.h"
@@ -21,17 +23,29 @@ std::string ReplyText(const std::string& resultCode, const std::string& message,
     return reply;
 }
 
+// What a reply other than HTTP 200 (or one without body) stands for beside the change: a server
+// failure as its HTTP status (the runner gives 500 for 500 to 502; the status line says which),
+// another status as the runner's result, a reply without a status line as one that could not be
+// read, and an empty reply with 200 likewise.
+int ReplyStatusCode(int rc, const std::string& statusText) {
+    if (rc >= 500 && rc <= 599) {
+        const int status = std::atoi(statusText.c_str());
+        return status >= 500 && status <= 599 ? status : rc;
+    }
+    return rc >= 300 && rc <= 499 ? rc : kZentobaUnreadable;
+}
+
 }  // namespace
 
 int CZentoba::SetZentobaOrderChange(OrderChangeRequest& request, std::string& reply) {
-    int networkCode = 0;
-    return SetZentobaOrderChange(request, reply, networkCode);
+    int exchangeCode = 0;
+    return SetZentobaOrderChange(request, reply, exchangeCode);
 }
 
 int CZentoba::SetZentobaOrderChange(OrderChangeRequest& request, std::string& reply,
-                                    int& networkCode) {
+                                    int& exchangeCode) {
     request.done = 0;
-    networkCode = 0;
+    exchangeCode = 0;
     ZentobaEndpoint endpoint = nullptr;
     std::string suffix;
     const char* status = request.status.c_str();
@@ -54,17 +68,20 @@ int CZentoba::SetZentobaOrderChange(OrderChangeRequest& request, std::string& re
 
     std::string response, code, message;
     int rc = SendZentobaGet(endpoint, suffix, response, code, message);
-    // Cut off before a reply was read: the reply stays as it was, and the runner's code goes to
-    // the screens beside it, for their box to say what happened and what to check.
-    if (IsNetworkErrorCode(rc)) networkCode = rc;
+    // No reply read as the platform's answer: the reply stays as it was, and what the exchange
+    // brought goes to the screens beside it, for their box to say what happened and for the
+    // window to tell a change the platform may have taken (LeavesOutcomeUnknown) from one it
+    // refused or never got.
     if (response.empty()) {
         LogPrint('e', "[SetZentobaOrderChange] RECV Data EMPTY %s %s order_id : %s", code.c_str(),
                  message.c_str(), request.od_idx.c_str());
+        exchangeCode = IsNetworkErrorCode(rc) ? rc : ReplyStatusCode(rc, code);
         return kZentobaUnreadable;
     }
     if (rc != 0) {
         LogPrint('e', "[SetZentobaOrderChange] %s %s order_id : %s", code.c_str(), message.c_str(),
                  request.od_idx.c_str());
+        exchangeCode = IsNetworkErrorCode(rc) ? rc : ReplyStatusCode(rc, code);
         return kZentobaUnreadable;
     }
 
@@ -74,12 +91,17 @@ int CZentoba::SetZentobaOrderChange(OrderChangeRequest& request, std::string& re
     LogPrint('i', "[SetZentobaOrderChange][RECV]%s", MaskForLog(response, *this).c_str());
 
     std::string resultText;
-    int result;
+    int result = kZentobaUnreadable;
     try {
-        result = JudgeZentobaReply(root, resultText, /*missingResultRefuses=*/true);
+        // A page or a text that is no JSON object names no verdict: it is no refusal.
+        if (root.isObject())
+            result = JudgeZentobaReply(root, resultText, /*missingResultRefuses=*/true);
     } catch (const JsonDecodeError&) {
-        LogPrint('e', "Parsing SetZentobaOrderChange Result fail.");
         result = kZentobaUnreadable;
+    }
+    if (result == kZentobaUnreadable) {
+        LogPrint('e', "Parsing SetZentobaOrderChange Result fail.");
+        exchangeCode = kZentobaUnreadable;
         resultText.clear();
     }
     if (result == 0) {

@@ -89,15 +89,61 @@ void ApplyPlatformStatus(OrderRecord& order, const std::string& status) {
     }
 }
 
-// The platform's state of an order whose accept went unanswered has been read and applied:
-// the accept's outcome is known, and an order still new is offered 주문접수 again.
+// What a reply of the order check says of the order's state: 0 with the state in `status` when
+// it names one ("1" to "5"); the platform's refusal (kZentobaRefused, kZentobaAccessError) with
+// its text in `why`; kZentobaUnreadable when it names none (no od_status, null, markup, a code
+// the platform does not define, "03", ""), with what was wrong in `why`. Only a state it names
+// is ever applied or settles anything: read as "as it was", any other answer would offer again
+// a change the platform may have taken. Throws JsonDecodeError for a member of the wrong type.
+int ReadAskedState(const Json::Value& root, std::string& status, std::string& why) {
+    status.clear();
+    if (const int judged = JudgeZentobaReply(root, why); judged != 0) return judged;
+    if (!root.isMember("od_status") || root["od_status"].isNull()) {
+        why = "no od_status";
+        return kZentobaUnreadable;
+    }
+    std::string named = RequireString(root, "od_status");
+    if (!NamesPlatformState(named)) {
+        why = "od_status names no state";
+        return kZentobaUnreadable;
+    }
+    status = std::move(named);
+    return 0;
+}
+
+// The platform's state of an order whose accept went unanswered (accept_sent kAcceptUnknown
+// when the order was asked about, and still) has been read and applied: the accept's outcome is
+// known. An order the platform still has new did not take staff's 주문접수, and nobody waits for
+// it on a screen: it rings again as new (kAcceptNotTaken), its note kept in the order journal
+// until staff end the popup that rang it.
 void SettleUnknownAccept(OrderRecord& order, bool askedAboutIt) {
-    if (!askedAboutIt || order.accept_sent != 2) return;
-    order.accept_sent = 0;
+    // An accept that did not happen says nothing more once the order is no longer new (accepted
+    // elsewhere, cancelled): it rings no more, and its note leaves the journal.
+    if (order.accept_sent == kAcceptNotTaken && order.order_status != "O") {
+        order.accept_sent = 0;
+        WakeOrderJournal();
+        return;
+    }
+    if (!askedAboutIt || order.accept_sent != kAcceptUnknown) return;
+    const bool notTaken = order.order_status == "O";
+    order.accept_sent = notTaken ? kAcceptNotTaken : 0;
     order.list_refresh_pending = 1;
-    LogPrint('i', "[CZentoba] order %s: the platform has it as %s after an unanswered accept",
-             order.app_order_id.c_str(), order.order_status.c_str());
+    LogPrint('i', "[CZentoba] order %s: the platform has it as %s after an unanswered accept%s",
+             order.app_order_id.c_str(), order.order_status.c_str(),
+             notTaken ? ": the accept did not happen, it rings again as new" : "");
     WakeOrderJournal();
+}
+
+// The state read of the order, applied to its open record found again (finished or gone
+// meanwhile: nothing), as the status pass and the one-order question apply it alike.
+void ApplyAskedState(const std::string& appNm, const std::string& appOrderId, int dlvyId,
+                     const std::string& status, bool acceptUnknown, const char* who) {
+    std::lock_guard lock(g_csOrderMap);
+    OrderRecord* order = StillPolled(appNm, appOrderId, dlvyId);
+    if (!order) return;
+    ApplyPlatformStatus(*order, status);
+    SettleUnknownAccept(*order, acceptUnknown);
+    LogOrderLine(who, *order, 0);
 }
 
 }  // namespace
@@ -125,8 +171,8 @@ int CZentoba::GetZentobaOrdersStatus() {
         std::string app_order_id;
         std::string app_link_code;
         int dlvy_id;
-        // An accept whose answer was never read (accept_sent 2) when the order was noted: the
-        // state read now is what became of it.
+        // An accept whose answer was never read, with no screen waiting for it (kAcceptUnknown)
+        // when the order was noted: the state read now is what became of it.
         bool acceptUnknown;
     };
     std::vector<Polled> polled;
@@ -137,7 +183,7 @@ int CZentoba::GetZentobaOrdersStatus() {
             if (!order || !IsPolled(*order)) continue;
             if (order->app_link_code.empty() || order->app_order_id.empty()) continue;
             polled.push_back({order->app_nm, order->app_order_id, order->app_link_code,
-                              order->delivery.dlvy_id, order->accept_sent == 2});
+                              order->delivery.dlvy_id, order->accept_sent == kAcceptUnknown});
         }
     }
 
@@ -163,16 +209,19 @@ int CZentoba::GetZentobaOrdersStatus() {
         }
 
         try {
-            std::string resultText;
-            if (JudgeZentobaReply(root, resultText) != 0) continue;  // refused: left as it is
-            if (!root.isMember("od_status") || root["od_status"].isNull()) continue;
-            const std::string status = RequireString(root, "od_status");
-            std::lock_guard lock(g_csOrderMap);
-            OrderRecord* order = StillPolled(p.app_nm, p.app_order_id, p.dlvy_id);
-            if (!order) continue;  // finished or gone meanwhile
-            ApplyPlatformStatus(*order, status);
-            SettleUnknownAccept(*order, p.acceptUnknown);
-            LogOrderLine("CZentoba::GetZentobaOrdersStatus", *order, 0);
+            std::string status, why;
+            const int read = ReadAskedState(root, status, why);
+            if (read == kZentobaUnreadable) {
+                // Nothing is decided from it: the order stays as it is (an unanswered accept
+                // unknown, neither ringing nor offered 주문접수) until a pass reads a state.
+                LogPrint('w', "[GetZentobaOrdersStatus] %s order_id : %s%s", why.c_str(),
+                         p.app_order_id.c_str(),
+                         p.acceptUnknown ? "; its unanswered accept is still unknown" : "");
+                continue;
+            }
+            if (read != 0) continue;  // refused: left as it is
+            ApplyAskedState(p.app_nm, p.app_order_id, p.dlvy_id, status, p.acceptUnknown,
+                            "CZentoba::GetZentobaOrdersStatus");
         } catch (const JsonDecodeError&) {
             LogPrint('e', "Parsing GetZentobaOrdersStatus Result fail.");
             result = -1;
@@ -212,29 +261,21 @@ int CZentoba::GetZentobaOrderStatus(const OrderRecord& order, std::string& statu
         return failed(code, message, sent != 0 ? sent : kZentobaUnreadable);
     }
     try {
-        std::string resultText;
-        if (const int judged = JudgeZentobaReply(root, resultText); judged != 0)
-            return failed(std::to_string(judged), resultText, judged);
-        if (!root.isMember("od_status") || root["od_status"].isNull())
-            return failed("-001", "no od_status", kZentobaUnreadable);
-        status = RequireString(root, "od_status");
+        std::string why;
+        if (const int read = ReadAskedState(root, status, why); read != 0) {
+            if (read == kZentobaUnreadable) {
+                LogPrint('e', "[GetZentobaOrderStatus] %s order_id : %s", why.c_str(),
+                         order.app_order_id.c_str());
+                return failed("-001", why, read);
+            }
+            return failed(std::to_string(read), why, read);
+        }
     } catch (const JsonDecodeError&) {
         LogPrint('e', "Parsing GetZentobaOrderStatus Result fail.");
+        status.clear();
         return failed("-001", "unreadable reply", kZentobaUnreadable);
     }
-    // The pass lets a code it does not know go by; here it would read as "not taken" and offer
-    // the change again, which the platform may have taken: a state it does not name is not read.
-    if (!NamesPlatformState(status)) {
-        LogPrint('e', "[GetZentobaOrderStatus] od_status names no state order_id : %s",
-                 order.app_order_id.c_str());
-        status.clear();
-        return failed("-001", "od_status names no state", kZentobaUnreadable);
-    }
-    std::lock_guard lock(g_csOrderMap);
-    if (OrderRecord* open = StillPolled(order.app_nm, order.app_order_id, order.delivery.dlvy_id)) {
-        ApplyPlatformStatus(*open, status);
-        SettleUnknownAccept(*open, order.accept_sent == 2);
-        LogOrderLine("CZentoba::GetZentobaOrderStatus", *open, 0);
-    }
+    ApplyAskedState(order.app_nm, order.app_order_id, order.delivery.dlvy_id, status,
+                    order.accept_sent == kAcceptUnknown, "CZentoba::GetZentobaOrderStatus");
     return 0;
 }

@@ -165,7 +165,8 @@ int OrderThread::OrderThreadProc(std::stop_token stop, std::atomic<bool>* firstS
 
 int OrderThread::OrderThreadStart() {
     if (!thread.joinable()) {
-        ResetOrderStoreNotice();
+        // The store's notice is the window's run's (reset where the run begins): the writer beside
+        // the window may have told a failure still standing before this start.
         m_firstStatusPassEnded.store(false);
         try {
             thread = std::jthread(OrderThreadProc, &m_firstStatusPassEnded);

@@ -18,7 +18,8 @@
 // Results of the platform client's calls besides 0 and the runner's own codes.
 constexpr int kZentobaRefused = 9999;     // "result" was not "ok"
 constexpr int kZentobaAccessError = -99;  // "access_error" was present
-constexpr int kZentobaUnreadable = -1;    // empty, not JSON, or a member of the wrong type
+// Empty, not JSON, or a member of the wrong type: the outcome of a change is then unknown.
+constexpr int kZentobaUnreadable = kUnreadableReply;
 
 // One GET of the platform's web API: the endpoint with the path suffix and an empty body, run
 // on the platform's web target. The runner's result; response, code and message as it fills

@@ -31,12 +31,17 @@ std::string DeliveryStateWords(const std::optional<OrderRecord>& now, const std:
 std::string DeliveryUnknownCauseLine(const DeliveryCallOutcome& outcome) {
     if (IsNetworkErrorCode(outcome.result)) return ServerFailureLine(outcome.result);
     if (outcome.verdict == DeliveryCallVerdict::Interrupted) return "";
+    const bool serverFailed = outcome.result >= 500 && outcome.result <= 599;
     std::string code, message;
-    FindTaggedValue(outcome.reply, "RESULT_CODE", code);
     FindTaggedValue(outcome.reply, "MESSAGE", message);
+    // The code the log names: a failing server's own (its status), else the result as the
+    // program read the reply (unreadable, no header, another trace number, no body), which
+    // the reply's RESULT_CODE does not always carry (a code the reply never had, or the relay's
+    // protocol code of the same failure).
+    if (serverFailed) FindTaggedValue(outcome.reply, "RESULT_CODE", code);
     if (code.empty()) code = Code04Text(outcome.result);
     if (message.empty())
-        message = outcome.result >= 500 && outcome.result <= 599
+        message = serverFailed
                       ? "배달대행사 서버 오류 (HTTP " + std::to_string(outcome.result) + ")"
                       : std::string("배달대행사의 응답을 읽지 못했습니다.");
     return "[" + code + "] " + message;

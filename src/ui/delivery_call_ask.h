@@ -60,9 +60,12 @@ std::string DeliveryStateWords(const std::optional<OrderRecord>& now,
 
 // The cause line of a submit, modify or cancel whose outcome is not known, below its box's
 // text: the exchange's cause for a network code ("[12002] 응답 없음. …"); for the agency's
-// server failing or a reply that could not be read, what the reply names ("[0500] <message>"),
-// or the result with "배달대행사 서버 오류 (HTTP <n>)" or "배달대행사의 응답을 읽지 못했습니다."
-// when it names nothing; "" for a dispatcher that ended with an exception (nothing was read).
+// server failing, what the reply names ("[0500] <message>"); for a reply that could not be read
+// (or a relay reply without header, of another trace number, without body), the result as the
+// log names it with the reply's message ("[-001] Parsing DeliveryCancel fail.", "[0004]
+// RES_HEADER_NULL"); "배달대행사 서버 오류 (HTTP <n>)" or "배달대행사의 응답을 읽지 못했습니다."
+// where the reply names no message; "" for a dispatcher that ended with an exception (nothing
+// was read).
 std::string DeliveryUnknownCauseLine(const DeliveryCallOutcome& outcome);
 
 // The box of a submit, modify or cancel that did not go through: "<failure>\n[<code>] <message>".

@@ -43,8 +43,10 @@ struct OrderChangeOutcome {
     // Its tagged reply (RESULT_CODE, MESSAGE, ORDER_CODE); StillUnknown: that of the question
     // about the order's state.
     std::string reply;
-    // The runner's network code when that exchange ended without a reply to read, else 0.
-    int networkCode = 0;
+    // What that exchange brought when no reply decided (SetZentobaOrderChange's exchangeCode:
+    // the runner's network code, a server failure's HTTP status, kUnreadableReply), else 0;
+    // the boxes name it (OrderChangeCauseLine).
+    int exchangeCode = 0;
     OrderRecord order;       // the open order as it is now, when it is still open
     std::string state;       // StateChanged: the order's state in the list's words
     bool orderLeft = false;  // StateChanged: the order left the open orders meanwhile
@@ -80,15 +82,24 @@ std::string OrderStateWords(const OrderRecord* order, const std::string& leftAs 
 std::function<void(const OrderChangeOutcome&)> OneAnswerAtATime(
     const AnswerTarget& target, std::function<void(const OrderChangeOutcome&)> tell);
 
-// The box of a change whose reply was not read: "<change> 결과를 확인하지 못했습니다.\n잠시 후 주문
-// 상태를 확인해 주세요." and, with the runner's network code (not 0), "\n[<code>] <cause>". With
-// still, after the order's state could not be read either: "<change> 결과를 아직 확인하지
-// 못했습니다.…". `change` is the action's name ("주문접수", "주문취소").
-std::string OrderChangeUnknownText(const std::string& change, int networkCode, bool still = false);
+// The cause line of an order change (or of the question about the order's state) whose exchange
+// brought no answer that decides: "[<code>] <cause>" for the runner's network code (as
+// ServerFailureLine), "[<status>] Zentoba 서버 오류 (HTTP <status>)" for a server failure,
+// "[-001] Zentoba 서버의 응답을 읽지 못했습니다." for a reply that could not be read (or that named
+// no state); "" for 0 (an exchange that ended with an exception read nothing) and anything else.
+std::string OrderChangeCauseLine(int exchangeCode);
+
+// The box of a change whose outcome is not known: "<change> 결과를 확인하지 못했습니다.\n잠시 후
+// 주문 상태를 확인해 주세요." and, with what the exchange brought, "\n" and its cause line
+// (OrderChangeCauseLine). With still, after the order's state could not be read either:
+// "<change> 결과를 아직 확인하지 못했습니다.…". `change` is the action's name ("주문접수",
+// "주문취소").
+std::string OrderChangeUnknownText(const std::string& change, int exchangeCode, bool still = false);
 
 // The box of a failed change: "<failure>\n[<MESSAGE>]" (with wholeReply, the whole tagged reply
-// in the brackets, as the hall detail shows it). A change cut off before a reply was read (the
-// runner's 12xxx code in networkCode) names the code in the brackets and, on a third line, the
-// cause and what to check, as the sign-in does.
+// in the brackets, as the hall detail shows it). A change that brought no reply that decides (a
+// network code that never reached the platform, an HTTP status of the 4xx kind in
+// exchangeCode) names the code in the brackets and, on a third line, the cause and what to
+// check, as the sign-in does.
 std::string OrderChangeFailureText(const std::string& failure, const std::string& reply,
-                                   int networkCode, bool wholeReply = false);
+                                   int exchangeCode, bool wholeReply = false);

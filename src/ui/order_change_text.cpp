@@ -42,18 +42,29 @@ std::string OrderStateWords(const OrderRecord* order, const std::string& leftAs)
 }
 
 std::string OrderChangeFailureText(const std::string& failure, const std::string& reply,
-                                   int networkCode, bool wholeReply) {
-    if (IsNetworkErrorCode(networkCode))
-        return failure + "\n[" + std::to_string(networkCode) + "]\n" +
-               ServerFailureCause(networkCode);
+                                   int exchangeCode, bool wholeReply) {
+    // No reply of the platform's to quote: the code and what it means.
+    if (exchangeCode != 0)
+        return failure + "\n[" + std::to_string(exchangeCode) + "]\n" +
+               ServerFailureCause(exchangeCode);
     return failure + "\n[" + (wholeReply ? reply : TaggedValue(reply, "MESSAGE")) + "]";
 }
 
-std::string OrderChangeUnknownText(const std::string& change, int networkCode, bool still) {
+std::string OrderChangeCauseLine(int exchangeCode) {
+    if (IsNetworkErrorCode(exchangeCode)) return ServerFailureLine(exchangeCode);
+    if (exchangeCode >= 500 && exchangeCode <= 599) {
+        const std::string status = std::to_string(exchangeCode);
+        return "[" + status + "] Zentoba 서버 오류 (HTTP " + status + ")";
+    }
+    if (exchangeCode == kUnreadableReply) return "[-001] Zentoba 서버의 응답을 읽지 못했습니다.";
+    return "";
+}
+
+std::string OrderChangeUnknownText(const std::string& change, int exchangeCode, bool still) {
     std::string text =
         change + (still ? " 결과를 아직 확인하지 못했습니다." : " 결과를 확인하지 못했습니다.") +
         "\n잠시 후 주문 상태를 확인해 주세요.";
-    if (const std::string cause = ServerFailureLine(networkCode); !cause.empty())
+    if (const std::string cause = OrderChangeCauseLine(exchangeCode); !cause.empty())
         text.append("\n").append(cause);
     return text;
 }

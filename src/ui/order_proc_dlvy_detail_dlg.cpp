@@ -258,8 +258,9 @@ void COrderProcDlvyDetailDlg::ShowButtons() {
     const OrderRecord& order = *m_pOrder;
     // An order that left the open orders meanwhile is completed or cancelled: nothing is asked.
     const bool open = !m_bOrderLeft;
-    // Not while an accept of the last run waits for the platform's state of the order.
-    m_btnSubmit.setVisible(open && order.order_status == "O" && order.accept_sent != 2);
+    // Not while an accept whose outcome is unknown waits for the platform's state of the order.
+    m_btnSubmit.setVisible(open && order.order_status == "O" &&
+                           order.accept_sent != kAcceptUnknown);
     m_btnDlvy.setVisible(open && order.order_status == "M" &&
                          IsDeliveryKind(order.order_delivery_type));
     m_btnCancel.setVisible(open && !IsFinished(order.order_status));
@@ -314,12 +315,12 @@ void COrderProcDlvyDetailDlg::AskOrderChange(unsigned message, const std::string
                  taken = std::move(taken)](const OrderChangeOutcome& outcome) {
         switch (outcome.verdict) {
             case OrderChangeVerdict::Refused:
-                ShowMessage(OrderChangeFailureText(failure, outcome.reply, outcome.networkCode));
+                ShowMessage(OrderChangeFailureText(failure, outcome.reply, outcome.exchangeCode));
                 return;
             case OrderChangeVerdict::Unknown:
                 // Not failed: the platform may have it. The detail stays busy until the
                 // platform's state of the order is in, and follows it then.
-                ShowMessage(OrderChangeUnknownText(change, outcome.networkCode),
+                ShowMessage(OrderChangeUnknownText(change, outcome.exchangeCode),
                             MB_OK | MB_ICONWARNING);
                 return;
             case OrderChangeVerdict::NotTaken:
@@ -328,8 +329,11 @@ void COrderProcDlvyDetailDlg::AskOrderChange(unsigned message, const std::string
                 ShowButtons();
                 return;
             case OrderChangeVerdict::StillUnknown:
+                // Not offered again before the platform names the order's state: the status
+                // pass asks, and the detail follows it.
+                m_pOrder->accept_sent = outcome.order.accept_sent;
                 ShowButtons();
-                ShowMessage(OrderChangeUnknownText(change, outcome.networkCode, /*still=*/true),
+                ShowMessage(OrderChangeUnknownText(change, outcome.exchangeCode, /*still=*/true),
                             MB_OK | MB_ICONWARNING);
                 return;
             case OrderChangeVerdict::StateChanged:
@@ -379,10 +383,9 @@ void COrderProcDlvyDetailDlg::FollowOrder() {
         const OrderRecord* record =
             FindOpenedRecord(*map, m_opened, m_pOrder->app_nm, m_pOrder->app_order_id);
         if (record && record->order_status == m_pOrder->order_status) {
-            // The platform's state of an accept the last run sent came: 주문접수 is offered
-            // again when the platform does not have it accepted. Only that way: an accept of
-            // this detail's own whose state could not be read was told so, and is offered again.
-            if (record->accept_sent == 0 && m_pOrder->accept_sent != 0) {
+            // The platform's state of an accept whose outcome was unknown came: 주문접수 is
+            // offered again when the platform does not have it accepted.
+            if (m_pOrder->accept_sent == kAcceptUnknown && record->accept_sent != kAcceptUnknown) {
                 m_pOrder->accept_sent = record->accept_sent;
                 ShowButtons();
             }

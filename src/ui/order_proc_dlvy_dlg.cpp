@@ -414,11 +414,11 @@ void COrderProcDlvyDlg::OnTimer(int id) {
         std::lock_guard lock(g_csOrderMap);
         // The oldest new order first, whether it was loaded or fetched. It stays unseen until
         // staff end its popup: a run killed meanwhile rings it again at the next start. One whose
-        // accept went out without its answer waits for the platform's state of it.
+        // accept went out without its answer waits for the platform's state of it; one whose
+        // accept the platform turned out not to have rings again, seen or not (RingsAsNew).
         if (m_pOrderMap)
             for (OrderRecord* order : OrdersOldestFirst(*m_pOrderMap))
-                if (order->order_status == "O" && order->order_check == 0 &&
-                    order->accept_sent != 2) {
+                if (RingsAsNew(*order)) {
                     copy = *order;
                     opened = OpenedFrom(*order);
                     found = true;
@@ -452,8 +452,15 @@ std::intptr_t COrderProcDlvyDlg::OnNewOrderAlert(std::uintptr_t wParam, std::int
         std::lock_guard lock(g_csOrderMap);
         if (m_pOrderMap)
             if (OrderRecord* order =
-                    FindOpenedRecord(*m_pOrderMap, opened, copy->app_nm, copy->app_order_id))
+                    FindOpenedRecord(*m_pOrderMap, opened, copy->app_nm, copy->app_order_id)) {
                 MarkSeen(*order);
+                // An accept that did not happen has been told: its note leaves the order
+                // journal, and a restart from now on finds the order seen and silent.
+                if (order->accept_sent == kAcceptNotTaken) {
+                    order->accept_sent = 0;
+                    WakeOrderJournal();
+                }
+            }
     }
     // The popup came all the same; a sound device's trouble comes to light while it is open.
     if (copy && StillOpen(*copy)) TellSilentAlert();

@@ -118,8 +118,8 @@ void COrderProcHallDetailDlg::OnInitDialog() {
 
 void COrderProcHallDetailDlg::PlaceButtons() {
     const std::string& status = m_strOrderStatus;
-    // Not while an accept of the last run waits for the platform's state of the order.
-    const bool acceptUnknown = m_pOrder && m_pOrder->accept_sent == 2;
+    // Not while an accept whose outcome is unknown waits for the platform's state of the order.
+    const bool acceptUnknown = m_pOrder && m_pOrder->accept_sent == kAcceptUnknown;
     const int y = height() - 50;
     int x = width() - 100;
     m_btnClose.setGeometry(x, y, kButtonWidth, kButtonHeight);
@@ -155,33 +155,37 @@ void COrderProcHallDetailDlg::RequestChange(unsigned message, const std::string&
     ask->order = *m_pOrder;
     ask->opened = m_opened;
     ask->target = AnswerTarget(this);
-    ask->answer = OneAnswerAtATime(ask->target, [this, change,
-                                                 failure](const OrderChangeOutcome& outcome) {
-        const int networkCode = outcome.networkCode;  // the runner's, when no reply was read
-        switch (outcome.verdict) {
-            case OrderChangeVerdict::Refused:
-                // The whole reply in the brackets, as this detail has always shown it.
-                ShowMessage(OrderChangeFailureText(failure, outcome.reply, networkCode, true));
-                return;
-            case OrderChangeVerdict::Unknown:
-                ShowMessage(OrderChangeUnknownText(change, networkCode), MB_OK | MB_ICONWARNING);
-                return;
-            case OrderChangeVerdict::StillUnknown:
-                ShowMessage(OrderChangeUnknownText(change, networkCode, /*still=*/true),
-                            MB_OK | MB_ICONWARNING);
-                return;
-            case OrderChangeVerdict::NotTaken:
-                return;  // offered again as it stands
-            case OrderChangeVerdict::StateChanged:
-                ShowMessage(OrderStateChangedText(outcome.state), MB_OK | MB_ICONWARNING);
-                return;
-            case OrderChangeVerdict::Applied:
-            case OrderChangeVerdict::AlreadyThere:
-                TakeOrderState(*m_pOrder, outcome.order);
-                EndDialog(IDOK);
-                return;
-        }
-    });
+    ask->answer =
+        OneAnswerAtATime(ask->target, [this, change, failure](const OrderChangeOutcome& outcome) {
+            // What the exchange brought, when no reply decided.
+            const int code = outcome.exchangeCode;
+            switch (outcome.verdict) {
+                case OrderChangeVerdict::Refused:
+                    // The whole reply in the brackets, as this detail has always shown it.
+                    ShowMessage(OrderChangeFailureText(failure, outcome.reply, code, true));
+                    return;
+                case OrderChangeVerdict::Unknown:
+                    ShowMessage(OrderChangeUnknownText(change, code), MB_OK | MB_ICONWARNING);
+                    return;
+                case OrderChangeVerdict::StillUnknown:
+                    // Not offered again before the platform names the order's state.
+                    if (m_pOrder) m_pOrder->accept_sent = outcome.order.accept_sent;
+                    PlaceButtons();
+                    ShowMessage(OrderChangeUnknownText(change, code, /*still=*/true),
+                                MB_OK | MB_ICONWARNING);
+                    return;
+                case OrderChangeVerdict::NotTaken:
+                    return;  // offered again as it stands
+                case OrderChangeVerdict::StateChanged:
+                    ShowMessage(OrderStateChangedText(outcome.state), MB_OK | MB_ICONWARNING);
+                    return;
+                case OrderChangeVerdict::Applied:
+                case OrderChangeVerdict::AlreadyThere:
+                    TakeOrderState(*m_pOrder, outcome.order);
+                    EndDialog(IDOK);
+                    return;
+            }
+        });
     if (!window || window->Send(message, 0, 0, ask) != 0)
         ShowMessage(OrderChangeFailureText(failure, "", 0, /*wholeReply=*/true));
 }

@@ -103,6 +103,9 @@ CTessaroDlg::CTessaroDlg()
     // A window of its own: nothing of an earlier one's end holds here (tests build several).
     ResetProgramPhase();
     ResumeDatabaseWaits();
+    // Nothing told of the order store yet in this run: its writer, its journal and the order
+    // thread tell a failure once, whichever meets it first.
+    ResetOrderStoreNotice();
     // Every print of the window's life goes out there; its jobs use the containers below.
     GetPrintThread().Start();
     m_orderDlg.hide();
@@ -332,9 +335,6 @@ bool CTessaroDlg::OnInitDialog() {
     userDb.OpenQvst(m_dbSettings);
     g_pOrderDb = &m_dbOrder;
     g_pSettingsDb = &m_dbSettings;
-    // The writes the screens ask for (the seen flag, a first look, an order change) run beside
-    // the window from now on.
-    StartOrderWriter();
 
     GetMainWindowServices().SetSettingsLists(
         {&m_session, &m_listCompany, &m_listApp, &m_listDelivery, &m_mapPrinter});
@@ -355,10 +355,9 @@ bool CTessaroDlg::OnInitDialog() {
     // What a close or a crash left QV.mdb without comes back: the orders it never stored as they
     // were, the stored ones with what the journal has further along. The writer beside the
     // window stores them, the order thread before its first fetch.
-    if (TakeJournalOrders(OrderJournalPath(m_session.user_key), m_mapOrder, &m_journalNotice) > 0) {
-        m_orderDlg.RedrawProcDlvyList();
-        RequestOrderWrite();
-    }
+    const bool journalTook =
+        TakeJournalOrders(OrderJournalPath(m_session.user_key), m_mapOrder, &m_journalNotice) > 0;
+    if (journalTook) m_orderDlg.RedrawProcDlvyList();
     // Before the status refresh: an order that becomes accepted there is printed by it. They
     // are printed after the first paint.
     PrintUnfinishedOrders();
@@ -385,6 +384,12 @@ bool CTessaroDlg::OnInitDialog() {
     g_pDeliveryList = &m_listDelivery;
     g_hMainWnd = this;
     InitZentobaClient(m_session);
+    // The writes the screens ask for (the seen flag, a first look, an order change) run beside
+    // the window from now on, with the account and the window their passes use (a pass writes
+    // with the account and asks the window for its redraw): the orders the journal brought
+    // first.
+    StartOrderWriter();
+    if (journalTook) RequestOrderWrite();
     // The store sync below geocodes the stores' addresses; deliveries go to the agencies.
     SetGeocoder(&m_geocoder);
     RegisterBuiltAgencyClients();
@@ -624,7 +629,6 @@ void CTessaroDlg::OnFirstPaint() {
     // the open orders it would otherwise hold up.
     Send(WM_SETTLED_ORDER_SYNC);
     QueueUnfinishedPrints();
-    AskUnansweredAccepts();
     if (!m_journalNotice.empty()) Post(WM_ORDER_JOURNAL_NOTICE, 0, 0, std::move(m_journalNotice));
     m_journalNotice.clear();
     FinishStartup();

@@ -171,10 +171,6 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     void PrintUnfinishedOrders();
     // After the first paint: hands the picked orders to the print thread.
     void QueueUnfinishedPrints();
-    // After the first paint: the platform's state of every order whose accept the order journal
-    // holds without its answer (accept_sent 2), asked beside the window as after an unread
-    // reply; until it is in, the order neither rings nor offers 주문접수.
-    void AskUnansweredAccepts();
     std::intptr_t OnTabChange(const unsigned char* code);
     std::intptr_t OnSettingsChanged();
     // WM_DELIVERY_SUBMIT, WM_DELIVERY_MODIFY, WM_DELIVERY_CANCEL, WM_DELIVERY_FEE_CHECK: the
@@ -329,16 +325,18 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
                            const std::any& payload);
     std::int64_t OnPresenceMessage(const PresenceMessage& message);
     // The platform's answer to an order change, applied to the open order it was asked on and
-    // then handed to the detail that asked. One not read (networkCode: the runner's code of an
-    // exchange that ended without a reply; failed: its work ended with an exception) is an
-    // unknown outcome: the order's state is asked (AskOrderState), `busy` held until it is in.
+    // then handed to the detail that asked. One whose answer decides nothing (exchangeCode, what
+    // the exchange brought beside the reply, leaves the outcome unknown: LeavesOutcomeUnknown;
+    // failed: its work ended with an exception) is an unknown outcome: the order's state is
+    // asked (AskOrderState), `busy` held until it is in.
     void FinishOrderChange(const std::shared_ptr<OrderChangeAsk>& ask, const std::string& status,
                            const std::string& askedFrom, int result, const std::string& reply,
-                           int networkCode, bool failed, const std::shared_ptr<BusyHold>& busy);
+                           int exchangeCode, bool failed, const std::shared_ptr<BusyHold>& busy);
     void AskOrderState(const std::shared_ptr<OrderChangeAsk>& ask, const std::string& status,
                        const std::string& askedFrom, const std::shared_ptr<BusyHold>& busy);
-    // An accept's answer (or its absence, 2) on the open order it was asked on: the order
-    // journal follows. Nothing for the other changes.
+    // An accept's answer on the open order it was asked on (0 known; kAcceptUnknown when its
+    // outcome is left to the status pass): the order journal follows. Nothing for the other
+    // changes.
     void NoteAcceptAnswer(const OrderChangeAsk& ask, const std::string& status, int acceptSent);
     // What the platform's state says of the change, handed to the detail.
     void FinishOrderState(const OrderChangeAsk& ask, const std::string& status,

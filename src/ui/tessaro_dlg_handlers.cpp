@@ -286,7 +286,7 @@ namespace {
 struct OrderChangeReply {
     int result = 0;
     std::string reply;
-    int networkCode = 0;  // the runner's, when no reply was read
+    int exchangeCode = 0;  // what the exchange brought, when no reply decides
 };
 
 struct OrderStateReply {
@@ -327,7 +327,7 @@ std::intptr_t CTessaroDlg::OnOrderChange(const std::any& payload, const char* st
         // An accept is written down before it goes out: a close or a crash before its answer is
         // in leaves its outcome to be asked, never an order offered 주문접수 again.
         if (record && std::string_view(status) == "M") {
-            record->accept_sent = 1;
+            record->accept_sent = kAcceptOut;
             noted = true;
         }
     }
@@ -344,7 +344,7 @@ std::intptr_t CTessaroDlg::OnOrderChange(const std::any& payload, const char* st
             if (noted) WriteOrderJournalNow("OrderChange");
             OrderChangeReply answer;  // the request's done flag is the worker's own
             answer.result =
-                account.SetZentobaOrderChange(request, answer.reply, answer.networkCode);
+                account.SetZentobaOrderChange(request, answer.reply, answer.exchangeCode);
             return answer;
         },
         [this, ask, status = std::string(status), askedFrom, busy](OrderChangeReply& answer,
@@ -352,7 +352,7 @@ std::intptr_t CTessaroDlg::OnOrderChange(const std::any& payload, const char* st
             // Ended by an exception, the exchange may have reached the platform all the same.
             if (failed) answer = {kZentobaUnreadable, "", 0};
             FinishOrderChange(ask, status, askedFrom, answer.result, answer.reply,
-                              answer.networkCode, failed, busy);
+                              answer.exchangeCode, failed, busy);
         },
         /*holdBusy=*/false);
     return started ? 0 : -1;
@@ -360,23 +360,24 @@ std::intptr_t CTessaroDlg::OnOrderChange(const std::any& payload, const char* st
 
 void CTessaroDlg::FinishOrderChange(const std::shared_ptr<OrderChangeAsk>& ask,
                                     const std::string& status, const std::string& askedFrom,
-                                    int result, const std::string& reply, int networkCode,
+                                    int result, const std::string& reply, int exchangeCode,
                                     bool failed, const std::shared_ptr<BusyHold>& busy) {
     OrderChangeOutcome outcome;
     outcome.result = result;
     outcome.reply = reply;
-    outcome.networkCode = networkCode;
+    outcome.exchangeCode = exchangeCode;
     outcome.order = ask->order;
-    if (result != 0 && (failed || IsUnknownOutcomeCode(networkCode))) {
-        // The request went out and no reply was read: the platform may have taken it. Never a
-        // failure: the order's state is asked of the platform, the detail busy until it is in.
+    if (result != 0 && (failed || LeavesOutcomeUnknown(exchangeCode))) {
+        // The request went out and no answer that decides was read (none at all, the server's
+        // failure, a reply that cannot be read): the platform may have taken it, as an agency
+        // may have taken a delivery request after the same. Never a failure: the order's state
+        // is asked of the platform, the detail busy until it is in. The accept stays out
+        // (kAcceptOut) meanwhile: the detail waits for what became of it.
+        const std::string cause = OrderChangeCauseLine(exchangeCode);
         LogPrintW('w', "[CTessaroDlg] order " + ask->order.app_order_id + ": no reply read to " +
-                           status + " [" + std::to_string(networkCode) + "] " +
-                           (networkCode != 0 ? ServerFailureCause(networkCode)
-                                             : std::string("the exchange ended")) +
+                           status + " " + (cause.empty() ? "[0] the exchange ended" : cause) +
                            "; its state is asked of the platform");
         outcome.verdict = OrderChangeVerdict::Unknown;
-        NoteAcceptAnswer(*ask, status, 2);
         AskOrderState(ask, status, askedFrom, busy);
         TellAsker(*ask, outcome);
         return;
@@ -461,15 +462,24 @@ void CTessaroDlg::FinishOrderState(const OrderChangeAsk& ask, const std::string&
     OrderChangeOutcome outcome;
     outcome.result = result;
     outcome.reply = reply;
-    // The state question's own failure: its result is the runner's code when no reply was read.
-    outcome.networkCode = IsNetworkErrorCode(result) ? result : 0;
+    // The state question's own failure: the runner's code when no reply was read, the server's
+    // failure, a reply that named no state (the platform's refusal names its own words).
+    outcome.exchangeCode = LeavesOutcomeUnknown(result) || IsNetworkErrorCode(result) ? result : 0;
     outcome.order = ask.order;
-    if (result == 0) NoteAcceptAnswer(ask, status, 0);
     if (result != 0) {
+        // Nobody waits for it any more: the status pass asks until the platform names a state,
+        // and until then the order neither rings nor offers 주문접수.
+        NoteAcceptAnswer(ask, status, kAcceptUnknown);
         outcome.verdict = OrderChangeVerdict::StillUnknown;
         LogPrint('w', "[CTessaroDlg] order %s: its state after %s is still unknown [%d]",
                  ask.order.app_order_id.c_str(), status.c_str(), result);
+        // The detail hides 주문접수 as the open order now does (accept_sent).
+        std::lock_guard lock(g_csOrderMap);
+        if (const OrderRecord* record =
+                FindOpenedRecord(m_mapOrder, ask.opened, ask.order.app_nm, ask.order.app_order_id))
+            outcome.order.accept_sent = record->accept_sent;
     } else {
+        NoteAcceptAnswer(ask, status, 0);
         // The worker applied the platform's state as the status pass does (a ticket for an
         // accept it took): the open order says what came of the change.
         std::lock_guard lock(g_csOrderMap);
@@ -503,46 +513,11 @@ void CTessaroDlg::NoteAcceptAnswer(const OrderChangeAsk& ask, const std::string&
         OrderRecord* record =
             FindOpenedRecord(m_mapOrder, ask.opened, ask.order.app_nm, ask.order.app_order_id);
         if (!record || record->accept_sent == 0) return;
-        record->accept_sent = acceptSent;
+        // Past "O" the order's state says what became of the accept.
+        record->accept_sent =
+            acceptSent == kAcceptUnknown && record->order_status != "O" ? 0 : acceptSent;
     }
     WakeOrderJournal();
-}
-
-void CTessaroDlg::AskUnansweredAccepts() {
-    std::vector<OrderRecord> unanswered;
-    CZentoba account;
-    {
-        std::lock_guard lock(g_csOrderMap);
-        if (g_pZentoba) account = *g_pZentoba;
-        for (const OrderRecord* order : OrdersOldestFirst(m_mapOrder))
-            if (order->accept_sent == 2) unanswered.push_back(*order);
-    }
-    for (const OrderRecord& order : unanswered) {
-        LogPrint('i',
-                 "[CTessaroDlg] order %s: its accept went out in the last run without an answer; "
-                 "its state is asked of the platform",
-                 order.app_order_id.c_str());
-        // The worker applies the platform's state to the open order, as the status pass does
-        // (a ticket for an accept it took), and ends the order's unknown outcome.
-        StartExchange<OrderStateReply>(
-            AnswerTarget(), "order state of " + order.app_order_id,
-            [account, order](std::stop_token) mutable {
-                OrderStateReply answer;
-                answer.result = account.GetZentobaOrderStatus(order, answer.status, answer.reply);
-                return answer;
-            },
-            [this, id = order.app_order_id](OrderStateReply& answer, bool failed) {
-                if (failed || answer.result != 0) {
-                    // The status pass asks again; until then it neither rings nor is accepted.
-                    LogPrint('w', "[CTessaroDlg] order %s: its state is still unknown [%d]",
-                             id.c_str(), failed ? kZentobaUnreadable : answer.result);
-                    return;
-                }
-                RequestOrderWrite();
-                Post(WM_ORDER_REDRAW);
-            },
-            /*holdBusy=*/false);
-    }
 }
 
 std::intptr_t CTessaroDlg::OnOrderRedraw() {

@@ -258,8 +258,8 @@ void CTessaroDlg::OnDestroy() {
     if (!ProgramEnding()) MarkProgramEnding();
     EndDatabaseWaits();
     // The state thread goes first: one still running would tell a launcher started by the
-    // hand-over to exit at once.
-    StopStateThread();
+    // hand-over to exit at once. A start that ended early never started it.
+    if (m_stateThread.joinable()) StopStateThread();
     EndWork();
     if (m_handOver) FinishHandOver();
     m_presence.reset();

@@ -336,7 +336,7 @@ TEST_F(StoreLinkMasksTest, NoFamilyLogsTheStoresDataInAnyOutcome) {
 // tells staff so at every family, with its cause and what to check, as a search cut off does.
 TEST_F(StoreLinkMasksTest, AnUnreadableSearchNamesItsCauseAtEveryFamily) {
     const std::string unreadable =
-        "배달대행사 매장 조회에 실패했습니다. [-1]\n응답을 읽을 수 없음. 배달대행사의 답이 매장 "
+        "배달대행사 매장 조회에 실패했습니다.\n응답을 읽을 수 없음. 배달대행사의 답이 매장 "
         "정보 형식에 맞지 않습니다. 잠시 후 다시 시도하고, 계속되면 배달대행사에 매장 조회 "
         "서비스 상태를 확인해 주세요.";
     for (Family& family : Families()) {

@@ -381,6 +381,70 @@ TEST_F(PendingExchangeTest, AnAnswerWaitsWhileStaffAnswerABoxOfAnotherScreen) {
     }
 }
 
+// The answer that waited for a question also waits for what answering the question set going:
+// the accept the confirmation sends, and the question about the order's state that the accept's
+// answer starts in turn. Its box opens only once the last of them has been told (its box
+// answered), however early its own answer came.
+TEST_F(PendingExchangeTest, AnAnswerThatWaitedForABoxWaitsForWhatTheBoxsAnswerStarted) {
+    QWidget page;  // a settings page waiting for its answer
+    page.show();
+    QWidget window;  // the detail whose question staff answer
+    window.show();
+    QtPrompter boxes("Zentoba Plus");
+    // The boxes in the order they open, and those that opened over another.
+    std::vector<std::string> opened, stacked;
+    const auto ask = [&](const std::string& text, unsigned type) {
+        opened.push_back(text);
+        if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) stacked.push_back(text);
+        return boxes.MessageBox(text, "", type);
+    };
+    Gate late, accept, state;
+    ASSERT_TRUE(StartExchange<int>(
+        AnswerTarget(&page), "late answer",
+        [&late](std::stop_token stop) { return late.Wait(stop) ? 1 : 0; },
+        [&](int&, bool) { ask("주소 변환 실패", MB_OK); }));
+    // Staff answer each box; the question once the answer is in and waits for it.
+    QTimer staff;
+    QObject::connect(&staff, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        if (box->text() == QString::fromUtf8("주문 접수 하시겠습니까?")) {
+            late.Open();
+            if (AnswersWaitingForABox() == 0) return;
+        }
+        box->button(QMessageBox::Ok)->click();
+    });
+    staff.start(5);
+    {
+        BoxOwnerScope owner(&window);
+        ask("주문 접수 하시겠습니까?", MB_OKCANCEL);
+    }
+    // The code the answer resumes: the accept goes out; its answer asks for the order's state,
+    // whose answer is told in a box.
+    ASSERT_TRUE(StartExchange<int>(
+        AnswerTarget(), "accept", [&accept](std::stop_token stop) { return accept.Wait(stop); },
+        [&](int&, bool) {
+            StartExchange<int>(
+                AnswerTarget(), "order state",
+                [&state](std::stop_token stop) { return state.Wait(stop); },
+                [&](int&, bool) { ask("주문 접수되었습니다.", MB_OK); });
+        }));
+    // Both answer only after the waiting answers had their turn after the question.
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            accept.Open();
+            state.Open();
+        },
+        Qt::QueuedConnection);
+    ASSERT_TRUE(PumpGuiUntil([&] { return PendingExchangeCount() == 0; }));
+    staff.stop();
+    EXPECT_EQ(opened, (std::vector<std::string>{"주문 접수 하시겠습니까?", "주문 접수되었습니다.",
+                                                "주소 변환 실패"}));
+    EXPECT_EQ(stacked, std::vector<std::string>{});
+    EXPECT_TRUE(page.isEnabled());
+}
+
 TEST_F(PendingExchangeTest, AnAnswerGoesOnlyToTheOpeningThatAskedAndItsBoxesBelongToIt) {
     struct Case {
         const char* what;

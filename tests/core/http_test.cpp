@@ -426,6 +426,22 @@ TEST(HttpNames, CausesAndUnknownOutcomes) {
     }
 }
 
+// The one rule for a request that went out and brought no answer that decides: the peer may
+// have taken it after the runner's codes of a request that went out, a server's failure and a
+// reply that could not be read; not after a refusal, a 4xx or a request that never went out.
+TEST(HttpNames, WhatLeavesAnOutcomeUnknown) {
+    for (int unknown :
+         {12002, 12017, 12030, 12031, kHttpReplyTooLarge, 500, 502, 503, 599, kUnreadableReply}) {
+        SCOPED_TRACE(unknown);
+        EXPECT_TRUE(LeavesOutcomeUnknown(unknown));
+    }
+    for (int decided :
+         {0, 12001, 12007, 12029, 12037, 12038, 12153, 400, 401, 404, 600, -2, -99, 9999, 4}) {
+        SCOPED_TRACE(decided);
+        EXPECT_FALSE(LeavesOutcomeUnknown(decided));
+    }
+}
+
 class HttpsTest : public ::testing::Test {
   protected:
     HttpsTest() : ca(folder.Path()), otherCa(folder.Path() + "/other", "Unknown Test CA") {}

@@ -550,7 +550,7 @@ TEST_F(StoreLinkDriverTest, AFailedSearchIsOneBoxAtEveryFamily) {
         "배달대행사 매장 조회에 실패했습니다. [12002]\n응답 없음. 네트워크 연결을 확인해 주세요.";
     // A reply that could not be read names that cause and what to check the same way.
     const std::string unreadable =
-        "배달대행사 매장 조회에 실패했습니다. [-1]\n응답을 읽을 수 없음. 배달대행사의 답이 매장 "
+        "배달대행사 매장 조회에 실패했습니다.\n응답을 읽을 수 없음. 배달대행사의 답이 매장 "
         "정보 형식에 맞지 않습니다. 잠시 후 다시 시도하고, 계속되면 배달대행사에 매장 조회 "
         "서비스 상태를 확인해 주세요.";
     const Case cases[] = {

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -36,6 +37,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "counter_staff.h"
 #include "db/database.h"
 #include "loopback_world.h"
 #include "os/shutdown_signals.h"
@@ -219,14 +221,27 @@ class CrashRecoveryTest : public ::testing::Test {
     // the agency whose name the button starts with (CrashRecoveryStaff.CallsARider...).
     // It takes up the newest order once the list shows `rows` orders.
     std::unique_ptr<PlusProcess> StartCallingStaff(const std::string& agencyName, int rows = 1) {
+        return StartStaff("CallsARiderForTheOrder",
+                          {"ZENTOBA_CRASH_STAFF=call", "ZENTOBA_CRASH_AGENCY=" + agencyName,
+                           "ZENTOBA_CRASH_ROWS=" + std::to_string(rows)});
+    }
+    // Staff at Zentoba Plus's window, in a process of its own, taking up every popup: the orders
+    // of `accepts` (od_idx, comma-separated) accepted with 40 minutes, every other only looked at
+    // (CrashRecoveryStaff.TakesUpEveryPopup).
+    std::unique_ptr<PlusProcess> StartCounterStaff(const std::string& accepts) {
+        return StartStaff("TakesUpEveryPopup",
+                          {"ZENTOBA_CRASH_STAFF=counter", "ZENTOBA_CRASH_ACCEPT=" + accepts});
+    }
+    // This test program as Zentoba Plus's window, running the staff test CrashRecoveryStaff.<test>
+    // with `environment`; the log of its run starts now.
+    std::unique_ptr<PlusProcess> StartStaff(const std::string& test,
+                                            const std::vector<std::string>& environment) {
         logStart = folder.ReadLog().size();
         auto staff = std::make_unique<PlusProcess>(
             "/proc/self/exe",
-            std::vector<std::string>{"--gtest_filter=CrashRecoveryStaff.CallsARiderForTheOrder",
+            std::vector<std::string>{"--gtest_filter=CrashRecoveryStaff." + test,
                                      "--gtest_also_run_disabled_tests"},
-            std::vector<std::string>{"ZENTOBA_CRASH_STAFF=call",
-                                     "ZENTOBA_CRASH_AGENCY=" + agencyName,
-                                     "ZENTOBA_CRASH_ROWS=" + std::to_string(rows)});
+            environment);
         EXPECT_TRUE(staff->Started());
         return staff;
     }
@@ -334,9 +349,10 @@ TEST_F(CrashRecoveryTest, KilledDuringAPrint) {
     EXPECT_FALSE(LogOfThisRunHas("PRINT AGAIN"));
 }
 
-// Staff accept a new order with 40 minutes; the platform holds the acceptance unanswered and
-// the kill comes while the program waits for it. The order is stored once, still new (the
-// platform never confirmed), and its alert, which staff answered, does not come again.
+// Staff accept a new order with 40 minutes; the platform holds the acceptance unanswered (and
+// never takes it) and the kill comes while the program waits for it. The order is stored once,
+// still new; the next start asks the platform, which still has it new: it rings again, so that
+// staff learn the accept did not happen, and so does the order that came meanwhile.
 TEST_F(CrashRecoveryTest, KilledDuringASubmit) {
     world.AddOrder("8301", "B8301");
     world.platform.SetReply(FakePlatform::kOrderOkPath, FakeReply::Hang());
@@ -356,11 +372,67 @@ TEST_F(CrashRecoveryTest, KilledDuringASubmit) {
     }
     world.platform.ClearReply(FakePlatform::kOrderOkPath);
     world.AddOrder("8302", "B8302");
-    auto plus = StartPlus();
-    ASSERT_TRUE(WaitUntil([&] { return !AlertsOfThisRun().empty(); })) << folder.ReadLog();
-    EXPECT_EQ(AlertsOfThisRun().front(), "8302");
+    // Staff take up each popup and close the detail: both ring, one after the other.
+    auto staff = StartCounterStaff("");
+    ASSERT_TRUE(WaitUntil([&] { return AlertsOfThisRun().size() >= 2; })) << folder.ReadLog();
+    std::vector<std::string> alerts = AlertsOfThisRun();
+    std::sort(alerts.begin(), alerts.end());
+    EXPECT_EQ(alerts, (std::vector<std::string>{"8301", "8302"}));
+    EXPECT_TRUE(LogOfThisRunHas("order 8301: the platform has it as O after an unanswered accept"));
     ExpectRecovered({"8301", "8302"});
     EXPECT_EQ(StoredColumn("8301", "order_status"), "O");
+    EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "8301"), 1u);
+}
+
+// Two new orders; staff take up the older one's popup and only look at it, then accept the
+// younger one, and the kill comes while the platform holds that accept, which it never takes.
+// The next start asks the platform about the accept, finds the order still new and rings it
+// again (the one only looked at stays silent); a second kill while that popup is up, and the
+// start after it rings it again. Then staff accept it: one accept more reaches the platform,
+// one ticket prints, and nothing rings again.
+TEST_F(CrashRecoveryTest, AnAcceptThePlatformDidNotTakeRingsAgainUntilStaffAnswerIt) {
+    world.AddOrder("8321", "B8321");
+    world.AddOrder("8322", "B8322");
+    world.platform.SetReply(FakePlatform::kOrderOkPath, FakeReply::Hang());
+    {
+        auto staff = StartCounterStaff("8322");
+        ASSERT_TRUE(WaitUntil([&] {
+            return world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "8322") == 1 &&
+                   StoredColumn("8321", "order_check") == "1";
+        })) << folder.ReadLog();
+        ASSERT_TRUE(staff->Running());
+        EXPECT_EQ(AlertsOfThisRun(), (std::vector<std::string>{"8321", "8322"}));
+    }
+    world.platform.ClearReply(FakePlatform::kOrderOkPath);
+    ASSERT_EQ(world.platform.Status("8322"), "1") << "the platform took the accept";
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        auto plus = StartPlus();
+        ASSERT_TRUE(WaitUntil([&] { return !AlertsOfThisRun().empty(); })) << folder.ReadLog();
+        // The order only looked at never rings: it would ring first, being the older.
+        EXPECT_EQ(AlertsOfThisRun(), std::vector<std::string>{"8322"});
+        EXPECT_TRUE(
+            LogOfThisRunHas("order 8322: the platform has it as O after an unanswered accept"))
+            << folder.ReadLog().substr(logStart);
+        ASSERT_TRUE(plus->Running());
+    }
+
+    // The platform takes the accept this time.
+    world.platform.SetObserver([this](const RecordedRequest& request) {
+        if (request.path == FakePlatform::kOrderOkPath) world.platform.SetStatus("8322", "3");
+    });
+    auto staff = StartCounterStaff("8322");
+    ASSERT_TRUE(WaitUntil([&] {
+        return StoredColumn("8322", "order_status") == "M" &&
+               StoredColumn("8322", "print_done") == "1";
+    })) << folder.ReadLog().substr(logStart);
+    EXPECT_EQ(AlertsOfThisRun(), std::vector<std::string>{"8322"});
+    EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "8322"), 2u);
+    EXPECT_EQ(world.printer.Times("배달전표"), 1u);
+    EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "8321"), 0u);
+    ExpectRecovered({"8321", "8322"});
+    world.platform.SetObserver({});
 }
 
 // SIGTERM while the accept's write waits for QV.mdb, which another program (this test) holds
@@ -455,15 +527,7 @@ class HeldStoreCrashTest : public CrashRecoveryTest {
     // Staff at Zentoba Plus's window, in a process of its own: every alerted order is taken up
     // and accepted with 40 minutes.
     std::unique_ptr<PlusProcess> StartAcceptingStaff() {
-        logStart = folder.ReadLog().size();
-        auto staff = std::make_unique<PlusProcess>(
-            "/proc/self/exe",
-            std::vector<std::string>{
-                "--gtest_filter=CrashRecoveryStaff.AcceptsEveryAlertedOrderWithFortyMinutes",
-                "--gtest_also_run_disabled_tests"},
-            std::vector<std::string>{"ZENTOBA_CRASH_STAFF=1"});
-        EXPECT_TRUE(staff->Started());
-        return staff;
+        return StartStaff("AcceptsEveryAlertedOrderWithFortyMinutes", {"ZENTOBA_CRASH_STAFF=1"});
     }
     // The journal holds the order accepted with its print mark.
     bool JournalHoldsAcceptedAndPrinted(const std::string& odIdx) const {
@@ -762,6 +826,30 @@ TEST(CrashRecoveryStaff, AcceptsTheAlertedOrderUntilTheProgramEnds) {
         .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
         .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); });
     EXPECT_EQ(dlg.DoModal(), 0);
+}
+
+// Zentoba Plus's window with staff at the counter, in a process of its own
+// (ZENTOBA_CRASH_STAFF=counter): every popup is taken up; in the detail the orders of
+// ZENTOBA_CRASH_ACCEPT (od_idx, comma-separated) are accepted with 40 minutes, every other is
+// closed once looked at. It runs until it is killed.
+TEST(CrashRecoveryStaff, TakesUpEveryPopup) {
+    const char* staff = std::getenv("ZENTOBA_CRASH_STAFF");
+    if (!staff || std::string(staff) != "counter") GTEST_SKIP() << "started by the crash tests";
+    const char* listed = std::getenv("ZENTOBA_CRASH_ACCEPT");
+    const std::string accepts = std::string(",") + (listed ? listed : "") + ",";
+    SetLogLevel('i');
+    TestPrompter prompter;
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog());
+    dlg.show();
+    CounterStaff counter([&accepts](const std::string& odIdx) {
+        return accepts.find("," + odIdx + ",") != std::string::npos;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
 }
 
 // Zentoba Plus's window with staff at it, in a process of its own, as KilledDuringASubmit

@@ -28,9 +28,11 @@
 #include <thread>
 #include <vector>
 
+#include "controls/pending_exchange.h"
 #include "controls/qt_prompter.h"
 #include "core/cipher.h"
 #include "core/clock.h"
+#include "counter_staff.h"
 #include "db/order_dao.h"
 #include "db/order_db.h"
 #include "db/user_folder.h"
@@ -54,54 +56,6 @@
 namespace {
 
 constexpr char kAlertLine[] = "NEW ORDER ALERT ";
-
-// Staff at the counter for as long as they are there: every new order's popup taken up, and in
-// each detail 주문접수 with 40 minutes wherever it is offered, then 닫기. Notes each order whose
-// detail offered 주문접수.
-class CounterStaff {
-  public:
-    CounterStaff() {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Look(); });
-        m_timer.start(5);
-    }
-    std::vector<std::string> offeredAccept;
-
-  private:
-    void Look() {
-        QWidget* top = QApplication::activeModalWidget();
-        if (!top || !top->isVisible() || !top->isEnabled() || top == m_scheduled) return;
-        m_scheduled = top;
-        // Acted on from the loop, not from inside the timer: an action opens the next dialog.
-        QTimer::singleShot(0, top, [this, guard = QPointer<QWidget>(top)] {
-            m_scheduled = nullptr;
-            if (!guard || QApplication::activeModalWidget() != guard.data() || !guard->isEnabled())
-                return;
-            Act(*guard);
-        });
-    }
-    void Act(QWidget& top) {
-        if (auto* popup = qobject_cast<CDeliveryPopupDlg*>(&top)) {
-            Click(*popup, "btnAccept");
-        } else if (auto* submit = qobject_cast<COrderSubmitDlg*>(&top)) {
-            Click(*submit, "time40");
-        } else if (auto* detail = qobject_cast<COrderProcDlvyDetailDlg*>(&top)) {
-            auto* accept = detail->findChild<QAbstractButton*>("accept");
-            const bool offered = accept && accept->isVisibleTo(detail);
-            if (offered && !m_accepted.contains(detail)) {
-                m_accepted.insert(detail);
-                offeredAccept.push_back(detail->m_pOrder->app_order_id);
-                Click(*detail, "accept");
-            } else {
-                m_accepted.erase(detail);
-                Click(*detail, "close");
-            }
-        }
-    }
-
-    QTimer m_timer;
-    QWidget* m_scheduled = nullptr;
-    std::set<const QWidget*> m_accepted;
-};
 
 class OrderJournalRoadTest : public WindowWorldTest {
   protected:
@@ -264,6 +218,67 @@ class OrderJournalRoadTest : public WindowWorldTest {
         order.order_delivery_type = "1";
         order.order_datetime = FormatDateTime(GetClock().Now());
         return order;
+    }
+
+    // An order accepted and printed, as the order journal holds one QV.mdb lacks.
+    static OrderRecord JournalOrder(const std::string& odIdx) {
+        OrderRecord order;
+        order.app_nm = "Zentoba";
+        order.app_order_id = odIdx;
+        order.app_order_code = "B" + odIdx;
+        order.app_link_code = LoopbackWorld::kStoreIndex;
+        order.order_status = "M";
+        order.order_check = 1;
+        order.print_done = 1;
+        order.order_delivery_type = "1";
+        order.order_datetime = FormatDateTime(GetClock().Now());
+        return order;
+    }
+    bool LogSinceHas(std::size_t from, const std::string& text) const {
+        return folder.ReadLog().find(text, from) != std::string::npos;
+    }
+    // The platform holds its answers to `path` until the returned gate opens.
+    std::shared_ptr<std::atomic<bool>> HoldAnswersTo(const std::string& path) {
+        auto gate = std::make_shared<std::atomic<bool>>(false);
+        world.platform.SetObserver([gate, path](const RecordedRequest& request) {
+            if (request.path != path) return;
+            // A failure bound, never a pace: the test opens the gate.
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!gate->load() && std::chrono::steady_clock::now() < bound)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+        return gate;
+    }
+    // A run in which staff accept 7001 from its popup, and the program is closed while the
+    // platform holds the accept's answer (and once `ready` holds). The gate of that answer.
+    std::shared_ptr<std::atomic<bool>> CloseWhileTheAcceptIsHeld(
+        const std::function<bool()>& ready = {}) {
+        auto answer = std::make_shared<std::atomic<bool>>(false);
+        FakeReply held = FakeReply::Json(R"({"result":"ok","result_text":"SUCCESS"})");
+        held.HeldUntil(answer);
+        world.platform.SetReply(FakePlatform::kOrderOkPath, held);
+        CTessaroDlg dlg;
+        EXPECT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+        ModalScript staff;
+        staff.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnAccept"); })
+            .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
+            .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); });
+        // The close comes while the detail waits for the answer, inside its loop.
+        bool closed = false;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (closed || !staff.Finished() ||
+                world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "7001") != 1 ||
+                (ready && !ready()))
+                return;
+            closed = true;
+            dlg.OnClose();
+        });
+        closer.start(5);
+        dlg.show();
+        EXPECT_TRUE(PumpUntil([&] { return closed; })) << folder.ReadLog();
+        dlg.OnDestroy();
+        return answer;
     }
 
     FakeClock clock;
@@ -641,41 +656,17 @@ TEST_F(OrderJournalRoadTest, ADeliveryAnswerWrittenAfterAnAddressSaveKeepsTheSav
 // neither rings nor offers 주문접수 until the platform's state of it is in, and then follows it
 // (accepted: its ticket, once). (Earlier versions offered 주문접수 again.)
 TEST_F(OrderJournalRoadTest, AnAcceptWithoutItsAnswerIsAskedAboutBeforeItIsOfferedAgain) {
-    auto answer = std::make_shared<std::atomic<bool>>(false);
-    FakeReply held = FakeReply::Json(R"({"result":"ok","result_text":"SUCCESS"})");
-    held.HeldUntil(answer);
-    world.platform.SetReply(FakePlatform::kOrderOkPath, held);
     const std::string journal = world.UserFile("unstored_orders.journal");
     const auto noted = [&journal] {
         return TempProgramFolder::ReadFile(journal).find("\naccept_sent=1\n") != std::string::npos;
     };
-    {
-        CTessaroDlg dlg;
-        ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
-        ModalScript staff;
-        bool notedBeforeSent = false;
-        staff.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnAccept"); })
-            .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
-            .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); });
-        world.platform.SetObserver([&](const RecordedRequest& request) {
-            if (request.path == FakePlatform::kOrderOkPath) notedBeforeSent = noted();
-        });
-        // The close comes while the detail waits for the answer, inside its loop.
-        bool closed = false;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (closed || !staff.Finished() ||
-                world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "7001") != 1)
-                return;
-            closed = true;
-            dlg.OnClose();
-        });
-        closer.start(5);
-        dlg.show();
-        ASSERT_TRUE(PumpUntil([&] { return closed; })) << folder.ReadLog();
-        EXPECT_TRUE(notedBeforeSent) << "the accept went out before it was written down";
-        dlg.OnDestroy();
-    }
+    bool notedBeforeSent = false;
+    world.platform.SetObserver([&](const RecordedRequest& request) {
+        if (request.path == FakePlatform::kOrderOkPath) notedBeforeSent = noted();
+    });
+    auto answer = CloseWhileTheAcceptIsHeld();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(notedBeforeSent) << "the accept went out before it was written down";
     answer->store(true);
     world.platform.SetObserver({});
     world.platform.ClearReply(FakePlatform::kOrderOkPath);
@@ -684,13 +675,7 @@ TEST_F(OrderJournalRoadTest, AnAcceptWithoutItsAnswerIsAskedAboutBeforeItIsOffer
     world.platform.SetStatus("7001", "3");
 
     // The platform's state of the order waits until the test has looked at the order.
-    auto told = std::make_shared<std::atomic<bool>>(false);
-    world.platform.SetObserver([told](const RecordedRequest& request) {
-        if (request.path != FakePlatform::kOrderCheckPath) return;
-        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!told->load() && std::chrono::steady_clock::now() < bound)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    });
+    auto told = HoldAnswersTo(FakePlatform::kOrderCheckPath);
     const std::size_t secondRun = folder.ReadLog().size();
     CTessaroDlg dlg;
     ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
@@ -720,6 +705,132 @@ TEST_F(OrderJournalRoadTest, AnAcceptWithoutItsAnswerIsAskedAboutBeforeItIsOffer
     EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "7001"), 1u);
     EXPECT_EQ(world.printer.Times("배달전표"), 1u);
     End(dlg);
+    world.platform.SetObserver({});
+}
+
+// An accept left without its answer by a close, which the platform took; a start whose store
+// list the platform holds until the test lets it go (once the window has painted and nothing it
+// started waits). The platform is asked about that order only once the start-up's store list
+// and store state are in, by the order thread's first status pass, and once in that pass (the
+// younger open order, asked after it, marks the pass's end): it is "M", its ticket once.
+// (Earlier versions asked at the first paint, before the store list, and the first status pass
+// asked again.)
+TEST_F(OrderJournalRoadTest, TheStartAsksAboutAnUnansweredAcceptOnceAfterTheStoreListAndState) {
+    world.AddOrder("7002", "B7002");  // open and new, asked about after 7001
+    auto answer =
+        CloseWhileTheAcceptIsHeld([this] { return Stored("7002", "order_status") == "O"; });
+    if (HasFatalFailure()) return;
+    answer->store(true);
+    world.platform.ClearReply(FakePlatform::kOrderOkPath);
+    world.platform.SetStatus("7001", "3");  // it took the accept; nobody here read that
+    const std::size_t tickets = world.printer.Times("배달전표");
+
+    // The store list waits for the test.
+    auto storeList = HoldAnswersTo(FakePlatform::kShopListPath);
+    const std::size_t before = world.platform.Requests().size();
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    CounterStaff staff([](const std::string&) { return false; });  // 7002's popup, looked at
+    dlg.show();
+    ASSERT_TRUE(PumpUntil([&] { return dlg.FirstPaintDone() && PendingExchangeCount() == 0; }));
+    storeList->store(true);
+    const auto requests = [&] {
+        const auto all = world.platform.Requests();
+        return std::vector<RecordedRequest>(all.begin() + static_cast<std::ptrdiff_t>(before),
+                                            all.end());
+    };
+    const auto asked = [](const RecordedRequest& r, const char* path, const char* odIdx) {
+        return r.path == path && (!odIdx || r.Query("od_idx") == odIdx);
+    };
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const RecordedRequest& r : requests())
+            if (asked(r, FakePlatform::kOrderCheckPath, "7002")) return true;
+        return false;
+    })) << folder.ReadLog();
+    std::size_t checksOf7001 = 0, storeState = 0, firstCheck = 0, index = 0;
+    for (const RecordedRequest& r : requests()) {
+        ++index;
+        if (asked(r, FakePlatform::kSaleStatusPath, nullptr) && !storeState) storeState = index;
+        if (asked(r, FakePlatform::kOrderCheckPath, nullptr) && !firstCheck) firstCheck = index;
+        if (asked(r, FakePlatform::kOrderCheckPath, "7002")) break;
+        if (asked(r, FakePlatform::kOrderCheckPath, "7001")) ++checksOf7001;
+    }
+    EXPECT_EQ(checksOf7001, 1u);
+    ASSERT_GT(storeState, 0u);
+    EXPECT_GT(firstCheck, storeState) << "asked before the store list and state";
+    ASSERT_TRUE(PumpUntil([&] {
+        return Stored("7001", "order_status") == "M" && GetPrintThread().Idle() &&
+               world.printer.Times("배달전표") > tickets;
+    })) << folder.ReadLog();
+    EXPECT_EQ(world.printer.Times("배달전표"), tickets + 1);
+    EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "7001"), 1u);
+    End(dlg);
+    world.platform.SetObserver({});
+}
+
+// The order writer's passes write with the account and ask the window for a redraw: its first
+// pass, at a start whose journal brought an order QV.mdb lacks, finds both published.
+TEST_F(OrderJournalRoadTest, TheWritersFirstPassFindsTheWindowAndTheAccountPublished) {
+    OrderRecord unstored = JournalOrder("7101");
+    TempProgramFolder::WriteFile(world.UserFile("unstored_orders.journal"),
+                                 OrderJournalText({&unstored}));
+    std::mutex mutex;
+    std::vector<bool> published;
+    SetOrderPassProbe([&](const char*) {
+        std::lock_guard lock(mutex);
+        published.push_back(g_hMainWnd != nullptr && g_pZentoba != nullptr);
+    });
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    ModalScript alert;
+    alert.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnClose"); });
+    dlg.show();
+    ASSERT_TRUE(PumpUntil([&] {
+        return alert.Finished() && Stored("7101", "order_status") == "M";
+    })) << folder.ReadLog();
+    End(dlg);
+    SetOrderPassProbe({});
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(published.empty());
+    EXPECT_EQ(published, std::vector<bool>(published.size(), true));
+}
+
+// The order the journal brought waits for its insert while another program takes QV.mdb from
+// the order writer's first pass on: the failure is told once in the run, not again when the
+// order thread starts (after the store list, which the platform holds until the writer's failure
+// was told) and fails on the same file.
+TEST_F(OrderJournalRoadTest, AStoreFailureStandingAtTheStartIsToldOnce) {
+    OrderRecord unstored = JournalOrder("7101");
+    TempProgramFolder::WriteFile(world.UserFile("unstored_orders.journal"),
+                                 OrderJournalText({&unstored}));
+    std::atomic<bool> held{false};
+    SetOrderPassProbe([&](const char*) {
+        if (!held.exchange(true)) Hold();
+    });
+    const auto told = [this] {
+        std::size_t boxes = 0;
+        for (const std::string& text : prompter.Texts())
+            if (text.find("주문을 저장하지 못했습니다.") != std::string::npos) ++boxes;
+        return boxes;
+    };
+    auto storeList = HoldAnswersTo(FakePlatform::kShopListPath);
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    ModalScript alert;
+    alert.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnClose"); });
+    dlg.show();
+    ASSERT_TRUE(PumpUntil([&] { return told() == 1; })) << folder.ReadLog();
+    storeList->store(true);
+    // The order thread's first pass ends after its own writes failed (and were told, if so).
+    ASSERT_TRUE(PumpUntil([&] {
+        return alert.Finished() && dlg.OrderWorker().FirstStatusPassEnded() &&
+               LogSinceHas(0, "[OrderThread] InsertOrders failed at order 7101");
+    })) << folder.ReadLog();
+    QCoreApplication::processEvents();
+    SetOrderPassProbe({});
+    EXPECT_EQ(told(), 1u) << testing::PrintToString(prompter.Texts());
+    End(dlg);
+    LetGo();
     world.platform.SetObserver({});
 }
 

@@ -613,6 +613,8 @@ TEST_F(ProgramsTest, PlusStartedWhileAnotherProgramHoldsTheOrderDatabaseNamesThe
     EXPECT_TRUE(
         HasMessageStartingWith(plusLog, "[DB_check] " + qv + " is held by another program"));
     EXPECT_FALSE(HasMessageStartingWith(plusLog, "Zentoba Plus initializing complete"));
+    // The close after the box stops nothing the start never started, and says no such thing.
+    EXPECT_EQ(folder.ReadLog().find("is not started"), std::string::npos) << folder.ReadLog();
     other.Execute("COMMIT");
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,11 +43,14 @@
 #include "platform/shared_state.h"
 #include "printing/print_thread.h"
 #include "settings/manage_company_dlg.h"
+#include "settings/manage_delivery_dlg.h"
 #include "settings/manage_dlg.h"
 #include "support/fake_clock.h"
 #include "support/test_prompter.h"
 #include "ui/delivery_popup_dlg.h"
 #include "ui/modal_script.h"
+#include "ui/order_cancel_dlg.h"
+#include "ui/order_change_ask.h"
 #include "ui/order_proc_dlvy_detail_dlg.h"
 #include "ui/order_proc_dlvy_dlg.h"
 #include "ui/order_submit_dlg.h"
@@ -96,6 +101,15 @@ class WaitsTest : public WindowWorldTest {
         const QPoint row = rows.visualRect(rows.model()->index(0, 3)).center();
         QTest::mouseDClick(rows.viewport(), Qt::LeftButton, {}, row);
         QTest::mouseRelease(rows.viewport(), Qt::LeftButton, {}, row);
+    }
+    // The buttons of `names` the detail shows, each followed by a blank.
+    static std::string Offered(COrderProcDlvyDetailDlg& d,
+                               std::initializer_list<const char*> names) {
+        std::string offered;
+        for (const char* name : names)
+            if (auto* b = d.findChild<QAbstractButton*>(name); b && b->isVisibleTo(&d))
+                offered += std::string(name) + " ";
+        return offered;
     }
     // The in-progress row that shows the order, -1 when none does.
     static int RowOf(CTessaroDlg& dlg, const std::string& odIdx) {
@@ -190,6 +204,11 @@ class WaitsTest : public WindowWorldTest {
         FakeReply cut;
         cut.closeWithoutReply = true;
         world.platform.SetReply(FakePlatform::kOrderOkPath, cut);
+        HoldTheStateOfATakenAccept(stateGate);
+    }
+    // The platform takes the accept, whatever it answers, and holds its answers about an
+    // order's state until `stateGate` opens.
+    void HoldTheStateOfATakenAccept(const std::shared_ptr<std::atomic<bool>>& stateGate) {
         world.platform.SetObserver([this, stateGate](const RecordedRequest& request) {
             if (request.path == FakePlatform::kOrderOkPath) world.platform.SetStatus("7001", "3");
             if (request.path != FakePlatform::kOrderCheckPath) return;
@@ -319,9 +338,7 @@ TEST_F(WaitsTest, ALockedOrderDatabaseNeitherFreezesTheWindowNorUndoesAnAccept) 
     std::string buttonsAfter;
     ModalScript accept;
     AcceptThen(accept, [&](COrderProcDlvyDetailDlg& d) {
-        for (const char* name : {"accept", "deliver"})
-            if (auto* b = d.findChild<QAbstractButton*>(name); b && b->isVisibleTo(&d))
-                buttonsAfter += std::string(name) + " ";
+        buttonsAfter = Offered(d, {"accept", "deliver"});
         Click(d, "close");
     });
     ASSERT_TRUE(PumpUntil([&] { return list.IsTimerBusy() == 0; }));
@@ -562,6 +579,17 @@ class WaitsStatusPassTest : public WaitsTest {
         EXPECT_EQ(OpenStatus(dlg, "7002"), "M");
         gate->store(true);
         ASSERT_TRUE(PumpUntil([&] { return held.isEnabled() && PendingExchangeCount() == 0; }));
+    }
+    // A new order rings; staff take it up from its popup, accept it with 40 minutes and close
+    // its detail.
+    void AcceptANewOrderFromItsPopup() {
+        world.AddOrder("7002", "B7002");
+        ModalScript alert;
+        alert.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnAccept"); })
+            .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
+            .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); })
+            .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+        ASSERT_TRUE(PumpUntil([&] { return alert.Finished(); })) << folder.ReadLog();
     }
     // With ZENTOBA_SCREENSHOT_DIR set, the window as staff see it with the popup over it, for a
     // person to look at.
@@ -873,7 +901,18 @@ class PicturingPrompter : public TestPrompter {
 };
 
 // How the accept's exchange goes wrong, and what the platform has of the order then.
-enum class AcceptFault { CutTaken, HungTaken, TooLargeTaken, CutStillNew, CutStateUnread, Down };
+enum class AcceptFault {
+    CutTaken,
+    HungTaken,
+    TooLargeTaken,
+    CutStillNew,
+    CutStateUnread,
+    ServerErrorTaken,
+    GatewayPageTaken,
+    NotJsonTaken,
+    Refused,
+    Down
+};
 
 class WaitsUnknownAcceptTest : public WaitsTest, public ::testing::WithParamInterface<AcceptFault> {
   protected:
@@ -897,6 +936,11 @@ class WaitsUnknownAcceptTest : public WaitsTest, public ::testing::WithParamInte
         cut.closeWithoutReply = true;
         bool taken = true;
         Expected expected;
+        // The platform takes the accept and answers it with `reply`, whose cause the box names.
+        const auto takenBehind = [&](FakeReply reply, const std::string& cause) {
+            world.platform.SetReply(FakePlatform::kOrderOkPath, std::move(reply));
+            return Expected{{unknown + cause, kAccepted}, "deliver ", "M", 1, true};
+        };
         switch (GetParam()) {
             case AcceptFault::CutTaken:
                 world.platform.SetReply(FakePlatform::kOrderOkPath, cut);
@@ -934,15 +978,40 @@ class WaitsUnknownAcceptTest : public WaitsTest, public ::testing::WithParamInte
             case AcceptFault::CutStateUnread:
                 world.platform.SetReply(FakePlatform::kOrderOkPath, cut);
                 world.platform.SetReply(FakePlatform::kOrderCheckPath, cut);
+                // Not offered again before the platform names the order's state: the status
+                // pass asks on.
                 expected = {
                     {unknown + cutLine,
                      "주문접수 결과를 아직 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 "
                      "주세요.\n" +
                          cutLine},
-                    "accept ",
+                    "",
                     "O",
                     0,
                     true};
+                break;
+            // The platform took it and its reply decides nothing: as a reply cut off.
+            case AcceptFault::ServerErrorTaken:
+                expected =
+                    takenBehind(FakeReply::Json("{}", 500), "[500] Zentoba 서버 오류 (HTTP 500)");
+                break;
+            case AcceptFault::GatewayPageTaken:
+                expected = takenBehind(
+                    FakeReply::Json("<html><body><h1>502 Bad Gateway</h1></body></html>", 502),
+                    "[502] Zentoba 서버 오류 (HTTP 502)");
+                break;
+            case AcceptFault::NotJsonTaken:
+                expected = takenBehind(FakeReply::Json("<html><body>OK</body></html>"),
+                                       "[-001] Zentoba 서버의 응답을 읽지 못했습니다.");
+                break;
+            case AcceptFault::Refused:
+                world.platform.Refuse(FakePlatform::kOrderOkPath, "이미 처리된 주문입니다.");
+                taken = false;
+                expected = {{"주문접수에 실패했습니다.\n[이미 처리된 주문입니다.]"},
+                            "accept ",
+                            "O",
+                            0,
+                            false};
                 break;
             case AcceptFault::Down:
                 taken = false;
@@ -974,12 +1043,14 @@ class WaitsUnknownAcceptTest : public WaitsTest, public ::testing::WithParamInte
     }
 };
 
-// The accept went out and no reply was read: the box says the result is not known yet, never
-// that it failed, and the detail stays busy while the order's state is asked of the platform
-// beside the window. What the platform took is then applied as taken (its ticket once) and the
-// open detail offers no 주문접수, so no second accept reaches the platform; an order still new
-// offers it again, and so does one whose state could not be read either. An accept that never
-// went out (the platform not reached) stays a failure with its cause, and nothing is asked.
+// The accept went out and no answer that decides was read (none at all, the platform's server
+// failing, a gateway's page, a 200 that is no JSON): the box says the result is not known yet
+// with its cause, never that it failed, and the detail stays busy while the order's state is
+// asked of the platform beside the window. What the platform took is then applied as taken (its
+// ticket once) and the open detail offers no 주문접수, so no second accept reaches the platform;
+// an order still new offers it again, and one whose state could not be read either does not
+// until a status pass reads it. A readable refusal and an accept that never went out (the
+// platform not reached) stay failures, and nothing is asked.
 TEST_P(WaitsUnknownAcceptTest, TheBoxSaysWhatIsKnownAndTheDetailFollowsThePlatform) {
     CTessaroDlg dlg;
     Start(dlg);
@@ -989,10 +1060,15 @@ TEST_P(WaitsUnknownAcceptTest, TheBoxSaysWhatIsKnownAndTheDetailFollowsThePlatfo
     // platform holds it until then), and is told only once the box is closed.
     std::optional<PicturingPrompter> picturing;
     auto stateGate = Gate();
-    if (GetParam() == AcceptFault::CutTaken) {
-        CutATakenAcceptAndHoldTheState(stateGate);
+    if (GetParam() == AcceptFault::CutTaken || GetParam() == AcceptFault::ServerErrorTaken) {
+        if (GetParam() == AcceptFault::CutTaken)
+            CutATakenAcceptAndHoldTheState(stateGate);
+        else
+            HoldTheStateOfATakenAccept(stateGate);
         picturing.emplace(
-            "주문접수 결과를 확인하지 못했습니다.", "order_accept_unknown_box",
+            "주문접수 결과를 확인하지 못했습니다.",
+            GetParam() == AcceptFault::CutTaken ? "order_accept_unknown_box"
+                                                : "order_accept_server_error_box",
             [this, &dlg, stateGate] {
                 stateGate->store(true);
                 // The platform's state is in and applied while the box is open.
@@ -1006,9 +1082,7 @@ TEST_P(WaitsUnknownAcceptTest, TheBoxSaysWhatIsKnownAndTheDetailFollowsThePlatfo
     bool busyUntilAnswered = true;
     ModalScript accept;
     AcceptThen(accept, [&](COrderProcDlvyDetailDlg& d) {
-        for (const char* name : {"accept", "deliver"})
-            if (auto* b = d.findChild<QAbstractButton*>(name); b && b->isVisibleTo(&d))
-                buttonsAfter += std::string(name) + " ";
+        buttonsAfter = Offered(d, {"accept", "deliver"});
         // Taking input again only once every box of the accept was told.
         busyUntilAnswered = prompter.Texts().size() == boxesBefore + 1 + expected.boxes.size();
         Click(d, "close");
@@ -1053,6 +1127,14 @@ std::string AcceptFaultName(const ::testing::TestParamInfo<AcceptFault>& info) {
             return "CutStillNew";
         case AcceptFault::CutStateUnread:
             return "CutStateUnread";
+        case AcceptFault::ServerErrorTaken:
+            return "ServerErrorTaken";
+        case AcceptFault::GatewayPageTaken:
+            return "GatewayPageTaken";
+        case AcceptFault::NotJsonTaken:
+            return "NotJsonTaken";
+        case AcceptFault::Refused:
+            return "Refused";
         case AcceptFault::Down:
             return "Down";
     }
@@ -1062,7 +1144,10 @@ std::string AcceptFaultName(const ::testing::TestParamInfo<AcceptFault>& info) {
 INSTANTIATE_TEST_SUITE_P(EachFault, WaitsUnknownAcceptTest,
                          ::testing::Values(AcceptFault::CutTaken, AcceptFault::HungTaken,
                                            AcceptFault::TooLargeTaken, AcceptFault::CutStillNew,
-                                           AcceptFault::CutStateUnread, AcceptFault::Down),
+                                           AcceptFault::CutStateUnread,
+                                           AcceptFault::ServerErrorTaken,
+                                           AcceptFault::GatewayPageTaken, AcceptFault::NotJsonTaken,
+                                           AcceptFault::Refused, AcceptFault::Down),
                          AcceptFaultName);
 
 // The texts the prompter was asked for from `from` on.
@@ -1070,6 +1155,81 @@ std::vector<std::string> TextsSince(const TestPrompter& prompter, std::size_t fr
     const auto texts = prompter.Texts();
     return {texts.begin() + static_cast<std::ptrdiff_t>(std::min(from, texts.size())), texts.end()};
 }
+
+// A cancel answered with the platform's server failing: it may have been taken. The box says
+// the outcome is not known with its cause, and the order's state is asked: a cancel the platform
+// took makes the order cancelled ("C", its customer's data masked) once the state is read; one
+// it did not take leaves the order as it was, unmasked, and 주문취소 offered again.
+class WaitsServerErrorCancelTest : public WaitsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WaitsServerErrorCancelTest, TheStateReadDecidesWhatBecameOfTheCancel) {
+    const bool taken = GetParam();
+    CTessaroDlg dlg;
+    Start(dlg);
+    world.platform.SetReply(FakePlatform::kOrderCancelPath, FakeReply::Json("{}", 500));
+    if (taken)
+        world.platform.SetObserver([this](const RecordedRequest& request) {
+            if (request.path == FakePlatform::kOrderCancelPath)
+                world.platform.SetStatus("7001", "5");
+        });
+    std::string buttonsAfter = "closed";
+    ModalScript cancel;
+    cancel.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "cancel"); })
+        .Then<COrderCancelDlg>([](COrderCancelDlg& d) {
+            Click(d, "reason3");
+            Click(d, "confirm");
+        });
+    // Not taken, the detail takes input again with what the order allows.
+    if (!taken)
+        cancel.Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+            buttonsAfter = Offered(d, {"accept", "cancel"});
+            Click(d, "close");
+        });
+    const std::size_t boxesBefore = prompter.Texts().size();
+    OpenDetail(dlg);
+    ASSERT_TRUE(PumpUntil([&] { return cancel.Finished() && PendingExchangeCount() == 0; }))
+        << folder.ReadLog();
+    const auto boxes = TextsSince(prompter, boxesBefore);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0],
+              "주문취소 결과를 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 주세요.\n[500] "
+              "Zentoba 서버 오류 (HTTP 500)");
+    EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderCancelPath, "7001"), 1u);
+    bool stateAsked = false, cancelled = false;
+    for (const RecordedRequest& request : world.platform.Requests()) {
+        cancelled = cancelled || request.path == FakePlatform::kOrderCancelPath;
+        stateAsked = stateAsked || (cancelled && request.path == FakePlatform::kOrderCheckPath &&
+                                    request.Query("od_idx") == "7001");
+    }
+    EXPECT_TRUE(stateAsked);
+    if (taken) {
+        // The cancel is the order's; the detail says so (or, were the order gone from the open
+        // orders by then, that it was cancelled meanwhile).
+        ASSERT_EQ(boxes.size(), 2u) << testing::PrintToString(boxes);
+        EXPECT_TRUE(boxes[1] == "주문취소가 완료되었습니다." ||
+                    boxes[1] == OrderStateChangedText("취소"))
+            << boxes[1];
+        ASSERT_TRUE(PumpUntil([&] { return StoredOrder("order_status") == "C"; }))
+            << folder.ReadLog();
+        EXPECT_EQ(StoredOrder("cust_phone").find("010"), std::string::npos) << "masked";
+    } else {
+        EXPECT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
+        EXPECT_EQ(buttonsAfter, "accept cancel ");
+        EXPECT_EQ(OpenStatus(dlg, "7001"), "O");
+        std::lock_guard lock(g_csOrderMap);
+        const OrderRecord* order = dlg.OpenOrders().FindOrder("Zentoba", "7001");
+        ASSERT_NE(order, nullptr);
+        EXPECT_EQ(order->cust_phone.str().rfind("010", 0), 0u) << "unmasked";
+        EXPECT_EQ(order->order_cancel_datetime, "");
+    }
+    world.platform.SetObserver({});
+    End(dlg);
+}
+
+INSTANTIATE_TEST_SUITE_P(TakenOrNot, WaitsServerErrorCancelTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Taken" : "NotTaken";
+                         });
 
 // The platform's state of an accept whose reply was not read comes while the box that says so
 // is open: the order is applied accepted and the detail given back then, and the window's order
@@ -1152,9 +1312,7 @@ TEST_F(WaitsTest, AnUnansweredAcceptOfAnOrderStoredWhileItsDetailWasOpenIsFoundT
             Click(d, "time40");
         })
         .Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
-            for (const char* name : {"accept", "deliver"})
-                if (auto* b = d.findChild<QAbstractButton*>(name); b && b->isVisibleTo(&d))
-                    buttonsAfter += std::string(name) + " ";
+            buttonsAfter = Offered(d, {"accept", "deliver"});
             Click(d, "close");
         });
     const std::size_t boxesBefore = prompter.Texts().size();
@@ -1206,13 +1364,8 @@ TEST_F(WaitsStatusPassTest, ASettingsPagesLateBoxWaitsUntilTheAcceptsQuestionIsA
         ASSERT_TRUE(PumpUntil([&] { return shown(failure) || AnswersWaitingForABox() > 0; }));
         shownOverTheQuestion = shown(failure);
     });
-    world.AddOrder("7002", "B7002");
-    ModalScript alert;
-    alert.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnAccept"); })
-        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
-        .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); })
-        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
-    ASSERT_TRUE(PumpUntil([&] { return alert.Finished(); })) << folder.ReadLog();
+    AcceptANewOrderFromItsPopup();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(shownOverTheQuestion.has_value());
     EXPECT_FALSE(*shownOverTheQuestion) << "the page's box opened over the question";
     ASSERT_TRUE(PumpUntil([&] { return shown(failure) && PendingExchangeCount() == 0; }));
@@ -1223,5 +1376,88 @@ TEST_F(WaitsStatusPassTest, ASettingsPagesLateBoxWaitsUntilTheAcceptsQuestionIsA
     EXPECT_EQ(OpenStatus(dlg, "7002"), "M");
     End(dlg);
 }
+
+// A late box of a settings page or of the store button waits for the accept staff confirm while
+// its answer comes, and for the accept that confirmation sends: it opens only once "주문 접수되었
+// 습니다." is answered, never at the same time. The peer cuts the page's (or the button's) reply
+// while staff answer the confirmation; the platform answers the accept only once that answer has
+// had its turn after the confirmation (the log says it waits, or its box shows).
+enum class LateBox { StoreSearch, StoreButton };
+
+class WaitsLateBoxTest : public WaitsStatusPassTest,
+                         public ::testing::WithParamInterface<LateBox> {};
+
+TEST_P(WaitsLateBoxTest, ItsBoxOpensOnlyAfterTheAcceptsOwnIsAnswered) {
+    CTessaroDlg dlg;
+    Start(dlg);
+    auto gate = Gate();
+    FakeReply cut;
+    cut.closeWithoutReply = true;
+    cut.HeldUntil(gate);
+    std::string failure;
+    if (GetParam() == LateBox::StoreSearch) {
+        CManageDlg* manage = OpenSettings(dlg);
+        ASSERT_NE(manage, nullptr);
+        manage->ChangeTab(3);
+        CManageDeliveryDlg& page = manage->DeliveryPage();
+        world.daligo.OnOperation("storefind", [cut](const FakeDaligo::Request&) { return cut; });
+        auto* agency = page.findChild<QComboBox*>("agency");
+        ASSERT_NE(agency, nullptr);
+        ASSERT_GE(agency->findText("달리고", Qt::MatchExactly), 0);
+        agency->setCurrentIndex(agency->findText("달리고", Qt::MatchExactly));
+        page.OnCbnSelchangeAgency();
+        page.findChild<QLineEdit*>("alias")->setText("본점");
+        page.OnBnClickedIssueCode();
+        ASSERT_TRUE(PumpUntil([&] { return !world.daligo.Requests("storefind").empty(); }))
+            << folder.ReadLog();
+        failure = "배달대행사 매장 조회에 실패했습니다.";
+    } else {
+        world.platform.SetReply(FakePlatform::kSaleStatusPath, cut);
+        dlg.OnBnClickedOpen();
+        ASSERT_TRUE(PumpUntil(
+            [&] { return !world.platform.Requests(FakePlatform::kSaleStatusPath).empty(); }));
+        failure = "매장 영업상태를 확인하지 못해 바꾸지 않았습니다.";
+    }
+
+    const std::string question = "40분으로 배달 주문 접수 하시겠습니까?";
+    std::optional<PicturingPrompter> picturing;
+    const auto at = [&](const std::string& head) {
+        const auto texts = picturing->Texts();
+        return std::find_if(texts.begin(), texts.end(),
+                            [&](const std::string& t) { return t.rfind(head, 0) == 0; }) -
+               texts.begin();
+    };
+    const auto shown = [&](const std::string& head) {
+        return static_cast<std::size_t>(at(head)) < picturing->Texts().size();
+    };
+    picturing.emplace(question, "late_box_waits_for_the_accept", [&] {
+        gate->store(true);
+        // The answer is in: its box shown over the question, or waiting for it.
+        ASSERT_TRUE(PumpUntil([&] { return shown(failure) || AnswersWaitingForABox() > 0; }));
+    });
+    // The accept's reply comes once the waiting answer had its turn after the question.
+    auto acceptGate = Gate();
+    world.platform.SetReply(FakePlatform::kOrderOkPath, HeldOk(acceptGate));
+    const std::size_t logFrom = folder.ReadLog().size();
+    auto opener = OpenWhen(acceptGate, [&] {
+        return shown(failure) ||
+               LogSinceHas(logFrom, "answer waits until the exchange the answered box started");
+    });
+    AcceptANewOrderFromItsPopup();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(PumpUntil([&] { return shown(failure) && PendingExchangeCount() == 0; }))
+        << folder.ReadLog();
+    EXPECT_LT(at(question), at(kAccepted));
+    EXPECT_LT(at(kAccepted), at(failure)) << testing::PrintToString(picturing->Texts());
+    EXPECT_EQ(OpenStatus(dlg, "7002"), "M");
+    End(dlg);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachScreen, WaitsLateBoxTest,
+                         ::testing::Values(LateBox::StoreSearch, LateBox::StoreButton),
+                         [](const ::testing::TestParamInfo<LateBox>& info) {
+                             return info.param == LateBox::StoreSearch ? "StoreSearch"
+                                                                       : "StoreButton";
+                         });
 
 }  // namespace

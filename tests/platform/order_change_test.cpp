@@ -43,14 +43,14 @@ class OrderChangeTest : public PlatformFixture {
     // the order only once the platform took it.
     int Change(const std::string& status) {
         OrderChangeRequest request = ReadOrderChangeText(ChangeText(status));
-        const int result = account.SetZentobaOrderChange(request, reply, networkCode);
+        const int result = account.SetZentobaOrderChange(request, reply, exchangeCode);
         if (result == 0) ApplyOrderChange(order, status);
         return result;
     }
 
     OrderRecord order;
     std::string reply = "untouched";
-    int networkCode = -7;
+    int exchangeCode = -7;
 };
 
 FakeReply ClosedWithoutReply() {
@@ -169,6 +169,11 @@ TEST_F(OrderChangeTest, OutForDeliveryIsLocalOnly) {
     EXPECT_EQ(order.order_dlvy_datetime, "2026-12-12 10:30:00");
 }
 
+// Each failure's result, reply and log line, and what the exchange brought beside the reply:
+// nothing for a reply that decides (a refusal of any kind), the runner's code, the HTTP status of
+// a reply other than 200, -1 for a reply that cannot be read. Only a reply that decides is one:
+// a server failing and a page or text that is no JSON object say nothing about the change, which
+// the platform may have taken (LeavesOutcomeUnknown).
 TEST_F(OrderChangeTest, EveryFailureGivesItsCodeReplyAndLogLine) {
     struct Case {
         const char* name;
@@ -176,11 +181,13 @@ TEST_F(OrderChangeTest, EveryFailureGivesItsCodeReplyAndLogLine) {
         int result;
         const char* reply;
         const char* logLine;
-        int networkCode = 0;
+        int exchangeCode = 0;
+        bool unknown = false;
     } cases[] = {
         {"refused", FakeReply::Json(R"({"result":"fail","result_text":"a<b"})"), 9999,
          "<RESULT_CODE>9999</RESULT_CODE><MESSAGE>a&lt;b</MESSAGE><ORDER_CODE>1001</ORDER_CODE>",
          "[SetZentobaOrderChange][RECV]{\"result\":\"fail\""},
+        // JSON without its result: the platform said no.
         {"no result", FakeReply::Json(R"({"result_text":"?"})"), 9999,
          "<RESULT_CODE>9999</RESULT_CODE><MESSAGE>?</MESSAGE><ORDER_CODE>1001</ORDER_CODE>",
          "[SetZentobaOrderChange][RECV]{\"result_text\":\"?\"}"},
@@ -190,15 +197,28 @@ TEST_F(OrderChangeTest, EveryFailureGivesItsCodeReplyAndLogLine) {
          "\"access_error\":\"Y\""},
         {"unreadable", FakeReply::Json(R"({"result":"ok","result_text":7})"), -1,
          "<RESULT_CODE>-1</RESULT_CODE><MESSAGE></MESSAGE><ORDER_CODE>1001</ORDER_CODE>",
-         "Parsing SetZentobaOrderChange Result fail."},
+         "Parsing SetZentobaOrderChange Result fail.", -1, true},
+        {"a 200 that is no JSON", FakeReply::Json("<html><body>점검 중</body></html>"), -1,
+         "<RESULT_CODE>-1</RESULT_CODE><MESSAGE></MESSAGE><ORDER_CODE>1001</ORDER_CODE>",
+         "Parsing SetZentobaOrderChange Result fail.", -1, true},
+        {"a JSON array", FakeReply::Json(R"(["ok"])"), -1,
+         "<RESULT_CODE>-1</RESULT_CODE><MESSAGE></MESSAGE><ORDER_CODE>1001</ORDER_CODE>",
+         "Parsing SetZentobaOrderChange Result fail.", -1, true},
         {"empty", FakeReply::Json(""), -1, "untouched",
-         "[SetZentobaOrderChange] RECV Data EMPTY 00 OK order_id : 1001"},
-        {"server error", FakeReply::Json("busy", 502), -1, "untouched",
-         "[SetZentobaOrderChange] 502 Bad Gateway order_id : 1001"},
+         "[SetZentobaOrderChange] RECV Data EMPTY 00 OK order_id : 1001", -1, true},
+        {"server error", FakeReply::Json("{}", 500), -1, "untouched",
+         "[SetZentobaOrderChange] 500 Internal Server Error order_id : 1001", 500, true},
+        // The runner counts a 502 as 500; the box names the status the gateway gave.
+        {"a gateway's page", FakeReply::Json("<html>Bad Gateway</html>", 502), -1, "untouched",
+         "[SetZentobaOrderChange] 502 Bad Gateway order_id : 1001", 502, true},
+        {"unavailable, no body", FakeReply::Json("", 503), -1, "untouched",
+         "[SetZentobaOrderChange] RECV Data EMPTY 503  order_id : 1001", 503, true},
+        {"not found", FakeReply::Json("nothing here", 404), -1, "untouched",
+         "[SetZentobaOrderChange] 404 Not Found order_id : 1001", 401},
         // Cut off before a reply was read: the reply stays as it was, as after any failed
         // exchange, and the runner's code comes beside it, for the box.
         {"cut off", ClosedWithoutReply(), -1, "untouched",
-         "[SetZentobaOrderChange] RECV Data EMPTY  InternetReadFile Fail(12030)", 12030},
+         "[SetZentobaOrderChange] RECV Data EMPTY  InternetReadFile Fail(12030)", 12030, true},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,11 +226,16 @@ TEST_F(OrderChangeTest, EveryFailureGivesItsCodeReplyAndLogLine) {
         reply = "untouched";
         EXPECT_EQ(Change("E"), c.result);
         EXPECT_EQ(reply, c.reply);
-        EXPECT_EQ(networkCode, c.networkCode);
+        EXPECT_EQ(exchangeCode, c.exchangeCode);
+        EXPECT_EQ(LeavesOutcomeUnknown(exchangeCode), c.unknown);
         EXPECT_EQ(order.order_status, "O");
         EXPECT_EQ(order.cust_phone, "010-1111-2222");
-        EXPECT_NE(Log().find(c.logLine), std::string::npos);
+        EXPECT_NE(Log().find(c.logLine), std::string::npos) << Log();
     }
+    // Taken: a reply that decides.
+    platform.ClearReply(FakePlatform::kOrderCompletePath);
+    EXPECT_EQ(Change("E"), 0);
+    EXPECT_EQ(exchangeCode, 0);
 }
 
 }  // namespace

@@ -321,4 +321,75 @@ TEST_F(OrderStatusTest, OneOrdersStateIsAskedAndAppliedAsThePassDoes) {
     EXPECT_EQ(platform.Requests().size(), asked);
 }
 
+// An open order whose accept went out without a reply that decides, with nobody waiting for it
+// (kAcceptUnknown), asked about by the status pass and by the one-order question alike: a state
+// the reply does not name decides nothing (the outcome stays unknown, the order neither rings
+// nor offers 주문접수); "3" is the accept taken ("M", its ticket once); "1" is the accept not
+// taken: the order rings again as new, seen as it is, until staff end its popup.
+TEST_F(OrderStatusTest, AnUnansweredAcceptIsSettledOnlyByAStateTheReplyNames) {
+    struct Case {
+        const char* odStatus;
+        bool names;  // a state
+        const char* letter;
+        int acceptSent;
+        bool rings;
+        std::size_t tickets;
+    } cases[] = {
+        {"7", false, "O", kAcceptUnknown, false, 0},
+        {"", false, "O", kAcceptUnknown, false, 0},
+        {"03", false, "O", kAcceptUnknown, false, 0},
+        {"<b>3</b>", false, "O", kAcceptUnknown, false, 0},
+        {"3", true, "M", 0, false, 1},
+        {"1", true, "O", kAcceptNotTaken, true, 0},
+    };
+    enum class Asker { StatusPass, OneOrderQuestion };
+    for (Asker asker : {Asker::StatusPass, Asker::OneOrderQuestion}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(asker == Asker::StatusPass ? "pass " : "question ") +
+                         c.odStatus);
+            map.clear();
+            window.Clear();
+            OrderRecord& order = AddOpenOrder(1, "1001", "O");
+            order.order_check = 1;  // staff ended its popup with 접수 before the accept
+            order.accept_sent = kAcceptUnknown;
+            platform.SetReply(FakePlatform::kOrderCheckPath,
+                              FakeReply::Json(std::string(R"({"result":"ok","result_text":"",)") +
+                                              R"("od_status":")" + c.odStatus + R"("})"));
+            if (asker == Asker::StatusPass) {
+                EXPECT_EQ(account.GetZentobaOrdersStatus(), 0);
+            } else {
+                std::string status, reply;
+                const int asked = account.GetZentobaOrderStatus(OrderRecord(order), status, reply);
+                EXPECT_EQ(asked, c.names ? 0 : kZentobaUnreadable);
+                EXPECT_EQ(status, c.names ? c.odStatus : "");
+            }
+            EXPECT_EQ(order.order_status, c.letter);
+            EXPECT_EQ(order.accept_sent, c.acceptSent);
+            EXPECT_EQ(order.order_check, 1) << "the stored seen flag is never cleared";
+            EXPECT_EQ(RingsAsNew(order), c.rings);
+            EXPECT_EQ(window.Payloads<OrderRecord>(WM_PRINT_ORDER).size(), c.tickets);
+        }
+    }
+    // Rung again, then accepted elsewhere: it rings no more.
+    map.clear();
+    OrderRecord& rung = AddOpenOrder(1, "1001", "O");
+    rung.order_check = 1;
+    rung.accept_sent = kAcceptNotTaken;
+    platform.SetReply(FakePlatform::kOrderCheckPath,
+                      FakeReply::Json(R"({"result":"ok","result_text":"","od_status":"3"})"));
+    EXPECT_EQ(account.GetZentobaOrdersStatus(), 0);
+    EXPECT_EQ(rung.order_status, "M");
+    EXPECT_EQ(rung.accept_sent, 0);
+    const std::string log = Log();
+    EXPECT_NE(log.find("[GetZentobaOrdersStatus] od_status names no state order_id : 1001; its "
+                       "unanswered accept is still unknown"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[GetZentobaOrderStatus] od_status names no state order_id : 1001"),
+              std::string::npos);
+    EXPECT_NE(log.find("order 1001: the platform has it as O after an unanswered accept: the "
+                       "accept did not happen, it rings again as new"),
+              std::string::npos);
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "db/dao.h"
 #include "platform/finished_order_hook.h"
 #include "platform/order_change.h"
+#include "platform/order_store.h"
 #include "platform_fixture.h"
 
 namespace {
@@ -24,6 +25,8 @@ class OrderThreadTest : public PlatformFixture {
     void SetUp() override {
         PlatformFixture::SetUp();
         OpenOrderDatabase();
+        // A new run, as the window begins one.
+        ResetOrderStoreNotice();
     }
     void TearDown() override {
         if (worker.State() != 0) worker.OrderThreadStop();
@@ -452,9 +455,11 @@ TEST_F(OrderStoreFailureTest, RecoveryIsToldOnlyOnceNoOrderWaitsForItsWrite) {
 // not with a status pass (here: never).
 TEST_F(OrderStoreFailureTest, TheNoticeGoesWithThePollThatStoresEverythingAgain) {
     platform.AddOrder("9201", "77", "1");
+    // From the first pass on: a status pass that came between the insert and this line would
+    // read the platform's answer.
+    platform.SetReply(FakePlatform::kOrderCheckPath, FakeReply::Json("", 503));
     ASSERT_EQ(worker.OrderThreadStart(), 0);
     ASSERT_TRUE(WaitUntil([&] { return Stored("9201", "order_status") == "O"; })) << Log();
-    platform.SetReply(FakePlatform::kOrderCheckPath, FakeReply::Json("", 503));
     {
         std::lock_guard lock(g_csOrderDb);
         orderDb.Execute("PRAGMA query_only = 1");

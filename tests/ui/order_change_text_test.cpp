@@ -86,7 +86,7 @@ TEST(OrderChangeTextTest, AnUnansweredChangeIsToldAsNotKnownYet) {
     const std::string checkNetwork = " 네트워크 연결을 확인해 주세요.";
     struct Case {
         const char* change;
-        int networkCode;
+        int exchangeCode;
         bool still;
         std::string text;
     } cases[] = {
@@ -102,16 +102,24 @@ TEST(OrderChangeTextTest, AnUnansweredChangeIsToldAsNotKnownYet) {
          "주문접수 결과를 아직 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 주세요.\n[12184] "
          "응답이 너무 큽니다. Zentoba_settings.ini의 [network] max_reply_bytes 설정을 확인해 "
          "주세요."},
-        // An exchange that ended with an exception, or a reply that named no state, names no
-        // code.
+        // The platform's server failing, as the delivery calls' boxes name an agency's.
+        {"주문접수", 500, false,
+         "주문접수 결과를 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 주세요.\n[500] "
+         "Zentoba 서버 오류 (HTTP 500)"},
+        {"주문취소", 502, false,
+         "주문취소 결과를 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 주세요.\n[502] "
+         "Zentoba 서버 오류 (HTTP 502)"},
+        // A reply that could not be read, or that named no state.
+        {"주문접수", -1, true,
+         "주문접수 결과를 아직 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 주세요.\n[-001] "
+         "Zentoba 서버의 응답을 읽지 못했습니다."},
+        // An exchange that ended with an exception read nothing, and names no code.
         {"주문완료", 0, false,
          "주문완료 결과를 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 주세요."},
-        {"주문접수", -1, true,
-         "주문접수 결과를 아직 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 주세요."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(OrderChangeUnknownText(c.change, c.networkCode, c.still), c.text);
+        EXPECT_EQ(OrderChangeUnknownText(c.change, c.exchangeCode, c.still), c.text);
     }
     // A refusal is told in the platform's words, whatever number they hold; a change that never
     // went out, with its cause.
@@ -123,6 +131,9 @@ TEST(OrderChangeTextTest, AnUnansweredChangeIsToldAsNotKnownYet) {
               "주문접수에 실패했습니다.\n[" + refused + "]");
     EXPECT_EQ(OrderChangeFailureText("주문접수에 실패했습니다.", "", 12029),
               "주문접수에 실패했습니다.\n[12029]\n연결 거부." + checkHosts);
+    // A status of the 4xx kind, with no reply of the platform's to quote: never "[]".
+    EXPECT_EQ(OrderChangeFailureText("주문접수에 실패했습니다.", "", 401),
+              "주문접수에 실패했습니다.\n[401]\n서버 오류 (HTTP 401). 잠시 후 다시 시도해 주세요.");
 }
 
 // The platform's state can come back while the unknown outcome's box is still open (its loop

@@ -673,10 +673,11 @@ TEST_F(CallDlgTest, ARequestWithoutItsAnswerIsNotToldRefused) {
          modifyUnknown + "\n[500] 배달대행사 서버 오류 (HTTP 500)"},
         {"cancel", WM_DELIVERY_CANCEL, 500, false,
          cancelUnknown + "\n[500] 배달대행사 서버 오류 (HTTP 500)"},
+        // The code as the log names it, whatever the reply's RESULT_CODE holds.
         {"modify", WM_DELIVERY_MODIFY, -1, false,
-         modifyUnknown + "\n[-1] 배달대행사의 응답을 읽지 못했습니다."},
+         modifyUnknown + "\n[-001] 배달대행사의 응답을 읽지 못했습니다."},
         {"cancel", WM_DELIVERY_CANCEL, -1, false,
-         cancelUnknown + "\n[-1] 배달대행사의 응답을 읽지 못했습니다."},
+         cancelUnknown + "\n[-001] 배달대행사의 응답을 읽지 못했습니다."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -697,6 +698,48 @@ TEST_F(CallDlgTest, ARequestWithoutItsAnswerIsNotToldRefused) {
         EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.text});
         EXPECT_EQ(order.delivery.dlvy_status, "2");
         EXPECT_EQ(order.delivery.dlvy_code, "RLY-5");
+    }
+}
+
+// The cause line names the code the log names ("DeliveryCancel fail.[-001]: …", "[0004]"), not
+// what the reply's RESULT_CODE holds after a reply that could not be read: Roadvoy's dispatcher
+// leaves the code it never read at 0, the relay's answers a reply without header with its own
+// protocol code.
+TEST_F(CallDlgTest, AnUnreadableRepliesCauseLineNamesTheCodeTheLogNames) {
+    const std::string cancelUnknown =
+        "배달 취소 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 취소 여부를 확인해 주세요.";
+    const struct {
+        const char* agency;
+        int result;
+        std::string reply;
+        std::string cause;
+    } cases[] = {
+        {"로드보이역삼", -1,
+         "<RESULT_CODE>0</RESULT_CODE><MESSAGE>Parsing DeliveryCancel fail.</MESSAGE>"
+         "<AGENCY_CODE>로드보이역삼</AGENCY_CODE>",
+         "[-001] Parsing DeliveryCancel fail."},
+        {"배달요강남", 4,
+         "<RESULT_CODE>0014</RESULT_CODE><MESSAGE>RES_HEADER_NULL</MESSAGE>"
+         "<AGENCY_CODE>배달요강남</AGENCY_CODE>",
+         "[0004] RES_HEADER_NULL"},
+        // A failing server's own status stands.
+        {"배달요강남", 500,
+         "<RESULT_CODE>502</RESULT_CODE><MESSAGE>Bad Gateway</MESSAGE>"
+         "<AGENCY_CODE>배달요강남</AGENCY_CODE>",
+         "[502] Bad Gateway"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        order.delivery.dlvy_status = "2";
+        order.delivery.agc_code = c.agency;
+        order.delivery.dlvy_code = "RLY-5";
+        window.results[WM_DELIVERY_CANCEL] = c.result;
+        window.replies[WM_DELIVERY_CANCEL] = c.reply;
+        window.interrupted.clear();
+        TestPrompter boxes;
+        EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) { Press(d, "cancel"); }), IDCANCEL);
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{cancelUnknown + "\n" + c.cause});
+        EXPECT_EQ(order.delivery.dlvy_status, "2");
     }
 }
 

@@ -519,7 +519,8 @@ class FirstLookTest : public DetailDlgTest {
     }
     // "order_check|print_state|print_type|order_check_datetime" of the stored row.
     std::string StoredRow(int orderId) const {
-        const std::string command = "sqlite3 '" + folder.File("QV.mdb") +
+        // The order writer beside the window may be in a pass of its own: the read waits for it.
+        const std::string command = "sqlite3 -cmd '.timeout 10000' '" + folder.File("QV.mdb") +
                                     "' \"SELECT order_check, print_state, print_type, "
                                     "order_check_datetime FROM s_order WHERE order_id=" +
                                     std::to_string(orderId) + "\"";
@@ -1083,7 +1084,8 @@ TEST_F(FirstLookTest, P2PHandOffMarksTheDeliveryAndOnlySaenggakdaeroGoesToTheSer
         EXPECT_EQ(order.delivery.dlvy_status, "9") << agency;
         EXPECT_EQ(order.delivery.dlvy_cplt_datetime, "2026-12-12 10:31:00") << agency;
         EXPECT_EQ(order.list_refresh_pending, 1);
-        const std::string command = "sqlite3 '" + folder.File("QV.mdb") +
+        // The order writer beside the window may be in a pass of its own: the read waits for it.
+        const std::string command = "sqlite3 -cmd '.timeout 10000' '" + folder.File("QV.mdb") +
                                     "' \"SELECT dlvy_status, dlvy_cplt_datetime FROM s_delivery "
                                     "WHERE dlvy_id=" +
                                     std::to_string(order.delivery.dlvy_id) + "\"";
