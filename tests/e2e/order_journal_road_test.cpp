@@ -97,6 +97,23 @@ class OrderJournalRoadTest : public WindowWorldTest {
                std::string::npos;
     }
     std::string JournalFile() const { return world.UserFile("unstored_orders.journal"); }
+    // Staff take the order up from its popup, accept it with 40 minutes, press 주문배달 and
+    // choose the world's agency; the call dialog comes next.
+    static ModalScript& AcceptAndCallTheAgency(ModalScript& script) {
+        return script
+            .Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnAccept"); })
+            .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
+            .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); })
+            .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
+            .Then<COrderProcDlvyAgcListDlg>([](COrderProcDlvyAgcListDlg& d) {
+                for (auto* button : d.findChildren<QAbstractButton*>())
+                    if (button->objectName().startsWith("agency") &&
+                        button->text().toStdString().rfind(LoopbackWorld::kAgencyName, 0) == 0) {
+                        button->click();
+                        return;
+                    }
+            });
+    }
     // Staff at the counter of a started window, taking every popup they get, until QV.mdb holds
     // order 7001 "M" with its print mark and the journal is gone (`shown`, when given, looks at
     // the window first); then an ordinary close. The orders offered 주문접수 go to `offered`.
@@ -485,18 +502,7 @@ TEST_F(OrderJournalRoadTest, AnAddressSavedInTheCallDialogIsTheOrdersAfterAResta
         CTessaroDlg dlg;
         ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
         ModalScript staff;
-        staff.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnAccept"); })
-            .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
-            .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); })
-            .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
-            .Then<COrderProcDlvyAgcListDlg>([](COrderProcDlvyAgcListDlg& d) {
-                for (auto* button : d.findChildren<QAbstractButton*>())
-                    if (button->objectName().startsWith("agency") &&
-                        button->text().toStdString().rfind(LoopbackWorld::kAgencyName, 0) == 0) {
-                        button->click();
-                        return;
-                    }
-            })
+        AcceptAndCallTheAgency(staff)
             .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& d) {
                 SaveAnotherAddress(d);
                 if (HasFatalFailure()) return;
@@ -587,12 +593,7 @@ TEST_F(OrderJournalRoadTest, ADeliveryAnswerWrittenAfterAnAddressSaveKeepsTheSav
     CTessaroDlg dlg;
     ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
     ModalScript call;
-    call.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnAccept"); })
-        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
-        .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); })
-        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
-        .Then<COrderProcDlvyAgcListDlg>(
-            [](COrderProcDlvyAgcListDlg& d) { d.findChild<QAbstractButton*>("agency0")->click(); })
+    AcceptAndCallTheAgency(call)
         .Then<COrderProcDlvyCallDlg>([](COrderProcDlvyCallDlg& d) {
             ASSERT_TRUE(SettleScreen(d));
             Click(d, "submit");
