@@ -283,17 +283,23 @@ std::string& RunNoticePath() {
     return path;
 }
 
-// What staff are told of each order a damaged journal left out.
-std::string LeftOutName(const LeftOutEntry& entry, const OrderMap& map) {
+// What staff are told of each order a damaged journal left out. *lookUpFailed: a look-up of
+// QV.mdb failed already (each waits out a held file): the orders after it are not looked up.
+std::string LeftOutName(const LeftOutEntry& entry, const OrderMap& map, bool* lookUpFailed) {
     int held = DaoEmpty;
     {
         std::lock_guard lock(g_csOrderMap);
         if (map.FindOrder(entry.appNm, entry.appOrderId)) held = DaoOk;
     }
     if (held != DaoOk && !entry.appNm.empty() && !entry.appOrderId.empty()) {
-        OrderMap stored;
-        std::string err;
-        held = COrderDao::SelectStoredOrder(entry.appNm, entry.appOrderId, stored, &err);
+        if (*lookUpFailed) {
+            held = DaoFailed;
+        } else {
+            OrderMap stored;
+            std::string err;
+            held = COrderDao::SelectStoredOrder(entry.appNm, entry.appOrderId, stored, &err);
+            *lookUpFailed = held == DaoFailed;
+        }
     }
     if (held == DaoOk) return entry.name + " (저장된 상태가 최신이 아닐 수 있음)";
     if (!entry.checked) return entry.name + " (손상된 기록에서 읽은 번호라 정확하지 않을 수 있음)";
@@ -320,9 +326,10 @@ std::string TellDamagedJournal(const std::string& path, const std::string& text,
     else
         what = "lines that belong to no entry";
     std::vector<std::string> names, told;
+    bool lookUpFailed = false;
     for (const LeftOutEntry& entry : reading.leftOut) {
         names.push_back(entry.name);
-        told.push_back(LeftOutName(entry, map));
+        told.push_back(LeftOutName(entry, map, &lookUpFailed));
     }
     // Orders may be left out that nothing names.
     const bool unnamed = static_cast<std::size_t>(reading.damaged) > reading.leftOut.size() ||
@@ -516,12 +523,24 @@ int TakeJournalOrders(const std::string& path, OrderMap& map, std::string* notic
     if (LookUpProbe() && std::find(loaded.begin(), loaded.end(), false) != loaded.end())
         LookUpProbe()();
     std::vector<Looked> looked(reading.entries.size());
+    bool lookUpFailed = false;
     for (std::size_t i = 0; i < reading.entries.size(); ++i) {
         if (loaded[i]) continue;
         const OrderRecord& order = reading.entries[i].order;
+        // Each look-up waits out a held file: after one failed, the others wait for their
+        // insert as it does, which settles them all the same.
+        if (lookUpFailed) {
+            looked[i].rc = DaoFailed;
+            LogPrint('w',
+                     "[OrderStore] order %s of the order journal not looked up in QV.mdb (the "
+                     "look-up before failed): waits for its insert",
+                     order.app_order_id.c_str());
+            continue;
+        }
         std::string err;
         looked[i].rc =
             COrderDao::SelectStoredOrder(order.app_nm, order.app_order_id, looked[i].stored, &err);
+        lookUpFailed = looked[i].rc == DaoFailed;
         if (looked[i].rc == DaoFailed)
             LogPrint('w',
                      "[OrderStore] order %s of the order journal not looked up in QV.mdb (%s): "

@@ -237,20 +237,6 @@ class OrderJournalRoadTest : public WindowWorldTest {
         return order;
     }
 
-    // An order accepted and printed, as the order journal holds one QV.mdb lacks.
-    static OrderRecord JournalOrder(const std::string& odIdx) {
-        OrderRecord order;
-        order.app_nm = "Zentoba";
-        order.app_order_id = odIdx;
-        order.app_order_code = "B" + odIdx;
-        order.app_link_code = LoopbackWorld::kStoreIndex;
-        order.order_status = "M";
-        order.order_check = 1;
-        order.print_done = 1;
-        order.order_delivery_type = "1";
-        order.order_datetime = FormatDateTime(GetClock().Now());
-        return order;
-    }
     bool LogSinceHas(std::size_t from, const std::string& text) const {
         return folder.ReadLog().find(text, from) != std::string::npos;
     }
@@ -772,7 +758,7 @@ TEST_F(OrderJournalRoadTest, TheStartAsksAboutAnUnansweredAcceptOnceAfterTheStor
 // The order writer's passes write with the account and ask the window for a redraw: its first
 // pass, at a start whose journal brought an order QV.mdb lacks, finds both published.
 TEST_F(OrderJournalRoadTest, TheWritersFirstPassFindsTheWindowAndTheAccountPublished) {
-    OrderRecord unstored = JournalOrder("7101");
+    OrderRecord unstored = AcceptedEntry("7101");
     TempProgramFolder::WriteFile(world.UserFile("unstored_orders.journal"),
                                  OrderJournalText({&unstored}));
     std::mutex mutex;
@@ -801,7 +787,7 @@ TEST_F(OrderJournalRoadTest, TheWritersFirstPassFindsTheWindowAndTheAccountPubli
 // order thread starts (after the store list, which the platform holds until the writer's failure
 // was told) and fails on the same file.
 TEST_F(OrderJournalRoadTest, AStoreFailureStandingAtTheStartIsToldOnce) {
-    OrderRecord unstored = JournalOrder("7101");
+    OrderRecord unstored = AcceptedEntry("7101");
     TempProgramFolder::WriteFile(world.UserFile("unstored_orders.journal"),
                                  OrderJournalText({&unstored}));
     std::atomic<bool> held{false};
