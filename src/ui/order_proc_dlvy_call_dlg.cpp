@@ -167,12 +167,21 @@ constexpr RecordText OrderDeliveryPart::*kSavedParts[] = {
     &OrderDeliveryPart::get_zentoba_road,
 };
 
-enum class OpenOrderAddress { Taken, Finished, NotOpen };
+// Whether two delivery parts name the same place: the parts the address search finds, the GPS
+// and the detail.
+bool SameAddress(const OrderDeliveryPart& a, const OrderDeliveryPart& b) {
+    for (auto part : kCheckedParts)
+        if (a.*part != b.*part) return false;
+    return a.addr_detail == b.addr_detail;
+}
+
+enum class OpenOrderAddress { Taken, Finished, Changed, NotOpen };
 
 // The address of `copy` into the open order it is a working copy of, marked for the order store
 // to write in the order of its passes (`pending`: kAddressGeocoded, kAddressSaved), which is
-// woken; `stillAsked`, when given, must hold for the open order (under g_csOrderMap). An order
-// no longer open, or finished meanwhile (its customer's data masked), takes nothing.
+// woken; `stillAsked`, when given, must hold for the open order (under g_csOrderMap), else it
+// changed meanwhile. An order no longer open, finished meanwhile (its customer's data masked) or
+// changed takes nothing.
 OpenOrderAddress TakeIntoOpenOrder(const OpenedOrder& opened, const OrderRecord& copy, int pending,
                                    const std::function<bool(const OrderRecord&)>& stillAsked = {}) {
     {
@@ -180,9 +189,10 @@ OpenOrderAddress TakeIntoOpenOrder(const OpenedOrder& opened, const OrderRecord&
         OrderRecord* record =
             g_pOrderMap ? FindOpenedRecord(*g_pOrderMap, opened, copy.app_nm, copy.app_order_id)
                         : nullptr;
-        if (!record || (stillAsked && !stillAsked(*record))) return OpenOrderAddress::NotOpen;
+        if (!record) return OpenOrderAddress::NotOpen;
         if (record->order_status.find_first_of("EC") != std::string::npos)
             return OpenOrderAddress::Finished;
+        if (stillAsked && !stillAsked(*record)) return OpenOrderAddress::Changed;
         for (auto part : kCheckedParts) record->delivery.*part = copy.delivery.*part;
         if (pending & kAddressSaved)
             for (auto part : kSavedParts) record->delivery.*part = copy.delivery.*part;
@@ -767,7 +777,9 @@ void COrderProcDlvyCallDlg::OnBnClickedAddrSave() {
         ShowMessage("주소 변환 확인해주세요.");
         return;
     }
-    WriteAddress([this](bool written) {
+    OrderRecord saved = *m_pOrder;
+    saved.delivery.addr_detail = m_strDetail;
+    WriteAddress(std::move(saved), std::nullopt, [this](bool written) {
         if (!written) return;
         // The saved detail is the order's from now on: the requests send what staff saved.
         m_pOrder->delivery.addr_detail = m_strDetail;
@@ -778,10 +790,10 @@ void COrderProcDlvyCallDlg::OnBnClickedAddrSave() {
     });
 }
 
-void COrderProcDlvyCallDlg::WriteAddress(std::function<void(bool written)> then) {
-    OrderRecord order = *m_pOrder;
+void COrderProcDlvyCallDlg::WriteAddress(OrderRecord order,
+                                         std::optional<OrderDeliveryPart> askedOn,
+                                         std::function<void(bool written)> then) {
     OrderDeliveryPart& d = order.delivery;
-    d.addr_detail = m_strDetail;
     // The saved address is the order's own from now on, in the texts the detail, the tickets,
     // the hand-off and the exports show too; a road address only where the search named a road.
     d.get_zentoba_addr = ComposedJibunAddress(d);
@@ -790,16 +802,35 @@ void COrderProcDlvyCallDlg::WriteAddress(std::function<void(bool written)> then)
     // order of its passes, so no pass of the order writes the address it had after it, and the
     // order journal keeps it until QV.mdb has it. A write that fails is the order-store notice's
     // and is tried again, as every change of an open order.
-    switch (TakeIntoOpenOrder(m_opened, order, kAddressSaved)) {
+    // Where a request's address is saved, only while the open order still holds the address the
+    // edit began from: another one saved meanwhile is not written over.
+    std::function<bool(const OrderRecord&)> stillAsked;
+    OrderDeliveryPart held;  // the address the open order holds instead
+    if (askedOn)
+        stillAsked = [&askedOn, &held](const OrderRecord& record) {
+            if (SameAddress(record.delivery, *askedOn)) return true;
+            held = record.delivery;
+            return false;
+        };
+    switch (TakeIntoOpenOrder(m_opened, order, kAddressSaved, stillAsked)) {
         case OpenOrderAddress::Taken:
-            m_pOrder->delivery.get_zentoba_addr = d.get_zentoba_addr;
-            m_pOrder->delivery.get_zentoba_road = d.get_zentoba_road;
+            TakeSavedAddress(d);
             then(true);
             return;
         case OpenOrderAddress::Finished:
             LogPrint('e', "[Addrsave] order %s was finished meanwhile: the address is not saved",
                      order.app_order_id.c_str());
             ShowMessage("주소가 정상적으로 저장되지 않았습니다.");
+            then(false);
+            return;
+        case OpenOrderAddress::Changed:
+            LogPrint('e',
+                     "[Addrsave] order %s holds another address by now: the address sent is not "
+                     "saved",
+                     order.app_order_id.c_str());
+            ShowMessage("주소가 정상적으로 저장되지 않았습니다.");
+            // The working copy follows the open order, so its opener puts nothing older back.
+            TakeSavedAddress(held);
             then(false);
             return;
         case OpenOrderAddress::NotOpen:
@@ -824,10 +855,15 @@ void COrderProcDlvyCallDlg::WriteAddress(std::function<void(bool written)> then)
                 then(false);
                 return;
             }
-            m_pOrder->delivery.get_zentoba_addr = write.order.delivery.get_zentoba_addr;
-            m_pOrder->delivery.get_zentoba_road = write.order.delivery.get_zentoba_road;
+            TakeSavedAddress(write.order.delivery);
             then(true);
         });
+}
+
+void COrderProcDlvyCallDlg::TakeSavedAddress(const OrderDeliveryPart& saved) {
+    OrderDeliveryPart& d = m_pOrder->delivery;
+    TakeAddressParts(d, saved);
+    for (auto part : kSavedParts) d.*part = saved.*part;
 }
 
 void COrderProcDlvyCallDlg::OnBnClickedAddrCancel() {
@@ -853,13 +889,30 @@ bool COrderProcDlvyCallDlg::EditHoldsCheckedAddress() const {
     return m_bEditing && m_addressBeforeEdit && !m_bJibunChanged && !m_bRoadChanged;
 }
 
-void COrderProcDlvyCallDlg::EndEditAsSaved() {
-    // The agency has the address that was sent: it is the order's, whatever the row says, and
-    // 취소 and 닫기 no longer put the earlier one back.
+bool COrderProcDlvyCallDlg::CarriesEditedAddress(const OrderDeliveryPart& sent) const {
+    return m_addressBeforeEdit && !SameAddress(sent, *m_addressBeforeEdit);
+}
+
+void COrderProcDlvyCallDlg::EndEditAsSaved(const OrderDeliveryPart& sent,
+                                           std::function<void()> then) {
+    // The agency has the address that was sent: it is the order's, as after 저장, and 취소 and
+    // 닫기 no longer put the earlier one back.
+    const OrderDeliveryPart askedOn = *m_addressBeforeEdit;
     m_addressBeforeEdit.reset();
     m_strRememberedDetail.clear();
     ShowAddressEditing(false);
-    WriteAddress([this](bool) { FillOrderValues(); });
+    OrderRecord order = *m_pOrder;
+    TakeAddressParts(order.delivery, sent);
+    WriteAddress(std::move(order), askedOn, [this, then = std::move(then)](bool) {
+        FillOrderValues();
+        if (then) then();
+    });
+}
+
+void COrderProcDlvyCallDlg::EndAsTaken(const OrderDeliveryPart& sent) {
+    if (!CarriesEditedAddress(sent)) return EndDialog(IDOK);
+    // The address is the order's before the opener copies the order into the open orders.
+    EndEditAsSaved(sent, [this] { EndDialog(IDOK); });
 }
 
 DeliveryAddressBoxes COrderProcDlvyCallDlg::Boxes() const {
@@ -914,20 +967,21 @@ void COrderProcDlvyCallDlg::RequestDeliverySubmit() {
     d.agc_link_code = m_agency.link_code;
     d.dlvy_code = NewDeliveryCode();
     std::string text = DeliverySubmitText(*m_pOrder, Boxes());
-    AskMainWindow(WM_DELIVERY_SUBMIT, RequestCopy(), std::move(text),
-                  [this](const DeliveryCallOutcome& outcome) { TakeSubmitAnswer(outcome); });
+    const OrderRecord sent = RequestCopy();
+    AskMainWindow(WM_DELIVERY_SUBMIT, sent, std::move(text),
+                  [this, sent = sent.delivery](const DeliveryCallOutcome& outcome) {
+                      TakeSubmitAnswer(outcome, sent);
+                  });
 }
 
-void COrderProcDlvyCallDlg::TakeSubmitAnswer(const DeliveryCallOutcome& outcome) {
+void COrderProcDlvyCallDlg::TakeSubmitAnswer(const DeliveryCallOutcome& outcome,
+                                             const OrderDeliveryPart& sent) {
     if (outcome.verdict == DeliveryCallVerdict::StateChanged) return TellStateChanged(outcome);
     const bool pending = outcome.order.delivery.dlvy_status == kDlvyStatusPending;
     std::string dlvyCode;
     const bool held = FindTaggedValue(outcome.reply, "DLVY_CODE", dlvyCode);
     TakeDelivery(outcome, outcome.result == 0 || pending || held);
-    if (outcome.result == 0) {
-        EndDialog(IDOK);
-        return;
-    }
+    if (outcome.result == 0) return EndAsTaken(sent);
     if (pending) {
         // Not failed: the agency may have the request. The open orders must show it. An agency
         // that gave its code has it, and its words say what is missing.
@@ -935,10 +989,10 @@ void COrderProcDlvyCallDlg::TakeSubmitAnswer(const DeliveryCallOutcome& outcome)
         ShowPending(held && FindTaggedValue(outcome.reply, "MESSAGE", message)
                         ? message
                         : NotConfirmedText(kPendingText, outcome));
-        if (EditHoldsCheckedAddress()) EndEditAsSaved();
+        if (CarriesEditedAddress(sent)) EndEditAsSaved(sent, {});
         return;
     }
-    ReportRequestFailure("배달 접수에 실패하였습니다.", outcome, true);
+    ReportRequestFailure("배달 접수에 실패하였습니다.", outcome, &sent);
 }
 
 void COrderProcDlvyCallDlg::ShowPending(const std::string& message) {
@@ -950,22 +1004,22 @@ void COrderProcDlvyCallDlg::ShowPending(const std::string& message) {
 
 void COrderProcDlvyCallDlg::RequestDeliveryModify() {
     if (!m_pOrder) return;
-    AskMainWindow(WM_DELIVERY_MODIFY, RequestCopy(),
-                  DeliveryModifyText(*m_pOrder, Boxes(), m_strPickupTime),
-                  [this](const DeliveryCallOutcome& outcome) { TakeModifyAnswer(outcome); });
+    const OrderRecord sent = RequestCopy();
+    AskMainWindow(WM_DELIVERY_MODIFY, sent, DeliveryModifyText(*m_pOrder, Boxes(), m_strPickupTime),
+                  [this, sent = sent.delivery](const DeliveryCallOutcome& outcome) {
+                      TakeModifyAnswer(outcome, sent);
+                  });
 }
 
-void COrderProcDlvyCallDlg::TakeModifyAnswer(const DeliveryCallOutcome& outcome) {
+void COrderProcDlvyCallDlg::TakeModifyAnswer(const DeliveryCallOutcome& outcome,
+                                             const OrderDeliveryPart& sent) {
     if (outcome.verdict == DeliveryCallVerdict::StateChanged) return TellStateChanged(outcome);
     std::string dlvyCode;
     TakeDelivery(outcome,
                  outcome.result == 0 || FindTaggedValue(outcome.reply, "DLVY_CODE", dlvyCode));
-    if (outcome.result == 0) {
-        EndDialog(IDOK);
-        return;
-    }
+    if (outcome.result == 0) return EndAsTaken(sent);
     if (TellNotConfirmed(kModifyUnknownText, outcome)) return;
-    ReportRequestFailure("배달 변경에 실패하였습니다.", outcome, true);
+    ReportRequestFailure("배달 변경에 실패하였습니다.", outcome, &sent);
 }
 
 void COrderProcDlvyCallDlg::RequestDeliveryCancel() {
@@ -983,7 +1037,7 @@ void COrderProcDlvyCallDlg::TakeCancelAnswer(const DeliveryCallOutcome& outcome)
         return;
     }
     if (TellNotConfirmed(kCancelUnknownText, outcome)) return;
-    ReportRequestFailure("배달 취소에 실패하였습니다.", outcome, false);
+    ReportRequestFailure("배달 취소에 실패하였습니다.", outcome, nullptr);
 }
 
 bool COrderProcDlvyCallDlg::TellNotConfirmed(const char* text, const DeliveryCallOutcome& outcome) {
@@ -997,7 +1051,7 @@ bool COrderProcDlvyCallDlg::TellNotConfirmed(const char* text, const DeliveryCal
 
 void COrderProcDlvyCallDlg::ReportRequestFailure(const char* failed,
                                                  const DeliveryCallOutcome& outcome,
-                                                 bool carriesAddress) {
+                                                 const OrderDeliveryPart* sent) {
     std::string dlvyCode;
     if (FindTaggedValue(outcome.reply, "DLVY_CODE", dlvyCode)) {
         // The agency holds the request although the order database does not: the message
@@ -1006,7 +1060,7 @@ void COrderProcDlvyCallDlg::ReportRequestFailure(const char* failed,
         m_bOrderChanged = 1;
         ShowMessage(TaggedValue(outcome.reply, "MESSAGE"));
         ShowActionButtons();
-        if (carriesAddress && EditHoldsCheckedAddress()) EndEditAsSaved();
+        if (sent && CarriesEditedAddress(*sent)) EndEditAsSaved(*sent, {});
         return;
     }
     ShowMessage(DeliveryFailureText(failed, outcome.reply, outcome.result));

@@ -108,8 +108,9 @@ class COrderProcDlvyCallDlg : public ModalDialog {
     // The working copy as a submit or modify sends it: with the detail box's text while the
     // address is being edited.
     OrderRecord RequestCopy() const;
-    void TakeSubmitAnswer(const DeliveryCallOutcome& outcome);
-    void TakeModifyAnswer(const DeliveryCallOutcome& outcome);
+    // `sent`: the delivery part the request carried (its address is the one the agency has).
+    void TakeSubmitAnswer(const DeliveryCallOutcome& outcome, const OrderDeliveryPart& sent);
+    void TakeModifyAnswer(const DeliveryCallOutcome& outcome, const OrderDeliveryPart& sent);
     void TakeCancelAnswer(const DeliveryCallOutcome& outcome);
     // The dispatcher's delivery part into the working copy; the detail box's text only when
     // the request left the address the agency has (sentAddressStays).
@@ -133,21 +134,36 @@ class COrderProcDlvyCallDlg : public ModalDialog {
     void PutBackAddress();
     // The edit with a checked address (no box waits for 주소확인).
     bool EditHoldsCheckedAddress() const;
-    // A request that carried the edited address left the agency holding it (pending, or taken
-    // but not stored): the edit ends as after 저장, the row written beside the window.
-    void EndEditAsSaved();
-    // The delivery row's address as 저장 writes it, on a worker: `then` runs with whether it
-    // was written (a failure is logged and shown first).
-    void WriteAddress(std::function<void(bool written)> then);
+    // A request sent during the edit carried another address than the one the edit began from
+    // (what 주소확인 found, whatever was typed after it, or another detail).
+    bool CarriesEditedAddress(const OrderDeliveryPart& sent) const;
+    // A request that carried the edited address left the agency holding it (taken, pending, or
+    // taken but not stored): the edit ends as after 저장, with the address `sent` the order's,
+    // in the open order (only while it still holds the address the edit began from) and its
+    // row; `then`, when given, runs once that is done or has failed (and was said).
+    void EndEditAsSaved(const OrderDeliveryPart& sent, std::function<void()> then);
+    // A submit or modify the agency took: the dialog ends with IDOK, after EndEditAsSaved when
+    // the request carried the edited address.
+    void EndAsTaken(const OrderDeliveryPart& sent);
+    // The address of `order` (its parts, GPS and detail) made the order's as 저장 makes it, with
+    // the address texts composed from it: into the open order, which the order store writes, or
+    // into the row on a worker for an order that is not open. `askedOn`, when given, is the
+    // address the open order must still hold. `then` runs with whether it was saved (a failure
+    // is logged and shown first).
+    void WriteAddress(OrderRecord order, std::optional<OrderDeliveryPart> askedOn,
+                      std::function<void(bool written)> then);
+    // The working copy takes the address the order holds now (its parts, GPS, detail and texts).
+    void TakeSavedAddress(const OrderDeliveryPart& saved);
     DeliveryAddressBoxes Boxes() const;
-    // A submit, modify or cancel that did not go through: its failure, or what the agency took
-    // although the order database did not keep it.
     // A modify or cancel the agency may have taken (an exception, or a result after which a
     // submit stays pending: dispatch::AgencyMayHaveIt): staff are told `text`, with the cause
     // line, and true.
     bool TellNotConfirmed(const char* text, const DeliveryCallOutcome& outcome);
+    // A submit, modify or cancel that did not go through: its failure, or what the agency took
+    // although the order database did not keep it. `sent`: the submit's or modify's delivery
+    // part (its address), null for a cancel.
     void ReportRequestFailure(const char* failed, const DeliveryCallOutcome& outcome,
-                              bool carriesAddress);
+                              const OrderDeliveryPart* sent);
     // A submit left pending: the box with `message`, and the buttons offered then.
     void ShowPending(const std::string& message);
     // A keep or clear that did not go through: answered meanwhile, or not written.

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -92,6 +93,28 @@ class OrderJournalRoadTest : public WindowWorldTest {
     std::string Stored(const std::string& odIdx, const std::string& column) const {
         return WindowWorldTest::Stored("s_order", "app_order_id = ?", {odIdx}, column);
     }
+    // A column of order 7001's delivery row, as stored and decrypted ("<text>" when it does not
+    // decrypt).
+    std::string StoredDelivery(const char* column) const {
+        return WindowWorldTest::Stored(
+            "s_delivery AS d JOIN s_order AS o ON o.order_id = d.order_id", "o.app_order_id = ?",
+            {"7001"}, column);
+    }
+    std::string ClearDelivery(const char* column) const {
+        const std::string stored = StoredDelivery(column);
+        std::string text;
+        return DecryptText(stored, text) == 0 ? text : "<" + stored + ">";
+    }
+    // Order 7001's delivery row holds the address of SaveAnotherAddress and CheckAnotherAddress.
+    void ExpectTheOtherAddressStored() const {
+        EXPECT_EQ(StoredDelivery("jibun_addr3"), "삼성동");
+        EXPECT_EQ(ClearDelivery("jibun_addr_num"), "159");
+        EXPECT_EQ(ClearDelivery("road_addr"), "봉은사로");
+        EXPECT_EQ(ClearDelivery("road_addr_num"), "524");
+        EXPECT_EQ(ClearDelivery("addr_detail"), "2층 안쪽");
+        EXPECT_EQ(ClearDelivery("gps_lat"), "37.5110");
+        EXPECT_EQ(ClearDelivery("gps_lan"), "127.0590");
+    }
     bool RangSince(std::size_t from, const std::string& odIdx) const {
         return folder.ReadLog().find(std::string(kAlertLine) + odIdx + "\n", from) !=
                std::string::npos;
@@ -100,8 +123,12 @@ class OrderJournalRoadTest : public WindowWorldTest {
     // Staff take the order up from its popup, accept it with 40 minutes, press 주문배달 and
     // choose the world's agency; the call dialog comes next.
     static ModalScript& AcceptAndCallTheAgency(ModalScript& script) {
+        return CallTheAgency(script.Then<CDeliveryPopupDlg>(
+            [](CDeliveryPopupDlg& popup) { Click(popup, "btnAccept"); }));
+    }
+    // From the order's detail: accept with 40 minutes, 주문배달, the world's agency.
+    static ModalScript& CallTheAgency(ModalScript& script) {
         return script
-            .Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnAccept"); })
             .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
             .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); })
             .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
@@ -144,6 +171,13 @@ class OrderJournalRoadTest : public WindowWorldTest {
     // Staff in the call dialog: 주소수정, "서울 강남구 봉은사로 524" with the detail "2층 안쪽",
     // 주소확인 (the address search finds 삼성동 159 at 37.5110, 127.0590), 저장.
     void SaveAnotherAddress(COrderProcDlvyCallDlg& d) {
+        CheckAnotherAddress(d);
+        if (testing::Test::HasFatalFailure()) return;
+        Click(d, "addrSave");
+        ASSERT_TRUE(SettleScreen(d));
+    }
+    // The same without 저장: the edit holds the checked address.
+    void CheckAnotherAddress(COrderProcDlvyCallDlg& d) {
         world.kakao.SetDefault([](const RecordedRequest&) {
             return FakeReply::Json(
                 R"({"documents":[{"address":{"region_1depth_name":"서울",)"
@@ -158,8 +192,6 @@ class OrderJournalRoadTest : public WindowWorldTest {
         d.findChild<QLineEdit*>("roadBox")->setText("서울 강남구 봉은사로 524");
         d.findChild<QLineEdit*>("detailBox")->setText("2층 안쪽");
         Click(d, "addrCheck");
-        ASSERT_TRUE(SettleScreen(d));
-        Click(d, "addrSave");
         ASSERT_TRUE(SettleScreen(d));
     }
     // A start that is to end by itself, and its exit code. One that goes on (its window shown)
@@ -545,15 +577,8 @@ TEST_F(OrderJournalRoadTest, AnAddressSavedInTheCallDialogIsTheOrdersAfterAResta
 // (Earlier versions wrote the address parts of the copy, taken before the save: the old address
 // came back.)
 TEST_F(OrderJournalRoadTest, ADeliveryAnswerWrittenAfterAnAddressSaveKeepsTheSavedAddress) {
-    const auto delivery = [this](const char* column) {
-        return WindowWorldTest::Stored(
-            "s_delivery AS d JOIN s_order AS o ON o.order_id = d.order_id", "o.app_order_id = ?",
-            {"7001"}, column);
-    };
-    const auto clear = [&](const char* column) {
-        std::string text;
-        return DecryptText(delivery(column), text) == 0 ? text : "<" + delivery(column) + ">";
-    };
+    const auto delivery = [this](const char* column) { return StoredDelivery(column); };
+    const auto clear = [this](const char* column) { return ClearDelivery(column); };
     // The status thread's writes of the row with the relay's new state wait here, the first
     // until staff saved the address, every later one until the test has looked at the row.
     std::mutex gate;
@@ -627,14 +652,123 @@ TEST_F(OrderJournalRoadTest, ADeliveryAnswerWrittenAfterAnAddressSaveKeepsTheSav
     // The copy taken before the save is written now.
     letGo(saved);
     ASSERT_TRUE(PumpUntil([&] { return delivery("dlvy_status") == "2"; })) << folder.ReadLog();
-    EXPECT_EQ(delivery("jibun_addr3"), "삼성동");
-    EXPECT_EQ(clear("jibun_addr_num"), "159");
-    EXPECT_EQ(clear("road_addr"), "봉은사로");
-    EXPECT_EQ(clear("road_addr_num"), "524");
-    EXPECT_EQ(clear("addr_detail"), "2층 안쪽");
-    EXPECT_EQ(clear("gps_lat"), "37.5110");
-    EXPECT_EQ(clear("gps_lan"), "127.0590");
+    ExpectTheOtherAddressStored();
     letGo(looked);
+    End(dlg);
+}
+
+// Staff check another address in the call dialog (주소수정, 주소확인) and call the rider without
+// 저장: the agency takes the request with that address. It is the order's from then on, as after
+// 저장: the open order holds it, and so does its delivery row once the order store's pass wrote
+// it; the next start shows it, and a change of the pickup time alone sends it. (Earlier versions
+// kept the old address in the row, and after a start 배달수정 sent the rider to the old place.)
+TEST_F(OrderJournalRoadTest, ADeliveryCalledWithACheckedAddressStoresThatAddress) {
+    const auto expectChecked = [](const OrderDeliveryPart& d) {
+        EXPECT_EQ(d.jibun_addr3, "삼성동");
+        EXPECT_EQ(d.jibun_addr_num, "159");
+        EXPECT_EQ(d.road_addr, "봉은사로");
+        EXPECT_EQ(d.road_addr_num, "524");
+        EXPECT_EQ(d.addr_detail, "2층 안쪽");
+        EXPECT_EQ(d.gps_lat, "37.5110");
+        EXPECT_EQ(d.gps_lan, "127.0590");
+        EXPECT_EQ(d.get_zentoba_addr, "서울 강남구 삼성동 159");
+        EXPECT_EQ(d.get_zentoba_road, "서울 강남구 봉은사로 524");
+    };
+    // What the relay was sent for the address.
+    const auto expectSent = [](const FakeRelay::Envelope& e) {
+        EXPECT_EQ(e.Member("old_addr"), "서울 강남구 삼성동 159");
+        EXPECT_EQ(e.Member("new_addr"), "서울 강남구 봉은사로 524");
+        EXPECT_EQ(e.Member("addr_detail"), "2층 안쪽");
+        EXPECT_EQ(e.Member("gps_lat"), "37.5110");
+        EXPECT_EQ(e.Member("gps_lon"), "127.0590");
+    };
+    {
+        CTessaroDlg dlg;
+        ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+        // Staff end the popup once QV.mdb holds the order and open the order from the list, so
+        // the detail works on a copy of the stored order.
+        bool popupEnded = false;
+        ModalScript call;
+        CallTheAgency(call.Then<CDeliveryPopupDlg>([&](CDeliveryPopupDlg& popup) {
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (Stored("7001", "order_status") != "O" &&
+                   std::chrono::steady_clock::now() < bound)
+                QThread::msleep(5);
+            Click(popup, "btnClose");
+            popupEnded = true;
+        }))
+            .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& d) {
+                CheckAnotherAddress(d);
+                if (HasFatalFailure()) return;
+                Click(d, "submit");
+            })
+            .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+        dlg.show();
+        CMyListCtrl& rows = dlg.OrderViews().ProcDlvyList().List();
+        ASSERT_TRUE(PumpUntil([&] { return popupEnded && rows.GetItemCount() == 1; }))
+            << folder.ReadLog();
+        QTest::mouseDClick(rows.viewport(), Qt::LeftButton, {},
+                           rows.visualRect(rows.model()->index(0, 3)).center());
+        const auto addressPending = [&dlg] {
+            std::lock_guard lock(g_csOrderMap);
+            const OrderRecord* order = dlg.OpenOrders().FindOrder("Zentoba", "7001");
+            return !order || order->address_pending != 0;
+        };
+        ASSERT_TRUE(PumpUntil([&] {
+            return call.Finished() && StoredDelivery("dlvy_status") == "1" && !addressPending() &&
+                   OrderWriterIdle();
+        })) << folder.ReadLog();
+        const auto submits = world.relay.Envelopes("ORDER_SUBMIT");
+        ASSERT_EQ(submits.size(), 1u);
+        expectSent(submits[0]);
+        {
+            std::lock_guard lock(g_csOrderMap);
+            const OrderRecord* order = dlg.OpenOrders().FindOrder("Zentoba", "7001");
+            ASSERT_NE(order, nullptr);
+            expectChecked(order->delivery);
+        }
+        ExpectTheOtherAddressStored();
+        EXPECT_EQ(StoredDelivery("get_zentoba_addr"), "서울 강남구 삼성동 159");
+        EXPECT_EQ(StoredDelivery("get_zentoba_road"), "서울 강남구 봉은사로 524");
+        End(dlg);
+    }
+
+    // The next start: the order shows the address called with, and staff change the pickup time.
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    {
+        std::lock_guard lock(g_csOrderMap);
+        const OrderRecord* order = dlg.OpenOrders().FindOrder("Zentoba", "7001");
+        ASSERT_NE(order, nullptr);
+        expectChecked(order->delivery);
+    }
+    std::string shown;
+    ModalScript change;
+    change
+        .Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+            shown = d.findChild<QLabel*>("address")->text().toStdString();
+            Click(d, "deliver");
+        })
+        .Then<COrderProcDlvyAgcListDlg>(
+            [](COrderProcDlvyAgcListDlg& d) { d.findChild<QAbstractButton*>("agency0")->click(); })
+        .Then<COrderProcDlvyCallDlg>([](COrderProcDlvyCallDlg& d) {
+            ASSERT_TRUE(SettleScreen(d));
+            Click(d, "pickup1");
+            Click(d, "modify");
+        })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    dlg.show();
+    CMyListCtrl& rows = dlg.OrderViews().ProcDlvyList().List();
+    ASSERT_TRUE(PumpUntil([&] { return rows.GetItemCount() == 1; }));
+    const QPoint row = rows.visualRect(rows.model()->index(0, 3)).center();
+    QTest::mouseDClick(rows.viewport(), Qt::LeftButton, {}, row);
+    ASSERT_TRUE(PumpUntil([&] { return change.Finished(); })) << folder.ReadLog();
+    EXPECT_EQ(shown, "서울 강남구 삼성동 159 2층 안쪽\n(봉은사로 524)");
+    const auto changes = world.relay.Envelopes("ORDER_CHANGE");
+    ASSERT_EQ(changes.size(), 1u);
+    expectSent(changes[0]);
+    EXPECT_EQ(changes[0].Member("dlvy_code"),
+              "RLY" + world.relay.Envelopes("ORDER_SUBMIT")[0].traceNo);
     End(dlg);
 }
 

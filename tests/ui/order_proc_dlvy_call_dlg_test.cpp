@@ -1239,10 +1239,10 @@ TEST_F(CallDlgAddressTest, AFailedSaveKeepsTheEditing) {
     EXPECT_NE(folder.ReadLog().find("[Addrsave] Delivery address update fail"), std::string::npos);
 }
 
-// 주소확인 found another place, and a request carrying it left the agency holding it: pending,
-// or taken but not stored. The address sent is the order's from then on, as after 저장: in the
-// order and its delivery row, and 취소 or 닫기 change nothing of it; kept as received, the next
-// 배달수정 sends it.
+// 주소확인 found another place, and a request carrying it left the agency holding it: taken,
+// pending, or taken but not stored. The address sent is the order's from then on, as after 저장:
+// in the order and its delivery row (before a request taken ends the dialog), and 취소 or 닫기
+// change nothing of it; kept as received, the next 배달수정 sends it.
 TEST_F(CallDlgAddressTest, AnAddressTheAgencyHoldsStaysTheOrders) {
     struct Case {
         const char* request;
@@ -1250,7 +1250,7 @@ TEST_F(CallDlgAddressTest, AnAddressTheAgencyHoldsStaysTheOrders) {
         int result;
         const char* reply;
         const char* status;  // what the dispatcher leaves
-        const char* leave;
+        const char* leave;   // none: the request ends the dialog
     };
     const char* const timeout =
         "<RESULT_CODE>12002</RESULT_CODE><MESSAGE>ERROR_INTERNET_TIMEOUT</MESSAGE>";
@@ -1258,6 +1258,8 @@ TEST_F(CallDlgAddressTest, AnAddressTheAgencyHoldsStaysTheOrders) {
         "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>배달 수정은 완료되었으나 주문 저장에 "
         "실패했습니다.</MESSAGE><AGENCY_CODE>배달요강남</AGENCY_CODE><DLVY_CODE>RLY-5</DLVY_CODE>";
     const Case cases[] = {
+        {"submit", "0", 0, kSubmitReply, "1", nullptr},
+        {"modify", "2", 0, kSubmitReply, "2", nullptr},
         {"submit", "0", 12002, timeout, "P", "close"},
         {"submit", "0", 12002, timeout, "P", "addrCancel"},
         {"modify", "2", -3, notStored, "1", "close"},
@@ -1265,7 +1267,7 @@ TEST_F(CallDlgAddressTest, AnAddressTheAgencyHoldsStaysTheOrders) {
     };
     int id = 7100;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.request) + " " + c.leave);
+        SCOPED_TRACE(std::string(c.request) + " " + (c.leave ? c.leave : "taken"));
         TestPrompter boxes;
         window.sent.clear();
         StoreOrder(std::to_string(id++), c.askedOn);
@@ -1288,7 +1290,7 @@ TEST_F(CallDlgAddressTest, AnAddressTheAgencyHoldsStaysTheOrders) {
             Press(d, c.request);
             EXPECT_FALSE(Shown(d, "jibunBox"));
             EXPECT_EQ(Text(d, "jibunValue"), " 서울 강남구 삼성동 159");
-            Press(d, c.leave);
+            if (c.leave) Press(d, c.leave);
         });
         const auto sent =
             window.Of(c.request == std::string("submit") ? WM_DELIVERY_SUBMIT : WM_DELIVERY_MODIFY);
@@ -1319,6 +1321,129 @@ TEST_F(CallDlgAddressTest, AnAddressTheAgencyHoldsStaysTheOrders) {
         EXPECT_EQ(modifies[0].order.delivery.jibun_addr3, "삼성동");
         EXPECT_EQ(modifies[0].order.delivery.gps_lat, "37.5110");
         EXPECT_EQ(TaggedValue(modifies[0].request, "JIBUN_ADDR"), "서울 강남구 삼성동 159");
+    }
+}
+
+// The order is one of the open orders. A request the agency took, carrying an address of the
+// edit, makes what it carried the open order's before the dialog ends, as 저장 does (for the order
+// store to write): what 주소확인 found also when a box was typed in after the check, a detail
+// typed alone. Nothing is written for an edit that sent the address it began from, nor over
+// another address the open order took meanwhile; staff are told that one was not saved.
+TEST_F(CallDlgAddressTest, ARequestTakenMakesTheAddressItCarriedTheOpenOrders) {
+    struct Case {
+        const char* what;
+        std::function<void(COrderProcDlvyCallDlg&)> edit;
+        bool meanwhile;  // the open order takes another address while the request is out
+        const char* jibun3;
+        const char* detail;
+        const char* texts;  // the open order's get_zentoba_addr afterwards
+        int pending;
+        std::vector<std::string> boxes;
+    };
+    const auto check = [](COrderProcDlvyCallDlg& d) {
+        Press(d, "addrEdit");
+        Type(d, "roadBox", "서울 강남구 봉은사로 524");
+        Type(d, "detailBox", "2층");
+        Press(d, "addrCheck");
+    };
+    const std::string checked = "정상적으로 확인되었습니다.";
+    const Case cases[] = {
+        {"checked",
+         check,
+         false,
+         "삼성동",
+         "2층",
+         "서울 강남구 삼성동 159",
+         kAddressSaved,
+         {checked}},
+        {"typed after the check",
+         [&](COrderProcDlvyCallDlg& d) {
+             check(d);
+             Type(d, "jibunBox", "서울 강남구 대치동 1");
+         },
+         false,
+         "삼성동",
+         "3층 301호",
+         "서울 강남구 삼성동 159",
+         kAddressSaved,
+         {checked}},
+        {"a detail alone",
+         [](COrderProcDlvyCallDlg& d) {
+             Press(d, "addrEdit");
+             Type(d, "detailBox", "2층");
+         },
+         false,
+         "역삼동",
+         "2층",
+         "서울 강남구 역삼동 123-4",
+         kAddressSaved,
+         {}},
+        {"nothing changed",
+         [](COrderProcDlvyCallDlg& d) { Press(d, "addrEdit"); },
+         false,
+         "역삼동",
+         "3층 301호",
+         "서울특별시 강남구 역삼동 123-4",
+         0,
+         {}},
+        {"another address meanwhile",
+         check,
+         true,
+         "대치동",
+         "3층 301호",
+         "서울특별시 강남구 역삼동 123-4",
+         0,
+         {checked, "주소가 정상적으로 저장되지 않았습니다."}},
+    };
+    OrderMap open;
+    g_pOrderMap = &open;
+    const std::unique_ptr<OrderMap, void (*)(OrderMap*)> unpublish(
+        &open, [](OrderMap*) { g_pOrderMap = nullptr; });
+    const OrderRecord platforms = [this] {
+        OrderRecord o = order;
+        o.delivery.get_zentoba_addr = "서울특별시 강남구 역삼동 123-4";
+        return o;
+    }();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPrompter boxes;
+        order = platforms;
+        open.clear();
+        OrderRecord* record =
+            open.emplace(order.order_id, std::make_unique<OrderRecord>(order))->second.get();
+        const std::size_t logged = folder.ReadLog().size();
+        window.onRequest[WM_DELIVERY_SUBMIT] = [&](OrderRecord& o) {
+            o.delivery.dlvy_status = '1';
+            std::lock_guard lock(g_csOrderMap);
+            record->delivery.dlvy_status = '1';
+            if (c.meanwhile) record->delivery.jibun_addr3 = "대치동";
+        };
+        EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
+                      c.edit(d);
+                      Press(d, "submit");
+                  }),
+                  IDOK);
+        EXPECT_EQ(boxes.Texts(), c.boxes);
+        const OrderDeliveryPart sent = window.Of(WM_DELIVERY_SUBMIT).back().order.delivery;
+        std::lock_guard lock(g_csOrderMap);
+        const OrderDeliveryPart& d = record->delivery;
+        EXPECT_EQ(d.jibun_addr3, c.jibun3);
+        EXPECT_EQ(d.addr_detail, c.detail);
+        EXPECT_EQ(d.get_zentoba_addr, c.texts);
+        EXPECT_EQ(record->address_pending, c.pending);
+        // The working copy, which the detail puts back into the open order, holds the same.
+        EXPECT_EQ(order.delivery.jibun_addr3, c.jibun3);
+        EXPECT_EQ(order.delivery.addr_detail, c.detail);
+        if (c.pending != 0) {
+            // What the agency was sent, coordinates and all.
+            for (auto part : kFoundAddressParts) EXPECT_EQ(d.*part, sent.*part);
+            EXPECT_EQ(d.addr_detail, sent.addr_detail);
+            EXPECT_EQ(order.delivery.get_zentoba_addr, c.texts);
+        }
+        EXPECT_EQ(StoredDelivery().jibun_addr3, "역삼동") << "written beside the order store";
+        const std::string log = folder.ReadLog().substr(logged);
+        EXPECT_EQ(log.find("holds another address by now") != std::string::npos, c.meanwhile)
+            << log;
     }
 }
 
