@@ -11,8 +11,8 @@
 // road_addr_num, addr_detail, gps_lat, gps_lan and cust_phone.
 
 // Appends every linked agency (link state "L") to the map under its agency_code, newest
-// link (highest dlvy_id) first among the entries of one code; the caller empties the map
-// first under g_csAgencyMap. DaoOk also when nothing is linked; DaoRowFailed when a row
+// link (highest dlvy_id) first among the entries of one code; the callers give a fresh map
+// and swap it in (ReadSettingsList). DaoOk also when nothing is linked; DaoRowFailed when a row
 // could not be read (the others are loaded); DaoFailed with the map as it was.
 // Lock: g_csSettingsDb for the whole call.
 int SelectCompDlvyDao(CZentoba session, AgencyMap& map, std::string* err);

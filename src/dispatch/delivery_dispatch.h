@@ -91,11 +91,13 @@ inline constexpr int kForcedCompletionSeconds = 10800;
 //  - AskDeliveryStatus: the exchange with the agency of r.agency_code about r.dlvy_code (at
 //    r.link_code), without any lock; r takes the answer. The exchange's result; noNews when
 //    the agency answered a state that is none of 1 to 5 (nothing to apply, asked again next
-//    pass).
+//    pass); r.not_served when no agency was asked (-3: the code has no linked agency or no
+//    installed client).
 //  - ApplyDeliveryStatus: the answer (asked 0) or the failure (the closing of a delivery
-//    three hours old) into the order's delivery part and its row; report when the delivery
-//    has just been completed or cancelled. It writes the row, so the status thread calls it
-//    on its own copy, without g_csOrderMap.
+//    three hours old; a pending one put back only on its agency's refusal, never on a "not
+//    served") into the order's delivery part and its row; report when the delivery has just
+//    been completed or cancelled. It writes the row, so the status thread calls it on its own
+//    copy, without g_csOrderMap.
 //  - ReportDeliveryStatus: that report to the report server, without any lock.
 int AskDeliveryStatus(DeliveryStatusRecord& r, std::string& reply, bool& noNews);
 int ApplyDeliveryStatus(OrderRecord& order, const DeliveryStatusRecord& r, int asked,

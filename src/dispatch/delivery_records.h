@@ -136,6 +136,10 @@ struct DeliveryStatusRecord {
     int order_total = 0;
     int cash_amount = 0;
     int card_amount = 0;
+    // Written by the dispatcher: it answered the query itself ("not served", -3: no linked
+    // agency or installed client serves the code) and nothing was sent, so the result says
+    // nothing of the delivery.
+    bool not_served = false;
 };
 
 // ---- Moacall (the maker's relay and status store) --------------------------------------------

@@ -379,10 +379,12 @@ int FailureTail(OrderRecord& order, const DeliveryStatusRecord& r, int result, s
 // closing is for deliveries the agency is known to have taken. Only an agency asked itself by
 // the code it was sent (not a status store, which learns of a delivery later) and refusing the
 // question does not have the delivery: its row goes back to what it was before the request.
+// The dispatcher's own "not served" asked nobody (a reload of the linked agencies that has not
+// brought the agency back yet): the delivery stays pending and is asked about next pass.
 int PendingFailureTail(OrderRecord& order, const DeliveryStatusRecord& r, int result,
                        std::string& reply) {
     const AgencyRoute route = RouteAgencyCode(r.agency_code, kOp);
-    if (route.kind == AgencyRoute::Kind::Family && !HttpAbortRequested() &&
+    if (route.kind == AgencyRoute::Kind::Family && !r.not_served && !HttpAbortRequested() &&
         PendingCheckOf(r.agency_code) == PendingCheck::StateOrRestore &&
         FateOfFailure(route.family, result, false) == FailureFate::Refused) {
         const std::string dlvyCode = order.delivery.dlvy_code;
@@ -406,12 +408,17 @@ namespace dispatch {
 
 int AskDeliveryStatus(DeliveryStatusRecord& r, std::string& reply, bool& noNews) {
     noNews = false;
+    r.not_served = false;
     const AgencyRoute route = RouteAgencyCode(r.agency_code, kOp);
     int result = 0;
     if (route.kind == AgencyRoute::Kind::NotServed) {
+        r.not_served = true;
         result = NotServed(kOp, r.agency_code);
     } else if (route.kind == AgencyRoute::Kind::Family) {
-        if (auto agency = FindLinkedAgency(r.agency_code))
+        const auto agency = FindLinkedAgency(r.agency_code);
+        // Without its client the family answers -3 itself (MissingClient), sending nothing.
+        r.not_served = !agency || !FindAgencyClient(route.family);
+        if (agency)
             result = AskReadably(route.family, *agency, r, reply);
         else
             result = NotServed(kOp, r.agency_code);

@@ -12,6 +12,7 @@
 #include "core/prompter.h"
 #include "core/tagged_text.h"
 #include "db/delivery_dao.h"
+#include "db/settings_read.h"
 #include "dispatch/delivery_dispatch.h"
 #include "dispatch/dispatch_frame.h"
 #include "dispatch/pending_delivery.h"
@@ -23,6 +24,11 @@
 namespace {
 
 constexpr std::chrono::milliseconds kStep{500};
+
+std::function<void()>& AgencyReloadProbe() {
+    static std::function<void()> probe;
+    return probe;
+}
 
 // One delivery as the pass found it: which record it is (its order's app ids and its delivery
 // row) and what the agency is asked about.
@@ -307,11 +313,25 @@ void DeliveryStatusThread::StoreMappingSteps(const std::stop_token& stop, CZento
     // The list is unpublished only after this thread has been stopped.
     if (!m_mappingSearchDue && g_pDeliveryList) DlvyStoreMappingSearch(session, *g_pDeliveryList);
     if (stop.stop_requested()) return;
-    std::lock_guard links(g_csDeliveryList);
-    // Links confirmed just now are usable for deliveries from this pass on.
-    std::lock_guard agencies(g_csAgencyMap);
+    // Links confirmed just now are usable for deliveries from this pass on. The map is
+    // unpublished only after this thread has been stopped.
     if (!g_pAgencyMap) return;
-    g_pAgencyMap->clear();
-    std::string err;
-    SelectCompDlvyDao(session, *g_pAgencyMap, &err);
+    if (AgencyReloadProbe()) AgencyReloadProbe()();
+    // Read without any lock (a held QVST.mdb is waited for here, never by a screen or a
+    // dispatcher looking up an agency) and swapped in only when the read went through: a
+    // failed one is no "nothing linked", and emptying the map for it would have the next pass
+    // answer every delivery "not served".
+    const std::string failed =
+        ReadSettingsList("[DeliveryStatusThread::SelectCompDlvyDao]", *g_pAgencyMap, g_csAgencyMap,
+                         [&session](AgencyMap& map, std::string* err) {
+                             return SelectCompDlvyDao(session, map, err);
+                         });
+    if (!failed.empty())
+        LogPrint('w',
+                 "[DeliveryStatusThread] the linked agencies in use are kept; a later pass "
+                 "reads them again");
+}
+
+void SetAgencyReloadProbe(std::function<void()> probe) {
+    AgencyReloadProbe() = std::move(probe);
 }

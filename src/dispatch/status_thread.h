@@ -31,8 +31,11 @@
 //   2. asks the platform server about the agency links that wait for their mapping
 //      (DlvyStoreMappingSearch over g_pDeliveryList, which takes g_csDeliveryList around
 //      its reading and writing, never across an exchange);
-//   3. holding g_csDeliveryList and g_csAgencyMap, empties the linked-agency map and reloads
-//      it from the settings database (a failed load leaves it empty until the next pass).
+//   3. reads the linked agencies from the settings database into a fresh map, without any
+//      lock, and swaps it in under g_csAgencyMap only when the read went through
+//      (ReadSettingsList, db/settings_read.h); a failed read (a held QVST.mdb past the
+//      connection's wait) is logged with its cause and leaves the agencies in use as they
+//      were until a later pass reads them.
 // Step 2 of the first pass may be held (SetFirstPassHold): the passes go on without it, and it
 // runs, with step 3 after it, at the first turn after the hold has ended.
 // No lock is held across an exchange with an agency or the platform server. The locks are
@@ -108,3 +111,7 @@ class DeliveryStatusThread {
     bool m_holdSaid = false;
     bool m_mappingSearchDue = false;
 };
+
+// Tests: called by step 3 of every pass just before its read of the settings database, holding
+// no lock; a test takes QVST.mdb there. Set while no pass runs. An empty function: none.
+void SetAgencyReloadProbe(std::function<void()> probe);

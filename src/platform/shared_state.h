@@ -21,8 +21,9 @@
 //                -> g_csPrinterMap -> one database lock (g_csOrderDb, g_csSettingsDb or
 //                   g_csConfigDb, db/dao.h), always last and released first
 //
-// (The delivery status thread reloads the agency map holding the agency-link list, so that
-// list comes before the map.)
+// (The main window's shut-down takes them all. The delivery status thread reads the linked
+// agencies into a map of its own without any of them and takes g_csAgencyMap alone to swap
+// it in.)
 //
 // No lock is held across an exchange with a peer. A pass that talks to one (the order status
 // pass, the delivery status thread's poll and its store-mapping poll) notes what it asks

@@ -29,6 +29,7 @@
 #include "db/dao.h"
 #include "db/delivery_dao.h"
 #include "db/print_dao.h"
+#include "db/settings_read.h"
 #include "db/store_dao.h"
 #include "db/user_db.h"
 #include "db/user_folder.h"
@@ -421,32 +422,6 @@ bool CTessaroDlg::OnInitDialog() {
         std::make_unique<ShutdownSignalNotifier>([this](int signal) { OnShutdownSignal(signal); });
     return true;
 }
-
-namespace {
-
-// A settings list read afresh: it takes the place of the one in use under its lock, only when
-// the read went through (no rows is a read too). A read that failed leaves the list in use as
-// it was (at start-up, empty) and is logged with the reader's name; its data-access text is
-// returned (empty: read).
-template <class List, class Read>
-std::string ReadSettingsList(const char* who, List& inUse, std::recursive_mutex& lock, Read read) {
-    List fresh;
-    std::string err;
-    const int rc = read(fresh, &err);
-    if (rc != DaoOk && rc != DaoEmpty) {
-        LogPrint('e', "%s LoadDatabase fail.[%d] :%s", who, rc, err.c_str());
-        if (!err.empty()) return err;
-        char code[16];
-        std::snprintf(code, sizeof code, "[%d]", rc);
-        return code;
-    }
-    std::lock_guard held(lock);
-    inUse.swap(fresh);
-    fresh.clear();  // the records let go under the lock, as a clear in place would
-    return {};
-}
-
-}  // namespace
 
 std::string CTessaroDlg::LoadSettingsLists() {
     const CZentoba& session = m_session;

@@ -280,6 +280,52 @@ TEST_F(PendingStatusSearch, AnUnreachableAgencyLeavesItPending) {
     EXPECT_TRUE(reports.Reports().empty());
 }
 
+// The dispatcher's own "not served" asks nobody: a code with no linked agency (a reload that has
+// not brought it back yet) or no installed client leaves the request pending with its agency and
+// code, whenever it was sent, and the next question reaches the agency. Only the agency's own
+// answer puts the row back, whatever number it refuses with.
+TEST_F(PendingStatusSearch, TheDispatchersNotServedClearsNothing) {
+    struct Case {
+        const char* name;
+        bool linked;
+        bool client;
+    };
+    for (const Case& c : {Case{"not linked", false, true}, Case{"no client", true, false}}) {
+        SCOPED_TRACE(c.name);
+        const std::size_t from = Log().size();
+        auto logged = [&](const std::string& line) {
+            return Log().find(line, from) != std::string::npos;
+        };
+        OrderRecord& order = Pending("레몬콜역삼", "BY-1", "2026-12-12 06:00:00");
+        if (!c.linked) agencies.clear();
+        if (c.client) Answer(AgencyFamily::Beyond, -3);
+        std::string reply;
+        EXPECT_EQ(Poll(order, reply), -3);
+        EXPECT_EQ(reply,
+                  "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>DeliveryStatusSearch fail</MESSAGE>");
+        const OrderDeliveryPart& d = order.delivery;
+        EXPECT_EQ(d.dlvy_status, "P");
+        EXPECT_EQ(d.agc_code, "레몬콜역삼");
+        EXPECT_EQ(d.dlvy_code, "VD-1");
+        EXPECT_EQ(DeliveryColumn(d.dlvy_id, "dlvy_status"), "P");
+        EXPECT_EQ(DeliveryColumn(d.dlvy_id, "agc_code"), "레몬콜역삼");
+        EXPECT_EQ(DeliveryColumn(d.dlvy_id, "dlvy_code"), "VD-1");
+        EXPECT_TRUE(logged("DeliveryStatusSearch fail.[-003]: "));
+        EXPECT_FALSE(logged("request cleared"));
+
+        // Asked again, the agency answers for itself: its refusal, -3 in its own reply.
+        Link("레몬콜역삼", "BY-1");
+        if (!c.client) Answer(AgencyFamily::Beyond, -3);
+        EXPECT_EQ(Poll(order, reply), -3);
+        EXPECT_EQ(d.dlvy_status, "0");
+        EXPECT_EQ(DeliveryColumn(d.dlvy_id, "agc_code"), "");
+        EXPECT_TRUE(logged("레몬콜역삼 does not have delivery VD-1 [-3]; request cleared"));
+        RegisterAgencyClient(AgencyFamily::Beyond, nullptr);
+        agencies.clear();
+    }
+    EXPECT_TRUE(reports.Reports().empty());
+}
+
 TEST_F(StatusSearch, ZcallWithoutAgencyDropsToNoState) {
     OrderRecord& order = OpenDelivery("ZCALL0001", "2");
     std::string reply;

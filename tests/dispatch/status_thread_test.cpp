@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "db/delivery_dao.h"
 #include "dispatch/dispatch_frame.h"
+#include "dispatch/pending_delivery.h"
 #include "platform/finished_order_hook.h"
 #include "platform/shared_state.h"
 #include "status_fixture.h"
@@ -408,17 +411,122 @@ TEST_F(StatusThread, AHeldMappingSearchRunsAtTheFirstTurnAfterTheHold) {
     EXPECT_EQ(asked.load(), 3);
 }
 
-// A reload that fails leaves no linked agency until a later pass loads them again.
-TEST_F(StatusThread, FailedReloadLeavesTheLinkedAgenciesEmpty) {
+// A reload that fails keeps the linked agencies in use, logged with its cause, until a later
+// pass reads them.
+TEST_F(StatusThread, FailedReloadKeepsTheLinkedAgenciesInUse) {
+    AddLink("바로고", "B-1", "L");  // stored since the agencies in use were read
     auto publish = [](Database* db) {
         std::lock_guard lock(g_csSettingsDb);
         g_pSettingsDb = db;
     };
     publish(nullptr);
     ASSERT_EQ(worker.StatusThreadStart(), 0);
-    ASSERT_TRUE(WaitFor([&] { return !AgencyLinked("스파이더강남"); }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Logged("[DeliveryStatusThread] the linked agencies in use are kept"); }));
+    EXPECT_TRUE(
+        Logged("ERROR   2026-12-12 10:30:00 [DeliveryStatusThread::SelectCompDlvyDao] "
+               "LoadDatabase fail.[-2] :"));
+    EXPECT_TRUE(AgencyLinked("스파이더강남"));
+    EXPECT_FALSE(AgencyLinked("바로고"));
     publish(&settingsDb);
-    ASSERT_TRUE(WaitFor([&] { return AgencyLinked("스파이더강남"); }));
+    ASSERT_TRUE(WaitFor([&] { return AgencyLinked("바로고"); }));
+    EXPECT_TRUE(AgencyLinked("스파이더강남"));
+}
+
+// A pending delivery at an agency whose refusal puts the request back, while another program
+// holds QVST.mdb through one reload of the linked agencies (taken at the reload's probe, held
+// past the connection's wait) and lets it go before the next pass. The screens take the
+// agencies meanwhile: a lookup of a linked agency (as the 주문배달 picker and the dispatchers
+// make) is made while the reload still stands at its probe with the file held. The reload
+// fails and keeps what is in use, so the next pass asks the agency, and the request stays
+// pending with its agency and code; nothing is cleared.
+TEST_F(StatusThread, AReloadOnAHeldFileKeepsAPendingDeliveryAndItsAgency) {
+    // A held file fails a statement after 200 ms here.
+    settingsDb.Close();
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=200;NoCreat=1;");
+    std::string err;
+    ASSERT_EQ(settingsDb.Open(folder.File("QVST.mdb"), &err), 0) << err;
+    AddLink("레몬콜역삼", "BY-1", "L");  // Beyond: asked by the code it was sent
+    ASSERT_EQ(SelectCompDlvyDao(session, agencies, &err), DaoOk) << err;
+    OrderRecord& order = Delivery("VD-1", "P", "레몬콜역삼");
+    order.delivery.agc_link_code = "BY-1";
+    order.delivery.dlvy_submit_datetime = "2026-12-12 10:00:00";
+    ASSERT_EQ(ModifyDlvyPendingDao(session, order, &err), DaoOk) << err;
+    const int row = order.delivery.dlvy_id;
+    ASSERT_EQ(dispatch::PendingCheckOf("레몬콜역삼"), dispatch::PendingCheck::StateOrRestore);
+    // The agency has the request and has not named its state yet.
+    auto& beyond = Install<MockTextAgency>(AgencyFamily::Beyond);
+    int asked = 0;
+    EXPECT_CALL(beyond, DeliveryStatusSearch(_, _))
+        .WillRepeatedly([&](DeliveryStatusRecord& r, std::string&) {
+            EXPECT_EQ(r.dlvy_code, "VD-1");
+            ++asked;
+            return 0;
+        });
+
+    Database holder;
+    ASSERT_EQ(holder.Open(folder.File("QVST.mdb")), 0);
+    // The screen's side: it takes g_csAgencyMap for its lookup and tells the probe it is done.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool screenDone = false;
+    bool doneWhileHeld = false;
+    std::optional<AgencyInfo> seen;
+    std::thread screen;
+    int reloads = 0;
+    SetAgencyReloadProbe([&] {
+        if (++reloads != 1) return;
+        holder.Execute("BEGIN EXCLUSIVE");
+        screen = std::thread([&] {
+            auto found = dispatch::FindLinkedAgency("레몬콜역삼");
+            std::lock_guard lock(mutex);
+            seen = std::move(found);
+            screenDone = true;
+            changed.notify_all();
+        });
+        {
+            // The reload stays at its probe until the screen has its answer. The bound only
+            // keeps a reload that held the lock here from hanging the test: a free lock is taken
+            // at once, far within it.
+            std::unique_lock lock(mutex);
+            doneWhileHeld =
+                changed.wait_for(lock, std::chrono::seconds(10), [&] { return screenDone; });
+        }
+    });
+    std::stop_source running;
+    worker.RunPass(running.get_token());  // the reload on the held file
+    SetAgencyReloadProbe({});
+    holder.Execute("COMMIT");
+    holder.Close();
+    ASSERT_TRUE(screen.joinable());
+    screen.join();
+    EXPECT_TRUE(doneWhileHeld) << "the screen waited for the reload";
+    ASSERT_TRUE(seen.has_value()) << "the screen found the agencies emptied";
+    EXPECT_EQ(seen->link_code, "BY-1");
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(
+        Logged("[DeliveryStatusThread::SelectCompDlvyDao] LoadDatabase fail.[-2] :[5] "
+               "[SQLite]database is locked (5)"));
+    EXPECT_TRUE(Logged("[DeliveryStatusThread] the linked agencies in use are kept"));
+    EXPECT_TRUE(AgencyLinked("레몬콜역삼"));
+
+    // The next pass, the file free: the agency is asked, the reload goes through.
+    AddLink("바로고", "B-1", "L");
+    worker.RunPass(running.get_token());
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(AgencyLinked("바로고"));
+    EXPECT_EQ(DeliveryColumn(row, "dlvy_status"), "P");
+    EXPECT_EQ(DeliveryColumn(row, "agc_code"), "레몬콜역삼");
+    EXPECT_EQ(DeliveryColumn(row, "dlvy_code"), "VD-1");
+    {
+        std::lock_guard lock(g_csOrderMap);
+        EXPECT_EQ(order.delivery.dlvy_status, "P");
+        EXPECT_EQ(order.delivery.agc_code, "레몬콜역삼");
+    }
+    EXPECT_FALSE(Logged("Invalid Agency Code"));
+    EXPECT_FALSE(Logged("request cleared"));
 }
 
 // A stop ends an exchange that would otherwise wait for its time-out, and the pass with it:

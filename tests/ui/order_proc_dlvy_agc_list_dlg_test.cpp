@@ -3,11 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "db/agency_link_dao.h"
+#include "db/dao.h"
+#include "db/database.h"
+#include "db/delivery_dao.h"
+#include "dispatch/status_thread.h"
 #include "modal_script.h"
 #include "platform/shared_state.h"
+#include "support/scoped_log_level.h"
+#include "support/temp_program_folder.h"
 
 namespace {
 
@@ -162,6 +174,85 @@ TEST_F(AgencyPickerTest, WithoutItsOwnMapItOffersTheMainWindows) {
     dlg.OnInitDialog();
     g_pAgencyMap = nullptr;
     EXPECT_EQ(PageButtons(dlg).size(), 2u);
+}
+
+// Staff press 주문배달 while the delivery status thread reloads the linked agencies and another
+// program holds QVST.mdb past the connection's wait: the picker opens at once with the agencies in
+// use. It is built while the reload stands at its probe with the file held; the reload goes on
+// only once the picker is there (or after a bound that only a reload holding the agencies'
+// lock could reach: a free lock is taken at once), then fails and keeps them.
+TEST_F(AgencyPickerTest, ItOpensWithTheAgenciesInUseWhileTheirReloadWaitsForAHeldFile) {
+    TempProgramFolder folder;
+    ScopedLogLevel logged('i');
+    // A held file fails a statement after 200 ms here.
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=200;NoCreat=1;");
+    std::filesystem::copy_file(folder.File("data/QVST.mdb"), folder.File("QVST.mdb"));
+    Database settings;
+    std::string err;
+    ASSERT_EQ(settings.Open(folder.File("QVST.mdb"), &err), 0) << err;
+    settings.Execute("INSERT INTO s_comp (comp_id, comp_nm) VALUES (1, '골목분식')");
+    g_pSettingsDb = &settings;
+    CZentoba session;
+    DeliveryAgencyList links;
+    auto link = std::make_unique<DeliveryAgencyRecord>();
+    link->comp_id = 1;
+    link->agency_code = "레몬콜역삼";
+    link->agency_name = "레몬콜";
+    link->agency_nick = "역삼";
+    link->link_code = "BY-1";
+    link->link_state = "L";
+    link->is_new = link->is_modified = 1;
+    links.push_back(std::move(link));
+    ASSERT_EQ(ModifyDeliveryDao(session, links, &err), DaoOk) << err;
+    AgencyMap inUse;
+    ASSERT_EQ(SelectCompDlvyDao(session, inUse, &err), DaoOk) << err;
+    g_pAgencyMap = &inUse;
+
+    Database holder;
+    ASSERT_EQ(holder.Open(folder.File("QVST.mdb")), 0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool atProbe = false, pickerBuilt = false, builtWhileHeld = false;
+    SetAgencyReloadProbe([&] {
+        holder.Execute("BEGIN EXCLUSIVE");
+        std::unique_lock lock(mutex);
+        atProbe = true;
+        changed.notify_all();
+        builtWhileHeld =
+            changed.wait_for(lock, std::chrono::seconds(10), [&] { return pickerBuilt; });
+    });
+    DeliveryStatusThread status;
+    std::thread pass([&] {
+        std::stop_source running;
+        status.RunPass(running.get_token());
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return atProbe; });
+    }
+    COrderProcDlvyAgcListDlg dlg;
+    dlg.OnInitDialog();
+    {
+        std::lock_guard lock(mutex);
+        pickerBuilt = true;
+        changed.notify_all();
+    }
+    pass.join();
+    SetAgencyReloadProbe({});
+    holder.Execute("COMMIT");
+    EXPECT_TRUE(builtWhileHeld) << "the picker waited for the reload";
+    const auto page = PageButtons(dlg);
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_EQ(page[0].first, "레몬콜\n(역삼)");
+    {
+        std::lock_guard lock(g_csAgencyMap);
+        EXPECT_EQ(inUse.size(), 1u);  // the failed reload kept them
+    }
+    EXPECT_NE(folder.ReadLog().find("[DeliveryStatusThread] the linked agencies in use are kept"),
+              std::string::npos);
+    g_pAgencyMap = nullptr;
+    g_pSettingsDb = nullptr;
 }
 
 // The picker of three agencies as staff see it, written to /tmp for a person to look at.
