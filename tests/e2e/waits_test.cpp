@@ -35,6 +35,7 @@
 #include "controls/qt_translation.h"
 #include "core/clock.h"
 #include "core/messages.h"
+#include "counter_staff.h"
 #include "db/dao.h"
 #include "fakes/fake_geocode_page.h"
 #include "os/cp949.h"
@@ -709,6 +710,40 @@ TEST_F(WaitsStatusPassTest, ANewOrderRingsBeforeTheNextPollWhileQvIsLocked) {
     EXPECT_TRUE(Journaled("app_order_id=7001"));
     locker.Execute("COMMIT");
     EXPECT_EQ(StoredOrder("order_status"), "<no row>");
+}
+
+// The new-order list carries orders whose od_status names no state ("01", "", none at all)
+// beside one that is "1" and one the platform has accepted ("3"): each new one is listed and
+// rings (staff take up every popup and close its detail), and the accepted one is listed
+// accepted, silent, its ticket out once.
+TEST_F(WaitsStatusPassTest, ListedOrdersWhoseStateNamesNothingAreNewAndRing) {
+    world.AddOrder("7002", "B7002", "01");
+    world.AddOrder("7003", "B7003", "");
+    world.AddOrder("7004", "B7004", FakePlatform::kNoStatus);
+    world.AddOrder("7005", "B7005", "3");
+    const std::size_t run = folder.ReadLog().size();
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    CounterStaff staff([](const std::string&) { return false; });
+    dlg.show();
+    const std::vector<std::string> fresh{"7001", "7002", "7003", "7004"};
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const std::string& odIdx : fresh)
+            if (!LogSinceHas(run, "NEW ORDER ALERT " + odIdx + "\n")) return false;
+        return RowOf(dlg, "7005") >= 0 && Printed("No: B7005") > 0 && GetPrintThread().Idle();
+    })) << folder.ReadLog().substr(run);
+    for (const std::string& odIdx : fresh) {
+        EXPECT_GE(RowOf(dlg, odIdx), 0) << odIdx;
+        EXPECT_EQ(OpenStatus(dlg, odIdx), "O") << odIdx;
+    }
+    EXPECT_EQ(OpenStatus(dlg, "7005"), "M");
+    EXPECT_FALSE(LogSinceHas(run, "NEW ORDER ALERT 7005"));
+    EXPECT_EQ(Tickets(), 1u) << "the accepted order's, once";
+    for (const char* odIdx : {"7002", "7003", "7004"})
+        EXPECT_TRUE(LogSinceHas(
+            run, std::string("order ") + odIdx + ": the new-order list carries it with "))
+            << odIdx;
+    End(dlg);
 }
 
 // QV.mdb faulty while staff accept an order it holds and one that arrives meanwhile (locked by
