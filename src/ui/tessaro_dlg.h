@@ -332,15 +332,19 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     void FinishOrderChange(const std::shared_ptr<OrderChangeAsk>& ask, const std::string& status,
                            const std::string& askedFrom, int result, const std::string& reply,
                            int exchangeCode, bool failed, const std::shared_ptr<BusyHold>& busy);
+    // changeCode: what the change's own exchange brought (its exchangeCode), which the box of a
+    // change found not taken names as its cause.
     void AskOrderState(const std::shared_ptr<OrderChangeAsk>& ask, const std::string& status,
-                       const std::string& askedFrom, const std::shared_ptr<BusyHold>& busy);
+                       const std::string& askedFrom, int changeCode,
+                       const std::shared_ptr<BusyHold>& busy);
     // An accept's answer on the open order it was asked on (0 known; kAcceptUnknown when its
     // outcome is left to the status pass): the order journal follows. Nothing for the other
     // changes.
     void NoteAcceptAnswer(const OrderChangeAsk& ask, const std::string& status, int acceptSent);
     // What the platform's state says of the change, handed to the detail.
     void FinishOrderState(const OrderChangeAsk& ask, const std::string& status,
-                          const std::string& askedFrom, int result, const std::string& reply);
+                          const std::string& askedFrom, int changeCode, int result,
+                          const std::string& reply);
     void PostQuitMessage(int exitCode);
     void EndDialog();
 
