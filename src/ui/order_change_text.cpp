@@ -61,22 +61,29 @@ std::string OrderChangeCauseLine(int exchangeCode) {
     return "";
 }
 
-std::string OrderChangeUnknownText(const std::string& change, int exchangeCode, bool still) {
-    std::string text =
-        change + (still ? " 결과를 아직 확인하지 못했습니다." : " 결과를 확인하지 못했습니다.") +
-        "\n잠시 후 주문 상태를 확인해 주세요.";
+namespace {
+
+// The box's text and, on a line of its own, the cause line of what the exchange brought.
+std::string WithCauseLine(std::string text, int exchangeCode) {
     if (const std::string cause = OrderChangeCauseLine(exchangeCode); !cause.empty())
         text.append("\n").append(cause);
     return text;
 }
 
+}  // namespace
+
+std::string OrderChangeUnknownText(const std::string& change, int exchangeCode, bool still) {
+    return WithCauseLine(
+        change + (still ? " 결과를 아직 확인하지 못했습니다." : " 결과를 확인하지 못했습니다.") +
+            "\n잠시 후 주문 상태를 확인해 주세요.",
+        exchangeCode);
+}
+
 std::string OrderChangeNotTakenText(const std::string& change, int exchangeCode) {
-    std::string text = change +
-                       "가 되지 않았습니다.\nZentoba에는 주문이 이전 상태 그대로 있습니다. 다시 "
-                       "시도해 주세요.";
-    if (const std::string cause = OrderChangeCauseLine(exchangeCode); !cause.empty())
-        text.append("\n").append(cause);
-    return text;
+    return WithCauseLine(change +
+                             "가 되지 않았습니다.\nZentoba에는 주문이 이전 상태 그대로 있습니다. "
+                             "다시 시도해 주세요.",
+                         exchangeCode);
 }
 
 void NoteAcceptNotTaken(OrderMap* map, const OpenedOrder& opened, const OrderRecord& order,
