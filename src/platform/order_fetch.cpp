@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -32,6 +34,34 @@ std::string LineFeedsToBlanks(std::string text) {
     return text;
 }
 
+// A short text of the platform's as a log line shows it: quoted, a quote, a backslash and every
+// control byte escaped (no text of a peer's starts a line of its own), cut to a few whole
+// characters with its length named when it is longer.
+std::string LoggedPeerText(const std::string& text) {
+    constexpr std::size_t kShownBytes = 32;
+    std::size_t end = std::min(text.size(), kShownBytes);
+    // Not inside a character: a byte that continues one is left out with it.
+    while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    std::string shown = "\"";
+    for (std::size_t i = 0; i < end; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            shown += '\\';
+            shown += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            shown += escaped;
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    shown += '"';
+    if (end < text.size()) shown += "... (" + std::to_string(text.size()) + " bytes)";
+    return shown;
+}
+
 double Decimal(const std::string& text) {
     return std::strtod(text.c_str(), nullptr);
 }
@@ -48,10 +78,14 @@ bool FindAppLink(const std::string& linkCode, AppRecord& app) {
     return false;
 }
 
-// Sets the status letter and what goes with it. An unknown code leaves the record's status
-// empty: such an order is neither alerted, printed nor acknowledged.
+// Sets the status letter and what goes with it. The list is asked for the platform's new orders
+// (od_status=1), so an order it carries is new unless its od_status names another state: one
+// that names none ("01", "", none at all) is listed and rung as new. (Earlier versions left its
+// status empty: it was in no list and never rang, and a status pass answering "1" changed
+// nothing, so it stayed hidden while the platform held it new.) The status passes apply what the
+// platform names from then on.
 void ApplyStatus(OrderRecord& order, const std::string& status, const std::string& now) {
-    if (status == "1" || status == "2") {
+    if (!NamesPlatformState(status) || status == "1" || status == "2") {
         order.order_status = 'O';
         order.print_state = 0;
         order.print_type = 0;
@@ -106,7 +140,8 @@ void TakeOrder(const Json::Value& o, const std::set<std::string>& storedBefore) 
         r.order_datetime = OptionalString(o, "od_regdate");
         r.order_get_datetime = now;
     }
-    ApplyStatus(r, OptionalString(o, "od_status"), now);
+    const std::string status = OptionalString(o, "od_status");
+    ApplyStatus(r, status, now);
     r.disposable_check = strcasecmp(OptionalString(o, "od_disposable_chk").c_str(), "Y") == 0;
     r.cust_phone = d.cust_phone = OptionalString(o, "od_hp");
     d.get_zentoba_addr = OptionalString(o, "od_addr1");
@@ -165,6 +200,13 @@ void TakeOrder(const Json::Value& o, const std::set<std::string>& storedBefore) 
     OrderRecord& entered = *g_pOrderMap->emplace(-1, std::move(order))->second;
     // Written down at once, whatever its insert waits for.
     WakeOrderJournal();
+    if (!NamesPlatformState(status)) {
+        const bool sent = o.isMember("od_status") && !o["od_status"].isNull();
+        LogPrintW('w', std::string("[") + kTag + "] order " + entered.app_order_id +
+                           ": the new-order list carries it with " +
+                           (sent ? "od_status " + LoggedPeerText(status) : "no od_status") +
+                           ", which names no state: taken as new");
+    }
     // A finished order the platform still lists comes back at every fetch once the status pass
     // has dropped it: only an order the database does not hold yet is a new one. One that
     // cannot be looked up is taken as new.

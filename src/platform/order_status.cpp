@@ -29,12 +29,6 @@ OrderRecord* StillPolled(const std::string& appNm, const std::string& appOrderId
     return nullptr;
 }
 
-// The platform's codes of an order's state: "1" and "2" new, "3" accepted, "4" completed, "5"
-// cancelled.
-bool NamesPlatformState(const std::string& status) {
-    return status.size() == 1 && status[0] >= '1' && status[0] <= '5';
-}
-
 void MarkChanged(OrderRecord& order) {
     order.list_refresh_pending = 1;
     order.db_update_pending = 1;

@@ -77,3 +77,7 @@ std::string MaskForLog(const std::string& text, const CZentoba& account) {
 std::string OrderTimeNow() {
     return FormatDateTime(GetClock().Now());
 }
+
+bool NamesPlatformState(const std::string& status) {
+    return status.size() == 1 && status[0] >= '1' && status[0] <= '5';
+}

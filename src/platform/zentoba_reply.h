@@ -55,3 +55,8 @@ std::string MaskForLog(const std::string& text, const CZentoba& account);
 
 // The clock's local time as "yyyy-mm-dd hh:mm:ss", the form of every time an order carries.
 std::string OrderTimeNow();
+
+// Whether an order's od_status names one of the platform's states: "1" and "2" new, "3"
+// accepted, "4" completed, "5" cancelled. The one reading of it for the order list, the status
+// pass and the one-order question; anything else ("7", "01", "", markup) names none.
+bool NamesPlatformState(const std::string& status);

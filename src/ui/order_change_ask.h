@@ -31,7 +31,9 @@ enum class OrderChangeVerdict {
     // took it; applied as the status pass applies it, its ticket once), StateChanged, NotTaken
     // or StillUnknown.
     Unknown,
-    // After Unknown: the platform has the order as it was asked on; the change is offered again.
+    // After Unknown: the platform has the order as it was asked on: the change did not happen.
+    // The detail says so (OrderChangeNotTakenText) and offers it again; an accept's detail
+    // closed on the order still new has it ring again (NoteAcceptNotTaken).
     NotTaken,
     // After Unknown: the order's state could not be read either; the change is offered again.
     StillUnknown,
@@ -45,7 +47,8 @@ struct OrderChangeOutcome {
     std::string reply;
     // What that exchange brought when no reply decided (SetZentobaOrderChange's exchangeCode:
     // the runner's network code, a server failure's HTTP status, kUnreadableReply), else 0;
-    // the boxes name it (OrderChangeCauseLine).
+    // the boxes name it (OrderChangeCauseLine). NotTaken: what the change's own exchange
+    // brought, the cause of the change not happening.
     int exchangeCode = 0;
     OrderRecord order;       // the open order as it is now, when it is still open
     std::string state;       // StateChanged: the order's state in the list's words
@@ -95,6 +98,20 @@ std::string OrderChangeCauseLine(int exchangeCode);
 // "<change> 결과를 아직 확인하지 못했습니다.…". `change` is the action's name ("주문접수",
 // "주문취소").
 std::string OrderChangeUnknownText(const std::string& change, int exchangeCode, bool still = false);
+
+// The box of a change the platform turned out not to have after its reply decided nothing:
+// "<change>가 되지 않았습니다.\nZentoba에는 주문이 이전 상태 그대로 있습니다. 다시 시도해
+// 주세요." and, with what the change's exchange brought, "\n" and its cause line
+// (OrderChangeCauseLine).
+std::string OrderChangeNotTakenText(const std::string& change, int exchangeCode);
+
+// A detail on which the platform's state showed staff's 주문접수 did not happen has closed: the
+// open record it was opened on (`map`, null: the published one), still new with no accept of
+// staff's waiting, is noted kAcceptNotTaken, so the order rings again as new until staff end its
+// popup, and the order journal keeps the note. Never while the detail is open: no popup rings
+// over it. An order accepted, finished or with an accept out meanwhile is left as it is.
+void NoteAcceptNotTaken(OrderMap* map, const OpenedOrder& opened, const OrderRecord& order,
+                        const char* who);
 
 // The box of a failed change: "<failure>\n[<MESSAGE>]" (with wholeReply, the whole tagged reply
 // in the brackets, as the hall detail shows it). A change that brought no reply that decides (a

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/http.h"
+#include "core/log.h"
 #include "core/tagged_text.h"
 #include "platform/order_store.h"
 #include "platform/shared_state.h"
@@ -60,13 +61,46 @@ std::string OrderChangeCauseLine(int exchangeCode) {
     return "";
 }
 
-std::string OrderChangeUnknownText(const std::string& change, int exchangeCode, bool still) {
-    std::string text =
-        change + (still ? " 결과를 아직 확인하지 못했습니다." : " 결과를 확인하지 못했습니다.") +
-        "\n잠시 후 주문 상태를 확인해 주세요.";
+namespace {
+
+// The box's text and, on a line of its own, the cause line of what the exchange brought.
+std::string WithCauseLine(std::string text, int exchangeCode) {
     if (const std::string cause = OrderChangeCauseLine(exchangeCode); !cause.empty())
         text.append("\n").append(cause);
     return text;
+}
+
+}  // namespace
+
+std::string OrderChangeUnknownText(const std::string& change, int exchangeCode, bool still) {
+    return WithCauseLine(
+        change + (still ? " 결과를 아직 확인하지 못했습니다." : " 결과를 확인하지 못했습니다.") +
+            "\n잠시 후 주문 상태를 확인해 주세요.",
+        exchangeCode);
+}
+
+std::string OrderChangeNotTakenText(const std::string& change, int exchangeCode) {
+    return WithCauseLine(change +
+                             "가 되지 않았습니다.\nZentoba에는 주문이 이전 상태 그대로 있습니다. "
+                             "다시 시도해 주세요.",
+                         exchangeCode);
+}
+
+void NoteAcceptNotTaken(OrderMap* map, const OpenedOrder& opened, const OrderRecord& order,
+                        const char* who) {
+    if (!map) map = g_pOrderMap;
+    if (!map) return;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        OrderRecord* record = FindOpenedRecord(*map, opened, order.app_nm, order.app_order_id);
+        if (!record || record->order_status != "O" || record->accept_sent != 0) return;
+        record->accept_sent = kAcceptNotTaken;
+        record->list_refresh_pending = 1;
+    }
+    LogPrint('i',
+             "[%s] order %s: its detail closed with the accept not taken: it rings again as new",
+             who, order.app_order_id.c_str());
+    WakeOrderJournal();
 }
 
 std::function<void(const OrderChangeOutcome&)> OneAnswerAtATime(

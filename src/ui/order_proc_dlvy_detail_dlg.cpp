@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "controls/font.h"
@@ -237,6 +238,7 @@ void COrderProcDlvyDetailDlg::OnInitDialog() {
     const OrderRecord& order = *m_pOrder;
     m_bOrderLeft = false;
     m_bChangeOut = false;
+    m_bAcceptNotTaken = false;
     ShowButtons();
 
     m_kind.setText(Q(DetailOrderKindText(order)));
@@ -311,7 +313,9 @@ void COrderProcDlvyDetailDlg::AskOrderChange(unsigned message, const std::string
     // and the detail given back, while the box of the unknown outcome is still open; a redraw
     // then (the answer's own, a status pass's) must not open a box of its own over it.
     m_bChangeOut = true;
-    auto tell = [this, change, failure,
+    // A new accept's outcome replaces what an earlier one left.
+    if (message == WM_ORDER_ACCEPT) m_bAcceptNotTaken = false;
+    auto tell = [this, message, change, failure,
                  taken = std::move(taken)](const OrderChangeOutcome& outcome) {
         switch (outcome.verdict) {
             case OrderChangeVerdict::Refused:
@@ -324,9 +328,14 @@ void COrderProcDlvyDetailDlg::AskOrderChange(unsigned message, const std::string
                             MB_OK | MB_ICONWARNING);
                 return;
             case OrderChangeVerdict::NotTaken:
-                // The platform has the order as it was: the change is offered again.
+                // The platform has the order as it was: the change did not happen, staff are told
+                // and it is offered again. An accept's order rings again once the detail closes
+                // on it still new (done), never over the open detail.
                 TakeOrderState(*m_pOrder, outcome.order);
                 ShowButtons();
+                if (message == WM_ORDER_ACCEPT) m_bAcceptNotTaken = true;
+                ShowMessage(OrderChangeNotTakenText(change, outcome.exchangeCode),
+                            MB_OK | MB_ICONWARNING);
                 return;
             case OrderChangeVerdict::StillUnknown:
                 // Not offered again before the platform names the order's state: the status
@@ -573,6 +582,14 @@ void COrderProcDlvyDetailDlg::OnBnClickedBtnReprint() {
 
 void COrderProcDlvyDetailDlg::OnBnClickedClose() {
     EndDialog(IDOK);
+}
+
+void COrderProcDlvyDetailDlg::done(int result) {
+    // Closed by staff on an order whose accept the platform did not take: it rings again as new.
+    // A detail ended by the program's close changes nothing more.
+    if (std::exchange(m_bAcceptNotTaken, false) && m_pOrder && !ProgramEnding())
+        NoteAcceptNotTaken(m_pOrderMap, m_opened, *m_pOrder, "COrderProcDlvyDetailDlg");
+    ModalDialog::done(result);
 }
 
 void COrderProcDlvyDetailDlg::paintEvent(QPaintEvent*) {

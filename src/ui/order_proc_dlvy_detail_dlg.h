@@ -80,6 +80,8 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
     virtual int RunDeliveryCall(const AgencyInfo& agency);
 
     void paintEvent(QPaintEvent* event) override;
+    // Every end of a run (닫기, a cancel, a reprint, the program's close) comes here.
+    void done(int result) override;
 
   private:
     std::intptr_t SendToMainWindow(unsigned message, std::string* reply);
@@ -99,6 +101,8 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
     bool m_bOrderLeft = false;
     // A change of its own was asked and its last answer is not told yet.
     bool m_bChangeOut = false;
+    // The platform's state showed that this opening's last accept did not happen.
+    bool m_bAcceptNotTaken = false;
     QLabel m_title;
     QLabel m_kind;
     QLabel m_orderNumber;

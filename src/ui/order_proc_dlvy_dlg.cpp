@@ -24,7 +24,7 @@
 #include "os/program_dir.h"
 #include "platform/order_store.h"
 #include "platform/shared_state.h"
-#include "ui/journal_notice.h"
+#include "ui/box_in_turn.h"
 #include "ui/order_list_format.h"
 #include "ui/order_list_texts.h"
 #include "ui/order_proc_dlvy_detail_dlg.h"
@@ -426,9 +426,10 @@ void COrderProcDlvyDlg::OnTimer(int id) {
                 }
     }
     if (found) {
-        // The notice of the order journal, should it be open, steps aside: the popup rings now,
-        // never under it, and the notice comes again after it.
-        WithdrawOrderJournalNotice();
+        // A box in its turn (the order journal's notice, the order store's), should one be
+        // open, steps aside: the popup rings now, never under it, and the box comes again after
+        // it.
+        StepAsideForNewOrderPopup();
         // Which order rang and when: what staff ask about after a missed or a repeated alert.
         LogPrint('i', "[COrderProcDlvyDlg] NEW ORDER ALERT %s", copy.app_order_id.c_str());
         m_alertOpened = opened;

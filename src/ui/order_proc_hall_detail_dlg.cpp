@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "controls/font.h"
 #include "core/clock.h"
@@ -105,6 +106,7 @@ COrderProcHallDetailDlg::COrderProcHallDetailDlg(QWidget* parent)
 
 void COrderProcHallDetailDlg::OnInitDialog() {
     CentreWindow(true);
+    m_bAcceptNotTaken = false;
     PlaceButtons();
     m_title.setText(Q("<" + m_strAppName + "> 주문정보"));
     m_orderNumber.setText(Q(m_strAppOrderId + ", " + m_strAppOrderCode));
@@ -155,8 +157,10 @@ void COrderProcHallDetailDlg::RequestChange(unsigned message, const std::string&
     ask->order = *m_pOrder;
     ask->opened = m_opened;
     ask->target = AnswerTarget(this);
-    ask->answer =
-        OneAnswerAtATime(ask->target, [this, change, failure](const OrderChangeOutcome& outcome) {
+    // A new accept's outcome replaces what an earlier one left.
+    if (message == WM_ORDER_ACCEPT) m_bAcceptNotTaken = false;
+    ask->answer = OneAnswerAtATime(
+        ask->target, [this, message, change, failure](const OrderChangeOutcome& outcome) {
             // What the exchange brought, when no reply decided.
             const int code = outcome.exchangeCode;
             switch (outcome.verdict) {
@@ -175,7 +179,11 @@ void COrderProcHallDetailDlg::RequestChange(unsigned message, const std::string&
                                 MB_OK | MB_ICONWARNING);
                     return;
                 case OrderChangeVerdict::NotTaken:
-                    return;  // offered again as it stands
+                    // The change did not happen: offered again as it stands. An accept's order
+                    // rings again once the detail closes on it still new (done).
+                    if (message == WM_ORDER_ACCEPT) m_bAcceptNotTaken = true;
+                    ShowMessage(OrderChangeNotTakenText(change, code), MB_OK | MB_ICONWARNING);
+                    return;
                 case OrderChangeVerdict::StateChanged:
                     ShowMessage(OrderStateChangedText(outcome.state), MB_OK | MB_ICONWARNING);
                     return;
@@ -213,6 +221,14 @@ void COrderProcHallDetailDlg::OnBnClickedBtnOrdercancel() {
 
 void COrderProcHallDetailDlg::OnBnClickedClose() {
     EndDialog(IDCANCEL);
+}
+
+void COrderProcHallDetailDlg::done(int result) {
+    // Closed by staff on an order whose accept the platform did not take: it rings again as new.
+    // A detail ended by the program's close changes nothing more.
+    if (std::exchange(m_bAcceptNotTaken, false) && m_pOrder && !ProgramEnding())
+        NoteAcceptNotTaken(m_pOrderMap, m_opened, *m_pOrder, "COrderProcHallDetailDlg");
+    ModalDialog::done(result);
 }
 
 void COrderProcHallDetailDlg::paintEvent(QPaintEvent*) {

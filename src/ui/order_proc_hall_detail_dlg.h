@@ -60,6 +60,8 @@ class COrderProcHallDetailDlg : public ModalDialog {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // Every end of a run (닫기, a change that went through, the program's close) comes here.
+    void done(int result) override;
 
   private:
     // Asks the main window for one state change (an OrderChangeAsk); the dialog is busy until
@@ -67,10 +69,14 @@ class COrderProcHallDetailDlg : public ModalDialog {
     // "<change>에 실패했습니다.\n[<reply>]" (OrderChangeFailureText) and the dialog stays, as it
     // does with the box of an order whose state changed meanwhile. A change whose reply was not
     // read says its result is not known yet (OrderChangeUnknownText), and the dialog stays
-    // busy until the platform's state of the order is in.
+    // busy until the platform's state of the order is in; one the platform turned out not to
+    // have says so (OrderChangeNotTakenText) and is offered again.
     void RequestChange(unsigned message, const std::string& change);
     void PlaceButtons();
     void FirstLook();
+
+    // The platform's state showed that this opening's last accept did not happen.
+    bool m_bAcceptNotTaken = false;
 
     QLabel m_title;
     QLabel m_orderNumberCaption;

@@ -30,10 +30,12 @@
 #include "db/database.h"
 #include "db/user_folder.h"
 #include "dispatch/store_geocoder.h"
+#include "platform/journal_recovery.h"
 #include "platform/order_thread.h"
 #include "platform/periodic_thread.h"
 #include "platform/settled_order_report.h"
 #include "platform/update_check.h"
+#include "ui/box_in_turn.h"
 #include "ui/init_dlg.h"
 #include "ui/message_hub.h"
 #include "ui/order_change_ask.h"
@@ -195,14 +197,12 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     std::intptr_t OnSuspendStateThread();
     // The order thread's polls fail or work again: the red line of the strip comes or goes.
     std::intptr_t OnOrderPollState(const OrderPollState* state);
-    // The order thread's writes fail or work again: staff are told once each way.
+    // The order thread's writes fail or work again: staff are told once each way, in the box's
+    // turn (m_storeBox).
     std::intptr_t OnOrderStoreState(const OrderStoreState* state);
-    // What the start found of the order journal: told once no popup or other box is open
-    // (waiting for them), and told again at the next start until staff answered it.
+    // What the start found of the order journal: told in its turn (m_journalNoticeBox), and told
+    // again at the next start until staff answered it.
     std::intptr_t OnOrderJournalNotice(const std::string* text);
-    // Tells the waiting journal notice now, unless a popup or a box is open: then it waits,
-    // and each window that closes looks again.
-    void TellJournalNoticeWhenFree();
     // Asks for newer files beside the window; once the answer is in, the navigation panel shows
     // whether one waits and asks about it (TakeUpdateCheck).
     std::intptr_t OnUpdateCheck();
@@ -332,15 +332,19 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     void FinishOrderChange(const std::shared_ptr<OrderChangeAsk>& ask, const std::string& status,
                            const std::string& askedFrom, int result, const std::string& reply,
                            int exchangeCode, bool failed, const std::shared_ptr<BusyHold>& busy);
+    // changeCode: what the change's own exchange brought (its exchangeCode), which the box of a
+    // change found not taken names as its cause.
     void AskOrderState(const std::shared_ptr<OrderChangeAsk>& ask, const std::string& status,
-                       const std::string& askedFrom, const std::shared_ptr<BusyHold>& busy);
+                       const std::string& askedFrom, int changeCode,
+                       const std::shared_ptr<BusyHold>& busy);
     // An accept's answer on the open order it was asked on (0 known; kAcceptUnknown when its
     // outcome is left to the status pass): the order journal follows. Nothing for the other
     // changes.
     void NoteAcceptAnswer(const OrderChangeAsk& ask, const std::string& status, int acceptSent);
     // What the platform's state says of the change, handed to the detail.
     void FinishOrderState(const OrderChangeAsk& ask, const std::string& status,
-                          const std::string& askedFrom, int result, const std::string& reply);
+                          const std::string& askedFrom, int changeCode, int result,
+                          const std::string& reply);
     void PostQuitMessage(int exitCode);
     void EndDialog();
 
@@ -470,8 +474,9 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     // What the start found of the order journal, told after the first paint once no popup or
     // box is open.
     std::string m_journalNotice;
-    // While the journal notice waits: looks again whenever a window closes.
-    std::unique_ptr<QObject> m_journalNoticeWatch;
+    // The boxes nobody asked for just now, each in its turn (ui/box_in_turn.h).
+    BoxInTurn m_journalNoticeBox{this, "the order journal's notice", &OrderJournalNoticeAnswered};
+    BoxInTurn m_storeBox{this, "the order store's box"};
 
     // Shared state.
     AgencyMap m_mapAgency;

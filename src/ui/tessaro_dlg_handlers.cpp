@@ -378,7 +378,7 @@ void CTessaroDlg::FinishOrderChange(const std::shared_ptr<OrderChangeAsk>& ask,
                            status + " " + (cause.empty() ? "[0] the exchange ended" : cause) +
                            "; its state is asked of the platform");
         outcome.verdict = OrderChangeVerdict::Unknown;
-        AskOrderState(ask, status, askedFrom, busy);
+        AskOrderState(ask, status, askedFrom, exchangeCode, busy);
         TellAsker(*ask, outcome);
         return;
     }
@@ -429,7 +429,7 @@ void CTessaroDlg::FinishOrderChange(const std::shared_ptr<OrderChangeAsk>& ask,
 // it, beside the window; the detail stays busy until it is in.
 void CTessaroDlg::AskOrderState(const std::shared_ptr<OrderChangeAsk>& ask,
                                 const std::string& status, const std::string& askedFrom,
-                                const std::shared_ptr<BusyHold>& busy) {
+                                int changeCode, const std::shared_ptr<BusyHold>& busy) {
     CZentoba account;
     OrderRecord asked = ask->order;
     {
@@ -448,16 +448,16 @@ void CTessaroDlg::AskOrderState(const std::shared_ptr<OrderChangeAsk>& ask,
             answer.result = account.GetZentobaOrderStatus(order, answer.status, answer.reply);
             return answer;
         },
-        [this, ask, status, askedFrom, busy](OrderStateReply& answer, bool failed) {
+        [this, ask, status, askedFrom, changeCode, busy](OrderStateReply& answer, bool failed) {
             busy->Release();
-            FinishOrderState(*ask, status, askedFrom, failed ? kZentobaUnreadable : answer.result,
-                             answer.reply);
+            FinishOrderState(*ask, status, askedFrom, changeCode,
+                             failed ? kZentobaUnreadable : answer.result, answer.reply);
         },
         /*holdBusy=*/false);
 }
 
 void CTessaroDlg::FinishOrderState(const OrderChangeAsk& ask, const std::string& status,
-                                   const std::string& askedFrom, int result,
+                                   const std::string& askedFrom, int changeCode, int result,
                                    const std::string& reply) {
     OrderChangeOutcome outcome;
     outcome.result = result;
@@ -488,7 +488,9 @@ void CTessaroDlg::FinishOrderState(const OrderChangeAsk& ask, const std::string&
         if (record && record->order_status == status) {
             outcome.verdict = OrderChangeVerdict::AlreadyThere;
         } else if (record && record->order_status == askedFrom) {
+            // The change did not happen: its box names what its exchange brought.
             outcome.verdict = OrderChangeVerdict::NotTaken;
+            outcome.exchangeCode = changeCode;
         } else {
             outcome.verdict = OrderChangeVerdict::StateChanged;
             outcome.orderLeft = !record;

@@ -1250,6 +1250,72 @@ TEST_F(OrderJournalRoadTest, AJournalThatCannotBeReadIsMovedAsideAndTheStartGoes
     }
 }
 
+// Each box the program asks for, with the window that was open over the main window as it was
+// asked ("" for none).
+class BoxesAndWhatWasOpen : public TestPrompter {
+  public:
+    int MessageBox(const std::string& text, const std::string& caption, unsigned type) override {
+        QWidget* open = QApplication::activeModalWidget();
+        {
+            std::lock_guard lock(m_mutex);
+            m_told.push_back({text, open ? open->metaObject()->className() : ""});
+        }
+        return TestPrompter::MessageBox(text, caption, type);
+    }
+    std::vector<std::pair<std::string, std::string>> Told() const {
+        std::lock_guard lock(m_mutex);
+        return m_told;
+    }
+
+  private:
+    mutable std::mutex m_mutex;
+    std::vector<std::pair<std::string, std::string>> m_told;
+};
+
+// The order store fails (another program holds QV.mdb) while a new order's popup is open: the
+// popup takes its accept first (the time's question, the accept's box over its detail), and the
+// store's box opens only once the detail is closed, over no other window.
+TEST_F(OrderJournalRoadTest, TheStoreBoxWaitsForTheNewOrdersPopupAndItsAccept) {
+    BoxesAndWhatWasOpen boxes;
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    Hold();
+    const std::size_t run = folder.ReadLog().size();
+    ModalScript staff;
+    staff
+        .Then<CDeliveryPopupDlg>([&](CDeliveryPopupDlg& popup) {
+            // The order's insert fails on the held file while the popup is open.
+            ASSERT_TRUE(PumpUntil([&] {
+                return LogSinceHas(run, "the order store's box waits for the open window");
+            })) << folder.ReadLog().substr(run);
+            Click(popup, "btnAccept");
+        })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
+        .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    dlg.show();
+    const auto storeBox = [&] {
+        for (std::size_t i = 0; i < boxes.Told().size(); ++i)
+            if (boxes.Told()[i].first.find("주문을 저장하지 못했습니다") != std::string::npos)
+                return static_cast<int>(i);
+        return -1;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return staff.Finished() && storeBox() >= 0; }))
+        << folder.ReadLog().substr(run);
+    const auto told = boxes.Told();
+    ASSERT_EQ(told.size(), 3u) << testing::PrintToString(told);
+    EXPECT_EQ(told[0].first, "40분으로 배달 주문 접수 하시겠습니까?");
+    EXPECT_EQ(told[1].first, "주문 접수되었습니다.");
+    EXPECT_EQ(storeBox(), 2) << "the store's box after the accept's";
+    EXPECT_NE(told[2].first.find("다른 프로그램이 데이터베이스 파일을 사용하고 있어"),
+              std::string::npos)
+        << told[2].first;
+    EXPECT_EQ(told[2].second, "") << "opened over another window";
+    EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "7001"), 1u);
+    End(dlg);
+    LetGo();
+}
+
 // QV.mdb held by another program while the program runs: the order store's box names the held
 // file; the file let go while a folder stands where the journal is written: the box names the
 // journal's cause.

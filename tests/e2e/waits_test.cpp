@@ -35,6 +35,7 @@
 #include "controls/qt_translation.h"
 #include "core/clock.h"
 #include "core/messages.h"
+#include "counter_staff.h"
 #include "db/dao.h"
 #include "fakes/fake_geocode_page.h"
 #include "os/cp949.h"
@@ -51,8 +52,10 @@
 #include "ui/modal_script.h"
 #include "ui/order_cancel_dlg.h"
 #include "ui/order_change_ask.h"
+#include "ui/order_hall_page.h"
 #include "ui/order_proc_dlvy_detail_dlg.h"
 #include "ui/order_proc_dlvy_dlg.h"
+#include "ui/order_proc_hall_detail_dlg.h"
 #include "ui/order_submit_dlg.h"
 #include "ui/tessaro_dlg.h"
 #include "window_world.h"
@@ -60,6 +63,14 @@
 namespace {
 
 constexpr char kAccepted[] = "주문 접수되었습니다.";
+// The box of a change the platform's state showed did not happen, before its cause line.
+constexpr char kAcceptNotTakenText[] =
+    "주문접수가 되지 않았습니다.\nZentoba에는 주문이 이전 상태 그대로 있습니다. 다시 시도해 "
+    "주세요.\n";
+constexpr char kCancelNotTakenText[] =
+    "주문취소가 되지 않았습니다.\nZentoba에는 주문이 이전 상태 그대로 있습니다. 다시 시도해 "
+    "주세요.\n";
+constexpr char kServerError500[] = "[500] Zentoba 서버 오류 (HTTP 500)";
 constexpr char kOk[] = R"({"result":"ok","result_text":"SUCCESS"})";
 
 std::shared_ptr<std::atomic<bool>> Gate() {
@@ -711,6 +722,40 @@ TEST_F(WaitsStatusPassTest, ANewOrderRingsBeforeTheNextPollWhileQvIsLocked) {
     EXPECT_EQ(StoredOrder("order_status"), "<no row>");
 }
 
+// The new-order list carries orders whose od_status names no state ("01", "", none at all)
+// beside one that is "1" and one the platform has accepted ("3"): each new one is listed and
+// rings (staff take up every popup and close its detail), and the accepted one is listed
+// accepted, silent, its ticket out once.
+TEST_F(WaitsStatusPassTest, ListedOrdersWhoseStateNamesNothingAreNewAndRing) {
+    world.AddOrder("7002", "B7002", "01");
+    world.AddOrder("7003", "B7003", "");
+    world.AddOrder("7004", "B7004", FakePlatform::kNoStatus);
+    world.AddOrder("7005", "B7005", "3");
+    const std::size_t run = folder.ReadLog().size();
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    CounterStaff staff([](const std::string&) { return false; });
+    dlg.show();
+    const std::vector<std::string> fresh{"7001", "7002", "7003", "7004"};
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const std::string& odIdx : fresh)
+            if (!LogSinceHas(run, "NEW ORDER ALERT " + odIdx + "\n")) return false;
+        return RowOf(dlg, "7005") >= 0 && Printed("No: B7005") > 0 && GetPrintThread().Idle();
+    })) << folder.ReadLog().substr(run);
+    for (const std::string& odIdx : fresh) {
+        EXPECT_GE(RowOf(dlg, odIdx), 0) << odIdx;
+        EXPECT_EQ(OpenStatus(dlg, odIdx), "O") << odIdx;
+    }
+    EXPECT_EQ(OpenStatus(dlg, "7005"), "M");
+    EXPECT_FALSE(LogSinceHas(run, "NEW ORDER ALERT 7005"));
+    EXPECT_EQ(Tickets(), 1u) << "the accepted order's, once";
+    for (const char* odIdx : {"7002", "7003", "7004"})
+        EXPECT_TRUE(LogSinceHas(
+            run, std::string("order ") + odIdx + ": the new-order list carries it with "))
+            << odIdx;
+    End(dlg);
+}
+
 // QV.mdb faulty while staff accept an order it holds and one that arrives meanwhile (locked by
 // another connection, or the order connection's database full), the fault gone before an
 // ordinary close: the next start finds both accepted and printed, and prints neither again.
@@ -910,6 +955,7 @@ enum class AcceptFault {
     ServerErrorTaken,
     GatewayPageTaken,
     NotJsonTaken,
+    ServerErrorNotTaken,
     Refused,
     Down
 };
@@ -932,6 +978,7 @@ class WaitsUnknownAcceptTest : public WaitsTest, public ::testing::WithParamInte
         const std::string unknown =
             "주문접수 결과를 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 주세요.\n";
         const std::string cutLine = "[12030] 연결 끊김." + checkNetwork;
+        const std::string notTaken = kAcceptNotTakenText;
         FakeReply cut;
         cut.closeWithoutReply = true;
         bool taken = true;
@@ -973,7 +1020,8 @@ class WaitsUnknownAcceptTest : public WaitsTest, public ::testing::WithParamInte
             case AcceptFault::CutStillNew:
                 world.platform.SetReply(FakePlatform::kOrderOkPath, cut);
                 taken = false;
-                expected = {{unknown + cutLine}, "accept ", "O", 0, true};
+                // Told that it did not happen, with the accept's cause, and offered again.
+                expected = {{unknown + cutLine, notTaken + cutLine}, "accept ", "O", 0, true};
                 break;
             case AcceptFault::CutStateUnread:
                 world.platform.SetReply(FakePlatform::kOrderOkPath, cut);
@@ -1003,6 +1051,16 @@ class WaitsUnknownAcceptTest : public WaitsTest, public ::testing::WithParamInte
             case AcceptFault::NotJsonTaken:
                 expected = takenBehind(FakeReply::Json("<html><body>OK</body></html>"),
                                        "[-001] Zentoba 서버의 응답을 읽지 못했습니다.");
+                break;
+            case AcceptFault::ServerErrorNotTaken:
+                // A relay answered 500 itself: the platform never saw the accept.
+                world.platform.SetReply(FakePlatform::kOrderOkPath, FakeReply::Json("{}", 500));
+                taken = false;
+                expected = {{unknown + kServerError500, notTaken + kServerError500},
+                            "accept ",
+                            "O",
+                            0,
+                            true};
                 break;
             case AcceptFault::Refused:
                 world.platform.Refuse(FakePlatform::kOrderOkPath, "이미 처리된 주문입니다.");
@@ -1075,6 +1133,9 @@ TEST_P(WaitsUnknownAcceptTest, TheBoxSaysWhatIsKnownAndTheDetailFollowsThePlatfo
                 ASSERT_TRUE(PumpUntil([&] { return OpenStatus(dlg, "7001") == "M"; }));
             });
     }
+    // The box of the accept that did not happen, over the detail given back to staff.
+    if (GetParam() == AcceptFault::ServerErrorNotTaken)
+        picturing.emplace(kAcceptNotTakenText, "order_accept_not_taken_box", nullptr);
     TestPrompter& prompter = picturing ? *picturing : this->prompter;
     if (GetParam() == AcceptFault::Down) world.platform.Peer().Stop();
     const std::size_t boxesBefore = prompter.Texts().size();
@@ -1109,7 +1170,7 @@ TEST_P(WaitsUnknownAcceptTest, TheBoxSaysWhatIsKnownAndTheDetailFollowsThePlatfo
         EXPECT_NE(folder.ReadLog().find("[CTessaroDlg] order 7001: no reply read to M ["),
                   std::string::npos);
     }
-    if (picturing) {
+    if (picturing && GetParam() != AcceptFault::ServerErrorNotTaken) {
         EXPECT_TRUE(picturing->tookInputOverHeldScreen);
     }
     End(dlg);
@@ -1133,6 +1194,8 @@ std::string AcceptFaultName(const ::testing::TestParamInfo<AcceptFault>& info) {
             return "GatewayPageTaken";
         case AcceptFault::NotJsonTaken:
             return "NotJsonTaken";
+        case AcceptFault::ServerErrorNotTaken:
+            return "ServerErrorNotTaken";
         case AcceptFault::Refused:
             return "Refused";
         case AcceptFault::Down:
@@ -1147,7 +1210,8 @@ INSTANTIATE_TEST_SUITE_P(EachFault, WaitsUnknownAcceptTest,
                                            AcceptFault::CutStateUnread,
                                            AcceptFault::ServerErrorTaken,
                                            AcceptFault::GatewayPageTaken, AcceptFault::NotJsonTaken,
-                                           AcceptFault::Refused, AcceptFault::Down),
+                                           AcceptFault::ServerErrorNotTaken, AcceptFault::Refused,
+                                           AcceptFault::Down),
                          AcceptFaultName);
 
 // The texts the prompter was asked for from `from` on.
@@ -1213,7 +1277,9 @@ TEST_P(WaitsServerErrorCancelTest, TheStateReadDecidesWhatBecameOfTheCancel) {
             << folder.ReadLog();
         EXPECT_EQ(StoredOrder("cust_phone").find("010"), std::string::npos) << "masked";
     } else {
-        EXPECT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
+        // Told that the cancel did not happen, with its cause; the order does not ring.
+        ASSERT_EQ(boxes.size(), 2u) << testing::PrintToString(boxes);
+        EXPECT_EQ(boxes[1], std::string(kCancelNotTakenText) + kServerError500);
         EXPECT_EQ(buttonsAfter, "accept cancel ");
         EXPECT_EQ(OpenStatus(dlg, "7001"), "O");
         std::lock_guard lock(g_csOrderMap);
@@ -1221,6 +1287,8 @@ TEST_P(WaitsServerErrorCancelTest, TheStateReadDecidesWhatBecameOfTheCancel) {
         ASSERT_NE(order, nullptr);
         EXPECT_EQ(order->cust_phone.str().rfind("010", 0), 0u) << "unmasked";
         EXPECT_EQ(order->order_cancel_datetime, "");
+        EXPECT_EQ(order->accept_sent, 0);
+        EXPECT_FALSE(RingsAsNew(*order));
     }
     world.platform.SetObserver({});
     End(dlg);
@@ -1229,6 +1297,93 @@ TEST_P(WaitsServerErrorCancelTest, TheStateReadDecidesWhatBecameOfTheCancel) {
 INSTANTIATE_TEST_SUITE_P(TakenOrNot, WaitsServerErrorCancelTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "Taken" : "NotTaken";
+                         });
+
+// Which detail staff accept the order from.
+enum class AcceptDetail { Delivery, Hall };
+
+// Staff's 주문접수 is answered 500 by a relay the platform never saw. The detail's question finds
+// the order still new: a box says the accept did not happen, with the accept's cause, and the
+// detail offers it again; nothing rings while the detail is open. Closed without accepting, the
+// order rings again as new; staff take it up from its popup and accept it: one accept more at
+// the platform, one ticket.
+class WaitsAcceptNotTakenTest : public WaitsTest,
+                                public ::testing::WithParamInterface<AcceptDetail> {};
+
+TEST_P(WaitsAcceptNotTakenTest, TheBoxSaysSoAndTheOrderRingsAgainOnceTheDetailCloses) {
+    CTessaroDlg dlg;
+    Start(dlg);
+    world.platform.SetReply(FakePlatform::kOrderOkPath, FakeReply::Json("{}", 500));
+    const std::size_t run = folder.ReadLog().size();
+    const std::size_t boxesBefore = prompter.Texts().size();
+    bool offered = false;
+    bool rangWhileOpen = true;
+    int noteWhileOpen = -1;
+    // Staff read the boxes, see 주문접수 offered again and close the detail; the relay works
+    // again from then on.
+    const auto lookAndClose = [&](QWidget& d) {
+        auto* accept = d.findChild<QAbstractButton*>("accept");
+        offered = accept && accept->isVisibleTo(&d);
+        rangWhileOpen = LogSinceHas(run, "NEW ORDER ALERT");
+        {
+            std::lock_guard lock(g_csOrderMap);
+            const OrderRecord* order = dlg.OpenOrders().FindOrder("Zentoba", "7001");
+            noteWhileOpen = order ? order->accept_sent : -1;
+        }
+        world.platform.ClearReply(FakePlatform::kOrderOkPath);
+        Click(d, "close");
+    };
+    if (GetParam() == AcceptDetail::Delivery) {
+        ModalScript accept;
+        AcceptThen(accept, [&](COrderProcDlvyDetailDlg& d) { lookAndClose(d); });
+        OpenDetail(dlg);
+        ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
+    } else {
+        COrderProcHallDetailDlg hall;
+        hall.m_pMainWnd = &dlg;
+        ModalScript accept;
+        accept.Then<COrderProcHallDetailDlg>([](COrderProcHallDetailDlg& d) { Click(d, "accept"); })
+            .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); })
+            .Then<COrderProcHallDetailDlg>([&](COrderProcHallDetailDlg& d) { lookAndClose(d); });
+        const OrderRecord* shown = nullptr;
+        {
+            std::lock_guard lock(g_csOrderMap);
+            shown = dlg.OpenOrders().FindOrder("Zentoba", "7001");
+        }
+        std::string status;
+        EXPECT_EQ(RunHallDetail(hall, &dlg.OpenOrders(), shown, status), IDCANCEL);
+        EXPECT_TRUE(accept.Finished());
+    }
+    const auto boxes = TextsSince(prompter, boxesBefore);
+    ASSERT_EQ(boxes.size(), 3u) << testing::PrintToString(boxes);  // the time's question first
+    EXPECT_EQ(boxes[1],
+              "주문접수 결과를 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 주세요.\n" +
+                  std::string(kServerError500));
+    EXPECT_EQ(boxes[2], std::string(kAcceptNotTakenText) + kServerError500);
+    EXPECT_TRUE(offered) << "주문접수 offered again";
+    EXPECT_FALSE(rangWhileOpen) << folder.ReadLog().substr(run);
+    EXPECT_EQ(noteWhileOpen, 0);
+
+    ModalScript again;
+    again.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnAccept"); });
+    AcceptThen(again, [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    ASSERT_TRUE(PumpUntil([&] { return again.Finished(); })) << folder.ReadLog().substr(run);
+    EXPECT_TRUE(LogSinceHas(run, "order 7001: its detail closed with the accept not taken"));
+    EXPECT_TRUE(LogSinceHas(run, "NEW ORDER ALERT 7001\n"));
+    EXPECT_TRUE(Shown(kAccepted)) << testing::PrintToString(prompter.Texts());
+    ASSERT_TRUE(PumpUntil([&] {
+        return StoredOrder("order_status") == "M" && GetPrintThread().Idle() && Tickets() >= 1;
+    })) << folder.ReadLog().substr(run);
+    EXPECT_EQ(Tickets(), 1u);
+    EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "7001"), 2u)
+        << "the accept the relay answered, and one after it";
+    End(dlg);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDetail, WaitsAcceptNotTakenTest,
+                         ::testing::Values(AcceptDetail::Delivery, AcceptDetail::Hall),
+                         [](const ::testing::TestParamInfo<AcceptDetail>& info) {
+                             return info.param == AcceptDetail::Delivery ? "Delivery" : "Hall";
                          });
 
 // The platform's state of an accept whose reply was not read comes while the box that says so

@@ -13,6 +13,12 @@ FakeReply Answer(const std::string& resultText, const std::string& data = "") {
     return FakeReply::Json("{\"result\":\"ok\",\"result_text\":" + Quoted(resultText) + data + "}");
 }
 
+// ',"od_status":"<status>"', or nothing for an order listed without one.
+std::string StatusMember(const std::string& status) {
+    if (status == FakePlatform::kNoStatus) return "";
+    return ",\"od_status\":" + Quoted(status);
+}
+
 FakeReply Failure(const std::string& resultText, const std::string& extra = "") {
     return FakeReply::Json("{\"result\":\"fail\",\"result_text\":" + Quoted(resultText) + extra +
                            "}");
@@ -122,7 +128,7 @@ FakeReply FakePlatform::Handle(const RecordedRequest& request) {
         auto it = m_orders.find(request.Query("od_idx"));
         if (it == m_orders.end() || it->second.spIdx != request.Query("sp_idx"))
             return Failure("주문 정보가 없습니다.");
-        return Answer("", ",\"od_status\":" + Quoted(it->second.status));
+        return Answer("", StatusMember(it->second.status));
     }
     FakeReply notFound;
     notFound.status = 404;
@@ -145,8 +151,8 @@ FakeReply FakePlatform::OrderList(const std::string& askedStatus) {
         const Order& o = m_orders.at(odIdx);
         if (!o.listed) continue;
         if (m_listOnlyAsked && !askedStatus.empty() && o.status != askedStatus) continue;
-        add("{\"od_idx\":" + Quoted(odIdx) + ",\"sp_idx\":" + Quoted(o.spIdx) + ",\"od_status\":" +
-            Quoted(o.status) + (o.members.empty() ? "" : ",") + o.members + "}");
+        add("{\"od_idx\":" + Quoted(odIdx) + ",\"sp_idx\":" + Quoted(o.spIdx) +
+            StatusMember(o.status) + (o.members.empty() ? "" : ",") + o.members + "}");
     }
     for (const auto& raw : m_raw) add(raw);
     return Answer("", ",\"orders\":[" + list + "]");

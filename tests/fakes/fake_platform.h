@@ -28,6 +28,8 @@ class FakePlatform {
     static constexpr char kSaleStatusPath[] = "/app/czt056_sale_status.php";
     static constexpr char kSaleStatusChangePath[] = "/app/czt056_sale_status_change.php";
 
+    static constexpr char kNoStatus[] = "<no od_status>";
+
     FakePlatform();
 
     FakePeer& Peer() { return m_peer; }
@@ -38,7 +40,8 @@ class FakePlatform {
     void SetAccount(const std::string& accessId, const std::string& accessToken);
 
     // An order of store spIdx in platform state status ("1"/"2" new, "3" accepted,
-    // "4" completed, "5" cancelled). members: further members as JSON text without braces,
+    // "4" completed, "5" cancelled; kNoStatus: the list and the check carry no od_status at
+    // all). members: further members as JSON text without braces,
     // e.g. R"("od_hp":"010-1234-5678","goods":[...])". The list shows it with its current
     // state until it is unlisted.
     void AddOrder(const std::string& odIdx, const std::string& spIdx, const std::string& status,

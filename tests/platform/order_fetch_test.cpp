@@ -89,7 +89,8 @@ TEST_F(OrderFetchTest, EveryPlatformStateGivesItsLetterFlagsAndTime) {
         {"2", "2", "O", 0, 0, nullptr},
         {"4", "4", "E", 1, 1, &OrderRecord::order_cplt_datetime},
         {"5", "5", "C", 0, 1, &OrderRecord::order_cancel_datetime},
-        {"9", "9", "", 0, 0, nullptr},
+        // The list carries new orders: a code that names no state leaves it new.
+        {"9", "9", "O", 0, 0, nullptr},
     };
     exports.connected = 0;
     for (const auto& c : cases)
@@ -112,6 +113,67 @@ TEST_F(OrderFetchTest, EveryPlatformStateGivesItsLetterFlagsAndTime) {
     EXPECT_EQ(map.count(-1), 5u);
     EXPECT_TRUE(window.Messages().empty());
     EXPECT_TRUE(exports.pos.empty());
+}
+
+// The list is asked for new orders: one it carries whose od_status names no state is new,
+// listed and rung, with a WARNING line quoting what came (escaped and cut, so no text of the
+// platform's starts a line of its own); a state it names is applied; the status pass then
+// applies what the platform names.
+TEST_F(OrderFetchTest, AListedOrderWhoseStateNamesNoneIsNewAndWhatCameIsLogged) {
+    exports.connected = 0;
+    const std::string forged = "1\nERROR   2026-12-12 10:30:00 [OrderStore] forged";
+    const std::string longText = "1" + std::string(100, '7');
+    platform.AddOrder("1001", "77", "1");
+    platform.AddOrder("1002", "77", "01");
+    platform.AddOrder("1003", "77", "");
+    platform.AddRawOrder(R"({"od_idx":"1004","sp_idx":"77"})");
+    platform.AddRawOrder(R"({"od_idx":"1005","sp_idx":"77","od_status":null})");
+    platform.AddOrder("1006", "77", "3");
+    platform.AddOrder("1007", "77", forged);
+    platform.AddOrder("1008", "77", longText);
+    ASSERT_EQ(account.GetZentobaOrders(), 0);
+    for (const char* odIdx : {"1001", "1002", "1003", "1004", "1005", "1007", "1008"}) {
+        SCOPED_TRACE(odIdx);
+        OrderRecord* order = Order(odIdx);
+        ASSERT_NE(order, nullptr);
+        EXPECT_EQ(order->order_status, "O");
+        EXPECT_EQ(order->order_check, 0);
+        EXPECT_EQ(order->print_state, 0);
+        EXPECT_TRUE(RingsAsNew(*order));
+    }
+    ASSERT_NE(Order("1006"), nullptr);
+    EXPECT_EQ(Order("1006")->order_status, "M");
+    ASSERT_EQ(window.Messages().size(), 1u) << "one ticket, the accepted order's";
+
+    const std::string log = Log();
+    const std::string line = "WARNING 2026-12-12 10:30:00 [CZentoba::GetZentobaOrders] order ";
+    const std::string taken = ", which names no state: taken as new\n";
+    for (const std::string& expected :
+         {line + "1002: the new-order list carries it with od_status \"01\"" + taken,
+          line + "1003: the new-order list carries it with od_status \"\"" + taken,
+          line + "1004: the new-order list carries it with no od_status" + taken,
+          line + "1005: the new-order list carries it with no od_status" + taken,
+          line +
+              "1007: the new-order list carries it with od_status \"1\\x0AERROR   2026-12-12 "
+              "10:30:00 [O\"... (" +
+              std::to_string(forged.size()) + " bytes)" + taken,
+          line + "1008: the new-order list carries it with od_status \"1" + std::string(31, '7') +
+              "\"... (101 bytes)" + taken})
+        EXPECT_NE(log.find(expected), std::string::npos) << expected << "\n" << log;
+    for (const char* named : {"order 1001:", "order 1006:"})
+        EXPECT_EQ(log.find(named), std::string::npos) << named;
+    EXPECT_EQ(log.find("\nERROR   2026-12-12 10:30:00 [OrderStore] forged"), std::string::npos);
+
+    // Open: told once. The status pass applies a state the platform names.
+    platform.SetStatus("1002", "3");
+    platform.SetStatus("1003", "1");
+    ASSERT_EQ(account.GetZentobaOrders(), 0);
+    EXPECT_EQ(Log().find("names no state", log.size()), std::string::npos)
+        << Log().substr(log.size());
+    account.GetZentobaOrdersStatus();
+    EXPECT_EQ(Order("1002")->order_status, "M");
+    EXPECT_EQ(Order("1003")->order_status, "O");
+    EXPECT_EQ(Order("1004")->order_status, "O");
 }
 
 TEST_F(OrderFetchTest, UnlinkedStoresArePassedOverAndOpenOrdersAreNotAddedTwice) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QTimer>
 
@@ -728,6 +729,28 @@ TEST_F(MainWindowTest, OrdersThatCannotBeStoredAreToldOnceAndAgainWhenTheyAre) {
                   "주문 저장이 다시 정상적으로 이루어지고 있습니다."}));
     EXPECT_EQ(prompter.Boxes()[0].caption, "Zentoba Plus");
     EXPECT_EQ(prompter.Boxes()[0].type, MB_OK | MB_ICONWARNING);
+}
+
+// The order store's box waits its turn: while a window is open over the main window it waits, a
+// newer state replaces it meanwhile (failing, then stored again: one box, the newer), and it opens
+// once that window is closed.
+TEST_F(MainWindowTest, TheOrderStoreBoxWaitsItsTurnAndANewerStateReplacesIt) {
+    QDialog open(&dlg);
+    open.setModal(true);
+    open.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &open);
+    dlg.Send(WM_ORDER_STORE_STATE, 0, 0,
+             OrderStoreState{true, "[5] [SQLite]database is locked (5)", OrderStoreCause::HeldFile,
+                             "/srv/zentoba/user/7/QV.mdb"});
+    dlg.Send(WM_ORDER_STORE_STATE, 0, 0, OrderStoreState{});
+    EXPECT_TRUE(prompter.Texts().empty()) << testing::PrintToString(prompter.Texts());
+    EXPECT_TRUE(LogHas("INFO    [CTessaroDlg] the order store's box waits for the open window"));
+    open.close();
+    ASSERT_TRUE(PumpUntil(
+        [&] { return LogHas("INFO    [CTessaroDlg] the order store's box is answered"); }));
+    EXPECT_EQ(prompter.Texts(),
+              std::vector<std::string>{"주문 저장이 다시 정상적으로 이루어지고 있습니다."});
+    EXPECT_EQ(prompter.Boxes()[0].type, MB_OK | MB_ICONINFORMATION);
 }
 
 // The box names the cause staff can act on: the program holding the order database and that
