@@ -23,6 +23,7 @@
 #include "core/messages.h"
 #include "db/dao.h"
 #include "db/database.h"
+#include "db/order_db.h"
 #include "dispatch/agency_clients.h"
 #include "dispatch/store_mapping.h"
 #include "fakes/fake_platform.h"
@@ -31,6 +32,9 @@
 #include "os/profile.h"
 #include "os/shutdown_signals.h"
 #include "os/single_instance.h"
+#include "platform/journal_recovery.h"
+#include "platform/order_journal.h"
+#include "platform/order_store.h"
 #include "platform/platform_server.h"
 #include "platform/shared_state.h"
 #include "printing/print_thread.h"
@@ -418,6 +422,74 @@ TEST_F(UnfinishedPrintTest, StartUpPrintsAgainWhatTheLastRunDidNotFinishPrinting
         "ORDER BY order_id",
         {}, [&](const Row& row) { states += row["print_state"] + ";"; });
     EXPECT_EQ(states, "1;0;");
+
+    // The next start finds nothing left to print.
+    {
+        CTessaroDlg dlg;
+        EXPECT_EQ(RunAndClose(dlg), 0);
+    }
+    EXPECT_EQ(services.Prints().size(), 2u);
+}
+
+// The start picks its reprints from the open orders it read and what the order journal brought,
+// never from a read of its own: another program taking QV.mdb at the journal's look-up (after the
+// read of the open orders) and holding it past the look-up's wait, until the start is done, costs
+// no ticket. 9501 was accepted and its print cut short in the last run, with a second rider
+// called (two delivery rows), and the journal holds nothing of it; 9502, accepted in the last run
+// too, is in the journal only (QV.mdb never took it), which makes the start look it up.
+TEST_F(UnfinishedPrintTest, ATicketCutShortPrintsOnceWhileQvIsHeldAfterTheRead) {
+    AddOrder("9501", "M", 1, 0);
+    ASSERT_EQ(Sqlite(UserFile("QV.mdb"),
+                     "INSERT INTO s_delivery (order_id, dlvy_status) SELECT order_id, '0' FROM "
+                     "s_order WHERE app_order_id = '9501'; INSERT INTO s_delivery (order_id, "
+                     "dlvy_status) SELECT order_id, '0' FROM s_order WHERE app_order_id = '9501';"),
+              0);
+    OrderRecord journaled;
+    journaled.app_nm = "Zentoba";
+    journaled.app_order_id = "9502";
+    journaled.app_order_code = "B9502";
+    journaled.comp_nm = "분식나라";
+    journaled.order_datetime = FormatDateTime(GetClock().Now());
+    journaled.order_status = "M";
+    journaled.order_delivery_type = "2";
+    journaled.order_check = 1;
+    journaled.print_state = 1;
+    journaled.order_id = -1;
+    journaled.delivery.dlvy_id = -1;
+    {
+        std::ofstream journal(OrderJournalPath(UserKey()), std::ios::binary);
+        journal << OrderJournalText({&journaled});
+    }
+    // A held file is waited for 1.5 s.
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=1500;NoCreat=1;");
+    Database holder;
+    ASSERT_EQ(holder.Open(UserFile("QV.mdb")), 0);
+    bool held = false;
+    SetJournalLookUpProbe([&] {
+        holder.Execute("BEGIN EXCLUSIVE");
+        held = true;
+        // Let go at the window loop's first turn: the start's steps are all done by then.
+        QMetaObject::invokeMethod(
+            qApp, [&] { holder.Execute("COMMIT"); }, Qt::QueuedConnection);
+    });
+    int exitCode;
+    {
+        CTessaroDlg dlg;
+        // The start's reprints are queued at the first paint, before the start is complete:
+        // closed once the print thread has done them all.
+        exitCode = RunAndClose(dlg, [&] { return GetPrintThread().Idle(); });
+    }
+    SetJournalLookUpProbe({});
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(held);
+    EXPECT_NE(folder.ReadLog().find("[OrderStore] order 9502 of the order journal not looked up "
+                                    "in QV.mdb"),
+              std::string::npos)
+        << folder.ReadLog();
+    EXPECT_EQ(services.Prints(), (std::vector<std::string>{"9501@COM9/1", "9502@COM9/1"}));
+    EXPECT_EQ(PrintDone("9501"), "1");
+    EXPECT_EQ(PrintDone("9502"), "1");
 
     // The next start finds nothing left to print.
     {
