@@ -1349,11 +1349,19 @@ TEST_F(StartupTest, AnOrderTheFirstStatusPassFinishesIsReportedRightAfterTheStar
     };
     // The platform has completed 2001; it says so once the start's run has ended, so that the
     // first status pass ends after it.
-    std::atomic<bool> passMayEnd{false};
+    std::mutex passMutex;
+    std::condition_variable passGate;
+    bool passMayEnd = false;
+    const auto letThePassEnd = [&] {
+        {
+            std::lock_guard lock(passMutex);
+            passMayEnd = true;
+        }
+        passGate.notify_all();
+    };
     platform.Route("GET", FakePlatform::kOrderCheckPath, [&](const RecordedRequest&) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!passMayEnd.load() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::unique_lock lock(passMutex);
+        passGate.wait(lock, [&] { return passMayEnd; });
         return FakeReply::Json(R"({"result":"ok","result_text":"","od_status":"4"})");
     });
     // Seen once the start's run had ended, while the first status pass still waited.
@@ -1372,26 +1380,29 @@ TEST_F(StartupTest, AnOrderTheFirstStatusPassFinishesIsReportedRightAfterTheStar
         CTessaroDlg dlg;
         QTimer watcher;
         watcher.setInterval(5);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool passLetGo = false;
         QObject::connect(&watcher, &QTimer::timeout, [&] {
             // The start's run is held at its first request until both workers said they wait.
             if (!gate.released && gate.reports.load() > 0 && bothHoldsSaid()) gate.Release();
-            if (!passMayEnd && dlg.Reporter().Runs() >= 1) {
+            if (!passLetGo && dlg.Reporter().Runs() >= 1) {
                 heldAfterTheRun = dlg.StartReportPending();
                 updateChecksBeforeThePass = gate.UpdateChecks();
-                passMayEnd = true;
+                passLetGo = true;
+                letThePassEnd();
             }
-            const bool allIn = reported("2001") &&
+            // Closed once all of it has happened: the workers asked, and the run that reported
+            // 2001 ended, which marks what the server confirmed (the close would cut it short).
+            const bool allIn = reported("2001") && !dlg.Reporter().Running() &&
                                !server.Envelopes(kServiceStoreMappingSearch).empty() &&
                                gate.UpdateChecks() > 0;
-            if (!allIn && std::chrono::steady_clock::now() < deadline) return;
+            if (!allIn) return;
             watcher.stop();
             dlg.Post(WM_CLOSE);
         });
         watcher.start();
         exitCode = dlg.DoModal();
         gate.Release();
-        passMayEnd = true;
+        letThePassEnd();
     }
     SetMainWindowServices(nullptr);
     EXPECT_EQ(exitCode, 0);
