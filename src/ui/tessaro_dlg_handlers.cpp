@@ -510,9 +510,12 @@ std::intptr_t CTessaroDlg::OnOrderRedraw() {
     return 0;
 }
 
-std::intptr_t CTessaroDlg::OnAlarmStop() {
+std::intptr_t CTessaroDlg::OnAlarmStop(std::uintptr_t wParam) {
     m_orderDlg.StopAlarm();
-    m_orderDlg.RedrawProcDlvyList();
+    // The status pass posts its WM_ORDER_REDRAW right after: that one rebuild shows what the
+    // pass changed. A rebuild here as well cost a second pass over every open order, back to
+    // back with it (at 1,000 open orders the window's longest wait after a busy start).
+    if (wParam != kAlarmStopRedrawFollows) m_orderDlg.RedrawProcDlvyList();
     return 0;
 }
 

@@ -642,6 +642,60 @@ TEST_F(UnfinishedPrintTest, TheStartWritesTheInProgressRowsOnce) {
     EXPECT_EQ(rowsWritten, 2) << "the start's tab change wrote the rows again";
 }
 
+// A status pass that leaves no new order posts WM_ALARM_STOP and then WM_ORDER_REDRAW: the
+// in-progress list is rebuilt once for the two, by the redraw, and shows what the pass changed.
+// An alarm stop that no redraw follows refills the list itself.
+TEST_F(UnfinishedPrintTest, AStatusPassRebuildsTheInProgressListOnce) {
+    AddOrder("9701", "M", 1, 0, "1");
+    AddOrder("9702", "M", 1, 0, "1");
+    int resets = -1;
+    std::vector<int> resetsAfter;
+    std::vector<std::string> stateShown;
+    int exitCode;
+    {
+        CTessaroDlg dlg;
+        CMyListCtrl& list = dlg.OrderViews().ProcDlvyList().List();
+        QObject::connect(list.model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+        // 9702's state as the list shows it.
+        const auto shown = [&] {
+            std::lock_guard lock(g_csOrderMap);
+            const OrderRecord* order = FindOpenOrder("Zentoba", "9702");
+            return order ? list.GetItemText(order->list_index, 3).toStdString()
+                         : std::string("<none>");
+        };
+        // The pass's change to 9702, as it applies the platform's state.
+        const auto becomes = [&](const char* status) {
+            std::lock_guard lock(g_csOrderMap);
+            if (OrderRecord* order = FindOpenOrder("Zentoba", "9702")) order->order_status = status;
+        };
+        QTimer watcher;
+        watcher.setInterval(5);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            // The platform refuses every request here: no pass of the order thread redraws.
+            if (!dlg.FirstPaintDone() || !Started()) return;
+            watcher.stop();
+            resets = 0;
+            becomes("D");
+            dlg.Send(WM_ALARM_STOP, kAlarmStopRedrawFollows);
+            resetsAfter.push_back(resets);
+            stateShown.push_back(shown());
+            dlg.Send(WM_ORDER_REDRAW);
+            resetsAfter.push_back(resets);
+            stateShown.push_back(shown());
+            becomes("M");
+            dlg.Send(WM_ALARM_STOP);
+            resetsAfter.push_back(resets);
+            stateShown.push_back(shown());
+            dlg.Post(WM_CLOSE);
+        });
+        watcher.start();
+        exitCode = dlg.DoModal();
+    }
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(resetsAfter, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(stateShown, (std::vector<std::string>{"접수", "배달", "접수"}));
+}
+
 // The first start after the update that brought the print mark: the orders of the existing
 // database were printed under the older program, and none is printed again.
 TEST_F(UnfinishedPrintTest, NoOrderOfAnExistingDatabaseIsPrintedAgain) {
