@@ -26,7 +26,16 @@
 // unanswered, against the same installation with the platform answering, in pairs; the window
 // shows from what the databases hold, so the ratio's median is to stay within 1.10.
 //
-// `--pairs=N`, `--memory-runs=N` (0 skips memory), `--stored=N` (one size only), `--busy-only`.
+// After a busy start (the busy store's 10,000 stored / 1,000 open): the window's longest wait in
+// the 10 s after its first paint, over which the order thread's first fetch and status pass run
+// and have the lists redrawn, against the plain window's over the same span, in pairs,
+// `--gap-runs` pairs (7 by default; 0 skips them). Both report it through the probe
+// (ZENTOBA_LOOP_GAP_FILE, controls/first_paint_probe.h). `--gaps-before=<zentoba-plus>` runs
+// another build's program (the build before a change) as a third side of each round, the side
+// that opens a round rotating, and sets the two builds against each other.
+//
+// `--pairs=N`, `--memory-runs=N` (0 skips memory), `--stored=N` (one size only), `--busy-only`,
+// `--gap-runs=N`, `--gaps-only` (the busy start's waits alone), `--gaps-before=PATH`.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -62,6 +71,7 @@
 #include "platform/settled_order_report.h"
 #include "support/temp_program_folder.h"
 #include "ui/tessaro_dlg.h"
+#include "window_gaps.h"
 
 namespace {
 
@@ -375,14 +385,19 @@ double AwaitFirstPaint(const Started& started, const std::string& file) {
     return -1;
 }
 
+// Whether the text has been written at or after `from` into the file.
+bool InFile(const std::string& path, std::uintmax_t from, const std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from));
+    const std::string tail((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return tail.find(text) != std::string::npos;
+}
+
 // Until the text has been written at or after `from` into the file (about 60 s at most).
 bool AwaitInFile(const std::string& path, std::uintmax_t from, const std::string& text) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
-        std::ifstream in(path, std::ios::binary);
-        in.seekg(static_cast<std::streamoff>(from));
-        std::string tail((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (tail.find(text) != std::string::npos) return true;
+        if (InFile(path, from, text)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
@@ -428,35 +443,73 @@ std::string TodaysLog(const TempProgramFolder& folder) {
 
 constexpr auto kSettle = std::chrono::seconds(15);
 
+// The span after the first paint over which the window's waits are watched.
+constexpr int kGapSpanMs = 10000;
+
 // One run of a side: its first paint in ms (negative when it never came) and, when asked, its
-// resident set once settled.
+// resident set once settled or the window's longest wait over the span after the paint.
 struct Run {
     double ms = -1;
     double cpuMs = 0;  // the main thread's, read right after the first paint
     long kib = 0;
+    double gapMs = -1;       // negative when not asked for or never written
+    bool settledIn = false;  // what the side waits for after its start came within the span
 };
+
+// What a run measures besides the first paint.
+enum class Also { Nothing, Memory, Gaps };
+
+// The longest wait the probe wrote, in ms, once the span has passed; negative when the program
+// ended first or the span and a minute more passed.
+double AwaitLoopGap(const Started& started, const std::string& file) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGapSpanMs) +
+                          std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream in(file);
+        std::string line;
+        if (std::getline(in, line) && !in.eof()) return std::stoll(line) / 1e3;
+        if (!Running(started)) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+}
 
 class Side {
   public:
     virtual ~Side() = default;
     virtual const char* Name() const = 0;
-    Run Once(bool memory) {
+    Run Once(bool memory) { return Once(memory ? Also::Memory : Also::Nothing); }
+    Run Once(Also also) {
         Prepare();
         const std::string file = m_paintFile;
         std::filesystem::remove(file);
+        const std::string gapFile = file + ".gap";
+        std::filesystem::remove(gapFile);
+        // Only the runs that measure the waits watch the loop: its timer keeps the thread busy.
+        if (also == Also::Gaps) {
+            setenv("ZENTOBA_LOOP_GAP_FILE", gapFile.c_str(), 1);
+            setenv("ZENTOBA_LOOP_GAP_MS", std::to_string(kGapSpanMs).c_str(), 1);
+        }
         const Started started = Start(Program());
+        unsetenv("ZENTOBA_LOOP_GAP_FILE");
+        unsetenv("ZENTOBA_LOOP_GAP_MS");
         Run run;
         run.ms = AwaitFirstPaint(started, file);
         run.cpuMs = MainThreadCpuMs(started.pid);
-        if (run.ms >= 0 && memory) {
+        if (run.ms >= 0 && also == Also::Memory) {
             const auto painted = std::chrono::steady_clock::now();
             Settled();
             std::this_thread::sleep_until(painted + kSettle);
             run.kib = ResidentKib(started.pid);
         }
+        if (run.ms >= 0 && also == Also::Gaps) {
+            run.gapMs = AwaitLoopGap(started, gapFile);
+            run.settledIn = SettledAlready();
+        }
         Close(started);
         if (!EndedCleanly(WaitFor(started))) run.ms = -1;
         Ended();
+        std::filesystem::remove(gapFile);
         return run;
     }
     void SetPaintFile(std::string file) { m_paintFile = std::move(file); }
@@ -465,6 +518,8 @@ class Side {
     virtual std::string Program() const = 0;
     virtual void Prepare() {}
     virtual void Settled() {}
+    // Whether what Settled waits for has come by now.
+    virtual bool SettledAlready() const { return true; }
     virtual void Close(const Started& started) = 0;
     virtual bool EndedCleanly(int status) const { return status == 0; }
     virtual void Ended() {}
@@ -487,18 +542,19 @@ class PlainWindow : public Side {
 
 class ZentobaPlus : public Side {
   public:
-    ZentobaPlus(Installation& installation, int stored, bool morning, bool platformHung = false)
+    ZentobaPlus(Installation& installation, int stored, bool morning, bool platformHung = false,
+                std::string program = ZENTOBA_PLUS_BINARY, std::string name = "Zentoba Plus")
         : m_installation(installation),
           m_stored(stored),
           m_morning(morning),
           m_platformHung(platformHung),
+          m_program(std::move(program)),
+          m_name(m_platformHung ? name + " with the platform hung" : std::move(name)),
           m_log(TodaysLog(installation.folder)) {}
-    const char* Name() const override {
-        return m_platformHung ? "Zentoba Plus with the platform hung" : "Zentoba Plus";
-    }
+    const char* Name() const override { return m_name.c_str(); }
 
   protected:
-    std::string Program() const override { return ZENTOBA_PLUS_BINARY; }
+    std::string Program() const override { return m_program; }
     void Prepare() override {
         if (m_morning)
             m_installation.MorningAfterADay();
@@ -508,9 +564,8 @@ class ZentobaPlus : public Side {
         m_logged = SizeOf(m_log);
     }
     // The order thread's first status pass over the open orders is done.
-    void Settled() override {
-        AwaitInFile(m_log, m_logged, "OLD ORDER " + std::to_string(1000000 + m_stored - 1));
-    }
+    void Settled() override { AwaitInFile(m_log, m_logged, LastOfThePass()); }
+    bool SettledAlready() const override { return InFile(m_log, m_logged, LastOfThePass()); }
     void Close(const Started&) override {
         std::int64_t result = 0;
         SendPresenceMessage(kMainWindowTitle, {WM_CLOSE, 0, 0}, &result);
@@ -519,10 +574,17 @@ class ZentobaPlus : public Side {
     void Ended() override { m_installation.HoldPlatform(false); }
 
   private:
+    // The pass's line for the last open order.
+    std::string LastOfThePass() const {
+        return "OLD ORDER " + std::to_string(1000000 + m_stored - 1);
+    }
+
     Installation& m_installation;
     int m_stored;
     bool m_morning;
     bool m_platformHung;
+    std::string m_program;
+    std::string m_name;
     std::string m_log;
     std::uintmax_t m_logged = 0;
 };
@@ -543,8 +605,11 @@ constexpr size_t kEnoughMemoryPairs = 5;
 struct Options {
     int pairs = static_cast<int>(kEnoughPairs);
     int memoryRuns = static_cast<int>(kEnoughMemoryPairs);
+    int gapRuns = 7;
     int onlyStored = 0;
     bool busyOnly = false;
+    bool gapsOnly = false;
+    std::string gapsBefore;  // another build's zentoba-plus, run beside this one's
 };
 
 // A verdict on the median of the per-pair ratios, with the worst pair and the load average
@@ -640,6 +705,60 @@ void MeasureHungPlatform(Side& answering, Side& hung, const std::string& what,
     std::fflush(stdout);
 }
 
+// The window's longest wait over the span after a busy start, by rounds: the plain window, this
+// build and, when given, the build before, the side that opens a round rotating.
+void MeasureGaps(Side& plain, Side& plus, Side* before, const std::string& what,
+                 const Options& options) {
+    std::vector<Side*> sides{&plain, &plus};
+    if (before) sides.push_back(before);
+    for (Side* side : sides) side->Once(Also::Gaps);
+    const std::string load = bench::LoadAverage();
+    bench::Paired againstPlain, againstBefore;
+    std::vector<double> plusLongest, beforeLongest;
+    int passesLate = 0;
+    for (int round = 0; round < options.gapRuns; ++round) {
+        std::vector<Run> runs(sides.size());
+        for (size_t i = 0; i < sides.size(); ++i) {
+            const size_t side = (static_cast<size_t>(round) + i) % sides.size();
+            runs[side] = sides[side]->Once(Also::Gaps);
+        }
+        bool failed = false;
+        for (size_t i = 0; i < sides.size(); ++i)
+            if (runs[i].ms < 0 || runs[i].gapMs < 0) {
+                std::printf(
+                    "%s: round %d failed (%s never painted, reported no wait or did not "
+                    "end cleanly)\n",
+                    what.c_str(), round + 1, sides[i]->Name());
+                failed = true;
+            }
+        if (failed) continue;
+        for (size_t i = 1; i < sides.size(); ++i) passesLate += !runs[i].settledIn;
+        againstPlain.Add(runs[1].gapMs, runs[0].gapMs);
+        plusLongest.push_back(runs[1].gapMs);
+        if (before) {
+            againstBefore.Add(runs[1].gapMs, runs[2].gapMs);
+            beforeLongest.push_back(runs[2].gapMs);
+        }
+    }
+    if (againstPlain.Size() == 0) return;
+    char span[96];
+    std::snprintf(span, sizeof span, "the window's longest wait in the %d s after the first paint",
+                  kGapSpanMs / 1000);
+    std::printf("%s, %s: %s (load %s, then %s)\n", what.c_str(), span,
+                againstPlain.Text(plus.Name(), "plain Qt window", "ms", 1).c_str(), load.c_str(),
+                bench::LoadAverage().c_str());
+    PrintGapVerdict(plus.Name(), plusLongest);
+    if (before) {
+        std::printf("%s, %s: %s\n", what.c_str(), span,
+                    againstBefore.Text(plus.Name(), before->Name(), "ms", 1).c_str());
+        PrintGapVerdict(before->Name(), beforeLongest);
+    }
+    if (passesLate > 0)
+        std::printf("%s: in %d run(s) the first status pass had not ended within the span\n",
+                    what.c_str(), passesLate);
+    std::fflush(stdout);
+}
+
 Options ReadOptions(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
@@ -651,7 +770,11 @@ Options ReadOptions(int argc, char** argv) {
         value("--pairs", options.pairs);
         value("--memory-runs", options.memoryRuns);
         value("--stored", options.onlyStored);
+        value("--gap-runs", options.gapRuns);
         if (word == "--busy-only") options.busyOnly = true;
+        if (word == "--gaps-only") options.gapsOnly = true;
+        const std::string before = "--gaps-before=";
+        if (word.rfind(before, 0) == 0) options.gapsBefore = word.substr(before.size());
     }
     return options;
 }
@@ -676,7 +799,7 @@ int main(int argc, char** argv) {
         {10000, false, false}, {100000, false, false}, {100000, true, false}, {10000, false, true}};
     for (const auto& scenario : scenarios) {
         if (options.onlyStored && scenario.stored != options.onlyStored) continue;
-        if (options.busyOnly && !scenario.busy) continue;
+        if ((options.busyOnly || options.gapsOnly) && !scenario.busy) continue;
         Installation& installation = InstallationOf(scenario.stored, kOpenOrders, scenario.busy);
         ZentobaPlus plus(installation, scenario.stored, scenario.morning);
         plus.SetPaintFile(paintFile);
@@ -684,6 +807,17 @@ int main(int argc, char** argv) {
         if (scenario.morning)
             what = "morning start after a day's report (99 orders to report), " + what;
         if (scenario.busy) what += " of a busy store (long memos, five dishes, full addresses)";
+        if (scenario.busy && options.gapRuns > 0) {
+            std::unique_ptr<ZentobaPlus> before;
+            if (!options.gapsBefore.empty()) {
+                before = std::make_unique<ZentobaPlus>(installation, scenario.stored, false, false,
+                                                       options.gapsBefore,
+                                                       "Zentoba Plus of the build before");
+                before->SetPaintFile(paintFile);
+            }
+            MeasureGaps(plain, plus, before.get(), what, options);
+        }
+        if (options.gapsOnly) continue;
         Measure(plain, plus, what, options, !scenario.morning);
         if (scenario.stored == 10000 && !scenario.morning && !scenario.busy) {
             ZentobaPlus hung(installation, scenario.stored, false, true);

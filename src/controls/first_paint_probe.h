@@ -4,16 +4,70 @@
 // writes the monotonic clock's reading at its end into that file, in nanoseconds, one line.
 // Without the variable nothing is watched. The benchmark's plain Qt window reports through
 // this same header, so it needs nothing but Qt Widgets.
+//
+// With ZENTOBA_LOOP_GAP_FILE naming a file as well, the window's event loop is watched from the
+// end of that paint for ZENTOBA_LOOP_GAP_MS milliseconds (10,000 when unset): a timer of the
+// window's thread fires at every turn of the loop, and once the span has passed the longest time
+// between two turns is written into that file, in microseconds, one line. What the window does
+// after a start (the first passes of its workers, their redraws) is measured so, from outside.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+
+namespace first_paint_probe {
+
+// One line into the file: made or emptied first, readable by its owner alone.
+inline void WriteLine(const std::string& path, long long value) {
+    char line[32];
+    const int length = std::snprintf(line, sizeof line, "%lld\n", value);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    if (::write(fd, line, static_cast<size_t>(length)) != length) {
+        // The benchmark reads no partial line as a figure; nothing else depends on it.
+    }
+    ::close(fd);
+}
+
+// The longest time between two turns of the event loop of `parent`'s thread over a span, from
+// its making on; written to `path` once the span has passed, then it stops.
+class LoopGapWatch : public QObject {
+  public:
+    LoopGapWatch(QObject* parent, std::string path, qint64 spanMs)
+        : QObject(parent), m_path(std::move(path)), m_spanMs(spanMs) {
+        m_span.start();
+        m_last.start();
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Turn(); });
+        m_timer.start();
+    }
+
+  private:
+    void Turn() {
+        m_longestNs = std::max(m_longestNs, m_last.nsecsElapsed());
+        m_last.start();
+        if (m_span.elapsed() < m_spanMs) return;
+        m_timer.stop();
+        WriteLine(m_path, m_longestNs / 1000);
+    }
+
+    std::string m_path;
+    qint64 m_spanMs;
+    QElapsedTimer m_span, m_last;
+    qint64 m_longestNs = 0;
+    QTimer m_timer;
+};
+
+}  // namespace first_paint_probe
 
 class FirstPaintProbe : public QObject {
   public:
@@ -55,8 +109,7 @@ class FirstPaintProbe : public QObject {
         // An exposure of the native window paints all of it through the backing store, an
         // update request to the window what changed; both end with the pixels flushed. The
         // pass runs here, whole, so that its end is known.
-        if (event->type() != QEvent::Expose && event->type() != QEvent::UpdateRequest)
-            return false;
+        if (event->type() != QEvent::Expose && event->type() != QEvent::UpdateRequest) return false;
         if (watched != m_window && watched != m_handle) return false;
         m_inside = true;
         static_cast<QObject*>(watched)->event(event);
@@ -69,16 +122,13 @@ class FirstPaintProbe : public QObject {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         m_done = true;
-        char line[32];
-        const int length = std::snprintf(
-            line, sizeof line, "%lld\n",
-            static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-        const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0) return;
-        if (::write(fd, line, static_cast<size_t>(length)) != length) {
-            // The benchmark reads no partial line as a time; nothing else depends on it.
-        }
-        ::close(fd);
+        first_paint_probe::WriteLine(
+            m_path, static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        const char* gapPath = std::getenv("ZENTOBA_LOOP_GAP_FILE");
+        if (!gapPath || !*gapPath) return;
+        const char* span = std::getenv("ZENTOBA_LOOP_GAP_MS");
+        const long long spanMs = span && *span ? std::atoll(span) : 10000;
+        new first_paint_probe::LoopGapWatch(this, gapPath, spanMs > 0 ? spanMs : 10000);
     }
 
     QWidget* m_window;

@@ -21,7 +21,11 @@ constexpr unsigned WM_ORDER_ACCEPT = WM_APP + 132;
 constexpr unsigned WM_ORDER_DELIVER = WM_APP + 133;
 constexpr unsigned WM_ORDER_COMPLETE = WM_APP + 134;
 constexpr unsigned WM_ORDER_CANCEL = WM_APP + 135;
+// wParam: kAlarmStopRedrawFollows when the sender posts WM_ORDER_REDRAW right after it (the
+// order thread's status pass), whose rebuild of the in-progress list serves both; 0 has the
+// list refilled with the stop.
 constexpr unsigned WM_ALARM_STOP = WM_APP + 136;
+constexpr std::uintptr_t kAlarmStopRedrawFollows = 1;
 constexpr unsigned WM_SETTLED_ORDER_SYNC = WM_APP + 137;
 // wParam: 1 the stores sell, 0 they are paused, kShopStateUnknown the state could not be read.
 constexpr unsigned WM_SHOP_STATUS = WM_APP + 140;

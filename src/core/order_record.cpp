@@ -1,6 +1,7 @@
 #include "core/order_record.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/cipher.h"
 #include "core/log.h"
@@ -154,6 +155,31 @@ std::vector<OrderRecord*> OrdersOldestFirst(const OrderMap& map) {
                          return !aWaits && a->order_id < b->order_id;
                      });
     return records;
+}
+
+std::vector<const OrderRecord*> OrdersWithUnfinishedPrint(const OrderMap& map,
+                                                          const std::string& since) {
+    std::vector<const OrderRecord*> picked;
+    std::unordered_set<const OrderRecord*> judged;  // the records of the orders looked at
+    for (const OrderRecord* record : OrdersOldestFirst(map)) {
+        if (judged.count(record) != 0) continue;
+        const std::vector<OrderRecord*> records =
+            map.FindOrders(record->app_nm, record->app_order_id);
+        judged.insert(record);
+        judged.insert(records.begin(), records.end());
+        // What a journal entry took into one of the order's records is the order's.
+        if (std::any_of(records.begin(), records.end(), [](const OrderRecord* r) {
+                return r->print_done != 0 || IsFinishedStatus(r->order_status);
+            }))
+            continue;
+        const auto unprinted =
+            std::find_if(records.begin(), records.end(), [&since](const OrderRecord* r) {
+                return r->order_status == "M" && (r->print_state == 0 || r->print_state == 1) &&
+                       r->order_datetime >= since;
+            });
+        if (unprinted != records.end()) picked.push_back(*unprinted);
+    }
+    return picked;
 }
 
 bool IsFinishedStatus(const std::string& status) {

@@ -287,6 +287,15 @@ class OrderMap {
 // order loaded from the database is its delivery rows from the newest.
 std::vector<OrderRecord*> OrdersOldestFirst(const OrderMap& map);
 
+// The accepted orders ("M") of an open-order map placed at or after `since` ("yyyy-mm-dd
+// hh:mm:ss") whose standard copies never all went out: print state 0 (accepted, the print not
+// yet under way) or 1, and no record of the order carrying the print mark (print_done). A
+// reprint (3) and a printer without port (-1) are no such print, and an order finished on any
+// of its records needs none. One record per order however many delivery rows it has (the first
+// of its records that is such an order), oldest order first (OrdersOldestFirst).
+std::vector<const OrderRecord*> OrdersWithUnfinishedPrint(const OrderMap& map,
+                                                          const std::string& since);
+
 // Copies a working copy of an order (taken from the open-order map for a dialog) over the
 // map's record of that order. What only the map's record can know stays as the map has it:
 // whether the order's insert is still to come and the ids that insert gave it (order_id, and

@@ -95,7 +95,10 @@ void ReadOrderRow(const Row& row, OrderRecord& r, const StoredTextCipher& cipher
     r.print_state = row.Int("print_state");
     r.print_type = row.Int("print_type");
     r.set_data = row.Int("set_data");
-    if (reader == Reader::Open) r.disposable_check = row.Int("disposable_check");
+    if (reader == Reader::Open) {
+        r.disposable_check = row.Int("disposable_check");
+        r.print_done = row.Int("print_done");
+    }
     r.order_delivery_type = row["order_delivery_type"];
     if (reader != Reader::Today && r.order_delivery_type.empty()) r.order_delivery_type = '1';
     r.order_reservation_date = row["order_reservation_date"];
@@ -207,10 +210,12 @@ int LoadOrders(const char* sql, const DbParams& params, Reader reader, OrderMap&
     return DaoOk;
 }
 
-// Every record of one stored order, one per delivery row, the newest row first.
+// Every record of one stored order, one per delivery row, the newest row first, with the
+// order's print mark as the open orders' read has it.
 constexpr char kStoredOrderSql[] =
-    "SELECT * FROM s_order_dlvy_view WHERE app_nm = ? AND app_order_id = ? "
-    "ORDER BY order_id, dlvy_id DESC";
+    "SELECT *, (SELECT print_done FROM s_order AS p WHERE p.order_id = "
+    "s_order_dlvy_view.order_id) AS print_done FROM s_order_dlvy_view WHERE app_nm = ? AND "
+    "app_order_id = ? ORDER BY order_id, dlvy_id DESC";
 
 // The order_id of the stored order with this app name and app order id, the first one should
 // an older database hold it twice.
@@ -474,8 +479,9 @@ int COrderDao::SelectStoredOrder(const std::string& appNm, const std::string& ap
 
 int COrderDao::SelectDeliveryPart(int dlvyId, OrderDeliveryPart& part, std::string* err) {
     OrderMap found;
-    if (int rc = LoadOrders("SELECT * FROM s_order_dlvy_view WHERE dlvy_id = ?", {dlvyId},
-                            Reader::Open, found, nullptr, err);
+    // Only the delivery part is given: the print mark is not looked up.
+    if (int rc = LoadOrders("SELECT *, 0 AS print_done FROM s_order_dlvy_view WHERE dlvy_id = ?",
+                            {dlvyId}, Reader::Open, found, nullptr, err);
         rc != DaoOk)
         return rc;
     if (found.empty() || !found.begin()->second) return DaoEmpty;

@@ -31,6 +31,8 @@
 // delivery rows gives two records, the newer delivery row first (open and today's orders).
 // Their list_index is -1, db_insert_pending and db_update_pending 0, list_refresh_pending and
 // list_row_pending 1, the order's cust_phone that of the delivery part (not in the history).
+// The open-order reader's records (SelectOrders, SelectStoredOrder) carry the print mark
+// (print_done) as s_order holds it; the other readers leave it 0.
 // A failed reader leaves the map as it was.
 // The statements of the start-up reads, of the insert's existence check and of the report,
 // as they are prepared. Each finds its rows through an index of the order database (the
@@ -43,10 +45,14 @@ namespace order_sql {
 // gives the first row: read at once, 1,000 open orders of a busy store took 10 MiB for a moment,
 // which the program's heap kept. The reader puts the orders and each order's delivery rows
 // newest first itself: SQLite sorted the whole rows (85 columns, the encrypted menu among them)
-// in a temporary tree, a quarter of the start-up's read at 1,000 open orders.
+// in a temporary tree, a quarter of the start-up's read at 1,000 open orders. The view has no
+// print mark: it is read from s_order by the order's key beside each row (the start-up's reprint
+// picks its orders from this read).
 inline constexpr char kSelectOrderSlice[] =
-    "SELECT * FROM s_order_dlvy_view WHERE order_id IN (SELECT order_id FROM s_order "
-    "WHERE order_status IN ('M','O') AND +order_id > ? ORDER BY +order_id LIMIT ?)";
+    "SELECT *, (SELECT print_done FROM s_order AS p WHERE p.order_id = "
+    "s_order_dlvy_view.order_id) AS print_done FROM s_order_dlvy_view WHERE order_id IN "
+    "(SELECT order_id FROM s_order WHERE order_status IN ('M','O') AND +order_id > ? "
+    "ORDER BY +order_id LIMIT ?)";
 inline constexpr int kOpenSliceOrders = 100;
 // Today's orders: every order has an id above the bound and few are today's, which the
 // planner is told, or it would walk all of s_order by id to save the sort.

@@ -116,7 +116,9 @@ void RunStatusPass() {
             }
         }
     }
-    if (!anyNew) PostToMainWindow(WM_ALARM_STOP);
+    // The redraw posted right after rebuilds the in-progress list for both: one rebuild of the
+    // whole list a pass, not two back to back.
+    if (!anyNew && g_hMainWnd) g_hMainWnd->Post(WM_ALARM_STOP, kAlarmStopRedrawFollows);
     PostToMainWindow(WM_ORDER_REDRAW);
     // A reply, a log line and an exchange per open order, and the order pages the pass and the
     // start-up's read left in SQLite's cache: freed now, given back.

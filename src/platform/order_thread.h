@@ -34,7 +34,8 @@ struct OrderStoreState {
 
 // The order polling worker of the main window: new orders every 25 s, the status of the open
 // platform orders every 60 s, both at once on its first pass. After each step it posts
-// WM_ORDER_REDRAW to the main window, and WM_ALARM_STOP when no new ("O") order is left.
+// WM_ORDER_REDRAW to the main window, and after a status pass that leaves no new ("O") order
+// WM_ALARM_STOP before it (wParam kAlarmStopRedrawFollows: the redraw refills the list).
 //
 // Before its first fetch it inserts the orders the order journal brought in at start-up
 // (platform/order_store.h). A failed write of the open orders (the insert of fetched orders, the

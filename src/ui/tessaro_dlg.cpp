@@ -207,7 +207,7 @@ std::intptr_t CTessaroDlg::Dispatch(unsigned message, std::uintptr_t wParam, std
         case WM_ORDER_CANCEL:
             return OnOrderChange(payload, "C");
         case WM_ALARM_STOP:
-            return OnAlarmStop();
+            return OnAlarmStop(wParam);
         case WM_SETTLED_ORDER_SYNC:
             return OnSettledOrderSync();
         case WM_CERT_KEY_RENEWED:

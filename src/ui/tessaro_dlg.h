@@ -184,7 +184,7 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     // refused at once (non-zero, nothing started).
     std::intptr_t OnOrderChange(const std::any& payload, const char* status);
     std::intptr_t OnOrderRedraw();
-    std::intptr_t OnAlarmStop();
+    std::intptr_t OnAlarmStop(std::uintptr_t wParam);
     // Starts the report of completed orders on its worker (or leaves it to the run going).
     std::intptr_t OnSettledOrderSync();
     // The report's new CERT_KEY becomes the account's (and the update check's).

@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <algorithm>
 #include <functional>
 #include <mutex>
 
@@ -82,32 +81,13 @@ void CTessaroDlg::MarkPrintDone(const OrderRecord& printed, const CZentoba& acco
 }
 
 void CTessaroDlg::PrintUnfinishedOrders() {
+    // From the open orders the start has just read, with what the journal brought: every order
+    // a print can have been cut short of is among them (accepted and out for delivery are "M",
+    // finished orders need none), so no second read of QV.mdb can fail the reprint. The order
+    // itself as the journal left it: a mark or a state QV.mdb missed is the order's.
     const std::string since = dispatch::DateTimeSecondsAgo(kReprintWindowSeconds);
-    std::vector<int> orderIds;
-    std::string err;
-    if (SelectUnprintedOrdersDao(m_session, since, orderIds, &err) != DaoOk) {
-        LogPrint('e', "[CTessaroDlg] unfinished prints not looked up: %s", err.c_str());
-        orderIds.clear();
-    }
     std::lock_guard lock(g_csOrderMap);
-    std::vector<const OrderRecord*> unfinished;
-    // The order itself as the journal left it: a mark or a state QV.mdb missed is the order's.
-    const auto unprinted = [&since](const OrderRecord& order) {
-        return order.order_status == "M" && order.print_done == 0 &&
-               (order.print_state == 0 || order.print_state == 1) && order.order_datetime >= since;
-    };
-    for (int orderId : orderIds) {
-        const auto found = m_mapOrder.find(orderId);
-        if (found != m_mapOrder.end() && found->second && unprinted(*found->second))
-            unfinished.push_back(found->second.get());
-    }
-    // The orders the journal brought back or moved on (their insert or update to come): the
-    // same question asked of the record itself.
-    for (const OrderRecord* order : OrdersOldestFirst(m_mapOrder))
-        if ((order->db_insert_pending != 0 || order->db_update_pending != 0) && unprinted(*order) &&
-            std::find(unfinished.begin(), unfinished.end(), order) == unfinished.end())
-            unfinished.push_back(order);
-    for (const OrderRecord* order : unfinished) {
+    for (const OrderRecord* order : OrdersWithUnfinishedPrint(m_mapOrder, since)) {
         // The standard copies, as the acceptance asked for them; the order itself keeps its
         // print state.
         OrderRecord copy = *order;
@@ -532,9 +512,12 @@ std::intptr_t CTessaroDlg::OnOrderRedraw() {
     return 0;
 }
 
-std::intptr_t CTessaroDlg::OnAlarmStop() {
+std::intptr_t CTessaroDlg::OnAlarmStop(std::uintptr_t wParam) {
     m_orderDlg.StopAlarm();
-    m_orderDlg.RedrawProcDlvyList();
+    // The status pass posts its WM_ORDER_REDRAW right after: that one rebuild shows what the
+    // pass changed. A rebuild here as well cost a second pass over every open order, back to
+    // back with it (at 1,000 open orders the window's longest wait after a busy start).
+    if (wParam != kAlarmStopRedrawFollows) m_orderDlg.RedrawProcDlvyList();
     return 0;
 }
 

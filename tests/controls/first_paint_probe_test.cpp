@@ -4,7 +4,9 @@
 
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,6 +32,27 @@ class NotedChild : public QWidget {
         QPainter(this).fillRect(rect(), Qt::darkGreen);
         paintedNs = MonotonicNowNs();
     }
+};
+
+// At the first paint of the widget it watches, asks for a turn of the loop that holds the
+// thread for a while: the turn right after that paint.
+class StallAfterPaint : public QObject {
+  public:
+    explicit StallAfterPaint(std::chrono::milliseconds held) : m_held(held) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Paint || m_asked) return false;
+        m_asked = true;
+        QTimer::singleShot(0, this, [this] {
+            const auto until = std::chrono::steady_clock::now() + m_held;
+            while (std::chrono::steady_clock::now() < until) {
+            }
+        });
+        return false;
+    }
+
+  private:
+    std::chrono::milliseconds m_held;
+    bool m_asked = false;
 };
 
 // A window of the benchmark's shape: one child, and the variable naming the probe's file.
@@ -94,6 +117,32 @@ TEST_F(FirstPaintProbeTest, ArmedOnAShownWindowItReportsTheNextPaintNotAnEarlier
     const long long before = m_child.paintedNs;
     ASSERT_TRUE(PumpGuiUntil([&] { return m_child.paintedNs != before; }));
     EXPECT_FALSE(std::filesystem::exists(m_file));
+}
+
+// Asked for, the window's loop is watched after the first paint: a turn that held the window's
+// thread is the longest wait written, once the span has passed.
+TEST_F(FirstPaintProbeTest, ItReportsTheLongestWaitOfTheLoopAfterThePaint) {
+    const std::string gapFile = m_dir.filePath("loop-gap").toStdString();
+    setenv("ZENTOBA_LOOP_GAP_FILE", gapFile.c_str(), 1);
+    setenv("ZENTOBA_LOOP_GAP_MS", "500", 1);
+    // The turn right after the first paint holds the window's thread for 120 ms.
+    constexpr auto kHeld = std::chrono::milliseconds(120);
+    StallAfterPaint stall(kHeld);
+    m_child.installEventFilter(&stall);
+    FirstPaintProbe::Arm(&m_window);
+    m_window.show();
+    ASSERT_GT(Reported(), 0) << "nothing reported";
+    long long longestUs = -1;
+    ASSERT_TRUE(PumpGuiUntil([&] {
+        std::ifstream in(gapFile);
+        std::string line;
+        if (!std::getline(in, line) || in.eof()) return false;
+        longestUs = std::stoll(line);
+        return true;
+    }));
+    unsetenv("ZENTOBA_LOOP_GAP_FILE");
+    unsetenv("ZENTOBA_LOOP_GAP_MS");
+    EXPECT_GE(longestUs, std::chrono::microseconds(kHeld).count());
 }
 
 TEST_F(FirstPaintProbeTest, WithoutTheVariableNothingIsWatched) {

@@ -159,6 +159,98 @@ TEST(RecordsTest, OpenOrdersByAgeWhateverTheirKeys) {
     EXPECT_TRUE(OrdersOldestFirst(OrderMap()).empty());
 }
 
+// Start-up's reprint is chosen per order from the open orders as the read and the journal left
+// them: an order with several records (one per delivery row) gives one ticket, and a mark or a
+// finished state the journal took into one record of it is the order's.
+TEST(RecordsTest, AnUnfinishedPrintIsPickedOncePerOrder) {
+    struct Part {
+        int key, dlvyId;
+        const char* status;
+        int printState, printDone;
+        const char* placed;
+        int insertPending;
+    };
+    const struct Case {
+        const char* name;
+        std::vector<Part> records;
+        int picked;  // the dlvy_id of the record picked, -2 for none
+    } cases[] = {
+        {"accepted, the print cut short", {{5, 50, "M", 1, 0, "2026-12-12 09:00:00", 0}}, 50},
+        {"accepted, the print never started", {{5, 50, "M", 0, 0, "2026-12-12 09:00:00", 0}}, 50},
+        {"two delivery rows: one ticket, from the first",
+         {{5, 51, "M", 1, 0, "2026-12-12 09:00:00", 0},
+          {5, 50, "M", 1, 0, "2026-12-12 09:00:00", 0}},
+         51},
+        {"the journal marked the second row printed",
+         {{5, 51, "M", 1, 0, "2026-12-12 09:00:00", 0},
+          {5, 50, "M", 1, 1, "2026-12-12 09:00:00", 0}},
+         -2},
+        {"the journal finished the second row",
+         {{5, 51, "M", 1, 0, "2026-12-12 09:00:00", 0},
+          {5, 50, "E", 1, 0, "2026-12-12 09:00:00", 0}},
+         -2},
+        {"the journal accepted the second row",
+         {{5, 51, "O", 0, 0, "2026-12-12 09:00:00", 0},
+          {5, 50, "M", 1, 0, "2026-12-12 09:00:00", 0}},
+         50},
+        {"brought by the journal, its insert to come",
+         {{-1, -1, "M", 1, 0, "2026-12-12 09:00:00", 1}},
+         -1},
+        {"printed", {{5, 50, "M", 1, 1, "2026-12-12 09:00:00", 0}}, -2},
+        {"reprinted by hand", {{5, 50, "M", 3, 0, "2026-12-12 09:00:00", 0}}, -2},
+        {"a printer without port", {{5, 50, "M", -1, 0, "2026-12-12 09:00:00", 0}}, -2},
+        {"new", {{5, 50, "O", 0, 0, "2026-12-12 09:00:00", 0}}, -2},
+        {"out for delivery", {{5, 50, "D", 1, 0, "2026-12-12 09:00:00", 0}}, -2},
+        {"placed before the window", {{5, 50, "M", 1, 0, "2026-12-11 10:29:59", 0}}, -2},
+        {"placed as the window opens", {{5, 50, "M", 1, 0, "2026-12-11 10:30:00", 0}}, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderMap map;
+        for (const Part& part : c.records) {
+            auto record = std::make_unique<OrderRecord>();
+            record->app_nm = "Zentoba";
+            record->app_order_id = "3101";
+            record->order_id = part.key;
+            record->delivery.dlvy_id = part.dlvyId;
+            record->order_status = part.status;
+            record->print_state = part.printState;
+            record->print_done = part.printDone;
+            record->order_datetime = part.placed;
+            record->db_insert_pending = part.insertPending;
+            map.emplace(part.key, std::move(record));
+        }
+        const std::vector<const OrderRecord*> picked =
+            OrdersWithUnfinishedPrint(map, "2026-12-11 10:30:00");
+        if (c.picked == -2) {
+            EXPECT_TRUE(picked.empty());
+            continue;
+        }
+        ASSERT_EQ(picked.size(), 1u);
+        EXPECT_EQ(picked[0]->delivery.dlvy_id, c.picked);
+    }
+
+    // Oldest order first, whatever the keys: the stored ones by order_id, then those brought
+    // by the journal.
+    OrderMap map;
+    for (const auto& [key, id] : std::vector<std::pair<int, const char*>>{
+             {-1, "J-1"}, {9, "S-9"}, {4, "S-4"}, {4, "S-4"}}) {
+        auto record = std::make_unique<OrderRecord>();
+        record->app_nm = "Zentoba";
+        record->app_order_id = id;
+        record->order_id = key;
+        record->order_status = "M";
+        record->print_state = 1;
+        record->order_datetime = "2026-12-12 09:00:00";
+        record->db_insert_pending = key < 0 ? 1 : 0;
+        map.emplace(key, std::move(record));
+    }
+    std::vector<std::string> ids;
+    for (const OrderRecord* order : OrdersWithUnfinishedPrint(map, "2026-12-11 10:30:00"))
+        ids.push_back(order->app_order_id.str());
+    EXPECT_EQ(ids, (std::vector<std::string>{"S-4", "S-9", "J-1"}));
+}
+
 // The print finished while a dialog held a copy taken before it: the copy written back keeps the
 // mark, whichever way the order's state went meanwhile; a copy that has it gives it.
 TEST(RecordsTest, AWorkingCopyNeverClearsThePrintMark) {

@@ -15,21 +15,22 @@ class PrintDoneDaoTest : public OrderDbFixture {
         for (auto* record : records) map.emplace(-1, std::move(*record));
         ASSERT_EQ(COrderDao::InsertOrders(session, map, nullptr, &err), DaoOk) << err;
     }
-    std::vector<int> Unprinted(const std::string& since = "2026-12-11 10:30:00") {
-        std::vector<int> ids{-7};
-        EXPECT_EQ(SelectUnprintedOrdersDao(session, since, ids, &err), DaoOk) << err;
-        return ids;
-    }
-    int IdOf(const std::string& appOrderId) {
-        return std::stoi(
-            Sql("SELECT order_id FROM s_order WHERE app_order_id = '" + appOrderId + "'"));
+    // What start-up prints again: the orders it picks from its read of the open orders, as
+    // "app_nm:app_order_id", one entry a ticket.
+    std::vector<std::string> Unprinted(const std::string& since = "2026-12-11 10:30:00") {
+        OrderMap open;
+        EXPECT_EQ(COrderDao::SelectOrders(session, 0, open, nullptr, &err), DaoOk) << err;
+        std::vector<std::string> picked;
+        for (const OrderRecord* order : OrdersWithUnfinishedPrint(open, since))
+            picked.push_back(order->app_nm.str() + ":" + order->app_order_id.str());
+        return picked;
     }
 
     CZentoba session;
 };
 
 // Which orders start-up prints again: accepted ones of the last day whose standard copies never
-// all went out.
+// all went out, as the read of the open orders gives them (the mark included), once each.
 TEST_F(PrintDoneDaoTest, AcceptedOrdersOfTheLastDayWhosePrintNeverFinished) {
     auto accepted = NewOrder("A-1", "M");       // print_state 1, never finished
     auto notYetPrinted = NewOrder("A-2", "M");  // accepted, the print not started
@@ -50,8 +51,11 @@ TEST_F(PrintDoneDaoTest, AcceptedOrdersOfTheLastDayWhosePrintNeverFinished) {
            &dayAgo});
     EXPECT_EQ(Sql("SELECT app_order_id, print_done FROM s_order ORDER BY order_id"),
               "A-1|0\nA-2|0\nA-3|1\nA-4|0\nA-5|0\nA-6|0\nA-7|0\nA-8|0\nA-9|0\n");
+    // A second rider called for A-1: two delivery rows, two records of the read, one ticket.
+    Sql("INSERT INTO s_delivery (order_id, dlvy_status) SELECT order_id, '0' FROM s_order "
+        "WHERE app_order_id = 'A-1'");
 
-    EXPECT_EQ(Unprinted(), (std::vector<int>{IdOf("A-1"), IdOf("A-2"), IdOf("A-9")}));
+    EXPECT_EQ(Unprinted(), (std::vector<std::string>{"Zentoba:A-1", "Zentoba:A-2", "Zentoba:A-9"}));
 
     // Marked by the order's app name and id; another app's order of the same id stays.
     Sql("INSERT INTO s_order (app_nm, app_order_id, order_status, order_datetime) "
@@ -62,17 +66,11 @@ TEST_F(PrintDoneDaoTest, AcceptedOrdersOfTheLastDayWhosePrintNeverFinished) {
     ASSERT_EQ(ModifyOrderPrintDoneDao(session, copy, &err), DaoOk) << err;
     EXPECT_EQ(Sql("SELECT app_nm, print_done FROM s_order WHERE app_order_id = 'A-1'"),
               "Zentoba|1\nOther|0\n");
-    EXPECT_EQ(Unprinted(), (std::vector<int>{IdOf("A-2"), IdOf("A-9"),
-                                             std::stoi(Sql("SELECT max(order_id) FROM s_order"))}));
+    EXPECT_EQ(Unprinted(), (std::vector<std::string>{"Zentoba:A-2", "Zentoba:A-9", "Other:A-1"}));
 }
 
 TEST_F(PrintDoneDaoTest, AClosedConnectionFailsWithItsText) {
     g_pOrderDb = nullptr;
-    std::vector<int> ids{5};
-    EXPECT_EQ(SelectUnprintedOrdersDao(session, "2026-12-11 10:30:00", ids, &err), DaoFailed);
-    EXPECT_EQ(ids, std::vector<int>{5});
-    EXPECT_FALSE(err.empty());
-    err.clear();
     EXPECT_EQ(ModifyOrderPrintDoneDao(session, OrderRecord(), &err), DaoFailed);
     EXPECT_FALSE(err.empty());
 }

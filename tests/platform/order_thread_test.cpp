@@ -54,6 +54,9 @@ TEST_F(OrderThreadTest, TheFirstPassFetchesStoresPollsAndDropsFinishedOrders) {
     EXPECT_EQ(
         std::vector<unsigned>(ids.begin(), ids.begin() + 4),
         (std::vector<unsigned>{WM_PRINT_ORDER, WM_ORDER_REDRAW, WM_ALARM_STOP, WM_ORDER_REDRAW}));
+    // The alarm stop says that the redraw right behind it refills the in-progress list: one
+    // rebuild of the list for the pass.
+    EXPECT_EQ(window.Messages()[2].wParam, kAlarmStopRedrawFollows);
     ASSERT_EQ(map.size(), 1u);
     OrderRecord* accepted = Order("1001");
     ASSERT_NE(accepted, nullptr);

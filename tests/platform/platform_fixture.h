@@ -23,10 +23,11 @@ class RecordingWindow : public MessageTarget {
     struct Message {
         unsigned id;
         std::any payload;
+        std::uintptr_t wParam = 0;
     };
-    void Post(unsigned message, std::uintptr_t, std::intptr_t, std::any payload) override {
+    void Post(unsigned message, std::uintptr_t wParam, std::intptr_t, std::any payload) override {
         std::lock_guard lock(m_mutex);
-        m_messages.push_back({message, std::move(payload)});
+        m_messages.push_back({message, std::move(payload), wParam});
         m_changed.notify_all();
     }
     std::intptr_t Send(unsigned message, std::uintptr_t w, std::intptr_t l,

@@ -23,6 +23,7 @@
 #include "core/messages.h"
 #include "db/dao.h"
 #include "db/database.h"
+#include "db/order_db.h"
 #include "dispatch/agency_clients.h"
 #include "dispatch/store_mapping.h"
 #include "fakes/fake_platform.h"
@@ -31,6 +32,9 @@
 #include "os/profile.h"
 #include "os/shutdown_signals.h"
 #include "os/single_instance.h"
+#include "platform/journal_recovery.h"
+#include "platform/order_journal.h"
+#include "platform/order_store.h"
 #include "platform/platform_server.h"
 #include "platform/shared_state.h"
 #include "printing/print_thread.h"
@@ -427,6 +431,74 @@ TEST_F(UnfinishedPrintTest, StartUpPrintsAgainWhatTheLastRunDidNotFinishPrinting
     EXPECT_EQ(services.Prints().size(), 2u);
 }
 
+// The start picks its reprints from the open orders it read and what the order journal brought,
+// never from a read of its own: another program taking QV.mdb at the journal's look-up (after the
+// read of the open orders) and holding it past the look-up's wait, until the start is done, costs
+// no ticket. 9501 was accepted and its print cut short in the last run, with a second rider
+// called (two delivery rows), and the journal holds nothing of it; 9502, accepted in the last run
+// too, is in the journal only (QV.mdb never took it), which makes the start look it up.
+TEST_F(UnfinishedPrintTest, ATicketCutShortPrintsOnceWhileQvIsHeldAfterTheRead) {
+    AddOrder("9501", "M", 1, 0);
+    ASSERT_EQ(Sqlite(UserFile("QV.mdb"),
+                     "INSERT INTO s_delivery (order_id, dlvy_status) SELECT order_id, '0' FROM "
+                     "s_order WHERE app_order_id = '9501'; INSERT INTO s_delivery (order_id, "
+                     "dlvy_status) SELECT order_id, '0' FROM s_order WHERE app_order_id = '9501';"),
+              0);
+    OrderRecord journaled;
+    journaled.app_nm = "Zentoba";
+    journaled.app_order_id = "9502";
+    journaled.app_order_code = "B9502";
+    journaled.comp_nm = "분식나라";
+    journaled.order_datetime = FormatDateTime(GetClock().Now());
+    journaled.order_status = "M";
+    journaled.order_delivery_type = "2";
+    journaled.order_check = 1;
+    journaled.print_state = 1;
+    journaled.order_id = -1;
+    journaled.delivery.dlvy_id = -1;
+    {
+        std::ofstream journal(OrderJournalPath(UserKey()), std::ios::binary);
+        journal << OrderJournalText({&journaled});
+    }
+    // A held file is waited for 1.5 s.
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=1500;NoCreat=1;");
+    Database holder;
+    ASSERT_EQ(holder.Open(UserFile("QV.mdb")), 0);
+    bool held = false;
+    SetJournalLookUpProbe([&] {
+        holder.Execute("BEGIN EXCLUSIVE");
+        held = true;
+        // Let go at the window loop's first turn: the start's steps are all done by then.
+        QMetaObject::invokeMethod(
+            qApp, [&] { holder.Execute("COMMIT"); }, Qt::QueuedConnection);
+    });
+    int exitCode;
+    {
+        CTessaroDlg dlg;
+        // The start's reprints are queued at the first paint, before the start is complete:
+        // closed once the print thread has done them all.
+        exitCode = RunAndClose(dlg, [&] { return GetPrintThread().Idle(); });
+    }
+    SetJournalLookUpProbe({});
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(held);
+    EXPECT_NE(folder.ReadLog().find("[OrderStore] order 9502 of the order journal not looked up "
+                                    "in QV.mdb"),
+              std::string::npos)
+        << folder.ReadLog();
+    EXPECT_EQ(services.Prints(), (std::vector<std::string>{"9501@COM9/1", "9502@COM9/1"}));
+    EXPECT_EQ(PrintDone("9501"), "1");
+    EXPECT_EQ(PrintDone("9502"), "1");
+
+    // The next start finds nothing left to print.
+    {
+        CTessaroDlg dlg;
+        EXPECT_EQ(RunAndClose(dlg), 0);
+    }
+    EXPECT_EQ(services.Prints().size(), 2u);
+}
+
 // The open orders' first status pass runs beside the reprints: an order it turns to "M" posts
 // its own print, so start-up picks its reprints before that pass, and no order comes out twice.
 TEST_F(UnfinishedPrintTest, NoOrderIsPrintedTwiceAtStartUp) {
@@ -568,6 +640,60 @@ TEST_F(UnfinishedPrintTest, TheStartWritesTheInProgressRowsOnce) {
     EXPECT_EQ(title, QString("  진행 중")) << "the start's tab change was handled";
     EXPECT_EQ(rowsShown, 2);
     EXPECT_EQ(rowsWritten, 2) << "the start's tab change wrote the rows again";
+}
+
+// A status pass that leaves no new order posts WM_ALARM_STOP and then WM_ORDER_REDRAW: the
+// in-progress list is rebuilt once for the two, by the redraw, and shows what the pass changed.
+// An alarm stop that no redraw follows refills the list itself.
+TEST_F(UnfinishedPrintTest, AStatusPassRebuildsTheInProgressListOnce) {
+    AddOrder("9701", "M", 1, 0, "1");
+    AddOrder("9702", "M", 1, 0, "1");
+    int resets = -1;
+    std::vector<int> resetsAfter;
+    std::vector<std::string> stateShown;
+    int exitCode;
+    {
+        CTessaroDlg dlg;
+        CMyListCtrl& list = dlg.OrderViews().ProcDlvyList().List();
+        QObject::connect(list.model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+        // 9702's state as the list shows it.
+        const auto shown = [&] {
+            std::lock_guard lock(g_csOrderMap);
+            const OrderRecord* order = FindOpenOrder("Zentoba", "9702");
+            return order ? list.GetItemText(order->list_index, 3).toStdString()
+                         : std::string("<none>");
+        };
+        // The pass's change to 9702, as it applies the platform's state.
+        const auto becomes = [&](const char* status) {
+            std::lock_guard lock(g_csOrderMap);
+            if (OrderRecord* order = FindOpenOrder("Zentoba", "9702")) order->order_status = status;
+        };
+        QTimer watcher;
+        watcher.setInterval(5);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            // The platform refuses every request here: no pass of the order thread redraws.
+            if (!dlg.FirstPaintDone() || !Started()) return;
+            watcher.stop();
+            resets = 0;
+            becomes("D");
+            dlg.Send(WM_ALARM_STOP, kAlarmStopRedrawFollows);
+            resetsAfter.push_back(resets);
+            stateShown.push_back(shown());
+            dlg.Send(WM_ORDER_REDRAW);
+            resetsAfter.push_back(resets);
+            stateShown.push_back(shown());
+            becomes("M");
+            dlg.Send(WM_ALARM_STOP);
+            resetsAfter.push_back(resets);
+            stateShown.push_back(shown());
+            dlg.Post(WM_CLOSE);
+        });
+        watcher.start();
+        exitCode = dlg.DoModal();
+    }
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(resetsAfter, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(stateShown, (std::vector<std::string>{"접수", "배달", "접수"}));
 }
 
 // The first start after the update that brought the print mark: the orders of the existing
@@ -1277,11 +1403,19 @@ TEST_F(StartupTest, AnOrderTheFirstStatusPassFinishesIsReportedRightAfterTheStar
     };
     // The platform has completed 2001; it says so once the start's run has ended, so that the
     // first status pass ends after it.
-    std::atomic<bool> passMayEnd{false};
+    std::mutex passMutex;
+    std::condition_variable passGate;
+    bool passMayEnd = false;
+    const auto letThePassEnd = [&] {
+        {
+            std::lock_guard lock(passMutex);
+            passMayEnd = true;
+        }
+        passGate.notify_all();
+    };
     platform.Route("GET", FakePlatform::kOrderCheckPath, [&](const RecordedRequest&) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!passMayEnd.load() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::unique_lock lock(passMutex);
+        passGate.wait(lock, [&] { return passMayEnd; });
         return FakeReply::Json(R"({"result":"ok","result_text":"","od_status":"4"})");
     });
     // Seen once the start's run had ended, while the first status pass still waited.
@@ -1300,26 +1434,29 @@ TEST_F(StartupTest, AnOrderTheFirstStatusPassFinishesIsReportedRightAfterTheStar
         CTessaroDlg dlg;
         QTimer watcher;
         watcher.setInterval(5);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool passLetGo = false;
         QObject::connect(&watcher, &QTimer::timeout, [&] {
             // The start's run is held at its first request until both workers said they wait.
             if (!gate.released && gate.reports.load() > 0 && bothHoldsSaid()) gate.Release();
-            if (!passMayEnd && dlg.Reporter().Runs() >= 1) {
+            if (!passLetGo && dlg.Reporter().Runs() >= 1) {
                 heldAfterTheRun = dlg.StartReportPending();
                 updateChecksBeforeThePass = gate.UpdateChecks();
-                passMayEnd = true;
+                passLetGo = true;
+                letThePassEnd();
             }
-            const bool allIn = reported("2001") &&
+            // Closed once all of it has happened: the workers asked, and the run that reported
+            // 2001 ended, which marks what the server confirmed (the close would cut it short).
+            const bool allIn = reported("2001") && !dlg.Reporter().Running() &&
                                !server.Envelopes(kServiceStoreMappingSearch).empty() &&
                                gate.UpdateChecks() > 0;
-            if (!allIn && std::chrono::steady_clock::now() < deadline) return;
+            if (!allIn) return;
             watcher.stop();
             dlg.Post(WM_CLOSE);
         });
         watcher.start();
         exitCode = dlg.DoModal();
         gate.Release();
-        passMayEnd = true;
+        letThePassEnd();
     }
     SetMainWindowServices(nullptr);
     EXPECT_EQ(exitCode, 0);
