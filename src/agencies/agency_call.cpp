@@ -47,8 +47,14 @@ void AgencyCall::ShowNextSent(std::string text) {
 
 void AgencyCall::Fail(int result) {
     m_result = result;
+    m_exchangeCode = 0;
     m_failure = result == 0 ? kNoFailure : kRefusal;
     m_failurePairs = kAnyFailure;
+}
+
+void AgencyCall::FailUnconfirmed(int result) {
+    Fail(result);
+    m_exchangeCode = kUnreadableReply;
 }
 
 bool AgencyCall::Exchange(const ExchangePolicy& policy, const HttpRequest& request,
@@ -75,6 +81,7 @@ bool AgencyCall::Exchange(const ExchangePolicy& policy, const std::string& body,
     m_failureLineText.reset();
     m_failure = kNoFailure;
     m_failurePairs = policy.failurePairs;
+    m_exchangeCode = ExchangeCodeOf(sent, status);
     if (m_policy.pairs.exchange) LogPair(m_policy.pairs.exchange, m_policy.pairs.exchangePrefix);
 
     const bool failed = sent != 0;
@@ -161,6 +168,8 @@ void AgencyCall::FailParsing(const ExchangePolicy& policy) {
     }
     m_result = policy.parseFailureResult;
     m_failure = kUnreadable;
+    // After HTTP 200; a failing server's status stands.
+    if (m_exchangeCode == 0) m_exchangeCode = kUnreadableReply;
 }
 
 std::string AgencyCall::FailureLineText() const {

@@ -168,6 +168,10 @@ class AgencyCall {
     // exchanges (a geocoding that found nothing to send): result `result`, the held texts as
     // they are.
     void Fail(int result);
+    // Ends the operation after an exchange that went through but whose reply confirmed nothing
+    // the operation needs (no result object at all): result `result`, the held texts as they
+    // are, and the reply taken for one that could not be read (ExchangeCode).
+    void FailUnconfirmed(int result);
 
     // True when the operation may go on (result 0). The [SEND] text of a request is its body,
     // or its path suffix when it has no body (a GET that carries its query there).
@@ -184,10 +188,22 @@ class AgencyCall {
     // touched keeps what the caller put there), no line and no tags; the pairs as Finish
     // writes them. Returns the result.
     int FinishRecord(std::string& code, std::string& message);
-    int FinishRecord(AgencyResultText& result) { return FinishRecord(result.code, result.message); }
+    // The same, and the exchange's code (ExchangeCode) into the holder.
+    int FinishRecord(AgencyResultText& result) {
+        result.exchangeCode = ExchangeCode();
+        return FinishRecord(result.code, result.message);
+    }
     int FinishRecord(AgencyResult& result);  // the code as its leading number
 
     int Result() const { return m_result; }
+    // What the last exchange brought when the operation failed and no reply of the agency's
+    // decided: the runner's network code, the HTTP status of a reply other than 200 as the
+    // server sent it (whatever the reply then said; ExchangeCodeOf, core/http.h),
+    // kUnreadableReply for a reply with HTTP 200 that could not be read (the exchange's parse
+    // failure, FailUnconfirmed); 0 after a success, a refusal read out of a reply with HTTP 200
+    // and a failure of the family's own making (Fail). The exchange's own code, for
+    // LeavesOutcomeUnknown: the result may be an agency's code of the same number.
+    int ExchangeCode() const { return m_result == 0 ? 0 : m_exchangeCode; }
     // How the operation failed so far (kNoFailure while it has not).
     FailureKind Failure() const { return m_failure; }
     const std::string& Code() const { return m_code; }
@@ -214,6 +230,7 @@ class AgencyCall {
     std::string m_agencyCode;
     std::vector<std::string> m_secrets;
     int m_result = 0;
+    int m_exchangeCode = 0;
     FailureKind m_failure = kNoFailure;
     unsigned m_failurePairs = kAnyFailure;
     std::string m_code, m_message;

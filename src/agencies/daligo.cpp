@@ -115,7 +115,7 @@ int ReadResults(const Json::Value& root, AgencyCall& call, bool& seen, const Rea
 void NoResult(AgencyCall& call, const ExchangePolicy& policy) {
     LogPrintW('e', policy.parseFailureText);
     call.HoldMessage(policy.parseFailureText);
-    call.Fail(-1);
+    call.FailUnconfirmed(-1);
 }
 
 using Endpoint = int (*)(HttpRequest&, int, std::string, std::string);

@@ -110,7 +110,17 @@ void SaenggakdaeroSerialHandOff(const CZentoba& session, const OrderRecord& orde
     }
 
     std::string port, err;
-    SelectPrintComNoDao(session, order.app_link_code, port, &err);
+    const int read = SelectPrintComNoDao(session, order.app_link_code, port, &err);
+    if (read != DaoOk && read != DaoEmpty) {
+        // The settings could not be read (the file held or missing): the port may well be set,
+        // and staff must not be sent to look for it. The delivery is the agency program's
+        // already, so the order goes there by hand.
+        LogPrint('e', "[SaenggakdaeroSerialHandOff] the printer port was not read [%d]: %s", read,
+                 err.c_str());
+        return fail(std::string(kNotHandedOver) +
+                    "\n설정 데이터베이스(QVST.mdb)에서 매장의 프린터 포트를 읽지 못했습니다.\n"
+                    "생각대로 접수 프로그램에 주문을 직접 입력해 주세요.");
+    }
     if (port.empty()) {
         LogPrint('e', "[SaenggakdaeroSerialHandOff] no printer port for the order's store: %s",
                  err.empty() ? "the printer has no port" : err.c_str());

@@ -78,6 +78,16 @@ inline constexpr int kUnreadableReply = -1;
 // agencies' submit, modify and cancel (dispatch::AgencyMayHaveIt) follow it alike.
 bool LeavesOutcomeUnknown(int result);
 
+// What an exchange brought, beside the reply, for the rule above and the boxes that name it: 0
+// for an exchange that went through (HTTP 200), the runner's network code as it is, the HTTP
+// status of a reply other than 200 as the server sent it (the runner's result stands for 401 to
+// 405 as 401 and for 500 to 502 as 500; statusText, the code text it filled, says which), and
+// kUnreadableReply for a reply without a status line. A reply with HTTP 200 that could not be
+// read as the peer's answer is the caller's to name (kUnreadableReply). This is the exchange's
+// own code: a peer's result code that shares its numbers (an agency's "12002", a vendor's 500)
+// never stands for it.
+int ExchangeCodeOf(int result, const std::string& statusText);
+
 // One line for a box about an exchange that reached no server or no answer: the kind of failure
 // and what the owner can check, so that a name that does not resolve, a server that does not
 // answer and a refused connection no longer look alike. Only a name not found ("서버 이름을 찾을
@@ -93,6 +103,15 @@ std::string ServerFailureCause(int result);
 // network error code, "" for any other result (what the peer said in a reply is the box's own to
 // tell).
 std::string ServerFailureLine(int result);
+
+// The cause line of a box about a request whose outcome is not known (what the exchange brought,
+// as ExchangeCodeOf gives it, or kUnreadableReply): "[<code>]<between><cause>", the cause
+// ServerFailureCause's for the runner's network code, "<server> 오류 (HTTP <status>)" for a server
+// failing (a 5xx) and "<server>의 응답을 읽지 못했습니다." (code "-001") for a reply that could not
+// be read; "" for any other code. `server` is the peer as the screen names it ("Zentoba 서버",
+// "배달앱 서버", "배달대행사 서버").
+std::string UnknownOutcomeLine(int exchangeCode, const std::string& server,
+                               const char* between = " ");
 
 // The symbolic name of a network error code, or "" for a code outside the table.
 std::string GetWinHttpErrorName(int code);

@@ -4,6 +4,8 @@
 // link those callers without drawing the runner in.
 #include "core/http.h"
 
+#include <charconv>
+
 std::string GetWinHttpErrorName(int code) {
     switch (code) {
         case 12001:
@@ -148,6 +150,32 @@ bool IsUnknownOutcomeCode(int result) {
 bool LeavesOutcomeUnknown(int result) {
     if (IsNetworkErrorCode(result)) return IsUnknownOutcomeCode(result);
     return (result >= 500 && result <= 599) || result == kUnreadableReply;
+}
+
+int ExchangeCodeOf(int result, const std::string& statusText) {
+    if (result == 0 || IsNetworkErrorCode(result)) return result;
+    if (result < 300 || result > 599) return kUnreadableReply;  // no status line
+    // The status line's own number where it is of the kind the runner's result names.
+    int status = 0;
+    const char* end = statusText.data() + statusText.size();
+    const auto [last, error] = std::from_chars(statusText.data(), end, status);
+    if (error == std::errc() && last == end && status / 100 == result / 100) return status;
+    return result;
+}
+
+std::string UnknownOutcomeLine(int exchangeCode, const std::string& server, const char* between) {
+    std::string cause;
+    if (IsNetworkErrorCode(exchangeCode))
+        cause = ServerFailureCause(exchangeCode);
+    else if (exchangeCode >= 500 && exchangeCode <= 599)
+        cause = server + " 오류 (HTTP " + std::to_string(exchangeCode) + ")";
+    else if (exchangeCode == kUnreadableReply)
+        cause = server + "의 응답을 읽지 못했습니다.";
+    else
+        return "";
+    const std::string code =
+        exchangeCode == kUnreadableReply ? "-001" : std::to_string(exchangeCode);
+    return "[" + code + "]" + between + cause;
 }
 
 std::string ServerFailureCause(int result) {

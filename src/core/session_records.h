@@ -47,18 +47,21 @@ struct CZentoba {
     int GetZentobaStoreState();
     int ChangeZentobaStoreState(int selling, std::string& reply);
     // The same change; exchangeCode receives what the exchange brought when no reply was read
-    // as the platform's answer: the runner's network code, the runner's result for a reply
-    // other than HTTP 200 (a server failure as the status it gave, 502 for a gateway's page), or
-    // kZentobaUnreadable (-1) for a reply that could not be read (empty, no JSON object, a
-    // member of the wrong type); 0 for a reply that decides (taken or refused). The reply text
+    // as the platform's answer: the runner's network code, the status the server sent for a
+    // reply other than HTTP 200 (ExchangeCodeOf, core/http.h: a 404 as 404, a gateway's page as
+    // 502), or kZentobaUnreadable (-1) for a reply that could not be read (empty, no JSON object,
+    // a member of the wrong type); 0 for a reply that decides (taken or refused). The reply text
     // is then as the change leaves it after a failed exchange. The window decides with it
     // (LeavesOutcomeUnknown, core/http.h) whether the platform may have taken the change, and
     // the box names it.
     int SetZentobaOrderChange(OrderChangeRequest& request, std::string& reply, int& exchangeCode);
-    // The store state's change; networkCode receives the runner's network code when the
-    // exchange ended without a reply to read, 0 otherwise: the screens tell a change that may
-    // have been taken from one that never went out by it.
-    int ChangeZentobaStoreState(int selling, std::string& reply, int& networkCode);
+    // The store state's change; exchangeCode receives what the exchange brought when no reply
+    // decided, as SetZentobaOrderChange gives it: the runner's network code, the status of a
+    // reply other than HTTP 200 (whatever its body says), -1 for a reply with HTTP 200 that could
+    // not be read; 0 for one that decides (taken, or refused in the platform's words). The
+    // window tells a change the platform may have taken (LeavesOutcomeUnknown) from one it
+    // refused or never got by it.
+    int ChangeZentobaStoreState(int selling, std::string& reply, int& exchangeCode);
     int SetVorlanOrderChange(ReportMap* reportMap);
     // Tells the platform that this device signs out (member id, password, device id). The
     // runner's result, or the platform's refusal; the program ends whatever it is.

@@ -22,6 +22,12 @@ struct AgencyResult {
 struct AgencyResultText {
     std::string code;
     std::string message;
+    // What the operation's last exchange brought when no reply of the agency's decided
+    // (agencies::AgencyCall::ExchangeCode: the runner's code, a failing server's status, -1 for
+    // a reply that could not be read), 0 otherwise: the store link tells a link the agency may
+    // have made from a refusal by it, never by `code` or the result, whose numbers an agency's
+    // own codes share.
+    int exchangeCode = 0;
 };
 
 // Vroong: the reply of a failure carries error_code and error_message.

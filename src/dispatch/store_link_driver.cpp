@@ -114,12 +114,14 @@ std::string FailureHead(const char* what, int result) {
            "]\n";
 }
 
-// What failed and why: an exchange cut off before an answer (the runner's codes) names its
-// code and, on a second line, its cause and what to check, as the order boxes do (the runner's
-// own words are in the log); otherwise the agency's message, or what failed where the agency
-// said nothing (Daligo's search after an HTTP error status, a link without a message).
-std::string FailureBoxText(const std::string& message, const char* what, int result) {
-    if (IsNetworkErrorCode(result)) return FailureHead(what, result) + ServerFailureCause(result);
+// What failed and why: an exchange cut off before an answer (the runner's code, networkCode)
+// names its code and, on a second line, its cause and what to check, as the order boxes do (the
+// runner's own words are in the log); otherwise the agency's message, or what failed where the
+// agency said nothing (Daligo's search after an HTTP error status, a link without a message).
+std::string FailureBoxText(const std::string& message, const char* what, int result,
+                           int networkCode) {
+    if (IsNetworkErrorCode(networkCode))
+        return FailureHead(what, networkCode) + ServerFailureCause(networkCode);
     if (!message.empty()) return message;
     return FailureHead(what, result) + "네트워크 연결과 배달대행 설정을 확인해 주세요.";
 }
@@ -134,7 +136,7 @@ std::string SearchFailureBoxText(const AgencyResultText& outcome, int result) {
     // The cause says what went wrong; the program's own number for it says nothing more.
     if (IsUnreadableStoreSearch(outcome))
         return std::string("배달대행사 매장 조회에 실패했습니다.\n") + kUnreadableSearchCause;
-    return FailureBoxText(outcome.message, "매장 조회", result);
+    return FailureBoxText(outcome.message, "매장 조회", result, result);
 }
 
 constexpr const char* kLinkUnknownNext =
@@ -532,18 +534,23 @@ StoreLinkAnswer RunLink(const StoreLinkRequest& request, Link link, Record recor
     if (result != 0) {
         LogPrint('e', "%s Link fail.[%04d]: %s. %s", TextsOf(family).linkWord, result,
                  outcome.message.c_str(), line().c_str());
-        if (IsUnknownOutcomeCode(result)) {
-            // The request went out and no reply was read: the agency may have linked the store.
-            // Nothing is saved as linked, and staff are told the outcome is not known.
+        // Decided on the exchange's own code, never on the result, which may be the agency's
+        // code of the same number (a relay's -1 refusal, a 500 or a 12002 of its own).
+        if (LeavesOutcomeUnknown(outcome.exchangeCode)) {
+            // The request went out and no reply decided (none was read, the server failed, the
+            // reply could not be read): the agency may have linked the store. Nothing is saved
+            // as linked, and staff are told the outcome is not known.
             LogPrint('w', "%s Link unknown: no reply read [%d]; LinkCode %s is not saved",
-                     TextsOf(family).linkWord, result, request.linkCode.c_str());
+                     TextsOf(family).linkWord, outcome.exchangeCode, request.linkCode.c_str());
             answer.unknown = true;
-            answer.boxes.push_back(StoreLinkUnknownBox(result, request.linkCode));
+            answer.boxes.push_back(StoreLinkUnknownBox(outcome.exchangeCode, request.linkCode));
             return answer;
         }
-        // The agency refused: nothing is linked, so the page must not save the code.
+        // The agency refused, or the link never went out: nothing is linked, so the page must
+        // not save the code. Only the exchange's own code names a cause of the runner's.
         answer.boxes.push_back(
-            {FailureBoxText(outcome.message, "매장 연동", result), "경고", MB_OK | MB_ICONWARNING});
+            {FailureBoxText(outcome.message, "매장 연동", result, outcome.exchangeCode), "경고",
+             MB_OK | MB_ICONWARNING});
         return answer;
     }
     StoreMappingAddRequest add = record();
@@ -562,10 +569,11 @@ std::string StoreCodeLine(const std::string& code) {
 
 }  // namespace
 
-StoreLinkBox StoreLinkUnknownBox(int result, const std::string& linkCode) {
+StoreLinkBox StoreLinkUnknownBox(int exchangeCode, const std::string& linkCode) {
     std::string text = "배달대행사 매장 연동 결과를 확인하지 못했습니다.";
-    if (IsNetworkErrorCode(result))
-        text += " [" + std::to_string(result) + "]\n" + ServerFailureCause(result);
+    if (const std::string cause = UnknownOutcomeLine(exchangeCode, "배달대행사 서버", "\n");
+        !cause.empty())
+        text += " " + cause;
     text += std::string("\n") + kLinkUnknownNext + "\n연동코드 : " + linkCode;
     return {text, "경고", MB_OK | MB_ICONWARNING};
 }

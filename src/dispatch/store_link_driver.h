@@ -134,20 +134,22 @@ struct StoreLinkStart {
 
 struct StoreLinkAnswer {
     bool linked = false;
-    // The link went out and no reply was read (IsUnknownOutcomeCode): the agency may have linked
-    // the store. Nothing is saved and the boxes say the outcome is not known, never that it
-    // failed.
+    // The link went out and no reply decided (LeavesOutcomeUnknown on the exchange's own code:
+    // none was read, the server failed, the reply could not be read): the agency may have
+    // linked the store. Nothing is saved and the boxes say the outcome is not known, never that
+    // it failed.
     bool unknown = false;
     std::vector<StoreLinkBox> boxes;  // shown in this order
     std::string linkCode;             // for the page's link-code box, after the boxes
 };
 
-// The box of a link whose request went out and whose reply was not read: "배달대행사 매장 연동
-// 결과를 확인하지 못했습니다. [<code>]\n<cause>" (the runner's network code and its cause line;
-// neither for a link whose exchange ended with an exception, code 0), what staff do next (look
-// at the agency's program, or search the store again with 코드발행) and the code the link asked
-// for ("연동코드 : <code>").
-StoreLinkBox StoreLinkUnknownBox(int result, const std::string& linkCode);
+// The box of a link whose request went out and whose reply decided nothing: "배달대행사 매장 연동
+// 결과를 확인하지 못했습니다. [<code>]\n<cause>" (what the exchange brought and its cause:
+// UnknownOutcomeLine, "[500]\n배달대행사 서버 오류 (HTTP 500)", "[-001]\n배달대행사 서버의 응답을
+// 읽지 못했습니다.", "[12030]\n연결 끊김. …"; neither for a link whose exchange ended with an
+// exception, code 0), what staff do next (look at the agency's program, or search the store
+// again with 코드발행) and the code the link asked for ("연동코드 : <code>").
+StoreLinkBox StoreLinkUnknownBox(int exchangeCode, const std::string& linkCode);
 
 // Beside the window: the link at the agency and, once it went through, the mapping recorded on
 // the platform.

@@ -2,8 +2,6 @@
 
 #include <strings.h>
 
-#include <cstdlib>
-
 #include "core/endpoints.h"
 #include "core/http.h"
 #include "core/json.h"
@@ -23,16 +21,12 @@ std::string ReplyText(const std::string& resultCode, const std::string& message,
     return reply;
 }
 
-// What a reply other than HTTP 200 (or one without body) stands for beside the change: a server
-// failure as its HTTP status (the runner gives 500 for 500 to 502; the status line says which),
-// another status as the runner's result, a reply without a status line as one that could not be
-// read, and an empty reply with 200 likewise.
+// What a reply other than HTTP 200 (or one without body) stands for beside the change: the
+// status the server sent (a 404 as 404, where the runner's result says 401; a gateway's 502 as
+// 502), a reply without a status line as one that could not be read, and an empty reply with 200
+// likewise.
 int ReplyStatusCode(int rc, const std::string& statusText) {
-    if (rc >= 500 && rc <= 599) {
-        const int status = std::atoi(statusText.c_str());
-        return status >= 500 && status <= 599 ? status : rc;
-    }
-    return rc >= 300 && rc <= 499 ? rc : kZentobaUnreadable;
+    return rc == 0 ? kZentobaUnreadable : ExchangeCodeOf(rc, statusText);
 }
 
 }  // namespace
@@ -75,13 +69,13 @@ int CZentoba::SetZentobaOrderChange(OrderChangeRequest& request, std::string& re
     if (response.empty()) {
         LogPrint('e', "[SetZentobaOrderChange] RECV Data EMPTY %s %s order_id : %s", code.c_str(),
                  message.c_str(), request.od_idx.c_str());
-        exchangeCode = IsNetworkErrorCode(rc) ? rc : ReplyStatusCode(rc, code);
+        exchangeCode = ReplyStatusCode(rc, code);
         return kZentobaUnreadable;
     }
     if (rc != 0) {
         LogPrint('e', "[SetZentobaOrderChange] %s %s order_id : %s", code.c_str(), message.c_str(),
                  request.od_idx.c_str());
-        exchangeCode = IsNetworkErrorCode(rc) ? rc : ReplyStatusCode(rc, code);
+        exchangeCode = ReplyStatusCode(rc, code);
         return kZentobaUnreadable;
     }
 

@@ -1,9 +1,11 @@
 #include "platform/sale_status.h"
 
 #include <mutex>
+#include <utility>
 
 #include "core/agency_endpoints.h"
 #include "core/checked_amount.h"
+#include "core/http.h"
 #include "core/json.h"
 #include "core/log.h"
 #include "core/tagged_text.h"
@@ -85,6 +87,12 @@ std::string SaleStatusMessage(int code) {
 }
 
 int SetStoreSaleStatus(std::string request, std::string& reply) {
+    int exchangeCode = 0;
+    return SetStoreSaleStatus(std::move(request), reply, exchangeCode);
+}
+
+int SetStoreSaleStatus(std::string request, std::string& reply, int& exchangeCode) {
+    exchangeCode = 0;
     std::string name = TaggedValue(request, "APP_COMP_NAME");
     std::string status = TaggedValue(request, "STATUS");
 
@@ -107,6 +115,7 @@ int SetStoreSaleStatus(std::string request, std::string& reply) {
     const EndpointTarget& target = kSaleStatusVendorTarget;
     int result =
         req.SendHttpRequest(target.https, target.port, response, code, message, &transport);
+    exchangeCode = ExchangeCodeOf(result, code);
     // Where the request went and why it failed, with the transport's own words.
     if (result != 0)
         LogPrintW('e', "[SetStoreSaleStatus] " +
@@ -147,6 +156,8 @@ int SetStoreSaleStatus(std::string request, std::string& reply) {
         }
         LogPrint('e', "Parsing DeliverySubmit Result fail.");
         Failure(reply, kUnreadable, SaleStatusMessage(kUnreadable));
+        // No code of the vendor's was read: the reply decides nothing.
+        exchangeCode = kUnreadableReply;
         return kUnreadable;
     }
 }

@@ -14,11 +14,18 @@
 // - 910: the link's code is not a number; SaleStatusMessage(910), nothing sent.
 // - the vendor's code: any code but 1 (a 0 is returned as -1: it would read as success).
 // - the runner's result: the exchange failed; "500" "Server is not responding" (the log line
-//   names the host, the code and the transport's words). A network code after which the request
-//   may have reached the vendor (IsUnknownOutcomeCode) leaves the outcome unknown, not refused.
+//   names the host, the code and the transport's words).
 // - -1: a reply without result.code, or one that cannot be read.
 // Every failure but -3 is also logged as "[code] message".
 int SetStoreSaleStatus(std::string request, std::string& reply);
+// The same; exchangeCode receives what the exchange brought when no code of the vendor's
+// decided: the runner's network code, the status of a reply other than HTTP 200 (whatever its
+// body says; ExchangeCodeOf, core/http.h), kUnreadableReply for a reply with HTTP 200 from which
+// no result.code was read; 0 for a reply that decides and for a request never sent (-3, 910).
+// The result itself mixes the runner's codes with the vendor's, which share their numbers (a
+// vendor's code 500 or 12002): whether the vendor may have taken the change is decided on
+// exchangeCode alone (LeavesOutcomeUnknown).
+int SetStoreSaleStatus(std::string request, std::string& reply, int& exchangeCode);
 
 // The vendor's message for its result code; "알수없는 오류입니다." for any code it does not
 // define.

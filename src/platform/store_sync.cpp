@@ -258,11 +258,11 @@ int CZentoba::GetZentobaStoreState() {
 }
 
 int CZentoba::ChangeZentobaStoreState(int selling, std::string& reply) {
-    int networkCode = 0;
-    return ChangeZentobaStoreState(selling, reply, networkCode);
+    int exchangeCode = 0;
+    return ChangeZentobaStoreState(selling, reply, exchangeCode);
 }
 
-int CZentoba::ChangeZentobaStoreState(int selling, std::string& reply, int& networkCode) {
+int CZentoba::ChangeZentobaStoreState(int selling, std::string& reply, int& exchangeCode) {
     // Each code is encoded on its own: the commas between them are the list's, not data.
     std::string storeList;
     {
@@ -282,9 +282,10 @@ int CZentoba::ChangeZentobaStoreState(int selling, std::string& reply, int& netw
     std::string response, code, message;
     int result =
         SendZentobaGet(SetPlatformSaleStatusChangeEndpoint, suffix, response, code, message);
-    // Cut off before a reply was read: the runner's code goes beside the reply, for the button's
-    // box to tell from a refusal (and a change that may have been taken from one never sent).
-    networkCode = IsNetworkErrorCode(result) ? result : 0;
+    // What the exchange brought goes beside the reply, for the button's box to tell a change the
+    // platform may have taken (cut off after it went out, the server failing, whatever its body
+    // says) from a refusal and from one never sent.
+    exchangeCode = ExchangeCodeOf(result, code);
     Json::Value root;
     ParseZentobaReply(response, root);
 
@@ -296,6 +297,8 @@ int CZentoba::ChangeZentobaStoreState(int selling, std::string& reply, int& netw
         // Nothing was read: the runner's text says what went wrong, if anything did.
         resultText = result != 0 ? message : "";
         result = kZentobaUnreadable;
+        // A page or an empty body with HTTP 200 names no verdict either.
+        if (exchangeCode == 0) exchangeCode = kZentobaUnreadable;
     }
 
     reply.clear();

@@ -23,10 +23,11 @@
 //                           every store of the order-app list to "SALE" or "PAUSE"; reply gets
 //                           the tagged <RESULT_CODE><MESSAGE> text. 0 taken; otherwise 9999
 //                           refused, -99 access refused, -1 no reply read, or the runner's HTTP
-//                           status; RESULT_CODE is the result. An exchange cut off before a
-//                           reply was read gives the runner's network code beside the reply
-//                           (the overload with networkCode): a time-out or a cut reply leaves
-//                           the change unknown, not refused (IsUnknownOutcomeCode).
+//                           status; RESULT_CODE is the result. What the exchange brought when
+//                           no reply decided comes beside the reply (the overload with
+//                           exchangeCode): a time-out or a cut reply after the request went
+//                           out, a 5xx and a reply that cannot be read leave the change
+//                           unknown, not refused (LeavesOutcomeUnknown).
 //
 // Each read also comes in two halves, so that its waiting can be done away from the window:
 // Fetch... makes the exchanges with a copy of the account and touches nothing shared (no list,

@@ -19,12 +19,17 @@ constexpr char kPaycast[] = "페이캐스트";
 // The one app whose sale state the page could set.
 constexpr char kWemakepriceO[] = "위메프오";
 
-// The box of an open or close whose answer was not read: not known, with what to look at and,
-// for an exchange cut off, its cause.
-std::string SaleStatusUnknownText(bool closing, int networkCode) {
+// The vendor's server as the boxes name it.
+constexpr char kVendorServer[] = "배달앱 서버";
+
+// The box of an open or close whose answer decided nothing: not known, with what to look at and
+// what the exchange brought (an exchange cut off, the server failing, a reply that could not be
+// read).
+std::string SaleStatusUnknownText(bool closing, int exchangeCode) {
     std::string text = std::string(closing ? "매장 폐점" : "매장 개점") +
                        " 결과를 확인하지 못했습니다.\n배달앱에서 매장 상태를 확인해 주세요.";
-    if (networkCode != 0) text.append("\n").append(ServerFailureLine(networkCode));
+    if (const std::string cause = UnknownOutcomeLine(exchangeCode, kVendorServer); !cause.empty())
+        text.append("\n").append(cause);
     return text;
 }
 
@@ -300,6 +305,7 @@ void CManageAppDlg::OnBnClickedOpenClose() {
     struct SaleReply {
         int result = 0;
         std::string reply;
+        int exchangeCode = 0;  // what the exchange brought, when no code of the vendor's decided
     };
     // The platform answers beside the window; the page stays busy until its answer is in.
     auto busy = std::make_shared<BusyHold>(this);
@@ -307,24 +313,25 @@ void CManageAppDlg::OnBnClickedOpenClose() {
         AnswerTarget(this), "store sale status",
         [request](std::stop_token) {
             SaleReply answer;
-            answer.result = SetStoreSaleStatus(request, answer.reply);
+            answer.result = SetStoreSaleStatus(request, answer.reply, answer.exchangeCode);
             return answer;
         },
         [this, busy, row, wasOpen, appCompName](SaleReply& answer, bool failed) {
             busy->Release();
-            // The runner's code when no answer was read (SetStoreSaleStatus returns it).
-            const int networkCode =
-                failed || !IsNetworkErrorCode(answer.result) ? 0 : answer.result;
-            if (failed || IsUnknownOutcomeCode(networkCode)) {
-                // The request went out and no answer was read: the vendor may have taken it.
-                // Nothing is flipped, and the vendor has no read of the state to ask: staff
-                // look at the app, and a press sends the same request again.
+            // Decided on the exchange's own code: the result may be a vendor's code of the same
+            // number (a 500, a 12002 of its own), which is its refusal.
+            const int exchangeCode = failed ? 0 : answer.exchangeCode;
+            if (failed || LeavesOutcomeUnknown(exchangeCode)) {
+                // The request went out and no answer decided (none was read, the server failed,
+                // the reply could not be read): the vendor may have taken it. Nothing is
+                // flipped, and the vendor has no read of the state to ask: staff look at the
+                // app, and a press sends the same request again.
                 LogPrintW('w', "[CManageAppDlg] no answer read to the sale status " +
                                    std::string(wasOpen ? "CLOSE" : "OPEN") + " of " + appCompName +
                                    ": " +
                                    (failed ? std::string("the exchange ended")
-                                           : ServerFailureLine(networkCode)));
-                ShowMessage(SaleStatusUnknownText(wasOpen != 0, networkCode),
+                                           : UnknownOutcomeLine(exchangeCode, kVendorServer)));
+                ShowMessage(SaleStatusUnknownText(wasOpen != 0, exchangeCode),
                             MB_OK | MB_ICONWARNING, "경고");
                 return;
             }
@@ -332,7 +339,8 @@ void CManageAppDlg::OnBnClickedOpenClose() {
                 // The vendor's code and words; a request that never reached it, the cause too.
                 std::string text = '[' + TaggedValue(answer.reply, "RESULT_CODE") + "] " +
                                    TaggedValue(answer.reply, "MESSAGE");
-                if (networkCode != 0) text.append("\n").append(ServerFailureLine(networkCode));
+                if (const std::string cause = ServerFailureLine(exchangeCode); !cause.empty())
+                    text.append("\n").append(cause);
                 ShowMessage(text, MB_OK | MB_ICONWARNING, "경고");
                 return;
             }

@@ -52,13 +52,7 @@ std::string OrderChangeFailureText(const std::string& failure, const std::string
 }
 
 std::string OrderChangeCauseLine(int exchangeCode) {
-    if (IsNetworkErrorCode(exchangeCode)) return ServerFailureLine(exchangeCode);
-    if (exchangeCode >= 500 && exchangeCode <= 599) {
-        const std::string status = std::to_string(exchangeCode);
-        return "[" + status + "] Zentoba 서버 오류 (HTTP " + status + ")";
-    }
-    if (exchangeCode == kUnreadableReply) return "[-001] Zentoba 서버의 응답을 읽지 못했습니다.";
-    return "";
+    return UnknownOutcomeLine(exchangeCode, "Zentoba 서버");
 }
 
 namespace {

@@ -66,17 +66,19 @@ constexpr char kShopStateUnreadText[] =
     "매장 영업상태를 확인하지 못해 바꾸지 않았습니다.\n인터넷 연결을 확인한 뒤 다시 눌러 주세요.";
 constexpr char kShopChangeUnknownText[] = "매장 영업상태 변경 결과를 확인하지 못했습니다.";
 
-// A store-state box's text, with the exchange's cause line below it when the exchange ended
-// without a reply to read (the runner's network code); a refusal or an unreadable reply adds
-// nothing.
-std::string WithCauseLine(const std::string& text, int networkCode) {
-    const std::string cause = ServerFailureLine(networkCode);
+// A store-state box's text, with the exchange's cause line below it when the exchange brought
+// no reply that decides (the runner's network code, a server failure's status, -1 for a reply
+// that could not be read: OrderChangeCauseLine, as the order changes name theirs); a refusal
+// adds nothing.
+std::string WithCauseLine(const std::string& text, int exchangeCode) {
+    const std::string cause = OrderChangeCauseLine(exchangeCode);
     return cause.empty() ? text : text + "\n" + cause;
 }
 
-// The log line's part: the exchange's cause when it ended without a reply, else the result.
-std::string ResultForLog(int result, int networkCode) {
-    if (std::string cause = ServerFailureLine(networkCode); !cause.empty()) return cause;
+// The log line's part: the exchange's cause when it brought no reply that decides, else the
+// result.
+std::string ResultForLog(int result, int exchangeCode) {
+    if (std::string cause = OrderChangeCauseLine(exchangeCode); !cause.empty()) return cause;
     return std::string("[").append(std::to_string(result)).append("]");
 }
 
@@ -314,37 +316,38 @@ void CTessaroDlg::ChangeShopState(int wanted, std::shared_ptr<BusyHold> busy) {
     struct Changed {
         std::intptr_t result = 0;
         std::string reply;
-        int networkCode = 0;  // the runner's, when no reply was read
+        int exchangeCode = 0;  // what the exchange brought, when no reply decided
     };
     StartExchange<Changed>(
         AnswerTarget(this), "store state change",
         [account = AccountCopy(), wanted](std::stop_token) mutable {
             Changed changed;
             changed.result =
-                account.ChangeZentobaStoreState(wanted, changed.reply, changed.networkCode);
+                account.ChangeZentobaStoreState(wanted, changed.reply, changed.exchangeCode);
             return changed;
         },
         [this, busy, wanted](Changed& changed, bool failed) {
             const int result = static_cast<int>(changed.result);
-            const int networkCode = failed ? 0 : changed.networkCode;
+            const int exchangeCode = failed ? 0 : changed.exchangeCode;
             if (!failed && result == 0) {
                 busy->Release();
                 SetShopButton(static_cast<std::uintptr_t>(wanted));
                 return;
             }
-            if (failed || IsUnknownOutcomeCode(networkCode)) {
-                // The request went out and no reply was read: the platform may have the new
-                // state or the old one. The button says neither until the state is read again
-                // beside the window, and stays busy until then; what the read finds is shown,
-                // the unknown face if it fails too.
+            if (failed || LeavesOutcomeUnknown(exchangeCode)) {
+                // The request went out and no reply decided (none was read, the server failed,
+                // the reply could not be read): the platform may have the new state or the old
+                // one. The button says neither until the state is read again beside the window,
+                // and stays busy until then; what the read finds is shown, the unknown face if
+                // it fails too.
                 LogPrintW('w', std::string("[CTessaroDlg::ChangeShopState] no reply read to ") +
                                    (wanted ? "SALE " : "PAUSE ") +
                                    (failed ? std::string("(the exchange ended)")
-                                           : ResultForLog(result, networkCode)) +
+                                           : ResultForLog(result, exchangeCode)) +
                                    "; the store state is read again");
                 SetShopButton(kShopStateUnknown);
                 LoadShopState([busy](int, int) { busy->Release(); }, busy);
-                ShowMessage(WithCauseLine(kShopChangeUnknownText, networkCode),
+                ShowMessage(WithCauseLine(kShopChangeUnknownText, exchangeCode),
                             MB_OK | MB_ICONWARNING, kMainWindowTitle);
                 return;
             }
@@ -354,7 +357,7 @@ void CTessaroDlg::ChangeShopState(int wanted, std::shared_ptr<BusyHold> busy) {
             // platform names the cause; a refusal, the platform's words.
             std::string message = TaggedValue(changed.reply, "MESSAGE");
             if (message.empty()) message = "Zentoba 서버의 응답이 없습니다.";
-            const std::string cause = ServerFailureLine(networkCode);
+            const std::string cause = ServerFailureLine(exchangeCode);
             ShowMessage(std::string(wanted ? "매장 영업을 시작하지 못했습니다."
                                            : "매장 영업을 멈추지 못했습니다.") +
                             "\n" + (cause.empty() ? message : cause),

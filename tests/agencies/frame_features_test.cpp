@@ -382,6 +382,71 @@ TEST_F(SampleFamily, AFamilyThatIgnoresTheStatusIsJudgedByTheBodyAlone) {
     EXPECT_EQ(reply, FailureReply("12029", "ERROR_INTERNET_CANNOT_CONNECT"));
 }
 
+// What the last exchange brought reaches the holder beside the agency's texts, decided on the
+// exchange alone and alike under every policy: a refusal read out of a reply with HTTP 200 is the
+// agency's answer (0), whatever number its code shares with the runner's; a server failing gives
+// the status it sent, whatever its body says; a reply with HTTP 200 that cannot be read, or that
+// confirms nothing, -1; an exchange cut off, the runner's code. The holder's callers tell a
+// request the agency may have taken (LeavesOutcomeUnknown) by it.
+TEST_F(SampleFamily, TheHolderCarriesTheExchangesOwnCode) {
+    static constexpr OperationPolicy kLink{.name = "StoreLink"};
+    static constexpr ExchangePolicy kPolicies[] = {
+        {.parseFailureText = "Parsing StoreLink fail."},
+        {.parseFailureText = "Parsing StoreLink fail.",
+         .failedExchange = FailedExchange::JudgeDecides},
+        {.parseFailureText = "Parsing StoreLink fail.",
+         .failedExchange = FailedExchange::RunnerCodeStands},
+        {.parseFailureText = "Parsing StoreLink fail.",
+         .failedExchange = FailedExchange::StatusIgnored},
+    };
+    FakeReply cut;
+    cut.closeWithoutReply = true;
+    struct Case {
+        const char* name;
+        FakeReply answer;
+        int exchangeCode;
+    };
+    const Case cases[] = {
+        {"taken", FakeReply::Json(R"({"code":"0","msg":"ok"})"), 0},
+        {"refused with a time-out's number", FakeReply::Json(R"({"code":"12002","msg":"no"})"), 0},
+        {"refused with a server failure's number", FakeReply::Json(R"({"code":"500","msg":"no"})"),
+         0},
+        {"a page with HTTP 200", FakeReply::Json("<html>점검 중</html>"), kUnreadableReply},
+        {"an empty reply with HTTP 200", FakeReply::Json(""), kUnreadableReply},
+        {"a server failing with a refusal in its body",
+         FakeReply::Json(R"({"code":"7","msg":"no"})", 500), 500},
+        {"a gateway's page", FakeReply::Json("<html>Bad Gateway</html>", 502), 502},
+        {"unavailable without body", FakeReply::Json("", 503), 503},
+        {"not found", FakeReply::Json("", 404), 404},
+        {"cut off", cut, 12030},
+    };
+    for (const ExchangePolicy& policy : kPolicies) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", policy " +
+                         std::to_string(static_cast<int>(policy.failedExchange)));
+            peer.Enqueue(c.answer);
+            AgencyCall call(kLink, "");
+            call.Exchange(policy, Request("{}"), Target(), Judge(call));
+            AgencyResultText result{"as passed", "untouched", 77};
+            const int finished = call.FinishRecord(result);
+            EXPECT_EQ(result.exchangeCode, c.exchangeCode) << "result " << finished;
+            EXPECT_EQ(call.ExchangeCode(), c.exchangeCode);
+            EXPECT_EQ(finished == 0, c.exchangeCode == 0 && std::string(c.name) == "taken");
+        }
+    }
+
+    // A reply with HTTP 200 that confirmed nothing the operation needs names nothing either; a
+    // failure of the family's own making, before anything went out, is no exchange's.
+    peer.Enqueue(FakeReply::Json(R"({"code":"0","msg":"ok"})"));
+    AgencyCall unconfirmed(kLink, "");
+    ASSERT_TRUE(unconfirmed.Exchange(kPolicies[0], Request("{}"), Target(), Judge(unconfirmed)));
+    unconfirmed.FailUnconfirmed(-1);
+    EXPECT_EQ(unconfirmed.ExchangeCode(), kUnreadableReply);
+    AgencyCall ownFailure(kLink, "");
+    ownFailure.Fail(-2);
+    EXPECT_EQ(ownFailure.ExchangeCode(), 0);
+}
+
 // ---- Finishing and logging ----
 
 TEST_F(SampleFamily, ARecordFamilyFillsItsHolderWithoutTagsOrLines) {

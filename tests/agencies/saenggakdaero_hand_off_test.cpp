@@ -276,6 +276,37 @@ TEST_F(SaenggakdaeroHandOffTest, WithoutAPortNothingIsWrittenAndStaffAreTold) {
     EXPECT_EQ(folder.ReadLog().find("Print connect start"), std::string::npos);
 }
 
+// The settings held by another connection: the port may well be set, so staff are told the
+// settings could not be read (never that the port is not set), and to enter the order at the
+// agency's program; the log names the failed read with its cause. Nothing is written.
+TEST_F(SaenggakdaeroHandOffTest, AFailedReadOfThePortIsToldAsOne) {
+    settingsDb.Close();
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=200;NoCreat=1;");
+    ASSERT_EQ(settingsDb.Open(folder.File("QVST.mdb")), 0);
+    Database holder;
+    ASSERT_EQ(holder.Open(folder.File("QVST.mdb")), 0);
+    holder.Execute("BEGIN EXCLUSIVE");
+    const HandOffOutcome outcome = HandOff(HandedOrder());
+    holder.Execute("COMMIT");
+    EXPECT_FALSE(outcome.handedOver);
+    EXPECT_EQ(
+        outcome.failureText,
+        "생각대로 접수 프로그램으로 주문을 보내지 못했습니다.\n설정 데이터베이스(QVST.mdb)에서 "
+        "매장의 프린터 포트를 읽지 못했습니다.\n생각대로 접수 프로그램에 주문을 직접 입력해 "
+        "주세요.");
+    EXPECT_EQ(pty.Received(), "");
+    const std::string log = folder.ReadLog();
+    EXPECT_NE(log.find("[SaenggakdaeroSerialHandOff] the printer port was not read [-2]: ["),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("no printer port"), std::string::npos);
+    EXPECT_EQ(log.find("Print connect start"), std::string::npos);
+
+    // Free again: the same order goes out.
+    EXPECT_TRUE(HandOff(HandedOrder()).handedOver) << folder.ReadLog();
+}
+
 TEST_F(SaenggakdaeroHandOffTest, ATicketTooLongForOneFrameIsNotSentAndStaffAreTold) {
     OrderRecord order = HandedOrder();
     order.dlvy_memo = std::string(131072, 'm');

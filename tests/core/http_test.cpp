@@ -49,20 +49,23 @@ class HttpTest : public ::testing::Test {
 };
 
 TEST_F(HttpTest, StatusTable) {
+    // exchangeCode: what the exchange brought as its callers name it (ExchangeCodeOf), the
+    // status the server sent where the runner's result stands for several.
     struct Case {
         int status;
         std::string body;
         int rc;
         std::string code, message;
+        int exchangeCode;
     } cases[] = {
-        {200, "{\"result\":\"ok\"}", 0, "00", "OK"},
-        {201, "", 201, "201", "caller's"},
-        {302, "", 302, "302", "caller's"},
-        {400, "bad", 400, "400", "Bad Request"},
-        {402, "", 401, "402", "Unauthorized"},
-        {404, "<html><body>Not Found</body></html>", 401, "404", "Not Found"},
-        {405, "", 401, "405", "Method Not Allowed"},
-        {501, "", 500, "501", "Not Implemented"},
+        {200, "{\"result\":\"ok\"}", 0, "00", "OK", 0},
+        {201, "", 201, "201", "caller's", kUnreadableReply},
+        {302, "", 302, "302", "caller's", 302},
+        {400, "bad", 400, "400", "Bad Request", 400},
+        {402, "", 401, "402", "Unauthorized", 402},
+        {404, "<html><body>Not Found</body></html>", 401, "404", "Not Found", 404},
+        {405, "", 401, "405", "Method Not Allowed", 405},
+        {501, "", 500, "501", "Not Implemented", 501},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
@@ -78,6 +81,7 @@ TEST_F(HttpTest, StatusTable) {
         EXPECT_EQ(r.code, c.code);
         EXPECT_EQ(r.message, c.message);
         EXPECT_EQ(r.response, c.body);  // error bodies are kept for the caller
+        EXPECT_EQ(ExchangeCodeOf(r.rc, r.code), c.exchangeCode);
     }
     EXPECT_EQ(peer.RequestCount(), 8u);  // the 302 was not followed
 }
@@ -440,6 +444,33 @@ TEST(HttpNames, WhatLeavesAnOutcomeUnknown) {
         SCOPED_TRACE(decided);
         EXPECT_FALSE(LeavesOutcomeUnknown(decided));
     }
+}
+
+// The cause line of a box about an outcome left unknown, with the peer as each screen names it:
+// the runner's code as the network boxes word it, a server's failure with its status, a reply
+// that cannot be read as -001; nothing for what decides (a 4xx, a refusal, 0).
+TEST(HttpNames, TheCauseLineOfAnUnknownOutcome) {
+    const std::string checkNetwork = " 네트워크 연결을 확인해 주세요.";
+    struct Case {
+        int code;
+        std::string line;
+    };
+    const Case cases[] = {
+        {12030, "[12030] 연결 끊김." + checkNetwork},
+        {12002, "[12002] 응답 없음." + checkNetwork},
+        {500, "[500] 배달앱 서버 오류 (HTTP 500)"},
+        {502, "[502] 배달앱 서버 오류 (HTTP 502)"},
+        {kUnreadableReply, "[-001] 배달앱 서버의 응답을 읽지 못했습니다."},
+        {404, ""},
+        {0, ""},
+        {9999, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(UnknownOutcomeLine(c.code, "배달앱 서버"), c.line);
+    }
+    EXPECT_EQ(UnknownOutcomeLine(503, "배달대행사 서버", "\n"),
+              "[503]\n배달대행사 서버 오류 (HTTP 503)");
 }
 
 class HttpsTest : public ::testing::Test {

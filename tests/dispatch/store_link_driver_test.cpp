@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -811,10 +813,14 @@ TEST_F(StoreLinkDriverTest, ARefusedLinkReturnsZeroAndLeavesTheCodeBox) {
     EXPECT_TRUE(Additions().empty());
 }
 
-// A link that went out and whose reply was not read may have been taken by the agency: its box
-// says the outcome is not known, never that it failed, with the exchange's cause, what to do
-// next and the code the link asked for; nothing is handed to the page to save and nothing is
-// recorded at the platform. A link that never went out stays a failure with its cause.
+// A link that went out and whose reply decided nothing (none was read, the agency's server
+// failed, the reply could not be read) may have been taken by the agency: its box says the
+// outcome is not known, never that it failed, with the exchange's cause, what to do next and the
+// code the link asked for; nothing is handed to the page to save and nothing is recorded at the
+// platform. A link that never went out stays a failure with its cause. Which is which is read
+// from the exchange's own code the client hands back beside the agency's texts, never from the
+// result, whose numbers an agency's own codes share: an agency that refuses with "12002" or
+// "500" refused.
 TEST_F(StoreLinkDriverTest, ALinkWithoutItsReplyIsNotKnownNotFailed) {
     const std::string checkHosts =
         " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
@@ -827,6 +833,9 @@ TEST_F(StoreLinkDriverTest, ALinkWithoutItsReplyIsNotKnownNotFailed) {
         int result;
         std::string box;
         bool unknown;
+        // What the exchange brought, as the client hands it back; the result's own by default.
+        std::optional<int> exchangeCode = std::nullopt;
+        std::string message = "";
     };
     const Case cases[] = {
         {12002, unknown + "[12002]\n응답 없음." + checkNetwork + next, true},
@@ -839,14 +848,26 @@ TEST_F(StoreLinkDriverTest, ALinkWithoutItsReplyIsNotKnownNotFailed) {
          true},
         {12017, unknown + "[12017]\n연결 끊김." + checkNetwork + next, true},
         {12029, "배달대행사 매장 연동에 실패했습니다. [12029]\n연결 거부." + checkHosts, false},
+        {500, unknown + "[500]\n배달대행사 서버 오류 (HTTP 500)" + next, true},
+        // A gateway's page: the runner's 500, the status the gateway sent.
+        {500, unknown + "[502]\n배달대행사 서버 오류 (HTTP 502)" + next, true, 502},
+        {-1, unknown + "[-001]\n배달대행사 서버의 응답을 읽지 못했습니다." + next, true},
+        // The agency's own codes of those numbers, read out of a reply: its refusal.
+        {12002, "이미 연동된 매장입니다.", false, 0, "이미 연동된 매장입니다."},
+        {500, "연동 불가", false, 0, "연동 불가"},
+        {-1,
+         "배달대행사 매장 연동에 실패했습니다. [-1]\n네트워크 연결과 배달대행 설정을 확인해 "
+         "주세요.",
+         false, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.result);
+        const int exchangeCode = c.exchangeCode.value_or(c.result);
+        SCOPED_TRACE(std::to_string(c.result) + " " + std::to_string(exchangeCode));
         auto& combineNet = Install<CombineNetStores>(AgencyFamily::CombineNet);
         EXPECT_CALL(combineNet, StoreSearch(1, _, _, _))
             .WillOnce(Adds<CombineNetStoreInfo>({{"C-9", CombineNetRow("C-9", "행복")}}));
         EXPECT_CALL(combineNet, StoreLink(1, "C-9", "HBC9", _))
-            .WillOnce(Answers(c.result, {"", ""}));
+            .WillOnce(Answers(c.result, {"", c.message, exchangeCode}));
         ASSERT_EQ(Search("행복배달"), 1);
         StoreLinkStart start = driver.PrepareLink(searchedAgency, searchedBizNo);
         ASSERT_TRUE(start.request);
@@ -858,12 +879,15 @@ TEST_F(StoreLinkDriverTest, ALinkWithoutItsReplyIsNotKnownNotFailed) {
         EXPECT_EQ(answer.boxes[0].text, c.box);
         EXPECT_EQ(answer.boxes[0].caption, "경고");
         EXPECT_EQ(answer.boxes[0].type, MB_OK | MB_ICONWARNING);
-        EXPECT_TRUE(LoggedLine(
-            'e', "CombineNet Link fail.[" + std::to_string(c.result) + "]: . StoreCode : C-9"))
+        char code04[16];
+        std::snprintf(code04, sizeof code04, "%04d", c.result);
+        EXPECT_TRUE(LoggedLine('e', "CombineNet Link fail.[" + std::string(code04) +
+                                        "]: " + c.message + ". StoreCode : C-9"))
             << Log();
-        EXPECT_EQ(LoggedLine('w', "CombineNet Link unknown: no reply read [" +
-                                      std::to_string(c.result) + "]; LinkCode HBC9 is not saved"),
-                  c.unknown);
+        EXPECT_EQ(
+            LoggedLine('w', "CombineNet Link unknown: no reply read [" +
+                                std::to_string(exchangeCode) + "]; LinkCode HBC9 is not saved"),
+            c.unknown);
     }
     EXPECT_TRUE(Additions().empty());
     // A link whose exchange ended with an exception: not known either, without a cause.

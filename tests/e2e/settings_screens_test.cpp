@@ -203,9 +203,10 @@ TEST_F(SandboxSettingsTest, AgenciesAreLinkedByTheCodeIssue) {
     EXPECT_EQ(page.List().GetCellColors(2, 1).bk, RGB(255, 255, 255));
 }
 
-// 달리고 takes the link, and its reply is never read: cut, held past a small bound of the
-// runner's, or larger than may be kept. The page says the link's outcome is not known (never that
-// it failed), what to do next and the code it asked for; no row reads as linked, nothing is
+// 달리고 takes the link, and its reply decides nothing: cut, held past a small bound of the
+// runner's, larger than may be kept, its server failing (a 500, a gateway's 502 page) or a reply
+// with HTTP 200 that is no JSON. The page says the link's outcome is not known (never that it
+// failed), what to do next and the code it asked for; no row reads as linked, nothing is
 // recorded at the platform, and the page takes input again with what staff chose. The next
 // 코드발행 searches the store again and links it.
 TEST_F(SandboxSettingsTest, ALinkWhoseReplyWasNotReadSavesNothingAndIsAskedAgain) {
@@ -237,6 +238,12 @@ TEST_F(SandboxSettingsTest, ALinkWhoseReplyWasNotReadSavesNothingAndIsAskedAgain
          "[12184]\n응답이 너무 큽니다. Zentoba_settings.ini의 [network] max_reply_bytes 설정을 "
          "확인해 주세요.",
          "10000", "100000"},
+        {"a server failing", FakeReply::Json("<html>Internal Server Error</html>", 500),
+         "[500]\n배달대행사 서버 오류 (HTTP 500)"},
+        {"a gateway's page", FakeReply::Json("<html>Bad Gateway</html>", 502),
+         "[502]\n배달대행사 서버 오류 (HTTP 502)"},
+        {"a 200 that is no JSON", FakeReply::Json("<html>점검 중</html>"),
+         "[-001]\n배달대행사 서버의 응답을 읽지 못했습니다."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -957,6 +957,7 @@ enum class AcceptFault {
     NotJsonTaken,
     ServerErrorNotTaken,
     Refused,
+    NotFound,
     Down
 };
 
@@ -1071,6 +1072,19 @@ class WaitsUnknownAcceptTest : public WaitsTest, public ::testing::WithParamInte
                             0,
                             false};
                 break;
+            // A status of the 4xx kind decides: named as the server sent it (the runner counts a
+            // 404 as 401).
+            case AcceptFault::NotFound:
+                world.platform.SetReply(FakePlatform::kOrderOkPath,
+                                        FakeReply::Json("<html>Not Found</html>", 404));
+                taken = false;
+                expected = {{"주문접수에 실패했습니다.\n[404]\n서버 오류 (HTTP 404). 잠시 후 다시 "
+                             "시도해 주세요."},
+                            "accept ",
+                            "O",
+                            0,
+                            false};
+                break;
             case AcceptFault::Down:
                 taken = false;
                 expected = {{"주문접수에 실패했습니다.\n[12029]\n연결 거부." + checkHosts},
@@ -1107,8 +1121,9 @@ class WaitsUnknownAcceptTest : public WaitsTest, public ::testing::WithParamInte
 // asked of the platform beside the window. What the platform took is then applied as taken (its
 // ticket once) and the open detail offers no 주문접수, so no second accept reaches the platform;
 // an order still new offers it again, and one whose state could not be read either does not
-// until a status pass reads it. A readable refusal and an accept that never went out (the
-// platform not reached) stay failures, and nothing is asked.
+// until a status pass reads it. A readable refusal, a status of the 4xx kind (named as the server
+// sent it) and an accept that never went out (the platform not reached) stay failures, and
+// nothing is asked.
 TEST_P(WaitsUnknownAcceptTest, TheBoxSaysWhatIsKnownAndTheDetailFollowsThePlatform) {
     CTessaroDlg dlg;
     Start(dlg);
@@ -1173,6 +1188,10 @@ TEST_P(WaitsUnknownAcceptTest, TheBoxSaysWhatIsKnownAndTheDetailFollowsThePlatfo
     if (picturing && GetParam() != AcceptFault::ServerErrorNotTaken) {
         EXPECT_TRUE(picturing->tookInputOverHeldScreen);
     }
+    if (GetParam() == AcceptFault::NotFound) {
+        EXPECT_NE(folder.ReadLog().find("[SetZentobaOrderChange] 404 Not Found order_id : 7001"),
+                  std::string::npos);
+    }
     End(dlg);
 }
 
@@ -1198,6 +1217,8 @@ std::string AcceptFaultName(const ::testing::TestParamInfo<AcceptFault>& info) {
             return "ServerErrorNotTaken";
         case AcceptFault::Refused:
             return "Refused";
+        case AcceptFault::NotFound:
+            return "NotFound";
         case AcceptFault::Down:
             return "Down";
     }
@@ -1211,6 +1232,7 @@ INSTANTIATE_TEST_SUITE_P(EachFault, WaitsUnknownAcceptTest,
                                            AcceptFault::ServerErrorTaken,
                                            AcceptFault::GatewayPageTaken, AcceptFault::NotJsonTaken,
                                            AcceptFault::ServerErrorNotTaken, AcceptFault::Refused,
+                                           AcceptFault::NotFound,
                                            AcceptFault::Down),
                          AcceptFaultName);
 

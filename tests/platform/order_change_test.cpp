@@ -213,8 +213,9 @@ TEST_F(OrderChangeTest, EveryFailureGivesItsCodeReplyAndLogLine) {
          "[SetZentobaOrderChange] 502 Bad Gateway order_id : 1001", 502, true},
         {"unavailable, no body", FakeReply::Json("", 503), -1, "untouched",
          "[SetZentobaOrderChange] RECV Data EMPTY 503  order_id : 1001", 503, true},
+        // The runner counts a 404 as 401; the box names the status the server sent.
         {"not found", FakeReply::Json("nothing here", 404), -1, "untouched",
-         "[SetZentobaOrderChange] 404 Not Found order_id : 1001", 401},
+         "[SetZentobaOrderChange] 404 Not Found order_id : 1001", 404},
         // Cut off before a reply was read: the reply stays as it was, as after any failed
         // exchange, and the runner's code comes beside it, for the box.
         {"cut off", ClosedWithoutReply(), -1, "untouched",

@@ -4,6 +4,7 @@
 
 #include "core/agency_endpoints.h"
 #include "core/endpoints.h"
+#include "core/http.h"
 #include "core/log.h"
 #include "fakes/fake_peer.h"
 #include "platform/shared_state.h"
@@ -145,6 +146,51 @@ TEST_F(SaleStatusTest, AVendorThatDoesNotAnswerGivesTheRunnersCode) {
     EXPECT_EQ(result, 12029);
     EXPECT_EQ(reply, "<RESULT_CODE>500</RESULT_CODE><MESSAGE>Server is not responding</MESSAGE>");
     EXPECT_NE(folder.ReadLog().find("[500] Server is not responding"), std::string::npos);
+}
+
+// Beside the result, what the exchange brought when no code of the vendor's decided: the
+// result mixes the runner's codes with the vendor's, which share their numbers, so that only
+// this code says whether the vendor may have taken the change (LeavesOutcomeUnknown). A code the
+// vendor sent decides, whatever its number; a server failing does not, whatever its body says;
+// a reply with HTTP 200 from which no code was read does not either.
+TEST_F(SaleStatusTest, TheExchangesOwnCodeComesBesideTheResult) {
+    FakeReply cut;
+    cut.closeWithoutReply = true;
+    struct Case {
+        const char* name;
+        FakeReply answer;
+        int result;
+        int exchangeCode;
+    };
+    const Case cases[] = {
+        {"taken", FakeReply::Json(R"({"result":{"code":1}})"), 0, 0},
+        {"refused", FakeReply::Json(R"({"result":{"code":911}})"), 911, 0},
+        {"the vendor's own 500", FakeReply::Json(R"({"result":{"code":500}})"), 500, 0},
+        {"the vendor's own 12002", FakeReply::Json(R"({"result":{"code":12002}})"), 12002, 0},
+        {"the vendor's 0", FakeReply::Json(R"({"result":{"code":0}})"), -1, 0},
+        {"no code", FakeReply::Json(R"({"result":{}})"), -1, kUnreadableReply},
+        {"a page with HTTP 200", FakeReply::Json("<html>점검 중</html>"), -1, kUnreadableReply},
+        {"a server failing", FakeReply::Json("{}", 500), 500, 500},
+        {"a server failing with the vendor's code",
+         FakeReply::Json(R"({"result":{"code":911}})", 500), 911, 500},
+        {"a gateway's page", FakeReply::Json("<html>Bad Gateway</html>", 502), 500, 502},
+        {"not found", FakeReply::Json("", 404), 401, 404},
+        {"cut off", cut, 12030, 12030},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vendor.Route("PUT", kVendorPath,
+                     [answer = c.answer](const RecordedRequest&) { return answer; });
+        std::string reply;
+        int exchangeCode = 77;
+        EXPECT_EQ(SetStoreSaleStatus(Request("본점", "OPEN"), reply, exchangeCode), c.result);
+        EXPECT_EQ(exchangeCode, c.exchangeCode);
+    }
+    // Nothing sent: nothing to know.
+    int exchangeCode = 77;
+    std::string reply;
+    EXPECT_EQ(SetStoreSaleStatus(Request("없는점", "OPEN"), reply, exchangeCode), -3);
+    EXPECT_EQ(exchangeCode, 0);
 }
 
 TEST(SaleStatusMessageTest, TheVendorsCodes) {

@@ -398,9 +398,9 @@ TEST_F(StoreStateChangeTest, AnExchangeWithoutItsReplyCarriesTheRunnersCode) {
     cut.closeWithoutReply = true;
     platform.SetReply(FakePlatform::kSaleStatusChangePath, cut);
     std::string reply;
-    int networkCode = 0;
-    EXPECT_EQ(account.ChangeZentobaStoreState(0, reply, networkCode), kZentobaUnreadable);
-    EXPECT_EQ(networkCode, 12030);
+    int exchangeCode = 0;
+    EXPECT_EQ(account.ChangeZentobaStoreState(0, reply, exchangeCode), kZentobaUnreadable);
+    EXPECT_EQ(exchangeCode, 12030);
     EXPECT_EQ(reply,
               "<RESULT_CODE>-1</RESULT_CODE><MESSAGE>InternetReadFile Fail(12030)</MESSAGE>");
 
@@ -410,12 +410,54 @@ TEST_F(StoreStateChangeTest, AnExchangeWithoutItsReplyCarriesTheRunnersCode) {
     EXPECT_EQ(fetched.networkCode, 12030);
     EXPECT_EQ(ApplyZentobaStoreState(fetched), kZentobaUnreadable);
 
-    // A whole reply, however unreadable, names no network code.
+    // A whole reply, however unreadable, names no network code to the read; the change names it
+    // unreadable (-1), for its outcome is not known either.
     platform.SetReply(FakePlatform::kSaleStatusPath, FakeReply::Json("busy"));
     EXPECT_EQ(FetchZentobaStoreState(account).networkCode, 0);
     platform.SetReply(FakePlatform::kSaleStatusChangePath, FakeReply::Json("busy"));
-    EXPECT_EQ(account.ChangeZentobaStoreState(0, reply, networkCode), kZentobaUnreadable);
-    EXPECT_EQ(networkCode, 0);
+    EXPECT_EQ(account.ChangeZentobaStoreState(0, reply, exchangeCode), kZentobaUnreadable);
+    EXPECT_EQ(exchangeCode, kZentobaUnreadable);
+}
+
+// What each answer to the change leaves beside the reply: nothing for a reply that decides (taken,
+// or refused in the platform's words, also with an HTTP status of the 4xx kind); the status the
+// server sent for one failing, whatever its body says (an "ok" included: the change's outcome is
+// then not known, and the result is never success); -1 for a reply with HTTP 200 that names no
+// verdict. The result and the reply text stay as the change gives them.
+TEST_F(StoreStateChangeTest, WhatTheExchangeBroughtComesBesideTheReply) {
+    const std::string ok = R"({"result":"ok","result_text":""})";
+    const std::string refused = R"({"result":"fail","result_text":"영업시간이 아닙니다."})";
+    struct Case {
+        const char* name;
+        FakeReply answer;
+        int result;
+        int exchangeCode;
+    };
+    const Case cases[] = {
+        {"taken", FakeReply::Json(ok), 0, 0},
+        {"refused", FakeReply::Json(refused), kZentobaRefused, 0},
+        {"refused with a 404", FakeReply::Json(refused, 404), kZentobaRefused, 404},
+        {"a server failing", FakeReply::Json("<html>Internal Server Error</html>", 500),
+         kZentobaUnreadable, 500},
+        {"a server failing with a refusal", FakeReply::Json(refused, 500), kZentobaRefused, 500},
+        {"a server failing with an ok", FakeReply::Json(ok, 503), 503, 503},
+        {"a gateway's page", FakeReply::Json("<html>Bad Gateway</html>", 502), kZentobaUnreadable,
+         502},
+        {"a 200 that is no JSON", FakeReply::Json("<html>점검 중</html>"), kZentobaUnreadable,
+         kZentobaUnreadable},
+        {"an empty 200", FakeReply::Json(""), kZentobaUnreadable, kZentobaUnreadable},
+        {"no result", FakeReply::Json(R"({"result_text":""})"), kZentobaUnreadable,
+         kZentobaUnreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.SetReply(FakePlatform::kSaleStatusChangePath, c.answer);
+        std::string reply;
+        int exchangeCode = 77;
+        EXPECT_EQ(account.ChangeZentobaStoreState(1, reply, exchangeCode), c.result);
+        EXPECT_EQ(exchangeCode, c.exchangeCode);
+        EXPECT_EQ(LeavesOutcomeUnknown(exchangeCode), c.exchangeCode != 0 && c.exchangeCode != 404);
+    }
 }
 
 }  // namespace

@@ -209,9 +209,11 @@ class AppPageSaleStatusTest : public AppPageTest {
 };
 
 // What the vendor made of the press: taken, the link and its button say open; refused, the
-// vendor's code and words; never reached, the cause below them; sent with no answer read, the
-// box says the outcome is not known (never that it failed) and what to look at, and the link
-// keeps its state, so the next press asks the same again.
+// vendor's code and words (also a code of the vendor's that shares a number with the runner's);
+// never reached, the cause below them; sent with no answer that decides (none read, the
+// vendor's server failing, a reply that cannot be read), the box says the outcome is not known
+// (never that it failed) and what to look at, and the link keeps its state, so the next press
+// asks the same again.
 TEST_F(AppPageSaleStatusTest, ThePressesBoxSaysWhatTheVendorDidOrThatItIsNotKnown) {
     const std::string checkHosts =
         " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
@@ -248,6 +250,16 @@ TEST_F(AppPageSaleStatusTest, ThePressesBoxSaysWhatTheVendorDidOrThatItIsNotKnow
              "응답이 너무 큽니다. Zentoba_settings.ini의 [network] max_reply_bytes 설정을 확인해 "
              "주세요.",
          0, VendorRoute(), "10000", "100000"},
+        {"a server failing", FakeReply::Json("{}", 500),
+         unknown + "[500] 배달앱 서버 오류 (HTTP 500)", 0, VendorRoute()},
+        {"a gateway's page", FakeReply::Json("<html>Bad Gateway</html>", 502),
+         unknown + "[502] 배달앱 서버 오류 (HTTP 502)", 0, VendorRoute()},
+        {"a 200 that is no JSON", FakeReply::Json("<html>점검 중</html>"),
+         unknown + "[-001] 배달앱 서버의 응답을 읽지 못했습니다.", 0, VendorRoute()},
+        {"the vendor's own 12002", FakeReply::Json(R"({"result":{"code":12002}})"),
+         "[12002] 알수없는 오류입니다.", 0, VendorRoute()},
+        {"the vendor's own 500", FakeReply::Json(R"({"result":{"code":500}})"),
+         "[500] 알수없는 오류입니다.", 0, VendorRoute()},
         {"taken", FakeReply::Json(R"({"result":{"code":1}})"), "", 1, VendorRoute()},
     };
     for (const Case& c : cases) {
@@ -280,6 +292,9 @@ TEST_F(AppPageSaleStatusTest, ThePressesBoxSaysWhatTheVendorDidOrThatItIsNotKnow
     EXPECT_TRUE(
         LogHas("[CManageAppDlg] no answer read to the sale status OPEN of 골목분식: [12030] "
                "연결 끊김."));
+    EXPECT_TRUE(
+        LogHas("[CManageAppDlg] no answer read to the sale status OPEN of 골목분식: [502] "
+               "배달앱 서버 오류 (HTTP 502)"));
 }
 
 }  // namespace

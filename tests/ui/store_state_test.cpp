@@ -202,8 +202,9 @@ constexpr char kCheckHosts[] =
     " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
 constexpr char kCheckNetwork[] = " 네트워크 연결을 확인해 주세요.";
 
-// A change whose request went out and whose reply was not read may have been taken: the box says
-// its outcome is not known, never that it failed, with the exchange's cause; the button shows
+// A change whose request went out and whose reply decided nothing (none was read, the platform's
+// server failed, a reply with HTTP 200 that is no JSON) may have been taken: the box says its
+// outcome is not known, never that it failed, with the exchange's cause; the button shows
 // neither face meanwhile and the state is read again beside the window, the button busy until
 // that read is in. The button then shows what the platform has, or the unknown face when that
 // read fails too. Each case begins with the store selling, so the press asks for a pause.
@@ -235,6 +236,14 @@ TEST_F(StoreStateTest, AChangeWithoutItsReplyIsToldUnknownAndTheStateIsReadAgain
              "응답이 너무 큽니다. Zentoba_settings.ini의 [network] max_reply_bytes 설정을 확인해 "
              "주세요.",
          0, "10000", "100000"},
+        {"a server failing, taken", FakeReply::Json("<html>Internal Server Error</html>", 500),
+         true, false, unknown + "[500] Zentoba 서버 오류 (HTTP 500)", 0},
+        {"a server failing, not taken", FakeReply::Json("{}", 500), false, false,
+         unknown + "[500] Zentoba 서버 오류 (HTTP 500)", 1},
+        {"a gateway's page, taken", FakeReply::Json("<html>Bad Gateway</html>", 502), true, false,
+         unknown + "[502] Zentoba 서버 오류 (HTTP 502)", 0},
+        {"a 200 that is no JSON, taken", FakeReply::Json("<html>점검 중</html>"), true, false,
+         unknown + "[-001] Zentoba 서버의 응답을 읽지 못했습니다.", 0},
     };
     QWidget& button = *dlg.TitleBarControl(1014);
     for (const Case& c : cases) {
@@ -265,6 +274,8 @@ TEST_F(StoreStateTest, AChangeWithoutItsReplyIsToldUnknownAndTheStateIsReadAgain
         stores.SetObserver(nullptr);
         EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.box});
         if (&c == &cases[0]) SaveBoxPicture("store_state_change_unknown", c.box, MB_ICONWARNING);
+        if (&c == &cases[7])
+            SaveBoxPicture("store_state_change_gateway_page", c.box, MB_ICONWARNING);
         EXPECT_EQ(Changes(), 1u) << "one change reached the platform";
         EXPECT_EQ(readsAfter.load(), 1) << "the state is read once more";
         EXPECT_TRUE(busyWhileReadAgain.load())
