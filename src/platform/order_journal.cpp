@@ -404,12 +404,12 @@ JournalReading ReadOrderJournalText(const std::string& text) {
     while (true) {
         const char* lineStart = lines.At();
         if (!lines.Next(line)) break;
-        if (closingRead) {
-            // Nothing belongs after the closing line.
-            result.strayLines = true;
-            continue;
-        }
+        // Nothing belongs after the closing line. What follows one that stands mid-file (a
+        // journal written after another, a closing line written twice) is read all the same:
+        // its whole entries are taken, and only a closing line after them answers for them.
+        if (closingRead) result.strayLines = true;
         if (line == "order" && !lines.Cut()) {
+            closingRead = false;
             if (reading) leaveOut(*reading);  // the one before was cut short
             reading.emplace();
             reading->begin = lineStart;
@@ -458,8 +458,8 @@ JournalReading ReadOrderJournalText(const std::string& text) {
     }
     if (reading) leaveOut(*reading);
     // Entries lost whole (one missing, one added or written twice, the text cut between two):
-    // the closing line does not answer for what was read.
-    if (closed && !closingRight) result.entriesLost = true;
+    // no closing line after the last entry answers for what was read.
+    if (closed && !(closingRead && closingRight)) result.entriesLost = true;
     return result;
 }
 

@@ -102,10 +102,12 @@ struct JournalReading {
     // counts in `damaged` only).
     std::vector<LeftOutEntry> leftOut;
     // Bytes of a version 2 or 3 journal that belong to no entry (a line cut short between
-    // entries, anything after the closing line).
+    // entries, anything after a closing line). Whole entries after a closing line that stands
+    // mid-file are read and taken all the same.
     bool strayLines = false;
-    // Version 3: the closing line is missing or does not answer for the entries read (an entry
-    // missing whole, one added or written twice): orders may be lost that nothing names.
+    // Version 3: no closing line after the last entry, or the last one does not answer for the
+    // entries read (an entry missing whole, one added or written twice): orders may be lost that
+    // nothing names.
     bool entriesLost = false;
     bool Whole() const { return damaged == 0 && !strayLines && !entriesLost; }
 };

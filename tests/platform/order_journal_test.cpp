@@ -331,6 +331,24 @@ TEST_F(OrderJournalTextTest, AnEntryThatFailsItsCheckIsLeftOutAndNamed) {
          {},
          false},
         {"a line cut short between entries", whole + "ord", {"1", "2", "3"}, {}, true},
+        // A closing line standing mid-file (a journal written on after another): the whole
+        // entries after it are read all the same, and the journal is damaged.
+        {"a closing line mid-file, one after the entries",
+         [&] {
+             const std::vector<std::string> e = EntriesOf(whole);
+             return JournalOf({e[0]}) + e[1] + e[2] + whole.substr(whole.rfind("entries "));
+         }(),
+         {"1", "2", "3"},
+         {},
+         true},
+        {"a closing line mid-file, none after the entries",
+         [&] {
+             const std::vector<std::string> e = EntriesOf(whole);
+             return JournalOf({e[0], e[1]}) + e[2];
+         }(),
+         {"1", "2", "3"},
+         {},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
