@@ -180,37 +180,38 @@ const Field* FieldNamed(std::string_view name) {
     return nullptr;
 }
 
+// The runs between the characters escaped go in whole: a journal near its bound is tens of
+// megabytes of text.
 void AppendEscaped(std::string& out, std::string_view value) {
-    for (char c : value) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else
-            out += c;
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c != '\\' && c != '\n' && c != '\r') continue;
+        out.append(value.substr(run, i - run));
+        out += c == '\\' ? "\\\\" : c == '\n' ? "\\n" : "\\r";
+        run = i + 1;
     }
+    out.append(value.substr(run));
 }
 
 bool Unescape(std::string_view value, std::string& out) {
     out.clear();
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '\\') {
-            out += value[i];
-            continue;
-        }
-        if (++i == value.size()) return false;
-        if (value[i] == '\\')
+    while (true) {
+        const std::size_t slash = value.find('\\');
+        out.append(value.substr(0, slash));
+        if (slash == std::string_view::npos) return true;
+        if (slash + 1 == value.size()) return false;
+        const char c = value[slash + 1];
+        if (c == '\\')
             out += '\\';
-        else if (value[i] == 'n')
+        else if (c == 'n')
             out += '\n';
-        else if (value[i] == 'r')
+        else if (c == 'r')
             out += '\r';
         else
             return false;
+        value.remove_prefix(slash + 2);
     }
-    return true;
 }
 
 bool IsNumberText(const std::string& text) {
