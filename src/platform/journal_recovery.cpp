@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "db/dao.h"
 #include "db/order_dao.h"
 #include "os/private_files.h"
+#include "platform/journal_notice_text.h"
 #include "platform/order_change.h"
 #include "platform/order_journal.h"
 #include "platform/order_journal_run.h"
@@ -198,14 +200,17 @@ std::string Joined(const std::vector<std::string>& names) {
 
 // What stands at the journal's path.
 struct JournalFile {
-    enum Kind { None, Read, Unreadable, NotAFile } kind = None;
-    std::string text;  // Read: its bytes
-    std::string why;   // Unreadable, NotAFile: the system's reason or what it is
+    enum Kind { None, Read, Unreadable, NotAFile, TooLarge } kind = None;
+    std::string text;        // Read: its bytes
+    std::string why;         // Unreadable, NotAFile, TooLarge: the system's reason or what it is
+    std::uint64_t size = 0;  // TooLarge: its size, as far as it is known
 };
 
 // Reads a regular file at `path` as it is, never through a link and never waiting: a link, a
 // FIFO, a device or a folder there is not read (NotAFile), and a FIFO is opened without waiting
-// for a writer.
+// for a writer. A file of more than kOrderJournalBound bytes is never read into memory
+// (TooLarge): its size is looked at first, and a file that grows while it is read is given up
+// at the bound.
 JournalFile ReadJournalFile(const std::string& path) {
     JournalFile file;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -225,11 +230,29 @@ JournalFile ReadJournalFile(const std::string& path) {
         ::close(fd);
         return file;
     }
+    const auto tooLarge = [&file](std::uint64_t size) {
+        file.kind = JournalFile::TooLarge;
+        file.size = size;
+        file.why = std::to_string(size) + " bytes, over the bound of " +
+                   std::to_string(kOrderJournalBound);
+        file.text.clear();
+        file.text.shrink_to_fit();
+    };
+    if (static_cast<std::uint64_t>(st.st_size) > kOrderJournalBound) {
+        tooLarge(static_cast<std::uint64_t>(st.st_size));
+        ::close(fd);
+        return file;
+    }
     file.kind = JournalFile::Read;
+    file.text.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     while (true) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
+            if (file.text.size() + static_cast<std::size_t>(n) > kOrderJournalBound) {
+                tooLarge(file.text.size() + static_cast<std::uint64_t>(n));
+                break;
+            }
             file.text.append(buffer, static_cast<std::size_t>(n));
             continue;
         }
@@ -272,6 +295,21 @@ std::string MoveAside(const std::string& path, const char* what, std::string* wh
     return {};
 }
 
+// A file at `path` that cannot be read (`file`): never written over, it is moved aside by its
+// name, and an ERROR names it, what it is (`what`), what is lost with it (`lost`) and what a
+// failed rename leaves (`stuck`). Its new name, or "" when it could not be moved.
+std::string MoveUnreadAside(const std::string& path, const JournalFile& file, const char* what,
+                            const char* lost, const char* stuck) {
+    std::string why;
+    const std::string aside =
+        MoveAside(path, file.kind == JournalFile::Unreadable ? "unreadable" : "damaged", &why);
+    LogPrint('e', "[OrderStore] %s %s cannot be read (%s): %s; %s", what, path.c_str(),
+             file.why.c_str(), lost,
+             !aside.empty() ? ("moved aside as " + aside).c_str()
+                            : (std::string(stuck) + ": " + why).c_str());
+    return aside;
+}
+
 // The notice that waits for staff's answer across starts: "<journal>.notice".
 std::string NoticePath(const std::string& path) {
     return path + ".notice";
@@ -283,9 +321,10 @@ std::string& RunNoticePath() {
     return path;
 }
 
-// What staff are told of each order a damaged journal left out. *lookUpFailed: a look-up of
-// QV.mdb failed already (each waits out a held file): the orders after it are not looked up.
-std::string LeftOutName(const LeftOutEntry& entry, const OrderMap& map, bool* lookUpFailed) {
+// The doubt staff are told on an order a damaged journal left out ("" for none).
+// *lookUpFailed: a look-up of QV.mdb failed already (each waits out a held file): the orders
+// after it are not looked up.
+std::string LeftOutDoubt(const LeftOutEntry& entry, const OrderMap& map, bool* lookUpFailed) {
     int held = DaoEmpty;
     {
         std::lock_guard lock(g_csOrderMap);
@@ -301,18 +340,19 @@ std::string LeftOutName(const LeftOutEntry& entry, const OrderMap& map, bool* lo
             *lookUpFailed = held == DaoFailed;
         }
     }
-    if (held == DaoOk) return entry.name + " (저장된 상태가 최신이 아닐 수 있음)";
-    if (!entry.checked) return entry.name + " (손상된 기록에서 읽은 번호라 정확하지 않을 수 있음)";
-    if (held == DaoFailed) return entry.name + " (저장 여부를 확인하지 못함)";
-    return entry.name;
+    if (held == DaoOk) return "저장된 상태가 최신이 아닐 수 있음";
+    if (!entry.checked) return "손상된 기록에서 읽은 번호라 정확하지 않을 수 있음";
+    if (held == DaoFailed) return "저장 여부를 확인하지 못함";
+    return {};
 }
 
-// Logs a journal that could not be read whole and says it for staff. `kept`: where its text is
-// kept beside the journal, or "" with `keptWhy` when it could not be (then the file stays as it
-// is and the run keeps no journal).
-std::string TellDamagedJournal(const std::string& path, const std::string& text,
-                               const JournalReading& reading, const OrderMap& map,
-                               const std::string& kept, const std::string& keptWhy) {
+// Logs a journal that could not be read whole and adds it to what staff are told (`found`).
+// `kept`: where its text is kept beside the journal, or "" with `keptWhy` when it could not be
+// (then the file stays as it is and the run keeps no journal). `tell`: false when an earlier
+// start told it already (it kept the same text), and staff are told that start's notice.
+void TellDamagedJournal(const std::string& path, const std::string& text,
+                        const JournalReading& reading, const OrderMap& map, const std::string& kept,
+                        const std::string& keptWhy, bool tell, JournalNotice& found) {
     std::string what;
     if (text.empty())
         what = "the file is empty";
@@ -325,37 +365,24 @@ std::string TellDamagedJournal(const std::string& path, const std::string& text,
         what = "entries missing, added or written twice";
     else
         what = "lines that belong to no entry";
-    std::vector<std::string> names, told;
-    bool lookUpFailed = false;
-    for (const LeftOutEntry& entry : reading.leftOut) {
-        names.push_back(entry.name);
-        told.push_back(LeftOutName(entry, map, &lookUpFailed));
-    }
-    // Orders may be left out that nothing names.
-    const bool unnamed = static_cast<std::size_t>(reading.damaged) > reading.leftOut.size() ||
-                         reading.entriesLost || reading.strayLines;
+    std::vector<std::string> names;
+    for (const LeftOutEntry& entry : reading.leftOut) names.push_back(NoticeName(entry.name));
     LogPrint('e', "[OrderStore] the order journal %s cannot be read whole (%s): left out %s; %s",
              path.c_str(), what.c_str(),
              names.empty() ? "no order number readable" : Joined(names).c_str(),
              !kept.empty() ? ("kept as " + kept).c_str() : ("not kept: " + keptWhy).c_str());
-    std::string notice =
-        "지난 실행에서 저장하지 못한 주문의 기록 파일이 손상되어 주문 일부를 되살리지 "
-        "못했습니다.\n";
-    if (!told.empty()) {
-        notice += "되살리지 못한 주문: " + Joined(told) + "\n";
-        if (unnamed) notice += "번호를 읽을 수 없는 주문이 더 있을 수 있습니다.\n";
-    } else {
-        notice += "되살리지 못한 주문의 번호는 읽을 수 없었습니다.\n";
-    }
-    notice += "주문 앱과 출력된 주문서에서 이 주문들의 상태를 확인해 주세요.";
+    if (!tell) return;
+    bool lookUpFailed = false;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        found.AddLeftOut(names[i], LeftOutDoubt(reading.leftOut[i], map, &lookUpFailed));
+    // Orders may be left out that nothing names.
+    found.AddDamaged(names.empty() ||
+                     static_cast<std::size_t>(reading.damaged) > reading.leftOut.size() ||
+                     reading.entriesLost || reading.strayLines);
     if (!kept.empty())
-        notice += "\n(손상된 기록은 " + kept + "에 보관했습니다.)";
+        found.AddKept(kept);
     else
-        notice +=
-            "\n손상된 기록을 보관하지도 옮기지도 못해 이번 실행에서는 저장하지 못한 주문을 "
-            "기록하지 않습니다.\n" +
-            path + "\n디스크 공간과 폴더의 권한을 확인한 뒤 Zentoba Plus를 다시 시작해 주세요.";
-    return notice;
+        found.AddNotKept();
 }
 
 std::function<void()>& LookUpProbe() {
@@ -363,22 +390,41 @@ std::function<void()>& LookUpProbe() {
     return probe;
 }
 
-// Tells staff what this start found (`told`), after what an earlier start told and staff did not
-// answer; kept in the notice file until they answer it.
-void TellJournalNotice(const std::string& path, const std::string& told, std::string* notice) {
+// What could not be read, as the notice tells it.
+JournalNotice::Unread UnreadKind(JournalFile::Kind kind) {
+    if (kind == JournalFile::Unreadable) return JournalNotice::Unread::Unreadable;
+    if (kind == JournalFile::TooLarge) return JournalNotice::Unread::TooLarge;
+    return JournalNotice::Unread::NotAFile;
+}
+
+// Tells staff what this start found (`found`) merged into what earlier starts told and staff did
+// not answer; kept in the notice file until they answer it. A notice file that cannot be read is
+// never written over: it is moved aside by its name as the journal is, and staff told so.
+void TellJournalNotice(const std::string& path, const JournalNotice& found, std::string* notice) {
     if (path.empty()) return;
-    std::string text;
-    const JournalFile earlier = ReadJournalFile(NoticePath(path));
-    if (earlier.kind == JournalFile::Read) text = earlier.text;
-    if (!told.empty()) text += (text.empty() ? "" : "\n\n") + told;
-    if (text.empty()) return;
-    if (text != earlier.text) {
+    const std::string noticePath = NoticePath(path);
+    JournalNotice told;
+    bool keep = true;
+    const JournalFile earlier = ReadJournalFile(noticePath);
+    if (earlier.kind == JournalFile::Read) {
+        told = JournalNotice::FromFileText(earlier.text);
+    } else if (earlier.kind != JournalFile::None) {
+        const std::string aside = MoveUnreadAside(noticePath, earlier, "the journal's notice",
+                                                  "what it told is not told again",
+                                                  "not moved aside, this notice is not kept");
+        told.AddUnread(JournalNotice::Unread::Notice, aside);
+        keep = !aside.empty();
+    }
+    told.Merge(found);
+    if (told.Empty()) return;
+    const std::string text = told.FileText();
+    if (keep && text != earlier.text) {
         std::string why;
-        if (!ReplacePrivateFile(NoticePath(path), text, &why))
+        if (!ReplacePrivateFile(noticePath, text, &why))
             LogPrint('e', "[OrderStore] the journal's notice is not kept for the next start: %s",
                      why.c_str());
     }
-    if (notice) *notice = text;
+    if (notice) *notice = told.Text(path);
 }
 
 // What the start's look-up found of an entry whose order the read did not load.
@@ -445,7 +491,7 @@ int TakeJournalOrders(const std::string& path, OrderMap& map, std::string* notic
     if (file.kind == JournalFile::Read) reading = ReadOrderJournalText(file.text);
     const bool damaged = file.kind == JournalFile::Read && (file.text.empty() || !reading.Whole());
     // What this start tells staff; the journal of the run, and the text its file holds.
-    std::string told;
+    JournalNotice found;
     std::string runPath = path;
     std::string written = file.kind == JournalFile::Read ? file.text : std::string();
     bool mustWrite = damaged;
@@ -453,33 +499,15 @@ int TakeJournalOrders(const std::string& path, OrderMap& map, std::string* notic
     std::string kept, keptWhy;
     bool keptBefore = false;
 
-    if (file.kind == JournalFile::Unreadable || file.kind == JournalFile::NotAFile) {
+    if (file.kind == JournalFile::Unreadable || file.kind == JournalFile::NotAFile ||
+        file.kind == JournalFile::TooLarge) {
         // Nothing of it can be taken, and nothing may be written over it: moved aside by its
         // name, the journal goes on at its path.
-        const bool unreadable = file.kind == JournalFile::Unreadable;
-        std::string why;
-        const std::string aside = MoveAside(path, unreadable ? "unreadable" : "damaged", &why);
-        LogPrint('e',
-                 "[OrderStore] the order journal %s cannot be read (%s): its orders are not "
-                 "taken; %s",
-                 path.c_str(), file.why.c_str(),
-                 !aside.empty() ? ("moved aside as " + aside).c_str()
-                                : ("not moved aside, no journal this run: " + why).c_str());
-        told = unreadable ? "지난 실행에서 저장하지 못한 주문의 기록 파일을 읽을 수 없습니다.\n"
-                          : "지난 실행에서 저장하지 못한 주문의 기록 파일 자리에 일반 파일이 아닌 "
-                            "것이 있습니다.\n";
-        told += path + "\n";
-        if (!aside.empty()) {
-            told += "그 파일을 " + aside +
-                    "(으)로 옮겨 두었습니다. 주문 앱과 출력된 주문서에서 지난 실행의 주문 "
-                    "상태를 확인해 주세요.";
-            if (unreadable) told += "\n파일의 권한을 확인해 주세요.";
-        } else {
-            told +=
-                "그 파일을 옮기지도 못해 이번 실행에서는 저장하지 못한 주문을 기록하지 "
-                "않습니다. 파일과 폴더의 권한을 확인한 뒤 Zentoba Plus를 다시 시작해 주세요.";
-            runPath.clear();
-        }
+        const std::string aside =
+            MoveUnreadAside(path, file, "the order journal", "its orders are not taken",
+                            "not moved aside, no journal this run");
+        found.AddUnread(UnreadKind(file.kind), aside, file.size);
+        if (aside.empty()) runPath.clear();
         written.clear();
         mustWrite = false;
     } else if (damaged) {
@@ -504,12 +532,10 @@ int TakeJournalOrders(const std::string& path, OrderMap& map, std::string* notic
             }
         }
     }
-    if (damaged) {
-        const std::string text = TellDamagedJournal(path, file.text, reading, map, kept, keptWhy);
-        // Told at the start that kept it; told again below while staff have not answered it.
-        if (!keptBefore) told = text;
-    }
-    TellJournalNotice(path, told, notice);
+    // Told at the start that kept it; told again below while staff have not answered it.
+    if (damaged)
+        TellDamagedJournal(path, file.text, reading, map, kept, keptWhy, !keptBefore, found);
+    TellJournalNotice(path, found, notice);
 
     // Which entries' orders the start-up's read did not load: those are looked up in QV.mdb
     // (waiting for a held file as the read does), without the open orders' lock.

@@ -29,10 +29,11 @@
 // (InsertPendingOrders, TakeFurtherState).
 //
 // The file is read only when it is a regular file (opened without following a link and without
-// waiting: a FIFO there never holds up the start). What cannot be read (no permission) or is no
-// file (a link, a FIFO, a folder) is never written over nor removed: it is moved aside by its
-// name, "<path>.unreadable-<yyyymmdd-hhmmss>" or "<path>.damaged-<...>", and the journal goes on
-// at its path; when even that rename fails, the file stays and the run keeps no journal. A
+// waiting: a FIFO there never holds up the start) of at most kOrderJournalBound bytes (a larger
+// one is never read into memory). What cannot be read (no permission), is no file (a link, a
+// FIFO, a folder) or is past the bound is never written over nor removed: it is moved aside by
+// its name, "<path>.unreadable-<yyyymmdd-hhmmss>" or "<path>.damaged-<...>", and the journal goes
+// on at its path; when even that rename fails, the file stays and the run keeps no journal. A
 // journal that cannot be read whole (an entry whose check fails, one cut short, entries missing,
 // added or written twice, an empty file, not a journal) is kept beside it as
 // "<path>.damaged-<...>" (moved aside when no copy can be written), unless an earlier start kept
@@ -41,8 +42,11 @@
 //
 // *notice (when given) is what staff are to be told: what this start found (each order left out
 // by its number, "(저장된 상태가 최신이 아닐 수 있음)" after one QV.mdb holds, a number read from a
-// damaged entry said to be unsure, the file's new name), after what an earlier start told that
-// staff never answered. It is kept in "<path>.notice" until OrderJournalNoticeAnswered.
+// damaged entry said to be unsure, the file's new name and, past the bound, its size) merged
+// into what earlier starts found that staff never answered (platform/journal_notice_text.h:
+// each order named once, a screenful at most). It is kept in "<path>.notice" until
+// OrderJournalNoticeAnswered; a notice file that cannot be read is moved aside by its name as
+// the journal is, never written over, and staff are told its new name.
 // An empty path: no journal for the run.
 int TakeJournalOrders(const std::string& path, OrderMap& map, std::string* notice = nullptr);
 

@@ -180,37 +180,38 @@ const Field* FieldNamed(std::string_view name) {
     return nullptr;
 }
 
+// The runs between the characters escaped go in whole: a journal near its bound is tens of
+// megabytes of text.
 void AppendEscaped(std::string& out, std::string_view value) {
-    for (char c : value) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else
-            out += c;
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c != '\\' && c != '\n' && c != '\r') continue;
+        out.append(value.substr(run, i - run));
+        out += c == '\\' ? "\\\\" : c == '\n' ? "\\n" : "\\r";
+        run = i + 1;
     }
+    out.append(value.substr(run));
 }
 
 bool Unescape(std::string_view value, std::string& out) {
     out.clear();
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '\\') {
-            out += value[i];
-            continue;
-        }
-        if (++i == value.size()) return false;
-        if (value[i] == '\\')
+    while (true) {
+        const std::size_t slash = value.find('\\');
+        out.append(value.substr(0, slash));
+        if (slash == std::string_view::npos) return true;
+        if (slash + 1 == value.size()) return false;
+        const char c = value[slash + 1];
+        if (c == '\\')
             out += '\\';
-        else if (value[i] == 'n')
+        else if (c == 'n')
             out += '\n';
-        else if (value[i] == 'r')
+        else if (c == 'r')
             out += '\r';
         else
             return false;
+        value.remove_prefix(slash + 2);
     }
-    return true;
 }
 
 bool IsNumberText(const std::string& text) {
@@ -404,12 +405,12 @@ JournalReading ReadOrderJournalText(const std::string& text) {
     while (true) {
         const char* lineStart = lines.At();
         if (!lines.Next(line)) break;
-        if (closingRead) {
-            // Nothing belongs after the closing line.
-            result.strayLines = true;
-            continue;
-        }
+        // Nothing belongs after the closing line. What follows one that stands mid-file (a
+        // journal written after another, a closing line written twice) is read all the same:
+        // its whole entries are taken, and only a closing line after them answers for them.
+        if (closingRead) result.strayLines = true;
         if (line == "order" && !lines.Cut()) {
+            closingRead = false;
             if (reading) leaveOut(*reading);  // the one before was cut short
             reading.emplace();
             reading->begin = lineStart;
@@ -458,8 +459,8 @@ JournalReading ReadOrderJournalText(const std::string& text) {
     }
     if (reading) leaveOut(*reading);
     // Entries lost whole (one missing, one added or written twice, the text cut between two):
-    // the closing line does not answer for what was read.
-    if (closed && !closingRight) result.entriesLost = true;
+    // no closing line after the last entry answers for what was read.
+    if (closed && !(closingRead && closingRight)) result.entriesLost = true;
     return result;
 }
 

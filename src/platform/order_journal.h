@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,12 @@ class StoredTextCipher;
 //
 // Journals of earlier versions are still read: "ZENTOBA ORDER JOURNAL 2" (no closing line) and
 // "ZENTOBA ORDER JOURNAL 1" (no ids, "end" without a check: its entries cannot be checked).
+
+// The most bytes a journal's file holds: 64 MiB. The start never reads a larger file into memory
+// (it is moved aside as a damaged one, platform/journal_recovery.h), and the order store never
+// writes one (platform/order_store.h). 2,000 entries of orders with long menus are 9.37 MB, so
+// the bound holds about 14,000 such orders, far more than an outage of a busy day leaves.
+inline constexpr std::size_t kOrderJournalBound = std::size_t{64} << 20;
 
 // The first line of the journals written now, with its line feed.
 std::string_view OrderJournalHeader();
@@ -102,10 +109,12 @@ struct JournalReading {
     // counts in `damaged` only).
     std::vector<LeftOutEntry> leftOut;
     // Bytes of a version 2 or 3 journal that belong to no entry (a line cut short between
-    // entries, anything after the closing line).
+    // entries, anything after a closing line). Whole entries after a closing line that stands
+    // mid-file are read and taken all the same.
     bool strayLines = false;
-    // Version 3: the closing line is missing or does not answer for the entries read (an entry
-    // missing whole, one added or written twice): orders may be lost that nothing names.
+    // Version 3: no closing line after the last entry, or the last one does not answer for the
+    // entries read (an entry missing whole, one added or written twice): orders may be lost that
+    // nothing names.
     bool entriesLost = false;
     bool Whole() const { return damaged == 0 && !strayLines && !entriesLost; }
 };

@@ -266,6 +266,8 @@ void JournalPass(const char* who) {
     std::unordered_map<const OrderRecord*, CachedEntry> entries;
     std::string& text = journal.next;
     text.clear();
+    // A text past the file's bound is never made (nor written): the start would not read it.
+    bool over = false;
     {
         std::optional<StoredTextCipher> cipher;
         std::size_t size = OrderJournalHeader().size();
@@ -281,7 +283,10 @@ void JournalPass(const char* who) {
             size += entry.text.size();
             entries.insert_or_assign(record, std::move(entry));
         }
-        if (!kept.empty()) {
+        // The closing line, whatever its count, takes less than this.
+        constexpr std::size_t kClosingRoom = 64;
+        over = !kept.empty() && size + kClosingRoom > kOrderJournalBound;
+        if (!kept.empty() && !over) {
             JournalClosing closing;
             text.reserve(size + 48);
             text += OrderJournalHeader();
@@ -294,10 +299,15 @@ void JournalPass(const char* who) {
         }
     }
     journal.entries = std::move(entries);
-    if (text == journal.written && !journal.failing && !journal.mustWrite) return;
+    if (!over && text == journal.written && !journal.failing && !journal.mustWrite) return;
 
     std::string why;
-    const bool written = PutJournalFile(journal, text, &why);
+    bool written = false;
+    if (!over)
+        written = PutJournalFile(journal, text, &why);
+    else
+        why = journal.path + ": the orders to keep take more than the journal's bound of " +
+              std::to_string(kOrderJournalBound) + " bytes";
     Notice& notice = StoreNotice();
     std::lock_guard told(notice.mutex);
     if (written) {
@@ -319,7 +329,10 @@ void JournalPass(const char* who) {
     journal.failing = true;
     journal.failingCause = why;
     notice.journalFailing = true;
-    TellNotStored(notice, JournalCause(journal.path, why));
+    OrderStoreState state = JournalCause(journal.path, why);
+    // Told as a full disk: the orders it should keep take more room than it may have.
+    if (over) state.kind = OrderStoreCause::DiskFull;
+    TellNotStored(notice, std::move(state));
 }
 
 // A worker that makes a pass whenever it is asked: every ask until a pass begins is answered by

@@ -30,8 +30,11 @@
 // never ahead of the journal). A change is in the journal within a second (docs/reliability.md).
 // An order whose entry did not change since the last pass is not encoded again, and a pass
 // writes the file at most once (rewritten whole, only when its text changed; removed when no
-// order is left in it). A start after a close or a crash takes the journal's state into the
-// loaded orders where it is further along (TakeJournalOrders, platform/journal_recovery.h).
+// order is left in it). It never writes more than kOrderJournalBound bytes (platform/
+// order_journal.h): a text that would be larger is not made, the file stays as it was last
+// written, and staff are told as for a full disk (NoteOrderWrite's notice). A start after a close
+// or a crash takes the journal's state into the loaded orders where it is further along
+// (TakeJournalOrders, platform/journal_recovery.h).
 
 struct OrderWriteOutcome {
     int result = 0;           // DaoOk, or the data-access layer's failure

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <new>
 
 #include "agencies/agency_registration.h"
 #include "agencies/saenggakdaero_hand_off.h"
@@ -270,6 +272,29 @@ int CTessaroDlg::DoModal() {
 // Start-up
 
 bool CTessaroDlg::OnInitDialog() {
+    std::string cause;
+    bool memory = false;
+    try {
+        return StartUp();
+    } catch (const std::bad_alloc& e) {
+        cause = e.what();
+        memory = true;
+    } catch (const std::exception& e) {
+        cause = e.what();
+    } catch (...) {
+        cause = "an exception of no known type";
+    }
+    LogPrint('e', "[CTessaroDlg] the start ended on an exception: %s", cause.c_str());
+    ShowMessage(memory ? "메모리가 부족하여 Zentoba Plus를 시작하지 못했습니다.\n(" + cause +
+                             ")\n다른 프로그램을 닫은 뒤 Zentoba Plus를 다시 시작해 주세요."
+                       : "Zentoba Plus를 시작하지 못했습니다.\n(" + cause +
+                             ")\n로그 파일에서 원인을 확인한 뒤 Zentoba Plus를 다시 시작해 주세요.",
+                MB_OK | MB_ICONERROR, kMainWindowTitle);
+    PostQuitMessage(kExitCodeStartupEnd);
+    return false;
+}
+
+bool CTessaroDlg::StartUp() {
     setWindowIcon(QIcon(LoadResPicture("zentoba_icon.png")));
     LogPrintW('i',
               std::string("Zentoba Plus initializing start... \nVERSION : ") + kProgramVersion);

@@ -140,8 +140,11 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
 
     // ---- Start-up ----
     // The whole start-up, in its fixed order. false when it ended early; the quit with its
-    // exit code is then posted.
+    // exit code is then posted. Whatever it throws (memory that cannot be had, a library's
+    // failure) ends it so too, with its box and a log line naming the cause.
     bool OnInitDialog();
+    // The steps of the start-up (OnInitDialog).
+    bool StartUp();
     // Hands a pending "setup.exe" of the program folder over: 1 when it was started.
     int StartPendingSetup();
     // Swaps in the launcher's replacement "zentoba-launcher_" when one was left and it is a

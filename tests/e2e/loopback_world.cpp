@@ -263,9 +263,10 @@ void LoopbackWorld::LinkFamilyAgencies() const {
               std::string(agency.nick), std::string(agency.linkCode)});
 }
 
-void LoopbackWorld::InstallPlus(const std::string& binary) const {
+void LoopbackWorld::InstallPlus(const std::string& binary, const std::string& limits) const {
     const std::string path = folder.File("zentoba-plus");
-    TempProgramFolder::WriteFile(path, "#!/bin/sh\n\"" + binary +
+    TempProgramFolder::WriteFile(path, "#!/bin/sh\n" + (limits.empty() ? "" : limits + "\n") +
+                                           "\"" + binary +
                                            "\" \"$@\" &\n"
                                            "echo $! > \"$ZENTOBA_HOME/plus.pid\"\n"
                                            "wait $!\n"

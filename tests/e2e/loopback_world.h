@@ -137,7 +137,8 @@ class LoopbackWorld {
     // "zentoba-plus" of the program folder: the program at `binary`, through a small script
     // that leaves its process id in "plus.pid" and, once it ended, its exit code in
     // "plus.exit" (the launcher starts it detached, so nobody could wait for it otherwise).
-    void InstallPlus(const std::string& binary) const;
+    // `limits`: shell lines run before it ("ulimit -v ...").
+    void InstallPlus(const std::string& binary, const std::string& limits = {}) const;
 
     // A delivery order of the store on the platform, placed now: new ("od_status" 1) unless
     // the platform says otherwise ("3" accepted elsewhere).

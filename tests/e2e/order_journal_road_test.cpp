@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRect>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -1314,6 +1316,77 @@ TEST_F(OrderJournalRoadTest, TheStoreBoxWaitsForTheNewOrdersPopupAndItsAccept) {
     EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "7001"), 1u);
     End(dlg);
     LetGo();
+}
+
+// Twelve starts that staff never answered, each finding something new at the journal's path (a
+// damaged journal with three orders left out, a FIFO): the notice the next start shows, a real
+// box, fits the screen with its button, and names every order left out or counts the rest.
+TEST_F(OrderJournalRoadTest, TwelveUnansweredStartsLeaveANoticeThatFitsTheScreen) {
+    const std::string path = JournalFile();
+    std::vector<std::string> leftOut;
+    for (int start = 0; start < 12; ++start) {
+        clock.Advance(std::chrono::seconds(1));
+        if (start % 2 == 1) {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        } else {
+            std::vector<OrderRecord> orders;
+            for (int i = 0; i < 3; ++i) {
+                orders.push_back(AcceptedEntry(std::to_string(9600 + start * 10 + i)));
+                leftOut.push_back(orders.back().app_order_code.str());
+            }
+            std::string text = OrderJournalText({&orders[0], &orders[1], &orders[2]});
+            for (std::size_t at = text.find("order_status=M"); at != std::string::npos;
+                 at = text.find("order_status=M", at + 1))
+                text[at + 13] = 'X';
+            TempProgramFolder::WriteFile(path, text);
+        }
+        CTessaroDlg dlg;
+        ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+        End(dlg);
+        ASSERT_TRUE(std::filesystem::exists(path + ".notice"));
+    }
+
+    const std::size_t run = folder.ReadLog().size();
+    ShownBoxes boxes;
+    std::string told;
+    QRect box, button, screen;
+    BoxStaff boxStaff([&](QMessageBox& shown, bool showing) {
+        if (!showing) return;
+        QTimer::singleShot(0, &shown, [&, guard = QPointer<QMessageBox>(&shown)] {
+            if (!guard) return;
+            if (guard->text().toStdString().find(kJournalNoticeText) != std::string::npos) {
+                told = guard->text().toStdString();
+                box = guard->frameGeometry();
+                QAbstractButton* ok = guard->buttons().front();
+                button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+                screen = guard->screen()->availableGeometry();
+                if (const char* shots = std::getenv("ZENTOBA_SCREENSHOT_DIR"))
+                    guard->grab().save(QString::fromUtf8(shots) + "/journal_notice_12_starts.png");
+            }
+            guard->buttons().front()->click();
+        });
+    });
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog().substr(run);
+    PopupStaff staff([](CDeliveryPopupDlg& popup, int) { Click(popup, "btnClose"); });
+    dlg.show();
+    ASSERT_TRUE(PumpUntil([&] {
+        return folder.ReadLog().find("the order journal's notice is answered", run) !=
+               std::string::npos;
+    })) << folder.ReadLog().substr(run);
+    End(dlg);
+
+    SCOPED_TRACE(told);
+    EXPECT_TRUE(screen.contains(box))
+        << box.y() << "+" << box.height() << " on " << screen.height();
+    EXPECT_TRUE(screen.contains(button));
+    std::size_t named = 0;
+    for (const std::string& code : leftOut)
+        if (told.find(code) != std::string::npos) ++named;
+    EXPECT_GT(named, 0u);
+    EXPECT_NE(told.find(" 외 " + std::to_string(leftOut.size() - named) + "건\n"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(path + ".notice")) << "answered: not told again";
 }
 
 // QV.mdb held by another program while the program runs: the order store's box names the held

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -23,8 +24,10 @@
 #include "loopback_world.h"
 #include "os/cp949.h"
 #include "os/presence.h"
+#include "platform/order_journal.h"
 #include "runtime_dir.h"
 #include "secrets_scan.h"
+#include "support/journal_texts.h"
 
 extern char** environ;
 // The allocations the libraries keep for the life of a process (tests/main/lsan_suppressions.cpp).
@@ -402,14 +405,20 @@ class StaffAtPlus {
         const auto lines = Lines();
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
-
-  private:
+    // The line of a box reported whose text holds `part` ("" for none).
+    std::string BoxWith(const std::string& part) const {
+        for (const std::string& line : Lines())
+            if (line.rfind("box ", 0) == 0 && line.find(part) != std::string::npos) return line;
+        return {};
+    }
+    // One more variable of the program's environment, put back as it was with the others.
     void Set(const std::string& name, const std::string& value) {
         const char* before = std::getenv(name.c_str());
         m_saved.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);
         setenv(name.c_str(), value.c_str(), 1);
     }
 
+  private:
     std::string m_report;
     std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
@@ -495,6 +504,100 @@ TEST_F(ProgramsTest, PrintFailureShowsItsBoxAndSigtermStillEndsPlusInOrder) {
         "[CSerialPrinter::Open] COM9 (/dev/zentoba-no-printer): No such file or directory"));
     std::this_thread::sleep_for(std::chrono::seconds(1));  // the box comes after the print
     EndPlusWithSigterm();
+}
+
+// A file far past the journal's bound at its path (3 GiB, sparse: a damaged file system, a copy
+// gone wrong), the program's memory bounded below it: the start reaches its first paint, the
+// file is moved aside by its name, staff are told its new name and size, and the order that
+// comes next is journaled at the usual path. A journal of the bound itself is read, its order
+// stored. The address space is bounded as `ulimit -v` bounds it; under the sanitizers, which
+// reserve address space of their own, the largest allocation is.
+TEST_F(ProgramsTest, PlusStartsPastAHugeFileAtTheJournalsPathInBoundedMemory) {
+    world.SaveAccount(1);
+    world.SeedUserFolder();
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=1000;NoCreat=1;");
+    StaffAtPlus staff(runtime.Path() + "/staff.txt", "", true);
+#if defined(__SANITIZE_ADDRESS__)
+    world.InstallPlus(ZENTOBA_PLUS_BINARY);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    staff.Set("ASAN_OPTIONS",
+              (asan && *asan ? std::string(asan) + ":" : "") + "max_allocation_size_mb=2560");
+#else
+    world.InstallPlus(ZENTOBA_PLUS_BINARY, "ulimit -v 2621440");
+#endif
+    const std::string painted = runtime.Path() + "/first_paint";
+    staff.Set("ZENTOBA_FIRST_PAINT_FILE", painted);
+    const std::string journal = world.UserFile("unstored_orders.journal");
+    const std::uint64_t huge = std::uint64_t{3} << 30;
+    TempProgramFolder::WriteFile(journal, "");
+    fs::resize_file(journal, huge);
+    {
+        Child plus(folder.File("zentoba-plus"));
+        ASSERT_TRUE(plus.Started());
+        ASSERT_TRUE(WaitUntil([&] { return fs::exists(painted); }, std::chrono::seconds(60)))
+            << folder.ReadLog();
+        std::vector<fs::path> aside;
+        for (const auto& file : fs::directory_iterator(world.UserFile("")))
+            if (file.path().filename().string().starts_with("unstored_orders.journal.damaged-"))
+                aside.push_back(file.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(fs::file_size(aside[0]), huge);
+        ASSERT_TRUE(WaitUntil([&] { return !staff.BoxWith("너무 커서").empty(); },
+                              std::chrono::seconds(60)))
+            << ::testing::PrintToString(staff.Lines()) << folder.ReadLog();
+        EXPECT_NE(staff.BoxWith(journal + "\\n그 파일을 " + aside[0].string() + " (3.0GB)(으)로"),
+                  "")
+            << ::testing::PrintToString(staff.Lines());
+
+        // Another program holds QV.mdb: the order that comes waits in the journal.
+        Database other;
+        ASSERT_EQ(other.Open(world.UserFile("QV.mdb")), 0);
+        other.Execute("BEGIN EXCLUSIVE");
+        world.AddOrder("7301", "B7301", "3");
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                std::error_code ec;
+                return fs::is_regular_file(fs::symlink_status(journal, ec)) &&
+                       TempProgramFolder::ReadFile(journal).find("\napp_order_id=7301\n") !=
+                           std::string::npos;
+            },
+            std::chrono::seconds(60)))
+            << folder.ReadLog();
+        other.Execute("COMMIT");
+        other.Close();
+        EXPECT_TRUE(WaitUntil([&] { return StoredOrderColumn("7301", "order_status") == "M"; },
+                              std::chrono::seconds(60)))
+            << folder.ReadLog();
+        EndPlusWithSigterm();
+    }
+
+    // A journal of the bound itself is read whole, its order taken and stored; nothing told.
+    for (const char* file : {"plus.pid", "plus.exit"}) fs::remove(folder.File(file));
+    fs::remove(painted);
+    OrderRecord order;
+    order.app_nm = "Zentoba";
+    order.app_link_code = LoopbackWorld::kStoreIndex;
+    order.app_order_id = "7302";
+    order.app_order_code = "B7302";
+    order.order_status = "M";
+    order.order_check = 1;
+    order.print_done = 1;
+    order.order_delivery_type = "1";
+    order.order_datetime = "2026-12-12 10:29:00";
+    TempProgramFolder::WriteFile(journal, JournalOfSize(order, kOrderJournalBound));
+    const std::size_t boxes = staff.Lines().size();
+    Child plus(folder.File("zentoba-plus"));
+    ASSERT_TRUE(plus.Started());
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(painted); }, std::chrono::seconds(60)))
+        << folder.ReadLog();
+    EXPECT_TRUE(WaitUntil([&] { return StoredOrderColumn("7302", "order_status") == "M"; },
+                          std::chrono::seconds(60)))
+        << folder.ReadLog();
+    EndPlusWithSigterm();
+    const std::vector<std::string> lines = staff.Lines();
+    for (std::size_t i = boxes; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].find("기록 파일"), std::string::npos) << lines[i];
 }
 
 // Zentoba Plus started by hand, as scripts/start-plus-by-hand does it: the sandbox's stand-in

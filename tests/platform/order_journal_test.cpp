@@ -19,10 +19,12 @@
 #include "core/file_digest.h"
 #include "core/messages.h"
 #include "db/order_dao.h"
+#include "platform/journal_notice_text.h"
 #include "platform/order_change.h"
 #include "platform/order_store.h"
 #include "platform/order_thread.h"
 #include "platform_fixture.h"
+#include "support/journal_texts.h"
 
 namespace fs = std::filesystem;
 
@@ -331,6 +333,24 @@ TEST_F(OrderJournalTextTest, AnEntryThatFailsItsCheckIsLeftOutAndNamed) {
          {},
          false},
         {"a line cut short between entries", whole + "ord", {"1", "2", "3"}, {}, true},
+        // A closing line standing mid-file (a journal written on after another): the whole
+        // entries after it are read all the same, and the journal is damaged.
+        {"a closing line mid-file, one after the entries",
+         [&] {
+             const std::vector<std::string> e = EntriesOf(whole);
+             return JournalOf({e[0]}) + e[1] + e[2] + whole.substr(whole.rfind("entries "));
+         }(),
+         {"1", "2", "3"},
+         {},
+         true},
+        {"a closing line mid-file, none after the entries",
+         [&] {
+             const std::vector<std::string> e = EntriesOf(whole);
+             return JournalOf({e[0], e[1]}) + e[2];
+         }(),
+         {"1", "2", "3"},
+         {},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1007,20 +1027,42 @@ TEST_F(OrderJournalTest, AnEntryNotLookedUpIsTakenIntoTheRowItsInsertFinds) {
     }
 }
 
+// What a test plants where a file is read, which cannot be read as one: how it is planted, the
+// kind of name it is moved aside under, and what it is.
+struct Planted {
+    const char* name;
+    std::function<void(const std::string&)> plant;
+    const char* aside;  // the new name's kind
+    fs::file_type type;
+    bool asUserOnly;  // root reads any file
+
+    // Said and passed over where the test runs as root.
+    bool SkippedAsRoot() const {
+        if (!asUserOnly || ::geteuid() != 0) return false;
+        std::printf("[ SKIPPED  ] %s: root reads any file; run as an ordinary user\n", name);
+        return true;
+    }
+};
+
+void PlantFifo(const std::string& at) {
+    ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+}
+
+// A file of mode 000 holding `text`.
+std::function<void(const std::string&)> PlantUnreadable(const std::string& text) {
+    return [text](const std::string& at) {
+        TempProgramFolder::WriteFile(at, text);
+        fs::permissions(at, fs::perms::none);
+    };
+}
+
 // Whatever stands at the journal's path that cannot be read as a file (a FIFO, a link, a folder,
 // a file this user may not read) is never written over nor removed: the start reads none of it
 // and never waits for it (no writer ever opens the FIFO), moves it aside by its name, tells
 // staff the new name, and the journal goes on at its path.
 TEST_F(OrderJournalTest, WhatCannotBeReadAtTheJournalsPathIsMovedAsideAndTheJournalGoesOn) {
-    const struct {
-        const char* name;
-        std::function<void(const std::string&)> plant;
-        const char* aside;  // the new name's kind
-        fs::file_type type;
-        bool asUserOnly;  // root reads any file
-    } cases[] = {
-        {"a FIFO", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
-         ".damaged-", fs::file_type::fifo, false},
+    const Planted cases[] = {
+        {"a FIFO", PlantFifo, ".damaged-", fs::file_type::fifo, false},
         {"a link to a FIFO",
          [this](const std::string& at) {
              const std::string fifo = folder.File("user/{journal}/fifo");
@@ -1032,20 +1074,13 @@ TEST_F(OrderJournalTest, WhatCannotBeReadAtTheJournalsPathIsMovedAsideAndTheJour
          ".damaged-", fs::file_type::symlink, false},
         {"a folder", [](const std::string& at) { fs::create_directories(at + "/in"); }, ".damaged-",
          fs::file_type::directory, false},
-        {"a journal this user may not read",
-         [](const std::string& at) {
-             TempProgramFolder::WriteFile(at, "ZENTOBA ORDER JOURNAL 3\n");
-             fs::permissions(at, fs::perms::none);
-         },
+        {"a journal this user may not read", PlantUnreadable("ZENTOBA ORDER JOURNAL 3\n"),
          ".unreadable-", fs::file_type::regular, true},
     };
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.asUserOnly && ::geteuid() == 0) {
-            std::printf("[ SKIPPED  ] %s: root reads any file; run as an ordinary user\n", c.name);
-            continue;
-        }
+        if (c.SkippedAsRoot()) continue;
         const std::string odIdx = std::to_string(9800 + ++n);
         fs::remove_all(fs::path(path).parent_path());
         fs::create_directories(fs::path(path).parent_path());
@@ -1110,6 +1145,273 @@ TEST_F(OrderJournalTest, WhatCannotBeReadAtTheJournalsPathIsMovedAsideAndTheJour
     for (const auto& file : fs::directory_iterator(userFolder))
         files.push_back(file.path().filename().string());
     EXPECT_EQ(files, std::vector<std::string>{"unstored_orders.journal"});
+}
+
+// The files beside the journal whose names start with "<journal><what>".
+std::vector<fs::path> FilesNamed(const std::string& journal, const std::string& what) {
+    std::vector<fs::path> files;
+    const std::string prefix = fs::path(journal).filename().string() + what;
+    for (const auto& file : fs::directory_iterator(fs::path(journal).parent_path()))
+        if (file.path().filename().string().starts_with(prefix)) files.push_back(file.path());
+    return files;
+}
+
+// A file at the journal's path past its bound (kOrderJournalBound) is never read into memory:
+// it is moved aside by its name as a damaged one, staff are told its new name and its size, and
+// the journal goes on at its path. A journal of the bound itself is read whole.
+TEST_F(OrderJournalTest, AFilePastTheBoundIsMovedAsideUnreadAndOneOfTheBoundIsRead) {
+    const struct {
+        const char* name;
+        std::uint64_t size;
+        const char* told;
+    } cases[] = {
+        {"one byte past the bound", kOrderJournalBound + 1, " (64.0MB)"},
+        {"3 GiB, sparse", std::uint64_t{3} << 30, " (3.0GB)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(fs::path(path).parent_path());
+        fs::create_directories(fs::path(path).parent_path());
+        TempProgramFolder::WriteFile(path, "");
+        fs::resize_file(path, c.size);
+        map.clear();
+        const std::size_t logged = Log().size();
+        std::string notice;
+        EXPECT_EQ(TakeJournalOrders(path, map, &notice), 0);
+
+        const std::vector<fs::path> aside = FilesNamed(path, ".damaged-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(fs::file_size(aside[0]), c.size) << "moved as it was";
+        EXPECT_NE(notice.find("기록 파일이 너무 커서(64MB 초과) 읽지 않았습니다.\n" + path + "\n"),
+                  std::string::npos)
+            << notice;
+        EXPECT_NE(notice.find("그 파일을 " + aside[0].string() + c.told + "(으)로 옮겨 두었습니다"),
+                  std::string::npos)
+            << notice;
+        EXPECT_NE(Log().find("[OrderStore] the order journal " + path + " cannot be read (" +
+                                 std::to_string(c.size) + " bytes, over the bound of 67108864)",
+                             logged),
+                  std::string::npos)
+            << Log().substr(logged);
+
+        // The next orders are journaled at the usual path.
+        ReadOnly(true);
+        Fetched("9811");
+        InsertPendingOrders(account);
+        ReadOnly(false);
+        ASSERT_EQ(Journaled().size(), 1u);
+        EXPECT_EQ(Journaled()[0].app_order_id, "9811");
+        CloseOrderJournal();
+        OrderJournalNoticeAnswered();
+        std::lock_guard lock(g_csOrderMap);
+        map.clear();
+    }
+
+    // A journal of the bound itself, its one order's entry padded by a later version's line.
+    fs::remove_all(fs::path(path).parent_path());
+    fs::create_directories(fs::path(path).parent_path());
+    OrderRecord order;
+    order.app_nm = "Zentoba";
+    order.app_order_id = "9812";
+    order.order_status = "M";
+    order.order_datetime = "2026-12-12 10:29:00";
+    const std::string atTheBound = JournalOfSize(order, kOrderJournalBound);
+    ASSERT_EQ(atTheBound.size(), kOrderJournalBound);
+    TempProgramFolder::WriteFile(path, atTheBound);
+    std::string notice;
+    EXPECT_EQ(TakeJournalOrders(path, map, &notice), 1);
+    EXPECT_EQ(notice, "");
+    ASSERT_NE(map.FindOrder("Zentoba", "9812"), nullptr);
+    EXPECT_EQ(map.FindOrder("Zentoba", "9812")->order_status, "M");
+    EXPECT_TRUE(FilesNamed(path, ".damaged-").empty());
+}
+
+// The journal is never written past its bound: before it would be, staff are told as for a full
+// disk, once, the file stays as it was last written and the orders stay open; once they fit
+// again it is written, and staff hear that orders are stored again.
+TEST_F(OrderJournalTest, TheJournalIsNeverWrittenPastItsBoundAndThatIsToldAsAFullDisk) {
+    ASSERT_EQ(TakeJournalOrders(path, map), 0);
+    // Orders whose accept is out (the journal keeps them; QV.mdb holds the rest), each with a
+    // memo of 4 MiB (as long as a reply may bring): 15 fit, 16 do not.
+    const std::string memo(std::size_t{4} << 20, 'm');
+    const auto accepted = [&](int n) {
+        OrderRecord& order = AddOpenOrder(100 + n, std::to_string(9700 + n), "O");
+        order.accept_sent = kAcceptOut;
+        order.store_memo = memo;
+    };
+    for (int n = 0; n < 15; ++n) accepted(n);
+    WriteOrderJournalNow("OrderStore");
+    const std::string written = FileText(path);
+    ASSERT_EQ(ReadOrderJournal(written).size(), 15u);
+
+    accepted(15);
+    const std::size_t logged = Log().size();
+    WriteOrderJournalNow("OrderStore");
+    WriteOrderJournalNow("OrderStore");
+    EXPECT_EQ(FileText(path), written) << "written past the bound";
+    const auto states = window.Payloads<OrderStoreState>(WM_ORDER_STORE_STATE);
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_TRUE(states[0].failing);
+    EXPECT_EQ(states[0].kind, OrderStoreCause::DiskFull);
+    EXPECT_EQ(states[0].cause, path +
+                                   ": the orders to keep take more than the journal's bound of "
+                                   "67108864 bytes");
+    const std::string log = Log().substr(logged);
+    const std::size_t once = log.find("the order journal was not written (16 order(s) not stored)");
+    EXPECT_NE(once, std::string::npos) << log;
+    EXPECT_EQ(log.find("the order journal was not written", once + 1), std::string::npos)
+        << "logged once for its cause";
+
+    // A memo shortened: the orders fit again.
+    {
+        std::lock_guard lock(g_csOrderMap);
+        Order("9715")->store_memo = "짧게";
+    }
+    WriteOrderJournalNow("OrderStore");
+    const std::vector<OrderRecord> journaled = Journaled();
+    ASSERT_EQ(journaled.size(), 16u);
+    EXPECT_EQ(journaled[15].store_memo, "짧게");
+    EXPECT_NE(Log().find("the order journal is written again", logged), std::string::npos);
+    const auto after = window.Payloads<OrderStoreState>(WM_ORDER_STORE_STATE);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_FALSE(after[1].failing);
+}
+
+// A notice kept for the next start that cannot be read (a FIFO, one past the bound, and, as an
+// ordinary user, one of mode 000) is never written over: it is moved aside by its name, staff are
+// told its new name, and the new notice is told and kept.
+TEST_F(OrderJournalTest, ANoticeThatCannotBeReadIsMovedAsideAndTheNewOneTold) {
+    const Planted cases[] = {
+        {"a FIFO", PlantFifo, ".damaged-", fs::file_type::fifo, false},
+        {"past the bound",
+         [](const std::string& at) {
+             TempProgramFolder::WriteFile(at, "");
+             fs::resize_file(at, kOrderJournalBound + 1);
+         },
+         ".damaged-", fs::file_type::regular, false},
+        {"mode 000", PlantUnreadable("지난 실행의 알림"), ".unreadable-", fs::file_type::regular,
+         true},
+    };
+    const std::string noticePath = path + ".notice";
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.SkippedAsRoot()) continue;
+        fs::remove_all(fs::path(path).parent_path());
+        fs::create_directories(fs::path(path).parent_path());
+        ASSERT_NO_FATAL_FAILURE(c.plant(noticePath));
+        // What this start finds: a journal whose entry of B98<n> was cut short.
+        OrderRecord cut;
+        cut.app_nm = "Zentoba";
+        cut.app_order_id = "98" + std::to_string(20 + ++n);
+        cut.app_order_code = "B" + cut.app_order_id.str();
+        const std::string whole = OrderJournalText({&cut});
+        TempProgramFolder::WriteFile(path, whole.substr(0, whole.find("end ")));
+        map.clear();
+        const std::size_t logged = Log().size();
+        std::string notice;
+        TakeJournalOrders(path, map, &notice);
+
+        const std::vector<fs::path> aside = FilesNamed(noticePath, c.aside);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(fs::symlink_status(aside[0]).type(), c.type) << "moved as it was";
+        EXPECT_NE(notice.find("지난 알림 파일을 읽을 수 없습니다.\n" + noticePath + "\n그 파일을 " +
+                              aside[0].string() + "(으)로 옮겨 두었습니다."),
+                  std::string::npos)
+            << notice;
+        EXPECT_NE(notice.find("되살리지 못한 주문: " + cut.app_order_code.str()), std::string::npos)
+            << notice;
+        EXPECT_NE(Log().find("[OrderStore] the journal's notice " + noticePath + " cannot be read",
+                             logged),
+                  std::string::npos)
+            << Log().substr(logged);
+        // The new notice is kept, and told as it is at the next start.
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(noticePath)));
+        CloseOrderJournal();
+        {
+            std::lock_guard lock(g_csOrderMap);
+            map.clear();
+        }
+        std::string again;
+        TakeJournalOrders(path, map, &again);
+        EXPECT_EQ(again, notice);
+        if (c.type == fs::file_type::regular) fs::permissions(aside[0], fs::perms::owner_all);
+        CloseOrderJournal();
+        OrderJournalNoticeAnswered();
+        std::lock_guard lock(g_csOrderMap);
+        map.clear();
+    }
+}
+
+// Twelve starts that staff never answered, each finding something new at the journal's path (a
+// damaged journal with three orders left out, a FIFO): one notice, each order named once and at
+// most a screenful of them, the rest counted; a few of the files moved aside named, the rest
+// counted; each kind of finding one paragraph.
+TEST_F(OrderJournalTest, TwelveUnansweredStartsAreToldInOneNoticeOfOneScreen) {
+    std::vector<std::string> leftOut;
+    std::string notice;
+    for (int start = 0; start < 12; ++start) {
+        clock.Advance(std::chrono::seconds(1));
+        if (start % 2 == 1) {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        } else {
+            // Three orders new, and one an earlier start left out too; every entry's check fails.
+            std::vector<OrderRecord> orders(4);
+            for (int i = 0; i < 4; ++i) {
+                orders[i].app_nm = "Zentoba";
+                orders[i].app_order_id =
+                    std::to_string(i < 3 ? 9500 + start * 10 + i : 9500 + (start - 2) * 10);
+                orders[i].app_order_code = "B" + orders[i].app_order_id.str();
+                orders[i].order_status = "M";
+                if (i < 3) leftOut.push_back(orders[i].app_order_code.str());
+            }
+            std::string text = OrderJournalText(
+                {&orders[0], &orders[1], &orders[2], start > 0 ? &orders[3] : nullptr});
+            for (std::size_t at = text.find("order_status=M"); at != std::string::npos;
+                 at = text.find("order_status=M", at + 1))
+                text[at + 13] = 'X';
+            TempProgramFolder::WriteFile(path, text);
+        }
+        {
+            std::lock_guard lock(g_csOrderMap);
+            map.clear();
+        }
+        notice.clear();
+        TakeJournalOrders(path, map, &notice);
+        CloseOrderJournal();
+        // The run's last pass wrote no journal: nothing was open.
+        ASSERT_FALSE(fs::exists(path));
+    }
+    SCOPED_TRACE(notice);
+    // Named once each, at most a screenful of them, their doubt said once; the rest counted.
+    std::size_t named = 0;
+    for (const std::string& code : leftOut) {
+        const std::size_t at = notice.find(code);
+        if (at == std::string::npos) continue;
+        ++named;
+        EXPECT_EQ(notice.find(code, at + 1), std::string::npos) << code;
+    }
+    EXPECT_EQ(named, JournalNotice::kNamedOrders);
+    EXPECT_NE(notice.find(", B9542, B9560 (손상된 기록에서 읽은 번호라 정확하지 않을 수 있음) 외 " +
+                          std::to_string(leftOut.size() - named) + "건\n"),
+              std::string::npos);
+    EXPECT_EQ(notice.find("정확하지"), notice.rfind("정확하지"));
+    // Six copies of damaged journals kept, six FIFOs moved aside: three of each named.
+    const std::string folderOfThem = fs::path(path).parent_path().string();
+    EXPECT_NE(
+        notice.find("(손상된 기록은 " + folderOfThem + " 폴더의 unstored_orders.journal.damaged-"),
+        std::string::npos);
+    EXPECT_NE(notice.find(" 외 3개에 보관했습니다.)"), std::string::npos);
+    EXPECT_NE(notice.find("그 파일들을 같은 폴더의 unstored_orders.journal.damaged-"),
+              std::string::npos);
+    EXPECT_NE(notice.find(" 외 3개(으)로 옮겨 두었습니다."), std::string::npos);
+    for (const char* paragraph : {"손상되어 주문 일부를 되살리지 못했습니다", "일반 파일이 아닌"}) {
+        const std::size_t at = notice.find(paragraph);
+        EXPECT_NE(at, std::string::npos) << paragraph;
+        EXPECT_EQ(notice.find(paragraph, at + 1), std::string::npos) << "one paragraph";
+    }
+    EXPECT_LT(std::count(notice.begin(), notice.end(), '\n'), 16);
+    EXPECT_LT(notice.size(), 2000u);
 }
 
 // A damaged journal whose text cannot be copied beside it (the copy refused, as a full disk

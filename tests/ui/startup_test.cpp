@@ -16,6 +16,8 @@
 #include <functional>
 #include <initializer_list>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 #include "controls/my_list_ctrl.h"
@@ -24,6 +26,7 @@
 #include "db/dao.h"
 #include "db/database.h"
 #include "db/order_db.h"
+#include "db/user_folder.h"
 #include "dispatch/agency_clients.h"
 #include "dispatch/store_mapping.h"
 #include "fakes/fake_platform.h"
@@ -834,6 +837,47 @@ TEST_F(StartupTest, EachStartupFailureShowsItsBoxAndEndsWith18) {
         EXPECT_TRUE(LogHas(c.log)) << folder.ReadLog();
         EXPECT_EQ(LogLines().back(), "INFO    Stop all process.");
         SaveBoxPicture(std::string("startup_") + c.name, c.box);
+    }
+    EXPECT_FALSE(LogHas("INFO    Zentoba Plus initializing complete..."));
+}
+
+// Whatever the start throws (memory that cannot be had, a library's failure; here at the
+// start's first read) ends it as every start-up failure does: a box names the cause, an ERROR
+// line too, and the program ends with 18 in order.
+TEST_F(StartupTest, AnExceptionAtTheStartShowsItsBoxAndEndsWith18) {
+    SignIn();
+    const struct {
+        const char* name;
+        std::function<void()> thrown;
+        std::string box;
+        std::string cause;
+    } cases[] = {
+        {"memory", [] { throw std::bad_alloc(); },
+         "메모리가 부족하여 Zentoba Plus를 시작하지 못했습니다.\n(std::bad_alloc)\n다른 프로그램을 "
+         "닫은 뒤 Zentoba Plus를 다시 시작해 주세요.",
+         "std::bad_alloc"},
+        {"library_failure", [] { throw std::runtime_error("the library's own words"); },
+         "Zentoba Plus를 시작하지 못했습니다.\n(the library's own words)\n로그 파일에서 원인을 "
+         "확인한 뒤 Zentoba Plus를 다시 시작해 주세요.",
+         "the library's own words"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetStartReadProbe(c.thrown);
+        const std::size_t boxesBefore = prompter.Texts().size();
+        int exitCode;
+        {
+            CTessaroDlg dlg;
+            exitCode = dlg.DoModal();
+        }
+        SetStartReadProbe({});
+        EXPECT_EQ(exitCode, 18);
+        ASSERT_EQ(prompter.Texts().size(), boxesBefore + 1);
+        EXPECT_EQ(prompter.Texts().back(), c.box);
+        EXPECT_TRUE(LogHas("ERROR   [CTessaroDlg] the start ended on an exception: " + c.cause))
+            << folder.ReadLog();
+        EXPECT_EQ(LogLines().back(), "INFO    Stop all process.");
+        SaveBoxPicture(std::string("startup_exception_") + c.name, c.box);
     }
     EXPECT_FALSE(LogHas("INFO    Zentoba Plus initializing complete..."));
 }

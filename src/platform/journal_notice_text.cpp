@@ -1,0 +1,317 @@
+#include "platform/journal_notice_text.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <initializer_list>
+#include <string_view>
+
+#include "core/text.h"
+#include "platform/order_journal.h"
+
+namespace {
+
+constexpr std::string_view kFileHeader = "ZENTOBA JOURNAL NOTICE 1\n";
+// How many bytes of a number the notice shows.
+constexpr std::size_t kNameBytes = 32;
+
+// The text in at most `bytes` bytes: cut at a whole UTF-8 character, with "…" where cut.
+std::string CutWhole(const std::string& text, std::size_t bytes) {
+    constexpr std::string_view kCut = "…";
+    if (text.size() <= bytes) return text;
+    std::size_t end = bytes > kCut.size() ? bytes - kCut.size() : 0;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end) + std::string(kCut);
+}
+
+// "a, b, c 외 N건": at most `named` of the items, the rest counted.
+std::string Listed(const std::vector<std::string>& items, std::size_t named, const char* unit) {
+    std::string listed;
+    for (std::size_t i = 0; i < items.size() && i < named; ++i) {
+        if (i > 0) listed += ", ";
+        listed += items[i];
+    }
+    if (items.size() > named) listed += " 외 " + std::to_string(items.size() - named) + unit;
+    return listed;
+}
+
+// The files (all beside the journal): one by its path; several by their names after `folder`,
+// the words that say where they are (their folder, or "같은 폴더의 " after the journal's path).
+std::string FilesListed(const std::vector<std::string>& paths, const std::string& folder) {
+    if (paths.size() == 1) return paths[0];
+    std::vector<std::string> names;
+    for (const std::string& path : paths) names.push_back(path.substr(path.rfind('/') + 1));
+    return folder + Listed(names, JournalNotice::kNamedFiles, "개");
+}
+
+std::string SizeText(std::uint64_t size) {
+    char text[32];
+    if (size >= (std::uint64_t{1} << 30))
+        std::snprintf(text, sizeof text, "%.1fGB", static_cast<double>(size) / (1 << 30));
+    else if (size >= (std::uint64_t{1} << 20))
+        std::snprintf(text, sizeof text, "%.1fMB", static_cast<double>(size) / (1 << 20));
+    else
+        std::snprintf(text, sizeof text, "%" PRIu64 "바이트", size);
+    return text;
+}
+
+// ---- the file's lines: "<name>=<value>", a value's parts separated by tabs ----
+
+std::string Escaped(std::string_view value) {
+    std::string out;
+    for (char c : value) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The parts of a value, unescaped.
+std::vector<std::string> Parts(std::string_view value) {
+    std::vector<std::string> parts(1);
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '\t') {
+            parts.emplace_back();
+        } else if (c == '\\' && i + 1 < value.size()) {
+            const char e = value[++i];
+            parts.back() += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
+        } else {
+            parts.back() += c;
+        }
+    }
+    return parts;
+}
+
+void AppendLine(std::string& text, std::string_view name,
+                std::initializer_list<std::string> parts) {
+    text += name;
+    text += '=';
+    bool first = true;
+    for (const std::string& part : parts) {
+        if (!first) text += '\t';
+        first = false;
+        text += Escaped(part);
+    }
+    text += '\n';
+}
+
+constexpr const char* kUnreadNames[] = {"unreadable", "not-a-file", "too-large", "notice"};
+
+// What staff read first of a file of each kind that could not be read.
+std::string UnreadFirstLine(JournalNotice::Unread kind) {
+    switch (kind) {
+        case JournalNotice::Unread::Unreadable:
+            return "지난 실행에서 저장하지 못한 주문의 기록 파일을 읽을 수 없습니다.\n";
+        case JournalNotice::Unread::NotAFile:
+            return "지난 실행에서 저장하지 못한 주문의 기록 파일 자리에 일반 파일이 아닌 것이 "
+                   "있습니다.\n";
+        case JournalNotice::Unread::TooLarge:
+            return "지난 실행에서 저장하지 못한 주문의 기록 파일이 너무 커서(" +
+                   std::to_string(kOrderJournalBound >> 20) + "MB 초과) 읽지 않았습니다.\n";
+        case JournalNotice::Unread::Notice:
+            break;
+    }
+    return "저장하지 못한 주문의 기록 파일에 관한 지난 알림 파일을 읽을 수 없습니다.\n";
+}
+
+}  // namespace
+
+std::string NoticeName(const std::string& name) {
+    return CutWhole(BlankControlBytes(name), kNameBytes);
+}
+
+void JournalNotice::AddDamaged(bool unnamed) {
+    m_damaged = true;
+    m_unnamed = m_unnamed || unnamed;
+}
+
+void JournalNotice::AddLeftOut(const std::string& name, const std::string& doubt) {
+    m_damaged = true;
+    for (const LeftOut& order : m_orders)
+        if (order.name == name) return;
+    m_orders.push_back({name, doubt});
+}
+
+void JournalNotice::AddKept(const std::string& copy) {
+    m_damaged = true;
+    if (std::find(m_kept.begin(), m_kept.end(), copy) == m_kept.end()) m_kept.push_back(copy);
+}
+
+void JournalNotice::AddNotKept() {
+    m_damaged = true;
+    m_notKept = true;
+}
+
+void JournalNotice::AddUnread(Unread kind, const std::string& aside, std::uint64_t size) {
+    for (const Aside& known : m_asides)
+        if (known.kind == kind && known.path == aside) return;
+    m_asides.push_back({kind, aside, size});
+}
+
+void JournalNotice::Merge(const JournalNotice& later) {
+    if (m_earlier.empty()) m_earlier = later.m_earlier;
+    if (later.m_damaged) AddDamaged(later.m_unnamed);
+    for (const LeftOut& order : later.m_orders) AddLeftOut(order.name, order.doubt);
+    for (const std::string& copy : later.m_kept) AddKept(copy);
+    if (later.m_notKept) AddNotKept();
+    for (const Aside& aside : later.m_asides) AddUnread(aside.kind, aside.path, aside.size);
+}
+
+bool JournalNotice::Empty() const {
+    return m_earlier.empty() && !m_damaged && m_asides.empty();
+}
+
+std::string JournalNotice::Text(const std::string& journal) const {
+    std::vector<std::string> paragraphs;
+    if (!m_earlier.empty()) paragraphs.push_back(m_earlier);
+    if (m_damaged) {
+        std::string text =
+            "지난 실행에서 저장하지 못한 주문의 기록 파일이 손상되어 주문 일부를 되살리지 "
+            "못했습니다.\n";
+        if (!m_orders.empty()) {
+            // The orders named, those of one doubt together, the doubt said once after them.
+            std::vector<std::string> doubts;
+            const std::size_t named = std::min(m_orders.size(), kNamedOrders);
+            for (std::size_t i = 0; i < named; ++i)
+                if (std::find(doubts.begin(), doubts.end(), m_orders[i].doubt) == doubts.end())
+                    doubts.push_back(m_orders[i].doubt);
+            std::vector<std::string> groups;
+            for (const std::string& doubt : doubts) {
+                std::vector<std::string> names;
+                for (std::size_t i = 0; i < named; ++i)
+                    if (m_orders[i].doubt == doubt) names.push_back(m_orders[i].name);
+                groups.push_back(Listed(names, names.size(), "") +
+                                 (doubt.empty() ? "" : " (" + doubt + ")"));
+            }
+            text += "되살리지 못한 주문: " + Listed(groups, groups.size(), "");
+            if (m_orders.size() > named)
+                text += " 외 " + std::to_string(m_orders.size() - named) + "건";
+            text += "\n";
+            if (m_unnamed) text += "번호를 읽을 수 없는 주문이 더 있을 수 있습니다.\n";
+        } else {
+            text += "되살리지 못한 주문의 번호는 읽을 수 없었습니다.\n";
+        }
+        text += "주문 앱과 출력된 주문서에서 이 주문들의 상태를 확인해 주세요.";
+        if (!m_kept.empty()) {
+            const std::string& first = m_kept.front();
+            text += "\n(손상된 기록은 " +
+                    FilesListed(m_kept, first.substr(0, first.rfind('/')) + " 폴더의 ") +
+                    "에 보관했습니다.)";
+        }
+        if (m_notKept)
+            text +=
+                "\n손상된 기록을 보관하지도 옮기지도 못해 이번 실행에서는 저장하지 못한 주문을 "
+                "기록하지 않습니다.\n" +
+                journal +
+                "\n디스크 공간과 폴더의 권한을 확인한 뒤 Zentoba Plus를 다시 시작해 주세요.";
+        paragraphs.push_back(std::move(text));
+    }
+    for (const Unread kind :
+         {Unread::Unreadable, Unread::NotAFile, Unread::TooLarge, Unread::Notice}) {
+        std::vector<std::string> moved;
+        bool stuck = false;
+        for (const Aside& aside : m_asides) {
+            if (aside.kind != kind) continue;
+            if (aside.path.empty())
+                stuck = true;
+            else
+                moved.push_back(kind == Unread::TooLarge
+                                    ? aside.path + " (" + SizeText(aside.size) + ")"
+                                    : aside.path);
+        }
+        if (moved.empty() && !stuck) continue;
+        const bool notice = kind == Unread::Notice;
+        std::string text = UnreadFirstLine(kind);
+        text += (notice ? journal + ".notice" : journal) + "\n";
+        if (!moved.empty()) {
+            text += (moved.size() == 1 ? "그 파일을 " : "그 파일들을 ") +
+                    FilesListed(moved, "같은 폴더의 ") + "(으)로 옮겨 두었습니다. ";
+            text += notice ? "지난 알림에 적힌 주문이 있었을 수 있으니 주문 앱과 출력된 "
+                             "주문서에서 지난 실행의 주문 상태를 확인해 주세요."
+                           : "주문 앱과 출력된 주문서에서 지난 실행의 주문 상태를 확인해 주세요.";
+            if (kind == Unread::Unreadable) text += "\n파일의 권한을 확인해 주세요.";
+            if (kind == Unread::TooLarge) text += "\n디스크에 이상이 없는지 확인해 주세요.";
+        }
+        if (stuck) {
+            if (!moved.empty()) text += "\n";
+            text += notice ? "그 파일을 옮기지도 못해 이 알림은 다음 실행에서 다시 알리지 "
+                             "못합니다. 파일과 폴더의 권한을 확인해 주세요."
+                           : "그 파일을 옮기지도 못해 이번 실행에서는 저장하지 못한 주문을 "
+                             "기록하지 않습니다. 파일과 폴더의 권한을 확인한 뒤 Zentoba Plus를 "
+                             "다시 시작해 주세요.";
+        }
+        paragraphs.push_back(std::move(text));
+    }
+    std::string text;
+    for (const std::string& paragraph : paragraphs) {
+        if (!text.empty()) text += "\n\n";
+        text += paragraph;
+    }
+    return text;
+}
+
+std::string JournalNotice::FileText() const {
+    std::string text(kFileHeader);
+    if (!m_earlier.empty()) AppendLine(text, "earlier", {m_earlier});
+    if (m_damaged) AppendLine(text, "damaged", {m_unnamed ? "unnamed" : ""});
+    for (const LeftOut& order : m_orders) AppendLine(text, "order", {order.name, order.doubt});
+    for (const std::string& copy : m_kept) AppendLine(text, "kept", {copy});
+    if (m_notKept) AppendLine(text, "not-kept", {""});
+    for (const Aside& aside : m_asides)
+        AppendLine(
+            text, "unread",
+            {kUnreadNames[static_cast<int>(aside.kind)], aside.path, std::to_string(aside.size)});
+    return text;
+}
+
+JournalNotice JournalNotice::FromFileText(const std::string& text) {
+    JournalNotice notice;
+    if (!text.starts_with(kFileHeader)) {
+        // Earlier versions kept the text as it was told.
+        notice.m_earlier = CutWhole(text, kEarlierTextBytes);
+        return notice;
+    }
+    std::string_view rest = std::string_view(text).substr(kFileHeader.size());
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        const std::size_t equals = line.find('=');
+        // A line cut short or of a later version: passed over.
+        if (equals == std::string_view::npos) continue;
+        const std::string_view name = line.substr(0, equals);
+        const std::vector<std::string> parts = Parts(line.substr(equals + 1));
+        const std::string& first = parts[0];
+        const std::string second = parts.size() > 1 ? parts[1] : std::string();
+        if (name == "earlier") {
+            notice.m_earlier = CutWhole(first, kEarlierTextBytes);
+        } else if (name == "damaged") {
+            notice.AddDamaged(first == "unnamed");
+        } else if (name == "order" && !first.empty()) {
+            notice.AddLeftOut(NoticeName(first), second);
+        } else if (name == "kept" && !first.empty()) {
+            notice.AddKept(first);
+        } else if (name == "not-kept") {
+            notice.AddNotKept();
+        } else if (name == "unread") {
+            for (int kind = 0; kind < 4; ++kind)
+                if (first == kUnreadNames[kind]) {
+                    const std::string size = parts.size() > 2 ? parts[2] : std::string();
+                    const bool number = !size.empty() && size.size() <= 19 &&
+                                        size.find_first_not_of("0123456789") == std::string::npos;
+                    notice.AddUnread(static_cast<Unread>(kind), second,
+                                     number ? std::stoull(size) : 0);
+                }
+        }
+    }
+    return notice;
+}

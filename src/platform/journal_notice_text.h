@@ -1,0 +1,71 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What staff are told of the order journal at a start (platform/journal_recovery.h), for the
+// start's merge and no one else: what each start found that staff have not answered yet, told
+// in one box. It is kept in "<journal>.notice" as facts, one to a line after the line
+// "ZENTOBA JOURNAL NOTICE 1", so that a start adds what it finds to what is kept and the box is
+// made from all of it: every order left out is named once, and at most kNamedOrders of them,
+// those of one doubt together ("B1, B2 (doubt)"), the rest counted ("외 N건"); at most
+// kNamedFiles files moved aside or kept of each kind, several by their names after their folder
+// ("외 N개"); one paragraph for each kind of finding, whatever number of starts went unanswered.
+// The text of an earlier version's notice (kept as it was told) is told first, cut to
+// kEarlierTextBytes.
+class JournalNotice {
+  public:
+    static constexpr std::size_t kNamedOrders = 10;
+    static constexpr std::size_t kNamedFiles = 3;
+    static constexpr std::size_t kEarlierTextBytes = 1200;
+
+    // What could not be read: the journal (no permission; no regular file; over the bound,
+    // kOrderJournalBound) or the notice itself.
+    enum class Unread { Unreadable, NotAFile, TooLarge, Notice };
+
+    // A journal that could not be read whole: `unnamed` when it may have left out orders that
+    // nothing names (entries lost, an entry without a readable number, no number at all).
+    void AddDamaged(bool unnamed);
+    // An order a damaged journal left out, by the number staff recognise (NoticeName) and the
+    // doubt on it ("" for none). Named once: a later doubt on the same number is not added.
+    void AddLeftOut(const std::string& name, const std::string& doubt);
+    // Where a damaged journal's text is kept; or that it could be neither kept nor moved (the
+    // run then kept no journal).
+    void AddKept(const std::string& copy);
+    void AddNotKept();
+    // A file that could not be read, moved aside as `aside` (TooLarge: with its size); an
+    // empty `aside`: it could not be moved either.
+    void AddUnread(Unread kind, const std::string& aside, std::uint64_t size = 0);
+
+    // What `later` found, after what this holds.
+    void Merge(const JournalNotice& later);
+    bool Empty() const;
+
+    // The box's text; `journal` is the journal's path (the notice's is "<journal>.notice").
+    std::string Text(const std::string& journal) const;
+    // The notice file's text, and the notice it holds (an earlier version's text as it was).
+    std::string FileText() const;
+    static JournalNotice FromFileText(const std::string& text);
+
+  private:
+    struct LeftOut {
+        std::string name, doubt;
+    };
+    struct Aside {
+        Unread kind;
+        std::string path;  // empty: not moved
+        std::uint64_t size = 0;
+    };
+    std::string m_earlier;  // an earlier version's notice, as it was told
+    bool m_damaged = false;
+    bool m_unnamed = false;
+    bool m_notKept = false;
+    std::vector<LeftOut> m_orders;
+    std::vector<std::string> m_kept;
+    std::vector<Aside> m_asides;
+};
+
+// What the notice and the log say of a number read from a journal, which a damaged entry may
+// have garbled: control characters blanked, cut to a few whole characters with "…".
+std::string NoticeName(const std::string& name);
