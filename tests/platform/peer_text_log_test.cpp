@@ -1,0 +1,102 @@
+// What the platform writes in free text (a server's error page, a page sent with 200, the words
+// of a refusal) reaches the log only as an outline: the [RECV] lines of the status pass, the
+// status question and the order change show a page as its length and HTTP status and a refusal's
+// words masked, and no text of the platform starts a log line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "platform/order_change.h"
+#include "platform/zentoba_reply.h"
+#include "platform_fixture.h"
+
+namespace {
+
+constexpr char kPhone[] = "010-5555-6666";
+constexpr char kAddress[] = "서울 강남구 역삼동 777-7";
+// A log line's start, as a line feed before it would make it one.
+constexpr char kForged[] = "ERROR   2026-12-12 10:30:00 [CZentoba] forged";
+
+// The log's lines, each as it stands between two line feeds.
+std::vector<std::string> Lines(const std::string& log) {
+    std::vector<std::string> lines;
+    for (std::size_t from = 0; from < log.size();) {
+        std::size_t end = log.find('\n', from);
+        if (end == std::string::npos) end = log.size();
+        lines.push_back(log.substr(from, end - from));
+        from = end + 1;
+    }
+    return lines;
+}
+
+bool StartsWithALevel(const std::string& line) {
+    for (const char* level : {"ERROR   ", "WARNING ", "INFO    ", "DEBUG   "})
+        if (line.rfind(level, 0) == 0) return true;
+    return false;
+}
+
+using PeerTextLogTest = PlatformFixture;
+
+TEST_F(PeerTextLogTest, APageOrARefusalsWordsReachTheLogOnlyAsAnOutline) {
+    AddOpenOrder(12, "1001", "O");
+    platform.AddOrder("1001", "77", "1");
+    const OrderRecord order = *Order("1001");
+    const std::string words = std::string("고객 ") + kPhone + " " + kAddress + "\n" + kForged;
+    const std::string page = "<html><body><p>" + words + "</p></body></html>";
+    const std::string pageOutline = std::to_string(page.size()) + " bytes, HTTP ";
+    FakeReply serverError;
+    serverError.status = 503;
+    serverError.body = page;
+    serverError.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
+    FakeReply notJson = serverError;
+    notJson.status = 200;
+    const struct {
+        const char* name;
+        FakeReply reply;
+        std::string received;  // what each [RECV] line shows of it
+        bool changeRead;       // whether the order change reads (and logs) the reply
+    } cases[] = {
+        {"a 5xx page", serverError, pageOutline + "503", false},
+        {"a 200 that is no JSON", notJson, pageOutline + "200", true},
+        {"a refusal",
+         FakeReply::Json(R"({"result":"fail","result_text":")" + JsonQuote(words) + R"("})"),
+         R"({"result":"fail","result_text":"***"})", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.SetReply(FakePlatform::kOrderCheckPath, c.reply);
+        platform.SetReply(FakePlatform::kOrderOkPath, c.reply);
+        const std::size_t from = Log().size();
+        // The status pass, the detail's question and the accept.
+        account.GetZentobaOrdersStatus();
+        std::string status, reply;
+        EXPECT_NE(account.GetZentobaOrderStatus(order, status, reply), 0);
+        OrderChangeRequest request;
+        request.sp_idx = "77";
+        request.od_idx = "1001";
+        request.status = "M";
+        request.od_delivery_time = "40";
+        int exchangeCode = 0;
+        EXPECT_NE(account.SetZentobaOrderChange(request, reply, exchangeCode), 0);
+        EXPECT_EQ(platform.Requests(FakePlatform::kOrderOkPath).size(),
+                  static_cast<std::size_t>(&c - cases + 1));
+
+        const std::string log = Log().substr(from);
+        for (const char* inClear : {kPhone, "01055556666", kAddress, "777-7", "forged"})
+            EXPECT_EQ(log.find(inClear), std::string::npos) << inClear << " in\n" << log;
+        std::vector<std::string> received;
+        for (const std::string& line : Lines(log)) {
+            EXPECT_TRUE(StartsWithALevel(line)) << "a line of the platform's making: " << line;
+            // The message after the level word and the time.
+            if (line.find("[RECV]") != std::string::npos) received.push_back(line.substr(28));
+        }
+        std::vector<std::string> expected{"[GetZentobaOrdersStatus][RECV]" + c.received,
+                                          "[GetZentobaOrderStatus][RECV]" + c.received};
+        if (c.changeRead) expected.push_back("[SetZentobaOrderChange][RECV]" + c.received);
+        EXPECT_EQ(received, expected) << log;
+    }
+}
+
+}  // namespace
