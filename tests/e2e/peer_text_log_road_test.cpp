@@ -10,18 +10,15 @@
 #include <string>
 
 #include "core/clock.h"
-#include "core/json.h"
 #include "counter_staff.h"
+#include "fakes/peer_words.h"
 #include "secrets_scan.h"
 #include "support/fake_clock.h"
+#include "support/page_outline.h"
 #include "ui/tessaro_dlg.h"
 #include "window_world.h"
 
 namespace {
-
-constexpr char kPhone[] = "010-5555-6666";
-constexpr char kAddress[] = "서울 강남구 역삼동 777-7";
-constexpr char kForged[] = "ERROR   2027-01-01 00:00:00 [CZentoba] forged";
 
 class PeerTextLogRoadTest : public WindowWorldTest {
   protected:
@@ -50,11 +47,7 @@ class PeerTextLogRoadTest : public WindowWorldTest {
 };
 
 TEST_F(PeerTextLogRoadTest, ThePlatformsPagesAndRefusalReachTheLogOnlyAsAnOutline) {
-    const std::string words = std::string("고객 ") + kPhone + " " + kAddress + "\n" + kForged;
-    const std::string page = "<html><body><p>" + words + "</p></body></html>";
-    world.platform.SetReply(
-        FakePlatform::kOrderOkPath,
-        FakeReply::Json(R"({"result":"fail","result_text":")" + JsonQuote(words) + R"("})"));
+    world.platform.SetReply(FakePlatform::kOrderOkPath, peer_words::Refusal());
     CTessaroDlg dlg;
     ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
     {
@@ -66,14 +59,8 @@ TEST_F(PeerTextLogRoadTest, ThePlatformsPagesAndRefusalReachTheLogOnlyAsAnOutlin
         })) << folder.ReadLog();
     }
     // Two status passes with each page.
-    FakeReply serverError;
-    serverError.status = 503;
-    serverError.body = page;
-    serverError.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
-    FakeReply notJson = serverError;
-    notJson.status = 200;
-    for (const FakeReply& reply : {serverError, notJson}) {
-        world.platform.SetReply(FakePlatform::kOrderCheckPath, reply);
+    for (const int status : {503, 200}) {
+        world.platform.SetReply(FakePlatform::kOrderCheckPath, peer_words::PageReply(status));
         const std::size_t asked = Asked(FakePlatform::kOrderCheckPath);
         ASSERT_TRUE(PumpUntil([&] { return Asked(FakePlatform::kOrderCheckPath) >= asked + 2; }))
             << folder.ReadLog();
@@ -82,17 +69,20 @@ TEST_F(PeerTextLogRoadTest, ThePlatformsPagesAndRefusalReachTheLogOnlyAsAnOutlin
     dlg.OnDestroy();
 
     const std::string log = folder.ReadLog();
-    // Neither the words nor a line of their making ("forged" starts none).
-    for (const char* inClear : {kPhone, "01055556666", kAddress, "777-7", "forged"})
+    // Neither the words nor a line of their making: the forged line's word is nowhere.
+    for (const char* inClear : peer_words::kInClear)
         EXPECT_EQ(log.find(inClear), std::string::npos) << inClear << " in\n" << log;
-    const std::string outline = std::to_string(page.size()) + " bytes, HTTP ";
     EXPECT_NE(
         log.find("[SetZentobaOrderChange][RECV]{\"result\":\"fail\",\"result_text\":\"***\"}"),
         std::string::npos)
         << log;
-    EXPECT_NE(log.find("[GetZentobaOrdersStatus][RECV]" + outline + "503\n"), std::string::npos)
+    EXPECT_NE(
+        log.find("[GetZentobaOrdersStatus][RECV]" + PageOutline(peer_words::Page(), 503) + "\n"),
+        std::string::npos)
         << log;
-    EXPECT_NE(log.find("[GetZentobaOrdersStatus][RECV]" + outline + "200\n"), std::string::npos)
+    EXPECT_NE(
+        log.find("[GetZentobaOrdersStatus][RECV]" + PageOutline(peer_words::Page(), 200) + "\n"),
+        std::string::npos)
         << log;
     secrets_scan::ExpectNoSecretsInClear(folder);
 }

@@ -7,17 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "core/json.h"
+#include "fakes/peer_words.h"
 #include "platform/order_change.h"
 #include "platform/zentoba_reply.h"
 #include "platform_fixture.h"
+#include "support/page_outline.h"
 
 namespace {
-
-constexpr char kPhone[] = "010-5555-6666";
-constexpr char kAddress[] = "서울 강남구 역삼동 777-7";
-// A log line's start, as a line feed before it would make it one.
-constexpr char kForged[] = "ERROR   2026-12-12 10:30:00 [CZentoba] forged";
 
 // The log's lines, each as it stands between two line feeds.
 std::vector<std::string> Lines(const std::string& log) {
@@ -43,26 +39,16 @@ TEST_F(PeerTextLogTest, APageOrARefusalsWordsReachTheLogOnlyAsAnOutline) {
     AddOpenOrder(12, "1001", "O");
     platform.AddOrder("1001", "77", "1");
     const OrderRecord order = *Order("1001");
-    const std::string words = std::string("고객 ") + kPhone + " " + kAddress + "\n" + kForged;
-    const std::string page = "<html><body><p>" + words + "</p></body></html>";
-    const std::string pageOutline = std::to_string(page.size()) + " bytes, HTTP ";
-    FakeReply serverError;
-    serverError.status = 503;
-    serverError.body = page;
-    serverError.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
-    FakeReply notJson = serverError;
-    notJson.status = 200;
     const struct {
         const char* name;
         FakeReply reply;
         std::string received;  // what each [RECV] line shows of it
         bool changeRead;       // whether the order change reads (and logs) the reply
     } cases[] = {
-        {"a 5xx page", serverError, pageOutline + "503", false},
-        {"a 200 that is no JSON", notJson, pageOutline + "200", true},
-        {"a refusal",
-         FakeReply::Json(R"({"result":"fail","result_text":")" + JsonQuote(words) + R"("})"),
-         R"({"result":"fail","result_text":"***"})", true},
+        {"a 5xx page", peer_words::PageReply(503), PageOutline(peer_words::Page(), 503), false},
+        {"a 200 that is no JSON", peer_words::PageReply(200), PageOutline(peer_words::Page(), 200),
+         true},
+        {"a refusal", peer_words::Refusal(), R"({"result":"fail","result_text":"***"})", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,7 +70,7 @@ TEST_F(PeerTextLogTest, APageOrARefusalsWordsReachTheLogOnlyAsAnOutline) {
                   static_cast<std::size_t>(&c - cases + 1));
 
         const std::string log = Log().substr(from);
-        for (const char* inClear : {kPhone, "01055556666", kAddress, "777-7", "forged"})
+        for (const char* inClear : peer_words::kInClear)
             EXPECT_EQ(log.find(inClear), std::string::npos) << inClear << " in\n" << log;
         std::vector<std::string> received;
         for (const std::string& line : Lines(log)) {
