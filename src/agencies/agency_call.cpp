@@ -75,6 +75,7 @@ bool AgencyCall::Exchange(const ExchangePolicy& policy, const std::string& body,
     m_shown = m_nextShown ? std::move(*m_nextShown) : body;
     m_nextShown.reset();
     m_received = policy.rewrite ? policy.rewrite(std::move(reply)) : std::move(reply);
+    m_receivedStatus = status;
     m_shownReply = policy.shownReply;
     m_transportMessage = message;
     m_parseFailure = nullptr;
@@ -252,8 +253,11 @@ void FailAtAddressSearch(AgencyCall& call, int searchResult, std::string code) {
 void AgencyCall::LogPair(char level, const char* prefix) const {
     if (!level) return;
     LogPrint(level, "%s[SEND]%s", prefix, Masked(m_shown).c_str());
+    // Whether it is the agency's JSON is read from the reply as it came, not as it is shown.
     LogPrint(level, "%s[RECV]%s", prefix,
-             Masked(m_shownReply ? m_shownReply(m_received) : m_received).c_str());
+             ReceivedForLog(m_received, m_receivedStatus, [this](std::string text) {
+                 return Masked(m_shownReply ? m_shownReply(std::move(text)) : std::move(text));
+             }).c_str());
 }
 
 }  // namespace agencies

@@ -54,7 +54,8 @@ enum FailureKind : unsigned {
 };
 
 // Where an operation logs the texts it sent and received: "[SEND]%s" and "[RECV]%s", each a
-// level letter of LogPrint, 0 for none. A family without a success or failure line (the record
+// level letter of LogPrint, 0 for none. A reply that is no JSON shows only as its length and
+// HTTP status (ReceivedForLog). A family without a success or failure line (the record
 // families, the store searches) writes its "before" pairs and then its "after" pairs at the
 // same point, when it finishes.
 struct PairLines {
@@ -237,6 +238,7 @@ class AgencyCall {
     bool m_codeHeld = false, m_messageHeld = false;
     std::string m_transportMessage;
     std::string m_sent, m_shown, m_received;
+    std::string m_receivedStatus;  // the runner's status text of the reply
     std::string (*m_shownReply)(std::string reply) = nullptr;
     std::optional<std::string> m_nextShown;
     const char* m_parseFailure = nullptr;  // the failed exchange's parse text

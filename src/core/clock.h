@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdint>
 #include <stop_token>
+#include <string>
 
 // Local wall time broken into its fields, as the system formats it everywhere.
 struct LocalTime {
@@ -9,6 +10,9 @@ struct LocalTime {
     int hour = 0, minute = 0, second = 0, millisecond = 0;
     int dayOfWeek = 0;  // 0 = Sunday
 };
+
+// "yyyymmdd-hhmmss": the time a file moved aside by its name carries (AsideName).
+std::string FileStamp(const LocalTime& t);
 
 // Wall time, a millisecond tick and the worker threads' sleep, in one replaceable place, so
 // periods, time stamps and trace numbers are tested without waiting for them.

@@ -7,8 +7,11 @@
 // The daily log: <program folder>/logs/yyyy/mm/<prefix>yyyymmdd.log, one line per call,
 // "LEVEL   yyyy-mm-dd hh:mm:ss message\n". Levels 'e', 'w', 'i', 'd'; the threshold starts
 // at 0, which lets nothing through until the program sets it. The day's file stays open
-// between lines (opened never through a link, mode 0600, its folders 0700) and is opened
-// anew for a new day, or when it was deleted or moved away meanwhile.
+// between lines (opened never through a link and never waiting, mode 0600, its folders 0700)
+// and is opened anew for a new day, or when it was deleted or moved away meanwhile. Only a
+// regular file is written: anything else at its path (a FIFO, a link, a folder, a device) is
+// moved aside by its name ("<file>.damaged-<yyyymmdd-hhmmss>") and the log goes on in a new
+// file; when that fails too, that file's lines are dropped, said once on standard error.
 extern std::atomic<char> g_logLevel;
 extern std::mutex g_logMutex;
 

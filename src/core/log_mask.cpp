@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace {
 
@@ -65,7 +66,9 @@ constexpr auto kPersonalMembers = [] {
          "in_EA_LAT_Y", "in_EA_LNG_X", "TgLat", "TgLon", "addressGpsX", "addressGpsY",
          "addressGpsLat", "addressGpsLng", "dest_lat", "dest_lng", "gps_lat", "gps_lon",
          "req_order_lat", "req_order_lng", "rider_lat", "rider_lng", "agent_lat", "agent_lng", "x",
-         "y"});
+         "y",
+         // A peer's free text: a refusal's words may quote the customer's phone or address.
+         "result_text", "MESSAGE"});
     std::sort(names.begin(), names.end());
     return names;
 }();
@@ -188,6 +191,93 @@ std::string MaskMembers(std::string text, std::initializer_list<std::string_view
 
 std::string MaskPersonalData(std::string text) {
     return MaskMembersWhere(std::move(text), IsPersonal);
+}
+
+namespace {
+
+bool IsTagNameCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Whether the text is made of <NAME>value</NAME> elements alone, as the tagged text is written
+// (upper-case names, "<" escaped in values), with blanks between them: an HTML page is not.
+bool IsTaggedText(std::string_view text) {
+    std::size_t i = 0;
+    bool any = false;
+    while (true) {
+        while (i < text.size() && IsBlank(text[i])) ++i;
+        if (i == text.size()) return any;
+        if (text[i] != '<') return false;
+        std::size_t end = i + 1;
+        while (end < text.size() && IsTagNameCharacter(text[end])) ++end;
+        if (end == i + 1 || end == text.size() || text[end] != '>') return false;
+        const std::string_view name = text.substr(i + 1, end - i - 1);
+        const std::size_t close = text.find('<', end + 1);
+        const std::string closing = "</" + std::string(name) + ">";
+        if (close == std::string_view::npos || text.substr(close, closing.size()) != closing)
+            return false;
+        i = close + closing.size();
+        any = true;
+    }
+}
+
+// Whether the text is the peer's JSON, whole or cut off (an object or an array): the masks
+// reach a member's value also in a text cut off inside it.
+bool IsJsonText(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    return first != std::string::npos && (text[first] == '{' || text[first] == '[');
+}
+
+}  // namespace
+
+std::string EscapeControls(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    char code[8];
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            escaped += "\\n";
+        } else if (c == '\r') {
+            escaped += "\\r";
+        } else if (c == '\t') {
+            escaped += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            std::snprintf(code, sizeof code, "\\x%02x", c);
+            escaped += code;
+        } else if (c == 0xc2 && i + 1 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+            // A C1 control (U+0080 to U+009F), NEL among them.
+            std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned char>(text[++i]));
+            escaped += code;
+        } else if (c == 0xe2 && text.substr(i + 1, 2) == "\x80\xa8") {
+            escaped += "\\u2028";
+            i += 2;
+        } else if (c == 0xe2 && text.substr(i + 1, 2) == "\x80\xa9") {
+            escaped += "\\u2029";
+            i += 2;
+        } else {
+            escaped += static_cast<char>(c);
+        }
+    }
+    return escaped;
+}
+
+std::string ReceivedForLog(const std::string& reply, std::string_view status,
+                           const std::function<std::string(std::string)>& mask) {
+    if (reply.empty()) return {};
+    if (IsJsonText(reply) || IsTaggedText(reply))
+        return EscapeControls(MaskPersonalData(mask ? mask(reply) : reply));
+    std::string outline = std::to_string(reply.size()) + " bytes";
+    // The runner's status text: "00" after 200, the status of any other reply.
+    const bool isStatus =
+        status.size() == 3 && status.find_first_not_of("0123456789") == std::string_view::npos;
+    if (status == "00")
+        outline += ", HTTP 200";
+    else if (isStatus)
+        outline.append(", HTTP ").append(status);
+    return outline;
 }
 
 std::string OutlineOf(const std::string& text, std::string_view member) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -17,8 +18,25 @@ std::string MaskMembers(std::string text, std::initializer_list<std::string_view
 // phone number, an address, a memo, a name (the customer's, the receiver's, the rider's, the
 // store owner's, with the owner's business number wherever the platform's member record, a
 // store search or its rows carry it) or the coordinates of a customer's address or of a
-// rider, so that no customer's data reaches the log in clear.
+// rider, so that no customer's data reaches the log in clear; and for the free text a peer
+// writes in a reply, which may quote any of those (the platform's result_text, the MESSAGE of
+// a tagged reply).
 std::string MaskPersonalData(std::string text);
+
+// A text from outside with every control character written as an escape, so that it neither
+// starts a log line nor moves the cursor of whoever reads the log: a line feed "\n", a carriage
+// return "\r", a tab "\t", any other C0 control and DEL as "\x1b", a C1 control and the line
+// and paragraph separators as "\u0085", "\u2028". Everything else (UTF-8, a backslash) stays.
+std::string EscapeControls(std::string_view text);
+
+// What a [RECV] line shows of a reply. The peer's JSON (an object or an array, also one cut off)
+// and tagged text (<NAME>value</NAME> elements only) as `mask` leaves it (the exchange's keys
+// and tokens), with MaskPersonalData over it; anything else (an HTML page, a plain text) only as
+// its length and the HTTP status of `status`, the runner's status text ("00" after 200): "1532
+// bytes, HTTP 502". An empty reply shows nothing. Control characters are escaped in either
+// (EscapeControls), so no peer text starts a log line.
+std::string ReceivedForLog(const std::string& reply, std::string_view status,
+                           const std::function<std::string(std::string)>& mask = {});
 
 // A JSON text the log must not show, as a log line may name it: its length and the values of
 // one member, also from a text cut off further on ("1532 bytes, od_idx 1001,1002"; "17 bytes"

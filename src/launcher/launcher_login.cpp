@@ -38,6 +38,11 @@ constexpr char kLoginParseFail[] = "Parsing Login Body fail.";
 constexpr char kMasked[] = "***";
 constexpr char kSettingsUnreadable[] = "설정 파일을 읽을 수 없습니다.";
 
+// The sign-in's replies as the log may show them: without the session they hand over.
+std::string MaskAccess(std::string text) {
+    return MaskMembers(std::move(text), {"AccessID", "AccessToken"});
+}
+
 // The box of a sign-in step that reached no server: the system's text, then one line with the
 // kind of failure and what the owner can check, so that a name that does not resolve, a server
 // that does not answer and a refused connection no longer look alike.
@@ -157,7 +162,7 @@ int LauncherLogin::LoginStep1(const std::string& deviceUuid) {
     LogPrint(level, "[InternalCheckZentobaLoginInfo][STEP1][SEND]%s",
              PlatformAccountForm(m_account.ID, kMasked, kMasked).c_str());
     LogPrint(level, "[InternalCheckZentobaLoginInfo][STEP1][RECV]%s",
-             MaskPersonalData(MaskMembers(reply, {"AccessID", "AccessToken"})).c_str());
+             ReceivedForLog(reply, code, MaskAccess).c_str());
     if (rc != 0) {
         ShowMessage(ServerDownText(kServerDownStep1, rc));
         return 0;
@@ -202,7 +207,7 @@ int LauncherLogin::LoginStep2() {
                           rc, message, transport);
     LogPrint(level, "[InternalCheckZentobaLoginInfo][STEP2][SEND]%s", req.body.c_str());
     LogPrint(level, "[InternalCheckZentobaLoginInfo][STEP2][RECV]%s",
-             MaskPersonalData(MaskMembers(reply, {"AccessID", "AccessToken"})).c_str());
+             ReceivedForLog(reply, code, MaskAccess).c_str());
     if (rc != 0) {
         ShowMessage(ServerDownText(kServerDownStep2, rc));
         return 0;
@@ -305,8 +310,9 @@ int LauncherLogin::CheckLoginInfo(const LoginInput& input) {
 
     LogPrint('i', "[CheckLoginInfo][SEND]%s",
              LoginRequest(kMasked, traceNo, input.id, kMasked, kMasked).c_str());
-    LogPrint('i', "[CheckLoginInfo][RECV]%s",
-             MaskPersonalData(MaskMembers(reply, {"CERT_KEY"})).c_str());
+    LogPrint('i', "[CheckLoginInfo][RECV]%s", ReceivedForLog(reply, code, [](std::string text) {
+                                                  return MaskMembers(std::move(text), {"CERT_KEY"});
+                                              }).c_str());
 
     try {
         Json::Value root;

@@ -189,7 +189,9 @@ int LauncherUpdate::UpdateFileDown(const DownloadRequest& request) {
         LogPrint('e', "[%s][SEND]%s", step,
                  MaskPersonalData(MaskSecrets(text, {appKey, certKey})).c_str());
         LogPrint('e', "[%s][RECV]%s", step,
-                 MaskPersonalData(MaskSecrets(reply, {appKey, certKey, m_info.cert_key})).c_str());
+                 ReceivedForLog(reply, code, [&](std::string text) {
+                     return MaskSecrets(text, {appKey, certKey, m_info.cert_key});
+                 }).c_str());
     };
 
     int result = 0;

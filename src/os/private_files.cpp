@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -128,6 +129,23 @@ bool ReplacePrivateFile(const std::string& path, const std::string& bytes, std::
                      O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (folder.fd >= 0) ::fsync(folder.fd);
     return true;
+}
+
+std::string AsideName(const std::string& path, const std::string& what, const std::string& stamp) {
+    const std::string base = path + "." + what + "-" + stamp;
+    std::string candidate = base;
+    struct stat st {};
+    for (int n = 2; ::lstat(candidate.c_str(), &st) == 0; ++n)
+        candidate = base + "-" + std::to_string(n);
+    return candidate;
+}
+
+std::string MoveAsideByName(const std::string& path, const std::string& what,
+                            const std::string& stamp, std::string* reason) {
+    const std::string aside = AsideName(path, what, stamp);
+    if (::rename(path.c_str(), aside.c_str()) == 0) return aside;
+    SetReason(reason, path + " -> " + aside, errno);
+    return {};
 }
 
 bool TightenToOwner(const std::string& path) {

@@ -29,6 +29,17 @@ bool WritePrivateFileFromStart(const std::string& path, const std::string& bytes
 bool ReplacePrivateFile(const std::string& path, const std::string& bytes,
                         std::string* reason = nullptr);
 
+// The name a file at `path` is moved aside under: "<path>.<what>-<stamp>", with "-2", "-3" …
+// after it when that name is taken (by anything, a dangling link included).
+std::string AsideName(const std::string& path, const std::string& what, const std::string& stamp);
+
+// Moves whatever stands at `path` (a file, a link, a FIFO, a folder, a device) aside under
+// AsideName by a rename, which needs neither read permission nor free space, never follows a
+// link and never opens what it moves. Its new name, or empty with the reason ("<path> -> <new
+// name>: <system's reason>").
+std::string MoveAsideByName(const std::string& path, const std::string& what,
+                            const std::string& stamp, std::string* reason = nullptr);
+
 // Takes every permission of group and others off a file or folder of this user; a link or
 // someone else's file is left alone. True when the mode was changed.
 bool TightenToOwner(const std::string& path);

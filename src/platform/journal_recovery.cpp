@@ -177,16 +177,7 @@ OrderRecord* EntryRecord(const std::vector<OrderRecord*>& records, const Journal
 
 // "<path>.<what>-<yyyymmdd-hhmmss>", with "-2", "-3" ... after it when that name is taken.
 std::string AsidePath(const std::string& path, const char* what) {
-    const LocalTime t = GetClock().Now();
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year % 10000, t.month % 100,
-                  t.day % 100, t.hour % 100, t.minute % 100, t.second % 100);
-    const std::string base = path + "." + what + "-" + stamp;
-    std::string candidate = base;
-    std::error_code ec;
-    for (int n = 2; fs::exists(fs::symlink_status(candidate, ec)); ++n)
-        candidate = base + "-" + std::to_string(n);
-    return candidate;
+    return AsideName(path, what, FileStamp(GetClock().Now()));
 }
 
 std::string Joined(const std::vector<std::string>& names) {
@@ -289,10 +280,7 @@ std::string KeptCopyOf(const std::string& path, const std::string& text) {
 // Moves the file at `path` aside by its name (a rename needs neither read permission nor free
 // space): its new name, or empty with *why.
 std::string MoveAside(const std::string& path, const char* what, std::string* why) {
-    const std::string aside = AsidePath(path, what);
-    if (::rename(path.c_str(), aside.c_str()) == 0) return aside;
-    *why = path + " -> " + aside + ": " + std::strerror(errno);
-    return {};
+    return MoveAsideByName(path, what, FileStamp(GetClock().Now()), why);
 }
 
 // A file at `path` that cannot be read (`file`): never written over, it is moved aside by its

@@ -82,7 +82,7 @@ int CZentoba::SetZentobaOrderChange(OrderChangeRequest& request, std::string& re
     Json::Value root;
     ParseZentobaReply(response, root);
     LogPrint('i', "[SetZentobaOrderChange][SEND]%s", MaskForLog(suffix, *this).c_str());
-    LogPrint('i', "[SetZentobaOrderChange][RECV]%s", MaskForLog(response, *this).c_str());
+    LogPrint('i', "[SetZentobaOrderChange][RECV]%s", ReplyForLog(response, code, *this).c_str());
 
     std::string resultText;
     int result = kZentobaUnreadable;

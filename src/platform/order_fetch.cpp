@@ -283,7 +283,8 @@ int CZentoba::GetZentobaOrders() {
         LogPrint('e', "[GetZentobaOrders][SEND]%s", MaskForLog(suffix, *this).c_str());
         // Not the reply: it carries every customer's phone and address, and a platform that
         // keeps failing would have them written every 25 seconds.
-        LogPrint('e', "[GetZentobaOrders][RECV]%s", OutlineOf(response, "od_idx").c_str());
+        LogPrint('e', "[GetZentobaOrders][RECV]%s",
+                 EscapeControls(OutlineOf(response, "od_idx")).c_str());
     }
     return result;
 }

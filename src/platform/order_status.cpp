@@ -190,7 +190,8 @@ int CZentoba::GetZentobaOrdersStatus() {
         Json::Value root;
         ParseZentobaReply(response, root);
         LogPrint('i', "[GetZentobaOrdersStatus][SEND]%s", MaskForLog(suffix, *this).c_str());
-        LogPrint('i', "[GetZentobaOrdersStatus][RECV]%s", MaskForLog(response, *this).c_str());
+        LogPrint('i', "[GetZentobaOrdersStatus][RECV]%s",
+                 ReplyForLog(response, code, *this).c_str());
         if (response.empty()) {
             // With the runner's code and text: a hung or cut-off platform must be told apart.
             LogPrint('e', "[GetZentobaOrdersStatus] RECV Data EMPTY!! %s %s", code.c_str(),
@@ -243,7 +244,7 @@ int CZentoba::GetZentobaOrderStatus(const OrderRecord& order, std::string& statu
     Json::Value root;
     ParseZentobaReply(response, root);
     LogPrint('i', "[GetZentobaOrderStatus][SEND]%s", MaskForLog(suffix, *this).c_str());
-    LogPrint('i', "[GetZentobaOrderStatus][RECV]%s", MaskForLog(response, *this).c_str());
+    LogPrint('i', "[GetZentobaOrderStatus][RECV]%s", ReplyForLog(response, code, *this).c_str());
     if (IsNetworkErrorCode(sent)) {
         LogPrint('e', "[GetZentobaOrderStatus] %d %s order_id : %s", sent, message.c_str(),
                  order.app_order_id.c_str());

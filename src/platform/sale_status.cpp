@@ -8,6 +8,7 @@
 #include "core/http.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "core/log_mask.h"
 #include "core/tagged_text.h"
 #include "core/text.h"
 #include "platform/shared_state.h"
@@ -137,7 +138,8 @@ int SetStoreSaleStatus(std::string request, std::string& reply, int& exchangeCod
         if (!code) throw JsonDecodeError("code", "beyond int");
         const int vendorCode = *code;
         LogPrint('d', "[SEND]%s", body.c_str());
-        LogPrint('d', "[RECV]%s", response.c_str());
+        // An object the reader took: shown whole, so no status is needed beside it.
+        LogPrint('d', "[RECV]%s", ReceivedForLog(response, "").c_str());
         if (vendorCode == 1) {
             if (result == 0) {
                 Reply(reply, "0000", "SUCCESS");

@@ -265,7 +265,7 @@ void ReportOrders(CZentoba& account, ReportMap& reportMap, const std::stop_token
                                      account.cert_key, JsonQuote(account.cert_key)}));
         };
         LogPrintW('e', "[SEND]" + mask(text));
-        LogPrintW('e', "[RECV]" + mask(reply));
+        LogPrintW('e', "[RECV]" + ReceivedForLog(reply, code, mask));
     }
 }
 

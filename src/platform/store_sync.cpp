@@ -41,7 +41,7 @@ void ReadMemberRecord(const CZentoba& account, std::string& bizNo, std::string& 
     Json::Value root;
     ParseZentobaReply(response, root);
     LogPrint('i', "[GetZentobaStores][SEND]%s", MaskForLog(suffix, account).c_str());
-    LogPrint('i', "[GetZentobaStores][RECV]%s", MaskForLog(response, account).c_str());
+    LogPrint('i', "[GetZentobaStores][RECV]%s", ReplyForLog(response, code, account).c_str());
     try {
         std::string resultText;
         if (JudgeZentobaReply(root, resultText) == 0) {
@@ -204,7 +204,7 @@ ZentobaStoreStates FetchZentobaStoreState(const CZentoba& account) {
     Json::Value root;
     ParseZentobaReply(response, root);
     LogPrint('i', "[GetZentobaStoreState][SEND]%s", MaskForLog(suffix, account).c_str());
-    LogPrint('i', "[GetZentobaStoreState][RECV]%s", MaskForLog(response, account).c_str());
+    LogPrint('i', "[GetZentobaStoreState][RECV]%s", ReplyForLog(response, code, account).c_str());
 
     try {
         std::string resultText;
@@ -311,7 +311,7 @@ int CZentoba::ChangeZentobaStoreState(int selling, std::string& reply, int& exch
     // reply carries 9999 or -99 either way.
     LogPrintW('e', "[ChangeZentobaStoreState][" + std::to_string(result) + "] " + resultText);
     LogPrint('e', "[SEND]%s", MaskForLog(suffix, *this).c_str());
-    LogPrint('e', "[RECV]%s", MaskForLog(response, *this).c_str());
+    LogPrint('e', "[RECV]%s", ReplyForLog(response, code, *this).c_str());
     AppendTag(reply, "RESULT_CODE", std::to_string(result));
     AppendTag(reply, "MESSAGE", resultText);
     return result;

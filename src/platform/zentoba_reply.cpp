@@ -74,6 +74,12 @@ std::string MaskForLog(const std::string& text, const CZentoba& account) {
                     {"AccessID", "AccessToken"}));
 }
 
+std::string ReplyForLog(const std::string& response, const std::string& code,
+                        const CZentoba& account) {
+    return ReceivedForLog(response, code,
+                          [&account](std::string text) { return MaskForLog(text, account); });
+}
+
 std::string OrderTimeNow() {
     return FormatDateTime(GetClock().Now());
 }

@@ -53,6 +53,11 @@ std::string ZentobaQuery(const CZentoba& account,
 // and no customer's phone, address, memo or name (MaskPersonalData).
 std::string MaskForLog(const std::string& text, const CZentoba& account);
 
+// What the [RECV] line shows of a reply (ReceivedForLog): the platform's JSON masked as
+// MaskForLog masks it, anything else as its length and HTTP status; `code` is the runner's.
+std::string ReplyForLog(const std::string& response, const std::string& code,
+                        const CZentoba& account);
+
 // The clock's local time as "yyyy-mm-dd hh:mm:ss", the form of every time an order carries.
 std::string OrderTimeNow();
 

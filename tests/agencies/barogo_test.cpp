@@ -6,6 +6,7 @@
 
 #include "agency_fixture.h"
 #include "dispatch/dispatch_frame.h"
+#include "support/page_outline.h"
 
 namespace {
 
@@ -248,7 +249,8 @@ TEST_F(BarogoTest, FeeCheckAndShopInfoFailures) {
             ++pairs;
         EXPECT_EQ(pairs - pairsBefore, c.paired ? 1u : 0u);
         if (c.paired) {
-            EXPECT_TRUE(LoggedLine('e', "[RECV]" + c.text));
+            // A page shows as its length and status.
+            EXPECT_TRUE(LoggedLine('e', "[RECV]" + ShownReply(c.text, c.status)));
         }
         // The additional charge is one number after any reply that came.
         if (c.status == 200 && c.result != -2) {
@@ -339,7 +341,7 @@ TEST_F(BarogoTest, ASubmitWhoseReplyCannotBeReadRegistersNothing) {
         EXPECT_EQ(result.code, "-001");
         EXPECT_EQ(result.message, kUnknownSubmit);
         EXPECT_EQ(requestText, "untouched");
-        EXPECT_TRUE(LoggedLine('e', "[RECV]" + text));
+        EXPECT_TRUE(LoggedLine('e', "[RECV]" + ShownReply(text)));
     }
     EXPECT_TRUE(statusServer.Requests().empty());
     EXPECT_TRUE(LoggedLine('e', "Parsing DeliverySubmit Result fail."));
@@ -582,7 +584,7 @@ TEST_F(BarogoTest, StatusComesFromTheStatusServerFlat) {
         EXPECT_EQ(search(c.reply, record), c.result);
         EXPECT_EQ(result.message, c.message);
         if (c.result != 0) {
-            EXPECT_TRUE(LoggedLine('e', "[RECV]" + c.reply));
+            EXPECT_TRUE(LoggedLine('e', "[RECV]" + ShownReply(c.reply)));
         }
     }
     EXPECT_TRUE(LoggedLine('e', "Parsing DeliveryStatusSearch Result fail."));

@@ -13,6 +13,7 @@
 #include "dispatch/agency_clients.h"
 #include "dispatch/agency_routing.h"
 #include "os/cp949.h"
+#include "support/page_outline.h"
 
 namespace {
 
@@ -389,7 +390,8 @@ TEST_F(BeyondTest, TheVendorsAnswerToAFeeCheck) {
             std::snprintf(line, sizeof line, "DeliveryFeeCheck fail.[%04d]: %s", c.result,
                           TaggedValue(c.reply, "MESSAGE").c_str());
             EXPECT_TRUE(LoggedLine('e', line)) << line;
-            EXPECT_TRUE(LoggedLine('e', "[RECV]" + c.text));
+            // A page shows as its length and status.
+            EXPECT_TRUE(LoggedLine('e', "[RECV]" + ShownReply(c.text, c.status)));
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "agencies/combinenet.h"
 #include "agency_fixture.h"
 #include "dispatch/agency_clients.h"
+#include "support/page_outline.h"
 
 namespace {
 
@@ -185,7 +186,9 @@ TEST_F(CombineNetStoreTest, SearchOutcomes) {
         const std::string written = Log().substr(lines);
         EXPECT_EQ(written.find("[SEND]") != std::string::npos, c.pairs) << written;
         if (c.pairs && c.text.find("ShopList") == std::string::npos) {
-            EXPECT_NE(written.find("[RECV]" + c.text + "\n"), std::string::npos) << written;
+            // A page shows as its length and status.
+            const std::string shown = ShownReply(c.text, c.status);
+            EXPECT_NE(written.find("[RECV]" + shown + "\n"), std::string::npos) << written;
         }
         EXPECT_EQ(written.find("Parsing StoreSearch fail.") != std::string::npos, c.result == -1);
     }

@@ -10,6 +10,7 @@
 #include "dispatch/agency_clients.h"
 #include "dispatch/agency_routing.h"
 #include "fakes/fake_json.h"
+#include "support/page_outline.h"
 
 namespace {
 
@@ -209,7 +210,9 @@ TEST_F(DaligoTest, FeeCheckOutcomes) {
         EXPECT_EQ(result.message, c.held.message);
         EXPECT_EQ(f.order_cost, c.cost);
         EXPECT_EQ(f.pick_lst, c.pickList);
-        EXPECT_TRUE(LoggedLine('i', "[Daligo][DeliveryFeeCheck][RECV]" + c.text));
+        // A page shows as its length and status.
+        EXPECT_TRUE(
+            LoggedLine('i', "[Daligo][DeliveryFeeCheck][RECV]" + ShownReply(c.text, c.status)));
     }
     EXPECT_TRUE(LoggedLine('e', "Parsing DeliveryFeeCheck fail."));
     EXPECT_FALSE(Logged("ERROR   2026-12-12 10:30:00 [SEND]"));

@@ -11,6 +11,7 @@
 #include "core/tagged_text.h"
 #include "dispatch/agency_clients.h"
 #include "fakes/fake_share_call.h"
+#include "support/page_outline.h"
 
 namespace {
 
@@ -304,7 +305,9 @@ TEST_F(DelionTest, SubmitFailuresKeepWhatTheServerSaid) {
         EXPECT_EQ(r.request_text, "");
     }
     EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 [SEND]{\"companyName\": \"vorlan\""));
-    EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 [RECV]<html>오류</html>"));
+    // The page shows as its length and status.
+    EXPECT_TRUE(
+        Logged("ERROR   2026-12-12 10:30:00 [RECV]" + PageOutline("<html>오류</html>") + "\n"));
 
     // A reply without resultCode reads as 0 and succeeds.
     shareCall.Peer().Enqueue(FakeReply::Json(R"({"resultMessage":"OK"})"));

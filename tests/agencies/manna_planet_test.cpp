@@ -15,6 +15,7 @@
 #include "fakes/fake_json.h"
 #include "fakes/fake_manna_planet.h"
 #include "os/cp949.h"
+#include "support/page_outline.h"
 
 namespace {
 
@@ -290,7 +291,9 @@ TEST_F(MannaPlanetTest, FeeCheckFailures) {
         EXPECT_TRUE(LoggedLine('e', c.line)) << Log();
     }
     // After each failure line the pair again, at ERROR.
-    EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 [RECV]<html>점검중</html>"));
+    // The page shows as its length and status.
+    EXPECT_TRUE(
+        Logged("ERROR   2026-12-12 10:30:00 [RECV]" + PageOutline("<html>점검중</html>") + "\n"));
     EXPECT_TRUE(LoggedLine('e', "Parsing DeliveryFeeCheck fail."));
 }
 

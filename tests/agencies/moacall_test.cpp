@@ -14,6 +14,7 @@
 #include "fakes/fake_json.h"
 #include "fakes/fake_moacall.h"
 #include "platform/shared_state.h"
+#include "support/page_outline.h"
 
 namespace {
 
@@ -260,7 +261,9 @@ TEST_F(MoacallTest, FeeCheckFailures) {
         EXPECT_EQ(result.message, c.pair.message);
         EXPECT_EQ(m.pickup_choices, c.pickup);
     }
-    EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 [RECV]<html>점검</html>"));
+    // The page shows as its length and status.
+    EXPECT_TRUE(
+        Logged("ERROR   2026-12-12 10:30:00 [RECV]" + PageOutline("<html>점검</html>") + "\n"));
 }
 
 TEST_F(MoacallTest, SubmitGeocodesTheAddressAndSendsItsParts) {
@@ -434,7 +437,8 @@ TEST_F(MoacallTest, AnOrderTaskTheRelayDidNotAnswerIsNoSuccess) {
     EXPECT_TRUE(LoggedLine('d', "Start Modify order to moacall."));
     EXPECT_TRUE(LoggedLine('d', "Start Cancel order to moacall."));
     EXPECT_TRUE(LoggedLine('d', "End Cancel order to moacall."));
-    EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 [RECV]<html>502</html>"));
+    EXPECT_TRUE(
+        Logged("ERROR   2026-12-12 10:30:00 [RECV]" + PageOutline("<html>502</html>") + "\n"));
     // The customer's phone and memo never reach the log.
     EXPECT_EQ(Log().find("010-1234-5678"), std::string::npos);
     EXPECT_EQ(Log().find("문 앞"), std::string::npos);
@@ -663,7 +667,7 @@ TEST_F(MoacallTest, StoreSearchOutcomes) {
         }
     }
     EXPECT_TRUE(LoggedLine('e', "Parsing StoreSearch fail."));
-    EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 [RECV]<html/>"));
+    EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 [RECV]" + PageOutline("<html/>") + "\n"));
 }
 
 TEST_F(MoacallTest, StoreLinkTakesBackTheStoreCodeAsTheAgencyKeepsIt) {

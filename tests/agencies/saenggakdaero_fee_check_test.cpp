@@ -6,6 +6,7 @@
 #include "agency_fixture.h"
 #include "core/agency_endpoints.h"
 #include "core/tagged_text.h"
+#include "support/page_outline.h"
 
 namespace {
 
@@ -258,7 +259,8 @@ TEST_F(SaenggakdaeroFeeCheckTest, AFailingStepEndsTheChain) {
         char line[256];
         std::snprintf(line, sizeof line, "DeliveryFeeCheck fail.[%04d]: %s", c.result, c.message);
         EXPECT_TRUE(LoggedLine('e', line)) << Log();
-        EXPECT_TRUE(LoggedLine('e', "[RECV]" + c.text));
+        // A page shows as its length and status.
+        EXPECT_TRUE(LoggedLine('e', "[RECV]" + ShownReply(c.text, c.status)));
         if (*c.extraLine) {
             EXPECT_TRUE(Logged(c.extraLine));
         }

@@ -8,6 +8,7 @@
 
 #include "agency_fixture.h"
 #include "core/tagged_text.h"
+#include "support/page_outline.h"
 #include "support/yeoksam_delivery.h"
 
 namespace {
@@ -298,7 +299,8 @@ TEST_F(SaenggakdaeroTest, AnswersAndFailuresOfTheOrderOperations) {
         EXPECT_EQ(reply, c.reply);
         if (c.result != 0) {
             EXPECT_TRUE(r.request_text.empty());
-            EXPECT_TRUE(LoggedLine('e', "[RECV]" + c.answer.body));
+            // A page shows as its length and status.
+            EXPECT_TRUE(LoggedLine('e', "[RECV]" + ShownReply(c.answer.body, c.answer.status)));
         }
         if (*c.parseLine) {
             EXPECT_TRUE(LoggedLine('e', c.parseLine));
@@ -462,7 +464,7 @@ TEST_F(SaenggakdaeroTest, StatusRowsListsAndFailures) {
     }
     // Every pair at DEBUG before its result line, none at ERROR.
     EXPECT_TRUE(LoggedLine('e', "DeliveryStatusSearch fail.[-002]: 조회된 데이터가 없습니다."));
-    EXPECT_TRUE(LoggedLine('d', "[RECV]<html>busy</html>"));
+    EXPECT_TRUE(LoggedLine('d', "[RECV]" + PageOutline("<html>busy</html>")));
     EXPECT_FALSE(Logged("ERROR   2026-12-12 10:30:00 [SEND]"));
     EXPECT_FALSE(Logged("ERROR   2026-12-12 10:30:00 [RECV]"));
 }

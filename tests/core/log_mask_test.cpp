@@ -101,28 +101,106 @@ TEST(MaskPersonalData, CoordinatesAndRidersNamesOfEveryFamily) {
          R"({"TARGET_GPS_X":"***","RET_TARGET_GPS_Y":***,"RET_RIDER_NAME":"***"})"},
         {"Roadvoy query", "RV%2077/order/info?TARGET_GPS_X=37.5&TARGET_GPS_Y=127.0",
          "RV%2077/order/info?TARGET_GPS_X=***&TARGET_GPS_Y=***"},
-        {"Vroong", R"({"dest_lat":"37.5","dest_lng":"127.0","agent_name":"김기사",)"
-                   R"("agent_lat":37.4,"agent_lng":127.1})",
+        {"Vroong",
+         R"({"dest_lat":"37.5","dest_lng":"127.0","agent_name":"김기사",)"
+         R"("agent_lat":37.4,"agent_lng":127.1})",
          R"({"dest_lat":"***","dest_lng":"***","agent_name":"***",)"
          R"("agent_lat":***,"agent_lng":***})"},
         {"Daligo", R"({"rider_info":"김기사","rider_lat":"37.4","rider_lng":"127.1"})",
          R"({"rider_info":"***","rider_lat":"***","rider_lng":"***"})"},
         {"CPlusNSoft", R"({"GPS_X":"37.5","GPS_Y":"127.0","rider_name":"김기사"})",
          R"({"GPS_X":"***","GPS_Y":"***","rider_name":"***"})"},
-        {"Modoocall", "price=21000&x=127.0366&y=37.5012&memo=a", "price=21000&x=***&y=***&memo=***"},
+        {"Modoocall", "price=21000&x=127.0366&y=37.5012&memo=a",
+         "price=21000&x=***&y=***&memo=***"},
         {"Modoocall status", R"({"riderNm":"김기사"})", R"({"riderNm":"***"})"},
         {"VorlanDlvy", R"({"gps_lat":"37.5","gps_lon":"127.0"})",
          R"({"gps_lat":"***","gps_lon":"***"})"},
         {"geocoding", R"({"main_address_no":"823","x":"127.0364","y":"37.5006"})",
          R"({"main_address_no":"***","x":"***","y":"***"})"},
-        {"status reply", "<RESULT_CODE>0000</RESULT_CODE><RIDER_NAME>김기사</RIDER_NAME>"
-                         "<RIDER_PHONE>010-1</RIDER_PHONE><RIDER_NAME></RIDER_NAME>",
+        {"status reply",
+         "<RESULT_CODE>0000</RESULT_CODE><RIDER_NAME>김기사</RIDER_NAME>"
+         "<RIDER_PHONE>010-1</RIDER_PHONE><RIDER_NAME></RIDER_NAME>",
          "<RESULT_CODE>0000</RESULT_CODE><RIDER_NAME>***</RIDER_NAME>"
          "<RIDER_PHONE>***</RIDER_PHONE><RIDER_NAME></RIDER_NAME>"},
         {"fee request", "REQDL0004 <GPS_X>127.03</GPS_X><GPS_Y>37.5</GPS_Y><GPS_X>12",
          "REQDL0004 <GPS_X>***</GPS_X><GPS_Y>***</GPS_Y><GPS_X>***"},
     };
     for (const Case& c : cases) EXPECT_EQ(MaskPersonalData(c.in), c.out) << c.family;
+}
+
+// A peer's free words may quote what the customer told it: masked as the members they stand in.
+TEST(MaskPersonalData, APeersFreeTextIsMaskedByItsMember) {
+    EXPECT_EQ(MaskPersonalData(R"({"result":"fail","result_text":"010-1234-5678 역삼동"})"),
+              R"({"result":"fail","result_text":"***"})");
+    EXPECT_EQ(MaskPersonalData("<RESULT_CODE>9999</RESULT_CODE><MESSAGE>역삼동 823</MESSAGE>"),
+              "<RESULT_CODE>9999</RESULT_CODE><MESSAGE>***</MESSAGE>");
+    EXPECT_EQ(MaskPersonalData(R"({"result":"ok","result_text":""})"),
+              R"({"result":"ok","result_text":""})");
+}
+
+TEST(EscapeControls, NoControlCharacterIsLeft) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"a\nINFO    2026-12-12 10:30:00 forged", "a\\nINFO    2026-12-12 10:30:00 forged"},
+        {"cr\r tab\t esc\x1b[31m del\x7f nul" + std::string(1, '\0'),
+         "cr\\r tab\\t esc\\x1b[31m del\\x7f nul\\x00"},
+        // C1 controls (NEL) and the line and paragraph separators, which some readers break at.
+        {"nel\xc2\x85 ls\xe2\x80\xa8 ps\xe2\x80\xa9", "nel\\u0085 ls\\u2028 ps\\u2029"},
+        // Text stays, a backslash and a JSON escape among it; so do other characters of those
+        // leading bytes, and a cut one.
+        {R"({"a":"\n \"x\""} 한글 ©)", R"({"a":"\n \"x\""} 한글 ©)"},
+        {"\xe2\x80\x99 \xc2", "\xe2\x80\x99 \xc2"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(EscapeControls(c.in), c.out) << c.in;
+}
+
+// The peer's JSON and tagged text keep their text (masked); anything else is its length and
+// status; no reply shows no text. Nothing a peer sends starts a line.
+// The peer's JSON and tagged text keep their text (masked); anything else is its length and
+// status; no reply shows no text. Nothing a peer sends starts a line.
+TEST(ReceivedForLog, ThePeersTextMaskedAndAnythingElseAsItsLengthAndStatus) {
+    const std::string page = "<html><body>010-1234-5678\nERROR   2026-12-12 forged</body></html>";
+    struct Case {
+        const char* name;
+        std::string reply, status;
+        std::string shown;  // "" for the outline: the length and `outlined`
+        const char* outlined = "";
+    } cases[] = {
+        {"JSON", R"({"result":"fail","result_text":"010-1234-5678\n","od_hp":"010"})", "00",
+         R"({"result":"fail","result_text":"***","od_hp":"***"})"},
+        {"JSON across lines", "{\n  \"result\": \"ok\"\n}\n", "00", R"({\n  "result": "ok"\n}\n)"},
+        {"an array", R"([{"od_idx":"1"}])", "00", R"([{"od_idx":"1"}])"},
+        {"tagged text", "<RESULT_CODE>9999</RESULT_CODE>\n<MESSAGE>역삼동</MESSAGE>", "00",
+         "<RESULT_CODE>9999</RESULT_CODE>\\n<MESSAGE>***</MESSAGE>"},
+        {"a 5xx page", page, "503", "", " bytes, HTTP 503"},
+        {"a page with 200", page, "00", "", " bytes, HTTP 200"},
+        {"an element that is no tagged text", "<html>점검</html>", "502", "", " bytes, HTTP 502"},
+        {"plain text", "busy", "500", "", " bytes, HTTP 500"},
+        // Cut off: the masks reach the value it was cut in.
+        {"cut-off JSON", R"({"result":"fail","result_text":"010-1)", "00",
+         R"({"result":"fail","result_text":"***)"},
+        // The reader takes a raw line feed inside a string: escaped, it starts no line.
+        {"a raw line feed in a string", "{\"res_msg\":\"a\nERROR   forged\"}", "00",
+         R"({"res_msg":"a\nERROR   forged"})"},
+        {"a bare JSON string", R"("010-1234-5678")", "00", "", " bytes, HTTP 200"},
+        {"no status", "busy", "", "", " bytes"},
+        {"empty", "", "12002", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string shown = c.reply.empty() || !c.shown.empty()
+                                      ? c.shown
+                                      : std::to_string(c.reply.size()) + c.outlined;
+        EXPECT_EQ(ReceivedForLog(c.reply, c.status), shown);
+    }
+    // The exchange's own mask comes first, the personal data's after it.
+    EXPECT_EQ(ReceivedForLog(
+                  R"({"AccessToken":"tok","memo":"벨"})", "00",
+                  [](std::string text) { return MaskMembers(std::move(text), {"AccessToken"}); }),
+              R"({"AccessToken":"***","memo":"***"})");
 }
 
 TEST(OutlineOf, LengthAndTheValuesOfOneMember) {

@@ -1,9 +1,15 @@
 #include "core/log.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <thread>
 #include <vector>
@@ -106,8 +112,10 @@ TEST_F(LogTest, TwoThreadsWriteWholeLines) {
 
 TEST_F(LogTest, FailedWriteCallsTheHandlerOutsideTheLock) {
     SetLogLevel('i');
-    std::filesystem::create_directories(
-        folder.File("logs/2027/01/ZENTOBA_20270101.log"));  // a folder
+    // A file where the month's folder goes: no folder, no file (what stands at the file's own
+    // path is moved aside instead).
+    std::filesystem::remove_all(folder.File("logs"));
+    TempProgramFolder::WriteFile(folder.File("logs/2027/01"), "");
     std::string reported;
     SetLogErrorHandler([&](const std::string& path) {
         LogPrint('i', "re-entered");  // must not dead-lock
@@ -194,6 +202,42 @@ TEST_F(LogTest, TheDaysFileStaysOpenAndANewDayOpensTheNext) {
     EXPECT_EQ(ModeOf(folder.File("logs/2027/01")), 0700u);
 }
 
+// Everything the folder holds at its top, as "name: kind" lines in name order.
+std::string Listing(const std::string& path) {
+    std::vector<std::string> lines;
+    for (const auto& entry : fs::directory_iterator(path)) {
+        const fs::file_type type = fs::symlink_status(entry.path()).type();
+        lines.push_back(entry.path().filename().string() + ": " +
+                        (type == fs::file_type::regular     ? "file"
+                         : type == fs::file_type::fifo      ? "FIFO"
+                         : type == fs::file_type::symlink   ? "link"
+                         : type == fs::file_type::directory ? "folder"
+                         : type == fs::file_type::socket    ? "socket"
+                                                            : "other"));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+// A socket bound at `path`, which stays while the descriptor is open.
+struct BoundSocket {
+    explicit BoundSocket(const std::string& path) {
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        bound = fd >= 0 && path.size() < sizeof address.sun_path &&
+                ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~BoundSocket() {
+        if (fd >= 0) ::close(fd);
+    }
+    int fd;
+    bool bound;
+};
+
 TEST_F(LogTest, ALinkInPlaceOfTheFileIsNeverFollowed) {
     SetLogLevel('i');
     fs::create_directories(folder.File("logs/2027/01"));
@@ -204,8 +248,112 @@ TEST_F(LogTest, ALinkInPlaceOfTheFileIsNeverFollowed) {
     SetLogErrorHandler([&](const std::string& path) { reported = path; });
     LogPrint('e', "to the link");
     SetLogErrorHandler(nullptr);
-    EXPECT_NE(reported.find("ZENTOBA_20270101.log"), std::string::npos);
     EXPECT_EQ(TempProgramFolder::ReadFile(elsewhere), "untouched\n");
+    // Moved aside as it was, pointing where it did; the line is in a file of the log's own.
+    EXPECT_EQ(reported, "");
+    const std::string aside =
+        folder.File("logs/2027/01/ZENTOBA_20270101.log.damaged-20270101-000005");
+    ASSERT_TRUE(fs::is_symlink(aside));
+    EXPECT_EQ(fs::read_symlink(aside), elsewhere);
+    EXPECT_NE(folder.ReadLog().find("ERROR   2027-01-01 00:00:05 to the link\n"),
+              std::string::npos);
+}
+
+// Whatever stands at the day's file and is no regular file (a FIFO nobody reads, a link to one,
+// a folder, a socket) is neither opened for the line nor waited for: it is moved aside by its
+// name, and the log goes on in a new file whose first line names both. A second one the same
+// second gets a name of its own.
+TEST_F(LogTest, WhatIsNoFileAtTheDaysPathIsMovedAsideAndTheLogGoesOn) {
+    const std::string month = folder.File("logs/2027/01");
+    const std::string file = month + "/ZENTOBA_20270101.log";
+    const std::string aside = file + ".damaged-20270101-000005";
+    const struct {
+        const char* name;
+        const char* kind;  // as Listing names it
+        const char* logged;
+    } cases[] = {
+        {"a FIFO", "FIFO", "a FIFO"},
+        {"a link to a FIFO", "link", "a link"},
+        {"a folder", "folder", "a folder"},
+        {"a socket", "socket", "a socket"},
+    };
+    SetLogLevel('i');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder.File("logs"));
+        fs::create_directories(month);
+        std::unique_ptr<BoundSocket> socket;
+        if (std::string(c.name) == "a FIFO") {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        } else if (std::string(c.name) == "a link to a FIFO") {
+            ASSERT_EQ(::mkfifo(folder.File("fifo").c_str(), 0600), 0);
+            fs::create_symlink(folder.File("fifo"), file);
+        } else if (std::string(c.name) == "a folder") {
+            fs::create_directories(file + "/inside");
+        } else {
+            socket = std::make_unique<BoundSocket>(file);
+            ASSERT_TRUE(socket->bound) << file;
+        }
+        // Returns at once: nobody ever opens the FIFO's other end.
+        LogPrint('i', "first");
+        LogPrint('w', "second");
+        EXPECT_EQ(Listing(month), "ZENTOBA_20270101.log.damaged-20270101-000005: " +
+                                      std::string(c.kind) + "\nZENTOBA_20270101.log: file\n");
+        EXPECT_EQ(folder.ReadLog(), "ERROR   2027-01-01 00:00:05 [Log] " + file + " was " +
+                                        c.logged + ", not a regular file: moved aside as " + aside +
+                                        "; the log goes on in a new file\n"
+                                        "INFO    2027-01-01 00:00:05 first\n"
+                                        "WARNING 2027-01-01 00:00:05 second\n");
+        EXPECT_EQ(ModeOf(file), 0600u);
+        std::error_code ec;
+        fs::remove(folder.File("fifo"), ec);
+    }
+    // Again the same second: the name moved aside before is not taken over.
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    LogPrint('i', "third");
+    EXPECT_TRUE(fs::is_fifo(aside + "-2"));
+    EXPECT_NE(folder.ReadLog().find("moved aside as " + aside + "-2;"), std::string::npos);
+}
+
+// Something that cannot be moved aside either (here its path leaves no room for the suffix): the
+// program goes on without that file and says so once on standard error, never waiting for the
+// FIFO; each line counts as not written. Once a regular file can be made there, the log goes on.
+TEST_F(LogTest, WhatCannotBeMovedAsideIsToldOnceAndTheLogGoesOnWithoutIt) {
+    SetLogLevel('i');
+    // A program folder so deep that the day's file has a path of 4,080 bytes: the name moved
+    // aside would be longer than a path may be.
+    const std::string tail = "/logs/2027/01/ZENTOBA_20270101.log";
+    std::string home = folder.Path();
+    while (home.size() + tail.size() < 4080)
+        home += "/" +
+                std::string(std::min<std::size_t>(200, 4080 - tail.size() - home.size() - 1), 'd');
+    const std::string file = home + tail;
+    ASSERT_EQ(file.size(), 4080u);
+    fs::create_directories(home + "/logs/2027/01");
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    ::setenv("ZENTOBA_HOME", home.c_str(), 1);
+    int reported = 0;
+    SetLogErrorHandler([&](const std::string&) { ++reported; });
+    testing::internal::CaptureStderr();
+    LogPrint('i', "first");
+    LogPrint('e', "second");
+    LogPrint('e', "third");
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reported, 3);
+    EXPECT_EQ(told, "The log file " + file +
+                        " is a FIFO, not a regular file, and the log cannot go on there (" + file +
+                        " -> " + file +
+                        ".damaged-20270101-000005: File name too long): the program goes on "
+                        "without writing it.\n");
+    EXPECT_TRUE(fs::is_fifo(file));
+
+    fs::remove(file);
+    LogPrint('i', "fourth");
+    SetLogErrorHandler(nullptr);
+    ::setenv("ZENTOBA_HOME", folder.Path().c_str(), 1);
+    EXPECT_EQ(reported, 3);
+    EXPECT_EQ(TempProgramFolder::ReadFile(file), "INFO    2027-01-01 00:00:05 fourth\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "core/cipher.h"
+#include "core/clock.h"
 #include "db/database.h"
 #include "loopback_world.h"
 #include "os/cp949.h"
@@ -719,6 +721,56 @@ TEST_F(ProgramsTest, PlusStartedWhileAnotherProgramHoldsTheOrderDatabaseNamesThe
     // The close after the box stops nothing the start never started, and says no such thing.
     EXPECT_EQ(folder.ReadLog().find("is not started"), std::string::npos) << folder.ReadLog();
     other.Execute("COMMIT");
+}
+
+// A FIFO at today's log file, whose other end nobody ever opens: Zentoba Plus neither waits for
+// it nor writes into it. The start reaches its first paint and the new order rings; the FIFO is
+// moved aside by its name, not removed, and the log goes on in a regular file at its path.
+// (Earlier versions waited in the first line's open for a reader, every thread that logs with
+// them, the window's included.)
+TEST_F(ProgramsTest, PlusStartsAndRingsWithAFifoAtTodaysLog) {
+    world.SaveAccount(1);
+    world.SeedUserFolder();
+    world.InstallPlus(ZENTOBA_PLUS_BINARY);
+    const LocalTime today = GetClock().Now();
+    char month[32], name[64];
+    std::snprintf(month, sizeof month, "logs/%04d/%02d", today.year, today.month);
+    std::snprintf(name, sizeof name, "/ZENTOBA_%04d%02d%02d.log", today.year, today.month,
+                  today.day);
+    const std::string file = folder.File(month) + name;
+    fs::create_directories(folder.File(month));
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    // The log is read only once a regular file stands there: the test opens no FIFO either.
+    const auto log = [&] {
+        std::error_code ec;
+        return fs::is_regular_file(fs::symlink_status(file, ec)) ? TempProgramFolder::ReadFile(file)
+                                                                 : std::string();
+    };
+    const auto dayChanged = [&] { return GetClock().Now().day != today.day; };
+    Child plus(folder.File("zentoba-plus"));
+    world.AddOrder("5003", "B5003", "1");
+    ASSERT_TRUE(plus.Started());
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::string text = log();
+            return dayChanged() ||
+                   (text.find("Zentoba Plus initializing complete...") != std::string::npos &&
+                    text.find("[COrderProcDlvyDlg] NEW ORDER ALERT 5003") != std::string::npos);
+        },
+        std::chrono::seconds(60)))
+        << log();
+    if (dayChanged()) GTEST_SKIP() << "the day changed while Zentoba Plus started";
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(folder.File(month)))
+        if (entry.path().string().starts_with(file + ".damaged-")) aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(fs::symlink_status(aside[0]).type(), fs::file_type::fifo);
+    const auto messages = LogMessages(log());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front(), "[Log] " + file +
+                                    " was a FIFO, not a regular file: moved aside as " +
+                                    aside[0].string() + "; the log goes on in a new file");
+    EndPlusWithSigterm();
 }
 
 }  // namespace

@@ -190,7 +190,8 @@ TEST_F(OrderChangeTest, EveryFailureGivesItsCodeReplyAndLogLine) {
         // JSON without its result: the platform said no.
         {"no result", FakeReply::Json(R"({"result_text":"?"})"), 9999,
          "<RESULT_CODE>9999</RESULT_CODE><MESSAGE>?</MESSAGE><ORDER_CODE>1001</ORDER_CODE>",
-         "[SetZentobaOrderChange][RECV]{\"result_text\":\"?\"}"},
+         // The platform's words are free text, masked as its customer's data is.
+         "[SetZentobaOrderChange][RECV]{\"result_text\":\"***\"}"},
         {"access error",
          FakeReply::Json(R"({"result":"ok","result_text":"denied","access_error":"Y"})"), -99,
          "<RESULT_CODE>-99</RESULT_CODE><MESSAGE>denied</MESSAGE><ORDER_CODE>1001</ORDER_CODE>",

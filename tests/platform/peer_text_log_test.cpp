@@ -1,0 +1,88 @@
+// What the platform writes in free text (a server's error page, a page sent with 200, the words
+// of a refusal) reaches the log only as an outline: the [RECV] lines of the status pass, the
+// status question and the order change show a page as its length and HTTP status and a refusal's
+// words masked, and no text of the platform starts a log line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fakes/peer_words.h"
+#include "platform/order_change.h"
+#include "platform/zentoba_reply.h"
+#include "platform_fixture.h"
+#include "support/page_outline.h"
+
+namespace {
+
+// The log's lines, each as it stands between two line feeds.
+std::vector<std::string> Lines(const std::string& log) {
+    std::vector<std::string> lines;
+    for (std::size_t from = 0; from < log.size();) {
+        std::size_t end = log.find('\n', from);
+        if (end == std::string::npos) end = log.size();
+        lines.push_back(log.substr(from, end - from));
+        from = end + 1;
+    }
+    return lines;
+}
+
+bool StartsWithALevel(const std::string& line) {
+    for (const char* level : {"ERROR   ", "WARNING ", "INFO    ", "DEBUG   "})
+        if (line.rfind(level, 0) == 0) return true;
+    return false;
+}
+
+using PeerTextLogTest = PlatformFixture;
+
+TEST_F(PeerTextLogTest, APageOrARefusalsWordsReachTheLogOnlyAsAnOutline) {
+    AddOpenOrder(12, "1001", "O");
+    platform.AddOrder("1001", "77", "1");
+    const OrderRecord order = *Order("1001");
+    const struct {
+        const char* name;
+        FakeReply reply;
+        std::string received;  // what each [RECV] line shows of it
+        bool changeRead;       // whether the order change reads (and logs) the reply
+    } cases[] = {
+        {"a 5xx page", peer_words::PageReply(503), PageOutline(peer_words::Page(), 503), false},
+        {"a 200 that is no JSON", peer_words::PageReply(200), PageOutline(peer_words::Page(), 200),
+         true},
+        {"a refusal", peer_words::Refusal(), R"({"result":"fail","result_text":"***"})", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.SetReply(FakePlatform::kOrderCheckPath, c.reply);
+        platform.SetReply(FakePlatform::kOrderOkPath, c.reply);
+        const std::size_t from = Log().size();
+        // The status pass, the detail's question and the accept.
+        account.GetZentobaOrdersStatus();
+        std::string status, reply;
+        EXPECT_NE(account.GetZentobaOrderStatus(order, status, reply), 0);
+        OrderChangeRequest request;
+        request.sp_idx = "77";
+        request.od_idx = "1001";
+        request.status = "M";
+        request.od_delivery_time = "40";
+        int exchangeCode = 0;
+        EXPECT_NE(account.SetZentobaOrderChange(request, reply, exchangeCode), 0);
+        EXPECT_EQ(platform.Requests(FakePlatform::kOrderOkPath).size(),
+                  static_cast<std::size_t>(&c - cases + 1));
+
+        const std::string log = Log().substr(from);
+        for (const char* inClear : peer_words::kInClear)
+            EXPECT_EQ(log.find(inClear), std::string::npos) << inClear << " in\n" << log;
+        std::vector<std::string> received;
+        for (const std::string& line : Lines(log)) {
+            EXPECT_TRUE(StartsWithALevel(line)) << "a line of the platform's making: " << line;
+            // The message after the level word and the time.
+            if (line.find("[RECV]") != std::string::npos) received.push_back(line.substr(28));
+        }
+        std::vector<std::string> expected{"[GetZentobaOrdersStatus][RECV]" + c.received,
+                                          "[GetZentobaOrderStatus][RECV]" + c.received};
+        if (c.changeRead) expected.push_back("[SetZentobaOrderChange][RECV]" + c.received);
+        EXPECT_EQ(received, expected) << log;
+    }
+}
+
+}  // namespace

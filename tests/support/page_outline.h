@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+// What a [RECV] line shows of a reply that is no JSON and no tagged text (a page, a plain
+// text): its length and the HTTP status it came with, never the text itself.
+inline std::string PageOutline(const std::string& page, int status = 200) {
+    return std::to_string(page.size()) + " bytes, HTTP " + std::to_string(status);
+}
+
+// What a [RECV] line shows of a test's reply: a page (a text that opens with "<") as its
+// outline, the agency's JSON (also a cut one) as it came.
+inline std::string ShownReply(const std::string& reply, int status = 200) {
+    return reply.starts_with('<') ? PageOutline(reply, status) : reply;
+}
