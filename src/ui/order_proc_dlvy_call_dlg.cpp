@@ -8,6 +8,7 @@
 #include "core/http.h"
 #include "core/log.h"
 #include "core/messages.h"
+#include "core/peer_text.h"
 #include "core/tagged_text.h"
 #include "core/text.h"
 #include "db/dao.h"
@@ -609,7 +610,7 @@ void COrderProcDlvyCallDlg::ShowFeeAnswer(const std::string& agencyCode, int sen
         } else if (!ReadsAsZero(m_strResultCode)) {
             result = TextToInt(m_strResultCode);
             if (result == 0) result = -1;
-            ShowMessage("[" + m_strResultCode + "]" + m_strMessage);
+            ShowMessage("[" + QuotedPeerText(m_strResultCode) + "]" + QuotedPeerText(m_strMessage));
         }
     }
 
@@ -933,7 +934,7 @@ void COrderProcDlvyCallDlg::TakeSubmitAnswer(const DeliveryCallOutcome& outcome)
         // that gave its code has it, and its words say what is missing.
         std::string message;
         ShowPending(held && FindTaggedValue(outcome.reply, "MESSAGE", message)
-                        ? message
+                        ? QuotedPeerText(message)
                         : NotConfirmedText(kPendingText, outcome));
         if (EditHoldsCheckedAddress()) EndEditAsSaved();
         return;
@@ -1004,7 +1005,7 @@ void COrderProcDlvyCallDlg::ReportRequestFailure(const char* failed,
         // says so, and from now on the order shows what the agency has, with no second call.
         m_bNotStored = 1;
         m_bOrderChanged = 1;
-        ShowMessage(TaggedValue(outcome.reply, "MESSAGE"));
+        ShowMessage(QuotedPeerText(TaggedValue(outcome.reply, "MESSAGE")));
         ShowActionButtons();
         if (carriesAddress && EditHoldsCheckedAddress()) EndEditAsSaved();
         return;
