@@ -8,6 +8,7 @@
 #include "core/json.h"
 #include "core/log.h"
 #include "core/log_mask.h"
+#include "core/peer_text.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "dispatch/dispatch_frame.h"
@@ -27,11 +28,15 @@ void AgencyCall::MaskInLog(const std::string& secret) {
 
 void AgencyCall::Hold(std::string code, std::string message) {
     m_code = std::move(code);
-    m_message = std::move(message);
-    m_codeHeld = m_messageHeld = true;
+    HoldMessage(std::move(message));
+    m_codeHeld = true;
 }
 
 void AgencyCall::HoldMessage(std::string message) {
+    HoldOwnMessage(PeerWords(message));
+}
+
+void AgencyCall::HoldOwnMessage(std::string message) {
     m_message = std::move(message);
     m_messageHeld = true;
 }

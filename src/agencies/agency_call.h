@@ -151,10 +151,16 @@ class AgencyCall {
     // A value the log must never show (a key inside the request text, a query that is nothing
     // but the customer's address): written as "***", also as JSON or URL encoding writes it.
     void MaskInLog(const std::string& secret);
-    // The code and message the failure reply carries, until the next exchange or judge.
+    // The code and message the failure reply carries, until the next exchange or judge. The
+    // message is taken as the agency's words (PeerWords, core/peer_text.h): its control and
+    // direction characters out, a line break a blank, so that the boxes quoting it show no line
+    // the agency made up.
     void Hold(std::string code, std::string message);
-    // The message alone, the code as it was.
+    // The message alone, the code as it was; taken as Hold takes it.
     void HoldMessage(std::string message);
+    // A message of the family's own that keeps its line breaks ("조회된 정보가 없습니다.\n타
+    // 포스 …"): held as it is, the agency's words in it already PeerWords.
+    void HoldOwnMessage(std::string message);
     // The code alone, the message as it was (a refusal that names no message).
     void HoldCode(std::string code);
     // The text the next exchange's [SEND] lines show in place of what it sends: a query's

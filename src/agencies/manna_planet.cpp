@@ -11,6 +11,7 @@
 #include "core/agency_endpoints.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "core/peer_text.h"
 #include "core/settings.h"
 #include "core/tagged_text.h"
 #include "dispatch/dispatch_frame.h"
@@ -615,7 +616,7 @@ int MannaPlanetStoreSearch(const std::string& searchText, AgencyStoreList& store
                  if (const Json::Value* list = PresentMember(*answer, "SHOP_LIST"))
                      shops = ElementsOf(*list);
                  if (shops.empty()) {
-                     call.HoldMessage(kNoStore);
+                     call.HoldOwnMessage(kNoStore);
                      return -3;
                  }
                  for (const Json::Value& shop : shops) {
@@ -654,7 +655,8 @@ int MannaPlanetStoreLink(const std::string& storeCode, const std::string& /*spar
                      call.Hold(std::move(code), std::move(message));
                  }
                  if (const Json::Value* answer = PresentMember(root, "body")) {
-                     call.HoldMessage(call.Message() + "\n" + RequireString(*answer, "ERROR_MSG"));
+                     call.HoldOwnMessage(call.Message() + "\n" +
+                                         PeerWords(RequireString(*answer, "ERROR_MSG")));
                      // Without a header, the code the caller passed decides.
                      verdict = LeadingNumber(call.Code());
                  }

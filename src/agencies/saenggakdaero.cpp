@@ -448,7 +448,7 @@ int SaenggakdaeroStoreSearch(const std::string& bizNo, CandidateList<StoreSearch
             // The list comes as the text of an array.
             const Json::Value list = ParsedMember(body, "DATA_LIST");
             if (ElementsOf(list).empty()) {
-                call.HoldMessage(kNoStoreRows);
+                call.HoldOwnMessage(kNoStoreRows);
                 return -3;
             }
             static constexpr std::pair<const char*, std::size_t> kMembers[] = {

@@ -379,7 +379,7 @@ int CVorlanDlvy::StoreSearch(const std::string& searchText, AgencyStoreList& row
             const auto entries =
                 list ? ElementsOf(*list) : std::vector<std::reference_wrapper<const Json::Value>>{};
             if (entries.empty()) {
-                call.HoldMessage(kNoStoreFoundMsg);
+                call.HoldOwnMessage(kNoStoreFoundMsg);
                 return kNoStoreFound;
             }
             for (const Json::Value& entry : entries) {

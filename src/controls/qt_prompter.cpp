@@ -4,20 +4,30 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QShowEvent>
 #include <QStandardPaths>
+#include <QThread>
+#include <QWindow>
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
 
-#include <QThread>
-
 #include "controls/pending_exchange.h"
 #include "core/log.h"
+#include "core/peer_text.h"
 
 namespace {
+
+// The most characters a box shows, about a screenful and far above the program's own texts:
+// laying out a text of 1 MB held the window 21 s.
+constexpr std::size_t kBoxTextChars = 3000;
 
 QPointer<QWidget> g_boxOwner;
 std::function<void(QWidget&)> g_nextBoxShown;
@@ -66,12 +76,111 @@ bool MayShow(const std::string& what) {
     return true;
 }
 
+// A zero-width space after every 20 characters of a run without a blank: a place where Qt may
+// end a line, which it finds nowhere in a code, a path or Hangul written without blanks.
+QString BreakableRuns(const QString& text) {
+    constexpr int kRun = 20;
+    QString out;
+    out.reserve(text.size() + text.size() / kRun);
+    int run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        run = c.isSpace() || c == QChar(0x200B) ? 0 : run + (c.isLowSurrogate() ? 0 : 1);
+        out += c;
+        if (run == kRun && !(c.isHighSurrogate() && i + 1 < text.size())) {
+            out += QChar(0x200B);
+            run = 0;
+        }
+    }
+    return out;
+}
+
+// A box that fits the screen it opens on, its buttons on it. Qt sizes a box to its text: as wide
+// as a screen of 1024 pixels or less without the window's frame, as tall as all its lines, and a
+// word longer than a line (a code, a path, a peer's text without blanks) runs past the box's edge,
+// cut off. Once Qt has sized and placed it, such a word gets places to end a line
+// (BreakableRuns), a box wider than the screen's free area is made narrower (its text wraps
+// again), and one taller loses the end of its text ("…") until it fits; such a box is placed
+// again, over its window and on the screen.
+class FittedMessageBox : public QMessageBox {
+  public:
+    using QMessageBox::QMessageBox;
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        FitOnScreen();
+    }
+
+  private:
+    QMargins FrameMargins() const {
+        return windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    }
+
+    // Narrower by what the screen lacks; the height the text takes at that width.
+    bool FitWidth(const QRect& free) {
+        const QMargins frame = FrameMargins();
+        const int width = free.width() - frame.left() - frame.right();
+        if (this->width() <= width || !layout()) return false;
+        layout()->activate();
+        setFixedSize(
+            width, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : height());
+        return true;
+    }
+
+    void FitOnScreen() {
+        QScreen* screen = QGuiApplication::screenAt(frameGeometry().center());
+        if (!screen) screen = this->screen();
+        if (!screen) return;
+        const QRect free = screen->availableGeometry();
+        const QMargins frame = FrameMargins();
+        const int height = free.height() - frame.top() - frame.bottom();
+        bool fitted = false;
+        if (auto* label = findChild<QLabel*>("qt_msgbox_label"); label && layout()) {
+            layout()->activate();
+            if (label->minimumSizeHint().width() > label->width()) {
+                setText(BreakableRuns(text()));
+                fitted = true;
+            }
+        }
+        fitted = FitWidth(free) || fitted;
+        if (this->height() > height) {
+            const QString whole = text();
+            qsizetype keep = whole.size();
+            // Each round keeps the share of the text the screen holds, a little less after the
+            // first; a handful of rounds at most, each one layout of the text.
+            for (int round = 0; round < 16 && this->height() > height && keep > 1; ++round) {
+                keep = std::max<qsizetype>(
+                    1, static_cast<qsizetype>(static_cast<double>(keep) * height / this->height() *
+                                              (round == 0 ? 1.0 : 0.9)));
+                if (whole[keep - 1].isHighSurrogate()) --keep;
+                setText(whole.left(keep) + QChar(0x2026));
+                FitWidth(free);
+            }
+            fitted = true;
+        }
+        if (!fitted) return;
+        QRect placed(QPoint(), frameGeometry().size());
+        const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
+        placed.moveCenter(over && over->isVisible() ? over->frameGeometry().center()
+                                                    : free.center());
+        if (placed.right() > free.right()) placed.moveRight(free.right());
+        if (placed.bottom() > free.bottom()) placed.moveBottom(free.bottom());
+        if (placed.left() < free.left()) placed.moveLeft(free.left());
+        if (placed.top() < free.top()) placed.moveTop(free.top());
+        move(placed.topLeft());
+    }
+};
+
 int ShowBoxOn(QMessageBox& box, const std::string& text, const std::string& caption,
               unsigned type) {
     box.setWindowTitle(QString::fromStdString(caption));
-    // A box says what an agency or the platform answered: their text is shown as it is.
+    // A box says what an agency or the platform answered: their text is shown as it is. The
+    // callers bound and clean what a peer wrote (core/peer_text.h); the whole text is bounded
+    // here once more, far above any text of the program's own, so that a text nobody bounded
+    // never holds the window while Qt lays it out.
     box.setTextFormat(Qt::PlainText);
-    box.setText(QString::fromStdString(text));
+    box.setText(QString::fromStdString(QuotedText(text, kBoxTextChars)));
     switch (type & 0xF0) {
         case MB_ICONERROR:
             box.setIcon(QMessageBox::Critical);
@@ -105,7 +214,7 @@ int ShowBoxOn(QMessageBox& box, const std::string& text, const std::string& capt
 
 int ShowBox(const std::string& text, const std::string& caption, unsigned type) {
     // Owned by its window, the box goes with it should the window be destroyed meanwhile.
-    QPointer<QMessageBox> box = new QMessageBox(Owner());
+    QPointer<QMessageBox> box = new FittedMessageBox(Owner());
     // A box about a held screen's answer (an outcome not known yet) is read while the screen
     // waits on.
     TakeInputOverHeldScreens(*box);

@@ -11,7 +11,12 @@
 // GUI thread. No thread waits for the GUI: a box asked for on another thread is not shown but
 // logged and answered with its cautious choice (OK, No or Cancel); a worker's trouble reaches
 // staff through the answer it posts. While the program's close unwinds its dialogs
-// (DialogsRefused) a box is logged and answered the same way.
+// (DialogsRefused) a box is logged and answered the same way. A box shows its text as plain
+// text, at most a screenful of characters ("…" where cut), and fits the screen it opens on with
+// its buttons: Qt's own sizing makes a box as wide as a small screen without its frame and as
+// tall as its text, and such a box is made narrower or loses the end of its text. What a peer
+// wrote is bounded and cleaned by the code that quotes it (core/peer_text.h), which alone knows
+// which words are the peer's.
 class QtPrompter : public Prompter {
   public:
     // appCaption: the caption of a box that names none, the program's name.

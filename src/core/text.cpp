@@ -24,6 +24,8 @@ unsigned char HexPair(char high, char low) {
                                       Nibble(static_cast<unsigned char>(low)));
 }
 
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
@@ -42,11 +44,7 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
-constexpr char32_t kInvalid = 0xFFFFFFFF;
-
-// The character at text[pos] and the bytes it spans; an invalid sequence is one byte of
-// kInvalid.
-char32_t DecodeUtf8(const std::string& text, std::size_t pos, std::size_t& length) {
+char32_t DecodeUtf8(std::string_view text, std::size_t pos, std::size_t& length) {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     unsigned char lead = byte(pos);
     length = 1;
@@ -63,18 +61,20 @@ char32_t DecodeUtf8(const std::string& text, std::size_t pos, std::size_t& lengt
         n = 4;
         c = lead & 0x07;
     } else {
-        return kInvalid;
+        return kInvalidUtf8;
     }
-    if (pos + n > text.size()) return kInvalid;
+    if (pos + n > text.size()) return kInvalidUtf8;
     for (std::size_t i = 1; i < n; ++i) {
-        if ((byte(pos + i) & 0xC0) != 0x80) return kInvalid;
+        if ((byte(pos + i) & 0xC0) != 0x80) return kInvalidUtf8;
         c = c << 6 | (byte(pos + i) & 0x3F);
     }
     static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kSmallest[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return kInvalid;
+    if (c < kSmallest[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return kInvalidUtf8;
     length = n;
     return c;
 }
+
+namespace {
 
 bool IsAsciiRun(const std::string& text, std::size_t pos, std::size_t count) {
     if (pos + count > text.size()) return false;

@@ -50,6 +50,14 @@ std::string FormatAmount(long long amount);
 // The system's text of an error number (errno), "" when the system has none.
 std::string GetSystemErrorText(int code);
 
+// One character of UTF-8 text at `pos`: its code point, with the bytes it spans in `length`. A
+// byte that starts no well-formed character (a stray continuation byte, an overlong form, a
+// surrogate, a sequence cut short, a value past U+10FFFF) is one byte of kInvalidUtf8.
+inline constexpr char32_t kInvalidUtf8 = 0xFFFFFFFF;
+char32_t DecodeUtf8(std::string_view text, std::size_t pos, std::size_t& length);
+// A code point appended as UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
+
 // The bytes with every control byte (below 0x20, and 0x7F) a blank, one for one: a text from
 // outside that goes where such a byte is a command (a printer) or ends a line (a log line).
 // UTF-8 and CP949 keep their other characters, as neither uses those bytes inside one.

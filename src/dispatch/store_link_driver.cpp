@@ -6,6 +6,7 @@
 
 #include "core/http.h"
 #include "core/log.h"
+#include "core/peer_text.h"
 #include "core/prompter.h"
 #include "core/text.h"
 #include "dispatch/dispatch_frame.h"
@@ -118,11 +119,14 @@ std::string FailureHead(const char* what, int result) {
 // names its code and, on a second line, its cause and what to check, as the order boxes do (the
 // runner's own words are in the log); otherwise the agency's message, or what failed where the
 // agency said nothing (Daligo's search after an HTTP error status, a link without a message).
+// The message is cut as a box quotes a peer's text; the agency frame took the control and
+// direction characters out of the agency's words when it held them, and a family's own texts
+// that ride in it keep their line breaks.
 std::string FailureBoxText(const std::string& message, const char* what, int result,
                            int networkCode) {
     if (IsNetworkErrorCode(networkCode))
         return FailureHead(what, networkCode) + ServerFailureCause(networkCode);
-    if (!message.empty()) return message;
+    if (!message.empty()) return QuotedText(message);
     return FailureHead(what, result) + "네트워크 연결과 배달대행 설정을 확인해 주세요.";
 }
 
@@ -328,7 +332,8 @@ void RunSearch(AgencyFamily family, const std::string& agencyName, StoreSearchAn
     if (family == AgencyFamily::Saenggakdaero)
         warning += kSaenggakdaeroMissing;
     else
-        warning += kOtherMissing + ("'[" + outcome.code + "] " + outcome.message + "'");
+        warning += kOtherMissing +
+                   ("'[" + QuotedPeerText(outcome.code) + "] " + QuotedText(outcome.message) + "'");
     answer.boxes.push_back({warning, "경고", MB_OK | MB_ICONWARNING});
     answer.outcome = StoreSearchAnswer::Outcome::NothingFound;
     answer.p2p = family == AgencyFamily::Saenggakdaero;
@@ -557,7 +562,8 @@ StoreLinkAnswer RunLink(const StoreLinkRequest& request, Link link, Record recor
     add.agency_name = request.agencyName;
     add.link_code = request.linkCode;
     DlvyStoreMappingAdd(add);
-    answer.boxes.push_back({"API 연동 되었습니다.\n연동코드 : " + request.linkCode, "확인"});
+    answer.boxes.push_back(
+        {"API 연동 되었습니다.\n연동코드 : " + QuotedPeerText(request.linkCode), "확인"});
     answer.linkCode = request.linkCode;
     answer.linked = true;
     return answer;
@@ -574,12 +580,13 @@ StoreLinkBox StoreLinkUnknownBox(int exchangeCode, const std::string& linkCode) 
     if (const std::string cause = UnknownOutcomeLine(exchangeCode, "배달대행사 서버", "\n");
         !cause.empty())
         text += " " + cause;
-    text += std::string("\n") + kLinkUnknownNext + "\n연동코드 : " + linkCode;
+    text += std::string("\n") + kLinkUnknownNext + "\n연동코드 : " + QuotedPeerText(linkCode);
     return {text, "경고", MB_OK | MB_ICONWARNING};
 }
 
 StoreLinkBox StoreLinkRequest::Question() const {
-    return {"해당 매장을 연동하시겠습니까?\n연동코드 : " + linkCode, "연동", MB_YESNO};
+    return {"해당 매장을 연동하시겠습니까?\n연동코드 : " + QuotedPeerText(linkCode), "연동",
+            MB_YESNO};
 }
 
 StoreLinkAnswer RunStoreLink(const StoreLinkRequest& request) {

@@ -13,6 +13,7 @@
 #include "core/json.h"
 #include "core/log.h"
 #include "core/log_mask.h"
+#include "core/peer_text.h"
 #include "core/prompter.h"
 #include "core/settings.h"
 #include "core/text.h"
@@ -171,7 +172,7 @@ int LauncherLogin::LoginStep1(const std::string& deviceUuid) {
     try {
         Json::Value root = ReadWebReply(reply);
         if (Has(root, "result") && !EqualsNoCase(RequireString(root, "result"), "ok")) {
-            ShowMessage(OptionalString(root, "result_text"));
+            ShowMessage(QuotedPeerText(OptionalString(root, "result_text")));
             return 0;
         }
         // A member the platform leaves out keeps what the account held.
@@ -255,7 +256,7 @@ int LauncherLogin::GetZentobaStoreState() {
 
     LogPrint('e', "[%d] %s", resultCode, resultText.c_str());
     ShowMessage(std::string(kStoreStateFail) + "[" + GetSetting("launcher", "support_phone") + "]" +
-                "[" + resultText + "]");
+                "[" + QuotedPeerText(resultText) + "]");
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/http.h"
+#include "core/peer_text.h"
 #include "core/tagged_text.h"
 #include "ui/order_change_ask.h"
 #include "ui/order_list_texts.h"
@@ -34,11 +35,13 @@ std::string DeliveryUnknownCauseLine(const DeliveryCallOutcome& outcome) {
     const bool serverFailed = outcome.result >= 500 && outcome.result <= 599;
     std::string code, message;
     FindTaggedValue(outcome.reply, "MESSAGE", message);
+    message = QuotedPeerText(message);
     // The code the log names: a failing server's own (its status), else the result as the
     // program read the reply (unreadable, no header, another trace number, no body), which
     // the reply's RESULT_CODE does not always carry (a code the reply never had, or the relay's
     // protocol code of the same failure).
     if (serverFailed) FindTaggedValue(outcome.reply, "RESULT_CODE", code);
+    code = QuotedPeerText(code);
     if (code.empty()) code = Code04Text(outcome.result);
     if (message.empty())
         message = serverFailed
@@ -51,6 +54,8 @@ std::string DeliveryFailureText(const std::string& failure, const std::string& r
     std::string code, message;
     const bool hasCode = FindTaggedValue(reply, "RESULT_CODE", code);
     FindTaggedValue(reply, "MESSAGE", message);
+    code = QuotedPeerText(code);
+    message = QuotedPeerText(message);
     if (IsNetworkErrorCode(result)) {
         // Not reached, or no answer: what failed and what to check, whatever the client kept.
         if (code.empty()) code = std::to_string(result);

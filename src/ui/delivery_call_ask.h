@@ -72,5 +72,6 @@ std::string DeliveryUnknownCauseLine(const DeliveryCallOutcome& outcome);
 // A request cut off before a reply was read (the runner's 12xxx codes) names the code in the
 // brackets also where the agency's client kept none, and the cause and what to check on a third
 // line, as the sign-in does. A reply without RESULT_CODE names the result ("%04d") and where to
-// look.
+// look. The code and the message are quoted as a peer's words are (QuotedPeerText), here and in
+// the cause line above: the agency's, or the dispatchers' own texts of one line.
 std::string DeliveryFailureText(const std::string& failure, const std::string& reply, int result);

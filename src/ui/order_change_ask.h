@@ -114,8 +114,10 @@ void NoteAcceptNotTaken(OrderMap* map, const OpenedOrder& opened, const OrderRec
                         const char* who);
 
 // The box of a failed change: "<failure>\n[<MESSAGE>]" (with wholeReply, the whole tagged reply
-// in the brackets, as the hall detail shows it). A change that brought no reply that decides (a
-// network code that never reached the platform, an HTTP status of the 4xx kind in
+// in the brackets, as the hall detail shows it). What the brackets quote is the platform's and
+// is quoted as a peer's words are (QuotedPeerText, core/peer_text.h): a few hundred characters
+// at most, "…" where cut, no control or direction character. A change that brought no reply that
+// decides (a network code that never reached the platform, an HTTP status of the 4xx kind in
 // exchangeCode) names the code in the brackets and, on a third line, the cause and what to
 // check, as the sign-in does.
 std::string OrderChangeFailureText(const std::string& failure, const std::string& reply,

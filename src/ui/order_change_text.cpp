@@ -7,6 +7,7 @@
 
 #include "core/http.h"
 #include "core/log.h"
+#include "core/peer_text.h"
 #include "core/tagged_text.h"
 #include "platform/order_store.h"
 #include "platform/shared_state.h"
@@ -48,7 +49,8 @@ std::string OrderChangeFailureText(const std::string& failure, const std::string
     if (exchangeCode != 0)
         return failure + "\n[" + std::to_string(exchangeCode) + "]\n" +
                ServerFailureCause(exchangeCode);
-    return failure + "\n[" + (wholeReply ? reply : TaggedValue(reply, "MESSAGE")) + "]";
+    return failure + "\n[" + QuotedPeerText(wholeReply ? reply : TaggedValue(reply, "MESSAGE")) +
+           "]";
 }
 
 std::string OrderChangeCauseLine(int exchangeCode) {

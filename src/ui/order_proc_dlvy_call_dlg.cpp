@@ -8,6 +8,7 @@
 #include "core/http.h"
 #include "core/log.h"
 #include "core/messages.h"
+#include "core/peer_text.h"
 #include "core/tagged_text.h"
 #include "core/text.h"
 #include "db/dao.h"
@@ -619,7 +620,7 @@ void COrderProcDlvyCallDlg::ShowFeeAnswer(const std::string& agencyCode, int sen
         } else if (!ReadsAsZero(m_strResultCode)) {
             result = TextToInt(m_strResultCode);
             if (result == 0) result = -1;
-            ShowMessage("[" + m_strResultCode + "]" + m_strMessage);
+            ShowMessage("[" + QuotedPeerText(m_strResultCode) + "]" + QuotedPeerText(m_strMessage));
         }
     }
 
@@ -987,7 +988,7 @@ void COrderProcDlvyCallDlg::TakeSubmitAnswer(const DeliveryCallOutcome& outcome,
         // that gave its code has it, and its words say what is missing.
         std::string message;
         ShowPending(held && FindTaggedValue(outcome.reply, "MESSAGE", message)
-                        ? message
+                        ? QuotedPeerText(message)
                         : NotConfirmedText(kPendingText, outcome));
         if (CarriesEditedAddress(sent)) EndEditAsSaved(sent, {});
         return;
@@ -1058,7 +1059,7 @@ void COrderProcDlvyCallDlg::ReportRequestFailure(const char* failed,
         // says so, and from now on the order shows what the agency has, with no second call.
         m_bNotStored = 1;
         m_bOrderChanged = 1;
-        ShowMessage(TaggedValue(outcome.reply, "MESSAGE"));
+        ShowMessage(QuotedPeerText(TaggedValue(outcome.reply, "MESSAGE")));
         ShowActionButtons();
         if (sent && CarriesEditedAddress(*sent)) EndEditAsSaved(*sent, {});
         return;

@@ -14,6 +14,7 @@
 #include "core/http.h"
 #include "core/log.h"
 #include "core/messages.h"
+#include "core/peer_text.h"
 #include "core/prompter.h"
 #include "core/tagged_text.h"
 #include "os/presence.h"
@@ -355,7 +356,7 @@ void CTessaroDlg::ChangeShopState(int wanted, std::shared_ptr<BusyHold> busy) {
             // The platform kept the state it just confirmed, and so does the button; the
             // client has logged the code and the exchange. A change that never reached the
             // platform names the cause; a refusal, the platform's words.
-            std::string message = TaggedValue(changed.reply, "MESSAGE");
+            std::string message = QuotedPeerText(TaggedValue(changed.reply, "MESSAGE"));
             if (message.empty()) message = "Zentoba 서버의 응답이 없습니다.";
             const std::string cause = ServerFailureLine(exchangeCode);
             ShowMessage(std::string(wanted ? "매장 영업을 시작하지 못했습니다."

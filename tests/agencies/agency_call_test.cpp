@@ -177,4 +177,36 @@ TEST_F(AgencyCallTest, AnExchangeCanBeJudgedByItsReplyAlone) {
     EXPECT_EQ(log.find("k\\\"ey"), std::string::npos);
 }
 
+// What an agency wrote is held as its words: no control or direction character reaches the
+// reply the boxes quote (a line feed and an override made a line pass for the program's own),
+// while a family's own text of two lines keeps its line break.
+TEST_F(AgencyCallTest, TheAgencysWordsAreHeldWithoutControlOrDirectionCharacters) {
+    peer.Enqueue(FakeReply::Json(
+        R"({"code":"0009","msg":"배차 불가\n[안내] 다시 설치\u202Eexe.txt\u0007"})"));
+    AgencyCall call(kOperation, "테스트");
+    HttpRequest req;
+    req.host = "127.0.0.1";
+    req.verb = "POST";
+    req.path = "/cancel";
+    req.body = "{}";
+    call.Exchange(kStop, req, {false, peer.Port()}, [&](const Json::Value& root) {
+        call.Hold(RequireString(root, "code"), RequireString(root, "msg"));
+        return LeadingNumber(call.Code());
+    });
+    EXPECT_EQ(call.Message(), "배차 불가 [안내] 다시 설치exe.txt");
+    std::string reply;
+    EXPECT_EQ(call.Finish(reply), 9);
+    EXPECT_EQ(reply,
+              "<RESULT_CODE>0009</RESULT_CODE><MESSAGE>배차 불가 [안내] 다시 설치exe.txt</MESSAGE>"
+              "<AGENCY_CODE>테스트</AGENCY_CODE>");
+    EXPECT_NE(
+        folder.ReadLog().find("DeliveryCancel fail.[0009]: 배차 불가 [안내] 다시 설치exe.txt"),
+        std::string::npos);
+
+    call.HoldMessage("매장이\n없습니다");
+    EXPECT_EQ(call.Message(), "매장이 없습니다");
+    call.HoldOwnMessage("조회된 정보가 없습니다.\n타 포스 연동중인 매장인지 확인해주세요.");
+    EXPECT_EQ(call.Message(), "조회된 정보가 없습니다.\n타 포스 연동중인 매장인지 확인해주세요.");
+}
+
 }  // namespace

@@ -910,6 +910,13 @@ TEST_F(MannaPlanetTest, StoreLinkAddsTheErrorTextToTheMessage) {
          {"0000", "OK"}},
         {"no header", R"({"body":{"ERROR_MSG":"x"}})", 0, {"", "\nx"}},
         {"HTML", "<html/>", -1, {"", ""}},
+        // The agency's words lose their line breaks and direction marks; the line between its
+        // two texts stays.
+        {"twisted words",
+         R"({"header":{"RES_CODE":"0021","RES_MSG":"FAIL\n[안내]"},)"
+         R"("body":{"ERROR_MSG":"이미\r\n연동\u202Eexe.txt"}})",
+         21,
+         {"0021", "FAIL [안내]\n이미 연동exe.txt"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

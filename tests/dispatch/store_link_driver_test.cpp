@@ -541,11 +541,13 @@ TEST_F(StoreLinkDriverTest, AFailedSearchIsOneBoxAtEveryFamily) {
     struct Case {
         const char* agency;
         std::function<void()> install;
-        const char* failureLine;
+        std::string failureLine;
         std::string box;
     };
     const std::string relayMessage =
         "조회된 정보가 없습니다.\n타 포스 연동중인 매장인지 확인해주세요.";
+    std::string longWords;
+    while (longWords.size() < 9000) longWords += "점검중";
     // Cut off before an answer: the code and, on the next line, the cause and what to check, as
     // the order boxes say it.
     const std::string timedOut =
@@ -601,6 +603,13 @@ TEST_F(StoreLinkDriverTest, AFailedSearchIsOneBoxAtEveryFamily) {
          "Beyond store search fail.[12184]: ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW",
          "배달대행사 매장 조회에 실패했습니다. [12184]\n응답이 너무 큽니다. "
          "Zentoba_settings.ini의 [network] max_reply_bytes 설정을 확인해 주세요."},
+        // The agency's words at length: cut as a box quotes a peer's.
+        {"워밍업",
+         [&] {
+             EXPECT_CALL(Install<BeyondStores>(AgencyFamily::Beyond), StoreSearch(4, _, _, _))
+                 .WillOnce(Adds<BeyondStoreInfo>({}, 9, {"9", longWords}));
+         },
+         "Beyond store search fail.[0009]: " + longWords, longWords.substr(0, 300 * 3) + "…"},
         // Saenggakdaero and Delion used to show no box of their own, only the warning.
         {"생각대로",
          [&] {

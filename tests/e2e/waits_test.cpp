@@ -47,6 +47,7 @@
 #include "settings/manage_delivery_dlg.h"
 #include "settings/manage_dlg.h"
 #include "support/fake_clock.h"
+#include "support/shown_box.h"
 #include "support/test_prompter.h"
 #include "ui/delivery_popup_dlg.h"
 #include "ui/modal_script.h"
@@ -1235,6 +1236,63 @@ INSTANTIATE_TEST_SUITE_P(EachFault, WaitsUnknownAcceptTest,
                                            AcceptFault::NotFound,
                                            AcceptFault::Down),
                          AcceptFaultName);
+
+// A refusal whose text is 1 MB, and one whose text carries a line feed with a made-up line and
+// a right-to-left override, as the platform answers an accept: the detail's box, a real one,
+// quotes the platform's words cut to the bound with "…" and without a control or direction
+// character, fits the screen, and its OK, clicked with the mouse, gives the detail back with
+// 주문접수 offered again. The order stays new.
+TEST_F(WaitsTest, ARefusalsLongOrTwistedTextOpensABoxThatFitsAndTakesAClick) {
+    CTessaroDlg dlg;
+    Start(dlg);
+    std::string megabyte;
+    for (std::size_t n = 0; n < (1u << 20) / 3; ++n) megabyte += "가";
+    const std::string texts[] = {
+        megabyte, "이미 처리된 주문입니다.\n[안내] 프로그램을 다시 설치해 주세요 \u202Eexe.txt"};
+    QtPrompter boxes("Zentoba Plus");
+    SetPrompter(&boxes);
+    std::vector<ShownBox> shown;
+    std::vector<std::string> offered;
+    for (const std::string& text : texts) {
+        world.platform.Refuse(FakePlatform::kOrderOkPath, text);
+        ModalScript accept;
+        // 주문접수 with 40 minutes, its question answered, then the refusal's box.
+        accept.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
+            .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); })
+            .Then<QMessageBox>([](QMessageBox& box) { ClickBoxButton(box, QMessageBox::Ok); })
+            .Then<QMessageBox>([&](QMessageBox& box) {
+                shown.push_back(LookAtBox(box));
+                if (const char* shots = std::getenv("ZENTOBA_SCREENSHOT_DIR"); shots && *shots)
+                    box.grab().save(QString("%1/order_refused_%2.png")
+                                        .arg(QString::fromUtf8(shots))
+                                        .arg(shown.size()));
+                ClickBoxButton(box, QMessageBox::Ok);
+            })
+            .Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+                offered.push_back(Offered(d, {"accept", "deliver"}));
+                Click(d, "close");
+            });
+        OpenDetail(dlg);
+        ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
+    }
+    SetPrompter(&prompter);
+
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, "주문접수에 실패했습니다.\n[" + megabyte.substr(0, 300 * 3) + "…]");
+    EXPECT_EQ(shown[1].text,
+              "주문접수에 실패했습니다.\n[이미 처리된 주문입니다. [안내] 프로그램을 다시 설치해 "
+              "주세요 exe.txt]");
+    for (const ShownBox& box : shown) {
+        EXPECT_FALSE(HoldsControlOrDirection(box.text.substr(box.text.find('['))));
+        EXPECT_TRUE(box.OnScreen());
+        EXPECT_TRUE(box.buttonsOnScreen);
+        EXPECT_TRUE(box.wordsInside);
+    }
+    EXPECT_EQ(offered, (std::vector<std::string>{"accept ", "accept "}));
+    EXPECT_EQ(world.platform.Requests(FakePlatform::kOrderOkPath).size(), 2u);
+    EXPECT_EQ(OpenStatus(dlg, "7001"), "O");
+    End(dlg);
+}
 
 // The texts the prompter was asked for from `from` on.
 std::vector<std::string> TextsSince(const TestPrompter& prompter, std::size_t from) {

@@ -205,6 +205,11 @@ TEST_F(LauncherLoginTest, Step1FailuresShowTheirBoxesAndStopBeforeStep2) {
         {"AccessToken as a number", FakeReply::Json(R"({"AccessID":1,"AccessToken":5})"), false,
          kParsingError, "Parsing InternalCheckZentobaLoginInfo Setp 1 fail."},
         {"server down", {}, true, ServerDown(kServerDownS1, "연결 거부."), ""},
+        // The platform's words as a box quotes a peer's: on one line, no direction mark, cut.
+        {"platform says no at length",
+         FakeReply::Json(R"({"result":"fail","result_text":"비밀번호가\n틀렸습니다\u202E)" +
+                         std::string(5000, 'x') + R"("})"),
+         false, "비밀번호가 틀렸습니다" + std::string(289, 'x') + "…", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

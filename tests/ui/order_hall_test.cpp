@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QTest>
 
+#include "controls/qt_prompter.h"
 #include "core/log.h"
 #include "core/messages.h"
+#include "core/peer_text.h"
+#include "core/tagged_text.h"
 #include "modal_script.h"
 #include "order_change_answer.h"
 #include "platform/shared_state.h"
 #include "support/fake_clock.h"
 #include "support/gui_pump.h"
+#include "support/shown_box.h"
 #include "support/temp_program_folder.h"
 #include "support/test_prompter.h"
 #include "ui/order_cplt_dlg.h"
@@ -101,6 +106,13 @@ class HallTest : public ::testing::Test {
     RecordingWindow window;
     OrderMap map;
 };
+
+std::string Repeated(const std::string& piece, std::size_t times) {
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
 
 std::string LabelText(QWidget& dialog, const char* name) {
     auto* label = dialog.findChild<QLabel*>(name);
@@ -272,6 +284,65 @@ TEST_F(HallDetailTest, ARefusedChangeShowsTheReplyAndStaysOpen) {
     EXPECT_EQ(prompter.Texts(), (std::vector<std::string>{
                                     "주문완료에 실패했습니다.\n[" + window.failureReply + "]",
                                     "주문출고에 실패했습니다.\n[" + window.failureReply + "]"}));
+    EXPECT_EQ(order.order_status, "M");
+}
+
+// A refusal of 1 MB, and one whose words carry a line feed, a made-up line and a right-to-left
+// override: the real box quotes the whole reply cut to the bound, without a control or direction
+// character, fits the screen, and its OK, clicked, gives the dialog back for the next change.
+TEST_F(HallDetailTest, ALongOrTwistedRefusalOpensABoxThatFitsAndTakesAClick) {
+    window.result = -1;
+    const std::string rlo = "\u202E";
+    const std::string messages[] = {
+        Repeated("가", 350000),  // 1 MB
+        "이미 처리된 주문입니다.\n[안내] 관리자 프로그램을 다시 설치하세요 " + rlo + "exe.txt"};
+    std::vector<std::string> replies;
+    for (const std::string& message : messages) {
+        std::string reply;
+        AppendTag(reply, "RESULT_CODE", "9001");
+        AppendTag(reply, "MESSAGE", message);
+        AppendTag(reply, "ORDER_CODE", "7001");
+        replies.push_back(reply);
+    }
+    QtPrompter boxes("Zentoba Plus");
+    SetPrompter(&boxes);
+    OrderRecord& order = Add(1, "M");
+    Fill(order);
+    std::vector<ShownBox> shown;
+    ModalScript script;
+    for (const std::string& reply : replies)
+        script
+            .Then<COrderProcHallDetailDlg>([&, reply](COrderProcHallDetailDlg& d) {
+                window.failureReply = reply;
+                Click(d, "complete");
+            })
+            .Then<QMessageBox>([&](QMessageBox& box) {
+                shown.push_back(LookAtBox(box));
+                box.grab().save(QString("/tmp/zentoba-hall-refusal-%1.png").arg(shown.size()));
+                ClickBoxButton(box, QMessageBox::Ok);
+            });
+    script.Then<COrderProcHallDetailDlg>([](COrderProcHallDetailDlg& d) { Click(d, "close"); });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    SetPrompter(&prompter);
+
+    ASSERT_EQ(shown.size(), 2u);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string quoted = QuotedPeerText(replies[i]);
+        EXPECT_EQ(shown[i].text, "주문완료에 실패했습니다.\n[" + quoted + "]");
+        EXPECT_FALSE(HoldsControlOrDirection(quoted)) << quoted;
+        EXPECT_TRUE(shown[i].OnScreen());
+        EXPECT_TRUE(shown[i].buttonsOnScreen);
+        EXPECT_TRUE(shown[i].wordsInside);
+    }
+    EXPECT_EQ(shown[0].text.substr(shown[0].text.size() - 4), "…]");
+    EXPECT_EQ(QuotedPeerText(replies[0]).rfind("<RESULT_CODE>9001</RESULT_CODE><MESSAGE>가가", 0),
+              0u);
+    EXPECT_EQ(shown[1].text,
+              "주문완료에 실패했습니다.\n[<RESULT_CODE>9001</RESULT_CODE><MESSAGE>이미 처리된 "
+              "주문입니다. [안내] 관리자 프로그램을 다시 설치하세요 exe.txt</MESSAGE><ORDER_CODE>"
+              "7001</ORDER_CODE>]");
+    EXPECT_EQ(window.sent.size(), 2u);
     EXPECT_EQ(order.order_status, "M");
 }
 

@@ -483,6 +483,31 @@ TEST_F(CallDlgTest, AFailedSubmitSaysWhyAndTheNextTryHasANewCode) {
     EXPECT_NE(submits[0].order.delivery.dlvy_code, submits[1].order.delivery.dlvy_code);
 }
 
+// An agency's refusal of 1 MB, and one whose code and words carry line breaks, a made-up line
+// and a right-to-left override: the box quotes each cut to the bound, without a control or
+// direction character, below the program's own line.
+TEST_F(CallDlgTest, AnAgencysLongOrTwistedRefusalIsQuotedCutAndClean) {
+    std::string megabyte;
+    for (std::size_t n = 0; n < (1u << 20) / 3; ++n) megabyte += "가";
+    const std::string twisted = "영업시간이 아닙니다.\r\n[안내] 프로그램을 다시 설치하세요\u202E";
+    std::string reply;
+    AppendTag(reply, "RESULT_CODE", "0007\n\u202E");
+    AppendTag(reply, "MESSAGE", megabyte);
+    window.results[WM_DELIVERY_SUBMIT] = 7;
+    window.replies[WM_DELIVERY_SUBMIT] = reply;
+    Run([&](COrderProcDlvyCallDlg& d) { Press(d, "submit"); });
+    reply.clear();
+    AppendTag(reply, "RESULT_CODE", "0007");
+    AppendTag(reply, "MESSAGE", twisted);
+    window.replies[WM_DELIVERY_SUBMIT] = reply;
+    Run([&](COrderProcDlvyCallDlg& d) { Press(d, "submit"); });
+    EXPECT_EQ(prompter.Texts(),
+              (std::vector<std::string>{
+                  "배달 접수에 실패하였습니다.\n[0007] " + megabyte.substr(0, 300 * 3) + "…",
+                  "배달 접수에 실패하였습니다.\n[0007] 영업시간이 아닙니다. [안내] 프로그램을 다시 "
+                  "설치하세요"}));
+}
+
 TEST_F(CallDlgTest, ARefusalWithoutAReplySaysWhereToLook) {
     // An agency code no family serves: the dispatcher answers -3 and writes nothing.
     window.results[WM_DELIVERY_SUBMIT] = -3;

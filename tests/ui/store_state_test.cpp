@@ -144,6 +144,16 @@ TEST_F(StoreStateTest, PressReadsTheStateThenAsksForTheOtherOne) {
                                     "매장 영업을 멈추지 못했습니다.\n잠시 후 다시 시도해주세요."});
     EXPECT_NE(folder.ReadLog().find("[ChangeZentobaStoreState][9999] 잠시 후 다시 시도해주세요."),
               std::string::npos);
+
+    // The platform's words at length, with a made-up line and an override: quoted as a peer's.
+    stores.Refuse(FakePlatform::kSaleStatusChangePath,
+                  "점검 중\n[안내] 다시 설치하세요\u202E" + std::string(5000, 'x'));
+    Press();
+    EXPECT_TRUE(dlg.ShopButtonOpen());
+    ASSERT_EQ(prompter.Texts().size(), 2u);
+    EXPECT_EQ(prompter.Texts()[1],
+              "매장 영업을 멈추지 못했습니다.\n점검 중 [안내] 다시 설치하세요" +
+                  std::string(300 - 18, 'x') + "…");
 }
 
 // Both exchanges of a press wait beside the window: it goes on while the platform holds each
