@@ -32,8 +32,8 @@ struct CZentoba {
     int auth_dirty = 0;
 
     // ---- Ordering-platform client (src/platform/) ----
-    int GetZentobaOrders();
-    int GetZentobaOrdersStatus();
+    [[nodiscard]] int GetZentobaOrders();
+    [[nodiscard]] int GetZentobaOrdersStatus();
     // One open order's state at the platform, asked and applied to the open order as the
     // status pass does it for each (its ticket once, when the platform has it accepted): what
     // an order change whose reply was not read leaves to find out. 0 with the platform's status
@@ -41,10 +41,11 @@ struct CZentoba {
     // named in `reply` (RESULT_CODE, MESSAGE): the runner's network code when the exchange
     // ended without a reply to read (also the result then), -1 for a reply that names no
     // state, the platform's refusal.
-    int GetZentobaOrderStatus(const OrderRecord& order, std::string& status, std::string& reply);
-    int SetZentobaOrderChange(OrderChangeRequest& request, std::string& reply);
-    int GetZentobaStores();
-    int GetZentobaStoreState();
+    [[nodiscard]] int GetZentobaOrderStatus(const OrderRecord& order, std::string& status,
+                                            std::string& reply);
+    [[nodiscard]] int SetZentobaOrderChange(OrderChangeRequest& request, std::string& reply);
+    [[nodiscard]] int GetZentobaStores();
+    [[nodiscard]] int GetZentobaStoreState();
     int ChangeZentobaStoreState(int selling, std::string& reply);
     // The same change; exchangeCode receives what the exchange brought when no reply was read
     // as the platform's answer: the runner's network code, the runner's result for a reply
@@ -54,7 +55,8 @@ struct CZentoba {
     // is then as the change leaves it after a failed exchange. The window decides with it
     // (LeavesOutcomeUnknown, core/http.h) whether the platform may have taken the change, and
     // the box names it.
-    int SetZentobaOrderChange(OrderChangeRequest& request, std::string& reply, int& exchangeCode);
+    [[nodiscard]] int SetZentobaOrderChange(OrderChangeRequest& request, std::string& reply,
+                                            int& exchangeCode);
     // The store state's change; networkCode receives the runner's network code when the
     // exchange ended without a reply to read, 0 otherwise: the screens tell a change that may
     // have been taken from one that never went out by it.

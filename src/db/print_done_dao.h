@@ -19,5 +19,5 @@ int ModifyOrderPrintDoneDao(CZentoba session, const OrderRecord& order, std::str
 // whose standard copies never all went out: print_done 0 with print_state 0 (accepted, the print
 // not yet under way) or 1. A reprint (3) and a printer without port (-1) are no such print.
 // Oldest first.
-int SelectUnprintedOrdersDao(CZentoba session, const std::string& since, std::vector<int>& orderIds,
-                             std::string* err);
+[[nodiscard]] int SelectUnprintedOrdersDao(CZentoba session, const std::string& since,
+                                           std::vector<int>& orderIds, std::string* err);

@@ -18,7 +18,7 @@
 //   may have reached the vendor (IsUnknownOutcomeCode) leaves the outcome unknown, not refused.
 // - -1: a reply without result.code, or one that cannot be read.
 // Every failure but -3 is also logged as "[code] message".
-int SetStoreSaleStatus(std::string request, std::string& reply);
+[[nodiscard]] int SetStoreSaleStatus(std::string request, std::string& reply);
 
 // The vendor's message for its result code; "알수없는 오류입니다." for any code it does not
 // define.
