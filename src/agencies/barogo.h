@@ -23,7 +23,7 @@
 // API_DVRY_CHECK_INFO: IS_POSSIBLE, DVRY_CHARGE, ORG_CHARGE, DVRY_DISTANCE and ADD_CHARGE into
 // the record. The charges are read as amounts ("3,500" is 3500); ADD_CHARGE is the sum of its
 // parts between "/" and tabs ("1000/500\t200" leaves "1700", nothing "0").
-int BarogoDeliveryFeeCheck(BarogoFeeRequest& request, AgencyResultText& result);
+[[nodiscard]] int BarogoDeliveryFeeCheck(BarogoFeeRequest& request, AgencyResultText& result);
 // API_DVRY_SHOP_INFO: the ten pickup choices from BASE_COOK_TIME + ADD_COOK_TIME in steps of
 // five minutes, DVRY_STATUS and the shop's ADD_CHARGE as sent.
 int BarogoShopInfo(BarogoFeeResult& request, AgencyResultText& result);
@@ -34,16 +34,17 @@ int BarogoShopInfo(BarogoFeeResult& request, AgencyResultText& result);
 // that sends staff to ask the agency: whether it took the order is unknown. An order Barogo
 // took whose registration failed returns dispatch::kNotRegistered with the status
 // server's (or the runner's) code and message.
-int BarogoDeliverySubmit(BarogoDeliveryRequest& request, std::string& requestText,
-                         AgencyResultText& result);
+[[nodiscard]] int BarogoDeliverySubmit(BarogoDeliveryRequest& request, std::string& requestText,
+                                       AgencyResultText& result);
 // Kind 2; the cook time is always sent as "0". On success requestText is the text sent, as its
 // [SEND] line shows it.
-int BarogoDeliveryModify(BarogoModifyRequest& request, std::string& requestText,
-                         AgencyResultText& result);
+[[nodiscard]] int BarogoDeliveryModify(BarogoModifyRequest& request, std::string& requestText,
+                                       AgencyResultText& result);
 // Kind 3.
-int BarogoDeliveryCancel(BarogoCancelRequest& request, AgencyResultText& result);
+[[nodiscard]] int BarogoDeliveryCancel(BarogoCancelRequest& request, AgencyResultText& result);
 
 // POST "/order_status" at the status server, answered flat (res_code, res_msg, order_code, …).
 // order_code and shop_code replace the record's; the other members only when present, a
 // delivery status code "6" or "7" kept as "1".
-int BarogoDeliveryStatusSearch(BarogoStatusRequest& request, AgencyResultText& result);
+[[nodiscard]] int BarogoDeliveryStatusSearch(BarogoStatusRequest& request,
+                                             AgencyResultText& result);

@@ -33,13 +33,13 @@ int BeyondBrandIndex(const std::string& agencyName);
 // after its first character ("1|2" 2, "P|1" 1); 0 when there is none.
 int BeyondPayClass(const std::string& payTypeState);
 
-int BeyondDeliveryFeeCheck(FeeRequest& request, std::string& reply);
+[[nodiscard]] int BeyondDeliveryFeeCheck(FeeRequest& request, std::string& reply);
 // On success answered_dlvy_code holds the vendor's PosOrderCode ("" when it sent none).
-int BeyondDeliverySubmit(DeliveryRequest& request, std::string& reply);
-int BeyondDeliveryModify(DeliveryRequest& request, std::string& reply);
-int BeyondDeliveryCancel(DeliveryCancelRequest& request, std::string& reply);
+[[nodiscard]] int BeyondDeliverySubmit(DeliveryRequest& request, std::string& reply);
+[[nodiscard]] int BeyondDeliveryModify(DeliveryRequest& request, std::string& reply);
+[[nodiscard]] int BeyondDeliveryCancel(DeliveryCancelRequest& request, std::string& reply);
 // State, rider, fees, pay class and amounts as the vendor has them.
-int BeyondDeliveryStatusSearch(DeliveryStatusRecord& request, std::string& reply);
+[[nodiscard]] int BeyondDeliveryStatusSearch(DeliveryStatusRecord& request, std::string& reply);
 
 // The vendor's stores found by the business number, keyed by StoreCode (one row for each store
 // the vendor lists, equal codes in the order listed). A refusal is returned with the vendor's

@@ -30,17 +30,17 @@ int CombineNetBrandIndex(const std::string& agencyName);
 int CombineNetPaymentType(int payType);
 int CombineNetPayClass(const std::string& paymentType);
 
-int CombineNetDeliveryFeeCheck(FeeRequest& request, std::string& reply);
+[[nodiscard]] int CombineNetDeliveryFeeCheck(FeeRequest& request, std::string& reply);
 // On success request_text holds the order text sent to the agency and answered_dlvy_code the
 // request's own delivery code (the agency answers none). An order the agency took whose
 // registration failed answers dispatch::AcceptedButNotRegistered (-3 with the delivery code);
 // a modify whose registration failed fails with the status server's result.
-int CombineNetDeliverySubmit(DeliveryRequest& request, std::string& reply);
-int CombineNetDeliveryModify(DeliveryRequest& request, std::string& reply);
-int CombineNetDeliveryCancel(DeliveryCancelRequest& request, std::string& reply);
+[[nodiscard]] int CombineNetDeliverySubmit(DeliveryRequest& request, std::string& reply);
+[[nodiscard]] int CombineNetDeliveryModify(DeliveryRequest& request, std::string& reply);
+[[nodiscard]] int CombineNetDeliveryCancel(DeliveryCancelRequest& request, std::string& reply);
 // State, rider, pay class and amounts as the status server has them; members it does not
 // send leave the record's fields as they were.
-int CombineNetDeliveryStatusSearch(DeliveryStatusRecord& request, std::string& reply);
+[[nodiscard]] int CombineNetDeliveryStatusSearch(DeliveryStatusRecord& request, std::string& reply);
 
 // The agency's stores found by keyword (the business number), keyed by storeCode: a code
 // already in the list keeps its first row. Rows read before an unreadable one stay.

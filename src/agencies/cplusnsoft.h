@@ -30,24 +30,25 @@ class CPlusNSoft {
     // API_DVRY_ORDER_INFO: on success the distance (km), the rider fee (read as an amount:
     // "3,500" is 3500) and the wait time, as texts. A failed exchange stops with the runner's
     // result. Both texts are logged at INFO after the exchange.
-    int DeliveryFeeCheck(CPlusNSoftFeeRequest& request, AgencyResultText& result);
+    [[nodiscard]] int DeliveryFeeCheck(CPlusNSoftFeeRequest& request, AgencyResultText& result);
     // API_DVRY_ORDER_ADD, then the registration at the status server with ret_code exactly
     // "OK" for a success. On success the record holds the order number and rider fee, and
     // requestText the registration as sent. An order the agency took whose registration failed
     // answers kNotRegistered (dispatch/dispatch_frame.h) with "-003" and its message, the
     // order number kept in the record and the cause logged.
-    int DeliverySubmit(CPlusNSoftSubmitRequest& request, std::string& requestText,
-                       AgencyResultText& result);
+    [[nodiscard]] int DeliverySubmit(CPlusNSoftSubmitRequest& request, std::string& requestText,
+                                     AgencyResultText& result);
     // API_DVRY_ORDER_EDIT. A failed exchange whose reply still says "OK" ends with the runner's
     // result. On success requestText is the query as its [SEND] line shows it.
-    int DeliveryModify(CPlusNSoftModifyRequest& request, std::string& requestText,
-                       AgencyResultText& result);
+    [[nodiscard]] int DeliveryModify(CPlusNSoftModifyRequest& request, std::string& requestText,
+                                     AgencyResultText& result);
     // API_DVRY_ORDER_DEL, read as the modify.
-    int DeliveryCancel(CPlusNSoftCancelRequest& request, AgencyResultText& result);
+    [[nodiscard]] int DeliveryCancel(CPlusNSoftCancelRequest& request, AgencyResultText& result);
     // POST /order_status at the status server: success when res_code's leading number is 0
     // ("", "0", "ok"), else -2 with res_msg; on success the order's texts as the server has
     // them.
-    int DeliveryStatusSearch(CPlusNSoftStatusRequest& request, AgencyResultText& result);
+    [[nodiscard]] int DeliveryStatusSearch(CPlusNSoftStatusRequest& request,
+                                           AgencyResultText& result);
 
   private:
     int m_nAppType;

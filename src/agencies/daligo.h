@@ -35,15 +35,16 @@ class Daligo {
     int Brand() const { return m_nBrand; }
     void SetBrand(int brand) { m_nBrand = brand; }
 
-    int DaligoDeliveryFeeCheck(DaligoFeeRequest& request, AgencyResult& result);
+    [[nodiscard]] int DaligoDeliveryFeeCheck(DaligoFeeRequest& request, AgencyResult& result);
     // requestText receives the text sent, its auth key masked, on success.
-    int DaligoDeliverySubmit(DaligoSubmitRequest& request, std::string& requestText,
-                             AgencyResult& result);
+    [[nodiscard]] int DaligoDeliverySubmit(DaligoSubmitRequest& request, std::string& requestText,
+                                           AgencyResult& result);
     // requestText receives the text sent as its [SEND] line shows it, on success.
-    int DaligoDeliveryModify(DaligoModifyRequest& request, std::string& requestText,
-                             AgencyResult& result);
-    int DaligoDeliveryCancel(DaligoCancelRequest& request, AgencyResult& result);
-    int DaligoDeliveryStatusSearch(DaligoStatusRequest& request, AgencyResult& result);
+    [[nodiscard]] int DaligoDeliveryModify(DaligoModifyRequest& request, std::string& requestText,
+                                           AgencyResult& result);
+    [[nodiscard]] int DaligoDeliveryCancel(DaligoCancelRequest& request, AgencyResult& result);
+    [[nodiscard]] int DaligoDeliveryStatusSearch(DaligoStatusRequest& request,
+                                                 AgencyResult& result);
 
     // The brand's stores of a business number, under the empty key in the order listed. Reports
     // no code or message of the brand's: an empty list is no failure. A reply that cannot be

@@ -29,13 +29,13 @@ std::string DelionStoreCode(const std::string& linkCode);
 // any other n n + 2 (PeerNumberError when that is beyond int).
 int DelionState(int deliveryStatus);
 
-int DelionDeliveryFeeCheck(FeeRequest& request, std::string& reply);
+[[nodiscard]] int DelionDeliveryFeeCheck(FeeRequest& request, std::string& reply);
 // On success request_text holds the text sent and answered_dlvy_code the delivery code sent,
 // by which the server knows the delivery.
-int DelionDeliverySubmit(DeliveryRequest& request, std::string& reply);
-int DelionDeliveryModify(DeliveryRequest& request, std::string& reply);
-int DelionDeliveryCancel(DeliveryCancelRequest& request, std::string& reply);
-int DelionDeliveryStatusSearch(DeliveryStatusRecord& record, std::string& reply);
+[[nodiscard]] int DelionDeliverySubmit(DeliveryRequest& request, std::string& reply);
+[[nodiscard]] int DelionDeliveryModify(DeliveryRequest& request, std::string& reply);
+[[nodiscard]] int DelionDeliveryCancel(DeliveryCancelRequest& request, std::string& reply);
+[[nodiscard]] int DelionDeliveryStatusSearch(DeliveryStatusRecord& record, std::string& reply);
 
 // The stores whose business number is the keyword, added under their storeCode. result takes
 // the code ("%d") and the message; a side the reply never reached keeps what the caller put

@@ -62,22 +62,22 @@ int MannaPlanetSetRelayStatus(const std::string& shopCode, const std::string& or
 void MannaPlanetGetRelayOrderNo(const std::string& shopCode, const std::string& orderCode,
                                 std::string& state, std::string& orderNumber);
 
-int MannaPlanetDeliveryFeeCheck(FeeRequest& request, std::string& reply);
+[[nodiscard]] int MannaPlanetDeliveryFeeCheck(FeeRequest& request, std::string& reply);
 // Geocodes the address and sends version 2 ("CB02_01_V02", the address in parts) when it was
 // found, version 1 ("CB02_01_V01", the two address texts) otherwise. An order the agency took
 // is registered at the status store; a submit whose registration fails answers -3 (the agency
 // has the order, nothing may be stored).
-int MannaPlanetDeliverySubmit(DeliveryRequest& request, std::string& reply);
-int MannaPlanetDeliveryModify(DeliveryRequest& request, std::string& reply);
+[[nodiscard]] int MannaPlanetDeliverySubmit(DeliveryRequest& request, std::string& reply);
+[[nodiscard]] int MannaPlanetDeliveryModify(DeliveryRequest& request, std::string& reply);
 int MannaPlanetDeliverySubmitV2(DeliveryRequest& request, const GeocodeAddress& address,
                                 std::string& reply);
 int MannaPlanetDeliverySubmitV1(DeliveryRequest& request, std::string& reply);
 int MannaPlanetDeliveryModifyV2(DeliveryRequest& request, const GeocodeAddress& address,
                                 std::string& reply);
 int MannaPlanetDeliveryModifyV1(DeliveryRequest& request, std::string& reply);
-int MannaPlanetDeliveryCancel(DeliveryCancelRequest& request, std::string& reply);
+[[nodiscard]] int MannaPlanetDeliveryCancel(DeliveryCancelRequest& request, std::string& reply);
 // Asks the status store, not the agency.
-int MannaPlanetDeliveryStatusSearch(DeliveryStatusRecord& record, std::string& reply);
+[[nodiscard]] int MannaPlanetDeliveryStatusSearch(DeliveryStatusRecord& record, std::string& reply);
 
 // The stores of a business number, added under their SHOP_CODE; an answer without any store
 // is -3 with "조회된 정보가 없습니다.\n타 포스 연동중인 매장인지 확인해주세요.".

@@ -22,23 +22,24 @@
 // joined by "," ("10" -> "10,15,…,55"); PeerNumberError when a choice lies beyond int.
 std::string MoacallPickupChoices(const std::string& pickupLimit);
 
-int MoacallDeliveryFeeCheck(MoacallFeeRequest& request, AgencyResultText& result);
+[[nodiscard]] int MoacallDeliveryFeeCheck(MoacallFeeRequest& request, AgencyResultText& result);
 // Geocodes the jibun address first (GetGeocode); an address it cannot read is not sent and
 // fails with the geocoder's result. On success requestText holds the text sent. A reply
 // without header is unreadable: the relay has said nothing of the order.
-int MoacallDeliverySubmit(MoacallDeliveryRequest& request, std::string& requestText,
-                          AgencyResultText& result);
-int MoacallDeliveryModify(MoacallDeliveryRequest& request, std::string& requestText,
-                          AgencyResultText& result);
-int MoacallDeliveryCancel(MoacallCancelRequest& request, AgencyResultText& result);
+[[nodiscard]] int MoacallDeliverySubmit(MoacallDeliveryRequest& request, std::string& requestText,
+                                        AgencyResultText& result);
+[[nodiscard]] int MoacallDeliveryModify(MoacallDeliveryRequest& request, std::string& requestText,
+                                        AgencyResultText& result);
+[[nodiscard]] int MoacallDeliveryCancel(MoacallCancelRequest& request, AgencyResultText& result);
 // The status store's callback of the delivery into fields 3-16 of the record; a rider's name or
 // phone "(null)" (any case) reads as empty. Without a body the record stays as it came (its
 // numbers 0).
-int MoacallDeliveryStatusSearch(MoacallStatusRequest& request, AgencyResultText& result);
+[[nodiscard]] int MoacallDeliveryStatusSearch(MoacallStatusRequest& request,
+                                              AgencyResultText& result);
 // The registration of a submitted delivery at the status store, and its withdrawal after a
 // cancel; only the link code and the delivery code are sent.
-int MoacallStatusSubmit(MoacallDeliveryRequest& request, AgencyResultText& result);
-int MoacallStatusCancel(MoacallCancelRequest& request, AgencyResultText& result);
+[[nodiscard]] int MoacallStatusSubmit(MoacallDeliveryRequest& request, AgencyResultText& result);
+[[nodiscard]] int MoacallStatusCancel(MoacallCancelRequest& request, AgencyResultText& result);
 
 // The stores of a business number, added under their arr_moacall_code (StoreSearchRecord with
 // the moacall_row fields).

@@ -17,18 +17,18 @@
 
 // GET /ext/price/<address>: the jibun address and its two details, or else the road address
 // and its details, joined by blanks, trimmed and form-encoded ("A동 1" -> "A%eb%8f%99+1").
-int ModoocallDeliveryFeeCheck(FeeRequest& request, std::string& reply);
+[[nodiscard]] int ModoocallDeliveryFeeCheck(FeeRequest& request, std::string& reply);
 // POST /ext/order, a form of thirteen fields (every value encoded); on success
 // answered_dlvy_code is the answered orderNid and request_text the form sent. A reply without
 // orderNid names no delivery and fails as unreadable.
-int ModoocallDeliverySubmit(DeliveryRequest& request, std::string& reply);
+[[nodiscard]] int ModoocallDeliverySubmit(DeliveryRequest& request, std::string& reply);
 // Modoocall changes no order: "0099" "지원하지 않는 기능입니다." and -99, nothing sent.
-int ModoocallDeliveryModify(DeliveryRequest& request, std::string& reply);
+[[nodiscard]] int ModoocallDeliveryModify(DeliveryRequest& request, std::string& reply);
 // POST /ext/cancelOrder/<delivery code> without body.
-int ModoocallDeliveryCancel(DeliveryCancelRequest& request, std::string& reply);
+[[nodiscard]] int ModoocallDeliveryCancel(DeliveryCancelRequest& request, std::string& reply);
 // GET /ext/order/<delivery code>: state (statCd 1..5 as 1, 2, 5, 4, 3), rider, fees, pay class
 // and amounts.
-int ModoocallDeliveryStatusSearch(DeliveryStatusRecord& request, std::string& reply);
+[[nodiscard]] int ModoocallDeliveryStatusSearch(DeliveryStatusRecord& request, std::string& reply);
 
 // The state of a statCd (3 and 5 swapped, every other value as sent) and the pay class of a
 // payType (0 cash 1, 1 card 2, 2 prepaid 0, n n + 1; PeerNumberError when that is beyond int).

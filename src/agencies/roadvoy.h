@@ -24,22 +24,22 @@
 // The query "TARGET_ADDR_OLD, _NEW, _DESC, _GPS_X, _GPS_Y" of <shop>/order/info; on success
 // the prices, the distance, the reception texts and the pickup list (RET_WAIT_TIME w as
 // w, w+5, …, w+45).
-int RoadvoyDeliveryFeeCheck(RoadvoyFeeRequest& request, AgencyResult& result);
+[[nodiscard]] int RoadvoyDeliveryFeeCheck(RoadvoyFeeRequest& request, AgencyResult& result);
 // POST <shop>/order/<order code>. The record's customer phone loses its "-" (also in the
 // record); an empty pre-order date goes out as the JSON null. On success requestText holds the
 // path suffix that names the order ("<shop>/order/<code>").
-int RoadvoyDeliverySubmit(RoadvoyDeliveryRequest& request, std::string& requestText,
-                          AgencyResult& result);
+[[nodiscard]] int RoadvoyDeliverySubmit(RoadvoyDeliveryRequest& request, std::string& requestText,
+                                        AgencyResult& result);
 // PUT with the body of the submit; on success requestText holds that body as its [SEND] line
 // shows it.
-int RoadvoyDeliveryModify(RoadvoyDeliveryRequest& request, std::string& requestText,
-                          AgencyResult& result);
+[[nodiscard]] int RoadvoyDeliveryModify(RoadvoyDeliveryRequest& request, std::string& requestText,
+                                        AgencyResult& result);
 // DELETE <shop>/order/<order code>.
-int RoadvoyDeliveryCancel(RoadvoyCancelRequest& request, AgencyResult& result);
+[[nodiscard]] int RoadvoyDeliveryCancel(RoadvoyCancelRequest& request, AgencyResult& result);
 // GET <shop>/order/detail/<order code>. Roadvoy mixes its types here: amounts, wait time,
 // status and price come as strings holding numbers, the pay method and the distances as
 // numbers; the rider and the times only once there are any.
-int RoadvoyDeliveryStatusSearch(RoadvoyStatusRequest& request, AgencyResult& result);
+[[nodiscard]] int RoadvoyDeliveryStatusSearch(RoadvoyStatusRequest& request, AgencyResult& result);
 
 // GET franchise/<business number>: one row per franchise object of RET_FRANCHISES (an array,
 // or an object walked in the order of its member names; any other kind gives none), added to

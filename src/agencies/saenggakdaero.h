@@ -24,22 +24,23 @@ void ApplySejongRule(std::string& jibunAddr, std::string& roadAddr);
 // destination's parts from the address search (GetGeocode), the charge for that distance and
 // region (API_DVRY_DIST_AMT) and the store's reception state with its pickup times
 // (API_DVRY_SHOP_RECEIPT_STATUS). DISTANCE carries the straight-line distance.
-int SaenggakdaeroDeliveryFeeCheck(FeeRequest& request, const AgencyInfo& agency,
-                                  std::string& reply);
+[[nodiscard]] int SaenggakdaeroDeliveryFeeCheck(FeeRequest& request, const AgencyInfo& agency,
+                                                std::string& reply);
 // API_DVRY_INPUT_ORDER kind 1 and 2. The Sejong rule changes the request's JIBUN_ADDR and
 // ROAD_ADDR in place. A submit sends the agency's shop phone, a modify none; a successful
 // submit keeps the text sent as the request text and its delivery code as the answered one.
-int SaenggakdaeroDeliverySubmit(DeliveryRequest& request, const AgencyInfo& agency,
-                                std::string& reply);
-int SaenggakdaeroDeliveryModify(DeliveryRequest& request, const AgencyInfo& agency,
-                                std::string& reply);
+[[nodiscard]] int SaenggakdaeroDeliverySubmit(DeliveryRequest& request, const AgencyInfo& agency,
+                                              std::string& reply);
+[[nodiscard]] int SaenggakdaeroDeliveryModify(DeliveryRequest& request, const AgencyInfo& agency,
+                                              std::string& reply);
 // Kind 3, from the order as the program holds it (no Sejong rule).
-int SaenggakdaeroDeliveryCancel(DeliveryCancelRequest& request, const AgencyInfo& agency,
-                                const OrderRecord& order, std::string& reply);
+[[nodiscard]] int SaenggakdaeroDeliveryCancel(DeliveryCancelRequest& request,
+                                              const AgencyInfo& agency, const OrderRecord& order,
+                                              std::string& reply);
 // API_DVRY_ORDER_DETAIL. The agency quotes DATA_LIST as a text; the reply is unquoted before it
 // is read, and only its first element is read. -2 "조회된 데이터가 없습니다." without DATA_LIST.
-int SaenggakdaeroDeliveryStatusSearch(DeliveryStatusRecord& request, const AgencyInfo& agency,
-                                      std::string& reply);
+[[nodiscard]] int SaenggakdaeroDeliveryStatusSearch(DeliveryStatusRecord& request,
+                                                    const AgencyInfo& agency, std::string& reply);
 
 // API_DVRY_API_SHOP_INFO with the business number as in_SHOP_NAME: one row per store, keyed by
 // SHOP_CD (the first of a code kept). A reply without body finds nothing (0, no row); without

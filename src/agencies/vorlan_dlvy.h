@@ -42,12 +42,12 @@ class CVorlanDlvy {
     // the whole DeliveryReplyText (the status search only on failure: the dispatcher writes
     // its success reply) and keeps the relay's res_code and res_msg (or the local code or the
     // runner's texts) in the record's result_code and result_message.
-    int DeliveryFeeCheck(FeeRequest& request, std::string& reply);
+    [[nodiscard]] int DeliveryFeeCheck(FeeRequest& request, std::string& reply);
     // On success request_text holds the envelope as sent.
-    int DeliverySubmit(DeliveryRequest& request, std::string& reply);
-    int DeliveryModify(DeliveryRequest& request, std::string& reply);
-    int DeliveryCancel(DeliveryCancelRequest& request, std::string& reply);
-    int DeliveryStatusSearch(DeliveryStatusRecord& request, std::string& reply);
+    [[nodiscard]] int DeliverySubmit(DeliveryRequest& request, std::string& reply);
+    [[nodiscard]] int DeliveryModify(DeliveryRequest& request, std::string& reply);
+    [[nodiscard]] int DeliveryCancel(DeliveryCancelRequest& request, std::string& reply);
+    [[nodiscard]] int DeliveryStatusSearch(DeliveryStatusRecord& request, std::string& reply);
 
     // The store operations, on the server set beforehand (SetServer) with its key. Unlike the
     // order operations they compare no trace number and have no "0014" to "0016": a reply

@@ -20,17 +20,18 @@
 // brought nothing to read keeps the runner's result.
 
 // submit_fee: on success the six fee numbers and the answered branch_code.
-int VroongDeliveryFeeCheck(VroongFeeRequest& request, AgencyErrorRecord& error);
+[[nodiscard]] int VroongDeliveryFeeCheck(VroongFeeRequest& request, AgencyErrorRecord& error);
 // submit: on success the answered request_id and delivery_id, and requestText the body sent.
-int VroongDeliverySubmit(VroongSubmitRequest& request, std::string& requestText,
-                         AgencyErrorRecord& error);
+[[nodiscard]] int VroongDeliverySubmit(VroongSubmitRequest& request, std::string& requestText,
+                                       AgencyErrorRecord& error);
 // One change, chosen by the first flag set in the order recipient phone, destination address,
 // payment (recipient_phone, submit_dest_address, cargo_payment); the reply's values replace
 // the record's, and requestText the body sent as its [SEND] line shows it. A record without a
 // flag changes nothing and fails as unreadable (-1).
-int VroongDeliveryModify(VroongModifyRequest& request, std::string& requestText,
-                         AgencyErrorRecord& error);
+[[nodiscard]] int VroongDeliveryModify(VroongModifyRequest& request, std::string& requestText,
+                                       AgencyErrorRecord& error);
 // cancel: the answered delivery_id and status.
-int VroongDeliveryCancel(VroongCancelRequest& request, AgencyErrorRecord& error);
+[[nodiscard]] int VroongDeliveryCancel(VroongCancelRequest& request, AgencyErrorRecord& error);
 // info: status, times, agent, fees and payment of the delivery.
-int VroongDeliveryStatusSearch(VroongStatusRequest& request, AgencyErrorRecord& error);
+[[nodiscard]] int VroongDeliveryStatusSearch(VroongStatusRequest& request,
+                                             AgencyErrorRecord& error);

@@ -32,8 +32,8 @@ struct CZentoba {
     int auth_dirty = 0;
 
     // ---- Ordering-platform client (src/platform/) ----
-    int GetZentobaOrders();
-    int GetZentobaOrdersStatus();
+    [[nodiscard]] int GetZentobaOrders();
+    [[nodiscard]] int GetZentobaOrdersStatus();
     // One open order's state at the platform, asked and applied to the open order as the
     // status pass does it for each (its ticket once, when the platform has it accepted): what
     // an order change whose reply was not read leaves to find out. 0 with the platform's status
@@ -41,11 +41,12 @@ struct CZentoba {
     // named in `reply` (RESULT_CODE, MESSAGE): the runner's network code when the exchange
     // ended without a reply to read (also the result then), -1 for a reply that names no
     // state, the platform's refusal.
-    int GetZentobaOrderStatus(const OrderRecord& order, std::string& status, std::string& reply);
-    int SetZentobaOrderChange(OrderChangeRequest& request, std::string& reply);
-    int GetZentobaStores();
-    int GetZentobaStoreState();
-    int ChangeZentobaStoreState(int selling, std::string& reply);
+    [[nodiscard]] int GetZentobaOrderStatus(const OrderRecord& order, std::string& status,
+                                            std::string& reply);
+    [[nodiscard]] int SetZentobaOrderChange(OrderChangeRequest& request, std::string& reply);
+    [[nodiscard]] int GetZentobaStores();
+    [[nodiscard]] int GetZentobaStoreState();
+    [[nodiscard]] int ChangeZentobaStoreState(int selling, std::string& reply);
     // The same change; exchangeCode receives what the exchange brought when no reply was read
     // as the platform's answer: the runner's network code, the status the server sent for a
     // reply other than HTTP 200 (ExchangeCodeOf, core/http.h: a 404 as 404, a gateway's page as
@@ -54,14 +55,16 @@ struct CZentoba {
     // is then as the change leaves it after a failed exchange. The window decides with it
     // (LeavesOutcomeUnknown, core/http.h) whether the platform may have taken the change, and
     // the box names it.
-    int SetZentobaOrderChange(OrderChangeRequest& request, std::string& reply, int& exchangeCode);
+    [[nodiscard]] int SetZentobaOrderChange(OrderChangeRequest& request, std::string& reply,
+                                            int& exchangeCode);
     // The store state's change; exchangeCode receives what the exchange brought when no reply
     // decided, as SetZentobaOrderChange gives it: the runner's network code, the status of a
     // reply other than HTTP 200 (whatever its body says), -1 for a reply with HTTP 200 that could
     // not be read; 0 for one that decides (taken, or refused in the platform's words). The
     // window tells a change the platform may have taken (LeavesOutcomeUnknown) from one it
     // refused or never got by it.
-    int ChangeZentobaStoreState(int selling, std::string& reply, int& exchangeCode);
+    [[nodiscard]] int ChangeZentobaStoreState(int selling, std::string& reply,
+                                              int& exchangeCode);
     int SetVorlanOrderChange(ReportMap* reportMap);
     // Tells the platform that this device signs out (member id, password, device id). The
     // runner's result, or the platform's refusal; the program ends whatever it is.

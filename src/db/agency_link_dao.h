@@ -10,7 +10,7 @@
 // Appends every link, whatever its state, in dlvy_id order (list_index -1, flags clear).
 // DaoOk, also for no link; DaoFailed ("[%d] %s"); DaoRowFailed when a row could not be read
 // (the others are appended).
-int SelectDeliveryDao(CZentoba session, DeliveryAgencyList& list, std::string* err);
+[[nodiscard]] int SelectDeliveryDao(CZentoba session, DeliveryAgencyList& list, std::string* err);
 
 // Writes the records flagged modified, in list order: a new one is inserted (is_modified and
 // is_new cleared, dlvy_id the new row's) unless it is also flagged deleted, which writes

@@ -11,7 +11,7 @@
 // Appends the links in use (comp_enable not 0) in app_id order (list_index -1, flags clear).
 // DaoOk, also for none; DaoFailed ("[%d] %s") with the rows read so far appended;
 // DaoRowFailed when a row could not be read (the others are appended).
-int SelectAppDao(CZentoba session, AppList& list, std::string* err);
+[[nodiscard]] int SelectAppDao(CZentoba session, AppList& list, std::string* err);
 
 // The order-app page's writer, keyed by app_id. Every record is written whatever its flags: one
 // whose row exists is deleted (is_deleted) or updated, comp_enable left alone (is_modified

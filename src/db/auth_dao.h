@@ -11,7 +11,7 @@
 // DaoNotOpened (account.mdb missing or not opened); DaoFailed ("[%d] %s"); DaoEmpty with
 // "SelectAuthDao Empty." when there is no row (the session keeps its values); DaoRowFailed when
 // the row could not be read whole.
-int SelectAuthDao(CZentoba& session, std::string* err);
+[[nodiscard]] int SelectAuthDao(CZentoba& session, std::string* err);
 
 // When the session is marked dirty (auth_dirty), writes its AccessID, AccessToken, mb_idx,
 // auto_login and cert_key into every account row and clears the mark; ID, PW and

@@ -15,7 +15,7 @@
 // and swap it in (ReadSettingsList). DaoOk also when nothing is linked; DaoRowFailed when a row
 // could not be read (the others are loaded); DaoFailed with the map as it was.
 // Lock: g_csSettingsDb for the whole call.
-int SelectCompDlvyDao(CZentoba session, AgencyMap& map, std::string* err);
+[[nodiscard]] int SelectCompDlvyDao(CZentoba session, AgencyMap& map, std::string* err);
 
 // Stores a new delivery row for the order's delivery part under order_id (a new request, or
 // one after a cancelled request): agency, codes, status, address (the platform's two address

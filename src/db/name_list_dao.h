@@ -17,7 +17,8 @@ struct AgencyNameEntry {
 // Appends the enabled agency names. DaoOk; DaoNotOpened (config.mdb missing or not opened);
 // DaoFailed; DaoEmpty with "SelectDeliveryAgencyNameDao Empty."; DaoRowFailed when a row could
 // not be read (the others are appended). The session is carried, not consulted.
-int SelectDeliveryAgencyNameDao(CZentoba session, std::vector<AgencyNameEntry>& list,
-                                std::string* err);
+[[nodiscard]] int SelectDeliveryAgencyNameDao(CZentoba session, std::vector<AgencyNameEntry>& list,
+                                              std::string* err);
 // The same for the app names, with "SelectAppNameDao Empty.".
-int SelectAppNameDao(CZentoba session, std::vector<std::string>& names, std::string* err);
+[[nodiscard]] int SelectAppNameDao(CZentoba session, std::vector<std::string>& names,
+                                   std::string* err);

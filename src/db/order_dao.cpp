@@ -635,7 +635,8 @@ int COrderDao::UpdateDeliveryAddress(CZentoba /*session*/, const OrderRecord& or
     return DaoOk;
 }
 
-int COrderDao::SelectUnsyncedOrders(ReportMap& map, Database& orderDb, std::string& windowStart) {
+int COrderDao::SelectUnsyncedOrders(ReportMap& map, Database& orderDb, std::string& windowStart,
+                                    std::string* err) {
     std::lock_guard lock(g_csOrderDb);
     std::string now = FormatDateTime(GetClock().Now());
     auto add = [&](const Row& row) { ReadReportRow(row, map); };
@@ -643,7 +644,8 @@ int COrderDao::SelectUnsyncedOrders(ReportMap& map, Database& orderDb, std::stri
         orderDb.Query(order_sql::kSelectReportedWindow, {windowStart, now}, add);
         // Orders of earlier windows that the platform server never accepted.
         orderDb.Query(order_sql::kSelectNeverReported, {windowStart}, add);
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        SetDaoError(err, e.Text());
         return DaoFailed;
     }
     windowStart = now;

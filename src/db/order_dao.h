@@ -98,13 +98,13 @@ class COrderDao {
     // The open orders ("O" and "M") with an order_id above lowestOrderId, newest first. An
     // empty order_delivery_type reads as "1"; the delivery part's pay_class follows paytype,
     // and a paytype that is no known code is logged as "payType error : %s" and gives "0".
-    static int SelectOrders(CZentoba session, int lowestOrderId, OrderMap& map, int* changed,
-                            std::string* err);
+    [[nodiscard]] static int SelectOrders(CZentoba session, int lowestOrderId, OrderMap& map,
+                                          int* changed, std::string* err);
 
     // Every order of the current local day (from 00:00:00 on, any status) with an order_id
     // above lowestOrderId, newest first; order_delivery_type and pay_class as stored/unset.
-    static int SelectTodayOrders(CZentoba session, int lowestOrderId, OrderMap& map, int* changed,
-                                 std::string* err);
+    [[nodiscard]] static int SelectTodayOrders(CZentoba session, int lowestOrderId, OrderMap& map,
+                                               int* changed, std::string* err);
 
     // Completed and cancelled orders whose order_datetime lies in [from, to], both ends
     // included. An empty order_delivery_type reads as "1"; the order's cust_phone stays empty.
@@ -118,9 +118,10 @@ class COrderDao {
     // only if its slice is read after. goOn, when given, is asked before each slice, without
     // the lock: false ends the read there, with DaoOk and the map as it was; a failure does
     // the same with DaoFailed.
-    static int SelectHistoryOrders(CZentoba session, const LocalTime& from, const LocalTime& to,
-                                   OrderMap& map, std::string* err,
-                                   const std::function<bool()>& goOn = {});
+    [[nodiscard]] static int SelectHistoryOrders(CZentoba session, const LocalTime& from,
+                                                 const LocalTime& to, OrderMap& map,
+                                                 std::string* err,
+                                                 const std::function<bool()>& goOn = {});
     // One slice: the orders after the last one read (its order_datetime twice, then its
     // order_id) up to the range's end, at most a number of them; from, to, from, -1 and the
     // number for the first slice.
@@ -137,8 +138,8 @@ class COrderDao {
     // its own, so a writer on the order connection waits for one slice at most (SQLite's lock
     // on the file), however many orders the day has. An order placed or changed while the read
     // runs is in the result as its slice found it. goOn as for SelectHistoryOrders.
-    static int ReadTodayOrders(Database& db, OrderMap& map, std::string* err,
-                               const std::function<bool()>& goOn = {});
+    [[nodiscard]] static int ReadTodayOrders(Database& db, OrderMap& map, std::string* err,
+                                             const std::function<bool()>& goOn = {});
     // One slice: the orders of today after the last one read (its order_datetime twice, then
     // its order_id), at most a number of them, each with its delivery rows newest first;
     // midnight, midnight, -1 and the number for the first slice.
@@ -173,8 +174,8 @@ class COrderDao {
     // with "[%d] %s" when it could not be read. It never waits: not for g_csOrderDb, which it
     // only takes when it is free ("the order database is in use" when not), nor for a file
     // another connection holds (tried once).
-    static int FindStoredOrder(const std::string& appNm, const std::string& appOrderId,
-                               std::string* err);
+    [[nodiscard]] static int FindStoredOrder(const std::string& appNm,
+                                             const std::string& appOrderId, std::string* err);
 
     // Writes back every record with db_update_pending and clears the flag; UpdateOrder does
     // the same for one record by the order_id given, when its flag is set. Only non-empty
@@ -192,12 +193,14 @@ class COrderDao {
     // `map`; DaoEmpty when QV.mdb does not hold it. It waits for a held file as the start-up's
     // read does: the start's look at an order of the order journal that the read of the open
     // orders did not load.
-    static int SelectStoredOrder(const std::string& appNm, const std::string& appOrderId,
-                                 OrderMap& map, std::string* err);
+    [[nodiscard]] static int SelectStoredOrder(const std::string& appNm,
+                                               const std::string& appOrderId, OrderMap& map,
+                                               std::string* err);
 
     // The delivery part of one delivery row as the open-order reader reads it; DaoEmpty when
     // no stored order has that row.
-    static int SelectDeliveryPart(int dlvyId, OrderDeliveryPart& part, std::string* err);
+    [[nodiscard]] static int SelectDeliveryPart(int dlvyId, OrderDeliveryPart& part,
+                                                std::string* err);
 
     // Rewrites the geocoded address of every delivery row of the order (jibun_addr1 to
     // jibun_addr4, jibun_addr_num, road_addr, road_addr_num, gps_lat, gps_lan), empty values
@@ -210,9 +213,11 @@ class COrderDao {
     // order_datetime, order_cplt_datetime, order_cancel_datetime and the delivery part's
     // dlvy_id and order_total_price; then sets windowStart to now (the clock's local time).
     // One record per order: of an order with several delivery rows, the one with the highest
-    // dlvy_id. A failed query returns DaoFailed at once, with the orders already added kept
-    // and windowStart unchanged; there is no error text. Runs on the connection given.
-    static int SelectUnsyncedOrders(ReportMap& map, Database& orderDb, std::string& windowStart);
+    // dlvy_id. A failed query returns DaoFailed at once, with the orders already added kept,
+    // windowStart unchanged and the database's text in err. Runs on the connection given.
+    [[nodiscard]] static int SelectUnsyncedOrders(ReportMap& map, Database& orderDb,
+                                                  std::string& windowStart,
+                                                  std::string* err = nullptr);
 
     // Marks reported (set_data) the stored order of every record whose db_update_pending is
     // set, by its app_nm and app_order_id (through their index). DaoFailed at the first

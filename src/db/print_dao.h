@@ -12,7 +12,7 @@
 // order (list_index -1, flags clear). DaoOk; DaoEmpty with "SelectPrintInfoDao Empty." when
 // there is no printer; DaoFailed ("[%d] %s"); DaoRowFailed when a row could not be read (the
 // others are added).
-int SelectPrintInfoDao(CZentoba session, PrinterMap& map, std::string* err);
+[[nodiscard]] int SelectPrintInfoDao(CZentoba session, PrinterMap& map, std::string* err);
 
 // Writes the records flagged modified, in map order: a new one is inserted (prt_id the new
 // row's), a deleted one's row is deleted and the record leaves the map, any other is updated.
@@ -24,5 +24,5 @@ int ModifyPrintDao(CZentoba session, PrinterMap& map, std::string* err);
 // The port (com_no) of the first printer of the store whose order-app link has linkCode.
 // DaoOk with comNo set; DaoEmpty with "SelectPrintInfoDao Empty." and comNo untouched when no
 // link has the code or its store has no printer; DaoFailed ("[%d] %s").
-int SelectPrintComNoDao(CZentoba session, std::string linkCode, std::string& comNo,
-                        std::string* err);
+[[nodiscard]] int SelectPrintComNoDao(CZentoba session, std::string linkCode, std::string& comNo,
+                                      std::string* err);

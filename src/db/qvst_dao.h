@@ -9,7 +9,7 @@
 
 // Reads b_delivery of the first row into value. DaoOk; DaoEmpty with "qvst Empty." when the
 // table has no row (value untouched); DaoFailed ("[%d] %s").
-int SelectQvstDao(CZentoba session, int& value, std::string* err);
+[[nodiscard]] int SelectQvstDao(CZentoba session, int& value, std::string* err);
 
 // Sets b_delivery in every row of the table (none when it has no row). DaoOk or DaoFailed.
 int ModifyQvstDao(CZentoba session, int value, std::string* err);

@@ -9,7 +9,7 @@
 
 // Appends the enabled stores in comp_id order (list_index -1, flags clear). DaoOk, also when
 // no store is enabled; DaoFailed ("[%d] %s") with the list as it was.
-int SelectStoreCompDao(CZentoba session, CompanyList& list, std::string* err);
+[[nodiscard]] int SelectStoreCompDao(CZentoba session, CompanyList& list, std::string* err);
 
 // The store page's writer, keyed by comp_id. Every record is written whatever its flags: one
 // whose row exists is deleted (is_deleted) or updated with its name, business number, owner,

@@ -56,83 +56,104 @@ class AgencyClient {
 
 class MoacallClient : public AgencyClient {
   public:
-    virtual int DeliveryFeeCheck(MoacallFeeRequest& request, AgencyResultText& result) = 0;
+    [[nodiscard]] virtual int DeliveryFeeCheck(MoacallFeeRequest& request,
+                                               AgencyResultText& result) = 0;
     // requestText receives the JSON text sent, on success.
-    virtual int DeliverySubmit(MoacallDeliveryRequest& request, std::string& requestText,
-                               AgencyResultText& result) = 0;
+    [[nodiscard]] virtual int DeliverySubmit(MoacallDeliveryRequest& request,
+                                             std::string& requestText,
+                                             AgencyResultText& result) = 0;
     // Registers a submitted delivery at the status store.
-    virtual int StatusSubmit(MoacallDeliveryRequest& request, AgencyResultText& result) = 0;
-    virtual int DeliveryModify(MoacallDeliveryRequest& request, std::string& requestText,
-                               AgencyResultText& result) = 0;
-    virtual int DeliveryCancel(MoacallCancelRequest& request, AgencyResultText& result) = 0;
+    [[nodiscard]] virtual int StatusSubmit(MoacallDeliveryRequest& request,
+                                           AgencyResultText& result) = 0;
+    [[nodiscard]] virtual int DeliveryModify(MoacallDeliveryRequest& request,
+                                             std::string& requestText,
+                                             AgencyResultText& result) = 0;
+    [[nodiscard]] virtual int DeliveryCancel(MoacallCancelRequest& request,
+                                             AgencyResultText& result) = 0;
     // Withdraws a cancelled delivery from the status store.
-    virtual int StatusCancel(MoacallCancelRequest& request, AgencyResultText& result) = 0;
-    virtual int DeliveryStatusSearch(MoacallStatusRequest& request, AgencyResultText& result) = 0;
+    [[nodiscard]] virtual int StatusCancel(MoacallCancelRequest& request,
+                                           AgencyResultText& result) = 0;
+    [[nodiscard]] virtual int DeliveryStatusSearch(MoacallStatusRequest& request,
+                                                   AgencyResultText& result) = 0;
 };
 
 class VroongClient : public AgencyClient {
   public:
-    virtual int DeliveryFeeCheck(VroongFeeRequest& request, AgencyErrorRecord& error) = 0;
-    virtual int DeliverySubmit(VroongSubmitRequest& request, std::string& requestText,
-                               AgencyErrorRecord& error) = 0;
+    [[nodiscard]] virtual int DeliveryFeeCheck(VroongFeeRequest& request,
+                                               AgencyErrorRecord& error) = 0;
+    [[nodiscard]] virtual int DeliverySubmit(VroongSubmitRequest& request, std::string& requestText,
+                                             AgencyErrorRecord& error) = 0;
     // One change, the one whose flag is set.
-    virtual int DeliveryModify(VroongModifyRequest& request, std::string& requestText,
-                               AgencyErrorRecord& error) = 0;
-    virtual int DeliveryCancel(VroongCancelRequest& request, AgencyErrorRecord& error) = 0;
-    virtual int DeliveryStatusSearch(VroongStatusRequest& request, AgencyErrorRecord& error) = 0;
+    [[nodiscard]] virtual int DeliveryModify(VroongModifyRequest& request, std::string& requestText,
+                                             AgencyErrorRecord& error) = 0;
+    [[nodiscard]] virtual int DeliveryCancel(VroongCancelRequest& request,
+                                             AgencyErrorRecord& error) = 0;
+    [[nodiscard]] virtual int DeliveryStatusSearch(VroongStatusRequest& request,
+                                                   AgencyErrorRecord& error) = 0;
 };
 
 // brand: 1 달리고, 2 슈퍼히어로, 3 티앤비, 4 젠딜리 칸 샵앤콜 블랙링크 배달청이, 5 영웅배송,
 // 6 국민라이더스 국대라이더스, 7 푸드바이크, 8 베스트웨이 (DaligoBrandIndex).
 class DaligoClient : public AgencyClient {
   public:
-    virtual int DeliveryFeeCheck(int brand, DaligoFeeRequest& request, AgencyResult& result) = 0;
-    virtual int DeliverySubmit(int brand, DaligoSubmitRequest& request, std::string& requestText,
-                               AgencyResult& result) = 0;
-    virtual int DeliveryModify(int brand, DaligoModifyRequest& request, std::string& requestText,
-                               AgencyResult& result) = 0;
-    virtual int DeliveryCancel(int brand, DaligoCancelRequest& request, AgencyResult& result) = 0;
-    virtual int DeliveryStatusSearch(int brand, DaligoStatusRequest& request,
-                                     AgencyResult& result) = 0;
+    [[nodiscard]] virtual int DeliveryFeeCheck(int brand, DaligoFeeRequest& request,
+                                               AgencyResult& result) = 0;
+    [[nodiscard]] virtual int DeliverySubmit(int brand, DaligoSubmitRequest& request,
+                                             std::string& requestText, AgencyResult& result) = 0;
+    [[nodiscard]] virtual int DeliveryModify(int brand, DaligoModifyRequest& request,
+                                             std::string& requestText, AgencyResult& result) = 0;
+    [[nodiscard]] virtual int DeliveryCancel(int brand, DaligoCancelRequest& request,
+                                             AgencyResult& result) = 0;
+    [[nodiscard]] virtual int DeliveryStatusSearch(int brand, DaligoStatusRequest& request,
+                                                   AgencyResult& result) = 0;
 };
 
 class RoadvoyClient : public AgencyClient {
   public:
-    virtual int DeliveryFeeCheck(RoadvoyFeeRequest& request, AgencyResult& result) = 0;
-    virtual int DeliverySubmit(RoadvoyDeliveryRequest& request, std::string& requestText,
-                               AgencyResult& result) = 0;
-    virtual int DeliveryModify(RoadvoyDeliveryRequest& request, std::string& requestText,
-                               AgencyResult& result) = 0;
-    virtual int DeliveryCancel(RoadvoyCancelRequest& request, AgencyResult& result) = 0;
-    virtual int DeliveryStatusSearch(RoadvoyStatusRequest& request, AgencyResult& result) = 0;
+    [[nodiscard]] virtual int DeliveryFeeCheck(RoadvoyFeeRequest& request,
+                                               AgencyResult& result) = 0;
+    [[nodiscard]] virtual int DeliverySubmit(RoadvoyDeliveryRequest& request,
+                                             std::string& requestText, AgencyResult& result) = 0;
+    [[nodiscard]] virtual int DeliveryModify(RoadvoyDeliveryRequest& request,
+                                             std::string& requestText, AgencyResult& result) = 0;
+    [[nodiscard]] virtual int DeliveryCancel(RoadvoyCancelRequest& request,
+                                             AgencyResult& result) = 0;
+    [[nodiscard]] virtual int DeliveryStatusSearch(RoadvoyStatusRequest& request,
+                                                   AgencyResult& result) = 0;
 };
 
 class BarogoClient : public AgencyClient {
   public:
-    virtual int DeliveryFeeCheck(BarogoFeeRequest& request, AgencyResultText& result) = 0;
+    [[nodiscard]] virtual int DeliveryFeeCheck(BarogoFeeRequest& request,
+                                               AgencyResultText& result) = 0;
     // The second call of a fee check: pickup choices and reception status.
-    virtual int ShopInfo(BarogoFeeResult& request, AgencyResultText& result) = 0;
-    virtual int DeliverySubmit(BarogoDeliveryRequest& request, std::string& requestText,
-                               AgencyResultText& result) = 0;
-    virtual int DeliveryModify(BarogoModifyRequest& request, std::string& requestText,
-                               AgencyResultText& result) = 0;
-    virtual int DeliveryCancel(BarogoCancelRequest& request, AgencyResultText& result) = 0;
-    virtual int DeliveryStatusSearch(BarogoStatusRequest& request, AgencyResultText& result) = 0;
+    [[nodiscard]] virtual int ShopInfo(BarogoFeeResult& request, AgencyResultText& result) = 0;
+    [[nodiscard]] virtual int DeliverySubmit(BarogoDeliveryRequest& request,
+                                             std::string& requestText,
+                                             AgencyResultText& result) = 0;
+    [[nodiscard]] virtual int DeliveryModify(BarogoModifyRequest& request, std::string& requestText,
+                                             AgencyResultText& result) = 0;
+    [[nodiscard]] virtual int DeliveryCancel(BarogoCancelRequest& request,
+                                             AgencyResultText& result) = 0;
+    [[nodiscard]] virtual int DeliveryStatusSearch(BarogoStatusRequest& request,
+                                                   AgencyResultText& result) = 0;
 };
 
 // appType: 1 디플러스, 2 해드림 and 빨리와 (CPlusNSoftAppType).
 class CPlusNSoftClient : public AgencyClient {
   public:
-    virtual int DeliveryFeeCheck(int appType, CPlusNSoftFeeRequest& request,
-                                 AgencyResultText& result) = 0;
-    virtual int DeliverySubmit(int appType, CPlusNSoftSubmitRequest& request,
-                               std::string& requestText, AgencyResultText& result) = 0;
-    virtual int DeliveryModify(int appType, CPlusNSoftModifyRequest& request,
-                               std::string& requestText, AgencyResultText& result) = 0;
-    virtual int DeliveryCancel(int appType, CPlusNSoftCancelRequest& request,
-                               AgencyResultText& result) = 0;
-    virtual int DeliveryStatusSearch(int appType, CPlusNSoftStatusRequest& request,
-                                     AgencyResultText& result) = 0;
+    [[nodiscard]] virtual int DeliveryFeeCheck(int appType, CPlusNSoftFeeRequest& request,
+                                               AgencyResultText& result) = 0;
+    [[nodiscard]] virtual int DeliverySubmit(int appType, CPlusNSoftSubmitRequest& request,
+                                             std::string& requestText,
+                                             AgencyResultText& result) = 0;
+    [[nodiscard]] virtual int DeliveryModify(int appType, CPlusNSoftModifyRequest& request,
+                                             std::string& requestText,
+                                             AgencyResultText& result) = 0;
+    [[nodiscard]] virtual int DeliveryCancel(int appType, CPlusNSoftCancelRequest& request,
+                                             AgencyResultText& result) = 0;
+    [[nodiscard]] virtual int DeliveryStatusSearch(int appType, CPlusNSoftStatusRequest& request,
+                                                   AgencyResultText& result) = 0;
 };
 
 // ---- Families that write the whole reply text themselves ------------------------------------
@@ -145,24 +166,29 @@ class CPlusNSoftClient : public AgencyClient {
 // Modoocall, CombineNet, Beyond, Delion, the relay (VorlanDlvy) and MannaPlanet.
 class TextAgencyClient : public AgencyClient {
   public:
-    virtual int DeliveryFeeCheck(FeeRequest& request, std::string& reply) = 0;
-    virtual int DeliverySubmit(DeliveryRequest& request, std::string& reply) = 0;
+    [[nodiscard]] virtual int DeliveryFeeCheck(FeeRequest& request, std::string& reply) = 0;
+    [[nodiscard]] virtual int DeliverySubmit(DeliveryRequest& request, std::string& reply) = 0;
     // Never called for Modoocall, which offers no modify: the dispatcher answers for it.
-    virtual int DeliveryModify(DeliveryRequest& request, std::string& reply) = 0;
-    virtual int DeliveryCancel(DeliveryCancelRequest& request, std::string& reply) = 0;
-    virtual int DeliveryStatusSearch(DeliveryStatusRecord& request, std::string& reply) = 0;
+    [[nodiscard]] virtual int DeliveryModify(DeliveryRequest& request, std::string& reply) = 0;
+    [[nodiscard]] virtual int DeliveryCancel(DeliveryCancelRequest& request,
+                                             std::string& reply) = 0;
+    [[nodiscard]] virtual int DeliveryStatusSearch(DeliveryStatusRecord& request,
+                                                   std::string& reply) = 0;
 };
 
 // Saenggakdaero also gets the linked agency's record, and in a cancel the order.
 class SaenggakdaeroClient : public AgencyClient {
   public:
-    virtual int DeliveryFeeCheck(FeeRequest& request, AgencyInfo agency, std::string& reply) = 0;
-    virtual int DeliverySubmit(DeliveryRequest& request, AgencyInfo agency, std::string& reply) = 0;
-    virtual int DeliveryModify(DeliveryRequest& request, AgencyInfo agency, std::string& reply) = 0;
-    virtual int DeliveryCancel(DeliveryCancelRequest& request, AgencyInfo agency, OrderRecord order,
-                               std::string& reply) = 0;
-    virtual int DeliveryStatusSearch(DeliveryStatusRecord& request, AgencyInfo agency,
-                                     std::string& reply) = 0;
+    [[nodiscard]] virtual int DeliveryFeeCheck(FeeRequest& request, AgencyInfo agency,
+                                               std::string& reply) = 0;
+    [[nodiscard]] virtual int DeliverySubmit(DeliveryRequest& request, AgencyInfo agency,
+                                             std::string& reply) = 0;
+    [[nodiscard]] virtual int DeliveryModify(DeliveryRequest& request, AgencyInfo agency,
+                                             std::string& reply) = 0;
+    [[nodiscard]] virtual int DeliveryCancel(DeliveryCancelRequest& request, AgencyInfo agency,
+                                             OrderRecord order, std::string& reply) = 0;
+    [[nodiscard]] virtual int DeliveryStatusSearch(DeliveryStatusRecord& request, AgencyInfo agency,
+                                                   std::string& reply) = 0;
 };
 
 // ---- Registry ----------------------------------------------------------------------------------

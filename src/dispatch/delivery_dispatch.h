@@ -29,33 +29,33 @@
 // agency's AGENCY_CODE and DLVY_CODE, so nobody calls a second rider.
 // A request cut short by the program's close (HttpAbortRequested) stays pending like any other
 // whose outcome is not known.
-int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request);
-int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request,
-                   dispatch::OpenDelivery* into);
+[[nodiscard]] int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request);
+[[nodiscard]] int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request,
+                                 dispatch::OpenDelivery* into);
 
 // "REQDL0002": changes a called delivery; on success the delivery is back in status "1"
 // with a new submit time and its row is updated.
-int DeliveryModify(OrderRecord& order, std::string& reply, std::string request);
-int DeliveryModify(OrderRecord& order, std::string& reply, std::string request,
-                   dispatch::OpenDelivery* into);
+[[nodiscard]] int DeliveryModify(OrderRecord& order, std::string& reply, std::string request);
+[[nodiscard]] int DeliveryModify(OrderRecord& order, std::string& reply, std::string request,
+                                 dispatch::OpenDelivery* into);
 
 // "REQDL0003": withdraws the delivery of the request's DLVY_CODE at the order's agency; on
 // success the delivery is cancelled ("5"), its row updated and the cancel reported.
-int DeliveryCancel(OrderRecord& order, std::string& reply, std::string request);
-int DeliveryCancel(OrderRecord& order, std::string& reply, std::string request,
-                   dispatch::OpenDelivery* into);
+[[nodiscard]] int DeliveryCancel(OrderRecord& order, std::string& reply, std::string request);
+[[nodiscard]] int DeliveryCancel(OrderRecord& order, std::string& reply, std::string request,
+                                 dispatch::OpenDelivery* into);
 
 // "REQDL0004": the fee, pickup times, reception status and distance of a delivery to the
 // request's address. Writes nothing but the reply; every failure reply carries a
 // RESULT_CODE that does not read as zero.
-int DeliveryFeeCheck(std::string& reply, std::string request);
+[[nodiscard]] int DeliveryFeeCheck(std::string& reply, std::string request);
 
 // The state of the order's delivery at its agency, stored when it changed (completed and
 // cancelled deliveries are reported). When the agency cannot be asked, a delivery submitted
 // more than three hours ago is closed as completed. The order is read and written under
 // g_csOrderMap, never across the exchanges, so the record must outlive the call: a caller's
 // own copy (the screens'), never a record of the open-order map that another thread may free.
-int DeliveryStatusSearch(OrderRecord& order, std::string& reply, std::string request);
+[[nodiscard]] int DeliveryStatusSearch(OrderRecord& order, std::string& reply, std::string request);
 
 namespace dispatch {
 
@@ -69,8 +69,8 @@ namespace dispatch {
 inline constexpr int kInterruptedSubmit = -1;
 inline constexpr char kInterruptedSubmitText[] =
     "배달 요청 결과를 확인하지 못했습니다. 배달대행사 프로그램에서 접수 여부를 확인해 주세요.";
-int SettleInterruptedSubmit(OrderRecord& order, std::string& reply, const std::string& request,
-                            OpenDelivery* into);
+[[nodiscard]] int SettleInterruptedSubmit(OrderRecord& order, std::string& reply,
+                                          const std::string& request, OpenDelivery* into);
 
 // Whether the agency may have taken a submit, modify or cancel whose dispatcher ended with
 // `result` (not 0) at the agency of `agencyCode`: one rule for the three, the one a submit
@@ -99,7 +99,7 @@ inline constexpr int kForcedCompletionSeconds = 10800;
 //    been completed or cancelled. It writes the row, so the status thread calls it on its own
 //    copy, without g_csOrderMap.
 //  - ReportDeliveryStatus: that report to the report server, without any lock.
-int AskDeliveryStatus(DeliveryStatusRecord& r, std::string& reply, bool& noNews);
+[[nodiscard]] int AskDeliveryStatus(DeliveryStatusRecord& r, std::string& reply, bool& noNews);
 int ApplyDeliveryStatus(OrderRecord& order, const DeliveryStatusRecord& r, int asked,
                         std::string& reply, bool& report);
 void ReportDeliveryStatus(const DeliveryStatusRecord& r);

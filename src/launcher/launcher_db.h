@@ -16,7 +16,7 @@ namespace launcher {
 // Fills the record from the account rows; the last row delivered wins. ID and PW stay in
 // their stored form; login_datetime is not read. -3 when the table is empty (record
 // untouched, no text).
-int LoadAccount(AccountRecord& account, std::string* err);
+[[nodiscard]] int LoadAccount(AccountRecord& account, std::string* err);
 
 // Writes the record: the row of its ID is updated (login_datetime included), -3; otherwise
 // every row is replaced by the record (login_datetime left to the table), 0. The replacement
@@ -25,7 +25,7 @@ int SaveAccount(const AccountRecord& account, std::string* err);
 
 // Appends one entry (file_nm, cur_ver) per `versions` row; what the list held stays, so a
 // second call lists every file twice. -3 when the table is empty.
-int LoadVersionList(VersionList& list, std::string* err);
+[[nodiscard]] int LoadVersionList(VersionList& list, std::string* err);
 
 // Records the version a download of the file is fetching (down_ver): the file's row is
 // updated, -3, or a row (file, cur_ver '', down_ver, runnable 0) inserted, 0.
@@ -33,13 +33,14 @@ int SaveDownVersion(const VersionEntry& entry, std::string* err);
 
 // The down_ver of the file's row: the version a download of it was last fetching. 0 read;
 // -3 the file has no row (*downVer untouched, no text).
-int LoadDownVersion(const std::string& fileName, std::string* downVer, std::string* err);
+[[nodiscard]] int LoadDownVersion(const std::string& fileName, std::string* downVer,
+                                  std::string* err);
 
 // Sets `state` of every update_check row to 0. 0, -1, -2 (nothing shown for a failed write).
 int ResetUpdateCheckState();
 
 // The stored `state` of the last update_check row as a number: 1 when Zentoba Plus asked for
 // an update, 0 when it did not or the table is empty; -1 and -2 for the failures above.
-int GetUpdateCheckState();
+[[nodiscard]] int GetUpdateCheckState();
 
 }  // namespace launcher

@@ -10,4 +10,4 @@
 // members cannot be read is left out with an ERROR line; the others still arrive.
 //
 // response is left as it was read: without won-sign escapes and unescaped.
-int TakeZentobaOrders(std::string& response);
+[[nodiscard]] int TakeZentobaOrders(std::string& response);

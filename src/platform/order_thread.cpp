@@ -199,5 +199,10 @@ int OrderThread::OrderThreadStop() {
 void InitZentobaClient(CZentoba& session) {
     g_pZentoba = &session;
     std::string err;
-    SelectAuthDao(session, &err);
+    // The window read the account at its start; a read that fails now changes none of it.
+    if (int rc = SelectAuthDao(session, &err); rc != DaoOk)
+        LogPrint('e',
+                 "[InitZentobaClient] account.mdb not read again ([%d] %s): the account the "
+                 "start read stays",
+                 rc, err.c_str());
 }

@@ -78,6 +78,6 @@ class OrderThread {
     std::jthread thread;
 };
 
-// Makes the account the platform client (g_pZentoba) and fills it from the account database;
-// the result of that read is not examined (a session without a row simply has no access).
+// Makes the account the platform client (g_pZentoba) and fills it again from the account
+// database; a read that fails is logged and leaves the account as the start read it.
 void InitZentobaClient(CZentoba& session);

@@ -17,7 +17,7 @@
 //   names the host, the code and the transport's words).
 // - -1: a reply without result.code, or one that cannot be read.
 // Every failure but -3 is also logged as "[code] message".
-int SetStoreSaleStatus(std::string request, std::string& reply);
+[[nodiscard]] int SetStoreSaleStatus(std::string request, std::string& reply);
 // The same; exchangeCode receives what the exchange brought when no code of the vendor's
 // decided: the runner's network code, the status of a reply other than HTTP 200 (whatever its
 // body says; ExchangeCodeOf, core/http.h), kUnreadableReply for a reply with HTTP 200 from which
@@ -25,7 +25,8 @@ int SetStoreSaleStatus(std::string request, std::string& reply);
 // The result itself mixes the runner's codes with the vendor's, which share their numbers (a
 // vendor's code 500 or 12002): whether the vendor may have taken the change is decided on
 // exchangeCode alone (LeavesOutcomeUnknown).
-int SetStoreSaleStatus(std::string request, std::string& reply, int& exchangeCode);
+[[nodiscard]] int SetStoreSaleStatus(std::string request, std::string& reply,
+                                   int& exchangeCode);
 
 // The vendor's message for its result code; "알수없는 오류입니다." for any code it does not
 // define.

@@ -17,6 +17,7 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "db/auth_dao.h"
+#include "db/dao.h"
 #include "db/order_dao.h"
 #include "db/order_db.h"
 #include "os/private_files.h"
@@ -281,8 +282,14 @@ int SettledOrderSync(CZentoba& session, std::stop_token stop,
     std::string windowStart;
     ReadSyncStart(windowStart);
     ReportMap reportMap;
-    // A failed query keeps the window start; the orders already selected are still reported.
-    COrderDao::SelectUnsyncedOrders(reportMap, OrderConnection(), windowStart);
+    // A failed query keeps the window start, so the next run reads the same window again; the
+    // orders already selected are still reported (a mark twice costs the server one report).
+    std::string err;
+    if (COrderDao::SelectUnsyncedOrders(reportMap, OrderConnection(), windowStart, &err) != DaoOk)
+        LogPrint('e',
+                 "[SettledOrderSync] the orders to report could not be read from QV.mdb (%s): "
+                 "the window start stays for the next run",
+                 err.c_str());
     if (reportMap.empty()) return 0;
     {
         // A stop aborts the exchange in flight instead of waiting out its time-outs.

@@ -41,9 +41,9 @@ struct ZentobaStores {
     CompanyList stores;
     AppList apps;
 };
-ZentobaStores FetchZentobaStores(const CZentoba& account);
+[[nodiscard]] ZentobaStores FetchZentobaStores(const CZentoba& account);
 // Writes the stores to s_comp and s_app and swaps both lists in; GetZentobaStores' result.
-int ApplyZentobaStores(const CZentoba& account, ZentobaStores& fetched);
+[[nodiscard]] int ApplyZentobaStores(const CZentoba& account, ZentobaStores& fetched);
 
 // The platform's stores with their sale states, as the state read received them.
 struct ZentobaStoreStates {
@@ -54,10 +54,10 @@ struct ZentobaStoreStates {
     int networkCode = 0;
     std::vector<Json::Value> shops;
 };
-ZentobaStoreStates FetchZentobaStoreState(const CZentoba& account);
+[[nodiscard]] ZentobaStoreStates FetchZentobaStoreState(const CZentoba& account);
 // Matches the stores with the published app list (a link without its store index takes it
 // by name); GetZentobaStoreState's result.
-int ApplyZentobaStoreState(const ZentobaStoreStates& fetched);
+[[nodiscard]] int ApplyZentobaStoreState(const ZentobaStoreStates& fetched);
 
 // The address search that the store sync geocodes with. It lives with the delivery dispatch,
 // above this layer, so the main window connects it at start-up. GetGeocode fills every

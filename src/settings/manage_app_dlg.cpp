@@ -8,6 +8,7 @@
 #include "core/prompter.h"
 #include "core/tagged_text.h"
 #include "db/app_dao.h"
+#include "db/dao.h"
 #include "db/name_list_dao.h"
 #include "platform/sale_status.h"
 #include "platform/shared_state.h"
@@ -106,14 +107,17 @@ void CManageAppDlg::OnInitDialog() {
 void CManageAppDlg::ClearList() {
     m_listApp.DeleteAllItems();
     m_nRow = 0;
-    m_appNames.clear();
 }
 
 void CManageAppDlg::LoadDatabase() {
     ClearList();
     std::string err;
-    if (int rc = SelectAppNameDao(SessionCopy(), m_appNames, &err); rc != 0)
+    // Read aside: a read that failed keeps the names the page offered (none before the first).
+    std::vector<std::string> names;
+    const int rc = SelectAppNameDao(SessionCopy(), names, &err);
+    if (rc != DaoOk)
         LogPrint('e', "%s", ("LoadDatabase fail.[" + std::to_string(rc) + "] :" + err).c_str());
+    if (rc == DaoOk || rc == DaoEmpty) m_appNames = std::move(names);
     FillCombos();
 }
 

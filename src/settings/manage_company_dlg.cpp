@@ -444,9 +444,13 @@ void CManageCompanyDlg::OnBnClickedSync() {
                 ShowMessage(kExchangeFailedText);
                 return;
             }
-            ApplyZentobaStores(account, *fetched);
+            // A store list the platform did not give (refused, unreadable) leaves the lists as
+            // they were, and one not written keeps the platform's in use: either is told (the
+            // sync logged its cause), and the pages reload from what is in use.
+            const int result = ApplyZentobaStores(account, *fetched);
             busy->Release();
             AnnounceChange();
+            if (result != 0) ShowMessage(kExchangeFailedText);
         },
         /*holdBusy=*/false);
 }

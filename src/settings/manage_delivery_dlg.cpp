@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/prompter.h"
 #include "db/agency_link_dao.h"
+#include "db/dao.h"
 #include "db/qvst_dao.h"
 #include "platform/shared_state.h"
 
@@ -130,13 +131,17 @@ void CManageDeliveryDlg::ClearList() {
     m_listDelivery.DeleteAllItems();
     m_listDelivery.ClearRowColors(-1, 1);
     m_nRow = 0;
-    m_agencyNames.clear();
 }
 
 void CManageDeliveryDlg::LoadDatabase() {
     ClearList();
     std::string err;
-    SelectDeliveryAgencyNameDao(SessionCopy(), m_agencyNames, &err);
+    // Read aside: a read that failed keeps the names the page offered (none before the first).
+    std::vector<AgencyNameEntry> names;
+    const int rc = SelectDeliveryAgencyNameDao(SessionCopy(), names, &err);
+    if (rc != DaoOk)
+        LogPrint('e', "%s", ("LoadDatabase fail.[" + std::to_string(rc) + "] :" + err).c_str());
+    if (rc == DaoOk || rc == DaoEmpty) m_agencyNames = std::move(names);
     err.clear();
     if (int rc = SelectQvstDao(SessionCopy(), m_bDelivery, &err); rc != 0)
         LogPrint('e', "%s", ("LoadDatabase fail.[" + std::to_string(rc) + "] :" + err).c_str());

@@ -344,11 +344,18 @@ bool CTessaroDlg::StartUp() {
     m_settingsHost.Create(*this);
     m_settingsHost.hide();
     std::string err;
-    if (SelectAuthDao(m_session, &err) != DaoOk)
+    UserFolderCheck folder;
+    // No row (or no account.mdb) is no signed-in account, which the folder check tells; a read
+    // that failed (the file held past the wait, a row not read whole) says nothing of the
+    // account and ends the start naming the file.
+    if (int rc = SelectAuthDao(m_session, &err); rc != DaoOk) {
         LogPrint('e', "[CTessaroDlg] SelectAuthDao fail. %s", err.c_str());
+        if (rc == DaoFailed || rc == DaoRowFailed)
+            folder = StartReadFailed(ProgramDatabasePath("account.mdb"), err);
+    }
     GetMainWindowServices().SetSettingsSession(m_session);
 
-    UserFolderCheck folder = CheckUserFolder(m_session.user_key, m_strConfigVersion);
+    if (folder.go_on) folder = CheckUserFolder(m_session.user_key, m_strConfigVersion);
     if (!folder.go_on) {
         if (!folder.message.empty()) ShowMessage(folder.message, MB_OK, kMainWindowTitle);
         PostQuitMessage(folder.exit_code);

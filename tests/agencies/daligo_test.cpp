@@ -103,7 +103,8 @@ TEST_F(DaligoTest, EachBrandHasItsHostPathPortAndKey) {
 
         DaligoStatusRequest s;
         s.order_id = 1;
-        Daligo(c.brand).DaligoDeliveryStatusSearch(s, result);
+        // Only where the request goes is asked here, not what the brand's answer says.
+        static_cast<void>(Daligo(c.brand).DaligoDeliveryStatusSearch(s, result));
         EXPECT_EQ(daligo.Requests().back().request.path, c.statusPath);
     }
     // The dispatchers' names of each brand.

@@ -141,7 +141,8 @@ TEST_F(VorlanDlvyTest, EachAgencyReachesItsServerWithItsKey) {
     relay.Enqueue(FakeReply::Json("{}"));
     FeeRequest f = Fee("행복통");
     std::string reply;
-    CVorlanDlvy().DeliveryFeeCheck(f, reply);
+    // Only the host the envelope went to is asked here; "{}" is no fee.
+    static_cast<void>(CVorlanDlvy().DeliveryFeeCheck(f, reply));
     EXPECT_EQ(relay.LastEnvelope().request.Header("Host"), GetEndpointHost("relay_7") + ":18888");
 }
 

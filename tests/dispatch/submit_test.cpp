@@ -164,7 +164,8 @@ TEST_F(Submit, AddressesOfAStoredOrder) {
                 return 0;
             });
         std::string reply;
-        DeliverySubmit(*order, reply, "REQDL0001 <AGENCY_CODE>자바라</AGENCY_CODE>");
+        EXPECT_EQ(DeliverySubmit(*order, reply, "REQDL0001 <AGENCY_CODE>자바라</AGENCY_CODE>"), 0)
+            << reply;
         EXPECT_EQ(seen.jibun_addr, c.jibunAddr);
         EXPECT_EQ(seen.road_addr, c.roadAddr);
         EXPECT_EQ(seen.jibun_addr_detail1, c.detail);

@@ -476,6 +476,26 @@ TEST_F(OrderJournalRoadTest, AStartWhoseReadWaitsForQvUntilItIsLetGoGoesOnFromTh
     ExpectNothingAgain(offered, secondRun, printed, acceptedAt);
 }
 
+// account.mdb taken by another program (a launcher writing its sign-in, say) while the start
+// reads the signed-in account, and held past the wait: the start ends naming account.mdb, not
+// saying that nobody is signed in, and nothing rings, prints or is written. (Earlier versions went
+// on with the failed read as no account and told staff to sign in.)
+TEST_F(OrderJournalRoadTest, AStartWhoseAccountReadFindsTheFileHeldEndsNamingIt) {
+    const std::string account = folder.Path() + "/account.mdb";
+    ASSERT_EQ(locker.Open(account), 0);
+    locker.Execute("BEGIN EXCLUSIVE");
+    const int exitCode = StartThatEnds();
+    LetGo();
+    EXPECT_EQ(exitCode, 18);
+    ASSERT_FALSE(prompter.Texts().empty());
+    EXPECT_EQ(prompter.Texts().back(),
+              "데이터베이스 업데이트를 실패했습니다.\n다른 프로그램이 데이터베이스 파일을 "
+              "사용하고 있습니다.\n" +
+                  account + "\n그 프로그램을 닫은 뒤 Zentoba Plus를 다시 시작해 주세요.");
+    EXPECT_FALSE(RangSince(0, "7001"));
+    EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "7001"), 0u);
+}
+
 // QVST.mdb taken by another program at the start's probe and held until the box: the start ends
 // naming QVST.mdb, and no printer setting is written from the read that failed. (Earlier versions
 // took the failed reads as no store and no printer: the start went on to give every store a

@@ -13,6 +13,7 @@
 #include "controls/pending_exchange.h"
 #include "core/log.h"
 #include "core/messages.h"
+#include "db/auth_dao.h"
 #include "db/dao.h"
 #include "db/database.h"
 #include "dispatch/agency_clients.h"
@@ -169,6 +170,37 @@ TEST_F(SandboxSettingsTest, TheStoredStoreReadsAsText) {
     EXPECT_NE(Child<QLineEdit>(page, "road").text().toStdString().find("테헤란로 152"),
               std::string::npos);
     EXPECT_EQ(Child<QLineEdit>(page, "addrDetail").text().toStdString(), "1층");
+}
+
+// 동기화 on the store page with the platform failing to give its store list (a server failure,
+// a refusal): staff are told it was not done, and the page keeps the stores it had. Once the
+// platform answers, the sync says nothing and the store is there.
+TEST_F(SandboxSettingsTest, AStoreSyncThePlatformDidNotAnswerIsToldAndKeepsTheStores) {
+    // The owner signed in, as the launcher leaves the account.
+    world.SaveAccount(1);
+    std::string err;
+    ASSERT_EQ(SelectAuthDao(session, &err), DaoOk) << err;
+    manage.ChangeTab(1);
+    CManageCompanyDlg& page = manage.CompanyPage();
+    ASSERT_EQ(page.List().GetItemCount(), 1);
+    const auto sync = [&] {
+        const std::size_t told = prompter.Texts().size();
+        page.OnBnClickedSync();
+        EXPECT_TRUE(PumpGuiUntil([] { return PendingExchangeCount() == 0; }));
+        return prompter.Texts().size() == told ? std::string() : prompter.Texts().back();
+    };
+    world.platform.SetReply(FakePlatform::kShopListPath, FakeReply::Json("<html>502</html>", 502));
+    EXPECT_EQ(sync(), kExchangeFailedText);
+    ASSERT_EQ(page.List().GetItemCount(), 1);
+    EXPECT_EQ(page.List().GetItemText(0, 1).toStdString(), LoopbackWorld::kStoreName);
+    world.platform.ClearReply(FakePlatform::kShopListPath);
+    world.platform.Refuse(FakePlatform::kShopListPath, "점검 중");
+    EXPECT_EQ(sync(), kExchangeFailedText);
+    EXPECT_EQ(page.List().GetItemCount(), 1);
+    world.platform.ClearReply(FakePlatform::kShopListPath);
+    EXPECT_EQ(sync(), "");
+    ASSERT_EQ(page.List().GetItemCount(), 1);
+    EXPECT_EQ(page.List().GetItemText(0, 1).toStdString(), LoopbackWorld::kStoreName);
 }
 
 TEST_F(SandboxSettingsTest, AgenciesAreLinkedByTheCodeIssue) {

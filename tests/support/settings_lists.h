@@ -21,12 +21,14 @@ inline void LoadSettingsLists(const CZentoba& session, CompanyList& companies, A
     std::lock_guard c(g_csCompanyList);
     std::lock_guard a(g_csAppList);
     std::lock_guard p(g_csPrinterMap);
+    // The results are the test's to look at in the lists: some tests break the database on
+    // purpose and expect the lists empty after the reload.
     companies.clear();
-    SelectStoreCompDao(session, companies, &err);
+    static_cast<void>(SelectStoreCompDao(session, companies, &err));
     apps.clear();
-    SelectAppDao(session, apps, &err);
+    static_cast<void>(SelectAppDao(session, apps, &err));
     deliveries.clear();
-    SelectDeliveryDao(session, deliveries, &err);
+    static_cast<void>(SelectDeliveryDao(session, deliveries, &err));
     printers.clear();
-    SelectPrintInfoDao(session, printers, &err);
+    static_cast<void>(SelectPrintInfoDao(session, printers, &err));
 }
