@@ -35,7 +35,7 @@ enum class OrderSchema { Readable, Damaged, Held };
 // program in a transaction on it) cannot be looked at now. SQLite's text in *cause for both;
 // Readable also when the file cannot be opened or read for another reason (the steps after
 // it report that).
-OrderSchema ReadOrderSchema(const std::string& path, std::string* cause) {
+[[nodiscard]] OrderSchema ReadOrderSchema(const std::string& path, std::string* cause) {
     Database db;
     if (db.Open(path) != 0) return OrderSchema::Readable;
     try {

@@ -202,7 +202,7 @@ struct JournalFile {
 // for a writer. A file of more than kOrderJournalBound bytes is never read into memory
 // (TooLarge): its size is looked at first, and a file that grows while it is read is given up
 // at the bound.
-JournalFile ReadJournalFile(const std::string& path) {
+[[nodiscard]] JournalFile ReadJournalFile(const std::string& path) {
     JournalFile file;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {

@@ -118,7 +118,7 @@ struct JournalReading {
     bool entriesLost = false;
     bool Whole() const { return damaged == 0 && !strayLines && !entriesLost; }
 };
-JournalReading ReadOrderJournalText(const std::string& text);
+[[nodiscard]] JournalReading ReadOrderJournalText(const std::string& text);
 
 // The orders of a journal's text, in the order written; *damaged as JournalReading::damaged,
 // plus one for stray lines and one for entries lost.

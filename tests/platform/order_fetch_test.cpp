@@ -170,7 +170,7 @@ TEST_F(OrderFetchTest, AListedOrderWhoseStateNamesNoneIsNewAndWhatCameIsLogged) 
     ASSERT_EQ(account.GetZentobaOrders(), 0);
     EXPECT_EQ(Log().find("names no state", log.size()), std::string::npos)
         << Log().substr(log.size());
-    account.GetZentobaOrdersStatus();
+    ASSERT_EQ(account.GetZentobaOrdersStatus(), 0);
     EXPECT_EQ(Order("1002")->order_status, "M");
     EXPECT_EQ(Order("1003")->order_status, "O");
     EXPECT_EQ(Order("1004")->order_status, "O");

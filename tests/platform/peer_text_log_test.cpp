@@ -55,8 +55,9 @@ TEST_F(PeerTextLogTest, APageOrARefusalsWordsReachTheLogOnlyAsAnOutline) {
         platform.SetReply(FakePlatform::kOrderCheckPath, c.reply);
         platform.SetReply(FakePlatform::kOrderOkPath, c.reply);
         const std::size_t from = Log().size();
-        // The status pass, the detail's question and the accept.
-        account.GetZentobaOrdersStatus();
+        // The status pass, the detail's question and the accept. What the pass returns for each
+        // reply is the order fetch tests' concern; here only what reaches the log.
+        static_cast<void>(account.GetZentobaOrdersStatus());
         std::string status, reply;
         EXPECT_NE(account.GetZentobaOrderStatus(order, status, reply), 0);
         OrderChangeRequest request;
