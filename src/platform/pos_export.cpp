@@ -117,7 +117,9 @@ int VorlanposSend(Database& db, const OrderRecord& order) {
         std::size_t rows = db.Query("SELECT o_order_id FROM a_order WHERE o_order_id = ?",
                                     {order.app_order_id}, [](const Row&) {});
         if (rows > 0) return -1;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogPrint('e', "[VorlanposSend] order %s: the POS's orders could not be read (%s)",
+                 order.app_order_id.c_str(), e.Text().c_str());
         return -2;
     }
 
@@ -131,7 +133,9 @@ int VorlanposSend(Database& db, const OrderRecord& order) {
                        PosOrderText(order)};
     try {
         db.Execute(kInsert, params);
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogPrint('e', "[VorlanposSend] order %s: not written to the POS (%s)",
+                 order.app_order_id.c_str(), e.Text().c_str());
         return -2;
     }
     LogPrintW('i', "[VorlanposSend]" + LoggedInsert(params));
@@ -142,6 +146,10 @@ void ExportOrderToPos(const OrderRecord& order) {
     if (order.order_status != "M") return;
     if (IsPosLinkEnabled() != 1) return;
     Database db;
-    if (OpenVorlanPosDb(db) == 1) VorlanposSend(db, order);
+    // A failure is logged where it happened, with the database's words; the order itself is
+    // the program's either way.
+    if (OpenVorlanPosDb(db) == 1 && VorlanposSend(db, order) == -2)
+        LogPrint('w', "[ExportOrderToPos] order %s: not handed to the POS",
+                 order.app_order_id.c_str());
     db.Close();
 }

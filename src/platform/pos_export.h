@@ -20,8 +20,9 @@ int IsPosLinkEnabled();
 int OpenVorlanPosDb(Database& db);
 
 // Writes the order's row: 0 written, -1 a row of that o_order_id exists already (an order is
-// handed over once), -2 the duplicate test or the insert failed.
-int VorlanposSend(Database& db, const OrderRecord& order);
+// handed over once), -2 the duplicate test or the insert failed (logged with the database's
+// words).
+[[nodiscard]] int VorlanposSend(Database& db, const OrderRecord& order);
 
 // The tagged order text of o_order: 22 elements in the program's fixed order, values as the
 // order holds them, without escaping (the program reads them that way).
