@@ -230,7 +230,15 @@ bool CTessaroLauncherDlg::OnInitDialog() {
 
     if (LoadSavedAccount() == 1) {
         // Zentoba Plus asks for an update with this flag: the sign-in then starts by itself.
-        m_nStartupUpdateState = GetUpdateCheckState();
+        // A read that failed (its box was shown) is no update asked for: the sign-in then
+        // starts by itself only when staff chose it.
+        const int asked = GetUpdateCheckState();
+        if (asked < 0)
+            LogPrint(
+                'e',
+                "[Launcher] update_check of config.mdb not read [%d]: no update taken as asked",
+                asked);
+        m_nStartupUpdateState = asked > 0 ? asked : 0;
         if (m_nStartupUpdateState != 0 || m_chkAutoLogin.isChecked()) {
             AutoLoginThreadStart();
             if (m_nStartupUpdateState != 0) ResetUpdateCheckState();

@@ -208,6 +208,20 @@ TEST_F(LauncherDlgTest, ASavedAccountWithoutAutomaticSignInWaitsForTheOwner) {
     EXPECT_EQ(dlg.GetVersions()[0].version, "1.57.0");
 }
 
+// config.mdb's update flag cannot be read: its box is shown and the failure asks for nothing, so
+// an account saved without automatic sign-in still waits for the owner.
+TEST_F(LauncherDlgTest, AnUpdateFlagThatCannotBeReadStartsNoSignIn) {
+    SaveAccountRow(kMemberId, kPassword, 0);
+    Exec("config.mdb", "DROP TABLE update_check");
+    EXPECT_TRUE(dlg.OnInitDialog());
+    EXPECT_EQ(dlg.GetStartupUpdateState(), 0);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(WebRequests(), 0u);
+    EXPECT_FALSE(dlg.IsWatchTimerActive());
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"쿼리전송 실패!"});
+    EXPECT_EQ(IdEdit().text().toStdString(), kMemberId);
+}
+
 TEST_F(LauncherDlgTest, AnUpdateAskedForByZentobaPlusSignsInUpdatesAndStartsIt) {
     SaveAccountRow(kMemberId, kPassword, 0);
     SetUpdateCheckState(1);
