@@ -288,13 +288,9 @@ int SettleFailedSubmit(OrderRecord& order, const OrderDeliveryPart& before, Agen
         return result;
     }
     std::string err;
-    bool heldOpen = false;
-    const int cleared = WriteOpenOrderRow(
-        order, &err,
-        [](OrderRecord& o, std::string* rowErr) {
-            return ClearPendingDlvyDao(SessionCopy(), o, rowErr);
-        },
-        /*openAddress=*/false, {}, &heldOpen);
+    const int cleared = WriteOpenOrderRow(order, &err, [](OrderRecord& o, std::string* rowErr) {
+        return ClearPendingDlvyDao(SessionCopy(), o, rowErr);
+    });
     if (cleared != DaoOk) {
         // The row still says "P": so does the order, and the staff can clear it.
         LogPrint('e', "Delivery submit restore fail: %s", err.c_str());
