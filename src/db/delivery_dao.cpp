@@ -114,6 +114,18 @@ void ForgetRequest(OrderDeliveryPart& d) {
 
 }  // namespace
 
+bool CarriesDeliveryRequest(const OrderDeliveryPart& d) {
+    return !d.agc_code.empty() || !d.dlvy_code.empty() ||
+           (!d.dlvy_status.empty() && d.dlvy_status != "0");
+}
+
+void WriteRequestIntoRow(Database& db, const StoredTextCipher& cipher, int dlvyId,
+                         const OrderRecord& order) {
+    AssignmentList set(cipher);
+    AssignDelivery(set, order.delivery, order.dlvy_memo, false);
+    set.Execute(db, "s_delivery", "dlvy_id=?", {dlvyId});
+}
+
 int SelectCompDlvyDao(CZentoba /*session*/, AgencyMap& map, std::string* err) {
     std::lock_guard lock(g_csSettingsDb);
     std::vector<std::unique_ptr<AgencyInfo>> loaded;

@@ -531,6 +531,10 @@ int COrderDao::InsertOrders(CZentoba /*session*/, OrderMap& map, int* changed, s
                     if (IsFinished(r.order_status)) MaskDelivery(r.delivery);
                     InsertFirstDeliveryRow(db, cipher, r);
                     r.delivery.dlvy_id = LastInsertRowId(db);
+                    // A rider called before the order was stored: the request was kept in the
+                    // open order until now, and goes in with the order's row.
+                    if (CarriesDeliveryRequest(r.delivery))
+                        WriteRequestIntoRow(db, cipher, r.delivery.dlvy_id, r);
                     wrote = true;
                 }
             }

@@ -32,6 +32,15 @@ std::string CreateDateTimeText();
 void AppendDeliveryAddressValues(DbParams& params, const StoredTextCipher& cipher,
                                  const OrderDeliveryPart& d);
 
+// Whether an order's delivery part carries a request (an agency, a code, or a state past "0"):
+// what the first row of an order stored after its rider was called has to hold.
+bool CarriesDeliveryRequest(const OrderDeliveryPart& d);
+// Writes the delivery part's request into the row dlvyId (the order's first, inserted in the
+// same transaction), with the order's dlvy_memo as the rider's message: what ModifyDlvyDao writes
+// of it. Throws DbError.
+void WriteRequestIntoRow(Database& db, const StoredTextCipher& cipher, int dlvyId,
+                         const OrderRecord& order);
+
 // The assignments of one UPDATE, composed as "column=?" pieces with the values bound. Only
 // column names of the calling code enter the statement text; every value is a parameter.
 // The set-never-clear updates add a field only when it holds something, so a value that the

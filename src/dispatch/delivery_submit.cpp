@@ -13,6 +13,7 @@
 #include "dispatch/open_delivery.h"
 #include "dispatch/pending_delivery.h"
 #include "platform/delivery_row.h"
+#include "platform/order_store.h"
 #include "platform/platform_server.h"
 
 namespace {
@@ -191,34 +192,67 @@ int UnsendableRequest(AgencyFamily family, const DeliveryRequest& r, std::string
     return -3;
 }
 
-// The request written down as pending: the order's row (or, for a request after a cancelled
-// delivery and for an order without a row, a new one) holds the agency, the code it is sent and
-// "P". `before` receives the delivery part as it was; the database's error text, empty when
-// written.
+// The request written down as pending: the open order's row (or, for a request after a
+// cancelled delivery and for an order without a row, a new one) holds the agency, the code it is
+// sent and "P". The row and its order are the open order's (WriteOpenOrderRow): the copy may be
+// one taken before the order's insert. An open order QV.mdb has not stored yet holds the request
+// itself, and the order journal with it, until the order store's insert writes the order and
+// its delivery row together. `before` receives the delivery part as it was; the database's
+// error text, empty when written.
 std::string WritePending(OrderRecord& order, const DeliveryRequest& r, const std::string& sentCode,
-                         OrderDeliveryPart& before) {
-    OrderDeliveryPart& d = order.delivery;
-    before = d;
-    // A cancelled delivery keeps its row; the new request gets one of its own, which starts
-    // clean: none of the old delivery's rider and times reach it (the row's update writes only
-    // what the order holds).
-    d.dlvy_resubmit = order.order_id == -1 || d.dlvy_id == -1 || d.dlvy_status == "5" ? 1 : 0;
-    if (d.dlvy_resubmit)
-        for (RecordText* old :
-             {&d.rider_nm, &d.rider_phone, &d.dlvy_dispatch_datetime, &d.dlvy_pickup_datetime,
-              &d.dlvy_cplt_datetime, &d.dlvy_cancel_datetime})
-            old->clear();
-    d.agc_link_code = r.link_code;
-    d.agc_code = r.agency_code;
-    d.dlvy_code = sentCode;
-    // Moved in whole: g++ 12 takes the copy of the literal into the string for an overlap.
-    d.dlvy_status = std::string(kDlvyStatusPending);
-    ApplyAcceptedRequest(d, r);
+                         OrderDeliveryPart& before, OpenDelivery* into) {
+    const OrderRecord asked = order;
+    bool kept = false;
+    bool changed = false;
     std::string err;
-    if (d.dlvy_resubmit)
-        InsertDlvyDao(order.order_id, order, SessionCopy(), &err);
-    else
-        ModifyDlvyPendingDao(SessionCopy(), order, &err);
+    const auto pending = [&](OrderRecord& o) {
+        OrderDeliveryPart& d = o.delivery;
+        before = d;
+        // A cancelled delivery keeps its row; the new request gets one of its own, which starts
+        // clean: none of the old delivery's rider and times reach it (the row's update writes
+        // only what the order holds).
+        d.dlvy_resubmit = o.order_id == -1 || d.dlvy_id == -1 || d.dlvy_status == "5" ? 1 : 0;
+        if (d.dlvy_resubmit)
+            for (RecordText* old :
+                 {&d.rider_nm, &d.rider_phone, &d.dlvy_dispatch_datetime, &d.dlvy_pickup_datetime,
+                  &d.dlvy_cplt_datetime, &d.dlvy_cancel_datetime})
+                old->clear();
+        d.agc_link_code = r.link_code;
+        d.agc_code = r.agency_code;
+        d.dlvy_code = sentCode;
+        // Moved in whole: g++ 12 takes the copy of the literal into the string for an overlap.
+        d.dlvy_status = std::string(kDlvyStatusPending);
+        ApplyAcceptedRequest(d, r);
+    };
+    WriteOpenOrderRow(
+        order, &err,
+        [&](OrderRecord& o, std::string* rowErr) {
+            pending(o);
+            if (o.delivery.dlvy_resubmit)
+                return InsertDlvyDao(o.order_id, o, SessionCopy(), rowErr);
+            return ModifyDlvyPendingDao(SessionCopy(), o, rowErr);
+        },
+        /*openAddress=*/false,
+        [&](OrderRecord& open) {
+            // The order's first row is the insert's: nothing here makes one of its own.
+            pending(order);
+            order.delivery.dlvy_resubmit = 0;
+            if (into && into->map) {
+                changed = !WriteDownInOpenOrder(into, order);
+                return;
+            }
+            OrderDeliveryPart delivery = order.delivery;
+            TakeAddressParts(delivery, open.delivery);
+            open.delivery = delivery;
+            open.list_refresh_pending = 1;
+        },
+        &kept);
+    if (changed) {
+        order = asked;
+        return "the order's delivery changed meanwhile";
+    }
+    // The journal holds the request before it goes out.
+    if (kept) WriteOrderJournalNow("DeliverySubmit");
     return err;
 }
 
@@ -226,8 +260,8 @@ std::string WritePending(OrderRecord& order, const DeliveryRequest& r, const std
 // exchange leaves a trace of a rider who may be on the way. -3 with a failure reply when the
 // row could not be written: then nothing is sent.
 int WriteDownRequest(OrderRecord& order, const DeliveryRequest& r, const std::string& sentCode,
-                     OrderDeliveryPart& before, std::string& reply) {
-    const std::string err = WritePending(order, r, sentCode, before);
+                     OrderDeliveryPart& before, std::string& reply, OpenDelivery* into) {
+    const std::string err = WritePending(order, r, sentCode, before, into);
     if (err.empty()) return 0;
     LogPrint('e', "Delivery submit not written down, not sent: %s", err.c_str());
     order.delivery = before;
@@ -254,13 +288,20 @@ int SettleFailedSubmit(OrderRecord& order, const OrderDeliveryPart& before, Agen
         return result;
     }
     std::string err;
-    if (ClearPendingDlvyDao(SessionCopy(), order, &err) != DaoOk) {
+    const int cleared = WriteOpenOrderRow(order, &err, [](OrderRecord& o, std::string* rowErr) {
+        return ClearPendingDlvyDao(SessionCopy(), o, rowErr);
+    });
+    if (cleared != DaoOk) {
         // The row still says "P": so does the order, and the staff can clear it.
         LogPrint('e', "Delivery submit restore fail: %s", err.c_str());
         TakeIntoOpenOrder(into, order);
         return result;
     }
     order.delivery = before;
+    // An order QV.mdb did not hold when the request was written down holds the request itself:
+    // it goes back there too.
+    if (into && into->map && into->askedOn.dlvy_status == kDlvyStatusPending)
+        TakeIntoOpenOrder(into, order);
     return result;
 }
 
@@ -273,7 +314,10 @@ int PendingAtAgency(OrderRecord& order, const DeliveryRequest& r, int result, Op
     if (newCode) d.dlvy_code = r.answered_dlvy_code;
     if (TakeIntoOpenOrder(into, order) && newCode) {
         std::string err;
-        if (ModifyDlvyPendingDao(SessionCopy(), order, &err) != DaoOk)
+        OrderRecord row = order;
+        if (WriteOpenOrderRow(row, &err, [](OrderRecord& o, std::string* rowErr) {
+                return ModifyDlvyPendingDao(SessionCopy(), o, rowErr);
+            }) != DaoOk)
             LogPrint('e', "Delivery submit pending code not stored: %s", err.c_str());
     }
     LogPrint('w', "DeliverySubmit pending.[%04d]: %s holds delivery %s", result,
@@ -349,7 +393,7 @@ int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request,
 
     const std::string sentCode = CodeForAgency(route, r);
     OrderDeliveryPart before;
-    if (int rc = WriteDownRequest(order, r, sentCode, before, reply); rc != 0) return rc;
+    if (int rc = WriteDownRequest(order, r, sentCode, before, reply, into); rc != 0) return rc;
     if (route.kind == AgencyRoute::Kind::Family) {
         const int rc = SubmitToFamily(route.family, *agency, r, sentCode, reply);
         if (rc == kNotRegistered && CutTag(reply, "DLVY_CODE", r.answered_dlvy_code))
@@ -375,7 +419,7 @@ int SettleInterruptedSubmit(OrderRecord& order, std::string& reply, const std::s
         OrderDeliveryPart before;
         // A row not written keeps what it had; the open order shows the request pending all the
         // same, so nobody calls a second rider.
-        if (const std::string err = WritePending(order, r, sentCode, before); !err.empty())
+        if (const std::string err = WritePending(order, r, sentCode, before, into); !err.empty())
             LogPrint('e', "Delivery submit pending not written down: %s", err.c_str());
     }
     TakeIntoOpenOrder(into, order);

@@ -10,10 +10,46 @@ namespace dispatch {
 
 namespace {
 
-// What tells one delivery state from another, as the status thread finds its record again.
-bool SameDelivery(const OrderDeliveryPart& a, const OrderDeliveryPart& b) {
-    return a.dlvy_id == b.dlvy_id && a.agc_code == b.agc_code && a.dlvy_code == b.dlvy_code &&
-           a.dlvy_status == b.dlvy_status;
+// What tells the record's delivery now from the one asked on, as the status thread finds its
+// record again. A row id the order store's insert gave the record meanwhile is no change.
+bool SameDelivery(const OrderDeliveryPart& now, const OrderDeliveryPart& asked) {
+    return (now.dlvy_id == asked.dlvy_id || asked.dlvy_id < 0) && now.agc_code == asked.agc_code &&
+           now.dlvy_code == asked.dlvy_code && now.dlvy_status == asked.dlvy_status;
+}
+
+// TakeIntoOpenOrder; `what` names the state for the log line of a delivery that changed.
+bool TakeInto(OpenDelivery* into, const OrderRecord& answered, const char* what) {
+    if (!into || !into->map) return true;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        OrderRecord* record =
+            FindOpenedRecord(*into->map, into->opened, into->app_nm, into->app_order_id);
+        if (!record || !SameDelivery(record->delivery, into->askedOn)) {
+            into->fate = OpenDelivery::Fate::Changed;
+            if (record)
+                into->now = *record;
+            else
+                into->now.reset();
+            LogPrint('w', "[Dispatch] order %s: %s delivery %s, but the delivery is %s by now; %s",
+                     into->app_order_id.c_str(), what, answered.delivery.dlvy_code.c_str(),
+                     record ? record->delivery.dlvy_status.c_str() : "no longer open",
+                     "the answer is not stored");
+            return false;
+        }
+        // The address is the open order's: staff may have saved another one since the copy was
+        // taken, and the order store writes that one. So is the row: a copy taken before the
+        // order's insert has none.
+        OrderDeliveryPart delivery = answered.delivery;
+        TakeAddressParts(delivery, record->delivery);
+        if (delivery.dlvy_id < 0) delivery.dlvy_id = record->delivery.dlvy_id;
+        record->delivery = delivery;
+        record->list_refresh_pending = 1;
+        into->askedOn = delivery;
+        into->fate = OpenDelivery::Fate::Taken;
+    }
+    // The journal keeps the delivery as the agency answered it, not as it was before.
+    WakeOrderJournal();
+    return true;
 }
 
 }  // namespace
@@ -32,36 +68,11 @@ OpenDelivery AskedOpenDelivery(const OrderMap& map, const OpenedOrder& opened,
 }
 
 bool TakeIntoOpenOrder(OpenDelivery* into, const OrderRecord& answered) {
-    if (!into || !into->map) return true;
-    {
-        std::lock_guard lock(g_csOrderMap);
-        OrderRecord* record =
-            FindOpenedRecord(*into->map, into->opened, into->app_nm, into->app_order_id);
-        if (!record || !SameDelivery(record->delivery, into->askedOn)) {
-            into->fate = OpenDelivery::Fate::Changed;
-            if (record)
-                into->now = *record;
-            else
-                into->now.reset();
-            LogPrint('w',
-                     "[Dispatch] order %s: the agency answered delivery %s, but the delivery is %s "
-                     "by now; the answer is not stored",
-                     into->app_order_id.c_str(), answered.delivery.dlvy_code.c_str(),
-                     record ? record->delivery.dlvy_status.c_str() : "no longer open");
-            return false;
-        }
-        // The address is the open order's: staff may have saved another one since the copy was
-        // taken, and the order store writes that one.
-        OrderDeliveryPart delivery = answered.delivery;
-        TakeAddressParts(delivery, record->delivery);
-        record->delivery = delivery;
-        record->list_refresh_pending = 1;
-        into->askedOn = delivery;
-        into->fate = OpenDelivery::Fate::Taken;
-    }
-    // The journal keeps the delivery as the agency answered it, not as it was before.
-    WakeOrderJournal();
-    return true;
+    return TakeInto(into, answered, "the agency answered");
+}
+
+bool WriteDownInOpenOrder(OpenDelivery* into, const OrderRecord& pending) {
+    return TakeInto(into, pending, "a request was to be written down for");
 }
 
 }  // namespace dispatch

@@ -44,4 +44,10 @@ OpenDelivery AskedOpenDelivery(const OrderMap& map, const OpenedOrder& opened,
 // g_csOrderMap for the record only.
 bool TakeIntoOpenOrder(OpenDelivery* into, const OrderRecord& answered);
 
+// The same for a request written down before it goes out, of an open order QV.mdb has not
+// stored yet (WriteOpenOrderRow's keep): the open order holds it pending, the order journal with
+// it, until the order store's insert writes it with the order. False when the delivery changed
+// since it was asked on: nothing is to be sent.
+bool WriteDownInOpenOrder(OpenDelivery* into, const OrderRecord& pending);
+
 }  // namespace dispatch

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/log.h"
 #include "db/dao.h"
 #include "db/delivery_dao.h"
 #include "platform/shared_state.h"
@@ -22,16 +23,46 @@ RowProbe& Probe() {
 // The open order the copy is of: the record of its delivery row, else any record of the order
 // (the address is the order's, whatever row the record is at now). The caller holds
 // g_csOrderMap.
-const OrderRecord* OpenRecordOf(const OrderRecord& copy) {
+OrderRecord* OpenRecordOf(const OrderRecord& copy) {
     if (!g_pOrderMap) return nullptr;
     const std::vector<OrderRecord*> records =
         g_pOrderMap->FindOrders(copy.app_nm, copy.app_order_id);
-    for (const OrderRecord* record : records)
+    for (OrderRecord* record : records)
         if (record->delivery.dlvy_id == copy.delivery.dlvy_id) return record;
     return records.empty() ? nullptr : records.front();
 }
 
 }  // namespace
+
+bool AwaitsOrderInsert(const OrderRecord& record) {
+    return record.db_insert_pending != 0 || record.order_id < 0;
+}
+
+int WriteOpenOrderRow(OrderRecord& order, std::string* err, const DeliveryRowWriter& write,
+                      bool openAddress, const std::function<void(OrderRecord& open)>& keep,
+                      bool* kept) {
+    if (kept) *kept = false;
+    std::unique_lock database(g_csOrderDb, std::defer_lock);
+    std::unique_lock orders(g_csOrderMap, std::defer_lock);
+    std::lock(database, orders);
+    if (OrderRecord* open = OpenRecordOf(order)) {
+        if (AwaitsOrderInsert(*open)) {
+            // QV.mdb has no row of the order yet: the open order keeps the delivery (and the
+            // journal with it), and the order store's insert writes it with the order.
+            if (keep) keep(*open);
+            if (kept) *kept = true;
+            LogPrint('i', "[DeliveryRow] order %s is not stored yet: its delivery goes in with it",
+                     order.app_order_id.c_str());
+            return DaoOk;
+        }
+        order.order_id = open->order_id;
+        // A copy taken before the insert gave the row its id (the new-order popup's).
+        if (order.delivery.dlvy_id < 0) order.delivery.dlvy_id = open->delivery.dlvy_id;
+        if (openAddress) TakeAddressParts(order.delivery, open->delivery);
+    }
+    orders.unlock();
+    return write(order, err);
+}
 
 int WriteDeliveryRow(const CZentoba& session, const OrderRecord& order, std::string* err) {
     std::function<void(const OrderRecord&)> probe;
@@ -40,18 +71,13 @@ int WriteDeliveryRow(const CZentoba& session, const OrderRecord& order, std::str
         probe = Probe().probe;
     }
     if (probe) probe(order);
-    std::unique_lock database(g_csOrderDb, std::defer_lock);
-    std::unique_lock orders(g_csOrderMap, std::defer_lock);
-    std::lock(database, orders);
-    const OrderRecord* open = OpenRecordOf(order);
-    if (!open) {
-        orders.unlock();
-        return ModifyDlvyDao(session, order, err);
-    }
     OrderRecord written = order;
-    TakeAddressParts(written.delivery, open->delivery);
-    orders.unlock();
-    return ModifyDlvyDao(session, written, err);
+    return WriteOpenOrderRow(
+        written, err,
+        [&session](OrderRecord& row, std::string* rowErr) {
+            return ModifyDlvyDao(session, row, rowErr);
+        },
+        /*openAddress=*/true);
 }
 
 void SetDeliveryRowProbe(std::function<void(const OrderRecord& written)> probe) {

@@ -18,8 +18,31 @@
 // so that no write of the order store comes between. An order that is not open is written from
 // the copy. The two locks are taken together (std::lock): no thread waits for the connection
 // while it holds the open orders' lock, which the window's thread takes. DaoOk, or the failure
-// with its text in *err, as ModifyDlvyDao.
+// with its text in *err, as ModifyDlvyDao. The row and its order are the open order's
+// (WriteOpenOrderRow): an open order QV.mdb has not stored yet gets no row written here.
 int WriteDeliveryRow(const CZentoba& session, const OrderRecord& order, std::string* err);
+
+// Whether QV.mdb has no row of the open order yet: its insert is to come (db_insert_pending) or
+// it has no order_id.
+bool AwaitsOrderInsert(const OrderRecord& record);
+
+// A write of the delivery row of the order `order` is a copy of; DaoOk or the data-access
+// failure with its text in *err.
+using DeliveryRowWriter = std::function<int(OrderRecord& order, std::string* err)>;
+
+// Every write of an order's delivery row from a worker's copy goes to the open order's own row:
+// under the order connection's lock and g_csOrderMap (taken together) the copy takes the open
+// order's order_id, and its dlvy_id when it has none (a copy taken before the order's insert,
+// the new-order popup's), and with `openAddress` the open order's address (as WriteDeliveryRow);
+// then `write` runs on it, holding only the connection's lock. An open order that QV.mdb has not
+// stored yet gets nothing written: `keep` runs on its record under both locks (it puts the
+// delivery into the open order, which the order journal keeps and the order store's insert writes
+// with the order, in one transaction), *kept is set and DaoOk returned. A copy whose order is not
+// open is written as it is.
+int WriteOpenOrderRow(OrderRecord& order, std::string* err, const DeliveryRowWriter& write,
+                      bool openAddress = false,
+                      const std::function<void(OrderRecord& open)>& keep = {},
+                      bool* kept = nullptr);
 
 // Tests: called by WriteDeliveryRow with the writer's copy before it takes its locks. An empty
 // function: none.

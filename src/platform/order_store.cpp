@@ -405,6 +405,47 @@ PassWorker& TheJournalWorker() {
     return worker;
 }
 
+// Whether two delivery parts hold the same request: agency, codes, state, rider, charges, pay
+// amounts and times (what the delivery's own writes put in its row).
+bool SameDeliveryRequest(const OrderDeliveryPart& a, const OrderDeliveryPart& b) {
+    for (RecordText OrderDeliveryPart::*field :
+         {&OrderDeliveryPart::agc_nm, &OrderDeliveryPart::agc_nick, &OrderDeliveryPart::agc_code,
+          &OrderDeliveryPart::agc_link_code, &OrderDeliveryPart::dlvy_code,
+          &OrderDeliveryPart::dlvy_status, &OrderDeliveryPart::rider_nm,
+          &OrderDeliveryPart::rider_phone, &OrderDeliveryPart::dlvy_base_charge,
+          &OrderDeliveryPart::dlvy_surcharge, &OrderDeliveryPart::prepaid_total_price,
+          &OrderDeliveryPart::cash_total_price, &OrderDeliveryPart::card_total_price,
+          &OrderDeliveryPart::dlvy_submit_datetime, &OrderDeliveryPart::dlvy_dispatch_datetime,
+          &OrderDeliveryPart::dlvy_pickup_datetime, &OrderDeliveryPart::dlvy_cplt_datetime,
+          &OrderDeliveryPart::dlvy_cancel_datetime})
+        if (a.*field != b.*field) return false;
+    return true;
+}
+
+// The delivery row of an order the pass inserted, written from its record as it is now (read
+// under the connection's lock and g_csOrderMap, taken together, so no other write of the row
+// comes between): the request's columns whole (an emptied one too: a request given up), then
+// the rest as a delivery's answer writes them.
+int WriteDeliveryOfInserted(const CZentoba& session, const Taken& inserted,
+                            OrderWriteOutcome& outcome) {
+    std::unique_lock database(g_csOrderDb, std::defer_lock);
+    std::unique_lock orders(g_csOrderMap, std::defer_lock);
+    std::lock(database, orders);
+    const OrderRecord* record = StillThere(inserted);
+    if (!record || record->delivery.dlvy_id < 0) return DaoOk;
+    const OrderRecord now = *record;
+    orders.unlock();
+    int rc = ModifyDlvyPendingDao(session, now, &outcome.err);
+    if (rc == DaoOk) rc = ModifyDlvyDao(session, now, &outcome.err);
+    if (rc != DaoOk) {
+        outcome.result = rc;
+        outcome.failedOrder = now.app_order_id;
+        return rc;
+    }
+    outcome.changed = 1;
+    return DaoOk;
+}
+
 }  // namespace
 
 OrderWriteOutcome InsertPendingOrders(const CZentoba& session) {
@@ -425,6 +466,7 @@ OrderWriteOutcome InsertPendingOrders(const CZentoba& session) {
         outcome.failedOrder = FirstStillPending(written, &OrderRecord::db_insert_pending);
 
     bool left = false;
+    std::vector<Taken> requests;
     {
         std::lock_guard lock(g_csOrderMap);
         for (std::size_t i = 0; i < taken.size() && i < written.size(); ++i) {
@@ -456,9 +498,16 @@ OrderWriteOutcome InsertPendingOrders(const CZentoba& session) {
             } else {
                 // Changed while it was written: the row has the older copy.
                 live->db_update_pending = 1;
+                if (!SameDeliveryRequest(live->delivery, stored.delivery))
+                    requests.push_back({live, *live});
             }
         }
     }
+    // A delivery the record took while its insert ran (a rider called, answered or given up
+    // meanwhile: QV.mdb had no row for it then) goes into the row the insert made, as the
+    // record holds it now.
+    for (const Taken& inserted : requests)
+        if (WriteDeliveryOfInserted(session, inserted, outcome) != DaoOk) break;
     // What QV.mdb holds now leaves the journal.
     if (left) JournalPass("OrderStore");
     return outcome;

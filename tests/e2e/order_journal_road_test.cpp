@@ -679,6 +679,98 @@ TEST_F(OrderJournalRoadTest, ADeliveryAnswerWrittenAfterAnAddressSaveKeepsTheSav
     End(dlg);
 }
 
+// The new-order popup rings before QV.mdb has stored the order (its insert held at the order
+// store's pass, the copies taken), and staff call a rider from its detail: the detail works on
+// the popup's copy, which has no order_id and no delivery row yet. The agency takes the request;
+// QV.mdb gets no delivery row of no order, and once the insert goes on the order's own row holds
+// the request as the open order does. After a restart the order shows its rider called. (Earlier
+// versions wrote the request into a second row with order_id -1: the order's row stayed "0",
+// the order showed no delivery after a restart, and staff could call a second rider.)
+TEST_F(OrderJournalRoadTest, ARiderCalledBeforeTheOrderIsStoredGoesIntoTheOrdersOwnRow) {
+    std::mutex gate;
+    std::condition_variable changed;
+    bool held = false, letGo = false;
+    SetOrderPassProbe([&](const char* pass) {
+        if (std::string(pass) != "InsertOrders") return;
+        std::unique_lock lock(gate);
+        if (held) return;
+        held = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(60), [&] { return letGo; });
+    });
+    const auto release = [&] {
+        std::lock_guard lock(gate);
+        letGo = true;
+        changed.notify_all();
+    };
+    const std::unique_ptr<void, void (*)(void*)> unprobe(&gate,
+                                                         [](void*) { SetOrderPassProbe({}); });
+    const auto count = [this](const std::string& sql) {
+        Database db;
+        if (db.Open(world.UserFile("QV.mdb")) != 0) return -1;
+        int n = -1;
+        db.Query(sql, {}, [&](const Row& row) { n = row.Int("n"); });
+        return n;
+    };
+    const auto rowsOfNoOrder = [&] {
+        return count(
+            "SELECT COUNT(*) AS n FROM s_delivery WHERE order_id IS NULL OR order_id NOT IN "
+            "(SELECT order_id FROM s_order)");
+    };
+    {
+        CTessaroDlg dlg;
+        ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+        ModalScript call;
+        AcceptAndCallTheAgency(call)
+            .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& d) {
+                {
+                    std::lock_guard lock(gate);
+                    // The popup rang with the order's insert held.
+                    ASSERT_TRUE(held);
+                }
+                ASSERT_TRUE(SettleScreen(d));
+                Click(d, "submit");
+            })
+            .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+        dlg.show();
+        const auto called = [&] {
+            std::lock_guard lock(g_csOrderMap);
+            const OrderRecord* order = dlg.OpenOrders().FindOrder("Zentoba", "7001");
+            return order && order->delivery.dlvy_status == "1";
+        };
+        ASSERT_TRUE(PumpUntil([&] { return call.Finished() && called(); })) << folder.ReadLog();
+        const auto submits = world.relay.Envelopes("ORDER_SUBMIT");
+        ASSERT_EQ(submits.size(), 1u);
+        // Still held: QV.mdb has neither the order nor a row of its delivery.
+        EXPECT_EQ(rowsOfNoOrder(), 0);
+        EXPECT_EQ(Stored("7001", "order_status"), "<no row>");
+
+        release();
+        ASSERT_TRUE(PumpUntil([&] {
+            return StoredDelivery("dlvy_status") == "1" && OrderWriterIdle() &&
+                   GetPrintThread().Idle();
+        })) << folder.ReadLog();
+        EXPECT_EQ(rowsOfNoOrder(), 0);
+        EXPECT_EQ(count("SELECT COUNT(*) AS n FROM s_delivery AS d JOIN s_order AS o ON "
+                        "o.order_id = d.order_id WHERE o.app_order_id = '7001'"),
+                  1);
+        EXPECT_EQ(StoredDelivery("dlvy_code"), "RLY" + submits[0].traceNo);
+        EXPECT_FALSE(StoredDelivery("agc_code").empty());
+        End(dlg);
+    }
+
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    {
+        std::lock_guard lock(g_csOrderMap);
+        const OrderRecord* order = dlg.OpenOrders().FindOrder("Zentoba", "7001");
+        ASSERT_NE(order, nullptr);
+        EXPECT_EQ(order->delivery.dlvy_status, "1");
+        EXPECT_FALSE(order->delivery.agc_code.empty());
+    }
+    End(dlg);
+}
+
 // Staff check another address in the call dialog (주소수정, 주소확인) and call the rider without
 // 저장: the agency takes the request with that address. It is the order's from then on, as after
 // 저장: the open order holds it, and so does its delivery row once the order store's pass wrote
