@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <utility>
 
 ModalDialog::ModalDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {
     setModal(true);
@@ -17,11 +18,21 @@ int ModalDialog::DoModal() {
     TakeInputOverHeldScreens(*this);
     const int result = exec();
     m_open = false;
+    if (std::exchange(m_ending, false)) ModalRunReturned();
     return result;
 }
 
 void ModalDialog::EndDialog(int result) {
     done(result);
+}
+
+void ModalDialog::done(int result) {
+    // A shown run ends: the code after DoModal runs once the loop returns (ModalRunReturned).
+    if (m_open && isVisible() && !m_ending) {
+        m_ending = true;
+        ModalRunEnding();
+    }
+    QDialog::done(result);
 }
 
 void ModalDialog::keyPressEvent(QKeyEvent* event) {

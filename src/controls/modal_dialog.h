@@ -42,6 +42,7 @@ class ModalDialog : public QDialog, public CountedOpening {
 
     int DoModal();
     void EndDialog(int result);
+    void done(int result) override;
     // Sets the dialog up for its next run; DoModal calls it first.
     virtual void OnInitDialog() {}
 
@@ -64,6 +65,7 @@ class ModalDialog : public QDialog, public CountedOpening {
   private:
     std::uint64_t m_opening = 0;
     bool m_open = false;
+    bool m_ending = false;  // the run was ended, its loop has not returned yet
 };
 
 // The background of the accept-time and cancel-reason pickers and the delivery order detail:

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "controls/qt_prompter.h"
@@ -133,6 +134,12 @@ bool g_wakeOfABox = false;
 std::size_t g_toldFirstPending = 0;
 int g_toldFirstApplying = 0;
 
+// Modal runs ended whose loop has not returned yet (window's thread): the code that resumes after
+// them (the accept a confirmed time sends once its picker's run returns) has not run, and the
+// answers that waited for a box wait for it, whatever else that loop takes before it returns.
+int g_runsEnding = 0;
+bool g_retakeOnceRunsReturn = false;
+
 std::uint64_t Register(const AnswerTarget& target, bool holdBusy, std::string name,
                        pending_detail::Apply apply) {
     Pending pending;
@@ -170,6 +177,12 @@ void PostWaitingAnswers();
 // and every exchange the answered box set going has been told.
 void TakeWaitingAnswers() {
     g_retakePosted = false;
+    if (g_wakeOfABox && g_runsEnding > 0) {
+        // The box's answer ended a dialog whose loop took this turn before it returned: taken
+        // again once it has, and the code after it started what it starts (ModalRunReturned).
+        g_retakeOnceRunsReturn = true;
+        return;
+    }
     g_wakeOfABox = false;
     for (std::size_t turns = WaitingAnswers().size(); turns > 0 && !WaitingAnswers().empty();
          --turns) {
@@ -458,6 +471,15 @@ std::size_t AnswersWaitingForABox() {
     return g_waitingCount.load();
 }
 
+void ModalRunEnding() {
+    ++g_runsEnding;
+}
+
+void ModalRunReturned() {
+    if (g_runsEnding > 0) --g_runsEnding;
+    if (g_runsEnding == 0 && std::exchange(g_retakeOnceRunsReturn, false)) PostWaitingAnswers();
+}
+
 void AbortExchanges() {
     std::lock_guard lock(g_mutex);
     for (auto& [id, pending] : Table())
@@ -478,6 +500,7 @@ void JoinExchanges() {
     WaitingAnswers().clear();
     g_waitingCount = 0;
     g_wakeOfABox = false;
+    g_retakeOnceRunsReturn = false;
     g_toldFirstPending = 0;
     // The holds go with the entries, on this thread.
 }

@@ -175,6 +175,12 @@ std::function<void(Answer)> AwaitAnswer(const AnswerTarget& target, std::string 
 void BoxAnswered();
 // Answers in that wait for a box (they count among PendingExchangeCount too).
 std::size_t AnswersWaitingForABox();
+// A box's answer that ends a dialog (the accept-time picker's confirmation) resumes the code
+// that ran the dialog only once the dialog's loop has returned, and that loop may take other
+// turns first: the answers that waited for the box wait for that too. ModalDialog calls
+// ModalRunEnding when a run it shows is ended and ModalRunReturned once its loop has returned.
+void ModalRunEnding();
+void ModalRunReturned();
 
 // The close: every exchange's stop is requested (an exchange with a peer ends at once), and
 // the answers that come after are dropped.

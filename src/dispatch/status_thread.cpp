@@ -126,7 +126,10 @@ void AskEach(const std::stop_token& stop, const std::vector<PolledDelivery>& pol
         std::string reply;
         bool noNews = false;
         const int asked = dispatch::AskDeliveryStatus(r, reply, noNews);
-        if (noNews || stop.stop_requested()) continue;
+        if (noNews) continue;
+        // An answer the agency gave is stored, stop or not (for a finished order's delivery
+        // nothing else keeps it); a failure that came with the stop may be the stop's own abort.
+        if (asked != 0 && stop.stop_requested()) return;
         OrderRecord copy;
         bool followed = false;
         {

@@ -445,6 +445,61 @@ TEST_F(PendingExchangeTest, AnAnswerThatWaitedForABoxWaitsForWhatTheBoxsAnswerSt
     EXPECT_TRUE(page.isEnabled());
 }
 
+// The question's answer ends the dialog it was asked in (the accept-time picker), and the code
+// that sends the accept runs only once that dialog's loop has returned; the loop may take its
+// posted events first (here all of them, right after the dialog's end). The answer that waited
+// for the question waits for that code too, and for the accept it sends: its box opens after
+// the accept's.
+TEST_F(PendingExchangeTest, AnAnswerThatWaitedForABoxThatEndedADialogWaitsForTheCodeAfterIt) {
+    QWidget page;  // a settings page waiting for its answer
+    page.show();
+    QtPrompter boxes("Zentoba Plus");
+    const std::string question = "40분으로 배달 주문 접수 하시겠습니까?";
+    std::vector<std::string> opened;
+    const auto ask = [&](const std::string& text, unsigned type) {
+        opened.push_back(text);
+        return boxes.MessageBox(text, "", type);
+    };
+    Gate late, accept;
+    ASSERT_TRUE(StartExchange<int>(
+        AnswerTarget(&page), "late answer",
+        [&late](std::stop_token stop) { return late.Wait(stop) ? 1 : 0; },
+        [&](int&, bool) { ask("배달대행사 매장 조회에 실패했습니다.", MB_OK); }));
+    QTimer staff;
+    QObject::connect(&staff, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        if (box->text() == QString::fromStdString(question)) {
+            late.Open();
+            if (AnswersWaitingForABox() == 0) return;
+        }
+        box->button(QMessageBox::Ok)->click();
+    });
+    staff.start(5);
+    ModalDialog picker;
+    QTimer::singleShot(0, &picker, [&] {
+        {
+            BoxOwnerScope owner(&picker);
+            if (ask(question, MB_OKCANCEL) != IDOK) return;
+        }
+        picker.EndDialog(IDOK);
+        QCoreApplication::sendPostedEvents();
+    });
+    ASSERT_EQ(picker.DoModal(), IDOK);
+    // The code after the picker: the accept goes out, and answers once the waiting answers had
+    // a turn after it.
+    ASSERT_TRUE(StartExchange<int>(
+        AnswerTarget(), "accept", [&accept](std::stop_token stop) { return accept.Wait(stop); },
+        [&](int&, bool) { ask("주문 접수되었습니다.", MB_OK); }));
+    QMetaObject::invokeMethod(
+        qApp, [&] { accept.Open(); }, Qt::QueuedConnection);
+    ASSERT_TRUE(PumpGuiUntil([&] { return PendingExchangeCount() == 0; }));
+    staff.stop();
+    EXPECT_EQ(opened, (std::vector<std::string>{question, "주문 접수되었습니다.",
+                                                "배달대행사 매장 조회에 실패했습니다."}));
+    EXPECT_TRUE(page.isEnabled());
+}
+
 TEST_F(PendingExchangeTest, AnAnswerGoesOnlyToTheOpeningThatAskedAndItsBoxesBelongToIt) {
     struct Case {
         const char* what;

@@ -366,9 +366,12 @@ TEST_F(OrderRoadTest, TheDetailHandsAnOrderToTheSaenggakdaeroProgramOnThePrinter
 
 // The relay holds a submit past the time-out: the request may have reached it, so the delivery
 // is pending, not failed. The call says to look at the agency and offers no second request, but
-// keep and clear; cleared, the row is as it was and a rider can be called again.
+// keep and clear; cleared, the row is as it was and a rider can be called again. The short
+// time-out is set only once the call has its address and fee, for the submit alone: the address
+// search and the fee check before it end as their peers answer, however slow the machine.
 TEST_F(OrderRoadTest, AHungRelayLeavesTheDeliveryPendingAndTheCallOffersKeepAndClear) {
-    folder.SetSetting("network", "timeout_ms", "300");
+    folder.SetSetting("network", "timeout_ms", "86400000");
+    folder.SetSetting("network", "max_exchange_ms", "86400000");
     world.AddOrder("7101", "B7101", "3");  // accepted elsewhere, the newest on the list
     world.relay.OnService("ORDER_SUBMIT",
                           [](const FakeRelay::Envelope&) { return FakeReply::Hang(); });
@@ -400,6 +403,12 @@ TEST_F(OrderRoadTest, AHungRelayLeavesTheDeliveryPendingAndTheCallOffersKeepAndC
         .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& d) {
             // Each answer comes posted; staff wait for it.
             const auto answered = [&] { return d.isEnabled() && PendingExchangeCount() == 0; };
+            // The address looked up and the fee named first; then the relay hangs the submit.
+            ASSERT_TRUE(PumpUntil(answered));
+            OrderRecord looked;
+            ASSERT_TRUE(CopyOpenOrder(dlg, "7101", looked));
+            ASSERT_EQ(looked.delivery.jibun_addr3, "역삼동") << folder.ReadLog();
+            folder.SetSetting("network", "timeout_ms", "300");
             Click(d, "submit");
             ASSERT_TRUE(PumpUntil(answered));
             afterSubmit = offered(d);

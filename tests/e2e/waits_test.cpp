@@ -1593,10 +1593,17 @@ TEST_F(WaitsStatusPassTest, ASettingsPagesLateBoxWaitsUntilTheAcceptsQuestionIsA
         return std::find(texts.begin(), texts.end(), text) != texts.end();
     };
     std::optional<bool> shownOverTheQuestion;
+    // The page's answer, not another one that waits for the question too (the update check's).
+    const std::size_t checkFrom = folder.ReadLog().size();
     picturing.emplace(question, "late_box_waits_for_the_question", [&] {
         gate->store(true);
         // The page's answer is in: its box shown over the question, or waiting for it.
-        ASSERT_TRUE(PumpUntil([&] { return shown(failure) || AnswersWaitingForABox() > 0; }));
+        ASSERT_TRUE(PumpUntil([&] {
+            return shown(failure) ||
+                   LogSinceHas(checkFrom,
+                               "store address check: answer waits until the open box "
+                               "is answered");
+        })) << folder.ReadLog();
         shownOverTheQuestion = shown(failure);
     });
     AcceptANewOrderFromItsPopup();
@@ -1630,6 +1637,7 @@ TEST_P(WaitsLateBoxTest, ItsBoxOpensOnlyAfterTheAcceptsOwnIsAnswered) {
     cut.closeWithoutReply = true;
     cut.HeldUntil(gate);
     std::string failure;
+    std::string exchange;  // the name the log gives the cut exchange
     if (GetParam() == LateBox::StoreSearch) {
         CManageDlg* manage = OpenSettings(dlg);
         ASSERT_NE(manage, nullptr);
@@ -1646,12 +1654,14 @@ TEST_P(WaitsLateBoxTest, ItsBoxOpensOnlyAfterTheAcceptsOwnIsAnswered) {
         ASSERT_TRUE(PumpUntil([&] { return !world.daligo.Requests("storefind").empty(); }))
             << folder.ReadLog();
         failure = "배달대행사 매장 조회에 실패했습니다.";
+        exchange = "store search for 달리고";
     } else {
         world.platform.SetReply(FakePlatform::kSaleStatusPath, cut);
         dlg.OnBnClickedOpen();
         ASSERT_TRUE(PumpUntil(
             [&] { return !world.platform.Requests(FakePlatform::kSaleStatusPath).empty(); }));
         failure = "매장 영업상태를 확인하지 못해 바꾸지 않았습니다.";
+        exchange = "store state read";
     }
 
     const std::string question = "40분으로 배달 주문 접수 하시겠습니까?";
@@ -1665,10 +1675,15 @@ TEST_P(WaitsLateBoxTest, ItsBoxOpensOnlyAfterTheAcceptsOwnIsAnswered) {
     const auto shown = [&](const std::string& head) {
         return static_cast<std::size_t>(at(head)) < picturing->Texts().size();
     };
+    // This answer, not another one that waits for the question too (the update check's).
+    const std::string waitsForTheBox = exchange + ": answer waits until the open box is answered";
+    const std::size_t cutFrom = folder.ReadLog().size();
     picturing.emplace(question, "late_box_waits_for_the_accept", [&] {
         gate->store(true);
         // The answer is in: its box shown over the question, or waiting for it.
-        ASSERT_TRUE(PumpUntil([&] { return shown(failure) || AnswersWaitingForABox() > 0; }));
+        ASSERT_TRUE(PumpUntil([&] {
+            return shown(failure) || LogSinceHas(cutFrom, waitsForTheBox);
+        })) << folder.ReadLog();
     });
     // The accept's reply comes once the waiting answer had its turn after the question.
     auto acceptGate = Gate();
