@@ -115,8 +115,8 @@ void ForgetRequest(OrderDeliveryPart& d) {
 }  // namespace
 
 bool CarriesDeliveryRequest(const OrderDeliveryPart& d) {
-    return !d.agc_code.empty() || !d.dlvy_code.empty() ||
-           (!d.dlvy_status.empty() && d.dlvy_status != "0");
+    // A code alone, with no agency and the state "0", is no request: nothing was sent.
+    return !d.agc_code.empty() || (!d.dlvy_status.empty() && d.dlvy_status != "0");
 }
 
 void WriteRequestIntoRow(Database& db, const StoredTextCipher& cipher, int dlvyId,

@@ -32,7 +32,7 @@ std::string CreateDateTimeText();
 void AppendDeliveryAddressValues(DbParams& params, const StoredTextCipher& cipher,
                                  const OrderDeliveryPart& d);
 
-// Whether an order's delivery part carries a request (an agency, a code, or a state past "0"):
+// Whether an order's delivery part carries a request (an agency, or a state past "0"):
 // what the first row of an order stored after its rider was called has to hold.
 bool CarriesDeliveryRequest(const OrderDeliveryPart& d);
 // Writes the delivery part's request into the row dlvyId (the order's first, inserted in the
