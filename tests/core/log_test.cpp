@@ -326,7 +326,7 @@ TEST_F(LogTest, WhatCannotBeMovedAsideIsToldOnceAndTheLogGoesOnWithoutIt) {
     const std::string tail = "/logs/2027/01/ZENTOBA_20270101.log";
     std::string home = folder.Path();
     while (home.size() + tail.size() < 4080)
-        home += "/" +
+        home += '/' +
                 std::string(std::min<std::size_t>(200, 4080 - tail.size() - home.size() - 1), 'd');
     const std::string file = home + tail;
     ASSERT_EQ(file.size(), 4080u);

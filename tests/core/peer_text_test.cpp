@@ -63,8 +63,8 @@ TEST(PeerWords, ControlAndDirectionCharactersGoWordsStayApart) {
         {"a \nb", "a b"},
         {"a\n b", "a b"},
         {std::string("a\0b\x01\x1b[31mc\x7f", 11), "ab[31mc"},
-        {"a" + Utf8(0x85) + "b" + Utf8(0x9B) + "c", "a bc"},
-        {"a" + Utf8(0x2028) + "b" + Utf8(0x2029) + "c", "a b c"},
+        {'a' + Utf8(0x85) + "b" + Utf8(0x9B) + "c", "a bc"},
+        {'a' + Utf8(0x2028) + "b" + Utf8(0x2029) + "c", "a b c"},
         {"a\xff"
          "b",
          "a" + fffd + "b"},

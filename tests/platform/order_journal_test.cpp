@@ -1361,7 +1361,7 @@ TEST_F(OrderJournalTest, TwelveUnansweredStartsAreToldInOneNoticeOfOneScreen) {
                 orders[i].app_nm = "Zentoba";
                 orders[i].app_order_id =
                     std::to_string(i < 3 ? 9500 + start * 10 + i : 9500 + (start - 2) * 10);
-                orders[i].app_order_code = "B" + orders[i].app_order_id.str();
+                orders[i].app_order_code = 'B' + orders[i].app_order_id.str();
                 orders[i].order_status = "M";
                 if (i < 3) leftOut.push_back(orders[i].app_order_code.str());
             }
