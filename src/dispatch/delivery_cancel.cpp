@@ -26,8 +26,13 @@ int CancelAtFamily(AgencyFamily family, const AgencyInfo& agency, const OrderRec
             MoacallCancelRequest m{link, r.dlvy_code};
             AgencyResultText result;
             int rc = client->DeliveryCancel(m, result);
-            // The status store stops following it; the agency has cancelled either way.
-            if (rc == 0) client->StatusCancel(m, result);
+            // The status store stops following it; the agency has cancelled either way, so a
+            // failure here is only logged.
+            if (rc == 0)
+                if (const int status = client->StatusCancel(m, result); status != 0)
+                    LogPrint('w',
+                             "[DeliveryCancel] %s: the status store still follows delivery %s [%d]",
+                             r.agency_code.c_str(), r.dlvy_code.c_str(), status);
             FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply, sameCode);
             return rc;
         }
