@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 1: {
             BarogoDeliveryRequest order = Order();
             std::string requestText;
-            BarogoDeliverySubmit(order, requestText, result);
+            NotLookedAt(BarogoDeliverySubmit(order, requestText, result));
             break;
         }
         case 2: {
@@ -55,12 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             change.in_shop_code = kShopCode;
             change.in_order_amt = "21000";
             std::string requestText;
-            BarogoDeliveryModify(change, requestText, result);
+            NotLookedAt(BarogoDeliveryModify(change, requestText, result));
             break;
         }
         case 3: {
             BarogoCancelRequest cancel{kFuzzTraceNo, "20260314123045417", kShopCode};
-            BarogoDeliveryCancel(cancel, result);
+            NotLookedAt(BarogoDeliveryCancel(cancel, result));
             break;
         }
         default: {
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             status.trace_no = kFuzzTraceNo;
             status.order_code = "20260314123045417";
             status.shop_code = kShopCode;
-            BarogoDeliveryStatusSearch(status, result);
+            NotLookedAt(BarogoDeliveryStatusSearch(status, result));
             break;
         }
     }

@@ -12,27 +12,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         input.Pick({"fee", "submit", "modify", "cancel", "status", "store_find", "store_link"})) {
         case 0: {
             FeeRequest request = FuzzFeeRequest(agency);
-            BeyondDeliveryFeeCheck(request, reply);
+            NotLookedAt(BeyondDeliveryFeeCheck(request, reply));
             break;
         }
         case 1: {
             DeliveryRequest request = FuzzDeliveryRequest(agency);
-            BeyondDeliverySubmit(request, reply);
+            NotLookedAt(BeyondDeliverySubmit(request, reply));
             break;
         }
         case 2: {
             DeliveryRequest request = FuzzDeliveryRequest(agency);
-            BeyondDeliveryModify(request, reply);
+            NotLookedAt(BeyondDeliveryModify(request, reply));
             break;
         }
         case 3: {
             DeliveryCancelRequest request = FuzzCancelRequest(agency);
-            BeyondDeliveryCancel(request, reply);
+            NotLookedAt(BeyondDeliveryCancel(request, reply));
             break;
         }
         case 4: {
             DeliveryStatusRecord request = FuzzStatusRecord(agency);
-            BeyondDeliveryStatusSearch(request, reply);
+            NotLookedAt(BeyondDeliveryStatusSearch(request, reply));
             break;
         }
         case 5: {

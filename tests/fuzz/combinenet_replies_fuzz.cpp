@@ -13,27 +13,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         input.Pick({"fee", "submit", "modify", "cancel", "status", "store_find", "store_link"})) {
         case 0: {
             FeeRequest request = FuzzFeeRequest(agency);
-            CombineNetDeliveryFeeCheck(request, reply);
+            NotLookedAt(CombineNetDeliveryFeeCheck(request, reply));
             break;
         }
         case 1: {
             DeliveryRequest request = FuzzDeliveryRequest(agency);
-            CombineNetDeliverySubmit(request, reply);
+            NotLookedAt(CombineNetDeliverySubmit(request, reply));
             break;
         }
         case 2: {
             DeliveryRequest request = FuzzDeliveryRequest(agency);
-            CombineNetDeliveryModify(request, reply);
+            NotLookedAt(CombineNetDeliveryModify(request, reply));
             break;
         }
         case 3: {
             DeliveryCancelRequest request = FuzzCancelRequest(agency);
-            CombineNetDeliveryCancel(request, reply);
+            NotLookedAt(CombineNetDeliveryCancel(request, reply));
             break;
         }
         case 4: {
             DeliveryStatusRecord request = FuzzStatusRecord(agency);
-            CombineNetDeliveryStatusSearch(request, reply);
+            NotLookedAt(CombineNetDeliveryStatusSearch(request, reply));
             break;
         }
         case 5: {

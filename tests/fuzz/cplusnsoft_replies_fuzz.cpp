@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             request.user_id = "CP-USER-77";
             request.cust_addr = "서울 강남구 역삼동 823";
             request.addr_memo = "101동1203호";
-            client.DeliveryFeeCheck(request, result);
+            NotLookedAt(client.DeliveryFeeCheck(request, result));
             break;
         }
         case 1: {
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             request.pay_method = "0";
             request.wait_time = "10";
             std::string requestText;
-            client.DeliverySubmit(request, requestText, result);
+            NotLookedAt(client.DeliverySubmit(request, requestText, result));
             break;
         }
         case 2: {
@@ -33,18 +33,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             request.user_id = "CP-USER-77";
             request.order_no = "CP900001";
             std::string requestText;
-            client.DeliveryModify(request, requestText, result);
+            NotLookedAt(client.DeliveryModify(request, requestText, result));
             break;
         }
         case 3: {
             CPlusNSoftCancelRequest request{"CP-USER-77", "CP900001"};
-            client.DeliveryCancel(request, result);
+            NotLookedAt(client.DeliveryCancel(request, result));
             break;
         }
         default: {
             CPlusNSoftStatusRequest request;
             request.order_no = "CP900001";
-            client.DeliveryStatusSearch(request, result);
+            NotLookedAt(client.DeliveryStatusSearch(request, result));
             break;
         }
     }

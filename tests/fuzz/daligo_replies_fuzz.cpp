@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             DaligoFeeRequest request;
             request.store_id = "DL-77";
             request.dest_info = "서울 강남구 역삼동 823 101동 1203호";
-            daligo.DaligoDeliveryFeeCheck(request, result);
+            NotLookedAt(daligo.DaligoDeliveryFeeCheck(request, result));
             break;
         }
         case 1: {
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             request.cust_tel = "010-1234-5678";
             request.pick_min = 10;
             std::string requestText;
-            daligo.DaligoDeliverySubmit(request, requestText, result);
+            NotLookedAt(daligo.DaligoDeliverySubmit(request, requestText, result));
             break;
         }
         case 2: {
@@ -32,21 +32,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             request.store_id = "DL-77";
             request.order_id = 5001;
             std::string requestText;
-            daligo.DaligoDeliveryModify(request, requestText, result);
+            NotLookedAt(daligo.DaligoDeliveryModify(request, requestText, result));
             break;
         }
         case 3: {
             DaligoCancelRequest request;
             request.store_id = "DL-77";
             request.order_id = 5001;
-            daligo.DaligoDeliveryCancel(request, result);
+            NotLookedAt(daligo.DaligoDeliveryCancel(request, result));
             break;
         }
         case 4: {
             DaligoStatusRequest request;
             request.store_id = "DL-77";
             request.order_id = 5001;
-            daligo.DaligoDeliveryStatusSearch(request, result);
+            NotLookedAt(daligo.DaligoDeliveryStatusSearch(request, result));
             break;
         }
         case 5: {

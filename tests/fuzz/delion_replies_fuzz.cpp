@@ -12,27 +12,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         input.Pick({"fee", "submit", "modify", "cancel", "status", "store_search", "store_link"})) {
         case 0: {
             FeeRequest request = FuzzFeeRequest(agency);
-            DelionDeliveryFeeCheck(request, reply);
+            NotLookedAt(DelionDeliveryFeeCheck(request, reply));
             break;
         }
         case 1: {
             DeliveryRequest request = FuzzDeliveryRequest(agency);
-            DelionDeliverySubmit(request, reply);
+            NotLookedAt(DelionDeliverySubmit(request, reply));
             break;
         }
         case 2: {
             DeliveryRequest request = FuzzDeliveryRequest(agency);
-            DelionDeliveryModify(request, reply);
+            NotLookedAt(DelionDeliveryModify(request, reply));
             break;
         }
         case 3: {
             DeliveryCancelRequest request = FuzzCancelRequest(agency);
-            DelionDeliveryCancel(request, reply);
+            NotLookedAt(DelionDeliveryCancel(request, reply));
             break;
         }
         case 4: {
             DeliveryStatusRecord request = FuzzStatusRecord(agency);
-            DelionDeliveryStatusSearch(request, reply);
+            NotLookedAt(DelionDeliveryStatusSearch(request, reply));
             break;
         }
         case 5: {

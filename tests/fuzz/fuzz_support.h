@@ -24,6 +24,12 @@
 #include <string>
 #include <vector>
 
+// A reader's or a client's result the target does not look at: a fuzz target looks for crashes,
+// hangs and the sanitizers' findings on any input, and what a reader makes of an input is its
+// unit tests' concern.
+template <class Result>
+void NotLookedAt(Result&&) {}
+
 class FuzzInput {
   public:
     FuzzInput(const std::uint8_t* data, std::size_t size);

@@ -13,27 +13,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         "store_search", "store_link"})) {
         case 0: {
             FeeRequest request = FuzzFeeRequest(agency);
-            MannaPlanetDeliveryFeeCheck(request, reply);
+            NotLookedAt(MannaPlanetDeliveryFeeCheck(request, reply));
             break;
         }
         case 1: {
             DeliveryRequest request = FuzzDeliveryRequest(agency);
-            MannaPlanetDeliverySubmit(request, reply);
+            NotLookedAt(MannaPlanetDeliverySubmit(request, reply));
             break;
         }
         case 2: {
             DeliveryRequest request = FuzzDeliveryRequest(agency);
-            MannaPlanetDeliveryModify(request, reply);
+            NotLookedAt(MannaPlanetDeliveryModify(request, reply));
             break;
         }
         case 3: {
             DeliveryCancelRequest request = FuzzCancelRequest(agency);
-            MannaPlanetDeliveryCancel(request, reply);
+            NotLookedAt(MannaPlanetDeliveryCancel(request, reply));
             break;
         }
         case 4: {
             DeliveryStatusRecord request = FuzzStatusRecord(agency);
-            MannaPlanetDeliveryStatusSearch(request, reply);
+            NotLookedAt(MannaPlanetDeliveryStatusSearch(request, reply));
             break;
         }
         case 5: {

@@ -37,30 +37,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fee.req_moacall_code = "MC-77";
             fee.req_order_addr1 = "서울 강남구 역삼동 823";
             fee.req_order_amount = "21000";
-            MoacallDeliveryFeeCheck(fee, result);
+            NotLookedAt(MoacallDeliveryFeeCheck(fee, result));
             break;
         }
         case 1:
-            MoacallDeliverySubmit(order, requestText, result);
+            NotLookedAt(MoacallDeliverySubmit(order, requestText, result));
             break;
         case 2:
-            MoacallDeliveryModify(order, requestText, result);
+            NotLookedAt(MoacallDeliveryModify(order, requestText, result));
             break;
         case 3:
-            MoacallDeliveryCancel(cancel, result);
+            NotLookedAt(MoacallDeliveryCancel(cancel, result));
             break;
         case 4: {
             MoacallStatusRequest status;
             status.link_code = "MC-77";
             status.dlvy_code = "260314123045123";
-            MoacallDeliveryStatusSearch(status, result);
+            NotLookedAt(MoacallDeliveryStatusSearch(status, result));
             break;
         }
         case 5:
-            MoacallStatusSubmit(order, result);
+            NotLookedAt(MoacallStatusSubmit(order, result));
             break;
         case 6:
-            MoacallStatusCancel(cancel, result);
+            NotLookedAt(MoacallStatusCancel(cancel, result));
             break;
         case 7: {
             CandidateList<StoreSearchRecord> stores;

@@ -10,22 +10,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (input.Pick({"fee", "submit", "cancel", "status"})) {
         case 0: {
             FeeRequest request = FuzzFeeRequest(agency);
-            ModoocallDeliveryFeeCheck(request, reply);
+            NotLookedAt(ModoocallDeliveryFeeCheck(request, reply));
             break;
         }
         case 1: {
             DeliveryRequest request = FuzzDeliveryRequest(agency);
-            ModoocallDeliverySubmit(request, reply);
+            NotLookedAt(ModoocallDeliverySubmit(request, reply));
             break;
         }
         case 2: {
             DeliveryCancelRequest request = FuzzCancelRequest(agency);
-            ModoocallDeliveryCancel(request, reply);
+            NotLookedAt(ModoocallDeliveryCancel(request, reply));
             break;
         }
         default: {
             DeliveryStatusRecord request = FuzzStatusRecord(agency);
-            ModoocallDeliveryStatusSearch(request, reply);
+            NotLookedAt(ModoocallDeliveryStatusSearch(request, reply));
             break;
         }
     }

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         request.od_delivery_time = "40";
         request.od_cancel_type = "2";
         std::string reply;
-        account.SetZentobaOrderChange(request, reply);
+        NotLookedAt(account.SetZentobaOrderChange(request, reply));
     }
     return 0;
 }

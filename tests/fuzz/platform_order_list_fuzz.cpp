@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     OrderMap orders;
     g_pAppList = &apps;
     g_pOrderMap = &orders;
-    account.GetZentobaOrders();
+    NotLookedAt(account.GetZentobaOrders());
     // A second fetch of the same list finds the orders open.
     input.Again();
-    account.GetZentobaOrders();
+    NotLookedAt(account.GetZentobaOrders());
     g_pOrderMap = nullptr;
     g_pAppList = nullptr;
     return 0;

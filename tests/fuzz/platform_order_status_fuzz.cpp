@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orders.emplace(1, OpenOrder("7001", "O"));
     orders.emplace(2, OpenOrder("7002", "M"));
     g_pOrderMap = &orders;
-    account.GetZentobaOrdersStatus();
+    NotLookedAt(account.GetZentobaOrdersStatus());
     g_pOrderMap = nullptr;
     return 0;
 }

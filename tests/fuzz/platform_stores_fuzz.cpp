@@ -16,13 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string reply;
     switch (input.Pick({"stores", "state", "change"})) {
         case 0:
-            account.GetZentobaStores();
+            NotLookedAt(account.GetZentobaStores());
             break;
         case 1:
-            account.GetZentobaStoreState();
+            NotLookedAt(account.GetZentobaStoreState());
             break;
         default:
-            account.ChangeZentobaStoreState(1, reply);
+            NotLookedAt(account.ChangeZentobaStoreState(1, reply));
             break;
     }
     g_pAppList = nullptr;

@@ -15,27 +15,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (operation) {
         case 0: {
             FeeRequest request = FuzzFeeRequest(agency);
-            relay.DeliveryFeeCheck(request, reply);
+            NotLookedAt(relay.DeliveryFeeCheck(request, reply));
             break;
         }
         case 1: {
             DeliveryRequest request = FuzzDeliveryRequest(agency);
-            relay.DeliverySubmit(request, reply);
+            NotLookedAt(relay.DeliverySubmit(request, reply));
             break;
         }
         case 2: {
             DeliveryRequest request = FuzzDeliveryRequest(agency);
-            relay.DeliveryModify(request, reply);
+            NotLookedAt(relay.DeliveryModify(request, reply));
             break;
         }
         case 3: {
             DeliveryCancelRequest request = FuzzCancelRequest(agency);
-            relay.DeliveryCancel(request, reply);
+            NotLookedAt(relay.DeliveryCancel(request, reply));
             break;
         }
         case 4: {
             DeliveryStatusRecord request = FuzzStatusRecord(agency);
-            relay.DeliveryStatusSearch(request, reply);
+            NotLookedAt(relay.DeliveryStatusSearch(request, reply));
             break;
         }
         case 5:

@@ -23,29 +23,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             request.target_addr_old = order.target_addr_old;
             request.gps_x = order.gps_x;
             request.gps_y = order.gps_y;
-            RoadvoyDeliveryFeeCheck(request, result);
+            NotLookedAt(RoadvoyDeliveryFeeCheck(request, result));
             break;
         }
         case 1: {
             std::string requestText;
-            RoadvoyDeliverySubmit(order, requestText, result);
+            NotLookedAt(RoadvoyDeliverySubmit(order, requestText, result));
             break;
         }
         case 2: {
             std::string requestText;
-            RoadvoyDeliveryModify(order, requestText, result);
+            NotLookedAt(RoadvoyDeliveryModify(order, requestText, result));
             break;
         }
         case 3: {
             RoadvoyCancelRequest request{"RV-77", "20260314123045"};
-            RoadvoyDeliveryCancel(request, result);
+            NotLookedAt(RoadvoyDeliveryCancel(request, result));
             break;
         }
         case 4: {
             RoadvoyStatusRequest request;
             request.shop_id = "RV-77";
             request.order_code = "20260314123045";
-            RoadvoyDeliveryStatusSearch(request, result);
+            NotLookedAt(RoadvoyDeliveryStatusSearch(request, result));
             break;
         }
         case 5: {

@@ -21,27 +21,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         input.Pick({"fee", "submit", "modify", "cancel", "status", "store_search", "store_link"})) {
         case 0: {
             FeeRequest request = FuzzFeeRequest(agencyCode);
-            SaenggakdaeroDeliveryFeeCheck(request, agency, reply);
+            NotLookedAt(SaenggakdaeroDeliveryFeeCheck(request, agency, reply));
             break;
         }
         case 1: {
             DeliveryRequest request = FuzzDeliveryRequest(agencyCode);
-            SaenggakdaeroDeliverySubmit(request, agency, reply);
+            NotLookedAt(SaenggakdaeroDeliverySubmit(request, agency, reply));
             break;
         }
         case 2: {
             DeliveryRequest request = FuzzDeliveryRequest(agencyCode);
-            SaenggakdaeroDeliveryModify(request, agency, reply);
+            NotLookedAt(SaenggakdaeroDeliveryModify(request, agency, reply));
             break;
         }
         case 3: {
             DeliveryCancelRequest request = FuzzCancelRequest(agencyCode);
-            SaenggakdaeroDeliveryCancel(request, agency, OrderRecord(), reply);
+            NotLookedAt(SaenggakdaeroDeliveryCancel(request, agency, OrderRecord(), reply));
             break;
         }
         case 4: {
             DeliveryStatusRecord request = FuzzStatusRecord(agencyCode);
-            SaenggakdaeroDeliveryStatusSearch(request, agency, reply);
+            NotLookedAt(SaenggakdaeroDeliveryStatusSearch(request, agency, reply));
             break;
         }
         case 5: {

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             request.dest_address = "서울 강남구 역삼동 823";
             request.dest_lat = "37.5012";
             request.dest_lng = "127.0366";
-            VroongDeliveryFeeCheck(request, error);
+            NotLookedAt(VroongDeliveryFeeCheck(request, error));
             break;
         }
         case 1: {
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             request.pickup_in = 600;
             request.recipient_phone = "010-1234-5678";
             std::string requestText;
-            VroongDeliverySubmit(request, requestText, error);
+            NotLookedAt(VroongDeliverySubmit(request, requestText, error));
             break;
         }
         case 2:
@@ -39,19 +39,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             request.dest_address_flag = operation == 3;
             request.payment_flag = operation == 4;
             std::string requestText;
-            VroongDeliveryModify(request, requestText, error);
+            NotLookedAt(VroongDeliveryModify(request, requestText, error));
             break;
         }
         case 5: {
             VroongCancelRequest request;
             request.delivery_id = "VR-1";
-            VroongDeliveryCancel(request, error);
+            NotLookedAt(VroongDeliveryCancel(request, error));
             break;
         }
         default: {
             VroongStatusRequest request;
             request.delivery_id = "VR-1";
-            VroongDeliveryStatusSearch(request, error);
+            NotLookedAt(VroongDeliveryStatusSearch(request, error));
             break;
         }
     }
