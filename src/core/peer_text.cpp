@@ -17,9 +17,8 @@ bool BreaksTheLine(char32_t code) {
 // A character a peer's words lose: the control characters, and those that set the direction of
 // the text around them (Unicode's Bidi_Control).
 bool TakenOut(char32_t code) {
-    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x061C || code == 0x200E ||
-           code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
-           (code >= 0x2066 && code <= 0x2069) || code == 0x2028 || code == 0x2029;
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || IsDirectionControl(code) ||
+           code == 0x2028 || code == 0x2029;
 }
 
 // The text's characters into a new text, at most `chars` of them and "…" after them when more

@@ -74,6 +74,11 @@ char32_t DecodeUtf8(std::string_view text, std::size_t pos, std::size_t& length)
     return c;
 }
 
+bool IsDirectionControl(char32_t code) {
+    return code == 0x061C || code == 0x200E || code == 0x200F ||
+           (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
 namespace {
 
 bool IsAsciiRun(const std::string& text, std::size_t pos, std::size_t count) {

@@ -57,6 +57,10 @@ inline constexpr char32_t kInvalidUtf8 = 0xFFFFFFFF;
 char32_t DecodeUtf8(std::string_view text, std::size_t pos, std::size_t& length);
 // A code point appended as UTF-8.
 void AppendUtf8(std::string& out, char32_t c);
+// Whether the character sets the direction of the text around it (Unicode's Bidi_Control:
+// U+061C, U+200E, U+200F, U+202A-U+202E, U+2066-U+2069): a right-to-left override makes a
+// text read as another.
+bool IsDirectionControl(char32_t code);
 
 // The bytes with every control byte (below 0x20, and 0x7F) a blank, one for one: a text from
 // outside that goes where such a byte is a command (a printer) or ends a line (a log line).

@@ -152,9 +152,13 @@ bool TightenToOwner(const std::string& path) {
     // Changed through a descriptor of the file itself: a link put in its place meanwhile is
     // never followed.
     Fd fd{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    return fd.fd >= 0 && TightenToOwner(fd.fd);
+}
+
+bool TightenToOwner(int fd) {
     struct stat st {};
-    if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || st.st_uid != ::geteuid()) return false;
-    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return false;
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) return false;
+    if (!S_ISDIR(st.st_mode) && !(S_ISREG(st.st_mode) && st.st_nlink == 1)) return false;
     if ((st.st_mode & 077) == 0) return false;
-    return ::fchmod(fd.fd, st.st_mode & 07700) == 0;
+    return ::fchmod(fd, st.st_mode & 07700) == 0;
 }

@@ -40,6 +40,9 @@ std::string AsideName(const std::string& path, const std::string& what, const st
 std::string MoveAsideByName(const std::string& path, const std::string& what,
                             const std::string& stamp, std::string* reason = nullptr);
 
-// Takes every permission of group and others off a file or folder of this user; a link or
-// someone else's file is left alone. True when the mode was changed.
+// Takes every permission of group and others off a file or folder of this user; a link, a file
+// with another name besides (a hard link: the other name may stand outside the program folder)
+// or someone else's file is left alone. True when the mode was changed.
 bool TightenToOwner(const std::string& path);
+// The same through a descriptor the caller opened without following a link.
+bool TightenToOwner(int fd);

@@ -77,7 +77,10 @@ TEST_F(StoreLinkRelayTest, NothingFoundShowsTheRelaysTextAloneAndLinksNothing) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, nothing);
     EXPECT_EQ(boxes[0].caption, "확인");
-    EXPECT_TRUE(LoggedLine('e', "배달요 store search fail.[-003]: " + nothing));
+    // In the log its line feed shows as "\n": the line stays one.
+    EXPECT_TRUE(LoggedLine('e',
+                           "배달요 store search fail.[-003]: 조회된 정보가 없습니다.\\n"
+                           "타 포스 연동중인 매장인지 확인해주세요."));
     EXPECT_EQ(steps.Link(), 0);
     EXPECT_TRUE(relay.Envelopes("SHOP_LINK").empty());
     EXPECT_TRUE(platform.Envelopes().empty());

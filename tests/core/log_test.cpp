@@ -1,23 +1,31 @@
 #include "core/log.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <thread>
 #include <vector>
 
+#include "core/text.h"
 #include "support/fake_clock.h"
+#include "support/log_lines.h"
 #include "support/temp_program_folder.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 class LogTest : public ::testing::Test {
   protected:
@@ -77,12 +85,109 @@ TEST_F(LogTest, LauncherWritesItsOwnFile) {
     EXPECT_TRUE(std::filesystem::exists(folder.File("logs/2027/01/Launcher_20270101.log")));
 }
 
-TEST_F(LogTest, LongMessageIsCutToTheBuffer) {
+// What no line of the log may hold: a byte that is no part of a well-formed UTF-8 character, a
+// control character or a character that turns the text's direction. Empty when it holds none.
+std::string Unclean(const std::string& line) {
+    for (std::size_t at = 0; at < line.size();) {
+        std::size_t length = 0;
+        const char32_t c = DecodeUtf8(line, at, length);
+        if (c == kInvalidUtf8 || c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 ||
+            c == 0x2029 || IsDirectionControl(c))
+            return "U+" + std::to_string(static_cast<unsigned long>(c)) + " at " +
+                   std::to_string(at);
+        at += length;
+    }
+    return {};
+}
+
+// Whatever a caller passes, through either call, is one line that starts as a log line starts,
+// shows every control character as the [RECV] lines show a peer's, holds no character that
+// turns the text's direction and is cut to the bound at a whole character, the cut marked.
+TEST_F(LogTest, EveryCallIsOneCleanLineWithinTheBound) {
+    const std::string kForged = "ERROR   2026-12-12 10:30:00 [CZentoba] forged";
+    const std::size_t room = kLogLineBound - 28 - 1;
+    // Texts of at least 1 MB made of one piece.
+    auto mega = [](const std::string& piece) {
+        std::string text;
+        while (text.size() < (1u << 20)) text += piece;
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        std::string shown;  // a text that is not cut: the whole message
+        std::string start;  // a text that is cut: how its message starts
+        bool fills;         // whether the cut line fills the bound (but for a character)
+    } cases[] = {
+        {"a line feed before a log line's start", "거절 010-5555-6666\n" + kForged,
+         "거절 010-5555-6666\\n" + kForged, "", false},
+        {"a carriage return, a tab, an escape, DEL", "a\rb\tc\x1b[2Jd\x7f\x01",
+         "a\\rb\\tc\\x1b[2Jd\\x7f\\x01", "", false},
+        {"NEL and the separators",
+         "a\xc2\x85"
+         "b\xe2\x80\xa8"
+         "c\xe2\x80\xa9"
+         "d",
+         "a\\u0085b\\u2028c\\u2029d", "", false},
+        {"direction controls",
+         "\xe2\x80\xae"
+         "gnp"
+         "\xe2\x81\xa6"
+         ".exe\xd8\x9c"
+         "주문\xe2\x80\x8f",
+         "gnp.exe주문", "", false},
+        {"a message of the bound", std::string(room, 'x'), std::string(room, 'x'), "", false},
+        {"a byte past the bound", std::string(room + 1, 'x'), "", "xxxx", true},
+        {"1 MB", std::string(1 << 20, 'x'), "", "xxxx", true},
+        {"1 MB of Hangul", mega("가"), "", "가가가", true},
+        {"1 MB of line feeds before log lines' starts", mega("\n" + kForged), "",
+         "\\n" + kForged + "\\n", true},
+        {"1 MB of overrides before a line feed", mega("\xe2\x80\xae") + "\n" + kForged, "", "",
+         false},
+    };
     SetLogLevel('i');
-    std::string longText(30000, 'x');
-    LogPrint('i', "%s", longText.c_str());
-    std::string log = folder.ReadLog();
-    EXPECT_EQ(log.size(), 28 + 19999 + 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string mark = "…[cut: " + std::to_string(c.text.size()) + " bytes in all]";
+        for (const bool formatted : {true, false}) {
+            SCOPED_TRACE(formatted ? "LogPrint" : "LogPrintW");
+            fs::remove_all(folder.File("logs"));
+            if (formatted)
+                LogPrint('e', "%s", c.text.c_str());
+            else
+                LogPrintW('e', c.text);
+            const std::vector<std::string> lines = LogFileLines(folder.ReadLog());
+            ASSERT_EQ(lines.size(), 1u);
+            const std::string& line = lines[0];
+            EXPECT_EQ(line.rfind("ERROR   2027-01-01 00:00:05 ", 0), 0u) << line.substr(0, 80);
+            EXPECT_LT(line.size(), kLogLineBound);
+            EXPECT_EQ(Unclean(line), "");
+            const std::string message = line.substr(28);
+            if (!c.shown.empty()) {
+                EXPECT_EQ(message, c.shown);
+                continue;
+            }
+            EXPECT_EQ(message.rfind(c.start, 0), 0u) << message.substr(0, 80);
+            ASSERT_GE(message.size(), mark.size());
+            EXPECT_EQ(message.substr(message.size() - mark.size()), mark);
+            // Cut as near the bound as a whole character lets it.
+            if (c.fills) {
+                EXPECT_GE(line.size(), kLogLineBound - 1 - 3);
+            }
+        }
+    }
+}
+
+// A caller's own line feed is shown as a peer's is: a caller that means two lines logs two.
+TEST_F(LogTest, TheProgramsOwnLineFeedIsShownAsAMark) {
+    SetLogLevel('i');
+    LogPrint('i', "Zentoba Plus initializing start... \nVERSION : %s", "v1.57");
+    LogPrint('i', "\n[Debug][Launcher] Launcher Start %s", "v1.57");
+    LogPrint('i', "a NUL %c in a line", '\0');
+    EXPECT_EQ(folder.ReadLog(),
+              "INFO    2027-01-01 00:00:05 Zentoba Plus initializing start... \\nVERSION : v1.57\n"
+              "INFO    2027-01-01 00:00:05 \\n[Debug][Launcher] Launcher Start v1.57\n"
+              "INFO    2027-01-01 00:00:05 a NUL \\x00 in a line\n");
 }
 
 TEST_F(LogTest, TwoThreadsWriteWholeLines) {
@@ -110,28 +215,31 @@ TEST_F(LogTest, TwoThreadsWriteWholeLines) {
     EXPECT_EQ(count, 400u);
 }
 
-TEST_F(LogTest, FailedWriteCallsTheHandlerOutsideTheLock) {
+// A line that cannot be written (here the program folder is gone) reaches the error handler,
+// outside the log's lock, and standard error is told once.
+TEST_F(LogTest, FailedWriteCallsTheHandlerOutsideTheLockAndIsToldOnce) {
     SetLogLevel('i');
-    // A file where the month's folder goes: no folder, no file (what stands at the file's own
-    // path is moved aside instead).
-    std::filesystem::remove_all(folder.File("logs"));
-    TempProgramFolder::WriteFile(folder.File("logs/2027/01"), "");
+    const std::string gone = folder.File("gone");
+    ::setenv("ZENTOBA_HOME", gone.c_str(), 1);
     std::string reported;
     SetLogErrorHandler([&](const std::string& path) {
         LogPrint('i', "re-entered");  // must not dead-lock
         reported = path;
     });
+    testing::internal::CaptureStderr();
     LogPrint('e', "lost");
     EXPECT_NE(reported.find("ZENTOBA_20270101.log"), std::string::npos);
 
-    // The text variant drops its line without a word.
+    // The text variant drops its line without the handler.
     reported.clear();
     LogPrintW('e', "lost too");
     SetLogErrorHandler(nullptr);
+    ::setenv("ZENTOBA_HOME", folder.Path().c_str(), 1);
     EXPECT_EQ(reported, "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "The log file " + gone + "/logs/2027/01/ZENTOBA_20270101.log cannot be written (" +
+                  gone + ": No such file or directory): the program goes on without writing it.\n");
 }
-
-namespace fs = std::filesystem;
 
 // Permission bits as the folder listing shows them, 0700 and the like.
 unsigned ModeOf(const std::string& path) {
@@ -354,6 +462,188 @@ TEST_F(LogTest, WhatCannotBeMovedAsideIsToldOnceAndTheLogGoesOnWithoutIt) {
     ::setenv("ZENTOBA_HOME", folder.Path().c_str(), 1);
     EXPECT_EQ(reported, 3);
     EXPECT_EQ(TempProgramFolder::ReadFile(file), "INFO    2027-01-01 00:00:05 fourth\n");
+}
+
+// A folder outside the program folder, removed again at the end.
+struct OutsideFolder {
+    OutsideFolder() {
+        char pattern[] = "/tmp/zentoba-outside-XXXXXX";
+        path = ::mkdtemp(pattern) ? pattern : "";
+    }
+    ~OutsideFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string path;
+};
+
+// A hard link at the day's file to a file outside the program folder: the log neither writes
+// it nor changes its mode; the name is moved aside and the log goes on in a file of its own.
+// So is the open file when it is given a second name meanwhile.
+TEST_F(LogTest, AHardLinkAtTheDaysFileIsMovedAsideAndItsOtherFileKeepsItsBytesAndMode) {
+    SetLogLevel('i');
+    OutsideFolder outside;
+    ASSERT_FALSE(outside.path.empty());
+    const std::string victim = outside.path + "/victim.txt";
+    TempProgramFolder::WriteFile(victim, "outside\n");
+    fs::permissions(victim, fs::perms(0644));
+    const std::string month = folder.File("logs/2027/01");
+    const std::string file = month + "/ZENTOBA_20270101.log";
+    const std::string aside = file + ".damaged-20270101-000005";
+    fs::create_directories(month);
+    fs::create_hard_link(victim, file);
+
+    LogPrint('i', "first");
+    EXPECT_EQ(TempProgramFolder::ReadFile(victim), "outside\n");
+    EXPECT_EQ(ModeOf(victim), 0644u);
+    EXPECT_EQ(fs::hard_link_count(victim), 2u);
+    EXPECT_EQ(fs::equivalent(victim, aside), true);
+    EXPECT_EQ(folder.ReadLog(), "ERROR   2027-01-01 00:00:05 [Log] " + file +
+                                    " was a file with 2 names (a hard link), not a file of the "
+                                    "log's own: moved aside as " +
+                                    aside +
+                                    "; the log goes on in a new file\n"
+                                    "INFO    2027-01-01 00:00:05 first\n");
+    EXPECT_EQ(fs::hard_link_count(file), 1u);
+    EXPECT_EQ(ModeOf(file), 0600u);
+
+    // The open file given a second name: the next line goes to a new file.
+    const std::string second = outside.path + "/second.txt";
+    fs::create_hard_link(file, second);
+    LogPrint('i', "second");
+    EXPECT_EQ(TempProgramFolder::ReadFile(second), TempProgramFolder::ReadFile(aside + "-2"));
+    const std::string last = "INFO    2027-01-01 00:00:05 second\n";
+    EXPECT_EQ(folder.ReadLog().rfind(last), folder.ReadLog().size() - last.size());
+    EXPECT_EQ(fs::hard_link_count(file), 1u);
+}
+
+// The log's folders are folders of the program folder: a link at one of them to a folder
+// outside, or a file there, is moved aside by its name and a new folder made; the outside
+// folder keeps its mode and gets nothing. The new file's first line says what was moved.
+TEST_F(LogTest, ALinkAtALogFolderIsMovedAsideAndTheLogStaysInTheProgramFolder) {
+    const struct {
+        const char* name;
+        const char* at;  // the folder's path in the program folder
+        bool link;       // a link to the outside folder, or else a file
+    } cases[] = {
+        {"the month folder a link", "logs/2027/01", true},
+        {"the year folder a link", "logs/2027", true},
+        {"the logs folder a link", "logs", true},
+        {"a file at the month folder", "logs/2027/01", false},
+    };
+    SetLogLevel('i');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OutsideFolder outside;
+        ASSERT_FALSE(outside.path.empty());
+        fs::permissions(outside.path, fs::perms(0777));
+        const std::string at = folder.File(c.at);
+        fs::remove_all(folder.File("logs"));
+        fs::create_directories(fs::path(at).parent_path());
+        if (c.link)
+            fs::create_directory_symlink(outside.path, at);
+        else
+            TempProgramFolder::WriteFile(at, "a file\n");
+
+        LogPrint('i', "first");
+        LogPrint('i', "second");
+        EXPECT_TRUE(fs::is_empty(outside.path));
+        EXPECT_EQ(ModeOf(outside.path), 0777u);
+        const std::string aside = at + ".damaged-20270101-000005";
+        if (c.link)
+            EXPECT_EQ(fs::read_symlink(aside), outside.path);
+        else
+            EXPECT_EQ(TempProgramFolder::ReadFile(aside), "a file\n");
+        for (const char* name : {"logs", "logs/2027", "logs/2027/01"}) {
+            EXPECT_FALSE(fs::is_symlink(folder.File(name))) << name;
+            EXPECT_EQ(ModeOf(folder.File(name)), 0700u) << name;
+        }
+        EXPECT_EQ(folder.ReadLog(), "ERROR   2027-01-01 00:00:05 [Log] " + at + " was " +
+                                        (c.link ? "a link" : "a file") +
+                                        ", not a folder: moved aside as " + aside +
+                                        "; the log goes on in a new folder\n"
+                                        "INFO    2027-01-01 00:00:05 first\n"
+                                        "INFO    2027-01-01 00:00:05 second\n");
+    }
+}
+
+// Runs `run` in a child process as an ordinary user (nobody, when the test runs as root: root
+// writes any file), its standard error into `stderrPath`; the child's exit status.
+int AsOrdinaryUser(const std::string& stderrPath, const std::function<void()>& run) {
+    const int err = ::open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (err < 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(err, 2);
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        run();
+        ::_exit(0);
+    }
+    ::close(err);
+    int status = -1;
+    if (child > 0) ::waitpid(child, &status, 0);
+    return status;
+}
+
+// Every file and folder under the path (the path too) given to the user the child runs as.
+void GiveToOrdinaryUser(const std::string& path) {
+    if (::geteuid() != 0) return;
+    ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0);
+    for (const auto& entry : fs::recursive_directory_iterator(path))
+        ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+}
+
+// A day's file the user cannot write (an earlier run under another account, a copy made
+// read-only): it is moved aside by its name and said once on standard error, and the log goes
+// on in a new file. Where it cannot be moved either (a folder the user may not write), the
+// lines are lost, and standard error is told so once.
+TEST_F(LogTest, ADaysFileTheUserCannotWriteIsMovedAsideAndToldOnce) {
+    const std::string month = folder.File("logs/2027/01");
+    const std::string file = month + "/ZENTOBA_20270101.log";
+    const std::string aside = file + ".damaged-20270101-000005";
+    const std::string told = folder.File("stderr.txt");
+    for (const bool folderWritable : {true, false}) {
+        SCOPED_TRACE(folderWritable ? "in a folder it may write" : "in a folder it may not write");
+        fs::remove_all(folder.File("logs"));
+        fs::create_directories(month);
+        TempProgramFolder::WriteFile(file, "INFO    2027-01-01 00:00:01 earlier\n");
+        fs::permissions(file, fs::perms(0400));
+        fs::permissions(month, fs::perms(folderWritable ? 0700 : 0500));
+        GiveToOrdinaryUser(folder.Path());
+        EXPECT_EQ(AsOrdinaryUser(told,
+                                 [] {
+                                     SetLogLevel('i');
+                                     LogPrint('i', "first");
+                                     LogPrintW('w', "second");
+                                     LogPrint('e', "third");
+                                 }),
+                  0);
+        fs::permissions(month, fs::perms(0700));
+        if (folderWritable) {
+            const std::string movedText = file +
+                                          " was a file that cannot be written (Permission "
+                                          "denied): moved aside as " +
+                                          aside + "; the log goes on in a new file";
+            EXPECT_EQ(TempProgramFolder::ReadFile(told), "The log file " + movedText + ".\n");
+            EXPECT_EQ(TempProgramFolder::ReadFile(aside), "INFO    2027-01-01 00:00:01 earlier\n");
+            EXPECT_EQ(folder.ReadLog(), "ERROR   2027-01-01 00:00:05 [Log] " + movedText +
+                                            "\n"
+                                            "INFO    2027-01-01 00:00:05 first\n"
+                                            "WARNING 2027-01-01 00:00:05 second\n"
+                                            "ERROR   2027-01-01 00:00:05 third\n");
+        } else {
+            EXPECT_EQ(TempProgramFolder::ReadFile(told),
+                      "The log file " + file +
+                          " is a file that cannot be written (Permission denied), and the log "
+                          "cannot go on there (" +
+                          file + " -> " + aside +
+                          ": Permission denied): the program goes on without writing it.\n");
+            EXPECT_EQ(folder.ReadLog(), "INFO    2027-01-01 00:00:01 earlier\n");
+            EXPECT_FALSE(fs::exists(aside));
+        }
+    }
 }
 
 }  // namespace

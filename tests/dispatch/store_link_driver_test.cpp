@@ -631,7 +631,7 @@ TEST_F(StoreLinkDriverTest, AFailedSearchIsOneBoxAtEveryFamily) {
                          StoreSearch(1, _, _, _))
                  .WillOnce(Adds<AgencyStoreInfo>({}, -3, {"0000", relayMessage}));
          },
-         "배달요 store search fail.[-003]: 조회된 정보가 없습니다.\n타 포스 연동중인 매장인지 "
+         "배달요 store search fail.[-003]: 조회된 정보가 없습니다.\\n타 포스 연동중인 매장인지 "
          "확인해주세요.",
          relayMessage},
         {"만나플래닛",

@@ -341,7 +341,7 @@ TEST_F(ProgramsTest, LauncherSignsInAndStartsPlusWhichTakesTheWaitingOrderAndEnd
 
     const auto plusLog = LogMessages(folder.ReadLog());
     ASSERT_FALSE(plusLog.empty());
-    EXPECT_EQ(plusLog.front(), "Zentoba Plus initializing start... \nVERSION : v1.57");
+    EXPECT_EQ(plusLog.front(), "Zentoba Plus initializing start... \\nVERSION : v1.57");
     EXPECT_TRUE(HasMessageStartingWith(plusLog, "Zentoba Plus initializing complete..."));
     EXPECT_TRUE(
         HasMessageStartingWith(plusLog, "[CZentoba::GetZentobaOrders] NEW ORDER 5001,B5001,"));

@@ -8,13 +8,16 @@
 #include <vector>
 
 #include "core/cipher.h"
+#include "core/json.h"
 #include "core/log.h"
 #include "db/database.h"
 #include "fakes/fake_login_server.h"
 #include "fakes/fake_platform_login.h"
+#include "fakes/peer_words.h"
 #include "launcher/launcher_endpoints.h"
 #include "platform/platform_server.h"
 #include "support/fake_clock.h"
+#include "support/log_lines.h"
 #include "support/temp_program_folder.h"
 #include "support/test_ca.h"
 #include "support/test_prompter.h"
@@ -289,6 +292,26 @@ TEST_F(LauncherLoginTest, StoreStateFailureNamesTheSupportNumberAndThePlatformsT
     EXPECT_EQ(prompter.Texts().size(), 3u);
     EXPECT_NE(folder.ReadLog("Launcher_").find("Parsing GetZentobaStoreState Body fail."),
               std::string::npos);
+}
+
+// The platform's words in a store-state refusal, whatever they hold (a line feed before a log
+// line's start, 1 MB), stay in the launcher's one line within the log's bound.
+TEST_F(LauncherLoginTest, AStoreStateRefusalsWordsStayInOneLogLineWithinTheBound) {
+    account.AccessID = "12345";
+    account.AccessToken = "tok";
+    std::string mega;
+    while (mega.size() < (1u << 20)) mega += peer_words::Words() + " ";
+    for (const std::string& words : {peer_words::Words(), mega}) {
+        SCOPED_TRACE(words.size());
+        platform.SetReply(
+            FakePlatformLogin::kSaleStatusPath,
+            FakeReply::Json(R"({"result":"fail","result_text":")" + JsonQuote(words) + R"("})"));
+        const std::size_t from = folder.ReadLog("Launcher_").size();
+        EXPECT_EQ(login.GetZentobaStoreState(), 0);
+        const std::string log = folder.ReadLog("Launcher_").substr(from);
+        EXPECT_TRUE(LinesAreTheLogsOwn(log, peer_words::kForged));
+        EXPECT_EQ(log.rfind("ERROR   2026-12-12 10:30:00 [9999] ", 0), 0u) << log.substr(0, 200);
+    }
 }
 
 TEST_F(LauncherLoginTest, CheckLoginInfoSavesTheAccountAndSignsInAtThePlatformServer) {

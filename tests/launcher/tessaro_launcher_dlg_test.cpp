@@ -161,7 +161,7 @@ TEST_F(LauncherDlgTest, WithoutASavedAccountNothingStartsByItself) {
     EXPECT_TRUE(LoginButton().isEnabled());
     EXPECT_FALSE(dlg.IsWatchTimerActive());
     EXPECT_TRUE(prompter.Boxes().empty());
-    EXPECT_TRUE(Logged("\n[Debug][Launcher] Launcher Start v1.57"));
+    EXPECT_TRUE(Logged("\\n[Debug][Launcher] Launcher Start v1.57"));
 }
 
 // An older install left the account and the settings that decrypt it readable by every user of

@@ -11,21 +11,10 @@
 #include "platform/order_change.h"
 #include "platform/zentoba_reply.h"
 #include "platform_fixture.h"
+#include "support/log_lines.h"
 #include "support/page_outline.h"
 
 namespace {
-
-// The log's lines, each as it stands between two line feeds.
-std::vector<std::string> Lines(const std::string& log) {
-    std::vector<std::string> lines;
-    for (std::size_t from = 0; from < log.size();) {
-        std::size_t end = log.find('\n', from);
-        if (end == std::string::npos) end = log.size();
-        lines.push_back(log.substr(from, end - from));
-        from = end + 1;
-    }
-    return lines;
-}
 
 bool StartsWithALevel(const std::string& line) {
     for (const char* level : {"ERROR   ", "WARNING ", "INFO    ", "DEBUG   "})
@@ -74,7 +63,7 @@ TEST_F(PeerTextLogTest, APageOrARefusalsWordsReachTheLogOnlyAsAnOutline) {
         for (const char* inClear : peer_words::kInClear)
             EXPECT_EQ(log.find(inClear), std::string::npos) << inClear << " in\n" << log;
         std::vector<std::string> received;
-        for (const std::string& line : Lines(log)) {
+        for (const std::string& line : LogFileLines(log)) {
             EXPECT_TRUE(StartsWithALevel(line)) << "a line of the platform's making: " << line;
             // The message after the level word and the time.
             if (line.find("[RECV]") != std::string::npos) received.push_back(line.substr(28));

@@ -197,7 +197,7 @@ TEST_F(StartupTest, FirstRunMakesTheUserFolderStartsAndEndsOnACloseRequest) {
 
     std::vector<std::string> lines = LogLines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front(), "INFO    Zentoba Plus initializing start... \nVERSION : v1.57");
+    EXPECT_EQ(lines.front(), "INFO    Zentoba Plus initializing start... \\nVERSION : v1.57");
     EXPECT_TRUE(LogHas("INFO    Zentoba Plus initializing complete..."));
     EXPECT_EQ(lines.back(), "INFO    Stop all process.");
 
