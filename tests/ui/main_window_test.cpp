@@ -754,11 +754,13 @@ TEST_F(MainWindowTest, TheOrderStoreBoxWaitsItsTurnAndANewerStateReplacesIt) {
 }
 
 // The box names the cause staff can act on: the program holding the order database and that
-// the orders wait for it, a full disk, the folder refusing the journal.
+// the orders wait for it, a full disk, the folder refusing the journal, the journal's bound (which
+// no free disk space changes: earlier versions told it as a full disk).
 TEST_F(MainWindowTest, TheOrderStoreBoxNamesItsCause) {
     const struct {
         OrderStoreState state;
         std::vector<std::string> said;
+        std::vector<std::string> unsaid = {};
     } cases[] = {
         {{true, "[5] [SQLite]database is locked (5)", OrderStoreCause::HeldFile,
           "/srv/zentoba/user/7/QV.mdb"},
@@ -771,6 +773,15 @@ TEST_F(MainWindowTest, TheOrderStoreBoxNamesItsCause) {
           OrderStoreCause::FolderRefuses, "/srv/zentoba/user/7/unstored_orders.journal"},
          {"주문 기록 파일을 쓸 수 없어", "\n/srv/zentoba/user/7/unstored_orders.journal\n",
           "권한을 확인해 주세요", "Is a directory)"}},
+        {{true,
+          "/srv/zentoba/user/7/unstored_orders.journal: the orders to keep take more than the "
+          "journal's bound of 67108864 bytes",
+          OrderStoreCause::JournalBound, "/srv/zentoba/user/7/unstored_orders.journal"},
+         {"보관할 주문이 주문 기록 파일의 한도(64 MiB)를 넘어",
+          "\n/srv/zentoba/user/7/unstored_orders.journal\n", "마지막으로 쓴 그대로",
+          "그 전에 프로그램을 끄면 기록 파일에 없는 주문을 잃을 수 있습니다.",
+          "journal's bound of 67108864 bytes)"},
+         {"디스크"}},
     };
     for (const auto& c : cases) {
         dlg.Post(WM_ORDER_STORE_STATE, 0, 0, c.state);
@@ -779,6 +790,10 @@ TEST_F(MainWindowTest, TheOrderStoreBoxNamesItsCause) {
         const std::string text = prompter.Texts().back();
         for (const std::string& part : c.said)
             EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+        for (const std::string& part : c.unsaid)
+            EXPECT_EQ(text.find(part), std::string::npos) << part << "\n" << text;
+        if (c.state.kind == OrderStoreCause::JournalBound)
+            SaveBoxPicture("order_journal_bound", text, MB_OK | MB_ICONWARNING);
         EXPECT_EQ(text.find("디스크 공간과 데이터 폴더를 확인해 주세요"), std::string::npos)
             << text;
     }
