@@ -14,6 +14,7 @@
 
 #include "core/messages.h"
 #include "db/dao.h"
+#include "db/database.h"
 #include "db/order_db.h"
 #include "dispatch/open_delivery.h"
 #include "platform/shared_state.h"
@@ -348,6 +349,30 @@ TEST_F(MainWindowTest, AnUpdateCheckThatThrowsRunsAgainAtItsNextTime) {
     EXPECT_TRUE(
         LogHas("ERROR   [PendingExchange] update check: the exchange ended with an "
                "exception: the update server's reply broke the check"));
+}
+
+// The installation's rows of config.mdb that cannot be read check nothing: the check would ask
+// about no file and take what the server lists for an installation of the programs alone. The
+// read's box is shown, the log says so, and the next check (every 30 minutes) reads again.
+TEST_F(MainWindowTest, AnUpdateCheckWithoutTheVersionRowsIsNotMade) {
+    const auto config = [&](const char* sql) {
+        Database db;
+        ASSERT_EQ(db.Open(folder.File("config.mdb")), 0);
+        db.Execute(sql, {});
+    };
+    config("alter table versions rename to versions_aside");
+    dlg.Send(WM_UPDATE_CHECK);
+    ASSERT_TRUE(PumpUntil([&] { return PendingExchangeCount() == 0; }));
+    EXPECT_EQ(services.updateChecks.load(), 0);
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"쿼리전송 실패!"});
+    EXPECT_TRUE(
+        LogHas("ERROR   [CTessaroDlg] no update check this time: the versions were not read [-2]"));
+
+    config("alter table versions_aside rename to versions");
+    dlg.Send(WM_UPDATE_CHECK);
+    ASSERT_TRUE(PumpUntil([&] { return PendingExchangeCount() == 0; }));
+    EXPECT_EQ(services.updateChecks.load(), 1);
+    EXPECT_EQ(prompter.Texts().size(), 1u);
 }
 
 // The agency holds the submit: the window goes on meanwhile behind the call that asked, which
