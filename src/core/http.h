@@ -104,6 +104,12 @@ std::string ServerFailureCause(int result);
 // tell).
 std::string ServerFailureLine(int result);
 
+// The same for an exchange that brought no words of the peer's to quote, ExchangeCodeOf's code
+// as it is: ServerFailureLine's for the runner's network code, "[<status>] <ServerFailureCause>"
+// ("[404] 서버 오류 (HTTP 404). 잠시 후 다시 시도해 주세요.") for the HTTP status of a reply
+// other than 200, as the order changes' failure boxes name it; "" for 0 and kUnreadableReply.
+std::string ExchangeFailureLine(int exchangeCode);
+
 // The cause line of a box about a request whose outcome is not known (what the exchange brought,
 // as ExchangeCodeOf gives it, or kUnreadableReply): "[<code>]<between><cause>", the cause
 // ServerFailureCause's for the runner's network code, "<server> 오류 (HTTP <status>)" for a server

@@ -206,6 +206,11 @@ std::string ServerFailureCause(int result) {
     }
 }
 
+std::string ExchangeFailureLine(int exchangeCode) {
+    if (exchangeCode < 300 || exchangeCode > 599) return ServerFailureLine(exchangeCode);
+    return "[" + std::to_string(exchangeCode) + "] " + ServerFailureCause(exchangeCode);
+}
+
 std::string ServerFailureLine(int result) {
     if (!IsNetworkErrorCode(result)) return "";
     std::string line = "[";

@@ -143,9 +143,48 @@ std::string SearchFailureBoxText(const AgencyResultText& outcome, int result) {
     return FailureBoxText(outcome.message, "매장 조회", result, result);
 }
 
+constexpr const char* kLinkRecordNext =
+    "연동코드는 저장되었습니다. 코드발행을 다시 누르면 매장 조회, 배달대행사 매장 연동, Zentoba "
+    "서버 기록을 모두 다시 합니다.";
+
 constexpr const char* kLinkUnknownNext =
     "배달대행사 프로그램에서 연동 여부를 확인하거나, 코드발행을 다시 눌러 매장을 다시 조회해 "
     "주세요.";
+
+// What a link the agency took says of the record at the platform (DlvyStoreMappingAdd's result
+// and answer): "API 연동 되었습니다." only when the platform took it. Otherwise the link and its
+// code are saved all the same, and the box says so, what a second 코드발행 goes through again and
+// the code: a record the platform may have (no reply decided, LeavesOutcomeUnknown on the
+// exchange's own code) is told as not known with its cause line, one it refused with its code and
+// words (a peer's, quoted as such), one that never reached it with its cause.
+StoreLinkBox StoreLinkRecordBox(int result, const AgencyResultText& recorded,
+                                const std::string& linkCode) {
+    const std::string code = "연동코드 : " + QuotedPeerText(linkCode);
+    if (result == 0) return {"API 연동 되었습니다.\n" + code, "확인"};
+    std::string text;
+    if (LeavesOutcomeUnknown(recorded.exchangeCode)) {
+        LogPrint('w', "DlvyStoreMappingAdd unknown: no reply read [%d]; LinkCode %s is saved",
+                 recorded.exchangeCode, linkCode.c_str());
+        text =
+            "배달대행사 매장 연동은 되었으나, Zentoba 서버에 연동 정보가 기록되었는지 확인하지 "
+            "못했습니다.\n" +
+            UnknownOutcomeLine(recorded.exchangeCode, "Zentoba 서버");
+    } else {
+        LogPrint('w', "DlvyStoreMappingAdd refused [%d]; LinkCode %s is saved", result,
+                 linkCode.c_str());
+        std::string cause = ExchangeFailureLine(recorded.exchangeCode);
+        if (cause.empty()) {
+            cause = "[" + QuotedPeerText(recorded.code) + "]";
+            if (!recorded.message.empty()) cause += " " + QuotedPeerText(recorded.message);
+        }
+        text =
+            "배달대행사 매장 연동은 되었으나, Zentoba 서버에 연동 정보를 기록하지 "
+            "못했습니다.\n" +
+            cause;
+    }
+    text += std::string("\n") + kLinkRecordNext + "\n" + code;
+    return {text, "경고", MB_OK | MB_ICONWARNING};
+}
 
 // A family of the store table whose store client is not installed: a program that lacks a
 // part, never a reason to ask the platform for a mapping in its place.
@@ -558,12 +597,14 @@ StoreLinkAnswer RunLink(const StoreLinkRequest& request, Link link, Record recor
              MB_OK | MB_ICONWARNING});
         return answer;
     }
+    // The agency has the link: the page saves it and its code whatever the platform answers to
+    // the record, and the box says what became of the record.
     StoreMappingAddRequest add = record();
     add.agency_name = request.agencyName;
     add.link_code = request.linkCode;
-    DlvyStoreMappingAdd(add);
-    answer.boxes.push_back(
-        {"API 연동 되었습니다.\n연동코드 : " + QuotedPeerText(request.linkCode), "확인"});
+    AgencyResultText recorded;
+    const int recordResult = DlvyStoreMappingAdd(add, recorded);
+    answer.boxes.push_back(StoreLinkRecordBox(recordResult, recorded, request.linkCode));
     answer.linkCode = request.linkCode;
     answer.linked = true;
     return answer;

@@ -133,6 +133,9 @@ struct StoreLinkStart {
 };
 
 struct StoreLinkAnswer {
+    // The agency took the link: the page saves it and its code, whatever the platform answered
+    // to the record; the last box says what that was (only a record the platform took says "API
+    // 연동 되었습니다.").
     bool linked = false;
     // The link went out and no reply decided (LeavesOutcomeUnknown on the exchange's own code:
     // none was read, the server failed, the reply could not be read): the agency may have
@@ -152,7 +155,11 @@ struct StoreLinkAnswer {
 StoreLinkBox StoreLinkUnknownBox(int exchangeCode, const std::string& linkCode);
 
 // Beside the window: the link at the agency and, once it went through, the mapping recorded on
-// the platform.
+// the platform (DlvyStoreMappingAdd), whose answer its box tells: taken, refused with the
+// platform's code and words or the cause of a record that never reached it, or not known
+// ("배달대행사 매장 연동은 되었으나, Zentoba 서버에 연동 정보가 기록되었는지 확인하지
+// 못했습니다.\n[500] Zentoba 서버 오류 (HTTP 500)"), each with what a second 코드발행 repeats and
+// the code.
 StoreLinkAnswer RunStoreLink(const StoreLinkRequest& request);
 
 // ---- The page's side ---------------------------------------------------------------------------

@@ -45,10 +45,11 @@ EnvelopeMembers MappingBody(const std::string& agencyName,
 }
 
 // One REQ or ADD exchange: the envelope of `service`, the header and body checks, then `read`
-// over the body. The RES_CODE of a refusal is looked at only where `refusalCounts`.
+// over the body. A refusal's RES_CODE and RES_MSG go to verdict.code and verdict.message, and
+// what the exchange brought when no reply decided to verdict.exchangeCode.
 template <class Read>
 int ExchangeMapping(const char* name, const char* service, const EnvelopeMembers& body,
-                    bool refusalCounts, Read read) {
+                    AgencyResultText& verdict, Read read) {
     const std::string traceNo = MakeTraceNo();
     HttpRequest req;
     SetStoreMappingEndpoint(
@@ -60,22 +61,28 @@ int ExchangeMapping(const char* name, const char* service, const EnvelopeMembers
     EnvelopeReply envelope(reply);
     int result = 0;
     std::string cause;
+    verdict = {};
     if (!envelope.HasHeader()) {
         result = kEnvelopeHeaderNull;
         cause = sent != 0 ? message : std::string(kResHeaderNullMsg);
+        verdict.exchangeCode = sent != 0 ? ExchangeCodeOf(sent, status) : kUnreadableReply;
     } else if (const Json::Value& replyTraceNo = HeaderMember(envelope, "TRACE_NO");
                !replyTraceNo.isString() || replyTraceNo.asString() != traceNo) {
         // A header that names no trace number answers no request of ours either.
         result = kEnvelopeDifferentTraceNo;
         cause = kResDifferentTraceNoMsg;
+        verdict.exchangeCode = kUnreadableReply;
     } else if (const Json::Value& code = HeaderMember(envelope, "RES_CODE");
-               refusalCounts && code.isString() && dispatch::ToInt(code.asString()) != 0) {
+               code.isString() && dispatch::ToInt(code.asString()) != 0) {
         result = dispatch::ToInt(code.asString());
         const Json::Value& resMsg = HeaderMember(envelope, "RES_MSG");
-        cause = code.asString() + " " + (resMsg.isString() ? resMsg.asString() : std::string());
+        verdict.code = code.asString();
+        verdict.message = resMsg.isString() ? resMsg.asString() : std::string();
+        cause = verdict.code + " " + verdict.message;
     } else if (!envelope.HasBody()) {
         result = kEnvelopeBodyNull;
         cause = kResBodyNullMsg;
+        verdict.exchangeCode = kUnreadableReply;
     }
     if (result != 0) {
         LogPrint('e', "%s fail.[%04d]: %s", name, result, cause.c_str());
@@ -104,7 +111,8 @@ int DlvyStoreMappingReq(const StoreMappingRequest& r, AgencyResultText& result) 
                                               {"STORE_PHONE", r.store_phone},
                                               {"STORE_MOBILE", r.store_mobile}},
                                              r.store_biz_no);
-    return ExchangeMapping("DlvyStoreMappingReq", kServiceStoreMappingReq, body, true,
+    AgencyResultText verdict;
+    return ExchangeMapping("DlvyStoreMappingReq", kServiceStoreMappingReq, body, verdict,
                            [&result](const Json::Value& reply) {
                                if (Present(reply, "POS_LINK_CODE"))
                                    result.code = RequireString(reply, "POS_LINK_CODE");
@@ -113,7 +121,7 @@ int DlvyStoreMappingReq(const StoreMappingRequest& r, AgencyResultText& result) 
                            });
 }
 
-int DlvyStoreMappingAdd(const StoreMappingAddRequest& r) {
+int DlvyStoreMappingAdd(const StoreMappingAddRequest& r, AgencyResultText& answer) {
     const EnvelopeMembers body = MappingBody(r.agency_name,
                                              {{"STORE_NAME", r.store_name},
                                               {"STORE_NUM", r.store_num},
@@ -125,7 +133,7 @@ int DlvyStoreMappingAdd(const StoreMappingAddRequest& r) {
                                               {"STORE_MOBILE", r.store_mobile},
                                               {"STORE_ADDR", r.store_addr}},
                                              r.store_biz_no);
-    return ExchangeMapping("DlvyStoreMappingAdd", kServiceStoreMappingAdd, body, false,
+    return ExchangeMapping("DlvyStoreMappingAdd", kServiceStoreMappingAdd, body, answer,
                            [](const Json::Value&) {});
 }
 

@@ -74,6 +74,14 @@ struct StoreMappingAddRequest {
 // text is none). Every failure is logged with its cause.
 int DlvyStoreMappingReq(const StoreMappingRequest& request, AgencyResultText& result);
 
-// Records the link on the platform. The store linking goes on whatever the outcome; the result
-// (0, or 4, 5, 6 as above, RES_CODE not looked at) is logged when it is a failure.
-int DlvyStoreMappingAdd(const StoreMappingAddRequest& request);
+// Records the link on the platform, after the agency took it. 0 once the platform took the
+// record: a reply whose header has the TRACE_NO sent and a RES_CODE that is no refusal, and a
+// body. A refusal returns the RES_CODE's number as DlvyStoreMappingReq's does, with RES_CODE and
+// RES_MSG in answer.code and answer.message; 4, 5, 6 as above. answer.exchangeCode says what the
+// exchange brought when no reply decided (0 for one that did): for no reply or one other than
+// HTTP 200 without the header, ExchangeCodeOf's code (the runner's network code, the status
+// sent); for a reply with HTTP 200 that is no envelope, one with another or no TRACE_NO, and
+// one without body, kUnreadableReply. Whether the platform may have the record is decided on it
+// alone (LeavesOutcomeUnknown). Every failure is logged with its cause.
+[[nodiscard]] int DlvyStoreMappingAdd(const StoreMappingAddRequest& request,
+                                      AgencyResultText& answer);

@@ -430,8 +430,13 @@ void LauncherUpdate::ApplyUpdateFiles() {
                      ErrnoText().c_str());
             continue;
         }
+        // The file is in place whatever the row says; a row left behind only makes the next
+        // check fetch the same version again.
         std::string err;
-        ::SaveVersionRow({name, entry.version}, &err);
+        if (const int written = ::SaveVersionRow({name, entry.version}, &err);
+            !::VersionRowWritten(written))
+            LogPrint('e', "[ApplyUpdateFiles] %s replaced; its version %s not written [%d] %s",
+                     name.c_str(), entry.version.c_str(), written, err.c_str());
     }
     if (!refusedPrograms.empty())
         ShowMessage(RefusedProgramText(refusedPrograms), MB_OK | MB_ICONWARNING);

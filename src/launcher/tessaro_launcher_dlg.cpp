@@ -222,11 +222,13 @@ bool CTessaroLauncherDlg::OnInitDialog() {
     LoadPrivateFonts();
     InitLayout();
 
-    // Every file of `versions` carries this launcher's version from now on.
-    ::UpdateInfo rows;
-    ::UpdateOwnVersionRows(rows);
-    for (const ::VersionEntry& row : rows.versions)
-        m_versions.push_back({row.file_name, row.version});
+    // Every file of `versions` carries this launcher's version from now on. Rows that cannot be
+    // read now are read again by the sign-in's update check.
+    m_versionsRead = ReadVersionRows();
+    if (!m_versionsRead)
+        LogPrint('e',
+                 "[Launcher] versions of config.mdb not read: read again before the update "
+                 "check");
 
     if (LoadSavedAccount() == 1) {
         // Zentoba Plus asks for an update with this flag: the sign-in then starts by itself.
@@ -502,12 +504,14 @@ void CTessaroLauncherDlg::OnBnClickedLogin() {
     LogPrint('i', "[Debug][Launcher] CheckLoginInfo OK");
 
     if (std::string(kLauncherVersion).find("TEST") == std::string::npos) {
-        if (CheckUpdateInfo() != 0) {
-            ShowMessage(kUpdateInfoFailed, MB_OK, kWarningCaption);
-            EndAttempt();
-            return;
+        if (VersionRowsForCheck()) {
+            if (CheckUpdateInfo() != 0) {
+                ShowMessage(kUpdateInfoFailed, MB_OK, kWarningCaption);
+                EndAttempt();
+                return;
+            }
+            LogPrint('i', "[Debug][Launcher] CheckUpdateInfo OK");
         }
-        LogPrint('i', "[Debug][Launcher] CheckUpdateInfo OK");
         CloseProcess(kPlusWindowTitle);
         RemoveSetupFile();
         LogPrint('i', "[Debug][Launcher] CloseProcess / RemoveSetupFIle OK");
@@ -592,6 +596,27 @@ void CTessaroLauncherDlg::ApplyUpdateFiles() {
     m_update.ApplyUpdateFiles();
 }
 
+bool CTessaroLauncherDlg::ReadVersionRows() {
+    ::UpdateInfo rows;
+    const int read = ::UpdateOwnVersionRows(rows);
+    m_versions.clear();
+    for (const ::VersionEntry& row : rows.versions)
+        m_versions.push_back({row.file_name, row.version});
+    return ::VersionRowsRead(read);
+}
+
+bool CTessaroLauncherDlg::VersionRowsForCheck() {
+    if (m_versionsRead) return true;
+    m_versionsRead = ReadVersionRows();
+    // A check without the rows would ask about no file, and what the server lists would be taken
+    // for an installation of the programs alone: nothing is checked (the sign-in starts Zentoba
+    // Plus as installed, the hidden update button says the check failed); the next one reads the
+    // rows again.
+    if (!m_versionsRead)
+        LogPrint('e', "[Launcher] no update check: the versions of config.mdb were not read");
+    return m_versionsRead;
+}
+
 void CTessaroLauncherDlg::ClearFileList() {
     m_versions.clear();
     m_updates.clear();
@@ -604,7 +629,7 @@ void CTessaroLauncherDlg::OnBnClickedUpdate() {
         ShowMessage(kLoginFailed, MB_OK, kWarningCaption);
         return;
     }
-    if (CheckUpdateInfo() != 0) {
+    if (!VersionRowsForCheck() || CheckUpdateInfo() != 0) {
         ShowMessage(kUpdateInfoFailed, MB_OK, kWarningCaption);
         return;
     }

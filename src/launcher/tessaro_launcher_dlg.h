@@ -153,6 +153,12 @@ class CTessaroLauncherDlg : public QDialog {
     void BeginWaitCursor();
     void EndWaitCursor();
     void FileDownloadThreadProc(std::stop_token stop);
+    // Stamps this launcher's version into `versions` and lists the rows in m_versions; false
+    // when they were not read (the read's box, if any, shown; m_versions then empty).
+    bool ReadVersionRows();
+    // Whether the sign-in's update check has the installation's rows: those of the start, or
+    // read now when the start's read failed; false (logged) leaves the update unchecked.
+    bool VersionRowsForCheck();
     void OpenOwnerPage(const char* path);
     void StyleButton(CMyMfcButton& button, COLORREF faceNormal, COLORREF faceHover,
                      std::optional<COLORREF> textNormal, const char* image, const char* textFace,
@@ -163,6 +169,7 @@ class CTessaroLauncherDlg : public QDialog {
     AccountRecord m_account;
     UpdateInfo m_info;
     VersionList m_versions;
+    bool m_versionsRead = false;  // m_versions holds what `versions` holds
     VersionList m_updates;
     LauncherLogin m_login{m_account, m_info};
     LauncherUpdate m_update{m_info, m_versions, m_updates};

@@ -330,8 +330,8 @@ void JournalPass(const char* who) {
     journal.failingCause = why;
     notice.journalFailing = true;
     OrderStoreState state = JournalCause(journal.path, why);
-    // Told as a full disk: the orders it should keep take more room than it may have.
-    if (over) state.kind = OrderStoreCause::DiskFull;
+    // Told as what it is: the disk may have room to spare, the journal may not grow.
+    if (over) state.kind = OrderStoreCause::JournalBound;
     TellNotStored(notice, std::move(state));
 }
 

@@ -20,6 +20,7 @@ enum class OrderStoreCause {
     HeldFile,       // another program holds the order database (`file`)
     DiskFull,       // the disk is full (the database or the order journal)
     FolderRefuses,  // the folder refuses the order journal (`file`)
+    JournalBound,   // the orders to keep take more than the order journal's bound (`file`)
 };
 
 // WM_ORDER_STORE_STATE: failing at the first failed write of a run of them, and again at the

@@ -200,7 +200,8 @@ ZentobaStoreStates FetchZentobaStoreState(const CZentoba& account) {
     std::string suffix = ZentobaQuery(account, {});
     std::string response, code, message;
     fetched.result = SendZentobaGet(SetPlatformSaleStatusEndpoint, suffix, response, code, message);
-    if (IsNetworkErrorCode(fetched.result)) fetched.networkCode = fetched.result;
+    // A reply with HTTP 200 names no code of its own: whatever it says is the platform's.
+    if (fetched.result != 0) fetched.exchangeCode = ExchangeCodeOf(fetched.result, code);
     Json::Value root;
     ParseZentobaReply(response, root);
     LogPrint('i', "[GetZentobaStoreState][SEND]%s", MaskForLog(suffix, account).c_str());

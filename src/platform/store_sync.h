@@ -49,9 +49,10 @@ struct ZentobaStores {
 struct ZentobaStoreStates {
     int result = 0;       // the runner's result, or the refusal's
     bool listed = false;  // the reply carried a list: Apply matches it with the app list
-    // The runner's network code when the exchange ended without a reply to read (the result is
-    // then -1), for the cause a box names; 0 otherwise.
-    int networkCode = 0;
+    // What the exchange brought, for the cause a box names: the runner's network code when it
+    // ended without a reply to read (the result is then -1), the status of a reply other than
+    // HTTP 200 as the server sent it (ExchangeCodeOf, core/http.h); 0 otherwise.
+    int exchangeCode = 0;
     std::vector<Json::Value> shops;
 };
 [[nodiscard]] ZentobaStoreStates FetchZentobaStoreState(const CZentoba& account);

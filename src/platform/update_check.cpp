@@ -4,6 +4,7 @@
 #include <climits>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 #include "core/endpoints.h"
 #include "core/http.h"
@@ -129,15 +130,25 @@ int SaveVersionRow(const VersionEntry& entry, std::string* err) {
     });
 }
 
-void UpdateOwnVersionRows(UpdateInfo& info) {
+int UpdateOwnVersionRows(UpdateInfo& info) {
     const std::string rowVersion = OwnRowVersion();
-    LoadVersions(info);
+    const int read = LoadVersions(info);
+    if (!VersionRowsRead(read)) {
+        LogPrint('e', "[UpdateOwnVersionRows] the versions of config.mdb were not read [%d]", read);
+        return read;
+    }
     for (VersionEntry& entry : info.versions) {
         if (entry.version == rowVersion) continue;
-        entry.version = rowVersion;
+        const std::string was = std::exchange(entry.version, rowVersion);
         std::string err;
-        SaveVersionRow(entry, &err);
+        if (const int written = SaveVersionRow(entry, &err); !VersionRowWritten(written))
+            LogPrint(
+                'e',
+                "[UpdateOwnVersionRows] %s not stamped %s [%d] %s; its row keeps %s until a later "
+                "stamp",
+                entry.file_name.c_str(), rowVersion.c_str(), written, err.c_str(), was.c_str());
     }
+    return read;
 }
 
 int CheckUpdateInfo(UpdateInfo& info) {

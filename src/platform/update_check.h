@@ -44,8 +44,9 @@ bool IsNewerVersion(const std::string& fileVersion);
 
 // Refills info.versions from `versions`. 0 rows read; -1 config.mdb missing or not opened
 // ("데이터베이스 접속실패!" shown for a refused open); -2 the query failed ("쿼리전송 실패!"
-// shown); -3 the table is empty.
-int LoadVersions(UpdateInfo& info);
+// shown); -3 the table is empty. A failed read (-1, -2) leaves info.versions empty: the caller
+// must not take that for an installation without files.
+[[nodiscard]] int LoadVersions(UpdateInfo& info);
 
 // Writes entry.version as cur_ver of the row of entry.file_name, inserting
 // (file, version, '', 0) when there is none. 0 inserted; -3 updated; -1 config.mdb missing
@@ -53,9 +54,22 @@ int LoadVersions(UpdateInfo& info);
 // ("쿼리전송 실패!" shown) or a statement ("[%d] %s") failed.
 int SaveVersionRow(const VersionEntry& entry, std::string* err);
 
+// Whether a SaveVersionRow result wrote the row (inserted or updated).
+inline bool VersionRowWritten(int result) {
+    return result == 0 || result == -3;
+}
+
 // Stamps this program's row version into info.versions and into every row of `versions` that
-// carries another one.
-void UpdateOwnVersionRows(UpdateInfo& info);
+// carries another one. LoadVersions' result: 0 or -3 the rows were read (none for -3); -1 or -2
+// they were not, info.versions is empty and nothing is written. A row whose write fails is
+// logged with the database's words and keeps its version in `versions` (the next call stamps it
+// again); info.versions carries the new one all the same.
+[[nodiscard]] int UpdateOwnVersionRows(UpdateInfo& info);
+
+// Whether a LoadVersions or UpdateOwnVersionRows result read the rows (an empty table included).
+inline bool VersionRowsRead(int result) {
+    return result == 0 || result == -3;
+}
 
 // Asks the platform server which files are newer than this program and fills info.updates
 // (emptied first) and info's header texts. A file that is not one of this installation (either

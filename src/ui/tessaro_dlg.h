@@ -356,9 +356,9 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     void RepositionControls();
     void SetShopButton(std::uintptr_t state);
     // The stores' state read beside the window (its first half): `then` gets the open flag
-    // once the answer is in and the button shows it (1 open, 0 paused, else not read) and, for
-    // a read cut off before its reply, the runner's network code; `busy` is held until then.
-    void LoadShopState(std::function<void(int open, int networkCode)> then,
+    // once the answer is in and the button shows it (1 open, 0 paused, else not read) and what
+    // the exchange brought (ZentobaStoreStates::exchangeCode); `busy` is held until then.
+    void LoadShopState(std::function<void(int open, int exchangeCode)> then,
                        const std::shared_ptr<BusyHold>& busy);
     // The read's answer taken in: the apps' flags and the button; the open flag, or the read's
     // failure.

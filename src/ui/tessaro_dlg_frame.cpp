@@ -67,12 +67,18 @@ constexpr char kShopStateUnreadText[] =
     "매장 영업상태를 확인하지 못해 바꾸지 않았습니다.\n인터넷 연결을 확인한 뒤 다시 눌러 주세요.";
 constexpr char kShopChangeUnknownText[] = "매장 영업상태 변경 결과를 확인하지 못했습니다.";
 
-// A store-state box's text, with the exchange's cause line below it when the exchange brought
-// no reply that decides (the runner's network code, a server failure's status, -1 for a reply
-// that could not be read: OrderChangeCauseLine, as the order changes name theirs); a refusal
-// adds nothing.
-std::string WithCauseLine(const std::string& text, int exchangeCode) {
+// The cause line of a store-state box: what the exchange brought when it brought no reply that
+// decides (the runner's network code, a server failure's status, -1 for a reply that could not
+// be read: OrderChangeCauseLine, as the order changes name theirs), and the status of the 4xx
+// kind a server sent, named as the accept's box names it; "" for a reply of the platform's.
+std::string StoreStateCauseLine(int exchangeCode) {
     const std::string cause = OrderChangeCauseLine(exchangeCode);
+    return cause.empty() ? ExchangeFailureLine(exchangeCode) : cause;
+}
+
+// A store-state box's text, with its cause line below it.
+std::string WithCauseLine(const std::string& text, int exchangeCode) {
+    const std::string cause = StoreStateCauseLine(exchangeCode);
     return cause.empty() ? text : text + "\n" + cause;
 }
 
@@ -279,13 +285,13 @@ void CTessaroDlg::ToggleShopState() {
     // answer is in (one hold through both), and nothing else of the window is held.
     auto busy = std::make_shared<BusyHold>(&m_btnOpen);
     LoadShopState(
-        [this, busy](int open, int networkCode) {
+        [this, busy](int open, int exchangeCode) {
             // Without the state there is nothing to turn round: the store stays as it is.
             if (open != 0 && open != 1) {
                 busy->Release();
                 LogPrintW('e', "[CTessaroDlg::ToggleShopState] the store state was not read " +
-                                   ResultForLog(open, networkCode));
-                ShowMessage(WithCauseLine(kShopStateUnreadText, networkCode),
+                                   ResultForLog(open, exchangeCode));
+                ShowMessage(WithCauseLine(kShopStateUnreadText, exchangeCode),
                             MB_OK | MB_ICONWARNING, kMainWindowTitle);
                 return;
             }
@@ -294,7 +300,7 @@ void CTessaroDlg::ToggleShopState() {
         busy);
 }
 
-void CTessaroDlg::LoadShopState(std::function<void(int open, int networkCode)> then,
+void CTessaroDlg::LoadShopState(std::function<void(int open, int exchangeCode)> then,
                                 const std::shared_ptr<BusyHold>& busy) {
     StartExchange<ZentobaStoreStates>(
         AnswerTarget(this), "store state read",
@@ -302,7 +308,7 @@ void CTessaroDlg::LoadShopState(std::function<void(int open, int networkCode)> t
         [this, then = std::move(then), busy](ZentobaStoreStates& fetched, bool failed) {
             // Ended by an exception: the state was not read.
             if (failed) fetched.result = kZentobaUnreadable;
-            then(LoadShopState(fetched), fetched.networkCode);
+            then(LoadShopState(fetched), fetched.exchangeCode);
         },
         /*holdBusy=*/false);
 }
@@ -354,11 +360,14 @@ void CTessaroDlg::ChangeShopState(int wanted, std::shared_ptr<BusyHold> busy) {
             }
             busy->Release();
             // The platform kept the state it just confirmed, and so does the button; the
-            // client has logged the code and the exchange. A change that never reached the
-            // platform names the cause; a refusal, the platform's words.
+            // client has logged the code and the exchange. A refusal read out of the reply says
+            // the platform's words; a change that brought none (it never reached the platform,
+            // a status of the 4xx kind) names its code and cause, never the runner's "Not
+            // Found".
             std::string message = QuotedPeerText(TaggedValue(changed.reply, "MESSAGE"));
             if (message.empty()) message = "Zentoba 서버의 응답이 없습니다.";
-            const std::string cause = ServerFailureLine(exchangeCode);
+            const std::string cause =
+                result == kZentobaUnreadable ? StoreStateCauseLine(exchangeCode) : "";
             ShowMessage(std::string(wanted ? "매장 영업을 시작하지 못했습니다."
                                            : "매장 영업을 멈추지 못했습니다.") +
                             "\n" + (cause.empty() ? message : cause),

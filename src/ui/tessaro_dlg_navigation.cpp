@@ -117,7 +117,15 @@ std::intptr_t CTessaroDlg::OnUpdateCheck() {
     // One check at a time (the server may be slow to answer).
     if (m_updateCheckRunning) return 0;
     m_updateCheckRunning = true;
-    UpdateOwnVersionRows(m_updateInfo);
+    // Without the installation's rows the check would ask about no file, and what the server
+    // lists would be taken for an installation of the programs alone: no check this time (the
+    // read's box, if any, has been shown); the next one reads the rows again.
+    if (const int read = UpdateOwnVersionRows(m_updateInfo); !VersionRowsRead(read)) {
+        LogPrint('e', "[CTessaroDlg] no update check this time: the versions were not read [%d]",
+                 read);
+        m_updateCheckRunning = false;
+        return 0;
+    }
     // The server is waited for beside the window, which holds nothing busy for it: the check
     // fills its own copy, taken in once it is back.
     UpdateInfo checked = m_updateInfo;

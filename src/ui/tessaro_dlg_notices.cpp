@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "core/prompter.h"
+#include "platform/order_journal.h"
 #include "ui/tessaro_dlg.h"
 
 namespace {
@@ -25,6 +26,15 @@ std::string StoreFailureText(const OrderStoreState& state) {
         case OrderStoreCause::DiskFull:
             return "디스크 공간이 부족하여 주문을 저장하지 못했습니다. 디스크의 여유 공간을 "
                    "확보해 주세요.";
+        case OrderStoreCause::JournalBound:
+            // The bound, not the disk: freeing space would change nothing.
+            return "보관할 주문이 주문 기록 파일의 한도(" +
+                   std::to_string(kOrderJournalBound >> 20) +
+                   " MiB)를 넘어 주문 기록 파일을 쓰지 못했습니다.\n" + state.file +
+                   "\n기록 파일은 마지막으로 쓴 그대로 남아 있습니다. 주문은 프로그램이 켜져 "
+                   "있는 동안 보관되며, 데이터베이스에 저장되어 한도 안으로 줄면 기록 파일을 "
+                   "다시 씁니다. 그 전에 프로그램을 끄면 기록 파일에 없는 주문을 잃을 수 "
+                   "있습니다.";
         case OrderStoreCause::FolderRefuses:
             return "데이터 폴더에 주문 기록 파일을 쓸 수 없어 주문을 저장하지 못했습니다.\n" +
                    state.file + "\n데이터 폴더와 파일의 권한을 확인해 주세요.";

@@ -718,6 +718,209 @@ TEST_F(StoreLinkDriverTest, OneCandidateIsLinkedOnYesAndRecordedAtThePlatform) {
               "강남구 역삼동 1\",\"STORE_BIZ_NO\": \"1234567890\"}}");
 }
 
+const char* const kRecordRefused =
+    "배달대행사 매장 연동은 되었으나, Zentoba 서버에 연동 정보를 기록하지 못했습니다.\n";
+const char* const kRecordUnknown =
+    "배달대행사 매장 연동은 되었으나, Zentoba 서버에 연동 정보가 기록되었는지 확인하지 "
+    "못했습니다.\n";
+const char* const kRecordAgain =
+    "\n연동코드는 저장되었습니다. 코드발행을 다시 누르면 매장 조회, 배달대행사 매장 연동, Zentoba "
+    "서버 기록을 모두 다시 합니다.\n연동코드 : ";
+
+// A link the agency took is saved whatever the platform answers to its record, and the box says
+// what that answer was: "API 연동 되었습니다." only for a record the platform took; a refusal with
+// the platform's code and words (quoted as a peer's), a record that never reached it with its
+// cause, and one whose reply decided nothing (LeavesOutcomeUnknown on the exchange's own code) as
+// not known with its cause line. Earlier versions said "API 연동 되었습니다." whatever came back.
+TEST_F(StoreLinkDriverTest, TheBoxSaysWhatThePlatformAnsweredToTheLinksRecord) {
+    const std::string checkHosts =
+        " 네트워크 연결과 Zentoba_settings.ini의 [hosts] 설정을 확인해 주세요.";
+    struct Case {
+        const char* name;
+        std::function<FakeReply(const FakePlatformServer::Envelope&)> answer;
+        std::string box;
+        bool down = false;  // nothing listens on the platform's mapping port
+    };
+    const std::string again = kRecordAgain + std::string("HBC9");
+    const Case cases[] = {
+        {"taken",
+         [](const FakePlatformServer::Envelope& e) {
+             return FakePlatformServer::Reply(e, "0000", "SUCCESS", Json::Value(Json::objectValue));
+         },
+         "API 연동 되었습니다.\n연동코드 : HBC9"},
+        {"refused",
+         [](const FakePlatformServer::Envelope& e) {
+             return FakePlatformServer::Reply(e, "9001", "가맹점 정보가 없습니다.",
+                                              Json::Value(Json::objectValue));
+         },
+         kRecordRefused + std::string("[9001] 가맹점 정보가 없습니다.") + again},
+        // The platform's words at length, with a made-up line: quoted as a peer's.
+        {"refused at length",
+         [](const FakePlatformServer::Envelope& e) {
+             return FakePlatformServer::Reply(e, "9002",
+                                              "점검 중\n[안내] 설치" + std::string(500, 'x'),
+                                              Json::Value(Json::objectValue));
+         },
+         kRecordRefused + std::string("[9002] 점검 중 [안내] 설치") + std::string(300 - 12, 'x') +
+             "…" + again},
+        {"not found",
+         [](const FakePlatformServer::Envelope&) {
+             return FakeReply::Json("<html>Not Found</html>", 404);
+         },
+         kRecordRefused + std::string("[404] 서버 오류 (HTTP 404). 잠시 후 다시 시도해 주세요.") +
+             again},
+        {"down", nullptr, kRecordRefused + std::string("[12029] 연결 거부.") + checkHosts + again,
+         true},
+        {"the server failing",
+         [](const FakePlatformServer::Envelope&) { return FakeReply::Json("{}", 500); },
+         kRecordUnknown + std::string("[500] Zentoba 서버 오류 (HTTP 500)") + again},
+        {"a gateway's page",
+         [](const FakePlatformServer::Envelope&) {
+             return FakeReply::Json("<html>Bad Gateway</html>", 502);
+         },
+         kRecordUnknown + std::string("[502] Zentoba 서버 오류 (HTTP 502)") + again},
+        {"cut",
+         [](const FakePlatformServer::Envelope&) {
+             FakeReply reply;
+             reply.closeWithoutReply = true;
+             return reply;
+         },
+         kRecordUnknown + std::string("[12030] 연결 끊김. 네트워크 연결을 확인해 주세요.") + again},
+        {"a page with 200",
+         [](const FakePlatformServer::Envelope&) { return FakeReply::Json("<html>OK</html>"); },
+         kRecordUnknown + std::string("[-001] Zentoba 서버의 응답을 읽지 못했습니다.") + again},
+    };
+    const std::string reachable = platform.ConnectTo();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& combineNet = Install<CombineNetStores>(AgencyFamily::CombineNet);
+        EXPECT_CALL(combineNet, StoreSearch(1, _, _, _))
+            .WillOnce(Adds<CombineNetStoreInfo>({{"C-9", CombineNetRow("C-9", "행복")}}));
+        EXPECT_CALL(combineNet, StoreLink(1, "C-9", "HBC9", _)).WillOnce(Answers(0));
+        ASSERT_EQ(Search("행복배달"), 1);
+        if (c.answer) platform.OnService(kServiceStoreMappingAdd, c.answer);
+        folder.SetSetting("network", "connect_to",
+                          c.down ? reachable.substr(0, reachable.rfind(':') + 1) + "1" : reachable);
+        const std::size_t added = Additions().size();
+        EXPECT_EQ(Link(), 1) << "the agency has the link: the page saves it";
+        EXPECT_EQ(steps.linkCodes.back(), "HBC9");
+        const TestPrompter::Shown box = prompter.Boxes().back();
+        EXPECT_EQ(box.text, c.box);
+        const bool taken = &c == &cases[0];
+        EXPECT_EQ(box.caption, taken ? "확인" : "경고");
+        EXPECT_EQ(box.type, taken ? static_cast<unsigned>(MB_OK) : MB_OK | MB_ICONWARNING);
+        EXPECT_EQ(Additions().size(), added + (c.down ? 0 : 1)) << "one record, never a second";
+    }
+    EXPECT_EQ(steps.linkCodes.size(), std::size(cases));
+    EXPECT_TRUE(LoggedLine('e', "DlvyStoreMappingAdd fail.[9001]: 9001 가맹점 정보가 없습니다."));
+    EXPECT_TRUE(LoggedLine('w',
+                           "DlvyStoreMappingAdd unknown: no reply read [500]; LinkCode HBC9 "
+                           "is saved"));
+}
+
+// Every family of the store table records the link it made at the platform the same way, so a
+// record the platform refuses is told whichever agency took the link. (The agencies without a
+// store search of their own make no link here: the platform arranges their mapping.)
+TEST_F(StoreLinkDriverTest, EveryFamilysLinkIsToldByItsRecord) {
+    platform.OnService(kServiceStoreMappingAdd, [](const FakePlatformServer::Envelope& e) {
+        return FakePlatformServer::Reply(e, "9001", "거절", Json::Value(Json::objectValue));
+    });
+    struct Case {
+        const char* agency;
+        std::function<void()> install;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"모아콜",
+         [&] {
+             auto& client = Install<MoacallStores>(AgencyFamily::Moacall);
+             EXPECT_CALL(client, StoreSearch(_, _, _))
+                 .WillOnce(Adds<StoreSearchRecord>({{"M-1", MoacallRow("M-1", "가")}}));
+             EXPECT_CALL(client, StoreLink(_, _, _)).WillOnce(Answers(0));
+         },
+         "M-1"},
+        {"달리고",
+         [&] {
+             auto& client = Install<DaligoStores>(AgencyFamily::Daligo);
+             EXPECT_CALL(client, StoreSearch(_, _, _, _))
+                 .WillOnce(Adds<CombineNetStoreInfo>({{"", DaligoRow("123", "가나")}}));
+             EXPECT_CALL(client, StoreLink(_, _, _, _, _)).WillOnce(Answers(0));
+         },
+         "GN123"},
+        {"로드보이",
+         [&] {
+             auto& client = Install<RoadvoyStores>(AgencyFamily::Roadvoy);
+             EXPECT_CALL(client, StoreSearch(_, _, _))
+                 .WillOnce(Adds<RoadvoyStoreRecord>({{"T-1", RoadvoyRow("T-1", "가")}}));
+             EXPECT_CALL(client, StoreLink(_, _, _)).WillOnce(Answers(0));
+         },
+         "GT1"},
+        {"행복배달",
+         [&] {
+             auto& client = Install<CombineNetStores>(AgencyFamily::CombineNet);
+             EXPECT_CALL(client, StoreSearch(_, _, _, _))
+                 .WillOnce(Adds<CombineNetStoreInfo>({{"C-9", CombineNetRow("C-9", "행복")}}));
+             EXPECT_CALL(client, StoreLink(_, _, _, _)).WillOnce(Answers(0));
+         },
+         "HBC9"},
+        {"워밍업",
+         [&] {
+             auto& client = Install<BeyondStores>(AgencyFamily::Beyond);
+             EXPECT_CALL(client, StoreSearch(_, _, _, _))
+                 .WillOnce(Adds<BeyondStoreInfo>({{"B-1", BeyondRow("B-1", "나")}}));
+             EXPECT_CALL(client, StoreLink(_, _, _, _, _)).WillOnce(Answers(0));
+         },
+         "NB1"},
+        {"생각대로",
+         [&] {
+             auto& client = Install<SaenggakdaeroStores>(AgencyFamily::Saenggakdaero);
+             EXPECT_CALL(client, StoreSearch(_, _, _))
+                 .WillOnce(Adds<StoreSearchRecord>({{"S-1", SaenggakdaeroRow("S-1", "다")}}));
+             EXPECT_CALL(client, StoreLink(_, _, _, _)).WillOnce(Answers(0));
+         },
+         "DS1"},
+        {"딜리온",
+         [&] {
+             auto& client = Install<DelionStores>(AgencyFamily::Delion);
+             EXPECT_CALL(client, StoreSearch(_, _, _))
+                 .WillOnce(Adds<AgencyStoreInfo>({{"D-1", SharedRow("D-1", "라")}}));
+             EXPECT_CALL(client, StoreLink(_, _, _)).WillOnce(Answers(0));
+         },
+         "RD1"},
+        {"배달고수",
+         [&] {
+             auto& client = Install<VorlanDlvyStores>(AgencyFamily::VorlanDlvy);
+             EXPECT_CALL(client, StoreSearch(_, _, _, _))
+                 .WillOnce(Adds<AgencyStoreInfo>({{"V-1", SharedRow("V-1", "마")}}));
+             EXPECT_CALL(client, StoreLink(_, _, _, _, _)).WillOnce(Answers(0));
+         },
+         "MV1"},
+        {"런",
+         [&] {
+             auto& client = Install<MannaPlanetStores>(AgencyFamily::MannaPlanet);
+             EXPECT_CALL(client, StoreSearch(_, _, _))
+                 .WillOnce(Adds<AgencyStoreInfo>({{"R-1", SharedRow("R-1", "바")}}));
+             EXPECT_CALL(client, StoreLink(_, _, _, _)).WillOnce(Answers(0));
+         },
+         "BR1"},
+    };
+    std::vector<std::string> codes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.agency);
+        c.install();
+        ASSERT_EQ(Search(c.agency), 1);
+        EXPECT_EQ(Link(), 1);
+        EXPECT_EQ(Boxes().back(),
+                  kRecordRefused + std::string("[9001] 거절") + kRecordAgain + c.code);
+        codes.push_back(c.code);
+    }
+    EXPECT_EQ(steps.linkCodes, codes);
+    const auto added = Additions();
+    ASSERT_EQ(added.size(), std::size(cases));
+    for (std::size_t i = 0; i < added.size(); ++i)
+        EXPECT_EQ(added[i].Member("LINK_CODE"), cases[i].code);
+}
+
 TEST_F(StoreLinkDriverTest, NoToTheQuestionEmptiesTheListAndLinksNothing) {
     EXPECT_CALL(Install<CombineNetStores>(AgencyFamily::CombineNet), StoreSearch(1, _, _, _))
         .WillOnce(Adds<CombineNetStoreInfo>({{"C-9", CombineNetRow("C-9", "행복")}}));

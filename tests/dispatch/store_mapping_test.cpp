@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/http.h"
 #include "status_fixture.h"
 
 namespace {
@@ -163,6 +164,15 @@ StoreMappingRequest FullRequest() {
     return r;
 }
 
+StoreMappingAddRequest FullAddition() {
+    StoreMappingAddRequest r;
+    r.agency_name = "딜리온";
+    r.link_code = "D771";
+    r.store_biz_no = "123-45-67890";
+    r.store_name = "골목분식";
+    return r;
+}
+
 TEST_F(StoreMappingCalls, TheRequestSendsItsSetFieldsInOrderAndHandsBackTheLinkCode) {
     platformServer.OnService(kServiceStoreMappingReq, [](const FakePlatformServer::Envelope& e) {
         return FakePlatformServer::Reply(e, "0000", "SUCCESS",
@@ -219,16 +229,13 @@ TEST_F(StoreMappingCalls, TheAdditionPutsTheAddressAfterTheMobile) {
     r.store_addr = "역삼동 1";
     r.store_phone = "021234567";
     r.store_mobile = "01012345678";
-    platformServer.OnService(kServiceStoreMappingAdd, [](const FakePlatformServer::Envelope& e) {
-        return FakePlatformServer::Reply(e, "9999", "REFUSED", Body({}));
-    });
-    // The addition's own RES_CODE is not looked at.
-    EXPECT_EQ(DlvyStoreMappingAdd(r), 0);
+    AgencyResultText answer;
+    EXPECT_EQ(DlvyStoreMappingAdd(r, answer), 0);
     StoreMappingAddRequest sparse;
     sparse.agency_name = "만나플래닛";
     sparse.link_code = "M1";
     sparse.store_biz_no = "1234567890";
-    EXPECT_EQ(DlvyStoreMappingAdd(sparse), 0);
+    EXPECT_EQ(DlvyStoreMappingAdd(sparse, answer), 0);
 
     const auto sent = platformServer.Envelopes(kServiceStoreMappingAdd);
     ASSERT_EQ(sent.size(), 2u);
@@ -245,6 +252,92 @@ TEST_F(StoreMappingCalls, TheAdditionPutsTheAddressAfterTheMobile) {
               kHead + sent[1].traceNo +
                   R"(","SERVICE_CODE": "DLVY_STORE_MAPPING_ADD"},"body": {"AGENCY_NAME": )"
                   R"("만나플래닛","LINK_CODE": "M1","STORE_BIZ_NO": "1234567890"}})");
+}
+
+// The platform's answer to a link record decides: taken, refused with its code and words, or,
+// where no reply decided, what the exchange brought, for the page to tell a record the platform
+// may have (LeavesOutcomeUnknown) from one it refused or never got. Earlier versions looked at
+// none of it.
+TEST_F(StoreMappingCalls, TheAdditionHandsBackThePlatformsAnswer) {
+    struct Case {
+        const char* name;
+        FakeReply (*answer)(const FakePlatformServer::Envelope&);
+        int result;
+        AgencyResultText answered;
+    };
+    const Case cases[] = {
+        {"taken",
+         [](const FakePlatformServer::Envelope& e) {
+             return FakePlatformServer::Reply(e, "0000", "SUCCESS", Body({}));
+         },
+         0,
+         {}},
+        {"refused",
+         [](const FakePlatformServer::Envelope& e) {
+             return FakePlatformServer::Reply(e, "9001", "이미 등록된 매장입니다.", Body({}));
+         },
+         9001,
+         {"9001", "이미 등록된 매장입니다.", 0}},
+        {"the server failing",
+         [](const FakePlatformServer::Envelope&) { return FakeReply::Json("{}", 500); },
+         4,
+         {"", "", 500}},
+        {"a gateway's page",
+         [](const FakePlatformServer::Envelope&) {
+             return FakeReply::Json("<html>Bad Gateway</html>", 502);
+         },
+         4,
+         {"", "", 502}},
+        {"not found",
+         [](const FakePlatformServer::Envelope&) {
+             return FakeReply::Json("<html>Not Found</html>", 404);
+         },
+         4,
+         {"", "", 404}},
+        {"cut",
+         [](const FakePlatformServer::Envelope&) {
+             FakeReply reply;
+             reply.closeWithoutReply = true;
+             return reply;
+         },
+         4,
+         {"", "", 12030}},
+        {"a page with 200",
+         [](const FakePlatformServer::Envelope&) { return FakeReply::Json("<html></html>"); },
+         4,
+         {"", "", kUnreadableReply}},
+        {"another trace number",
+         [](const FakePlatformServer::Envelope& e) {
+             return FakeReply::Json(FakePlatformServer::ReplyText(
+                 "20261212102959000", e.serviceCode, "0000", "SUCCESS", Body({})));
+         },
+         5,
+         {"", "", kUnreadableReply}},
+        {"no body",
+         [](const FakePlatformServer::Envelope& e) {
+             return FakePlatformServer::Reply(e, "0000", "SUCCESS", Json::Value());
+         },
+         6,
+         {"", "", kUnreadableReply}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platformServer.OnService(kServiceStoreMappingAdd, c.answer);
+        AgencyResultText answer{"before", "before", 77};
+        EXPECT_EQ(DlvyStoreMappingAdd(FullAddition(), answer), c.result);
+        EXPECT_EQ(answer.code, c.answered.code);
+        EXPECT_EQ(answer.message, c.answered.message);
+        EXPECT_EQ(answer.exchangeCode, c.answered.exchangeCode);
+    }
+    EXPECT_TRUE(Logged("DlvyStoreMappingAdd fail.[9001]: 9001 이미 등록된 매장입니다."));
+
+    // Nothing listens: the record never went out, and the runner's code says so.
+    std::string down = platformServer.ConnectTo();
+    folder.SetSetting("network", "connect_to", down.substr(0, down.rfind(':') + 1) + "1");
+    AgencyResultText answer;
+    EXPECT_EQ(DlvyStoreMappingAdd(FullAddition(), answer), 4);
+    EXPECT_EQ(answer.exchangeCode, 12029);
+    EXPECT_FALSE(LeavesOutcomeUnknown(answer.exchangeCode));
 }
 
 TEST_F(StoreMappingCalls, AReplyTheRequestCannotUseIsItsFailure) {

@@ -159,6 +159,8 @@ FakeReply FakePlatformServer::DefaultAnswer(const Envelope& envelope) {
         return Reply(envelope, "0000", "SUCCESS", body);
     }
     if (envelope.serviceCode == "ZENTOBA_UPDATE_DOWN_V2") return DownloadAnswer(envelope, certKey);
+    if (envelope.serviceCode == "DLVY_STORE_MAPPING_ADD")
+        return Reply(envelope, "0000", "SUCCESS", body);
     return Reply(envelope, "9999", "UNKNOWN_SERVICE", body);
 }
 

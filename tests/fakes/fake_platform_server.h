@@ -27,6 +27,7 @@
 //   4096 bytes in Base64 as FILE, with the CERT_KEY as above, FILE_NAME, PAGE and MAX_PAGE
 //   (the last page's index) as quoted decimals; RES_CODE "9999" without FILE for an unknown
 //   file or a page past the last one;
+// - DLVY_STORE_MAPPING_ADD: RES_CODE "0000" with an empty body (the link is recorded);
 // - any other service: RES_CODE "9999" with an empty body.
 // OnService replaces the answer of one service; Enqueue on Peer() answers the next requests
 // whatever they are (hangs, errors, HTML pages).

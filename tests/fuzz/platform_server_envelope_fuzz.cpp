@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             request.agency_name = "배달요";
             request.link_code = "POS-77";
             request.store_biz_no = "220-81-12345";
-            DlvyStoreMappingAdd(request);
+            AgencyResultText answer;
+            NotLookedAt(DlvyStoreMappingAdd(request, answer));
             break;
         }
         default: {

@@ -614,6 +614,29 @@ TEST_F(LauncherUpdateTest, ApplyingNeverTouchesTheLauncherNorLosesAnInstalledFil
     EXPECT_TRUE(Logged("[ApplyUpdateFiles] zentoba-plus_ missing; zentoba-plus kept"));
 }
 
+// A file put in place whose version cannot be written keeps its place; the log says the row
+// was left behind (the next check may fetch the same version again).
+TEST_F(LauncherUpdateTest, AVersionThatCannotBeWrittenAfterTheRenameIsLogged) {
+    TempProgramFolder::WriteFile(folder.File("libcore.so"), "installed");
+    AddVersionRow("libcore.so", "1.57.0", "1.58.0");
+    Exec("config.mdb",
+         "CREATE TRIGGER keep_versions BEFORE UPDATE ON versions BEGIN SELECT RAISE(ABORT, "
+         "'versions are kept'); END");
+    TempProgramFolder::WriteFile(Pending("libcore.so"), "new library");
+    updates = {{"libcore.so", "1.58.0"}};
+    update.ApplyUpdateFiles();
+    EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("libcore.so")), "new library");
+    EXPECT_EQ(Rows("config.mdb", "SELECT cur_ver FROM versions"),
+              std::vector<std::string>{"1.57.0"});
+    bool logged = false;
+    for (const std::string& line : LogMessages())
+        logged |= line.starts_with(
+                      "[ApplyUpdateFiles] libcore.so replaced; its version 1.58.0 "
+                      "not written [-2]") &&
+                  line.find("versions are kept") != std::string::npos;
+    EXPECT_TRUE(logged) << folder.ReadLog("Launcher_");
+}
+
 TEST_F(LauncherUpdateTest, AProgramOrInstallerThatCannotRunOnThisMachineIsNotInstalled) {
     std::string otherMachine = Program();
     otherMachine[18] = static_cast<char>(otherMachine[18] ^ 0x7F);  // e_machine

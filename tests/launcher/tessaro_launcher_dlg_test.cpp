@@ -222,6 +222,51 @@ TEST_F(LauncherDlgTest, AnUpdateFlagThatCannotBeReadStartsNoSignIn) {
     EXPECT_EQ(IdEdit().text().toStdString(), kMemberId);
 }
 
+// The start cannot read `versions` (its box is shown): the sign-in reads the rows again before
+// its update check, so the check lists the installation's files, stamped with this launcher's
+// version.
+TEST_F(LauncherDlgTest, VersionRowsTheStartCouldNotReadAreReadAgainBeforeTheCheck) {
+    SaveAccountRow(kMemberId, kPassword, 0);
+    AddVersionRow("Zentoba Plus.exe", "1.56.0", "");
+    Exec("config.mdb", "ALTER TABLE versions RENAME TO versions_aside");
+    EXPECT_TRUE(dlg.OnInitDialog());
+    EXPECT_TRUE(dlg.GetVersions().empty());
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"쿼리전송 실패!"});
+    EXPECT_TRUE(
+        Logged("[Launcher] versions of config.mdb not read: read again before the update check"));
+
+    Exec("config.mdb", "ALTER TABLE versions_aside RENAME TO versions");
+    dlg.OnBnClickedLogin();
+    ASSERT_TRUE(PumpUntil([&] { return dlg.IsWatchTimerActive(); }));
+    const auto checks = server.Envelopes("ZENTOBA_UPDATE_CHECK_V2");
+    ASSERT_EQ(checks.size(), 1u);
+    const Json::Value& files = checks[0].Body()["FILE_LIST"];
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0]["FILE_NAME"].asString(), "Zentoba Plus.exe");
+    EXPECT_EQ(files[0]["FILE_VERSION"].asString(), "1.57.0");
+    EXPECT_EQ(Rows("config.mdb", "SELECT cur_ver FROM versions"),
+              std::vector<std::string>{"1.57.0"});
+    EXPECT_EQ(prompter.Texts().size(), 1u);
+}
+
+// Rows that cannot be read at the sign-in either check nothing: a check that lists no file would
+// take what the server lists for an installation of the programs alone. The sign-in goes on and
+// starts Zentoba Plus as installed; the log says why no update was checked.
+TEST_F(LauncherDlgTest, VersionRowsThatCannotBeReadCheckNoUpdate) {
+    SaveAccountRow(kMemberId, kPassword, 0);
+    server.SetUpdateFiles({{"Zentoba Plus.exe", "1.58.0"}});
+    Exec("config.mdb", "ALTER TABLE versions RENAME TO versions_aside");
+    EXPECT_TRUE(dlg.OnInitDialog());
+    dlg.OnBnClickedLogin();
+    ASSERT_TRUE(PumpUntil([&] { return dlg.IsWatchTimerActive(); }));
+    EXPECT_TRUE(server.Envelopes("ZENTOBA_UPDATE_CHECK_V2").empty());
+    EXPECT_TRUE(server.Envelopes("ZENTOBA_UPDATE_DOWN_V2").empty());
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>(2, "쿼리전송 실패!"));
+    EXPECT_TRUE(Logged("[Launcher] no update check: the versions of config.mdb were not read"));
+    EXPECT_FALSE(Logged("[Debug][Launcher] CheckUpdateInfo OK"));
+    EXPECT_TRUE(Logged("[Debug][Launcher] StartExternProcess"));
+}
+
 TEST_F(LauncherDlgTest, AnUpdateAskedForByZentobaPlusSignsInUpdatesAndStartsIt) {
     SaveAccountRow(kMemberId, kPassword, 0);
     SetUpdateCheckState(1);

@@ -1226,10 +1226,11 @@ TEST_F(OrderJournalTest, AFilePastTheBoundIsMovedAsideUnreadAndOneOfTheBoundIsRe
     EXPECT_TRUE(FilesNamed(path, ".damaged-").empty());
 }
 
-// The journal is never written past its bound: before it would be, staff are told as for a full
-// disk, once, the file stays as it was last written and the orders stay open; once they fit
-// again it is written, and staff hear that orders are stored again.
-TEST_F(OrderJournalTest, TheJournalIsNeverWrittenPastItsBoundAndThatIsToldAsAFullDisk) {
+// The journal is never written past its bound: before it would be, staff are told of the bound
+// (not of a full disk, which freeing space would not mend), once, the file stays as it was last
+// written and the orders stay open; once they fit again it is written, and staff hear that
+// orders are stored again.
+TEST_F(OrderJournalTest, TheJournalIsNeverWrittenPastItsBoundAndThatIsToldAsTheBound) {
     ASSERT_EQ(TakeJournalOrders(path, map), 0);
     // Orders whose accept is out (the journal keeps them; QV.mdb holds the rest), each with a
     // memo of 4 MiB (as long as a reply may bring): 15 fit, 16 do not.
@@ -1252,7 +1253,8 @@ TEST_F(OrderJournalTest, TheJournalIsNeverWrittenPastItsBoundAndThatIsToldAsAFul
     const auto states = window.Payloads<OrderStoreState>(WM_ORDER_STORE_STATE);
     ASSERT_EQ(states.size(), 1u);
     EXPECT_TRUE(states[0].failing);
-    EXPECT_EQ(states[0].kind, OrderStoreCause::DiskFull);
+    EXPECT_EQ(states[0].kind, OrderStoreCause::JournalBound);
+    EXPECT_EQ(states[0].file, path);
     EXPECT_EQ(states[0].cause, path +
                                    ": the orders to keep take more than the journal's bound of "
                                    "67108864 bytes");

@@ -407,13 +407,13 @@ TEST_F(StoreStateChangeTest, AnExchangeWithoutItsReplyCarriesTheRunnersCode) {
     platform.SetReply(FakePlatform::kSaleStatusPath, cut);
     const ZentobaStoreStates fetched = FetchZentobaStoreState(account);
     EXPECT_EQ(fetched.result, kZentobaUnreadable);
-    EXPECT_EQ(fetched.networkCode, 12030);
+    EXPECT_EQ(fetched.exchangeCode, 12030);
     EXPECT_EQ(ApplyZentobaStoreState(fetched), kZentobaUnreadable);
 
     // A whole reply, however unreadable, names no network code to the read; the change names it
     // unreadable (-1), for its outcome is not known either.
     platform.SetReply(FakePlatform::kSaleStatusPath, FakeReply::Json("busy"));
-    EXPECT_EQ(FetchZentobaStoreState(account).networkCode, 0);
+    EXPECT_EQ(FetchZentobaStoreState(account).exchangeCode, 0);
     platform.SetReply(FakePlatform::kSaleStatusChangePath, FakeReply::Json("busy"));
     EXPECT_EQ(account.ChangeZentobaStoreState(0, reply, exchangeCode), kZentobaUnreadable);
     EXPECT_EQ(exchangeCode, kZentobaUnreadable);

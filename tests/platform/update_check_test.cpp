@@ -36,9 +36,10 @@ class UpdateCheck : public ServerFixture {
                  [&](const Row& r) { states.push_back(r.Int("state")); });
         return states;
     }
-    // One update cycle as the main window runs it for WM_UPDATE_CHECK.
+    // One update cycle as the main window runs it for WM_UPDATE_CHECK: rows that were not read
+    // check nothing (the read's result).
     int Cycle() {
-        UpdateOwnVersionRows(info);
+        if (const int read = UpdateOwnVersionRows(info); !VersionRowsRead(read)) return read;
         return CheckUpdateInfo(info);
     }
     std::vector<std::string> UpdateNames() const {
@@ -302,9 +303,16 @@ TEST_F(UpdateCheck, MissingConfigDatabaseFailsQuietly) {
     EXPECT_EQ(SetUpdateCheckState(), -1);
     EXPECT_TRUE(prompter.Boxes().empty());
 
-    // The check still goes out, with an empty list.
-    EXPECT_EQ(Cycle(), 0);
-    EXPECT_EQ(platform.Envelopes()[0].Body()["FILE_LIST"].size(), 0u);
+    // Rows that were not read are no installation without files: the caller hears so, and the
+    // main window checks nothing (earlier versions sent the check with an empty list).
+    info.versions = {{"Zentoba Plus.exe", "1.56.0"}};
+    EXPECT_EQ(UpdateOwnVersionRows(info), -1);
+    EXPECT_FALSE(VersionRowsRead(-1));
+    EXPECT_TRUE(info.versions.empty());
+    EXPECT_EQ(Cycle(), -1);
+    EXPECT_TRUE(platform.Envelopes().empty());
+    EXPECT_NE(Log().find("[UpdateOwnVersionRows] the versions of config.mdb were not read [-1]"),
+              std::string::npos);
 }
 
 TEST_F(UpdateCheck, BrokenConfigDatabaseShowsTheQueryBox) {
@@ -314,6 +322,27 @@ TEST_F(UpdateCheck, BrokenConfigDatabaseShowsTheQueryBox) {
     EXPECT_EQ(SaveVersionRow({"file", "1.57.0"}, &err), -2);
     EXPECT_EQ(prompter.Texts(), (std::vector<std::string>{"쿼리전송 실패!", "쿼리전송 실패!"}));
     EXPECT_EQ(SetUpdateCheckState(), -2);
+    EXPECT_EQ(UpdateOwnVersionRows(info), -2);
+    EXPECT_FALSE(VersionRowsRead(-2));
+}
+
+// A row whose stamp cannot be written keeps its version in config.mdb and says so in the log;
+// the rows read carry this program's version all the same, and they count as read.
+TEST_F(UpdateCheck, AStampThatCannotBeWrittenIsLoggedAndTheRowsStillCount) {
+    Sql("insert into versions (file_nm, cur_ver, down_ver, runnable) values "
+        "('Zentoba Plus.exe', '1.56.0', '', 0)");
+    Sql("create trigger keep_versions before update on versions begin select raise(abort, "
+        "'versions are kept'); end");
+    EXPECT_EQ(UpdateOwnVersionRows(info), 0);
+    ASSERT_EQ(info.versions.size(), 1u);
+    EXPECT_EQ(info.versions[0].version, "1.57.0");
+    EXPECT_EQ(std::get<1>(Rows()[0]), "1.56.0");
+    const std::string log = Log();
+    const std::size_t line =
+        log.find("[UpdateOwnVersionRows] Zentoba Plus.exe not stamped 1.57.0 [-2]");
+    ASSERT_NE(line, std::string::npos) << log;
+    EXPECT_NE(log.find("versions are kept", line), std::string::npos) << log;
+    EXPECT_NE(log.find("its row keeps 1.56.0 until a later stamp", line), std::string::npos);
 }
 
 }  // namespace

@@ -320,6 +320,51 @@ TEST_F(IssueCodeTest, LinkedAtTheAgencyAndSaved) {
     EXPECT_EQ(mainWindow.announcements, 1);
 }
 
+// The agency took the link but the platform refused its record or answered 500: the link and its
+// code are saved linked all the same (the agency has it), and the last box says what became of
+// the record, never "API 연동 되었습니다.".
+TEST_F(IssueCodeTest, ARecordThePlatformDidNotTakeIsToldAndTheLinkIsSaved) {
+    const struct {
+        const char* name;
+        FakeReply (*answer)(const FakePlatformServer::Envelope&);
+        std::string said;
+    } cases[] = {
+        {"refused",
+         [](const FakePlatformServer::Envelope& e) {
+             return FakePlatformServer::Reply(e, "9001", "가맹점 정보가 없습니다.",
+                                              Json::Value(Json::objectValue));
+         },
+         "배달대행사 매장 연동은 되었으나, Zentoba 서버에 연동 정보를 기록하지 못했습니다.\n[9001] "
+         "가맹점 정보가 없습니다."},
+        {"the server failing",
+         [](const FakePlatformServer::Envelope&) { return FakeReply::Json("{}", 500); },
+         "배달대행사 매장 연동은 되었으나, Zentoba 서버에 연동 정보가 기록되었는지 확인하지 "
+         "못했습니다.\n[500] Zentoba 서버 오류 (HTTP 500)"},
+    };
+    RegisterBuiltAgencyClients();
+    int id = 4;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platformServer.OnService(kServiceStoreMappingAdd, c.answer);
+        Choose("달리고");
+        Edit("alias").setText(c.name);
+        const std::size_t shown = prompter.Texts().size();
+        Page().OnBnClickedIssueCode();
+        Settle();
+        const std::vector<std::string> texts = prompter.Texts();
+        ASSERT_EQ(texts.size(), shown + 3);
+        EXPECT_EQ(texts.back(),
+                  c.said +
+                      "\n연동코드는 저장되었습니다. 코드발행을 다시 누르면 매장 조회, "
+                      "배달대행사 매장 연동, Zentoba 서버 기록을 모두 다시 합니다."
+                      "\n연동코드 : BSNRD-301");
+        EXPECT_EQ(Sql("SELECT agency_code, link_code, link_state FROM s_dlvy WHERE dlvy_id = " +
+                      std::to_string(id++) + ";"),
+                  "달리고" + std::string(c.name) + "|BSNRD-301|L\n");
+    }
+    EXPECT_EQ(platformServer.Envelopes(kServiceStoreMappingAdd).size(), 2u);
+}
+
 // An agency without a store search of its own asks the platform for a mapping: the link is
 // saved waiting ("R") and shows white on red.
 TEST_F(IssueCodeTest, MappingRequestedAndSavedWaiting) {

@@ -14,6 +14,7 @@
 
 #include "core/messages.h"
 #include "db/dao.h"
+#include "db/database.h"
 #include "db/order_db.h"
 #include "dispatch/open_delivery.h"
 #include "platform/shared_state.h"
@@ -348,6 +349,30 @@ TEST_F(MainWindowTest, AnUpdateCheckThatThrowsRunsAgainAtItsNextTime) {
     EXPECT_TRUE(
         LogHas("ERROR   [PendingExchange] update check: the exchange ended with an "
                "exception: the update server's reply broke the check"));
+}
+
+// The installation's rows of config.mdb that cannot be read check nothing: the check would ask
+// about no file and take what the server lists for an installation of the programs alone. The
+// read's box is shown, the log says so, and the next check (every 30 minutes) reads again.
+TEST_F(MainWindowTest, AnUpdateCheckWithoutTheVersionRowsIsNotMade) {
+    const auto config = [&](const char* sql) {
+        Database db;
+        ASSERT_EQ(db.Open(folder.File("config.mdb")), 0);
+        db.Execute(sql, {});
+    };
+    config("alter table versions rename to versions_aside");
+    dlg.Send(WM_UPDATE_CHECK);
+    ASSERT_TRUE(PumpUntil([&] { return PendingExchangeCount() == 0; }));
+    EXPECT_EQ(services.updateChecks.load(), 0);
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"쿼리전송 실패!"});
+    EXPECT_TRUE(
+        LogHas("ERROR   [CTessaroDlg] no update check this time: the versions were not read [-2]"));
+
+    config("alter table versions_aside rename to versions");
+    dlg.Send(WM_UPDATE_CHECK);
+    ASSERT_TRUE(PumpUntil([&] { return PendingExchangeCount() == 0; }));
+    EXPECT_EQ(services.updateChecks.load(), 1);
+    EXPECT_EQ(prompter.Texts().size(), 1u);
 }
 
 // The agency holds the submit: the window goes on meanwhile behind the call that asked, which
@@ -754,11 +779,13 @@ TEST_F(MainWindowTest, TheOrderStoreBoxWaitsItsTurnAndANewerStateReplacesIt) {
 }
 
 // The box names the cause staff can act on: the program holding the order database and that
-// the orders wait for it, a full disk, the folder refusing the journal.
+// the orders wait for it, a full disk, the folder refusing the journal, the journal's bound (which
+// no free disk space changes: earlier versions told it as a full disk).
 TEST_F(MainWindowTest, TheOrderStoreBoxNamesItsCause) {
     const struct {
         OrderStoreState state;
         std::vector<std::string> said;
+        std::vector<std::string> unsaid = {};
     } cases[] = {
         {{true, "[5] [SQLite]database is locked (5)", OrderStoreCause::HeldFile,
           "/srv/zentoba/user/7/QV.mdb"},
@@ -771,6 +798,15 @@ TEST_F(MainWindowTest, TheOrderStoreBoxNamesItsCause) {
           OrderStoreCause::FolderRefuses, "/srv/zentoba/user/7/unstored_orders.journal"},
          {"주문 기록 파일을 쓸 수 없어", "\n/srv/zentoba/user/7/unstored_orders.journal\n",
           "권한을 확인해 주세요", "Is a directory)"}},
+        {{true,
+          "/srv/zentoba/user/7/unstored_orders.journal: the orders to keep take more than the "
+          "journal's bound of 67108864 bytes",
+          OrderStoreCause::JournalBound, "/srv/zentoba/user/7/unstored_orders.journal"},
+         {"보관할 주문이 주문 기록 파일의 한도(64 MiB)를 넘어",
+          "\n/srv/zentoba/user/7/unstored_orders.journal\n", "마지막으로 쓴 그대로",
+          "그 전에 프로그램을 끄면 기록 파일에 없는 주문을 잃을 수 있습니다.",
+          "journal's bound of 67108864 bytes)"},
+         {"디스크"}},
     };
     for (const auto& c : cases) {
         dlg.Post(WM_ORDER_STORE_STATE, 0, 0, c.state);
@@ -779,6 +815,10 @@ TEST_F(MainWindowTest, TheOrderStoreBoxNamesItsCause) {
         const std::string text = prompter.Texts().back();
         for (const std::string& part : c.said)
             EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+        for (const std::string& part : c.unsaid)
+            EXPECT_EQ(text.find(part), std::string::npos) << part << "\n" << text;
+        if (c.state.kind == OrderStoreCause::JournalBound)
+            SaveBoxPicture("order_journal_bound", text, MB_OK | MB_ICONWARNING);
         EXPECT_EQ(text.find("디스크 공간과 데이터 폴더를 확인해 주세요"), std::string::npos)
             << text;
     }

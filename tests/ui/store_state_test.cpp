@@ -298,6 +298,55 @@ TEST_F(StoreStateTest, AChangeWithoutItsReplyIsToldUnknownAndTheStateIsReadAgain
     }
 }
 
+// A status of the 4xx kind decides (the platform did not take the change) and, with no words of
+// the platform's read, is named by its number and cause, as the accept's box names it: earlier
+// versions showed the runner's "Not Found". A refusal the platform words in JSON keeps its words
+// whatever the status; a read answered so names the status below the read's box.
+TEST_F(StoreStateTest, AStatusOfThe4xxKindIsNamedByItsNumber) {
+    const std::string notFound = "[404] 서버 오류 (HTTP 404). 잠시 후 다시 시도해 주세요.";
+    struct Case {
+        const char* name;
+        FakeReply change;
+        std::string box;
+    };
+    const Case cases[] = {
+        {"not found", FakeReply::Json("<html>Not Found</html>", 404),
+         "매장 영업을 멈추지 못했습니다.\n" + notFound},
+        {"forbidden", FakeReply::Json("", 403),
+         "매장 영업을 멈추지 못했습니다.\n[403] 서버 오류 (HTTP 403). 잠시 후 다시 시도해 "
+         "주세요."},
+        {"refused with a 400",
+         FakeReply::Json(R"({"result":"fail","result_text":"잘못된 요청입니다."})", 400),
+         "매장 영업을 멈추지 못했습니다.\n잘못된 요청입니다."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stores.SetShopState("77", "SALE");
+        stores.SetReply(FakePlatform::kSaleStatusChangePath, c.change);
+        ShowButton(true);
+        TestPrompter boxes;
+        Press();
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.box});
+        if (&c == &cases[0]) SaveBoxPicture("store_state_change_404", c.box, MB_ICONWARNING);
+        EXPECT_EQ(dlg.ShopButtonState(), 1u) << "the state the read found";
+        EXPECT_EQ(stores.ShopState("77"), "SALE");
+        EXPECT_EQ(Changes(), 1u);
+        stores.Peer().ClearRequests();
+    }
+
+    stores.SetReply(FakePlatform::kSaleStatusPath, FakeReply::Json("<html>Not Found</html>", 404));
+    TestPrompter readBoxes;
+    Press();
+    const std::string readBox =
+        "매장 영업상태를 확인하지 못해 바꾸지 않았습니다.\n인터넷 연결을 확인한 뒤 다시 눌러 "
+        "주세요.\n" +
+        notFound;
+    EXPECT_EQ(readBoxes.Texts(), std::vector<std::string>{readBox});
+    SaveBoxPicture("store_state_read_404", readBox, MB_ICONWARNING);
+    EXPECT_EQ(dlg.ShopButtonState(), kShopStateUnknown);
+    EXPECT_EQ(Changes(), 0u);
+}
+
 // A change or a read that never reached the platform names the exchange's cause below the box's
 // own words; the button keeps the state just read (the unknown face after a read that failed),
 // and nothing more is asked.
