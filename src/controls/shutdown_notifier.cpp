@@ -1,8 +1,13 @@
 #include "controls/shutdown_notifier.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QWidget>
+#include <cerrno>
 
 #include "os/shutdown_signals.h"
 
@@ -20,6 +25,44 @@ ShutdownSignalNotifier::ShutdownSignalNotifier(std::function<void(int signal)> o
 }
 
 ShutdownSignalNotifier::~ShutdownSignalNotifier() = default;
+
+ShutdownSignalWatch::ShutdownSignalWatch(std::function<void()> atOnce)
+    : m_atOnce(std::move(atOnce)) {
+    const int signalPipe = WatchShutdownSignals();
+    if (signalPipe < 0 || ::pipe2(m_wake, O_CLOEXEC) != 0) return;
+    m_thread = std::thread([this, signalPipe] {
+        pollfd fds[] = {{signalPipe, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        for (;;) {
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (fds[1].revents != 0) return;
+            if (const int signal = TakeShutdownSignal(signalPipe)) {
+                m_signal.store(signal);
+                if (m_atOnce) m_atOnce();
+                QMetaObject::invokeMethod(
+                    &m_context, [] { EndModalDialogs(nullptr); }, Qt::QueuedConnection);
+                return;
+            }
+        }
+    });
+}
+
+ShutdownSignalWatch::~ShutdownSignalWatch() {
+    Stop();
+    for (const int fd : m_wake)
+        if (fd >= 0) ::close(fd);
+}
+
+int ShutdownSignalWatch::Stop() {
+    if (m_thread.joinable()) {
+        const char wake = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_wake[1], &wake, 1);
+        m_thread.join();
+    }
+    return m_signal.load();
+}
 
 void EndModalDialogs(const QWidget* window) {
     // Each dialog hides as it ends, so the next one down becomes the active modal widget. The

@@ -1,7 +1,10 @@
 #pragma once
+#include <QObject>
 #include <QSocketNotifier>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 class QWidget;
 
@@ -22,6 +25,32 @@ class ShutdownSignalNotifier {
     std::function<void(int)> m_onSignal;
     int m_fd = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
+};
+
+// While it lives (a window's start, before the window's loop runs, when the window's thread may
+// wait in a step and no loop reads the signals): the first of SIGTERM, SIGINT and SIGHUP is
+// taken on a thread of its own, where `atOnce` runs at once (what cuts the wait of the step under
+// way short: EndDatabaseWaits), and every dialog then open on the thread it was made on is ended
+// there (EndModalDialogs, run from the dialog's own loop). The start asks Signal() when a step
+// ends, and ends there.
+class ShutdownSignalWatch {
+  public:
+    explicit ShutdownSignalWatch(std::function<void()> atOnce);
+    ~ShutdownSignalWatch();
+    ShutdownSignalWatch(const ShutdownSignalWatch&) = delete;
+    ShutdownSignalWatch& operator=(const ShutdownSignalWatch&) = delete;
+
+    // The signal taken, 0 while none came.
+    int Signal() const { return m_signal.load(); }
+    // Stops watching: the signals that come later stay for the window's loop. The signal taken.
+    int Stop();
+
+  private:
+    std::function<void()> m_atOnce;
+    std::atomic<int> m_signal{0};
+    int m_wake[2] = {-1, -1};
+    QObject m_context;  // the thread it was made on, where the dialogs are ended
+    std::thread m_thread;
 };
 
 // Ends every dialog that runs its own loop over the window (a message box, the new-order popup,

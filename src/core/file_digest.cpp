@@ -2,11 +2,12 @@
 
 #include <cryptopp/hex.h>
 #include <cryptopp/sha.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "os/folder_file.h"
 
 namespace {
 
@@ -29,24 +30,25 @@ int FileSha256(const std::string& path, long long& size, std::string& sha256Hex,
         }
         return -1;
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return fail(errno);
+    // Through the one opener of the folder's files: a FIFO or a device in the file's place is
+    // never opened nor waited for; read in steps, so no bound.
+    const OpenedFolderFile file = OpenFolderFile(path, kNoFileBound);
+    if (!file.IsOpen()) {
+        if (reason) *reason = file.File().Reason();
+        return -1;
+    }
+    const int fd = file.Fd();
     CryptoPP::SHA256 hash;
     long long total = 0;
     unsigned char buffer[1 << 16];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            return fail(error);
-        }
+        if (n < 0) return fail(errno);
         if (n == 0) break;
         hash.Update(buffer, static_cast<std::size_t>(n));
         total += n;
     }
-    ::close(fd);
     unsigned char digest[CryptoPP::SHA256::DIGESTSIZE];
     hash.Final(digest);
     size = total;

@@ -1,16 +1,15 @@
 #include "core/settings.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <set>
 
 #include "core/log.h"
+#include "os/folder_file.h"
 #include "os/profile.h"
 #include "os/program_dir.h"
 
@@ -69,20 +68,12 @@ std::string GetSettingsPath() {
 }
 
 bool SettingsFileReadable(std::string* reason) {
-    const std::string path = GetSettingsPath();
-    struct stat st {};
-    int error = 0;
-    // The file is read only as itself: a link in its place reads as no file at all.
-    if (::lstat(path.c_str(), &st) != 0)
-        error = errno;
-    else if (S_ISLNK(st.st_mode))
-        error = ELOOP;
-    else if (!S_ISREG(st.st_mode))
-        error = EISDIR;
-    else if (::access(path.c_str(), R_OK) != 0)
-        error = errno;
-    if (error != 0 && reason) *reason = std::strerror(error);
-    return error == 0;
+    // The file is read only as itself, never waited for and never past its bound
+    // (os/folder_file.h): a link in its place reads as no file at all.
+    const OpenedFolderFile file = OpenFolderFile(GetSettingsPath(), kProfileFileBound);
+    if (file.IsOpen()) return true;
+    if (reason) *reason = file.File().Reason();
+    return false;
 }
 
 SettingsStamp CurrentSettingsStamp() {

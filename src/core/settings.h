@@ -7,7 +7,8 @@
 // Code holds no secret: a value missing here is missing, never made up.
 std::string GetSettingsPath();
 // True when the settings file can be read; else reason receives the system's reason ("No such
-// file or directory", "Permission denied"), and every value reads as missing.
+// file or directory", "Permission denied") or what stands in its place ("a FIFO", "<n> bytes,
+// over the bound of <b>": os/folder_file.h), and every value reads as missing.
 bool SettingsFileReadable(std::string* reason = nullptr);
 // The settings file's identity as it is now (device, inode, size, modification time, all
 // zero when it cannot be found). Writers replace the file whole, so a value read from it can

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -268,6 +270,17 @@ std::string GetSystemErrorText(int code) {
     char buffer[256];
     const char* text = strerror_r(code, buffer, sizeof buffer);
     if (std::strncmp(text, "Unknown error", 13) == 0) return "";
+    return text;
+}
+
+std::string FileSizeText(std::uint64_t size) {
+    char text[32];
+    if (size >= (std::uint64_t{1} << 30))
+        std::snprintf(text, sizeof text, "%.1fGB", static_cast<double>(size) / (1 << 30));
+    else if (size >= (std::uint64_t{1} << 20))
+        std::snprintf(text, sizeof text, "%.1fMB", static_cast<double>(size) / (1 << 20));
+    else
+        std::snprintf(text, sizeof text, "%" PRIu64 "바이트", size);
     return text;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <json/value.h>
 
+#include <cstdint>
 #include <locale>
 #include <string>
 #include <string_view>
@@ -49,6 +50,9 @@ std::string FormatAmount(long long amount);
 
 // The system's text of an error number (errno), "" when the system has none.
 std::string GetSystemErrorText(int code);
+
+// A file's size as staff are told it: "3.0GB", "64.0MB", "1000바이트".
+std::string FileSizeText(std::uint64_t size);
 
 // One character of UTF-8 text at `pos`: its code point, with the bytes it spans in `length`. A
 // byte that starts no well-formed character (a stray continuation byte, an overlong form, a

@@ -9,12 +9,12 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <unordered_map>
 
 #include "core/settings.h"
+#include "os/folder_file.h"
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC's SQLWCHAR is UTF-16");
 
@@ -546,9 +546,18 @@ std::string Database::DriverConnectionText(const std::string& connectionText, in
 
 int Database::Open(const std::string& path, std::string* err) {
     Close();
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    // Looked at before it is connected (os/folder_file.h): what a link leads to counts, and
+    // anything but a regular file (a FIFO, a folder, a device) is never handed to the driver,
+    // which would open it and wait on it. No size bound applies.
+    const FolderFile look = LookAtFolderFile(path, Links::Followed);
+    if (look.kind == FolderFile::Missing) {
         if (err) *err = path + " 파일을 찾을 수 없습니다.";
+        return -1;
+    }
+    if (look.kind != FolderFile::Read) {
+        if (err)
+            *err = path + ": " + look.What() +
+                   (look.kind == FolderFile::NotAFile ? ", not a database file" : "");
         return -1;
     }
     auto fail = [&](const DbError& e) {

@@ -147,9 +147,11 @@ class Database {
 
     // Opens the database file at path through the connection template ([database]
     // connection of the settings, "%s" standing for the path). The file must exist: a
-    // missing file is reported and never created. 0 when open; -1 with *err (when err is
-    // given) set to "%s 파일을 찾을 수 없습니다." with the path, or to "[%d] %s" when the
-    // driver refused.
+    // missing file is reported and never created. It is looked at first (os/folder_file.h):
+    // anything but a regular file there (a link counts as what it leads to) is never given to
+    // the driver. 0 when open; -1 with *err (when err is given) set to "%s 파일을 찾을 수
+    // 없습니다." with the path, to "<path>: a FIFO, not a database file" (and the like), or to
+    // "[%d] %s" when the driver refused.
     int Open(const std::string& path, std::string* err = nullptr);
     void Close();
     bool IsOpen() const;

@@ -3,8 +3,10 @@
 #include <filesystem>
 
 #include "core/log.h"
+#include "core/text.h"
 #include "db/database.h"
 #include "db/qv_db_update.h"
+#include "os/folder_file.h"
 #include "os/private_files.h"
 #include "os/profile.h"
 #include "os/program_dir.h"
@@ -69,6 +71,30 @@ UserFolderCheck HeldFileEnd(const std::string& path, const std::string& cause) {
                 "\n그 프로그램을 닫은 뒤 Zentoba Plus를 다시 시작해 주세요."};
 }
 
+// What stands at a file's path, as staff are told it.
+std::string StandsText(const FolderFile& file) {
+    if (file.kind == FolderFile::TooLarge)
+        return "파일이 너무 큽니다: " + FileSizeText(file.size) + ", 한도 " +
+               FileSizeText(file.bound);
+    if (file.kind == FolderFile::Unreadable) return "파일을 읽을 수 없습니다: " + file.What();
+    switch (file.stands) {
+        case Stands::Link:
+            return "파일 자리에 링크가 있습니다";
+        case Stands::Fifo:
+            return "파일 자리에 FIFO(이름 있는 파이프)가 있습니다";
+        case Stands::Folder:
+            return "파일 자리에 폴더가 있습니다";
+        case Stands::Socket:
+            return "파일 자리에 소켓이 있습니다";
+        case Stands::Device:
+            return "파일 자리에 장치 파일이 있습니다";
+        case Stands::Replaced:
+            return "여는 사이에 다른 것으로 바뀌었습니다";
+        default:
+            return "일반 파일이 아닙니다";
+    }
+}
+
 std::function<void()>& StartReadProbe() {
     static std::function<void()> probe;
     return probe;
@@ -100,6 +126,34 @@ void TightenUserData() {
              file.increment(inner))
             TightenToOwner(file->path().string());
     }
+}
+
+UserFolderCheck LookAtStartFile(const std::string& path, StartFile kind,
+                                const std::string& program) {
+    const FolderFile file = kind == StartFile::Settings
+                                ? OpenFolderFile(path, kProfileFileBound).File()
+                                : LookAtFolderFile(path, Links::Followed);
+    if (!file.Refused()) return {};
+    LogPrintW('e', "[StartFiles] " + path + " cannot be read (" + file.What() +
+                       "): nothing of it is read or waited for");
+    return {false, 18,
+            "프로그램 폴더의 파일을 읽을 수 없습니다.\n" + path + "\n(" + StandsText(file) +
+                ")\n그 자리에 있는 것을 확인해 올바른 파일로 바꾼 뒤 " + program +
+                "를 다시 시작해 주세요."};
+}
+
+UserFolderCheck LookAtProgramFiles(const std::string& program) {
+    const std::string folder = GetProgramDirectory();
+    if (UserFolderCheck settings =
+            LookAtStartFile(folder + "/Zentoba_settings.ini", StartFile::Settings, program);
+        !settings.go_on)
+        return settings;
+    for (const char* database : {"account.mdb", "config.mdb"})
+        if (UserFolderCheck look =
+                LookAtStartFile(folder + "/" + database, StartFile::Database, program);
+            !look.go_on)
+            return look;
+    return {};
 }
 
 bool IsValidUserKey(const std::string& userKey) {
@@ -160,6 +214,11 @@ UserFolderCheck CheckUserFolder(const std::string& userKey, std::string& configV
     std::error_code ec;
     if (fs::is_directory(UserFolderPath(userKey), ec)) {
         const std::string orders = UserFolderPath(userKey) + "/QV.mdb";
+        for (const std::string& database : {orders, UserFolderPath(userKey) + "/QVST.mdb"})
+            if (UserFolderCheck look =
+                    LookAtStartFile(database, StartFile::Database, "Zentoba Plus");
+                !look.go_on)
+                return look;
         std::string cause;
         switch (fs::exists(orders, ec) ? ReadOrderSchema(orders, &cause) : OrderSchema::Readable) {
             case OrderSchema::Readable:

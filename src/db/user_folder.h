@@ -46,6 +46,20 @@ struct UserFolderCheck {
     std::string message;  // the message box to show before ending; empty: none
 };
 
+// What a start reads of the program folder is looked at before anything reads it (os/
+// folder_file.h): the settings file as a text of at most kProfileFileBound bytes (a link in its
+// place counts as none), a database as what a link leads to, of any size. Anything but a regular
+// file there (a FIFO, a folder, a device, a socket), a settings file past its bound, or one the
+// system refuses ends the start as a held file does, nothing of it read or waited for: the
+// ERROR line and the box (exit code 18) name the file and what stands there, and ask to start
+// `program` again once it is mended. A missing file is no such end: each step says what it lacks.
+enum class StartFile { Settings, Database };
+UserFolderCheck LookAtStartFile(const std::string& path, StartFile kind,
+                                const std::string& program);
+// The program folder's files every start of either program reads, in this order:
+// Zentoba_settings.ini, account.mdb, config.mdb.
+UserFolderCheck LookAtProgramFiles(const std::string& program);
+
 // Takes group and others' permissions off the user folders, their files, "info", account.mdb
 // and Zentoba_settings.ini (as earlier versions left them), reads the stored version into
 // configVersion and makes sure the user's folder exists and holds databases of the current layout:

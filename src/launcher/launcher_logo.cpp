@@ -3,12 +3,13 @@
 #include <QPixmap>
 
 #include "controls/font.h"
+#include "controls/res_picture.h"
 
 namespace launcher {
 
 void DrawLogo(QPainter& painter, const std::string& file, QPoint at, const QColor& textColor,
               int textHeight) {
-    const QPixmap logo(QString::fromStdString(file));
+    const QPixmap logo = LoadPictureFile(file);
     if (!logo.isNull()) {
         painter.drawPixmap(at, logo);
         return;

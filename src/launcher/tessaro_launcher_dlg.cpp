@@ -17,6 +17,7 @@
 
 #include "controls/colorref.h"
 #include "controls/font.h"
+#include "controls/res_picture.h"
 #include "controls/shutdown_notifier.h"
 #include "core/cipher.h"
 #include "core/clock.h"
@@ -28,6 +29,7 @@
 #include "launcher/launcher_db.h"
 #include "launcher/launcher_logo.h"
 #include "launcher/launcher_programs.h"
+#include "os/folder_file.h"
 #include "os/presence.h"
 #include "os/program_dir.h"
 #include "os/shutdown_signals.h"
@@ -222,6 +224,17 @@ bool CTessaroLauncherDlg::OnInitDialog() {
     LoadPrivateFonts();
     InitLayout();
 
+    // What the start reads of the program folder is looked at first: a FIFO, a device or a
+    // folder in a file's place, or a settings file past its bound, is named in its box and
+    // nothing of the folder is read, as when another program holds account.mdb: no saved
+    // account, no sign-in by itself; the window waits for the owner.
+    if (const UserFolderCheck files = LookAtProgramFiles(kLauncherWindowTitle); !files.go_on) {
+        ShowMessage(files.message);
+        SetEditText(m_editId, "");
+        m_chkAutoLogin.setChecked(true);
+        return true;
+    }
+
     // Every file of `versions` carries this launcher's version from now on. Rows that cannot be
     // read now are read again by the sign-in's update check.
     m_versionsRead = ReadVersionRows();
@@ -253,8 +266,14 @@ bool CTessaroLauncherDlg::OnInitDialog() {
 
 void CTessaroLauncherDlg::LoadPrivateFonts() {
     const QDir folder(QString::fromStdString(GetProgramDirectory() + "/res/fonts"));
-    for (const QString& name : folder.entryList(QDir::Files))
-        QFontDatabase::addApplicationFont(folder.filePath(name));  // one that fails is skipped
+    for (const QString& name : folder.entryList(QDir::Files)) {
+        // Through the one opener of the folder's files: a FIFO put there is never waited for.
+        const FolderFile font =
+            ReadFolderFile(folder.filePath(name).toStdString(), kFontFileBound, Links::Followed);
+        if (font.kind == FolderFile::Read)  // one that fails is skipped
+            QFontDatabase::addApplicationFontFromData(
+                QByteArray(font.text.data(), static_cast<qsizetype>(font.text.size())));
+    }
 }
 
 void CTessaroLauncherDlg::StyleButton(CMyMfcButton& button, COLORREF faceNormal, COLORREF faceHover,
@@ -264,7 +283,7 @@ void CTessaroLauncherDlg::StyleButton(CMyMfcButton& button, COLORREF faceNormal,
     if (textNormal) button.SetTextColorNormal(*textNormal);
     button.ApplyNormalColors();
     QPixmap picture;
-    if (image && picture.load(QString::fromStdString(ResourcePath(image)))) {
+    if (image && !(picture = LoadResPicture(image)).isNull()) {
         button.SetImage(picture);
         button.SetTransparent(transparent);
         return;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "os/folder_file.h"
+
 namespace {
 
 constexpr mode_t kPrivateFile = 0600;
@@ -52,9 +54,11 @@ bool MakePrivateFolder(const std::string& path, std::string* reason) {
 }
 
 bool CopyToPrivateFile(const std::string& source, const std::string& target, std::string* reason) {
-    Fd in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (in.fd < 0) {
-        SetReason(reason, source, errno);
+    // A template database: what a link leads to counts, but only a regular file is read, and
+    // a FIFO there is never waited for.
+    const OpenedFolderFile in = OpenFolderFile(source, kNoFileBound, Links::Followed);
+    if (!in.IsOpen()) {
+        if (reason) *reason = source + ": " + in.File().Reason();
         return false;
     }
     Fd out{
@@ -70,7 +74,7 @@ bool CopyToPrivateFile(const std::string& source, const std::string& target, std
     char buffer[1 << 16];
     off_t offset = 0;
     for (;;) {
-        const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(in.Fd(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n == 0) break;
         if (n < 0 || !WriteAll(out.fd, buffer, static_cast<std::size_t>(n), offset)) {
@@ -90,7 +94,15 @@ bool CopyToPrivateFile(const std::string& source, const std::string& target, std
 
 bool WritePrivateFileFromStart(const std::string& path, const std::string& bytes,
                                std::string* reason) {
-    Fd fd{::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kPrivateFile)};
+    // A FIFO in its place is never waited for (nobody reads it: the open fails at once) nor
+    // written into; neither is a device.
+    Fd fd{::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                 kPrivateFile)};
+    struct stat st {};
+    if (fd.fd >= 0 && ::fstat(fd.fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+        SetReason(reason, path, EINVAL);
+        return false;
+    }
     if (fd.fd < 0 || !WriteAll(fd.fd, bytes.data(), bytes.size(), 0)) {
         SetReason(reason, path, errno ? errno : EIO);
         return false;
@@ -149,10 +161,18 @@ std::string MoveAsideByName(const std::string& path, const std::string& what,
 }
 
 bool TightenToOwner(const std::string& path) {
-    // Changed through a descriptor of the file itself: a link put in its place meanwhile is
-    // never followed.
-    Fd fd{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
-    return fd.fd >= 0 && TightenToOwner(fd.fd);
+    // Looked at before it is opened: a FIFO or a device there is never opened. Changed through
+    // a descriptor of the file itself, the one looked at: a link or another file put in its
+    // place meanwhile is never followed.
+    struct stat looked {};
+    if (::lstat(path.c_str(), &looked) != 0 ||
+        (!S_ISDIR(looked.st_mode) && !S_ISREG(looked.st_mode)))
+        return false;
+    Fd fd{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    struct stat st {};
+    if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0) return false;
+    if (st.st_dev != looked.st_dev || st.st_ino != looked.st_ino) return false;
+    return TightenToOwner(fd.fd);
 }
 
 bool TightenToOwner(int fd) {

@@ -5,12 +5,13 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <sstream>
 #include <vector>
+
+#include "os/folder_file.h"
 
 namespace {
 
@@ -32,21 +33,16 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
 }
 
 // The files hold keys and secrets: they are opened only as themselves, never through a link
-// that someone put in their place, and never handed on to a started program.
-int OpenForReading(const std::string& path) {
-    return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+// that someone put in their place, never waited for (a FIFO) and never read past their bound
+// (os/folder_file.h), and never handed on to a started program.
+OpenedFolderFile OpenForReading(const std::string& path) {
+    return OpenFolderFile(path, kProfileFileBound);
 }
 
-bool ReadLines(int fd, std::vector<std::string>& lines) {
-    std::string text;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
+// The lines of the file read whole; false when it cannot be (past its bound, a refused read).
+bool ReadLines(OpenedFolderFile& file, std::vector<std::string>& lines) {
+    if (!file.ReadRest()) return false;
+    const std::string& text = file.File().text;
     lines.clear();
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
@@ -58,13 +54,6 @@ bool ReadLines(int fd, std::vector<std::string>& lines) {
     }
     return true;
 }
-
-struct FdCloser {
-    int fd;
-    ~FdCloser() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 // "[name]" -> name; anything else -> false.
 bool SectionName(const std::string& line, std::string& name) {
@@ -88,31 +77,31 @@ bool KeyValue(const std::string& line, std::string& key, std::string& value) {
 // are kept until its identity (device, inode, size, modification time) changes. Writers
 // replace the file by a rename, so a write always shows.
 struct CachedFile {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    struct timespec mtime {};
+    unsigned long long dev = 0, ino = 0, size = 0, mtimeNs = 0;
     std::vector<std::string> lines;
 };
 
 std::mutex g_cacheMutex;
 std::map<std::string, CachedFile> g_cache;
 
-bool CachedLines(const std::string& path, std::vector<std::string>& lines) {
-    FdCloser file{OpenForReading(path)};
-    struct stat st {};
-    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) return false;
+// The lines of the file and, when asked, the identity of the file they are of.
+bool CachedLines(const std::string& path, std::vector<std::string>& lines,
+                 CachedFile* identity = nullptr) {
+    OpenedFolderFile file = OpenForReading(path);
+    if (!file.IsOpen()) return false;
+    const FolderFile& opened = file.File();
+    const CachedFile stamp{opened.device, opened.inode, opened.size, opened.mtimeNs, {}};
+    if (identity) *identity = stamp;
     std::lock_guard lock(g_cacheMutex);
     auto it = g_cache.find(path);
-    if (it != g_cache.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
-        it->second.size == st.st_size && it->second.mtime.tv_sec == st.st_mtim.tv_sec &&
-        it->second.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+    if (it != g_cache.end() && it->second.dev == stamp.dev && it->second.ino == stamp.ino &&
+        it->second.size == stamp.size && it->second.mtimeNs == stamp.mtimeNs) {
         lines = it->second.lines;
         return true;
     }
-    if (!ReadLines(file.fd, lines)) return false;
+    if (!ReadLines(file, lines)) return false;
     if (g_cache.size() > 64) g_cache.clear();
-    g_cache[path] = CachedFile{st.st_dev, st.st_ino, st.st_size, st.st_mtim, lines};
+    g_cache[path] = CachedFile{stamp.dev, stamp.ino, stamp.size, stamp.mtimeNs, lines};
     return true;
 }
 
@@ -183,11 +172,18 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
     // The file keeps its mode; a new one gets the mode it is meant to have.
     mode_t mode = static_cast<mode_t>(newFileMode) & 07777;
     {
-        FdCloser file{OpenForReading(path)};
+        OpenedFolderFile file = OpenForReading(path);
+        // A file that holds what cannot be read (past the bound, refused, changing while it is
+        // opened) is never written over: its keys would be lost for the one written. What holds
+        // none (a link, a FIFO) is replaced as a missing file is made.
+        const FolderFile& found = file.File();
+        if (found.kind == FolderFile::TooLarge || found.kind == FolderFile::Unreadable ||
+            found.stands == Stands::Replaced)
+            return false;
         struct stat st {};
-        if (file.fd >= 0 && ::fstat(file.fd, &st) == 0) {
+        if (file.IsOpen() && ::fstat(file.Fd(), &st) == 0) {
             mode = st.st_mode & 07777;
-            ReadLines(file.fd, lines);
+            if (!ReadLines(file, lines)) return false;
         }
     }
     bool inSection = false, sectionFound = false, written = false;
@@ -242,16 +238,14 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
 
 ProfileValues ReadProfileValues(const std::string& path) {
     ProfileValues file;
-    FdCloser fd{OpenForReading(path)};
-    struct stat st {};
     std::vector<std::string> lines;
-    if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !ReadLines(fd.fd, lines)) return file;
+    CachedFile identity;
+    if (!CachedLines(path, lines, &identity)) return file;
     file.read = true;
-    file.device = static_cast<unsigned long long>(st.st_dev);
-    file.inode = static_cast<unsigned long long>(st.st_ino);
-    file.size = static_cast<unsigned long long>(st.st_size);
-    file.mtimeNs = static_cast<unsigned long long>(st.st_mtim.tv_sec) * 1000000000ull +
-                   static_cast<unsigned long long>(st.st_mtim.tv_nsec);
+    file.device = identity.dev;
+    file.inode = identity.ino;
+    file.size = identity.size;
+    file.mtimeNs = identity.mtimeNs;
     // As ValueIn reads them: the first value of a key in any block of its section counts.
     std::string section;
     bool inSection = false;  // a key before the first section belongs to none

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <optional>
 
+#include "os/folder_file.h"
+
 namespace {
 
 // The part of an ELF header that says which machine runs the file: the identification bytes,
@@ -20,23 +22,22 @@ struct ElfHead {
     std::uint16_t machine;
 };
 
-// The head of the file, when it has one as long as that; errno tells why not.
-std::optional<ElfHead> ReadElfHead(const char* path, int flags) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | flags);
-    if (fd < 0) return std::nullopt;
+// The head of the file, when it has one as long as that; `why` tells why not ("" for a file
+// shorter than the head).
+std::optional<ElfHead> ReadElfHead(int fd, std::string& why) {
     unsigned char bytes[EI_NIDENT + 4];
     std::size_t done = 0;
     while (done < sizeof bytes) {
         const ssize_t n = ::read(fd, bytes + done, sizeof bytes - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            char buffer[256];
+            why = strerror_r(errno, buffer, sizeof buffer);
+        }
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
-    ::close(fd);
-    if (done < sizeof bytes) {
-        errno = 0;
-        return std::nullopt;
-    }
+    if (done < sizeof bytes) return std::nullopt;
     ElfHead head;
     std::memcpy(head.ident, bytes, EI_NIDENT);
     std::memcpy(&head.type, bytes + EI_NIDENT, 2);
@@ -51,8 +52,13 @@ bool IsElf(const ElfHead& head) {
 // This machine is what the running program was built for; its own header says so without a
 // table of architectures.
 const std::optional<ElfHead>& OwnHead() {
-    static const std::optional<ElfHead> own = [] {
-        std::optional<ElfHead> head = ReadElfHead("/proc/self/exe", 0);
+    static const std::optional<ElfHead> own = []() -> std::optional<ElfHead> {
+        // The system's own link to the running program, followed: no file of the folder.
+        const int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return std::nullopt;
+        std::string why;
+        std::optional<ElfHead> head = ReadElfHead(fd, why);
+        ::close(fd);
         return head && IsElf(*head) ? head : std::nullopt;
     }();
     return own;
@@ -94,12 +100,18 @@ bool IsNativeExecutable(const std::string& path, std::string* why) {
         SetWhy(why, "the running program's own header cannot be read");
         return false;
     }
-    // A link is no downloaded file: it is refused, not followed.
-    const std::optional<ElfHead> head = ReadElfHead(path.c_str(), O_NOFOLLOW);
+    // A link is no downloaded file: it is refused, not followed. Through the one opener of the
+    // folder's files, so a FIFO or a device in the file's place is never opened nor waited for;
+    // only the head is read, so no bound.
+    const OpenedFolderFile file = OpenFolderFile(path, kNoFileBound);
+    if (!file.IsOpen()) {
+        SetWhy(why, file.File().Reason());
+        return false;
+    }
+    std::string readWhy;
+    const std::optional<ElfHead> head = ReadElfHead(file.Fd(), readWhy);
     if (!head) {
-        char buffer[256];
-        SetWhy(why, errno != 0 ? strerror_r(errno, buffer, sizeof buffer)
-                               : "shorter than an ELF header");
+        SetWhy(why, !readWhy.empty() ? readWhy : "shorter than an ELF header");
         return false;
     }
     if (!IsElf(*head)) {

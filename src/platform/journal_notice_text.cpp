@@ -1,8 +1,6 @@
 #include "platform/journal_notice_text.h"
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
 #include <initializer_list>
 #include <string_view>
 
@@ -42,17 +40,6 @@ std::string FilesListed(const std::vector<std::string>& paths, const std::string
     std::vector<std::string> names;
     for (const std::string& path : paths) names.push_back(path.substr(path.rfind('/') + 1));
     return folder + Listed(names, JournalNotice::kNamedFiles, "개");
-}
-
-std::string SizeText(std::uint64_t size) {
-    char text[32];
-    if (size >= (std::uint64_t{1} << 30))
-        std::snprintf(text, sizeof text, "%.1fGB", static_cast<double>(size) / (1 << 30));
-    else if (size >= (std::uint64_t{1} << 20))
-        std::snprintf(text, sizeof text, "%.1fMB", static_cast<double>(size) / (1 << 20));
-    else
-        std::snprintf(text, sizeof text, "%" PRIu64 "바이트", size);
-    return text;
 }
 
 // ---- the file's lines: "<name>=<value>", a value's parts separated by tabs ----
@@ -225,7 +212,7 @@ std::string JournalNotice::Text(const std::string& journal) const {
                 stuck = true;
             else
                 moved.push_back(kind == Unread::TooLarge
-                                    ? aside.path + " (" + SizeText(aside.size) + ")"
+                                    ? aside.path + " (" + FileSizeText(aside.size) + ")"
                                     : aside.path);
         }
         if (moved.empty() && !stuck) continue;

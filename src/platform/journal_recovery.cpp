@@ -1,14 +1,8 @@
 #include "platform/journal_recovery.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -19,6 +13,7 @@
 #include "core/log.h"
 #include "db/dao.h"
 #include "db/order_dao.h"
+#include "os/folder_file.h"
 #include "os/private_files.h"
 #include "platform/journal_notice_text.h"
 #include "platform/order_change.h"
@@ -189,74 +184,16 @@ std::string Joined(const std::vector<std::string>& names) {
     return joined;
 }
 
-// What stands at the journal's path.
-struct JournalFile {
-    enum Kind { None, Read, Unreadable, NotAFile, TooLarge } kind = None;
-    std::string text;        // Read: its bytes
-    std::string why;         // Unreadable, NotAFile, TooLarge: the system's reason or what it is
-    std::uint64_t size = 0;  // TooLarge: its size, as far as it is known
-};
+// What stands at the journal's path (or the notice's), read through the one opener of the
+// folder's files (os/folder_file.h): a link, a FIFO, a device or a folder there is looked at and
+// never opened or waited for (NotAFile), and a file of more than `bound` bytes is never read
+// into memory (TooLarge): its size is looked at first, and a file that grows while it is read is
+// given up at the bound.
+using JournalFile = FolderFile;
 
-// Reads a regular file at `path` as it is, never through a link and never waiting: a link, a
-// FIFO, a device or a folder there is not read (NotAFile), and a FIFO is opened without waiting
-// for a writer. A file of more than kOrderJournalBound bytes is never read into memory
-// (TooLarge): its size is looked at first, and a file that grows while it is read is given up
-// at the bound.
-[[nodiscard]] JournalFile ReadJournalFile(const std::string& path) {
-    JournalFile file;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT) return file;
-        file.kind = error == ELOOP ? JournalFile::NotAFile : JournalFile::Unreadable;
-        file.why = error == ELOOP ? std::string("a link") : std::strerror(error);
-        return file;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        file.kind = JournalFile::NotAFile;
-        file.why = S_ISFIFO(st.st_mode)  ? "a FIFO"
-                   : S_ISDIR(st.st_mode) ? "a folder"
-                                         : "not a regular file";
-        ::close(fd);
-        return file;
-    }
-    const auto tooLarge = [&file](std::uint64_t size) {
-        file.kind = JournalFile::TooLarge;
-        file.size = size;
-        file.why = std::to_string(size) + " bytes, over the bound of " +
-                   std::to_string(kOrderJournalBound);
-        file.text.clear();
-        file.text.shrink_to_fit();
-    };
-    if (static_cast<std::uint64_t>(st.st_size) > kOrderJournalBound) {
-        tooLarge(static_cast<std::uint64_t>(st.st_size));
-        ::close(fd);
-        return file;
-    }
-    file.kind = JournalFile::Read;
-    file.text.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            if (file.text.size() + static_cast<std::size_t>(n) > kOrderJournalBound) {
-                tooLarge(file.text.size() + static_cast<std::uint64_t>(n));
-                break;
-            }
-            file.text.append(buffer, static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            file.kind = JournalFile::Unreadable;
-            file.why = std::strerror(errno);
-            file.text.clear();
-        }
-        break;
-    }
-    ::close(fd);
-    return file;
+[[nodiscard]] JournalFile ReadJournalFile(const std::string& path,
+                                          std::uint64_t bound = kOrderJournalBound) {
+    return ReadFolderFile(path, bound);
 }
 
 // A copy of the damaged `text` kept beside the journal at an earlier start, when there is one.
@@ -292,7 +229,7 @@ std::string MoveUnreadAside(const std::string& path, const JournalFile& file, co
     const std::string aside =
         MoveAside(path, file.kind == JournalFile::Unreadable ? "unreadable" : "damaged", &why);
     LogPrint('e', "[OrderStore] %s %s cannot be read (%s): %s; %s", what, path.c_str(),
-             file.why.c_str(), lost,
+             file.What().c_str(), lost,
              !aside.empty() ? ("moved aside as " + aside).c_str()
                             : (std::string(stuck) + ": " + why).c_str());
     return aside;
@@ -393,10 +330,10 @@ void TellJournalNotice(const std::string& path, const JournalNotice& found, std:
     const std::string noticePath = NoticePath(path);
     JournalNotice told;
     bool keep = true;
-    const JournalFile earlier = ReadJournalFile(noticePath);
+    const JournalFile earlier = ReadJournalFile(noticePath, kJournalNoticeFileBound);
     if (earlier.kind == JournalFile::Read) {
         told = JournalNotice::FromFileText(earlier.text);
-    } else if (earlier.kind != JournalFile::None) {
+    } else if (earlier.kind != JournalFile::Missing) {
         const std::string aside = MoveUnreadAside(noticePath, earlier, "the journal's notice",
                                                   "what it told is not told again",
                                                   "not moved aside, this notice is not kept");

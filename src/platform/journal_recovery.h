@@ -28,9 +28,11 @@
 // the insert, finding the order stored, takes the entry into the stored row by the same rule
 // (InsertPendingOrders, TakeFurtherState).
 //
-// The file is read only when it is a regular file (opened without following a link and without
-// waiting: a FIFO there never holds up the start) of at most kOrderJournalBound bytes (a larger
-// one is never read into memory). What cannot be read (no permission), is no file (a link, a
+// The file is read through the one opener of the folder's files (os/folder_file.h): only when
+// it is a regular file (looked at before it is opened, so a FIFO or a device there is never
+// opened, and opened without following a link and without waiting) of at most
+// kOrderJournalBound bytes (a larger one is never read into memory); the notice likewise, of at
+// most kJournalNoticeFileBound bytes. What cannot be read (no permission), is no file (a link, a
 // FIFO, a folder) or is past the bound is never written over nor removed: it is moved aside by
 // its name, "<path>.unreadable-<yyyymmdd-hhmmss>" or "<path>.damaged-<...>", and the journal goes
 // on at its path; when even that rename fails, the file stays and the run keeps no journal. A

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/order_record.h"
+#include "os/folder_file.h"
 
 class StoredTextCipher;
 
@@ -43,11 +44,12 @@ class StoredTextCipher;
 // Journals of earlier versions are still read: "ZENTOBA ORDER JOURNAL 2" (no closing line) and
 // "ZENTOBA ORDER JOURNAL 1" (no ids, "end" without a check: its entries cannot be checked).
 
-// The most bytes a journal's file holds: 64 MiB. The start never reads a larger file into memory
-// (it is moved aside as a damaged one, platform/journal_recovery.h), and the order store never
-// writes one (platform/order_store.h). 2,000 entries of orders with long menus are 9.37 MB, so
-// the bound holds about 14,000 such orders, far more than an outage of a busy day leaves.
-inline constexpr std::size_t kOrderJournalBound = std::size_t{64} << 20;
+// The most bytes a journal's file holds: 64 MiB, the journal's bound among the bounds of the
+// folder's files (os/folder_file.h). The start never reads a larger file into memory (it is
+// moved aside as a damaged one, platform/journal_recovery.h), and the order store never writes
+// one (platform/order_store.h). 2,000 entries of orders with long menus are 9.37 MB, so the
+// bound holds about 14,000 such orders, far more than an outage of a busy day leaves.
+inline constexpr std::size_t kOrderJournalBound = kOrderJournalFileBound;
 
 // The first line of the journals written now, with its line feed.
 std::string_view OrderJournalHeader();

@@ -2,9 +2,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <system_error>
 
@@ -20,6 +17,7 @@
 #include "db/dao.h"
 #include "db/order_dao.h"
 #include "db/order_db.h"
+#include "os/folder_file.h"
 #include "os/private_files.h"
 #include "os/process.h"
 #include "os/program_dir.h"
@@ -137,20 +135,26 @@ std::string DefaultSyncStart(int year, int month) {
 int ReadSyncStart(std::string& start) {
     const std::string path = InfoPath();
     const LocalTime now = GetClock().Now();
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
-        std::ifstream in(path, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::string text = Utf16LeToUtf8(bytes);
-        if (!text.empty() && bytes.size() >= kMinSyncStartBytes) {
-            start = text;
-            return 1;
-        }
-    } else {
-        WritePrivateFileFromStart(path, "");
-    }
+    const FolderFile file = ReadFolderFile(path, kSyncStartFileBound);
     start = DefaultSyncStart(now.year, now.month);
-    return 0;
+    switch (file.kind) {
+        case FolderFile::Missing:
+            WritePrivateFileFromStart(path, "");
+            return 0;
+        case FolderFile::Read:
+            if (std::string text = Utf16LeToUtf8(file.text);
+                !text.empty() && file.text.size() >= kMinSyncStartBytes) {
+                start = std::move(text);
+                return 1;
+            }
+            return 0;
+        default:
+            // Nothing is lost by the earlier start: the query takes every order before it that
+            // has no mark.
+            LogPrint('e', "[ReadSyncStart] %s cannot be read (%s): the report window starts at %s",
+                     path.c_str(), file.What().c_str(), start.c_str());
+            return -1;
+    }
 }
 
 int WriteSyncStart(const std::string& start) {

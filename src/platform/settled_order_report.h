@@ -59,7 +59,9 @@ class SettledOrderReporter {
 
 // The window start: the content of "info" (UTF-16LE "yyyy-mm-dd hh:mm:ss", 38 bytes) and 1,
 // or, when the file is missing (it is then created empty), empty or shorter than 38 bytes,
-// midnight of the first day of the previous month and 0.
+// midnight of the first day of the previous month and 0. A file that cannot be read (no regular
+// file, past kSyncStartFileBound, refused: os/folder_file.h) is never waited for: logged, the
+// same default and -1.
 int ReadSyncStart(std::string& start);
 // Writes the window start into "info" from its first byte; always 1.
 int WriteSyncStart(const std::string& start);

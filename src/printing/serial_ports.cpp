@@ -3,11 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "core/log.h"
 #include "core/settings.h"
+#include "os/folder_file.h"
 #include "os/serial_port.h"
 
 namespace {
@@ -46,7 +47,9 @@ std::string Upper(std::string text) {
 // The key names of [serial] in the settings file, in their order.
 std::vector<std::string> MappedPortNames() {
     std::vector<std::string> names;
-    std::ifstream file(GetSettingsPath());
+    // Through the one opener of the folder's files: a FIFO or a file past the bound in the
+    // settings' place reads as no mapping, as a missing file does.
+    std::istringstream file(ReadFolderFile(GetSettingsPath(), kProfileFileBound).text);
     std::string line;
     bool inSection = false;
     while (std::getline(file, line)) {

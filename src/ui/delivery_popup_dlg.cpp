@@ -68,7 +68,7 @@ void CDeliveryPopupDlg::OnInitDialog() {
 
     m_bStopRequested = 0;
     // A logo that does not load leaves the white area empty.
-    m_imgLogo = QPixmap(ResPicturePath(kLogoPicture));
+    m_imgLogo = LoadResPicture(kLogoPicture);
     m_timer.start();
     activateWindow();
     setFocus();
@@ -80,7 +80,7 @@ void CDeliveryPopupDlg::SetUpButton(CMyMfcButton& button, const char* picture, Q
     button.SetTextColorNormal(kBlack).SetTextColorHover(kBlack);
     button.ApplyNormalColors();
     // Without its picture the button keeps its plain white face.
-    const QPixmap image(ResPicturePath(picture));
+    const QPixmap image = LoadResPicture(picture);
     if (!image.isNull()) button.SetImage(image);
     button.setGeometry(place);
 }

@@ -5,14 +5,14 @@
 #include <QScreen>
 
 #include "controls/colorref.h"
-#include "os/program_dir.h"
+#include "controls/res_picture.h"
 
 CInitDlg::CInitDlg() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setWindowTitle("Zentoba Plus");
 }
 
 void CInitDlg::Create() {
-    m_picture.load(QString::fromStdString(GetProgramDirectory() + "/res/zentoba_init.jpg"));
+    m_picture = LoadResPicture("zentoba_init.jpg");
     if (m_picture.isNull()) return;
     resize(m_picture.size());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

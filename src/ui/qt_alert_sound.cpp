@@ -4,6 +4,7 @@
 #include <QLibrary>
 
 #include "core/log.h"
+#include "os/folder_file.h"
 
 namespace {
 
@@ -26,15 +27,22 @@ AlertPlayer* QtAlertSound::Player() {
         !m_module.empty()
             ? m_module
             : QCoreApplication::applicationDirPath().toStdString() + "/" + kModuleFile;
+    const auto failed = [&](const std::string& cause) {
+        LogPrintW('e', "[QtAlertSound] " + file + " cannot be opened (" + cause +
+                           "); new orders come without sound");
+        m_failure = "알림음 모듈을 불러올 수 없습니다. 프로그램을 다시 설치해 주세요: " + file;
+    };
+    // Looked at first (os/folder_file.h): a FIFO or a device in the module's place is never
+    // opened, which would hold the window at the first alert.
+    if (const FolderFile look = LookAtFolderFile(file); look.kind == FolderFile::NotAFile) {
+        failed(look.What());
+        return nullptr;
+    }
     // Stays loaded for the rest of the process: Qt Multimedia keeps its own state there.
     QLibrary module(QString::fromStdString(file));
     auto make = reinterpret_cast<MakeAlertPlayerFunction>(module.resolve(kMakeAlertPlayer));
     if (make) m_player.reset(make(&Warn));
-    if (!m_player) {
-        LogPrintW('e', "[QtAlertSound] " + file + " cannot be opened (" +
-                           module.errorString().toStdString() + "); new orders come without sound");
-        m_failure = "알림음 모듈을 불러올 수 없습니다. 프로그램을 다시 설치해 주세요: " + file;
-    }
+    if (!m_player) failed(module.errorString().toStdString());
     return m_player.get();
 }
 

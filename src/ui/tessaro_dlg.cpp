@@ -274,8 +274,13 @@ int CTessaroDlg::DoModal() {
 bool CTessaroDlg::OnInitDialog() {
     std::string cause;
     bool memory = false;
+    // Until the window's loop runs, nothing else reads the shutdown signals: one that comes ends
+    // every wait for a held database at once, and the start when its step ends.
+    m_startWatch = std::make_unique<ShutdownSignalWatch>([] { EndDatabaseWaits(); });
     try {
-        return StartUp();
+        const bool started = StartUp();
+        m_startWatch.reset();
+        return started;
     } catch (const std::bad_alloc& e) {
         cause = e.what();
         memory = true;
@@ -285,12 +290,29 @@ bool CTessaroDlg::OnInitDialog() {
         cause = "an exception of no known type";
     }
     LogPrint('e', "[CTessaroDlg] the start ended on an exception: %s", cause.c_str());
-    ShowMessage(memory ? "메모리가 부족하여 Zentoba Plus를 시작하지 못했습니다.\n(" + cause +
-                             ")\n다른 프로그램을 닫은 뒤 Zentoba Plus를 다시 시작해 주세요."
-                       : "Zentoba Plus를 시작하지 못했습니다.\n(" + cause +
-                             ")\n로그 파일에서 원인을 확인한 뒤 Zentoba Plus를 다시 시작해 주세요.",
-                MB_OK | MB_ICONERROR, kMainWindowTitle);
-    PostQuitMessage(kExitCodeStartupEnd);
+    EndStart({false, kExitCodeStartupEnd,
+              memory ? "메모리가 부족하여 Zentoba Plus를 시작하지 못했습니다.\n(" + cause +
+                           ")\n다른 프로그램을 닫은 뒤 Zentoba Plus를 다시 시작해 주세요."
+                     : "Zentoba Plus를 시작하지 못했습니다.\n(" + cause +
+                           ")\n로그 파일에서 원인을 확인한 뒤 Zentoba Plus를 다시 시작해 주세요."},
+             MB_OK | MB_ICONERROR);
+    m_startWatch.reset();
+    return false;
+}
+
+bool CTessaroDlg::StartCutShort() {
+    const int signal = m_startWatch ? m_startWatch->Signal() : 0;
+    if (signal == 0) return false;
+    LogPrint('i', "[CTessaroDlg] %s during the start: it ends after the step under way",
+             ShutdownSignalName(signal));
+    PostQuitMessage(0);
+    return true;
+}
+
+bool CTessaroDlg::EndStart(const UserFolderCheck& end, unsigned boxType) {
+    if (StartCutShort()) return false;
+    if (!end.message.empty()) ShowMessage(end.message, boxType, kMainWindowTitle);
+    PostQuitMessage(end.exit_code);
     return false;
 }
 
@@ -308,23 +330,25 @@ bool CTessaroDlg::StartUp() {
     if (!m_instance->Acquire(&lockFailure) && !lockFailure.empty()) {
         // Nobody else runs: the lock itself could not be had, and the box says where and why.
         LogPrintW('e', "[CTessaroDlg] single-instance lock failed: " + lockFailure);
-        ShowMessage("프로그램 실행 상태를 기록할 폴더를 쓸 수 없습니다.\n" + lockFailure +
-                        "\n폴더의 권한과 남은 디스크 공간을 확인해 주세요.",
-                    MB_OK | MB_ICONERROR, kMainWindowTitle);
-        PostQuitMessage(kExitCodeStartupEnd);
-        return false;
+        return EndStart({false, kExitCodeStartupEnd,
+                         "프로그램 실행 상태를 기록할 폴더를 쓸 수 없습니다.\n" + lockFailure +
+                             "\n폴더의 권한과 남은 디스크 공간을 확인해 주세요."},
+                        MB_OK | MB_ICONERROR);
     }
     if (!m_instance->Held()) {
-        ShowMessage("이미 프로그램이 실행중입니다.", MB_OK, kMainWindowTitle);
         LogPrint('i', "Program already running.");
-        PostQuitMessage(kExitCodeStartupEnd);
-        return false;
+        return EndStart({false, kExitCodeStartupEnd, "이미 프로그램이 실행중입니다."});
     }
 
     if (StartPendingSetup()) {
         PostQuitMessage(kExitCodeStartupEnd);
         return false;
     }
+    // What the start reads of the program folder before anything reads it: a FIFO, a device or
+    // a folder in a file's place, or a settings file past its bound, ends the start naming it.
+    if (const UserFolderCheck files = LookAtProgramFiles(kMainWindowTitle); !files.go_on)
+        return EndStart(files);
+    if (StartCutShort()) return false;
 
     m_splash.Create();
 
@@ -355,12 +379,10 @@ bool CTessaroDlg::StartUp() {
     }
     GetMainWindowServices().SetSettingsSession(m_session);
 
+    if (StartCutShort()) return false;
     if (folder.go_on) folder = CheckUserFolder(m_session.user_key, m_strConfigVersion);
-    if (!folder.go_on) {
-        if (!folder.message.empty()) ShowMessage(folder.message, MB_OK, kMainWindowTitle);
-        PostQuitMessage(folder.exit_code);
-        return false;
-    }
+    if (!folder.go_on) return EndStart(folder);
+    if (StartCutShort()) return false;
 
     UserDb userDb(m_session.user_key);
     userDb.DeleteLockFiles();
@@ -378,11 +400,8 @@ bool CTessaroDlg::StartUp() {
     // The start goes on only from what the stores hold: a read that failed is no empty list of
     // stores, printers or open orders. Nothing is shown, rung, printed, taken from the order
     // journal or written from such a read; staff are told and the next start reads again.
-    if (const UserFolderCheck read = ReadStartLists(); !read.go_on) {
-        ShowMessage(read.message, MB_OK, kMainWindowTitle);
-        PostQuitMessage(read.exit_code);
-        return false;
-    }
+    if (const UserFolderCheck read = ReadStartLists(); !read.go_on) return EndStart(read);
+    if (StartCutShort()) return false;
     GetMainWindowServices().RefreshSettingsPages();
 
     // What a close or a crash left QV.mdb without comes back: the orders it never stored as they
@@ -390,6 +409,7 @@ bool CTessaroDlg::StartUp() {
     // window stores them, the order thread before its first fetch.
     const bool journalTook =
         TakeJournalOrders(OrderJournalPath(m_session.user_key), m_mapOrder, &m_journalNotice) > 0;
+    if (StartCutShort()) return false;
     if (journalTook) m_orderDlg.RedrawProcDlvyList();
     // Before the status refresh: an order that becomes accepted there is printed by it. They
     // are printed after the first paint.
@@ -448,10 +468,15 @@ bool CTessaroDlg::StartUp() {
     setWindowTitle(kMainWindowTitle);
     m_clock.clear();
     setFocus();
-    // Only a window that is all there can be shut down in order; a signal that came during
-    // start-up waits in its pipe until now.
+    // Only a window that is all there can be shut down in order: from here on the window's loop
+    // reads the signals, and one that came during the start's last steps closes the window once
+    // that loop runs, as a later one would.
+    const int cameLate = m_startWatch->Stop();
     m_shutdownSignals =
         std::make_unique<ShutdownSignalNotifier>([this](int signal) { OnShutdownSignal(signal); });
+    if (cameLate != 0)
+        QMetaObject::invokeMethod(
+            this, [this, cameLate] { OnShutdownSignal(cameLate); }, Qt::QueuedConnection);
     return true;
 }
 

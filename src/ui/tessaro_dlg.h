@@ -25,6 +25,7 @@
 #include "core/messages.h"
 #include "core/order_record.h"
 #include "core/printer_record.h"
+#include "core/prompter.h"
 #include "core/session_records.h"
 #include "core/settings_records.h"
 #include "db/database.h"
@@ -47,6 +48,7 @@
 
 class PresenceServer;
 class ShutdownSignalNotifier;
+class ShutdownSignalWatch;
 class SingleInstanceLock;
 struct PresenceMessage;
 struct ZentobaStoreStates;
@@ -143,8 +145,15 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     // exit code is then posted. Whatever it throws (memory that cannot be had, a library's
     // failure) ends it so too, with its box and a log line naming the cause.
     bool OnInitDialog();
-    // The steps of the start-up (OnInitDialog).
+    // The steps of the start-up (OnInitDialog). A shutdown signal during them cuts the wait of
+    // the step under way short (ShutdownSignalWatch) and ends the start when that step ends,
+    // with 0 and no box; one that comes at its very end closes the window as ever.
     bool StartUp();
+    // Ends the start: without a box when a shutdown signal came (StartCutShort), else with
+    // `end`'s box and exit code. Always false.
+    bool EndStart(const UserFolderCheck& end, unsigned boxType = MB_OK);
+    // Whether a shutdown signal came during the start: then logged, the quit posted with 0.
+    bool StartCutShort();
     // Hands a pending "setup.exe" of the program folder over: 1 when it was started.
     int StartPendingSetup();
     // Swaps in the launcher's replacement "zentoba-launcher_" when one was left and it is a
@@ -512,4 +521,5 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     std::unique_ptr<SingleInstanceLock> m_instance;
     std::unique_ptr<PresenceServer> m_presence;
     std::unique_ptr<ShutdownSignalNotifier> m_shutdownSignals;
+    std::unique_ptr<ShutdownSignalWatch> m_startWatch;  // during the start
 };

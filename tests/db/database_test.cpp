@@ -1,6 +1,7 @@
 #include "db/database.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -47,6 +48,48 @@ TEST_F(DatabaseTest, MissingFileIsReportedAndNeverCreated) {
     EXPECT_FALSE(other.IsOpen());
     EXPECT_FALSE(std::filesystem::exists(missing));
     EXPECT_EQ(other.Open(missing), -1);  // no error text wanted: none written, no crash
+}
+
+// A database is looked at before it is connected: what a link leads to counts (a database on
+// another disk, linked into the folder, opens), and anything but a regular file there (a FIFO
+// whose other end nobody opens, a folder, a link to a FIFO) is never handed to the driver.
+TEST_F(DatabaseTest, ADatabaseIsLookedAtBeforeItIsConnected) {
+    const std::string linked = folder.File("linked.mdb");
+    std::filesystem::create_symlink(path, linked);
+    Database other;
+    ASSERT_EQ(other.Open(linked), 0);
+    EXPECT_EQ(other.Query("SELECT id FROM t", {}, [](const Row&) {}), 0u);
+    other.Close();
+
+    const std::string fifo = folder.File("fifo.mdb");
+    const struct {
+        const char* name;
+        std::function<void(const std::string& at)> plant;
+        std::string what;
+    } cases[] = {
+        {"a FIFO", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+         "a FIFO"},
+        {"a folder", [](const std::string& at) { std::filesystem::create_directories(at); },
+         "a folder"},
+        {"a link to a FIFO",
+         [&](const std::string& at) {
+             ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+             std::filesystem::create_symlink(fifo, at);
+         },
+         "a FIFO"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string at = folder.File("planted" + std::to_string(++n) + ".mdb");
+        ASSERT_NO_FATAL_FAILURE(c.plant(at));
+        const auto before = std::filesystem::symlink_status(at).type();
+        std::string err;
+        EXPECT_EQ(other.Open(at, &err), -1);
+        EXPECT_EQ(err, at + ": " + c.what + ", not a database file");
+        EXPECT_FALSE(other.IsOpen());
+        EXPECT_EQ(std::filesystem::symlink_status(at).type(), before);
+    }
 }
 
 TEST_F(DatabaseTest, TextsTravelUnchanged) {

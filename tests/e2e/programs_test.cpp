@@ -22,6 +22,7 @@
 
 #include "core/cipher.h"
 #include "core/clock.h"
+#include "core/messages.h"
 #include "db/database.h"
 #include "loopback_world.h"
 #include "os/cp949.h"
@@ -425,6 +426,19 @@ class StaffAtPlus {
     std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 
+// Zentoba Plus installed with its address space bounded at 2.5 GB, as `ulimit -v` bounds it;
+// under the sanitizers, which reserve address space of their own, its largest allocation is.
+void InstallPlusInBoundedMemory(const LoopbackWorld& world, [[maybe_unused]] StaffAtPlus& staff) {
+#if defined(__SANITIZE_ADDRESS__)
+    world.InstallPlus(ZENTOBA_PLUS_BINARY);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    staff.Set("ASAN_OPTIONS",
+              (asan && *asan ? std::string(asan) + ":" : "") + "max_allocation_size_mb=2560");
+#else
+    world.InstallPlus(ZENTOBA_PLUS_BINARY, "ulimit -v 2621440");
+#endif
+}
+
 // 코드발행 waits for staff or for the agency when the desktop ends the session: Plus ends in
 // order all the same, and nothing of the code issue comes after the close. Staff's hands in the
 // program press the buttons and say which box is up; the agency holds its answer where the
@@ -512,22 +526,14 @@ TEST_F(ProgramsTest, PrintFailureShowsItsBoxAndSigtermStillEndsPlusInOrder) {
 // gone wrong), the program's memory bounded below it: the start reaches its first paint, the
 // file is moved aside by its name, staff are told its new name and size, and the order that
 // comes next is journaled at the usual path. A journal of the bound itself is read, its order
-// stored. The address space is bounded as `ulimit -v` bounds it; under the sanitizers, which
-// reserve address space of their own, the largest allocation is.
+// stored. The address space is bounded (InstallPlusInBoundedMemory).
 TEST_F(ProgramsTest, PlusStartsPastAHugeFileAtTheJournalsPathInBoundedMemory) {
     world.SaveAccount(1);
     world.SeedUserFolder();
     folder.SetSetting("database", "connection",
                       "DRIVER={SQLite3};Database=%s;Timeout=1000;NoCreat=1;");
     StaffAtPlus staff(runtime.Path() + "/staff.txt", "", true);
-#if defined(__SANITIZE_ADDRESS__)
-    world.InstallPlus(ZENTOBA_PLUS_BINARY);
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    staff.Set("ASAN_OPTIONS",
-              (asan && *asan ? std::string(asan) + ":" : "") + "max_allocation_size_mb=2560");
-#else
-    world.InstallPlus(ZENTOBA_PLUS_BINARY, "ulimit -v 2621440");
-#endif
+    InstallPlusInBoundedMemory(world, staff);
     const std::string painted = runtime.Path() + "/first_paint";
     staff.Set("ZENTOBA_FIRST_PAINT_FILE", painted);
     const std::string journal = world.UserFile("unstored_orders.journal");
@@ -600,6 +606,126 @@ TEST_F(ProgramsTest, PlusStartsPastAHugeFileAtTheJournalsPathInBoundedMemory) {
     const std::vector<std::string> lines = staff.Lines();
     for (std::size_t i = boxes; i < lines.size(); ++i)
         EXPECT_EQ(lines[i].find("기록 파일"), std::string::npos) << lines[i];
+}
+
+// What stands in place of a file the start reads, the program's memory bounded far below a file
+// of gigabytes (as PlusStartsPastAHugeFileAtTheJournalsPathInBoundedMemory bounds it): a FIFO
+// whose other end nobody opens at the settings file, at account.mdb and at the user's QV.mdb,
+// and a sparse 3 GiB settings file. Zentoba Plus waits for none of them and reads none: it ends
+// by itself with 18 once staff closed the box that names the file and what stands there. The 10 s
+// are the test's patience, not a time it measures.
+TEST_F(ProgramsTest, PlusEndsNamingWhatStandsInPlaceOfAFileItsStartReads) {
+    world.SaveAccount(1);
+    world.SeedUserFolder();
+    StaffAtPlus staff(runtime.Path() + "/staff.txt", "", true);
+    InstallPlusInBoundedMemory(world, staff);
+    const auto fifo = [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); };
+    const std::string aFifo = "파일 자리에 FIFO(이름 있는 파이프)가 있습니다";
+    const struct {
+        const char* name;
+        std::string path;
+        std::function<void(const std::string& at)> plant;
+        std::string stands;
+    } cases[] = {
+        {"a FIFO at the settings file", folder.File("Zentoba_settings.ini"), fifo, aFifo},
+        {"3 GiB at the settings file (sparse)", folder.File("Zentoba_settings.ini"),
+         [](const std::string& at) {
+             TempProgramFolder::WriteFile(at, "[hosts]\n");
+             fs::resize_file(at, std::uint64_t{3} << 30);
+         },
+         "파일이 너무 큽니다: 3.0GB, 한도 1.0MB"},
+        {"a FIFO at account.mdb", folder.File("account.mdb"), fifo, aFifo},
+        {"a FIFO at QV.mdb", world.UserFile("QV.mdb"), fifo, aFifo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* file : {"plus.pid", "plus.exit"}) fs::remove(folder.File(file));
+        fs::rename(c.path, c.path + ".kept");
+        ASSERT_NO_FATAL_FAILURE(c.plant(c.path));
+        const std::size_t boxes = staff.Lines().size();
+        {
+            Child plus(folder.File("zentoba-plus"));
+            ASSERT_TRUE(plus.Started());
+            ASSERT_EQ(plus.WaitExit(std::chrono::seconds(10)), 0)
+                << ::testing::PrintToString(staff.Lines()) << folder.ReadLog();
+        }
+        EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("plus.exit")), "18\n");
+        const std::vector<std::string> lines = staff.Lines();
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(boxes), lines.end()),
+                  std::vector<std::string>{"box 프로그램 폴더의 파일을 읽을 수 없습니다.\\n" +
+                                           c.path + "\\n(" + c.stands +
+                                           ")\\n그 자리에 있는 것을 확인해 올바른 파일로 바꾼 뒤 "
+                                           "Zentoba Plus를 다시 시작해 주세요."});
+        EXPECT_TRUE(HasMessageStartingWith(LogMessages(folder.ReadLog()),
+                                           "[StartFiles] " + c.path + " cannot be read ("))
+            << folder.ReadLog();
+        fs::remove(c.path);
+        fs::rename(c.path + ".kept", c.path);
+    }
+}
+
+// A FIFO whose other end nobody opens at the settings file: Zentoba Launcher names it in its box
+// and then does what another program holding account.mdb makes it do: it reads no saved account
+// and so does not sign in by itself; its window waits for the owner, and ends at Zentoba Plus's
+// message (WM_LAUNCHER_EXIT) with 0. The held account.mdb is the same road with its own box.
+TEST_F(ProgramsTest, LauncherNamesAFifoAtItsSettingsFileThenWaitsAsForAHeldAccount) {
+    world.SaveAccount(1);
+    world.SeedUserFolder();
+    world.InstallPlus(ZENTOBA_PLUS_BINARY);
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=1000;NoCreat=1;");
+    StaffAtPlus staff(runtime.Path() + "/staff.txt", "", true);
+    const std::string settings = folder.File("Zentoba_settings.ini");
+    Database holder;
+    const struct {
+        const char* name;
+        std::function<void()> plant, clear;
+        std::string box;
+    } cases[] = {
+        {"another program holds account.mdb",
+         [&] {
+             ASSERT_EQ(holder.Open(folder.File("account.mdb")), 0);
+             holder.Execute("BEGIN EXCLUSIVE");
+         },
+         [&] {
+             holder.Execute("COMMIT");
+             holder.Close();
+         },
+         "box 쿼리전송 실패!"},
+        {"a FIFO at the settings file",
+         [&] {
+             fs::rename(settings, settings + ".kept");
+             ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+         },
+         [&] {
+             fs::remove(settings);
+             fs::rename(settings + ".kept", settings);
+         },
+         "box 프로그램 폴더의 파일을 읽을 수 없습니다.\\n" + settings +
+             "\\n(파일 자리에 FIFO(이름 있는 파이프)가 있습니다)\\n그 자리에 있는 것을 확인해 "
+             "올바른 파일로 바꾼 뒤 Zentoba Launcher를 다시 시작해 주세요."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder.File("logs"));
+        const std::size_t boxes = staff.Lines().size();
+        ASSERT_NO_FATAL_FAILURE(c.plant());
+        Child launcher(ZENTOBA_LAUNCHER_BINARY);
+        ASSERT_TRUE(launcher.Started());
+        ASSERT_TRUE(
+            WaitUntil([&] { return staff.Lines().size() > boxes; }, std::chrono::seconds(10)))
+            << folder.ReadLog("Launcher_");
+        // Posted: the launcher ends at once on it, maybe before its answer could be read.
+        ASSERT_TRUE(PostPresenceMessage("Zentoba Launcher", {WM_LAUNCHER_EXIT, 1, 0}));
+        EXPECT_EQ(launcher.WaitExit(std::chrono::seconds(10)), 0);
+        c.clear();
+        const std::vector<std::string> lines = staff.Lines();
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(boxes), lines.end()),
+                  std::vector<std::string>{c.box});
+        const auto launcherLog = LogMessages(folder.ReadLog("Launcher_"));
+        EXPECT_FALSE(HasMessageStartingWith(launcherLog, "[Debug][Launcher] Login Start"));
+        EXPECT_TRUE(world.platform.Requests(FakePlatformLogin::kLoginPath).empty());
+    }
 }
 
 // Zentoba Plus started by hand, as scripts/start-plus-by-hand does it: the sandbox's stand-in

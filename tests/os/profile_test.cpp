@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 
 #include "support/temp_program_folder.h"
 
@@ -125,6 +127,42 @@ TEST_F(ProfileTest, AFileIsReadOnlyAsItselfNeverThroughALink) {
     EXPECT_FALSE(std::filesystem::is_symlink(path));
     EXPECT_EQ(TempProgramFolder::ReadFile(real), "[INFO]\r\nversion=v1.57\r\n");
     EXPECT_EQ(GetPrivateProfileString("INFO", "version", "", path), "v1.58");
+}
+
+// What is no file (a FIFO nobody writes, a folder) or a file past the bound at a profile's
+// path reads as no file, at once and without reading it: every value its default. A file past
+// the bound is never written over (its keys would be lost); a FIFO is replaced as a link is.
+TEST_F(ProfileTest, WhatIsNoFileOrPastTheBoundReadsAsNoneAndKeepsItsBytes) {
+    const std::uint64_t huge = std::uint64_t{3} << 30;
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        bool written;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, true},
+        {"a folder", [&] { std::filesystem::create_directories(path + "/in"); }, false},
+        {"3 GiB (sparse)",
+         [&] {
+             TempProgramFolder::WriteFile(path, "[INFO]\r\nversion=v1.57\r\n");
+             std::filesystem::resize_file(path, huge);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path);
+        ASSERT_NO_FATAL_FAILURE(c.plant());
+        EXPECT_EQ(GetPrivateProfileString("INFO", "version", "none", path), "none");
+        EXPECT_EQ(GetPrivateProfileInt("INFO", "count", 7, path), 7);
+        const ProfileValues values = ReadProfileValues(path);
+        EXPECT_FALSE(values.read);
+        EXPECT_TRUE(values.values.empty());
+        EXPECT_EQ(WritePrivateProfileString("INFO", "version", "v1.58", path), c.written);
+        if (c.written) {
+            EXPECT_EQ(GetPrivateProfileString("INFO", "version", "", path), "v1.58");
+        }
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), huge);
 }
 
 }  // namespace

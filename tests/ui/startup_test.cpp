@@ -841,6 +841,138 @@ TEST_F(StartupTest, EachStartupFailureShowsItsBoxAndEndsWith18) {
     EXPECT_FALSE(LogHas("INFO    Zentoba Plus initializing complete..."));
 }
 
+// What stands in place of a file the start reads (a FIFO nobody writes, a folder, a link where
+// the settings may have none, a settings file of gigabytes) ends the start as a held file does:
+// nothing of it is read or waited for, the box and the ERROR line name the file and what stands
+// there, and the program ends with 18; the thing stays as it was. A link to a database counts as
+// what it leads to.
+TEST_F(StartupTest, WhatStandsInPlaceOfAFileTheStartReadsEndsItNamingTheFile) {
+    SignIn();
+    fs::create_directories(UserFile(""));
+    fs::copy_file(folder.File("data/QV.mdb"), UserFile("QV.mdb"));
+    fs::copy_file(folder.File("data/QVST.mdb"), UserFile("QVST.mdb"));
+    SetStoredVersion("v1.57");
+    const auto fifo = [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); };
+    const std::string aFifo = "파일 자리에 FIFO(이름 있는 파이프)가 있습니다";
+    const struct {
+        const char* name;
+        std::string path;
+        std::function<void(const std::string& at)> plant;
+        fs::file_type type;  // what stays there
+        std::string stands;
+        std::string logged;
+    } cases[] = {
+        {"a FIFO at the settings file", folder.File("Zentoba_settings.ini"), fifo,
+         fs::file_type::fifo, aFifo, "a FIFO"},
+        {"3 GiB at the settings file (sparse)", folder.File("Zentoba_settings.ini"),
+         [](const std::string& at) {
+             TempProgramFolder::WriteFile(at, "[hosts]\n");
+             fs::resize_file(at, std::uint64_t{3} << 30);
+         },
+         fs::file_type::regular, "파일이 너무 큽니다: 3.0GB, 한도 1.0MB",
+         "3221225472 bytes, over the bound of 1048576"},
+        {"a link at the settings file", folder.File("Zentoba_settings.ini"),
+         [&](const std::string& at) { fs::create_symlink(at + ".kept", at); },
+         fs::file_type::symlink, "파일 자리에 링크가 있습니다", "a link"},
+        {"a FIFO at account.mdb", folder.File("account.mdb"), fifo, fs::file_type::fifo, aFifo,
+         "a FIFO"},
+        {"a folder at config.mdb", folder.File("config.mdb"),
+         [](const std::string& at) { fs::create_directories(at + "/in"); },
+         fs::file_type::directory, "파일 자리에 폴더가 있습니다", "a folder"},
+        {"a FIFO at QV.mdb", UserFile("QV.mdb"), fifo, fs::file_type::fifo, aFifo, "a FIFO"},
+        {"a link to a FIFO at QVST.mdb", UserFile("QVST.mdb"),
+         [](const std::string& at) {
+             ASSERT_EQ(::mkfifo((at + ".fifo").c_str(), 0600), 0);
+             fs::create_symlink(at + ".fifo", at);
+         },
+         fs::file_type::symlink, aFifo, "a FIFO"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::rename(c.path, c.path + ".kept");
+        ASSERT_NO_FATAL_FAILURE(c.plant(c.path));
+        fs::remove_all(folder.File("logs"));
+        const std::size_t boxesBefore = prompter.Texts().size();
+        int exitCode;
+        {
+            CTessaroDlg dlg;
+            exitCode = dlg.DoModal();
+        }
+        EXPECT_EQ(exitCode, 18);
+        const std::string box = "프로그램 폴더의 파일을 읽을 수 없습니다.\n" + c.path + "\n(" +
+                                c.stands +
+                                ")\n그 자리에 있는 것을 확인해 올바른 파일로 바꾼 뒤 Zentoba "
+                                "Plus를 다시 시작해 주세요.";
+        ASSERT_EQ(prompter.Texts().size(), boxesBefore + 1);
+        EXPECT_EQ(prompter.Texts().back(), box);
+        EXPECT_TRUE(LogHas("ERROR   [StartFiles] " + c.path + " cannot be read (" + c.logged +
+                           "): nothing of it is read or waited for"))
+            << folder.ReadLog();
+        EXPECT_EQ(LogLines().back(), "INFO    Stop all process.");
+        EXPECT_FALSE(LogHas("INFO    Zentoba Plus initializing complete..."));
+        EXPECT_EQ(fs::symlink_status(c.path).type(), c.type);
+        if (c.type == fs::file_type::fifo) SaveBoxPicture("startup_fifo_in_place", box);
+        fs::remove_all(c.path);
+        fs::remove(c.path + ".fifo");
+        fs::rename(c.path + ".kept", c.path);
+    }
+}
+
+// The desktop ends the session (SIGTERM) while the start waits for QV.mdb, which another program
+// took at the start's probe: the wait is cut short and the start ends once that step has ended,
+// with 0 and no box, nothing of the orders shown. Without that the start would wait out the
+// connection's whole Timeout (here ten minutes), then show the held file's box and wait for
+// staff. The test's patience with the end is 5 s from the signal.
+TEST_F(StartupTest, ASigtermWhileTheStartWaitsForAHeldFileEndsItWhenThatStepEnds) {
+    SignIn();
+    WatchShutdownSignals();
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=600000;NoCreat=1;");
+    Database holder;
+    std::mutex mutex;
+    std::condition_variable endedOrTimedOut;
+    bool ended = false;
+    std::atomic<bool> patienceRanOut{false};
+    std::thread desktop;
+    SetStartReadProbe([&] {
+        ASSERT_EQ(holder.Open(UserFile("QV.mdb")), 0);
+        holder.Execute("BEGIN EXCLUSIVE");
+        desktop = std::thread([&] {
+            // Once a statement of the start waits for the file, the session ends.
+            while (StatementsWaitingForTheFile() == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ::kill(::getpid(), SIGTERM);
+            std::unique_lock lock(mutex);
+            if (!endedOrTimedOut.wait_for(lock, std::chrono::seconds(5), [&] { return ended; })) {
+                patienceRanOut = true;
+                EndDatabaseWaits();  // so that the test fails instead of waiting ten minutes
+            }
+        });
+    });
+    int exitCode;
+    {
+        CTessaroDlg dlg;
+        exitCode = dlg.DoModal();
+    }
+    {
+        std::lock_guard lock(mutex);
+        ended = true;
+    }
+    endedOrTimedOut.notify_all();
+    if (desktop.joinable()) desktop.join();
+    SetStartReadProbe({});
+    holder.Execute("COMMIT");
+    EXPECT_FALSE(patienceRanOut.load());
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(prompter.Texts().empty()) << ::testing::PrintToString(prompter.Texts());
+    EXPECT_TRUE(
+        LogHas("INFO    [CTessaroDlg] SIGTERM during the start: it ends after the step "
+               "under way"))
+        << folder.ReadLog();
+    EXPECT_FALSE(LogHas("INFO    Zentoba Plus initializing complete..."));
+    EXPECT_EQ(LogLines().back(), "INFO    Stop all process.");
+}
+
 // Whatever the start throws (memory that cannot be had, a library's failure; here at the
 // start's first read) ends it as every start-up failure does: a box names the cause, an ERROR
 // line too, and the program ends with 18 in order.
