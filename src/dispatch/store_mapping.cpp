@@ -12,6 +12,7 @@
 #include "core/http.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "core/log_mask.h"
 #include "db/agency_link_dao.h"
 #include "dispatch/dispatch_frame.h"
 #include "platform/platform_server.h"
@@ -72,7 +73,8 @@ int ExchangeMapping(const char* name, const char* service, const EnvelopeMembers
                refusalCounts && code.isString() && dispatch::ToInt(code.asString()) != 0) {
         result = dispatch::ToInt(code.asString());
         const Json::Value& resMsg = HeaderMember(envelope, "RES_MSG");
-        cause = code.asString() + " " + (resMsg.isString() ? resMsg.asString() : std::string());
+        // The server's words are no part of the line: they may quote what the store sent.
+        cause = code.asString() + " " + WordsForLog(resMsg.isString() ? resMsg.asString() : "");
     } else if (!envelope.HasBody()) {
         result = kEnvelopeBodyNull;
         cause = kResBodyNullMsg;

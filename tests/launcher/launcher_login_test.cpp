@@ -279,8 +279,10 @@ TEST_F(LauncherLoginTest, StoreStateFailureNamesTheSupportNumberAndThePlatformsT
                                   std::string(kStoreFail) + "[1600-0000][판매중지 매장]",
                                   std::string(kStoreFail) + "[1600-0000][]"}));
     std::string log = folder.ReadLog("Launcher_");
-    EXPECT_NE(log.find("[-99] 로그인 정보가 없습니다."), std::string::npos) << log;
-    EXPECT_NE(log.find("[9999] 판매중지 매장"), std::string::npos);
+    // The boxes quote the platform's words; the log keeps the codes and masks them.
+    EXPECT_NE(log.find("[-99] ***"), std::string::npos) << log;
+    EXPECT_NE(log.find("[9999] ***"), std::string::npos);
+    EXPECT_EQ(log.find("판매중지"), std::string::npos);
 
     // An answer that cannot be read fails without a box.
     Route(platform.ConnectTo(), server.ConnectTo());
