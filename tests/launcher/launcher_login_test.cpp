@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "core/cipher.h"
+#include "core/json.h"
 #include "core/log.h"
 #include "db/database.h"
 #include "fakes/fake_login_server.h"
 #include "fakes/fake_platform_login.h"
+#include "fakes/peer_words.h"
 #include "launcher/launcher_endpoints.h"
 #include "platform/platform_server.h"
 #include "support/fake_clock.h"
@@ -291,6 +293,35 @@ TEST_F(LauncherLoginTest, StoreStateFailureNamesTheSupportNumberAndThePlatformsT
     EXPECT_EQ(prompter.Texts().size(), 3u);
     EXPECT_NE(folder.ReadLog("Launcher_").find("Parsing GetZentobaStoreState Body fail."),
               std::string::npos);
+}
+
+// The platform's refusal of the store state quoting a customer's phone and address with a line
+// feed before a log line's start, and at 1 MB: the box quotes the words, the log keeps the code
+// on lines of the launcher's own making.
+TEST_F(LauncherLoginTest, AStoreStateRefusalsWordsStayOutOfTheLog) {
+    account.AccessID = "12345";
+    account.AccessToken = "tok";
+    const std::string megabyte = peer_words::Words() + " " + std::string(1 << 20, 'x');
+    for (const std::string& words : {peer_words::Words(), megabyte}) {
+        SCOPED_TRACE(words.size());
+        platform.SetReply(
+            FakePlatformLogin::kSaleStatusPath,
+            FakeReply::Json(R"({"result":"fail","result_text":")" + JsonQuote(words) + R"("})"));
+        const std::size_t from = folder.ReadLog("Launcher_").size();
+        EXPECT_EQ(login.GetZentobaStoreState(), 0);
+        EXPECT_NE(prompter.Texts().back().find(peer_words::kPhone), std::string::npos);
+        const std::string log = folder.ReadLog("Launcher_").substr(from);
+        EXPECT_NE(log.find("[9999] ***"), std::string::npos) << log;
+        for (const char* inClear : peer_words::kInClear)
+            EXPECT_EQ(log.find(inClear), std::string::npos) << inClear << " in\n" << log;
+        for (std::size_t at = 0; at < log.size();) {
+            const std::size_t end = std::min(log.find('\n', at), log.size());
+            const std::string line = log.substr(at, end - at);
+            EXPECT_TRUE(line.starts_with("ERROR   ") || line.starts_with("INFO    ")) << line;
+            EXPECT_LT(line.size(), 400u);
+            at = end + 1;
+        }
+    }
 }
 
 TEST_F(LauncherLoginTest, CheckLoginInfoSavesTheAccountAndSignsInAtThePlatformServer) {
