@@ -294,14 +294,16 @@ bool IsToken(std::string_view value) {
     return true;
 }
 
-// A member's name as the peers write theirs: ASCII letters, digits and "_", "-", ".", "$".
+// A member's name as the peers write theirs: ASCII letters, digits, "_" and "$", not led by a
+// digit (a phone number is no name).
 bool IsMemberName(std::string_view name) {
     constexpr std::size_t kNameBytes = 64;
-    if (name.empty() || name.size() > kNameBytes) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               c == '_' || c == '-' || c == '.' || c == '$';
-    });
+    const auto isLetter = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
+    };
+    if (name.empty() || name.size() > kNameBytes || !isLetter(name[0])) return false;
+    return std::all_of(name.begin(), name.end(),
+                       [&](char c) { return isLetter(c) || (c >= '0' && c <= '9'); });
 }
 
 // A JSON number, true, false or null.

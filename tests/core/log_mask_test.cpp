@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "core/json.h"
@@ -265,6 +266,43 @@ TEST(ReceivedForLog, EveryStringButTheShownMembersTokensIsMasked) {
         EXPECT_EQ(shown, c.shown);
         for (const char* word : {"010-5555-6666", "역삼동", "forged", "\xe2\x80\xae"})
             EXPECT_EQ(shown.find(word), std::string::npos) << word;
+    }
+}
+
+// Any reply made of JSON's marks, names (none the list shows: a listed code shows one token,
+// whatever its digits), strings and bare words, cut anywhere: the planted words never stand in
+// its [RECV] line, nor any control or direction character.
+TEST(ReceivedForLog, NoPlantedWordSurvivesAnyShapeOfReply) {
+    std::mt19937 random(20261212);
+    const std::string pieces[] = {"{",
+                                  "}",
+                                  "[",
+                                  "]",
+                                  ",",
+                                  ":",
+                                  " ",
+                                  "\n",
+                                  "\"",
+                                  "\\",
+                                  "\"msg\"",
+                                  "\"x\"",
+                                  "\"고객 010-5555-6666\"",
+                                  "010-5555-6666",
+                                  "역삼동",
+                                  "12",
+                                  "-1.5e3",
+                                  "null",
+                                  "\xe2\x80\xae",
+                                  "\x1b",
+                                  "\"0000\""};
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> lengths(1, 60);
+    for (int round = 0; round < 5000; ++round) {
+        std::string reply = "{";
+        for (int n = lengths(random); n > 0; --n) reply += pieces[pick(random)];
+        const std::string shown = ReceivedForLog(reply, "00");
+        for (const char* word : {"5555", "역삼동", "\xe2\x80\xae", "\x1b", "\n"})
+            ASSERT_EQ(shown.find(word), std::string::npos) << word << " of " << reply;
     }
 }
 
