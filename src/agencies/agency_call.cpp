@@ -33,12 +33,22 @@ void AgencyCall::Hold(std::string code, std::string message) {
 }
 
 void AgencyCall::HoldMessage(std::string message) {
-    HoldOwnMessage(PeerWords(message));
+    HoldOwnMessage(PeerWords(message), true);
 }
 
-void AgencyCall::HoldOwnMessage(std::string message) {
+void AgencyCall::HoldOwn(std::string code, std::string message) {
+    HoldCode(std::move(code));
+    HoldOwnMessage(std::move(message));
+}
+
+void AgencyCall::HoldOwnMessage(std::string message, bool agencysWords) {
     m_message = std::move(message);
     m_messageHeld = true;
+    m_messageIsAgencys = agencysWords;
+}
+
+std::string AgencyCall::MessageForLog() const {
+    return TextForLog(m_message, m_messageIsAgencys);
 }
 
 void AgencyCall::HoldCode(std::string code) {
@@ -97,7 +107,7 @@ bool AgencyCall::Exchange(const ExchangePolicy& policy, const std::string& body,
     if (failed)
         HoldFailedExchange(policy, status, message);
     else if (policy.holdExchangeTexts)
-        Hold(status, message);
+        HoldOwn(status, message);
     // Whatever the family reads after a failed exchange, one that brought no reply has nothing
     // to read: an empty body must never pass for the agency's unreadable answer.
     if (failed && (policy.failedExchange == FailedExchange::Stops || IsNetworkErrorCode(sent)))
@@ -126,7 +136,8 @@ bool AgencyCall::Decide(const ExchangePolicy& policy, bool exchangeFailed, int r
     // What the judge holds of a reply that gives no verdict of its own does not outlive it
     // where the runner's failure stands.
     const std::string code = m_code, heldMessage = m_message;
-    const bool codeHeld = m_codeHeld, messageHeld = m_messageHeld;
+    const bool codeHeld = m_codeHeld, messageHeld = m_messageHeld,
+               messageIsAgencys = m_messageIsAgencys;
     int verdict = 0;
     try {
         verdict = judge(root);
@@ -144,6 +155,7 @@ bool AgencyCall::Decide(const ExchangePolicy& policy, bool exchangeFailed, int r
         m_message = heldMessage;
         m_codeHeld = codeHeld;
         m_messageHeld = messageHeld;
+        m_messageIsAgencys = messageIsAgencys;
         HoldFailedExchange(policy, status, message);
         return StopAtRunner(runnerResult);
     }
@@ -157,7 +169,7 @@ void AgencyCall::HoldFailedExchange(const ExchangePolicy& policy, const std::str
         m_code = status;
         m_codeHeld = true;
     }
-    if (policy.holdsFailedMessage) HoldMessage(message);
+    if (policy.holdsFailedMessage) HoldOwnMessage(message);
 }
 
 bool AgencyCall::StopAtRunner(int runnerResult) {
@@ -170,7 +182,7 @@ void AgencyCall::FailParsing(const ExchangePolicy& policy) {
     LogPrintW('e', policy.parseFailureText);
     if (policy.holdsParseText) {
         m_parseFailure = policy.parseFailureText;
-        if (m_policy.parseTextHeld) HoldMessage(policy.parseFailureText);
+        if (m_policy.parseTextHeld) HoldOwnMessage(policy.parseFailureText);
     }
     m_result = policy.parseFailureResult;
     m_failure = kUnreadable;
@@ -178,19 +190,20 @@ void AgencyCall::FailParsing(const ExchangePolicy& policy) {
     if (m_exchangeCode == 0) m_exchangeCode = kUnreadableReply;
 }
 
-std::string AgencyCall::FailureLineText() const {
-    if (m_failureLineText) return *m_failureLineText;
+std::string AgencyCall::FailureLineText(bool forLog) const {
+    if (m_failureLineText) return TextForLog(*m_failureLineText, forLog);
     if (m_parseFailure &&
         (!m_policy.parseTextHeld || m_policy.failureLine == LineText::TransportOrParse))
         return m_parseFailure;
-    return m_policy.failureLine == LineText::Held ? m_message : m_transportMessage;
+    if (m_policy.failureLine != LineText::Held) return m_transportMessage;
+    return forLog ? MessageForLog() : m_message;
 }
 
 int AgencyCall::Finish(std::string& reply, const std::string& successTags) {
     if (m_result == 0) {
         LogOutcomePairs(true);
-        const std::string& text =
-            m_policy.successLine == LineText::Held ? m_message : m_transportMessage;
+        const std::string text =
+            m_policy.successLine == LineText::Held ? MessageForLog() : m_transportMessage;
         LogPrint('d', "%s[%d]: %s", m_policy.name, 0, text.c_str());
         if (m_policy.writesSuccessReply) {
             dispatch::WriteSuccessHead(reply, m_agencyCode);
@@ -201,19 +214,22 @@ int AgencyCall::Finish(std::string& reply, const std::string& successTags) {
     }
 
     LogOutcomePairs(true);
-    const std::string lineText = FailureLineText();
-    LogPrint('e', "%s fail.[%04d]: %s", m_policy.name, m_result, lineText.c_str());
+    LogPrint('e', "%s fail.[%04d]: %s", m_policy.name, m_result, FailureLineText(true).c_str());
     if (m_policy.failureCodeNonZero && LeadingNumber(m_code) == 0)
-        dispatch::WriteFailureReply(reply, dispatch::Code04(m_result), lineText, m_agencyCode);
+        dispatch::WriteFailureReply(reply, dispatch::Code04(m_result), FailureLineText(false),
+                                    m_agencyCode);
     else
         dispatch::WriteFailureReply(reply, m_code, m_message, m_agencyCode);
     LogOutcomePairs(false);
     return m_result;
 }
 
-int AgencyCall::FinishRecord(std::string& code, std::string& message) {
+int AgencyCall::FinishRecord(std::string& code, std::string& message, bool& messageIsAgencys) {
     if (m_codeHeld) code = m_code;
-    if (m_messageHeld) message = m_message;
+    if (m_messageHeld) {
+        message = m_message;
+        messageIsAgencys = m_messageIsAgencys;
+    }
     LogOutcomePairs(true);
     LogOutcomePairs(false);
     return m_result;
@@ -221,7 +237,10 @@ int AgencyCall::FinishRecord(std::string& code, std::string& message) {
 
 int AgencyCall::FinishRecord(AgencyResult& result) {
     if (m_codeHeld) result.code = LeadingNumber(m_code);
-    if (m_messageHeld) result.message = m_message;
+    if (m_messageHeld) {
+        result.message = m_message;
+        result.messageIsAgencys = m_messageIsAgencys;
+    }
     LogOutcomePairs(true);
     LogOutcomePairs(false);
     return m_result;
@@ -244,14 +263,15 @@ std::string AgencyCall::Masked(std::string text) const {
 
 int FinishStoreSearch(AgencyCall& call, AgencyResultText& result) {
     if (call.Failure() == kUnreadable)
-        call.Hold(dispatch::Code04(call.Result()), kUnreadableStoreSearchText);
+        call.HoldOwn(dispatch::Code04(call.Result()), kUnreadableStoreSearchText);
     return call.FinishRecord(result);
 }
 
 void FailAtAddressSearch(AgencyCall& call, int searchResult, std::string code) {
-    call.Hold(std::move(code), IsNetworkErrorCode(searchResult)
-                                   ? "주소 검색 서버에 연결하지 못해 배달 요청을 보내지 않았습니다."
-                                   : "주소 검색에 실패해 배달 요청을 보내지 않았습니다.");
+    call.HoldOwn(std::move(code),
+                 IsNetworkErrorCode(searchResult)
+                     ? "주소 검색 서버에 연결하지 못해 배달 요청을 보내지 않았습니다."
+                     : "주소 검색에 실패해 배달 요청을 보내지 않았습니다.");
     call.Fail(-2);
 }
 

@@ -154,20 +154,25 @@ class AgencyCall {
     // The code and message the failure reply carries, until the next exchange or judge. The
     // message is taken as the agency's words (PeerWords, core/peer_text.h): its control and
     // direction characters out, a line break a blank, so that the boxes quoting it show no line
-    // the agency made up.
+    // the agency made up; and the log lines that quote it show "***" (WordsForLog), since the
+    // agency's words may quote the customer's phone or address.
     void Hold(std::string code, std::string message);
     // The message alone, the code as it was; taken as Hold takes it.
     void HoldMessage(std::string message);
-    // A message of the family's own that keeps its line breaks ("조회된 정보가 없습니다.\n타
-    // 포스 …"): held as it is, the agency's words in it already PeerWords.
-    void HoldOwnMessage(std::string message);
+    // The code and a message of the family's own (a parse text, "no body"), which the log lines
+    // quote as they are.
+    void HoldOwn(std::string code, std::string message);
+    // A message of the family's own, held as it is with its line breaks ("조회된 정보가 없습니다.
+    // \n타 포스 …"), which the log lines quote: one that carries the agency's words, already
+    // PeerWords, passes `agencysWords` so that the log shows "***" in its place.
+    void HoldOwnMessage(std::string message, bool agencysWords = false);
     // The code alone, the message as it was (a refusal that names no message).
     void HoldCode(std::string code);
     // The text the next exchange's [SEND] lines show in place of what it sends: a query's
     // FormText::Shown(), or "" where nothing of the request may be shown.
     void ShowNextSent(std::string text);
     // The text the failure line shows in place of the one its policy names, until the next
-    // exchange: an error text the agency sends beside its code.
+    // exchange: an error text the agency sends beside its code, which the line shows as "***".
     void ShowInFailureLine(std::string text) { m_failureLineText = std::move(text); }
     // Forgets the reply text of the last exchange, so that its [RECV] lines are empty.
     void ClearReceived() { m_received.clear(); }
@@ -192,13 +197,14 @@ class AgencyCall {
     int Finish(std::string& reply, const std::string& successTags = {});
     // For a family whose reply the dispatcher writes: the held code and message into the
     // result holder (each only when something was held: a holder's side that no exchange
-    // touched keeps what the caller put there), no line and no tags; the pairs as Finish
+    // touched keeps what the caller put there), with whether the message is the agency's words
+    // (which the dispatcher's lines quote as "***"), no line and no tags; the pairs as Finish
     // writes them. Returns the result.
-    int FinishRecord(std::string& code, std::string& message);
+    int FinishRecord(std::string& code, std::string& message, bool& messageIsAgencys);
     // The same, and the exchange's code (ExchangeCode) into the holder.
     int FinishRecord(AgencyResultText& result) {
         result.exchangeCode = ExchangeCode();
-        return FinishRecord(result.code, result.message);
+        return FinishRecord(result.code, result.message, result.messageIsAgencys);
     }
     int FinishRecord(AgencyResult& result);  // the code as its leading number
 
@@ -215,6 +221,10 @@ class AgencyCall {
     FailureKind Failure() const { return m_failure; }
     const std::string& Code() const { return m_code; }
     const std::string& Message() const { return m_message; }
+    // Whether the held message is the agency's words (Hold, HoldMessage), not the program's.
+    bool MessageIsAgencys() const { return m_messageIsAgencys; }
+    // The held message as a log line quotes it: "***" for the agency's words.
+    std::string MessageForLog() const;
     const std::string& Sent() const { return m_sent; }
     // The last exchange's text as its [SEND] lines show it, secrets and customers' data masked:
     // what a delivery keeps of a change the agency took (the DLVY_MOD_MSG line).
@@ -231,7 +241,9 @@ class AgencyCall {
     void LogPair(char level, const char* prefix = "") const;
     void LogOutcomePairs(bool before) const;
     std::string Masked(std::string text) const;
-    std::string FailureLineText() const;
+    // The failure line's text, as the line shows it (forLog: the agency's words "***") or as
+    // the reply quotes it.
+    std::string FailureLineText(bool forLog) const;
 
     const OperationPolicy& m_policy;
     std::string m_agencyCode;
@@ -242,6 +254,7 @@ class AgencyCall {
     unsigned m_failurePairs = kAnyFailure;
     std::string m_code, m_message;
     bool m_codeHeld = false, m_messageHeld = false;
+    bool m_messageIsAgencys = false;
     std::string m_transportMessage;
     std::string m_sent, m_shown, m_received;
     std::string m_receivedStatus;  // the runner's status text of the reply

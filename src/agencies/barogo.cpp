@@ -113,10 +113,12 @@ AgencyCall::Judge HeaderOnly(AgencyCall& call) {
 // The holder takes the held code and message only when the operation failed.
 int FinishInto(AgencyCall& call, AgencyResultText& result) {
     std::string code = result.code, message = result.message;
-    const int rc = call.FinishRecord(code, message);
+    bool agencys = result.messageIsAgencys;
+    const int rc = call.FinishRecord(code, message, agencys);
     if (rc != 0) {
         result.code = std::move(code);
         result.message = std::move(message);
+        result.messageIsAgencys = agencys;
     }
     return rc;
 }
@@ -268,7 +270,7 @@ int BarogoDeliverySubmit(BarogoDeliveryRequest& r, std::string& requestText,
         .Text("in_DVRY_REQ_TIME", r.in_dvry_req_time);
     const std::string text = RequestText(r.trace_no, "API_DVRY_INPUT_ORDER", ":", body);
     if (!call.Exchange(kSubmitExchange, BarogoRequest(text), kBarogoTarget, HeaderOnly(call))) {
-        if (call.Failure() == kUnreadable) call.Hold(dispatch::Code04(-1), kUnknownSubmit);
+        if (call.Failure() == kUnreadable) call.HoldOwn(dispatch::Code04(-1), kUnknownSubmit);
         return FinishInto(call, result);
     }
 

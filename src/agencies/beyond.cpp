@@ -158,11 +158,11 @@ bool Geocode(AgencyCall& call, const std::string& jibunAddr, const std::string& 
     const bool found = GeocodePass(call, jibunAddr, parts) || GeocodePass(call, roadAddr, parts);
     // Never the "00" and "OK" of the page's exchange for a reply that could not be read.
     if (call.Failure() == kUnreadable)
-        call.Hold(dispatch::Code04(call.Result()), kUnreadableGeocodeText);
+        call.HoldOwn(dispatch::Code04(call.Result()), kUnreadableGeocodeText);
     // The operation's failure line names the operation; this one says it was the address.
     if (call.Result() != 0)
         LogPrint('e', "[Beyond] address search failed [%d] %s", call.Result(),
-                 call.Message().c_str());
+                 call.MessageForLog().c_str());
     else if (!found)
         LogPrint('w', "[Beyond] the address search found neither address");
     return call.Result() == 0;
@@ -209,7 +209,7 @@ bool SendToVendor(AgencyCall& call, const ExchangePolicy& policy, int brand, con
 // sent, and the owner is told why.
 int NoService(AgencyCall& call, int brand, AgencyResultText& result) {
     LogPrint('e', "[Beyond] brand %d has no service: nothing sent.", brand);
-    call.Hold("", kNoServiceMessage);
+    call.HoldOwn("", kNoServiceMessage);
     call.Fail(-1);
     return call.FinishRecord(result);
 }

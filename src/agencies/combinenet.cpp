@@ -178,11 +178,12 @@ int SendOrder(DeliveryRequest& r, std::string& reply, bool modify) {
                        HeaderOnly(call))) {
         if (modify) return Finish(call, r, reply);
         const int rc = dispatch::AcceptedButNotRegistered(
-            reply, r.agency_code, r.dlvy_code, "[" + call.Code() + "] " + call.Message());
+            reply, r.agency_code, r.dlvy_code, "[" + call.Code() + "] " + call.MessageForLog());
         r.result_code = dispatch::Code04(rc);
         r.result_message = TaggedValue(reply, "MESSAGE");
         std::string code, message;
-        call.FinishRecord(code, message);  // the status server's pair
+        bool agencys = false;
+        call.FinishRecord(code, message, agencys);  // the status server's pair
         return rc;
     }
     if (!modify) r.answered_dlvy_code = r.dlvy_code;

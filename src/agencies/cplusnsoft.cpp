@@ -5,6 +5,7 @@
 #include "core/agency_endpoints.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "core/log_mask.h"
 #include "core/settings.h"
 #include "dispatch/dispatch_frame.h"
 
@@ -166,7 +167,8 @@ int CPlusNSoft::DeliverySubmit(CPlusNSoftSubmitRequest& s, std::string& requestT
     AgencyResultText registered;
     if (const int rc = registration.FinishRecord(registered); rc != 0) {
         LogPrint('e', "CPlusNSoft status registration fail.[%04d]: [%s] %s", rc,
-                 registered.code.c_str(), registered.message.c_str());
+                 registered.code.c_str(),
+                 TextForLog(registered.message, registered.messageIsAgencys).c_str());
         result.code = dispatch::Code04(dispatch::kNotRegistered);
         result.message = dispatch::kNotRegisteredMessage;
         return dispatch::kNotRegistered;

@@ -114,7 +114,7 @@ int ReadResults(const Json::Value& root, AgencyCall& call, bool& seen, const Rea
 // order or a link for one the agency has.
 void NoResult(AgencyCall& call, const ExchangePolicy& policy) {
     LogPrintW('e', policy.parseFailureText);
-    call.HoldMessage(policy.parseFailureText);
+    call.HoldOwnMessage(policy.parseFailureText);
     call.FailUnconfirmed(-1);
 }
 

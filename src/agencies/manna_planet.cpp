@@ -11,6 +11,7 @@
 #include "core/agency_endpoints.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "core/log_mask.h"
 #include "core/peer_text.h"
 #include "core/settings.h"
 #include "core/tagged_text.h"
@@ -156,7 +157,7 @@ using BodyReader = std::function<void(const Json::Value& body)>;
 int JudgeHeader(const Json::Value& root, const std::string& traceNo, AgencyCall& call) {
     const Json::Value* header = PresentMember(root, "header");
     if (!header) {
-        call.Hold(kResHeaderNull, kResHeaderNullMsg);
+        call.HoldOwn(kResHeaderNull, kResHeaderNullMsg);
         return kEnvelopeHeaderNull;
     }
     const std::string replyTraceNo = RequireString(*header, "TRACE_NO");
@@ -166,7 +167,7 @@ int JudgeHeader(const Json::Value& root, const std::string& traceNo, AgencyCall&
     call.HoldMessage(RequireString(*header, "RES_MSG"));
     if (result != 0) return result;
     if (replyTraceNo != traceNo) {
-        call.Hold(kResDifferentTraceNo, kResDifferentTraceNoMsg);
+        call.HoldOwn(kResDifferentTraceNo, kResDifferentTraceNoMsg);
         return kEnvelopeDifferentTraceNo;
     }
     return 0;
@@ -178,7 +179,7 @@ int JudgeReply(const Json::Value& root, const std::string& traceNo, AgencyCall& 
     if (const int refused = JudgeHeader(root, traceNo, call)) return refused;
     const Json::Value* body = PresentMember(root, "body");
     if (!body) {
-        call.Hold(kResBodyNull, kResBodyNullMsg);
+        call.HoldOwn(kResBodyNull, kResBodyNullMsg);
         return kEnvelopeBodyNull;
     }
     read(*body);
@@ -432,7 +433,10 @@ int MannaPlanetSetRelayStatus(const std::string& shopCode, const std::string& or
                  return result;
              });
     std::string code;
-    return call.FinishRecord(code, failure);
+    bool agencys = false;
+    const int result = call.FinishRecord(code, failure, agencys);
+    failure = TextForLog(failure, agencys);
+    return result;
 }
 
 void MannaPlanetGetRelayOrderNo(const std::string& shopCode, const std::string& orderCode,
@@ -555,7 +559,7 @@ int MannaPlanetDeliveryCancel(DeliveryCancelRequest& r, std::string& reply) {
                      if (result == 0) return 0;
                      const Json::Value* answer = PresentMember(root, "body");
                      if (!answer) {
-                         call.Hold(kResBodyNull, kResBodyNullMsg);
+                         call.HoldOwn(kResBodyNull, kResBodyNullMsg);
                          return kEnvelopeBodyNull;
                      }
                      std::string why = RequireString(*answer, "ERROR_MSG");
@@ -655,8 +659,9 @@ int MannaPlanetStoreLink(const std::string& storeCode, const std::string& /*spar
                      call.Hold(std::move(code), std::move(message));
                  }
                  if (const Json::Value* answer = PresentMember(root, "body")) {
-                     call.HoldOwnMessage(call.Message() + "\n" +
-                                         PeerWords(RequireString(*answer, "ERROR_MSG")));
+                     call.HoldOwnMessage(
+                         call.Message() + "\n" + PeerWords(RequireString(*answer, "ERROR_MSG")),
+                         true);
                      // Without a header, the code the caller passed decides.
                      verdict = LeadingNumber(call.Code());
                  }

@@ -265,7 +265,7 @@ int SaenggakdaeroDeliveryFeeCheck(FeeRequest& f, const AgencyInfo& agency, std::
 
     GeocodeAddress place;
     if (const int geocoded = GetGeocode(place, f.jibun_addr); geocoded != 0) {
-        call.HoldMessage(kGeocodeFailed);
+        call.HoldOwnMessage(kGeocodeFailed);
         call.Fail(geocoded);
         return Finish(call, f, reply);
     }
@@ -373,7 +373,7 @@ int SaenggakdaeroDeliveryStatusSearch(DeliveryStatusRecord& s, const AgencyInfo&
                       HeaderThenBody(call, [&](const Json::Value& body) {
                           const Json::Value* list = PresentMember(body, "DATA_LIST");
                           if (!list) {
-                              call.HoldMessage(kNoOrderData);
+                              call.HoldOwnMessage(kNoOrderData);
                               return -2;
                           }
                           // Only an array is a list; its first element only when it is an object.

@@ -116,7 +116,7 @@ int JudgeReply(const Json::Value& root, const std::string& traceNo, AgencyCall& 
                const BodyReader& read) {
     const Json::Value* header = PresentMember(root, "header");
     if (!header) {
-        call.Hold(kResHeaderNull, kResHeaderNullMsg);
+        call.HoldOwn(kResHeaderNull, kResHeaderNullMsg);
         return kEnvelopeHeaderNull;
     }
     const std::string replyTraceNo = RequireString(*header, "trace_no");
@@ -126,12 +126,12 @@ int JudgeReply(const Json::Value& root, const std::string& traceNo, AgencyCall& 
     call.Hold(std::move(code), std::move(message));
     if (result != 0) return result;
     if (replyTraceNo != traceNo) {
-        call.Hold(kResDifferentTraceNo, kResDifferentTraceNoMsg);
+        call.HoldOwn(kResDifferentTraceNo, kResDifferentTraceNoMsg);
         return kEnvelopeDifferentTraceNo;
     }
     const Json::Value* body = PresentMember(root, "body");
     if (!body) {
-        call.Hold(kResBodyNull, kResBodyNullMsg);
+        call.HoldOwn(kResBodyNull, kResBodyNullMsg);
         return kEnvelopeBodyNull;
     }
     read(*body);
@@ -414,7 +414,7 @@ int CVorlanDlvy::StoreLink(const std::string& /*spare*/, const std::string& stor
                          ReadIfPresent(*answer, "pos_store_code", code);
                          std::string state;
                          if (ReadIfPresent(*answer, "link_state", state) && state != "L") {
-                             call.Hold(dispatch::Code04(kStoreRefused), kLinkRefusedText);
+                             call.HoldOwn(dispatch::Code04(kStoreRefused), kLinkRefusedText);
                              return kStoreRefused;
                          }
                          return 0;

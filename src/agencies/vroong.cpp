@@ -68,7 +68,7 @@ JsonText& Destination(JsonText& body, const Record& r) {
 }
 
 int Finish(AgencyCall& call, AgencyErrorRecord& error) {
-    return call.FinishRecord(error.error_code, error.error_message);
+    return call.FinishRecord(error.error_code, error.error_message, error.messageIsAgencys);
 }
 
 }  // namespace
@@ -159,7 +159,7 @@ int VroongDeliveryModify(VroongModifyRequest& m, std::string& requestText,
     } else {
         // No change asked: nothing to send, and nothing Vroong could have answered.
         LogPrint('e', "%s", kModifyExchange.parseFailureText);
-        call.HoldMessage(kModifyExchange.parseFailureText);
+        call.HoldOwnMessage(kModifyExchange.parseFailureText);
         call.Fail(-1);
         return Finish(call, error);
     }

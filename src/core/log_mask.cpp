@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 
+#include "core/text.h"
+
 namespace {
 
 constexpr std::string_view kMasked = "***";
@@ -193,6 +195,224 @@ std::string MaskPersonalData(std::string text) {
     return MaskMembersWhere(std::move(text), IsPersonal);
 }
 
+std::string WordsForLog(std::string_view words) {
+    return words.empty() ? std::string() : std::string(kMasked);
+}
+
+std::string TextForLog(std::string_view text, bool peersWords) {
+    return peersWords ? WordsForLog(text) : std::string(text);
+}
+
+namespace {
+
+constexpr char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+constexpr bool LessNoCase(std::string_view a, std::string_view b) {
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return Lower(a[i]) < Lower(b[i]);
+    return a.size() < b.size();
+}
+
+// The members of a peer's reply whose string values a [RECV] line shows: the code of a verdict,
+// a state, an id (of a trace, an order, a delivery, a store) and an amount (a fee, a price, a
+// distance, minutes to wait), as the readers take them, compared without case ("RES_CODE",
+// "res_code"). Every other string value of a reply is a peer's free text or a customer's datum
+// and is masked, an unknown member's too. Only names whose value is a short token by the
+// peers' own rules belong here: never a message, a reason, a name, an address, a phone, a date
+// or a time of day, never a list written as text.
+constexpr auto kShownMembers = [] {
+    auto names = std::to_array<std::string_view>(
+        {// The verdict: its code, its kind, the trace it answers.
+         "result", "result_code", "res_code", "ret_code", "ret_cd", "resultCode", "ErrCode",
+         "errorCode", "error_code", "error_type", "errorType", "code", "access_error",
+         "SERVICE_CODE", "TRACE_NO", "request_id",
+         // States: of a delivery, of an order, of a store's link, of an agency's reception.
+         "status", "od_status", "stateCode", "statCd", "deliveryStatus", "dvry_status_code",
+         "order_status", "order_state", "in_ORD_STATUS", "dlvy_state", "dlvy_accept_state",
+         "link_state", "LINK_STATUS", "RET_DELIVERY_STATUS", "req_delivery_status", "DVRY_STATUS",
+         "RET_STATUS", "RET_OPEN", "run_status", "is_run", "IS_POSSIBLE", "adminStatus",
+         "adminOpen", "CenterState", "DeliveryStateName", "NEW_ACCEPT_STATE", "action_kind",
+         "payment_method", "paymentType", "payType", "pay_type", "pay_method", "PayTypeState",
+         "realPaymentType", "req_pay_method", "in_PAY_TYPE", "in_CHARGE_TYPE", "RET_PAY_METHOD",
+         "res_fee_method",
+         // Ids of orders, deliveries and stores.
+         "od_idx", "sp_idx", "mb_idx", "dlvy_code", "pos_store_code", "posStoreCode",
+         "posOrderCode", "store_code", "storeCode", "shop_code", "SHOP_CD", "TEAM_CODE", "store_id",
+         "store_num", "branch_code", "order_code", "order_no", "order_id", "order_num", "orderNid",
+         "delivery_id", "ext_num", "RET_ORDER_CODE", "req_order_code", "req_store_code",
+         "req_moacall_code", "res_moacall_code", "arr_moacall_code", "res_store_code",
+         "in_POS_SHOP_CODE", "in_POS_ORD_CODE", "in_ORD_NO", "POS_LINK_CODE", "total_count",
+         "UPDATE_CNT", "FILE_VERSION",
+         // Amounts, distances and minutes.
+         "DVRY_CHARGE", "ORG_CHARGE", "ADD_CHARGE", "DVRY_DISTANCE", "DVRY_AMT", "DVRY_EX_CHARGE",
+         "in_DVRY_AMT", "in_DVRY_EX_CHARGE", "in_ORD_AMT", "pay_card", "pay_bank", "pay_cash",
+         "rider_fee", "fee_rider", "price", "order_cost", "pay_amt", "distance", "LINEAL_DISTANCE",
+         "baseFee", "extraFee", "basePrice", "premiumPrice", "deliveryPrice", "storePremiumPrice",
+         "paymentPrice", "realPaymentAmount", "cardCost", "base_fee", "extra_fee", "sum_total",
+         "delivery_value", "base_charge", "surcharge", "order_price", "RET_CHARGE", "RET_PRICE",
+         "RET_ADD_PRICE", "RET_DIST", "RET_ORDER_AMT", "res_delivery_fee", "res_manage_fee",
+         "res_delivery_distance", "res_store_deposit", "req_order_amount", "req_approval_amount",
+         "TgDistAll", "TgAmtDefault", "StoreExAmtAll", "Amount", "BASIC_AMT", "EXTRA_AMT",
+         "USEABLE_CASH", "waitTime", "wait_time", "RET_WAIT_TIME", "pick_lst", "pick_min",
+         "dlvy_accept_time", "delay", "res_pickup_limit", "BASE_COOK_TIME", "ADD_COOK_TIME",
+         "ExpectArriveTime", "CenterDelay", "pick_up_delay", "min_pickup_offset",
+         "ST_MIN_READY_TIME", "ST_READY_TIME", "NEW_CENTER_ACCEPT_DELAY_TIME",
+         // The dispatchers' tagged replies.
+         "AGENCY_CODE", "DLVY_STATUS", "DLVY_CHARGE", "DLVY_SURCHARGE", "MANAGE_FEE",
+         "PICKUP_MIN_TIME", "RECEPTION_STATUS", "ORDER_TOTAL_PRICE", "CASH_TOTAL_PRICE",
+         "CARD_TOTAL_PRICE"});
+    std::sort(names.begin(), names.end(), LessNoCase);
+    return names;
+}();
+
+bool IsShown(std::string_view name) {
+    return std::binary_search(kShownMembers.begin(), kShownMembers.end(), name, LessNoCase);
+}
+
+// A value a shown member may show: one short token of ASCII letters, digits and marks, or of
+// Hangul syllables (a state such as "원활"), without a blank, an escape or any other character.
+// A peer that writes a sentence, or a customer's address, into a code gets it masked.
+bool IsToken(std::string_view value) {
+    constexpr std::size_t kTokenBytes = 40;
+    if (value.empty() || value.size() > kTokenBytes) return false;
+    for (std::size_t i = 0; i < value.size();) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (c > 0x20 && c < 0x7f && c != '\\' && c != '"') {
+            ++i;
+            continue;
+        }
+        // U+AC00 to U+D7A3 in UTF-8: EA B0 80 to ED 9E A3.
+        if (i + 2 >= value.size()) return false;
+        const char32_t code = (static_cast<char32_t>(c & 0x0f) << 12) |
+                              (static_cast<char32_t>(value[i + 1] & 0x3f) << 6) |
+                              static_cast<char32_t>(value[i + 2] & 0x3f);
+        if ((c & 0xf0) != 0xe0 || (value[i + 1] & 0xc0) != 0x80 || (value[i + 2] & 0xc0) != 0x80 ||
+            code < 0xac00 || code > 0xd7a3)
+            return false;
+        i += 3;
+    }
+    return true;
+}
+
+// A member's name as the peers write theirs: ASCII letters, digits, "_" and "$", not led by a
+// digit (a phone number is no name).
+bool IsMemberName(std::string_view name) {
+    constexpr std::size_t kNameBytes = 64;
+    const auto isLetter = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
+    };
+    if (name.empty() || name.size() > kNameBytes || !isLetter(name[0])) return false;
+    return std::all_of(name.begin(), name.end(),
+                       [&](char c) { return isLetter(c) || (c >= '0' && c <= '9'); });
+}
+
+// A JSON number, true, false or null.
+bool IsJsonWord(std::string_view word) {
+    if (word == "true" || word == "false" || word == "null") return true;
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < word.size() && word[i] >= '0' && word[i] <= '9') ++i;
+        return i - from;
+    };
+    if (i < word.size() && word[i] == '-') ++i;
+    const std::size_t whole = i;
+    if (digits() == 0 || (word[whole] == '0' && i - whole > 1)) return false;
+    if (i < word.size() && word[i] == '.') {
+        ++i;
+        if (digits() == 0) return false;
+    }
+    if (i < word.size() && (word[i] == 'e' || word[i] == 'E')) {
+        ++i;
+        if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == word.size();
+}
+
+bool IsJsonMark(char c) {
+    return c == '{' || c == '}' || c == '[' || c == ']' || c == ',' || c == ':' || c == '"';
+}
+
+// A peer's JSON reply, whole or cut off, as the log shows it: the names of its members that are
+// names (others as "***"), the string values of the shown members that are tokens, and its
+// numbers, true, false and null (a number of a personal member masked); every other string,
+// and anything else that stands between them, "***". An empty string stays empty.
+std::string MaskJsonReply(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    std::string member;  // the member whose value comes next; "" within arrays
+    bool valueNext = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (IsBlank(c)) {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            const std::size_t close = StringEnd(text, i);
+            const std::string_view content(text.data() + i + 1,
+                                           std::min(close, text.size()) - i - 1);
+            std::size_t j = close + 1;
+            while (j < text.size() && IsBlank(text[j])) ++j;
+            const bool isName = close < text.size() && j < text.size() && text[j] == ':';
+            bool shown = false;
+            if (isName)
+                shown = IsMemberName(content);
+            else if (valueNext)
+                shown = IsShown(member) && IsToken(content);
+            out += '"';
+            out += shown || content.empty() ? content : kMasked;
+            if (close < text.size()) out += '"';
+            if (isName) member = content;
+            valueNext = false;
+            i = close + 1;
+            continue;
+        }
+        if (IsJsonMark(c)) {
+            out += c;
+            valueNext = c == ':';
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && !IsBlank(text[end]) && !IsJsonMark(text[end])) ++end;
+        const std::string_view word(text.data() + i, end - i);
+        const bool shown =
+            IsJsonWord(word) && (word == "null" || !valueNext || !IsPersonal(member));
+        out += shown ? word : kMasked;
+        valueNext = false;
+        i = end;
+    }
+    return out;
+}
+
+// A tagged reply (IsTaggedText) as the log shows it: the values of the shown elements that are
+// tokens, every other value "***" (an empty one stays empty).
+std::string MaskTaggedReply(std::string text) {
+    std::size_t i = 0;
+    while ((i = text.find('<', i)) != std::string::npos) {
+        const std::size_t close = text.find('>', i);
+        if (close == std::string::npos) break;
+        const std::string name(text, i + 1, close - i - 1);
+        const std::size_t start = close + 1;
+        const std::size_t end = std::min(text.find('<', start), text.size());
+        if (name.empty() || name[0] == '/' || end == start ||
+            (IsShown(name) && IsToken(std::string_view(text).substr(start, end - start)))) {
+            i = start;
+            continue;
+        }
+        text.replace(start, end - start, kMasked);
+        i = start + kMasked.size();
+    }
+    return text;
+}
+
+}  // namespace
+
 namespace {
 
 bool IsTagNameCharacter(char c) {
@@ -228,12 +448,24 @@ bool IsJsonText(const std::string& text) {
     return first != std::string::npos && (text[first] == '{' || text[first] == '[');
 }
 
+// The line and paragraph separators (U+2028, U+2029), at which some readers break a line, and
+// the characters that turn the direction of the text around them (U+061C, U+200E, U+200F,
+// U+202A to U+202E, U+2066 to U+2069), which make a line read otherwise than it is written: the
+// character that starts at `i`, or 0.
+char32_t DirectionOrSeparator(std::string_view text, std::size_t i, std::size_t& length) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead != 0xd8 && lead != 0xe2) return 0;
+    const char32_t code = DecodeUtf8(text, i, length);
+    if (code == kInvalidUtf8) return 0;
+    return IsDirectionControl(code) || code == 0x2028 || code == 0x2029 ? code : 0;
+}
+
 }  // namespace
 
 std::string EscapeControls(std::string_view text) {
     std::string escaped;
     escaped.reserve(text.size());
-    char code[8];
+    char code[12];
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == '\n') {
@@ -251,12 +483,11 @@ std::string EscapeControls(std::string_view text) {
             // A C1 control (U+0080 to U+009F), NEL among them.
             std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned char>(text[++i]));
             escaped += code;
-        } else if (c == 0xe2 && text.substr(i + 1, 2) == "\x80\xa8") {
-            escaped += "\\u2028";
-            i += 2;
-        } else if (c == 0xe2 && text.substr(i + 1, 2) == "\x80\xa9") {
-            escaped += "\\u2029";
-            i += 2;
+        } else if (std::size_t length = 0;
+                   const char32_t mark = DirectionOrSeparator(text, i, length)) {
+            std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(mark));
+            escaped += code;
+            i += length - 1;
         } else {
             escaped += static_cast<char>(c);
         }
@@ -267,8 +498,8 @@ std::string EscapeControls(std::string_view text) {
 std::string ReceivedForLog(const std::string& reply, std::string_view status,
                            const std::function<std::string(std::string)>& mask) {
     if (reply.empty()) return {};
-    if (IsJsonText(reply) || IsTaggedText(reply))
-        return EscapeControls(MaskPersonalData(mask ? mask(reply) : reply));
+    if (IsJsonText(reply)) return EscapeControls(MaskJsonReply(mask ? mask(reply) : reply));
+    if (IsTaggedText(reply)) return EscapeControls(MaskTaggedReply(mask ? mask(reply) : reply));
     std::string outline = std::to_string(reply.size()) + " bytes";
     // The runner's status text: "00" after 200, the status of any other reply.
     const bool isStatus =

@@ -25,16 +25,32 @@ std::string MaskPersonalData(std::string text);
 
 // A text from outside with every control character written as an escape, so that it neither
 // starts a log line nor moves the cursor of whoever reads the log: a line feed "\n", a carriage
-// return "\r", a tab "\t", any other C0 control and DEL as "\x1b", a C1 control and the line
-// and paragraph separators as "\u0085", "\u2028". Everything else (UTF-8, a backslash) stays.
+// return "\r", a tab "\t", any other C0 control and DEL as "\x1b", a C1 control, the line and
+// paragraph separators and the characters that turn the direction of the text around them
+// (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) as "\u0085", "\u2028",
+// "\u202e". Everything else (UTF-8, a backslash) stays.
 std::string EscapeControls(std::string_view text);
 
+// What a log line quotes of a peer's free words (an agency's refusal, the platform's
+// result_text): "***", since they may quote the customer's phone or address; an empty text
+// stays empty. The box quotes the words; the log keeps the code beside them.
+std::string WordsForLog(std::string_view words);
+// A text as a log line quotes it: WordsForLog for a peer's words, the program's own as it is.
+std::string TextForLog(std::string_view text, bool peersWords);
+
 // What a [RECV] line shows of a reply. The peer's JSON (an object or an array, also one cut off)
-// and tagged text (<NAME>value</NAME> elements only) as `mask` leaves it (the exchange's keys
-// and tokens), with MaskPersonalData over it; anything else (an HTML page, a plain text) only as
-// its length and the HTTP status of `status`, the runner's status text ("00" after 200): "1532
-// bytes, HTTP 502". An empty reply shows nothing. Control characters are escaped in either
-// (EscapeControls), so no peer text starts a log line.
+// and tagged text (<NAME>value</NAME> elements only) after `mask` (the exchange's keys and
+// tokens), with every string value "***" but those of the members a short list names as codes,
+// states, ids and amounts (RES_CODE, status, dlvy_code, DVRY_CHARGE, compared without case),
+// and those only while they are one short token without a blank; an unknown member's value is
+// masked too, so no message, reason or refusal text, and no customer's datum, stands in the
+// line whatever the peer calls its member. Numbers, true, false and null stay (a number of a
+// member MaskPersonalData names is masked: coordinates); anything else between the strings,
+// a member's name that is no plain name and a string within an array are "***". An empty
+// string stays empty. Anything else (an HTML page, a plain text) only as its length and the
+// HTTP status of `status`, the runner's status text ("00" after 200): "1532 bytes, HTTP 502".
+// An empty reply shows nothing. Control and direction characters are escaped in either
+// (EscapeControls), so no peer text starts a log line or turns one around.
 std::string ReceivedForLog(const std::string& reply, std::string_view status,
                            const std::function<std::string(std::string)>& mask = {});
 

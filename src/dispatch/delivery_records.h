@@ -16,6 +16,9 @@
 struct AgencyResult {
     int code = 0;
     std::string message;
+    // The message is the agency's words, which a log line quotes as "***" (WordsForLog): they
+    // may quote the customer's phone or address.
+    bool messageIsAgencys = false;
 };
 
 // Moacall, Barogo, CPlusNSoft and the store searches: the agency's code as text.
@@ -28,6 +31,7 @@ struct AgencyResultText {
     // have made from a refusal by it, never by `code` or the result, whose numbers an agency's
     // own codes share.
     int exchangeCode = 0;
+    bool messageIsAgencys = false;  // as AgencyResult's
 };
 
 // Vroong: the reply of a failure carries error_code and error_message.
@@ -36,6 +40,7 @@ struct AgencyErrorRecord {
     std::string error_type;
     std::string error_code;
     std::string error_message;
+    bool messageIsAgencys = false;  // error_message, as AgencyResult's message
 };
 
 // ---- Common records -------------------------------------------------------------------------

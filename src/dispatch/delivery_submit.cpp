@@ -2,6 +2,7 @@
 
 #include "core/http.h"
 #include "core/log.h"
+#include "core/log_mask.h"
 #include "core/tagged_text.h"
 #include "db/dao.h"
 #include "db/delivery_dao.h"
@@ -56,7 +57,8 @@ int SubmitToFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
                 if (client->StatusSubmit(m, registration) != 0)
                     return AcceptedButNotRegistered(
                         reply, r.agency_code, r.dlvy_code,
-                        "[" + registration.code + "] " + registration.message);
+                        "[" + registration.code + "] " +
+                            TextForLog(registration.message, registration.messageIsAgencys));
                 r.answered_dlvy_code = r.dlvy_code;
             }
             FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply,
@@ -132,8 +134,9 @@ int SubmitToFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
             AgencyResultText result;
             int rc = client->DeliverySubmit(b, r.request_text, result);
             if (rc == kNotRegistered)
-                return AcceptedButNotRegistered(reply, r.agency_code, b.in_order_code,
-                                                "[" + result.code + "] " + result.message);
+                return AcceptedButNotRegistered(
+                    reply, r.agency_code, b.in_order_code,
+                    "[" + result.code + "] " + TextForLog(result.message, result.messageIsAgencys));
             if (rc == 0) r.answered_dlvy_code = b.in_order_code;
             FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply,
                              DlvyCodeTag(r.answered_dlvy_code));

@@ -227,15 +227,15 @@ const char* OperationName(DispatchOperation operation) {
 }
 
 ClientOutcome Outcome(int result, const AgencyResult& holder) {
-    return {result, Decimal(holder.code), holder.message};
+    return {result, Decimal(holder.code), holder.message, holder.messageIsAgencys};
 }
 
 ClientOutcome Outcome(int result, const AgencyResultText& holder) {
-    return {result, holder.code, holder.message};
+    return {result, holder.code, holder.message, holder.messageIsAgencys};
 }
 
 ClientOutcome Outcome(int result, const AgencyErrorRecord& holder) {
-    return {result, holder.error_code, holder.error_message};
+    return {result, holder.error_code, holder.error_message, holder.messageIsAgencys};
 }
 
 std::string FeeTags(const FeeRequest& f, bool namesManageFee) {
@@ -283,7 +283,7 @@ void LogOutcome(DispatchOperation operation, const ClientOutcome& outcome) {
         LogPrint('d', "%s[%d]: %s", OperationName(operation), 0, "");
     else
         LogPrint('e', "%s fail.[%04d]: %s", OperationName(operation), outcome.result,
-                 outcome.message.c_str());
+                 TextForLog(outcome.message, outcome.messageIsAgencys).c_str());
 }
 
 void FinishRecordCall(DispatchOperation operation, const ClientOutcome& outcome,

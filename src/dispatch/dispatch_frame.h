@@ -97,6 +97,7 @@ struct ClientOutcome {
     int result = 0;
     std::string code;  // as text: the agency's code, decimal for the int holders
     std::string message;
+    bool messageIsAgencys = false;  // the failure line quotes it as "***" (WordsForLog)
 };
 ClientOutcome Outcome(int result, const AgencyResult& holder);
 ClientOutcome Outcome(int result, const AgencyResultText& holder);
@@ -161,8 +162,8 @@ inline constexpr int kNotRegistered = -3;
 inline constexpr char kNotRegisteredMessage[] =
     "배달 접수는 완료되었으나 배달 상태 등록에 실패했습니다.";
 // The reply and the ERROR line of such a submit, the line followed by " Status server: " and
-// the cause when one is given (what the status server or the runner said); returns
-// kNotRegistered.
+// the cause when one is given (what the status server or the runner said, as a log line quotes
+// it: the server's own words as "***", TextForLog); returns kNotRegistered.
 int AcceptedButNotRegistered(std::string& reply, const std::string& agencyCode,
                              const std::string& dlvyCode, const std::string& cause = "");
 

@@ -6,6 +6,7 @@
 
 #include "core/http.h"
 #include "core/log.h"
+#include "core/log_mask.h"
 #include "core/peer_text.h"
 #include "core/prompter.h"
 #include "core/text.h"
@@ -356,7 +357,7 @@ void RunSearch(AgencyFamily family, const std::string& agencyName, StoreSearchAn
     if (result != 0) {
         LogPrint('e', "%s store search fail.[%04d]: %s",
                  texts.searchWord ? texts.searchWord : agencyName.c_str(), result,
-                 outcome.message.c_str());
+                 TextForLog(outcome.message, outcome.messageIsAgencys).c_str());
         // Nothing is left to link, not even the rows the search added before it failed.
         answer.candidates.Clear(family);
         answer.boxes.push_back({SearchFailureBoxText(outcome, result), "확인"});
@@ -577,7 +578,7 @@ StoreLinkAnswer RunLink(const StoreLinkRequest& request, Link link, Record recor
     const int result = link(*client, outcome);
     if (result != 0) {
         LogPrint('e', "%s Link fail.[%04d]: %s. %s", TextsOf(family).linkWord, result,
-                 outcome.message.c_str(), line().c_str());
+                 TextForLog(outcome.message, outcome.messageIsAgencys).c_str(), line().c_str());
         // Decided on the exchange's own code, never on the result, which may be the agency's
         // code of the same number (a relay's -1 refusal, a 500 or a 12002 of its own).
         if (LeavesOutcomeUnknown(outcome.exchangeCode)) {

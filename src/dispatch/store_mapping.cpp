@@ -12,6 +12,7 @@
 #include "core/http.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "core/log_mask.h"
 #include "db/agency_link_dao.h"
 #include "dispatch/dispatch_frame.h"
 #include "platform/platform_server.h"
@@ -78,7 +79,8 @@ int ExchangeMapping(const char* name, const char* service, const EnvelopeMembers
         const Json::Value& resMsg = HeaderMember(envelope, "RES_MSG");
         verdict.code = code.asString();
         verdict.message = resMsg.isString() ? resMsg.asString() : std::string();
-        cause = verdict.code + " " + verdict.message;
+        // The server's words are no part of the line: they may quote what the store sent.
+        cause = verdict.code + " " + WordsForLog(verdict.message);
     } else if (!envelope.HasBody()) {
         result = kEnvelopeBodyNull;
         cause = kResBodyNullMsg;

@@ -254,7 +254,9 @@ int LauncherLogin::GetZentobaStoreState() {
     }
     if (ok) return 1;
 
-    LogPrint('e', "[%d] %s", resultCode, resultText.c_str());
+    // The box quotes the platform's words; the line keeps the code (they may quote a
+    // customer's phone or address).
+    LogPrint('e', "[%d] %s", resultCode, WordsForLog(resultText).c_str());
     ShowMessage(std::string(kStoreStateFail) + "[" + GetSetting("launcher", "support_phone") + "]" +
                 "[" + QuotedPeerText(resultText) + "]");
     return 0;

@@ -7,6 +7,7 @@
 #include "core/http.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "core/log_mask.h"
 #include "core/session_records.h"
 #include "platform/zentoba_reply.h"
 
@@ -34,13 +35,17 @@ int CZentoba::ZentobaLogout() const {
     Json::Value root;
     ParseZentobaReply(response, root);
     std::string resultText;
+    bool platformsWords = true;
     try {
         result = JudgeZentobaReply(root, resultText, true);
     } catch (const JsonDecodeError&) {
         result = kZentobaUnreadable;
         resultText = "unreadable reply";
+        platformsWords = false;
     }
+    // The platform's words may quote a customer's phone or address: the line keeps the code.
     if (result != 0)
-        LogPrintW('w', "[ZentobaLogout][" + std::to_string(result) + "] " + resultText);
+        LogPrintW('w', "[ZentobaLogout][" + std::to_string(result) + "] " +
+                           TextForLog(resultText, platformsWords));
     return result;
 }

@@ -213,6 +213,8 @@ void ReportOrders(CZentoba& account, ReportMap& reportMap, const std::stop_token
 
         EnvelopeReply envelope(reply);
         bool readFailed = false;
+        // Whether RES_MSG holds the server's own words, which the failure line masks.
+        bool serversWords = false;
         try {
             if (!envelope.HasHeader()) {
                 // Nothing was echoed, so nothing is confirmed, whatever the HTTP status.
@@ -225,8 +227,10 @@ void ReportOrders(CZentoba& account, ReportMap& reportMap, const std::stop_token
                 }
             } else {
                 envelope.ReadHeader(true);
+                serversWords = true;
                 result = LeadingNumber(envelope.RES_CODE);
                 if (!envelope.HasBody()) {
+                    serversWords = false;
                     envelope.SetLocalResult(kResBodyNull, kResBodyNullMsg);
                     result = LeadingNumber(kResBodyNull);
                 } else {
@@ -263,7 +267,7 @@ void ReportOrders(CZentoba& account, ReportMap& reportMap, const std::stop_token
             continue;
         }
         LogPrint('e', "[SetVorlanOrderChange][%d]%s", LeadingNumber(envelope.RES_CODE),
-                 envelope.RES_MSG.c_str());
+                 TextForLog(envelope.RES_MSG, serversWords).c_str());
         auto mask = [&](const std::string& logged) {
             return MaskPersonalData(
                 MaskSecrets(logged, {appKey, JsonQuote(appKey), sentCertKey, JsonQuote(sentCertKey),

@@ -9,6 +9,7 @@
 #include "core/endpoints.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "core/log_mask.h"
 #include "core/tagged_text.h"
 #include "core/text.h"
 #include "db/app_dao.h"
@@ -291,12 +292,14 @@ int CZentoba::ChangeZentobaStoreState(int selling, std::string& reply, int& exch
     ParseZentobaReply(response, root);
 
     std::string resultText;
+    bool platformsWords = true;
     try {
         if (int code = JudgeZentobaReply(root, resultText); code != 0) result = code;
     } catch (const JsonDecodeError&) {
         LogPrint('e', "Parsing ChangeZentobaStoreState fail.");
         // Nothing was read: the runner's text says what went wrong, if anything did.
         resultText = result != 0 ? message : "";
+        platformsWords = false;
         result = kZentobaUnreadable;
         // A page or an empty body with HTTP 200 names no verdict either.
         if (exchangeCode == 0) exchangeCode = kZentobaUnreadable;
@@ -310,7 +313,9 @@ int CZentoba::ChangeZentobaStoreState(int selling, std::string& reply, int& exch
     }
     // The code of a failure is the result itself, so it never reads as success; a refused
     // reply carries 9999 or -99 either way.
-    LogPrintW('e', "[ChangeZentobaStoreState][" + std::to_string(result) + "] " + resultText);
+    // The platform's words are the box's: they may quote a customer's phone or address.
+    LogPrintW('e', "[ChangeZentobaStoreState][" + std::to_string(result) + "] " +
+                       TextForLog(resultText, platformsWords));
     LogPrint('e', "[SEND]%s", MaskForLog(suffix, *this).c_str());
     LogPrint('e', "[RECV]%s", ReplyForLog(response, code, *this).c_str());
     AppendTag(reply, "RESULT_CODE", std::to_string(result));

@@ -199,9 +199,10 @@ TEST_F(AgencyCallTest, TheAgencysWordsAreHeldWithoutControlOrDirectionCharacters
     EXPECT_EQ(reply,
               "<RESULT_CODE>0009</RESULT_CODE><MESSAGE>배차 불가 [안내] 다시 설치exe.txt</MESSAGE>"
               "<AGENCY_CODE>테스트</AGENCY_CODE>");
-    EXPECT_NE(
-        folder.ReadLog().find("DeliveryCancel fail.[0009]: 배차 불가 [안내] 다시 설치exe.txt"),
-        std::string::npos);
+    // The log keeps the code; the words, which may quote the customer's phone or address, are
+    // masked there.
+    EXPECT_NE(folder.ReadLog().find("DeliveryCancel fail.[0009]: ***"), std::string::npos);
+    EXPECT_EQ(folder.ReadLog().find("배차 불가"), std::string::npos);
 
     call.HoldMessage("매장이\n없습니다");
     EXPECT_EQ(call.Message(), "매장이 없습니다");

@@ -495,7 +495,8 @@ TEST_F(BarogoTest, ModifyAndCancelSendTheirKinds) {
     EXPECT_EQ(BarogoDeliveryCancel(c, result), 500);
     EXPECT_TRUE(LoggedLine('e', "Parsing DeliveryModify Result fail."));
     EXPECT_TRUE(LoggedLine('e', "Parsing DeliveryCancel fail."));
-    EXPECT_TRUE(LoggedLine('e', "[RECV]" + FakeBarogo::ReplyText("0401", "배차 완료")));
+    // The agency's words are masked, its code is not.
+    EXPECT_TRUE(LoggedLine('e', "[RECV]" + FakeBarogo::ReplyText("0401", "***")));
     EXPECT_TRUE(LoggedLine('e', "[RECV][]"));
     // The customer's address and the memo never reach the log.
     EXPECT_FALSE(Logged("역삼동"));
@@ -592,7 +593,7 @@ TEST_F(BarogoTest, StatusComesFromTheStatusServerFlat) {
     BarogoStatusRequest refused;
     EXPECT_EQ(search(R"({"res_code":"9","res_msg":"x","cth_wk_tel":"010-9999-0000"})", refused),
               -2);
-    EXPECT_TRUE(LoggedLine('e', R"([RECV]{"res_code":"9","res_msg":"x","cth_wk_tel":"***"})"));
+    EXPECT_TRUE(LoggedLine('e', R"([RECV]{"res_code":"9","res_msg":"***","cth_wk_tel":"***"})"));
 
     // An exchange that failed logs its pair and reports the runner's texts.
     statusServer.Peer().Enqueue(FakeReply::Json("{}", 500));

@@ -167,7 +167,8 @@ TEST_F(BeyondTest, FeeCheckGeocodesTheAddressThenAsksTheBrandsService) {
               "60,65</PICKUP_MIN_TIME><RECEPTION_STATUS>0</RECEPTION_STATUS><DISTANCE>1250</"
               "DISTANCE>");
     EXPECT_EQ(f.delay, 0);
-    EXPECT_TRUE(LoggedLine('d', "DeliveryFeeCheck[0]: 정상"));
+    // The vendor's words are masked.
+    EXPECT_TRUE(LoggedLine('d', "DeliveryFeeCheck[0]: ***"));
     EXPECT_FALSE(Logged("[SEND]"));
 }
 
@@ -386,9 +387,12 @@ TEST_F(BeyondTest, TheVendorsAnswerToAFeeCheck) {
                           c.reply);
         } else {
             EXPECT_EQ(reply, c.reply);
+            // The vendor's words are masked, the program's own parse text is not.
+            std::string message = TaggedValue(c.reply, "MESSAGE");
+            if (!message.starts_with("Parsing")) message = "***";
             char line[160];
             std::snprintf(line, sizeof line, "DeliveryFeeCheck fail.[%04d]: %s", c.result,
-                          TaggedValue(c.reply, "MESSAGE").c_str());
+                          message.c_str());
             EXPECT_TRUE(LoggedLine('e', line)) << line;
             // A page shows as its length and status.
             EXPECT_TRUE(LoggedLine('e', "[RECV]" + ShownReply(c.text, c.status)));
@@ -420,7 +424,7 @@ TEST_F(BeyondTest, SubmitSendsTheOrderWithItsAddressInParts) {
     EXPECT_EQ(reply,
               "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><AGENCY_CODE>키친딜리버리 "
               "역삼</AGENCY_CODE><DLVY_CODE>261212103000123</DLVY_CODE>");
-    EXPECT_TRUE(LoggedLine('d', "DeliverySubmit[0]: 정상"));
+    EXPECT_TRUE(LoggedLine('d', "DeliverySubmit[0]: ***"));
 
     // The modify sends the same without the pickup time and the two constants.
     r.link_code = "BY-78";
@@ -572,7 +576,7 @@ TEST_F(BeyondTest, StatusAsTheVendorHasIt) {
     Answer("API_DVRY_ORDER_LIST", FakeBeyond::ReplyText(1001, "NOT_FOUND"));
     EXPECT_EQ(BeyondDeliveryStatusSearch(s, reply), 1001);
     const std::string log = Log();
-    const std::size_t line = log.find("DeliveryStatusSearch fail.[1001]: NOT_FOUND");
+    const std::size_t line = log.find("DeliveryStatusSearch fail.[1001]: ***");
     ASSERT_NE(line, std::string::npos);
     EXPECT_LT(log.find("[SEND]" + Head("fooding", "API_DVRY_ORDER_LIST")), line);
     EXPECT_LT(log.find(R"([RECV]{"ErrCode":1001)"), line);
@@ -663,7 +667,7 @@ TEST_F(BeyondTest, StoreLinkNamesTheMapping) {
     EXPECT_EQ(BeyondStoreLink(4, "BY-2001", "BSNRBY2001", true, result), 3001);
     EXPECT_EQ(result.code, "3001");
     EXPECT_EQ(result.message, "이미 연동됨");
-    EXPECT_TRUE(LoggedLine('e', R"([RECV]{"ErrCode":3001,"ErrMsg":"이미 연동됨"})"));
+    EXPECT_TRUE(LoggedLine('e', R"([RECV]{"ErrCode":3001,"ErrMsg":"***"})"));
 
     Answer("API_DVRY_SHOP_LINK", R"({"ErrCode":"0"})");
     result = {};

@@ -227,7 +227,7 @@ TEST_F(CombineNetStoreTest, LinkSendsTheFlagWithABlankBeforeItsColon) {
     EXPECT_EQ(CombineNetStoreLink(5, "CN-1001", "BSNRCN1001", result), 31);
     EXPECT_EQ(result.code, "0031");
     EXPECT_EQ(result.message, "이미 연동된 매장");
-    EXPECT_TRUE(LoggedLine('e', "[RECV]" + FakeCombineNet::ReplyText("0031", "이미 연동된 매장")));
+    EXPECT_TRUE(LoggedLine('e', "[RECV]" + FakeCombineNet::ReplyText("0031", "***")));
 
     combineNet.OnOperation("shop/link", [](const FakeCombineNet::Request&) {
         return FakeReply::Json(R"({"header":{"result_code":"0000"}})");

@@ -9,6 +9,7 @@
 #include "agency_fixture.h"
 #include "core/endpoints.h"
 #include "core/tagged_text.h"
+#include "support/page_outline.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ TEST_F(CombineNetTest, FeeCheckAsksTheBrandsServerAndAnswersTheFee) {
               "역삼</AGENCY_CODE><DLVY_CHARGE>3500</DLVY_CHARGE><DLVY_SURCHARGE>500</"
               "DLVY_SURCHARGE><MANAGE_FEE></MANAGE_FEE><PICKUP_MIN_TIME>10,20,30</"
               "PICKUP_MIN_TIME><RECEPTION_STATUS>0</RECEPTION_STATUS><DISTANCE>1200</DISTANCE>");
-    EXPECT_TRUE(LoggedLine('d', "DeliveryFeeCheck[0]: SUCCESS"));
+    EXPECT_TRUE(LoggedLine('d', "DeliveryFeeCheck[0]: ***"));
 
     // Brand 3's server has its own spelling; empty addresses are left out.
     f = Fee("배달로나라를구하신");
@@ -291,12 +292,14 @@ TEST_F(CombineNetTest, FeeCheckFailures) {
         int result;
         const char* code;
         const char* message;
+        const char* logged = nullptr;  // the failure line's text, when not the message
     };
     const Case cases[] = {
         {"http 404", "{}", 404, 401, "404", "Not Found"},
         {"http 503", "{}", 503, 503, "503", ""},
+        // The agency's words are masked.
         {"agency code", FakeCombineNet::ReplyText("0012", "미등록 가맹점"), 200, 12, "0012",
-         "미등록 가맹점"},
+         "미등록 가맹점", "***"},
         // The code held is the exchange's "00", which would read as success.
         {"code as a number", R"({"header":{"result_code":0,"result_message":"OK"}})", 200, -1,
          "-001", "Parsing DeliveryFeeCheck3 fail."},
@@ -313,9 +316,10 @@ TEST_F(CombineNetTest, FeeCheckFailures) {
         EXPECT_EQ(CombineNetDeliveryFeeCheck(f, reply), c.result);
         EXPECT_EQ(reply, Failure(c.code, c.message, "자바라"));
         char line[256];
-        std::snprintf(line, sizeof line, "DeliveryFeeCheck fail.[%04d]: %s", c.result, c.message);
+        std::snprintf(line, sizeof line, "DeliveryFeeCheck fail.[%04d]: %s", c.result,
+                      c.logged ? c.logged : c.message);
         EXPECT_TRUE(LoggedLine('e', line)) << Log();
-        EXPECT_TRUE(LoggedLine('e', "[RECV]" + c.text));
+        EXPECT_TRUE(LoggedLine('e', "[RECV]" + ShownReply(c.text, c.status)));
     }
     EXPECT_TRUE(LoggedLine('e', "Parsing DeliveryFeeCheck3 fail."));
 
@@ -366,7 +370,7 @@ TEST_F(CombineNetTest, SubmitSendsTheOrderThenRegistersIt) {
               "배송v2 선릉</AGENCY_CODE><DLVY_CODE>261212103000123</DLVY_CODE>");
     EXPECT_EQ(r.answered_dlvy_code, "261212103000123");
     EXPECT_EQ(r.pay_type, 1);
-    EXPECT_TRUE(LoggedLine('d', "DeliverySubmit[0]: SUCCESS"));
+    EXPECT_TRUE(LoggedLine('d', "DeliverySubmit[0]: ***"));
     EXPECT_FALSE(Logged("[SEND]"));
 }
 
@@ -409,7 +413,7 @@ TEST_F(CombineNetTest, ModifyAnswersTheDeliveryItChanged) {
     EXPECT_EQ(reply,
               "<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><AGENCY_CODE>"
               "행복배달</AGENCY_CODE><DLVY_CODE>261212103000123</DLVY_CODE>");
-    EXPECT_TRUE(LoggedLine('d', "DeliveryModify[0]: SUCCESS"));
+    EXPECT_TRUE(LoggedLine('d', "DeliveryModify[0]: ***"));
 
     // A refused modify is not registered.
     combineNet.OnOperation("order/edit", [](const FakeCombineNet::Request&) {
@@ -419,7 +423,7 @@ TEST_F(CombineNetTest, ModifyAnswersTheDeliveryItChanged) {
     EXPECT_EQ(CombineNetDeliveryModify(r, reply), 31);
     EXPECT_EQ(reply, Failure("0031", "배차 후 변경 불가", "행복배달"));
     EXPECT_EQ(statusServer.Requests().size(), registered);
-    EXPECT_TRUE(LoggedLine('e', "DeliveryModify fail.[0031]: 배차 후 변경 불가"));
+    EXPECT_TRUE(LoggedLine('e', "DeliveryModify fail.[0031]: ***"));
 }
 
 // The agency took the order but the status server did not: the submit fails so that nothing
@@ -447,7 +451,7 @@ TEST_F(CombineNetTest, AFailedRegistrationSaysTheAgencyHasTheOrder) {
     statusServer.Peer().Enqueue(FakeReply::Json(FakeCombineNet::ReplyText("0009", "DB 오류")));
     EXPECT_EQ(CombineNetDeliverySubmit(r, reply), -3);
     EXPECT_EQ(reply, NotRegistered("스파이더"));
-    EXPECT_TRUE(Logged("Status server: [0009] DB 오류\n"));
+    EXPECT_TRUE(Logged("Status server: [0009] ***\n"));
     statusServer.Peer().Enqueue(FakeReply::Json(R"({"header":{"result_code":[]}})"));
     EXPECT_EQ(CombineNetDeliverySubmit(r, reply), -3);
     EXPECT_EQ(reply, NotRegistered("스파이더"));
@@ -561,7 +565,7 @@ TEST_F(CombineNetTest, StatusComesFromTheStatusServer) {
     unknown.dlvy_code = "nobody";
     EXPECT_EQ(CombineNetDeliveryStatusSearch(unknown, reply), 1001);
     EXPECT_EQ(reply, Failure("1001", "NOT_FOUND", "스파이더"));
-    EXPECT_TRUE(LoggedLine('e', "DeliveryStatusSearch fail.[1001]: NOT_FOUND"));
+    EXPECT_TRUE(LoggedLine('e', "DeliveryStatusSearch fail.[1001]: ***"));
 }
 
 }  // namespace

@@ -213,9 +213,9 @@ TEST_F(CPlusNSoftTest, AnOrderTheStatusServerDidNotRegisterAnswersNotRegistered)
     };
     const Case cases[] = {
         {"", 500, "CPlusNSoft status registration fail.[0500]: [500] Internal Server Error"},
-        // Exactly "OK": the status server's "ok" is no success.
+        // Exactly "OK": the status server's "ok" is no success. Its words are masked.
         {R"({"ret_code":"ok","res_msg":"SUCCESS"})", 200,
-         "CPlusNSoft status registration fail.[-002]: [ok] SUCCESS"},
+         "CPlusNSoft status registration fail.[-002]: [ok] ***"},
         {R"({"ret_code":"DUP"})", 200, "CPlusNSoft status registration fail.[-002]: [DUP] "},
         {"<html></html>", 200,
          "CPlusNSoft status registration fail.[-001]: [] Parsing DeliverySubmit Result fail."},

@@ -534,7 +534,7 @@ TEST_F(DaligoTest, StoreLinkAnswersTheLastCode) {
         EXPECT_EQ(held.code, c.held.code);
         EXPECT_EQ(held.message, c.held.message);
         if (c.result != 0) {
-            EXPECT_TRUE(LoggedLine('e', "[RECV]" + c.text));
+            EXPECT_TRUE(LoggedLine('e', "[RECV]" + ShownReply(c.text, c.status)));
         }
     }
     EXPECT_FALSE(Logged(Key(3)));

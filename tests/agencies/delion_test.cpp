@@ -212,9 +212,9 @@ TEST_F(DelionTest, AFeeCheckThatFailsNeverAnswersWithACodeThatReadsAsZero) {
         {"HTTP 500", FakeReply::Json("", 500), 500,
          Failure("0500", "Internal Server Error", "딜리온 역삼"),
          "DeliveryFeeCheck fail.[0500]: Internal Server Error"},
-        // The server's own refusal keeps its code, not padded.
+        // The server's own refusal keeps its code, not padded; the line masks its words.
         {"refused", FakeReply::Json(R"({"resultCode":3,"resultMessage":"영업 종료"})"), 3,
-         Failure("3", "영업 종료", "딜리온 역삼"), "DeliveryFeeCheck fail.[0003]: 영업 종료"},
+         Failure("3", "영업 종료", "딜리온 역삼"), "DeliveryFeeCheck fail.[0003]: ***"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,7 +280,7 @@ TEST_F(DelionTest, SubmitFailuresKeepWhatTheServerSaid) {
     const std::string parse = "Parsing DeliverySubmit fail.";
     const Case cases[] = {
         {"refused", FakeReply::Json(R"({"resultCode":3,"resultMessage":"중복 주문"})"), 3,
-         Failure("3", "중복 주문", "인터딜리버리"), "DeliverySubmit fail.[0003]: 중복 주문",
+         Failure("3", "중복 주문", "인터딜리버리"), "DeliverySubmit fail.[0003]: ***",
          "261212103000123"},
         // A transport failure writes no code: the reply's is as the dispatcher prepared it.
         {"HTTP 500", FakeReply::Json("", 500), 500,
@@ -365,7 +365,7 @@ TEST_F(DelionTest, CancelNamesTheDeliveryAndAnswersItsCode) {
     EXPECT_EQ(DelionDeliveryCancel(r, reply), 1);
     EXPECT_EQ(reply, Failure("1", "NOT_FOUND", "딜리온 역삼"));
     EXPECT_EQ(r.answered_dlvy_code, "unknown");
-    EXPECT_TRUE(LoggedLine('e', "DeliveryCancel fail.[0001]: NOT_FOUND"));
+    EXPECT_TRUE(LoggedLine('e', "DeliveryCancel fail.[0001]: ***"));
 }
 
 TEST_F(DelionTest, StatusSearchMapsStatesAndPayments) {

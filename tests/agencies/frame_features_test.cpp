@@ -526,12 +526,13 @@ TEST_F(SampleFamily, PairsAfterEveryExchangeAndAfterTheFailureLine) {
     const int exchangeSend = LineOf("[Sample][DeliveryFeeCheck][SEND]{\"key\": \"***\"}");
     ASSERT_GE(exchangeSend, 0);
     EXPECT_EQ(lines[exchangeSend].first, 'I');
+    // The agency's words are masked in either.
     EXPECT_EQ(lines[exchangeSend + 1].second,
-              R"([Sample][DeliveryFeeCheck][RECV]{"code":"9","msg":"busy"})");
+              R"([Sample][DeliveryFeeCheck][RECV]{"code":"9","msg":"***"})");
     const int failLine = LineOf("DeliveryFeeCheck fail.[0009]: OK");
     ASSERT_GT(failLine, exchangeSend);
     EXPECT_EQ(lines[failLine + 1], std::make_pair('E', std::string(R"([SEND]{"key": "***"})")));
-    EXPECT_EQ(lines[failLine + 2].second, R"([RECV]{"code":"9","msg":"busy"})");
+    EXPECT_EQ(lines[failLine + 2].second, R"([RECV]{"code":"9","msg":"***"})");
     EXPECT_EQ(folder.ReadLog().find(kKey), std::string::npos);
 }
 
@@ -541,7 +542,8 @@ TEST_F(SampleFamily, PairsAfterSuccessAndBeforeTheResultLine) {
                                              .pairs = {.afterSuccessLine = 'd'}};
     Run(kModify, kCancelExchange, FakeReply::Json(R"({"code":"0","msg":"done"})"));
     auto lines = Lines();
-    int line = LineOf("DeliveryModify[0]: done");
+    // The agency's words are masked in the result line.
+    int line = LineOf("DeliveryModify[0]: ***");
     ASSERT_GE(line, 0);
     EXPECT_EQ(lines[line + 1], std::make_pair('D', std::string(R"([SEND]{"key": "***"})")));
 
@@ -552,16 +554,16 @@ TEST_F(SampleFamily, PairsAfterSuccessAndBeforeTheResultLine) {
         .pairs = {.beforeFailureLine = 'd', .afterFailureLine = 'd', .beforeSuccessLine = 'd'}};
     Run(kStatus, kCancelExchange, FakeReply::Json(R"({"code":"0","msg":"fine"})"));
     lines = Lines();
-    line = LineOf("DeliveryStatusSearch[0]: fine");
+    line = LineOf("DeliveryStatusSearch[0]: ***");
     ASSERT_GE(line, 2);
-    EXPECT_EQ(lines[line - 1].second, R"([RECV]{"code":"0","msg":"fine"})");
+    EXPECT_EQ(lines[line - 1].second, R"([RECV]{"code":"0","msg":"***"})");
     EXPECT_EQ(lines[line - 2].first, 'D');
     Run(kStatus, kCancelExchange, FakeReply::Json(R"({"code":"3","msg":"gone"})"));
     lines = Lines();
-    line = LineOf("DeliveryStatusSearch fail.[0003]: gone");
+    line = LineOf("DeliveryStatusSearch fail.[0003]: ***");
     ASSERT_GE(line, 2);
-    EXPECT_EQ(lines[line - 1].second, R"([RECV]{"code":"3","msg":"gone"})");
-    EXPECT_EQ(lines[line + 2].second, R"([RECV]{"code":"3","msg":"gone"})");
+    EXPECT_EQ(lines[line - 1].second, R"([RECV]{"code":"3","msg":"***"})");
+    EXPECT_EQ(lines[line + 2].second, R"([RECV]{"code":"3","msg":"***"})");
 }
 
 TEST_F(SampleFamily, AnExchangeNamesTheFailuresItsPairsAreWrittenFor) {
@@ -667,7 +669,8 @@ TEST_F(SampleFamily, AFailureLineCanShowTheRunnersMessageOrTheParseTextOrTheAgen
     std::string reply;
     EXPECT_EQ(call.Finish(reply), 12);
     EXPECT_EQ(reply, FailureReply("12", "refused"));
-    EXPECT_NE(LineOf("DeliveryCancel fail.[0012]: already picked up"), -1);
+    // The agency's words, masked.
+    EXPECT_NE(LineOf("DeliveryCancel fail.[0012]: ***"), -1);
     call.Exchange(kCancelExchange, Request("{}"), Target(), judge);
     EXPECT_EQ(call.Finish(reply), 13);
     EXPECT_NE(LineOf("DeliveryCancel fail.[0013]: OK"), -1);
@@ -770,7 +773,7 @@ TEST_F(SampleFamily, AReplyRewrittenBeforeParsingIsLoggedAsRewritten) {
     EXPECT_EQ(call.FinishRecord(result), 5);
     EXPECT_EQ(call.Received(),
               R"({"code":"5","msg":"x","store_list":[{"store_code":"7"},{"store_code":"8"}]})");
-    EXPECT_NE(LineOf(R"([RECV]{"code":"5","msg":"x","store_list":[{"store_code":"7"},)"), -1);
+    EXPECT_NE(LineOf(R"([RECV]{"code":"5","msg":"***","store_list":[{"store_code":"7"},)"), -1);
 }
 
 }  // namespace

@@ -488,7 +488,7 @@ TEST_F(MannaPlanetTest, SubmitFailuresRegisterNothing) {
          [](const FakeMannaPlanet::Request& r) {
              return FakeMannaPlanet::Reply(r, "0031", "중복 주문");
          },
-         31, Failure("0031", "중복 주문"), "DeliverySubmit fail.[0031]: 중복 주문"},
+         31, Failure("0031", "중복 주문"), "DeliverySubmit fail.[0031]: ***"},
         {"empty", [](const FakeMannaPlanet::Request&) { return FakeReply::Json(""); }, 4,
          Failure("0014", "RES_HEADER_NULL"), "DeliverySubmit fail.[0004]: RES_HEADER_NULL"},
         {"HTTP 502", [](const FakeMannaPlanet::Request&) { return FakeReply::Json("", 502); }, 500,
@@ -583,11 +583,11 @@ TEST_F(MannaPlanetTest, ModifySendsNoReadyTimeAndRepeatsTheStoresStateAndOrderNu
     EXPECT_EQ(manna.Requests().back().Member("in_ACT_TYPE"), "2");
     EXPECT_TRUE(Logged("INFO    2026-12-12 10:30:00 [MannaPlanet][DeliveryModifyV1][SEND]"));
 
-    // A refusal names the record's message in its line.
+    // A refusal names the record's message in its line, the agency's words masked.
     AnswerService("CB02_01_V01", "0012", Json::Value(), "FAIL");
     EXPECT_EQ(MannaPlanetDeliveryModify(change, reply), 12);
     EXPECT_EQ(reply, Failure("0012", "FAIL"));
-    EXPECT_TRUE(LoggedLine('e', "DeliveryModify fail.[0012]: FAIL"));
+    EXPECT_TRUE(LoggedLine('e', "DeliveryModify fail.[0012]: ***"));
 }
 
 TEST_F(MannaPlanetTest, TheOrderNumberIsReadFromTheParsedReply) {
@@ -661,8 +661,7 @@ TEST_F(MannaPlanetTest, CancelAndItsErrorText) {
          [&](const FakeMannaPlanet::Request& r) {
              return FakeMannaPlanet::Reply(r, "0012", "FAIL", why);
          },
-         12, Failure("0012", "이미 배차된 주문입니다"),
-         "DeliveryCancel fail.[0012]: 이미 배차된 주문입니다"},
+         12, Failure("0012", "이미 배차된 주문입니다"), "DeliveryCancel fail.[0012]: ***"},
         {"refused without body",
          [](const FakeMannaPlanet::Request& r) {
              return FakeMannaPlanet::Reply(r, "0012", "FAIL");
@@ -677,8 +676,7 @@ TEST_F(MannaPlanetTest, CancelAndItsErrorText) {
          [&](const FakeMannaPlanet::Request&) {
              return FakeReply::Json(FakeMannaPlanet::ReplyText("9", "0000", "OK", why));
          },
-         5, Failure("0015", "이미 배차된 주문입니다"),
-         "DeliveryCancel fail.[0005]: 이미 배차된 주문입니다"},
+         5, Failure("0015", "이미 배차된 주문입니다"), "DeliveryCancel fail.[0005]: ***"},
         {"empty", [](const FakeMannaPlanet::Request&) { return FakeReply::Json(""); }, 6,
          Failure("0016", "RES_BODY_NULL"), "DeliveryCancel fail.[0006]: OK"},
     };
@@ -744,7 +742,7 @@ TEST_F(MannaPlanetTest, StatusSearchAsksTheStatusStoreAndMapsItsWords) {
     EXPECT_EQ(read.request.body,
               Head("CB02_06_V01") +
                   R"("in_POS_SHOP_CODE": "MP-0077","in_POS_ORD_CODE": "261212103000123"}})");
-    EXPECT_TRUE(LoggedLine('d', "DeliveryStatusSearch[0]: SUCCESS"));
+    EXPECT_TRUE(LoggedLine('d', "DeliveryStatusSearch[0]: ***"));
 
     // A delivery the store does not know, and a fee sent as text.
     DeliveryStatusRecord unknown = Status();

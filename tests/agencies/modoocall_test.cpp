@@ -261,8 +261,7 @@ TEST_F(ModoocallTest, CancelPostsToTheOrdersPathWithoutBody) {
     EXPECT_EQ(reply, Failure("404", "Not Found"));
     EXPECT_TRUE(LoggedLine('e', "DeliveryCancel fail.[0401]: Not Found"));
     EXPECT_TRUE(LoggedLine('e', "[SEND]"));
-    EXPECT_TRUE(
-        LoggedLine('e', R"([RECV]{"errorCode":"NOT_FOUND","errorMessage":"주문이 없습니다."})"));
+    EXPECT_TRUE(LoggedLine('e', R"([RECV]{"errorCode":"NOT_FOUND","errorMessage":"***"})"));
 }
 
 TEST_F(ModoocallTest, StatusMapsTheStateAndThePay) {

@@ -154,7 +154,7 @@ TEST_F(RoadvoyTest, FeeCheckFailures) {
         "&TARGET_GPS_X=***&TARGET_GPS_Y=***";
     EXPECT_TRUE(LoggedLine('e', sent));
     EXPECT_TRUE(LoggedLine('e', "Parsing DeliveryFeeCheck fail."));
-    EXPECT_TRUE(LoggedLine('e', R"([RECV]{"RET_CODE":3,"RET_MSG":"배달불가 지역입니다."})"));
+    EXPECT_TRUE(LoggedLine('e', R"([RECV]{"RET_CODE":3,"RET_MSG":"***"})"));
     EXPECT_FALSE(Logged("역삼동"));
 }
 

@@ -117,7 +117,7 @@ TEST_F(SaenggakdaeroFeeCheckTest, DistanceGeocodeChargeAndReceptionInTurn) {
     EXPECT_EQ(f.reception_status, 0);
     // The result line, then the last exchange's texts, at DEBUG.
     const std::string log = Log();
-    const std::size_t line = log.find("DEBUG   2026-12-12 10:30:00 DeliveryFeeCheck[0]: 정상처리");
+    const std::size_t line = log.find("DEBUG   2026-12-12 10:30:00 DeliveryFeeCheck[0]: ***");
     ASSERT_NE(line, std::string::npos) << log;
     EXPECT_EQ(
         log.find("DEBUG   2026-12-12 10:30:00 [SEND]" + Envelope("API_DVRY_SHOP_RECEIPT_STATUS")),
@@ -214,6 +214,7 @@ TEST_F(SaenggakdaeroFeeCheckTest, AFailingStepEndsTheChain) {
         const char* message;
         std::vector<std::string> services;  // those sent
         const char* extraLine;              // "" none
+        const char* logged = nullptr;       // the failure line's text, when not the message
     };
     const std::vector<std::string> first = {"API_DVRY_NAVI_DIST"};
     const std::vector<std::string> two = {"API_DVRY_NAVI_DIST", "API_DVRY_DIST_AMT"};
@@ -226,7 +227,7 @@ TEST_F(SaenggakdaeroFeeCheckTest, AFailingStepEndsTheChain) {
         {"first not carried", "API_DVRY_NAVI_DIST", "{}", 503, 503, "503", "", first,
          "INFO    2026-12-12 10:30:00 [FeeCheck] 1. {"},
         {"charge refused", "API_DVRY_DIST_AMT", FakeSaenggakdaero::ReplyText("0100", "요금 없음"),
-         200, 100, "0100", "요금 없음", two, ""},
+         200, 100, "0100", "요금 없음", two, "", "***"},
         {"charge no amount", "API_DVRY_DIST_AMT",
          FakeSaenggakdaero::ReplyText("0000", "OK", wrongAmount), 200, -1, "-001",
          "Parsing DeliveryFeeCheck2 fail.", two, "Parsing DeliveryFeeCheck2 fail."},
@@ -238,14 +239,15 @@ TEST_F(SaenggakdaeroFeeCheckTest, AFailingStepEndsTheChain) {
         {"third not carried", "API_DVRY_SHOP_RECEIPT_STATUS", "<html>Bad Gateway</html>", 502, 500,
          "502", "Bad Gateway", all, "INFO    2026-12-12 10:30:00 [FeeCheck] 3. {"},
         {"third refused", "API_DVRY_SHOP_RECEIPT_STATUS",
-         FakeSaenggakdaero::ReplyText("0300", "영업 종료"), 200, 300, "0300", "영업 종료", all, ""},
+         FakeSaenggakdaero::ReplyText("0300", "영업 종료"), 200, 300, "0300", "영업 종료", all, "",
+         "***"},
         {"third cut off", "API_DVRY_SHOP_RECEIPT_STATUS", R"({"header":{"RES_CODE":"0000")", 200,
          -1, "-001", "Parsing DeliveryFeeCheck3 fail.", all, "Parsing DeliveryFeeCheck3 fail."},
         {"third empty", "API_DVRY_SHOP_RECEIPT_STATUS", "", 200, -1, "-001",
          "Parsing DeliveryFeeCheck3 fail.", all, "Parsing DeliveryFeeCheck3 fail."},
         {"pickup time beyond int", "API_DVRY_SHOP_RECEIPT_STATUS",
-         Receipt("1", "2147483647", "접수원활"), 200,
-         -1, "-001", "Parsing DeliveryFeeCheck3 fail.", all, "Parsing DeliveryFeeCheck3 fail."},
+         Receipt("1", "2147483647", "접수원활"), 200, -1, "-001", "Parsing DeliveryFeeCheck3 fail.",
+         all, "Parsing DeliveryFeeCheck3 fail."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,7 +259,9 @@ TEST_F(SaenggakdaeroFeeCheckTest, AFailingStepEndsTheChain) {
                              c.message + "</MESSAGE><AGENCY_CODE>생각대로</AGENCY_CODE>");
         EXPECT_EQ(Services(), c.services);
         char line[256];
-        std::snprintf(line, sizeof line, "DeliveryFeeCheck fail.[%04d]: %s", c.result, c.message);
+        // The agency's words are masked.
+        std::snprintf(line, sizeof line, "DeliveryFeeCheck fail.[%04d]: %s", c.result,
+                      c.logged ? c.logged : c.message);
         EXPECT_TRUE(LoggedLine('e', line)) << Log();
         // A page shows as its length and status.
         EXPECT_TRUE(LoggedLine('e', "[RECV]" + ShownReply(c.text, c.status)));

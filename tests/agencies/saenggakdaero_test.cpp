@@ -109,7 +109,7 @@ TEST_F(SaenggakdaeroTest, SubmitSendsEveryMemberAsTextInTheEnvelope) {
     EXPECT_EQ(reply, Accepted());
     EXPECT_EQ(r.request_text, body);
     EXPECT_EQ(r.answered_dlvy_code, "261212103000123");
-    EXPECT_TRUE(LoggedLine('d', "DeliverySubmit[0]: 정상처리"));
+    EXPECT_TRUE(LoggedLine('d', "DeliverySubmit[0]: ***"));
     EXPECT_FALSE(Logged("[SEND]"));
 }
 
@@ -306,7 +306,7 @@ TEST_F(SaenggakdaeroTest, AnswersAndFailuresOfTheOrderOperations) {
             EXPECT_TRUE(LoggedLine('e', c.parseLine));
         }
     }
-    EXPECT_TRUE(LoggedLine('e', "DeliverySubmit fail.[0100]: 가맹점 아님"));
+    EXPECT_TRUE(LoggedLine('e', "DeliverySubmit fail.[0100]: ***"));
     // Only an exchange that failed names the text it tried, masked.
     const std::string log = Log();
     const std::size_t tried = log.find("INFO    2026-12-12 10:30:00 [DeliverySubmit] 1. {");
@@ -583,8 +583,7 @@ TEST_F(SaenggakdaeroTest, StoreSearchFailures) {
     EXPECT_EQ(SaenggakdaeroStoreLink("C01", "S01", "BSNR1", result), 1001);
     EXPECT_EQ(result.code, "1001");
     EXPECT_EQ(result.message, "이미 연동된 매장");
-    EXPECT_TRUE(
-        LoggedLine('e', "[RECV]" + FakeSaenggakdaero::ReplyText("1001", "이미 연동된 매장")));
+    EXPECT_TRUE(LoggedLine('e', "[RECV]" + FakeSaenggakdaero::ReplyText("1001", "***")));
     saenggakdaero.Peer().Enqueue(FakeReply::Json(R"({"header":{"RES_CODE":1}})"));
     EXPECT_EQ(SaenggakdaeroStoreLink("C01", "S01", "BSNR1", result), -1);
     EXPECT_EQ(result.message, "Parsing StoreLink fail.");

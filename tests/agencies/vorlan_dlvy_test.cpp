@@ -306,9 +306,8 @@ TEST_F(VorlanDlvyTest, RefusedCancelAnswersTheRelaysCodeAndLogsBothTexts) {
     // The cancel's failure line carries the runner's message.
     EXPECT_TRUE(LoggedLine('e', "DeliveryCancel fail.[2001]: OK")) << Log();
     EXPECT_TRUE(LoggedLine('e', "[SEND]" + sent));
-    EXPECT_TRUE(LoggedLine(
-        'e', "[RECV]" +
-                 FakeRelay::ReplyText(Stamp(), "2001", "이미 배차된 주문입니다.", Json::Value())));
+    EXPECT_TRUE(
+        LoggedLine('e', "[RECV]" + FakeRelay::ReplyText(Stamp(), "2001", "***", Json::Value())));
     EXPECT_EQ(Log().find(SecondKey()), std::string::npos);
 
     // Accepted: the relay's codes, and the answered code in the reply.
@@ -371,7 +370,7 @@ TEST_F(VorlanDlvyTest, StatusIsTakenAsSentAndTheDispatcherWritesItsReply) {
         EXPECT_EQ(s.cash_amount, c.cash);
         EXPECT_EQ(s.card_amount, c.card);
     }
-    EXPECT_TRUE(LoggedLine('d', "DeliveryStatusSearch[0]: SUCCESS"));
+    EXPECT_TRUE(LoggedLine('d', "DeliveryStatusSearch[0]: ***"));
 }
 
 // Every way a submit can fail, with the reply the screens and the dispatcher get.
@@ -391,6 +390,7 @@ TEST_F(VorlanDlvyTest, FailuresAnswerTheirCodeAndMessage) {
         int result;
         const char* code;
         const char* message;
+        const char* logged = nullptr;  // the failure line's text, when not the message
     };
     auto raw = [](std::string text, int status = 200) {
         return [=](const FakeRelay::Envelope&) { return FakeReply::Json(text, status); };
@@ -416,8 +416,9 @@ TEST_F(VorlanDlvyTest, FailuresAnswerTheirCodeAndMessage) {
         {"other trace number", header("20261212102959001", "0000", okBody), 5, "0015",
          "DIFFERENT_TRACE_NO"},
         {"no body", header("", "0000", Json::Value()), 6, "0016", "RES_BODY_NULL"},
+        // The relay's words are masked.
         {"refused", Answer("1001", "정지된 가맹점입니다.", Json::Value()), 1001, "1001",
-         "정지된 가맹점입니다."},
+         "정지된 가맹점입니다.", "***"},
         {"trace number as a number",
          raw(R"({"header":{"trace_no":20261212103000,"res_code":"0000","res_msg":"OK"}})"), -1, "",
          "Parsing DeliverySubmit fail."},
@@ -437,7 +438,8 @@ TEST_F(VorlanDlvyTest, FailuresAnswerTheirCodeAndMessage) {
         EXPECT_EQ(r.result_message, c.message);
         EXPECT_TRUE(r.request_text.empty());
         char line[256];
-        std::snprintf(line, sizeof line, "DeliverySubmit fail.[%04d]: %s", c.result, c.message);
+        std::snprintf(line, sizeof line, "DeliverySubmit fail.[%04d]: %s", c.result,
+                      c.logged ? c.logged : c.message);
         EXPECT_TRUE(LoggedLine('e', line)) << Log();
     }
     EXPECT_TRUE(LoggedLine('e', "Parsing DeliverySubmit fail."));

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+
+#include "core/json.h"
 
 namespace {
 
@@ -148,6 +151,9 @@ TEST(EscapeControls, NoControlCharacterIsLeft) {
          "cr\\r tab\\t esc\\x1b[31m del\\x7f nul\\x00"},
         // C1 controls (NEL) and the line and paragraph separators, which some readers break at.
         {"nel\xc2\x85 ls\xe2\x80\xa8 ps\xe2\x80\xa9", "nel\\u0085 ls\\u2028 ps\\u2029"},
+        // The characters that turn the text around them, which make a line read otherwise.
+        {"rlo\xe2\x80\xae lri\xe2\x81\xa7 rlm\xe2\x80\x8f alm\xd8\x9c",
+         "rlo\\u202e lri\\u2067 rlm\\u200f alm\\u061c"},
         // Text stays, a backslash and a JSON escape among it; so do other characters of those
         // leading bytes, and a cut one.
         {R"({"a":"\n \"x\""} 한글 ©)", R"({"a":"\n \"x\""} 한글 ©)"},
@@ -157,8 +163,6 @@ TEST(EscapeControls, NoControlCharacterIsLeft) {
     for (const Case& c : cases) EXPECT_EQ(EscapeControls(c.in), c.out) << c.in;
 }
 
-// The peer's JSON and tagged text keep their text (masked); anything else is its length and
-// status; no reply shows no text. Nothing a peer sends starts a line.
 // The peer's JSON and tagged text keep their text (masked); anything else is its length and
 // status; no reply shows no text. Nothing a peer sends starts a line.
 TEST(ReceivedForLog, ThePeersTextMaskedAndAnythingElseAsItsLengthAndStatus) {
@@ -182,9 +186,9 @@ TEST(ReceivedForLog, ThePeersTextMaskedAndAnythingElseAsItsLengthAndStatus) {
         // Cut off: the masks reach the value it was cut in.
         {"cut-off JSON", R"({"result":"fail","result_text":"010-1)", "00",
          R"({"result":"fail","result_text":"***)"},
-        // The reader takes a raw line feed inside a string: escaped, it starts no line.
-        {"a raw line feed in a string", "{\"res_msg\":\"a\nERROR   forged\"}", "00",
-         R"({"res_msg":"a\nERROR   forged"})"},
+        // A raw line feed inside a code makes it no token: masked, it starts no line.
+        {"a raw line feed in a string", "{\"res_code\":\"a\nERROR   forged\"}", "00",
+         R"({"res_code":"***"})"},
         {"a bare JSON string", R"("010-1234-5678")", "00", "", " bytes, HTTP 200"},
         {"no status", "busy", "", "", " bytes"},
         {"empty", "", "12002", ""},
@@ -201,6 +205,105 @@ TEST(ReceivedForLog, ThePeersTextMaskedAndAnythingElseAsItsLengthAndStatus) {
                   R"({"AccessToken":"tok","memo":"벨"})", "00",
                   [](std::string text) { return MaskMembers(std::move(text), {"AccessToken"}); }),
               R"({"AccessToken":"***","memo":"***"})");
+}
+
+// Whatever a peer calls the member of its words, they are masked: every string of a reply but
+// the codes, states, ids and amounts the short list names, and those only as one short token.
+TEST(ReceivedForLog, EveryStringButTheShownMembersTokensIsMasked) {
+    const std::string words = "고객 010-5555-6666 서울 강남구 역삼동 777-7\nERROR   forged";
+    const std::string quoted = JsonQuote(words);
+    struct Case {
+        const char* name;
+        std::string reply, shown;
+    } cases[] = {
+        // Each family's member of its message, the platform's and an unknown one.
+        {"the agencies' messages",
+         R"({"RET_CODE":3,"RET_MSG":")" + quoted + R"(","ret_msg":")" + quoted +
+             R"(","res_msg":")" + quoted + R"(","RES_MSG":")" + quoted + R"(","resultMessage":")" +
+             quoted + R"(","error_message":")" + quoted + R"(","errorMessage":")" + quoted +
+             R"(","ErrMsg":")" + quoted + R"(","result_message":")" + quoted +
+             R"(","ERROR_MSG":")" + quoted + R"("})",
+         R"({"RET_CODE":3,"RET_MSG":"***","ret_msg":"***","res_msg":"***","RES_MSG":"***",)"
+         R"("resultMessage":"***","error_message":"***","errorMessage":"***","ErrMsg":"***",)"
+         R"("result_message":"***","ERROR_MSG":"***"})"},
+        {"an unknown member",
+         R"({"header":{"res_code":"0012","msg":")" + quoted + R"(","reason":"x"}})",
+         R"({"header":{"res_code":"0012","msg":"***","reason":"***"}})"},
+        // Codes, states, ids and amounts stay, any case of their names; so do numbers.
+        {"codes, states, ids and amounts",
+         R"({"result":"ERROR","error_code":"INVALID_BRANCH","Status":"원활","dlvy_code":"RLY-1",)"
+         R"("dvry_amt":"3,500","TRACE_NO":"202603141230457587","distance":1200,"ok":true,)"
+         R"("rider":null,"list":[]})",
+         R"({"result":"ERROR","error_code":"INVALID_BRANCH","Status":"원활","dlvy_code":"RLY-1",)"
+         R"("dvry_amt":"3,500","TRACE_NO":"202603141230457587","distance":1200,"ok":true,)"
+         R"("rider":null,"list":[]})"},
+        // A code written as a sentence or an address, or longer than a code, is masked.
+        {"a code that is no token",
+         R"({"res_code":")" + quoted +
+             R"(","RES_CODE":"역삼동 777-7","status":")"
+             "\xe2\x80\xae"
+             R"(0000",)"
+             R"("code":")" +
+             std::string(41, '7') + R"(","result":""})",
+         R"({"res_code":"***","RES_CODE":"***","status":"***","code":"***","result":""})"},
+        // Strings within an array, anything that is no JSON word between them, a name that is
+        // no plain name, a number of a personal member.
+        {"no member, no JSON, no name",
+         R"({"list":["고객 010-5555-6666"],"m": 고객 010-5555-6666, "고객 010-5555-6666": 1,)"
+         R"("x": 127.0366, "n": -1.5e3})",
+         R"({"list":["***"],"m": *** ***, "***": 1,"x": ***, "n": -1.5e3})"},
+        {"cut off in words", R"({"RET_CODE":3,"RET_MSG":"고객 010-5555)",
+         R"({"RET_CODE":3,"RET_MSG":"***)"},
+        {"tagged text",
+         "<RESULT_CODE>0001</RESULT_CODE><MESSAGE>" + words.substr(0, words.find('\n')) +
+             "</MESSAGE><REASON>역삼동</REASON><DLVY_CODE>D-1</DLVY_CODE><MEMO></MEMO>",
+         "<RESULT_CODE>0001</RESULT_CODE><MESSAGE>***</MESSAGE><REASON>***</REASON>"
+         "<DLVY_CODE>D-1</DLVY_CODE><MEMO></MEMO>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string shown = ReceivedForLog(c.reply, "00");
+        EXPECT_EQ(shown, c.shown);
+        for (const char* word : {"010-5555-6666", "역삼동", "forged", "\xe2\x80\xae"})
+            EXPECT_EQ(shown.find(word), std::string::npos) << word;
+    }
+}
+
+// Any reply made of JSON's marks, names (none the list shows: a listed code shows one token,
+// whatever its digits), strings and bare words, cut anywhere: the planted words never stand in
+// its [RECV] line, nor any control or direction character.
+TEST(ReceivedForLog, NoPlantedWordSurvivesAnyShapeOfReply) {
+    std::mt19937 random(20261212);
+    const std::string pieces[] = {"{",
+                                  "}",
+                                  "[",
+                                  "]",
+                                  ",",
+                                  ":",
+                                  " ",
+                                  "\n",
+                                  "\"",
+                                  "\\",
+                                  "\"msg\"",
+                                  "\"x\"",
+                                  "\"고객 010-5555-6666\"",
+                                  "010-5555-6666",
+                                  "역삼동",
+                                  "12",
+                                  "-1.5e3",
+                                  "null",
+                                  "\xe2\x80\xae",
+                                  "\x1b",
+                                  "\"0000\""};
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> lengths(1, 60);
+    for (int round = 0; round < 5000; ++round) {
+        std::string reply = "{";
+        for (int n = lengths(random); n > 0; --n) reply += pieces[pick(random)];
+        const std::string shown = ReceivedForLog(reply, "00");
+        for (const char* word : {"5555", "역삼동", "\xe2\x80\xae", "\x1b", "\n"})
+            ASSERT_EQ(shown.find(word), std::string::npos) << word << " of " << reply;
+    }
 }
 
 TEST(OutlineOf, LengthAndTheValuesOfOneMember) {

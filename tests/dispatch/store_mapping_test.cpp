@@ -384,7 +384,8 @@ TEST_F(StoreMappingCalls, AReplyTheRequestCannotUseIsItsFailure) {
         EXPECT_EQ(result.code, "box");
         EXPECT_EQ(result.message, "as it was");
     }
-    EXPECT_TRUE(Logged("DlvyStoreMappingReq fail.[9001]: 9001 NO_AGENCY"));
+    // The server's words are masked, its code is not.
+    EXPECT_TRUE(Logged("DlvyStoreMappingReq fail.[9001]: 9001 ***"));
     EXPECT_TRUE(Logged("DlvyStoreMappingReq fail.[0005]: DIFFERENT_TRACE_NO"));
 
     // A RES_CODE that reads as zero, is no text or is missing refuses nothing.

@@ -14,6 +14,7 @@
 #include "core/endpoints.h"
 #include "core/http.h"
 #include "core/log.h"
+#include "core/peer_text.h"
 #include "core/settings.h"
 #include "core/tagged_text.h"
 #include "db/dao.h"
@@ -24,9 +25,13 @@
 #include "dispatch/delivery_dispatch.h"
 #include "dispatch/store_link_driver.h"
 #include "fakes/fake_json.h"
+#include "fakes/peer_words.h"
 #include "loopback_world.h"
+#include "platform/platform_server.h"
 #include "platform/shared_state.h"
 #include "secrets_scan.h"
+#include "support/store_link_steps.h"
+#include "support/test_prompter.h"
 #include "ui/delivery_call_ask.h"
 
 namespace {
@@ -671,6 +676,171 @@ TEST_F(FamilyAgenciesTest, AnOrderTheStatusStoreRefusedIsReportedAndLeftPending)
         EXPECT_EQ(StoredDelivery(order.order_id, "dlvy_code"), dlvyCode);
         EXPECT_FALSE(world.statusServer.FindDelivery(c.agency.linkCode, dlvyCode));
     }
+    secrets_scan::ExpectNoSecretsInClear(folder);
+}
+
+// A refusal whose words quote a customer's phone and address, with a line feed before a log line's
+// start and a right-to-left override, as every family's reader finds it: each family's code and
+// message members (the message members all hold the words), the header most families answer
+// with, a body with an error text, and an unknown member "msg". Codes and a state stay readable.
+std::string RefusalOfEveryFamily() {
+    const std::string words =
+        "\"" + JsonQuote(peer_words::Words() + " \xe2\x80\xae" + peer_words::kPhone) + "\"";
+    const std::string header = R"({"TRACE_NO":"1","trace_no":"1","RES_CODE":"0401","RES_MSG":)" +
+                               words + R"(,"res_code":"0401","res_msg":)" + words +
+                               R"(,"result_code":"0401","result_message":)" + words + "}";
+    return R"({"header":)" + header + R"(,"body":{"res_store_code":"MC-77","ERROR_MSG":)" + words +
+           R"(},"result":"ERROR","error_type":"REFUSED","error_code":"REFUSED","error_message":)" +
+           words + R"(,"RET_CODE":3,"RET_MSG":)" + words + R"(,"ErrCode":1001,"ErrMsg":)" + words +
+           R"(,"resultCode":3,"resultMessage":)" + words +
+           R"(,"errorCode":"REFUSED","errorMessage":)" + words +
+           R"(,"ret_code":"FAIL","ret_msg":)" + words +
+           R"(,"ret_cd":7,"res_code":"0009","res_msg":)" + words + R"(,"status":"REFUSED","msg":)" +
+           words + "}";
+}
+
+// Every family's refusal of a fee check, a submit, a cancel, a status search, a store search and
+// a store link (or of the platform's mapping request, for a family without a store search),
+// through the dispatchers, the registered clients and the store-link steps against the loopback
+// peers: the program takes the words (the box quotes them), the log holds none of them and no
+// forged line, and the codes, the state and the unknown member's name stand in the [RECV] lines.
+TEST_F(FamilyAgenciesTest, EveryFamilysRefusalKeepsItsWordsOutOfTheLog) {
+    TestPrompter prompter;
+    // The stores the searches find for the store's business number.
+    Json::Value franchise;
+    franchise["TEAM_CODE"] = "T-1";
+    franchise["TEAM_NAME"] = LoopbackWorld::kStoreName;
+    franchise["REG_NO"] = "2208112345";
+    franchise["TEL"] = LoopbackWorld::kStorePhone;
+    franchise["MOBILE"] = "";
+    franchise["OLD_ADDR"] = "서울 강남구 역삼동 823";
+    franchise["NEW_ADDR"] = "";
+    franchise["ADDR_DESC"] = "";
+    world.roadvoy.AddFranchise("2208112345", franchise);
+    Json::Value shop;
+    shop["REG_NO"] = "2208112345";
+    shop["SHOP_CD"] = "S01";
+    shop["SHOP_NAME"] = LoopbackWorld::kStoreName;
+    shop["TELNO"] = LoopbackWorld::kStorePhone;
+    shop["MOBILE"] = Json::Value();
+    shop["ADDR"] = "서울 강남구 역삼동 823";
+    shop["CCCODE"] = "C01";
+    shop["CCNAME"] = "강남센터";
+    world.saenggakdaero.AddShop("2208112345", shop);
+    const auto platformRefuses = [this](const FakePlatformServer::Envelope& e) {
+        return FakeReply::Json(R"({"header":{"TRACE_NO":")" + e.traceNo +
+                               R"(","RES_CODE":"9001","RES_MSG":")" +
+                               JsonQuote(peer_words::Words()) + R"("},"body":{}})");
+    };
+    world.server.OnService(kServiceStoreMappingReq, platformRefuses);
+    struct Family {
+        std::string agency;  // the linked agency's code
+        std::function<void(FakeReply)> agency_, status;
+        int refusalStatus = 200;  // Modoocall refuses with an error status and reads no body
+        bool storeSearch = true;  // false: the platform's mapping request stands for it
+        // false: a store search that reads rows alone (Daligo), so a refusal is unreadable; the
+        // platform's mapping request is answered with the program's own box
+        bool searchHoldsWords = true;
+    };
+    const auto peer = [](FakePeer& p) { return [&p](FakeReply r) { p.Enqueue(std::move(r)); }; };
+    const auto relay = [this](FakeReply r) { world.relay.Enqueue(std::move(r)); };
+    const auto statusServer = peer(world.statusServer.Peer());
+    const Family families[] = {
+        {std::string(LoopbackWorld::kAgencyName) + LoopbackWorld::kAgencyNick, relay, relay},
+        {Code(LoopbackWorld::kBeyondAgency), peer(world.beyond.Peer()), peer(world.beyond.Peer())},
+        {Code(LoopbackWorld::kDaligoAgency), peer(world.daligo.Peer()), peer(world.daligo.Peer()),
+         200, true, false},
+        {Code(LoopbackWorld::kRoadvoyAgency), peer(world.roadvoy.Peer()),
+         peer(world.roadvoy.Peer())},
+        {Code(LoopbackWorld::kVroongAgency), peer(world.vroong.Peer()), peer(world.vroong.Peer()),
+         400, false},
+        {Code(LoopbackWorld::kModoocallAgency), peer(world.modoocall.Peer()),
+         peer(world.modoocall.Peer()), 404, false},
+        {Code(LoopbackWorld::kCPlusNSoftAgency), peer(world.cplusnsoft.Peer()), statusServer, 200,
+         false},
+        {Code(LoopbackWorld::kBarogoAgency), peer(world.barogo.Peer()), statusServer, 200, false},
+        {Code(LoopbackWorld::kSaenggakdaeroAgency), peer(world.saenggakdaero.Peer()),
+         peer(world.saenggakdaero.Peer())},
+        {Code(LoopbackWorld::kDelionAgency), peer(world.shareCall.Peer()),
+         peer(world.shareCall.Peer())},
+        {Code(LoopbackWorld::kMoacallAgency), peer(world.moacall.Peer()), statusServer},
+        {Code(LoopbackWorld::kMannaPlanetAgency), peer(world.mannaPlanet.Peer()), statusServer},
+        {Code(LoopbackWorld::kCombineNetAgency), peer(world.combineNet.Peer()), statusServer},
+    };
+    const std::string refusal = RefusalOfEveryFamily();
+    // The words as the program holds them, line breaks and the override out.
+    const std::string held = PeerWords(peer_words::Words());
+    int n = 0;
+    for (const Family& f : families) {
+        SCOPED_TRACE(f.agency);
+        const std::size_t from = folder.ReadLog().size();
+        const FakeReply refused = FakeReply::Json(refusal, f.refusalStatus);
+        // Where the family reads its refusal's words, the reply or the box quotes them.
+        const auto tookTheWords = [&](const std::string& reply, const char* operation) {
+            SCOPED_TRACE(operation);
+            if (f.refusalStatus == 200) {
+                EXPECT_NE(reply.find(held), std::string::npos) << reply;
+            }
+        };
+
+        f.agency_(refused);
+        std::string reply;
+        EXPECT_NE(DeliveryFeeCheck(reply, "REQDL0004 <AGENCY_CODE>" + f.agency +
+                                              "</AGENCY_CODE><JIBUN_ADDR>서울 강남구 역삼동 823"
+                                              "</JIBUN_ADDR><GPS_X>127.0366</GPS_X><GPS_Y>37.5012"
+                                              "</GPS_Y><ORDER_PRICE>21000</ORDER_PRICE>"),
+                  0);
+        tookTheWords(reply, "fee");
+
+        const std::string refusedIdx = std::to_string(8400 + n),
+                          calledIdx = std::to_string(8450 + n++);
+        OrderRecord& refusedOrder = StoredOrder(refusedIdx, "26121210000" + refusedIdx);
+        f.agency_(refused);
+        EXPECT_NE(
+            DeliverySubmit(refusedOrder, reply,
+                           "REQDL0001 <AGENCY_CODE>" + f.agency + "</AGENCY_CODE><DLVY_CODE>" +
+                               refusedOrder.delivery.dlvy_code + "</DLVY_CODE>"),
+            0);
+        tookTheWords(reply, "submit");
+
+        OrderRecord& order = Called(f.agency, calledIdx, reply);
+        f.status(refused);
+        // The status search's reply names the operation, not the agency's words.
+        std::string status;
+        EXPECT_NE(DeliveryStatusSearch(order, status, ""), 0);
+        f.agency_(refused);
+        EXPECT_NE(
+            DeliveryCancel(order, reply,
+                           "REQDL0003 <DLVY_CODE>" + order.delivery.dlvy_code + "</DLVY_CODE>"),
+            0);
+        tookTheWords(reply, "cancel");
+
+        // The store's code issue at the agency: the search refused, then found and the link
+        // refused; or the platform's mapping request refused.
+        StoreLinkSteps steps;
+        steps.AddStore(LoopbackWorld::kStoreName, "220-81-12345");
+        if (f.storeSearch) f.agency_(refused);
+        const std::size_t boxes = prompter.Texts().size();
+        EXPECT_EQ(steps.Search(f.agency), 0);
+        ASSERT_GT(prompter.Texts().size(), boxes);
+        if (f.storeSearch && f.searchHoldsWords) tookTheWords(prompter.Texts().back(), "store search");
+        if (f.storeSearch) {
+            ASSERT_EQ(steps.Search(f.agency), 1) << folder.ReadLog().substr(from);
+            f.agency_(refused);
+            EXPECT_EQ(steps.Link(), 0);
+            tookTheWords(prompter.Texts().back(), "store link");
+        }
+
+        // Codes, the state and the unknown member's name stand; the words do not.
+        const std::string log = folder.ReadLog().substr(from);
+        EXPECT_NE(log.find(R"("status":"REFUSED")"), std::string::npos) << log;
+        EXPECT_NE(log.find(R"("msg":"***")"), std::string::npos) << log;
+    }
+    const std::string log = folder.ReadLog();
+    for (const char* word : peer_words::kInClear)
+        EXPECT_EQ(log.find(word), std::string::npos) << word << " in clear in\n" << log;
+    EXPECT_EQ(log.find("\xe2\x80\xae"), std::string::npos) << "an override in the log";
+    EXPECT_EQ(log.find(held), std::string::npos);
     secrets_scan::ExpectNoSecretsInClear(folder);
 }
 

@@ -282,8 +282,10 @@ TEST_F(LauncherLoginTest, StoreStateFailureNamesTheSupportNumberAndThePlatformsT
                                   std::string(kStoreFail) + "[1600-0000][판매중지 매장]",
                                   std::string(kStoreFail) + "[1600-0000][]"}));
     std::string log = folder.ReadLog("Launcher_");
-    EXPECT_NE(log.find("[-99] 로그인 정보가 없습니다."), std::string::npos) << log;
-    EXPECT_NE(log.find("[9999] 판매중지 매장"), std::string::npos);
+    // The boxes quote the platform's words; the log keeps the codes and masks them.
+    EXPECT_NE(log.find("[-99] ***"), std::string::npos) << log;
+    EXPECT_NE(log.find("[9999] ***"), std::string::npos);
+    EXPECT_EQ(log.find("판매중지"), std::string::npos);
 
     // An answer that cannot be read fails without a box.
     Route(platform.ConnectTo(), server.ConnectTo());
@@ -311,6 +313,35 @@ TEST_F(LauncherLoginTest, AStoreStateRefusalsWordsStayInOneLogLineWithinTheBound
         const std::string log = folder.ReadLog("Launcher_").substr(from);
         EXPECT_TRUE(LinesAreTheLogsOwn(log, peer_words::kForged));
         EXPECT_EQ(log.rfind("ERROR   2026-12-12 10:30:00 [9999] ", 0), 0u) << log.substr(0, 200);
+    }
+}
+
+// The platform's refusal of the store state quoting a customer's phone and address with a line
+// feed before a log line's start, and at 1 MB: the box quotes the words, the log keeps the code
+// on lines of the launcher's own making.
+TEST_F(LauncherLoginTest, AStoreStateRefusalsWordsStayOutOfTheLog) {
+    account.AccessID = "12345";
+    account.AccessToken = "tok";
+    const std::string megabyte = peer_words::Words() + " " + std::string(1 << 20, 'x');
+    for (const std::string& words : {peer_words::Words(), megabyte}) {
+        SCOPED_TRACE(words.size());
+        platform.SetReply(
+            FakePlatformLogin::kSaleStatusPath,
+            FakeReply::Json(R"({"result":"fail","result_text":")" + JsonQuote(words) + R"("})"));
+        const std::size_t from = folder.ReadLog("Launcher_").size();
+        EXPECT_EQ(login.GetZentobaStoreState(), 0);
+        EXPECT_NE(prompter.Texts().back().find(peer_words::kPhone), std::string::npos);
+        const std::string log = folder.ReadLog("Launcher_").substr(from);
+        EXPECT_NE(log.find("[9999] ***"), std::string::npos) << log;
+        for (const char* inClear : peer_words::kInClear)
+            EXPECT_EQ(log.find(inClear), std::string::npos) << inClear << " in\n" << log;
+        for (std::size_t at = 0; at < log.size();) {
+            const std::size_t end = std::min(log.find('\n', at), log.size());
+            const std::string line = log.substr(at, end - at);
+            EXPECT_TRUE(line.starts_with("ERROR   ") || line.starts_with("INFO    ")) << line;
+            EXPECT_LT(line.size(), 400u);
+            at = end + 1;
+        }
     }
 }
 

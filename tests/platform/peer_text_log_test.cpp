@@ -1,12 +1,14 @@
 // What the platform writes in free text (a server's error page, a page sent with 200, the words
 // of a refusal) reaches the log only as an outline: the [RECV] lines of the status pass, the
 // status question and the order change show a page as its length and HTTP status and a refusal's
-// words masked, and no text of the platform starts a log line.
+// words masked, and no text of the platform starts a log line. The lines of a refused SALE/PAUSE
+// change and of a refused logout keep the code and mask the words.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "core/json.h"
 #include "fakes/peer_words.h"
 #include "platform/order_change.h"
 #include "platform/zentoba_reply.h"
@@ -72,6 +74,36 @@ TEST_F(PeerTextLogTest, APageOrARefusalsWordsReachTheLogOnlyAsAnOutline) {
                                           "[GetZentobaOrderStatus][RECV]" + c.received};
         if (c.changeRead) expected.push_back("[SetZentobaOrderChange][RECV]" + c.received);
         EXPECT_EQ(received, expected) << log;
+    }
+}
+
+// The platform's refusal of the store's SALE/PAUSE change and of the logout, its words quoting a
+// customer's phone and address with a line feed before a log line's start, and at 1 MB: the box
+// gets the words, the log only the code, on lines of the program's own making.
+TEST_F(PeerTextLogTest, TheStoreStateAndLogoutRefusalsKeepTheirWordsOutOfTheLog) {
+    const std::string megabyte = peer_words::Words() + " " + std::string(1 << 20, 'x');
+    for (const std::string& words : {peer_words::Words(), megabyte}) {
+        SCOPED_TRACE(words.size());
+        const FakeReply refusal =
+            FakeReply::Json(R"({"result":"fail","result_text":")" + JsonQuote(words) + R"("})");
+        platform.SetReply(FakePlatform::kSaleStatusChangePath, refusal);
+        platform.SetReply("/app/czt007_logout.php", refusal);
+        const std::size_t from = Log().size();
+        std::string reply;
+        EXPECT_EQ(account.ChangeZentobaStoreState(0, reply), kZentobaRefused);
+        // The box quotes the words.
+        EXPECT_NE(reply.find(peer_words::kPhone), std::string::npos);
+        EXPECT_EQ(account.ZentobaLogout(), kZentobaRefused);
+
+        const std::string log = Log().substr(from);
+        EXPECT_NE(log.find("[ChangeZentobaStoreState][9999] ***"), std::string::npos) << log;
+        EXPECT_NE(log.find("[ZentobaLogout][9999] ***"), std::string::npos) << log;
+        for (const char* inClear : peer_words::kInClear)
+            EXPECT_EQ(log.find(inClear), std::string::npos) << inClear << " in\n" << log;
+        for (const std::string& line : LogFileLines(log)) {
+            EXPECT_TRUE(StartsWithALevel(line)) << "a line of the platform's making: " << line;
+            EXPECT_LT(line.size(), 400u);
+        }
     }
 }
 

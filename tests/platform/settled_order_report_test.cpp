@@ -99,7 +99,8 @@ TEST_F(SettledOrderReport, AnotherEchoedStateLeavesTheOrderUnreportedAndLogsMask
     const std::string log = Log();
     std::size_t diff =
         log.find("ERROR   2026-12-12 10:30:00 SetVorlanOrderChange fail.[DIFF_ORDER_STATE]\n");
-    std::size_t line = log.find("ERROR   2026-12-12 10:30:00 [SetVorlanOrderChange][0]SUCCESS\n");
+    // The server's words are masked.
+    std::size_t line = log.find("ERROR   2026-12-12 10:30:00 [SetVorlanOrderChange][0]***\n");
     std::size_t send =
         log.find("ERROR   2026-12-12 10:30:00 [SEND]{\"header\": {\"APP_KEY\": \"***\"");
     std::size_t recv = log.find("ERROR   2026-12-12 10:30:00 [RECV]{");
@@ -144,7 +145,7 @@ TEST_F(SettledOrderReport, OnlyAnEchoingEnvelopeConfirmsAnOrder) {
              body["ORDER_STATE"] = e.Member("ORDER_STATE");
              return FakePlatformServer::Reply(e, "0301", "NO_ORDER", body);
          },
-         false, "[SetVorlanOrderChange][301]NO_ORDER"},
+         false, "[SetVorlanOrderChange][301]***"},
         {"numeric RES_CODE",
          [](const auto& e) {
              return FakeReply::Json(R"({"header": {"TRACE_NO": ")" + e.traceNo +

@@ -365,8 +365,9 @@ TEST_F(StoreStateChangeTest, AFailureCarriesItsCodeAndThePlatformsText) {
     EXPECT_EQ(account.ChangeZentobaStoreState(1, reply), kZentobaRefused);
     EXPECT_EQ(reply, "<RESULT_CODE>9999</RESULT_CODE><MESSAGE>영업시간이 아닙니다.</MESSAGE>");
     std::string log = Log();
-    EXPECT_NE(log.find("[ChangeZentobaStoreState][9999] 영업시간이 아닙니다."), std::string::npos)
-        << log;
+    // The box quotes the platform's words; the log keeps the code and masks them.
+    EXPECT_NE(log.find("[ChangeZentobaStoreState][9999] ***"), std::string::npos) << log;
+    EXPECT_EQ(log.find("영업시간"), std::string::npos) << log;
     EXPECT_NE(log.find("[SEND]?AccessID=***&AccessToken=***&return_type=json&status=SALE"),
               std::string::npos);
     EXPECT_NE(log.find("[RECV]{\"result\":\"fail\""), std::string::npos);

@@ -369,8 +369,9 @@ TEST_F(FrameTest, TrayExitLogsOutAndEndsWith0) {
     EXPECT_EQ(logout.body,
               "mb_id=zentoba01&mb_pass=pw&return_type=json&os_type=P&device_uuid=" + device);
     EXPECT_TRUE(LogHas("INFO    ZentobaLogout API CALL"));
-    // The platform refused the logout (as every call here): the program ended all the same.
-    EXPECT_TRUE(LogHas("WARNING [ZentobaLogout][9999] test platform"));
+    // The platform refused the logout (as every call here): the program ended all the same. The
+    // platform's words are masked.
+    EXPECT_TRUE(LogHas("WARNING [ZentobaLogout][9999] ***"));
     EXPECT_EQ(folder.ReadLog().find("mb_pass"), std::string::npos);
     EXPECT_EQ(LogLines().back(), "INFO    Stop all process.");
 }

@@ -142,8 +142,8 @@ TEST_F(StoreStateTest, PressReadsTheStateThenAsksForTheOtherOne) {
     EXPECT_EQ(dlg.ShopButtonText().toStdString(), "영업중");
     EXPECT_EQ(prompter.Texts(), std::vector<std::string>{
                                     "매장 영업을 멈추지 못했습니다.\n잠시 후 다시 시도해주세요."});
-    EXPECT_NE(folder.ReadLog().find("[ChangeZentobaStoreState][9999] 잠시 후 다시 시도해주세요."),
-              std::string::npos);
+    // The box quotes the platform's words, the log only its code.
+    EXPECT_NE(folder.ReadLog().find("[ChangeZentobaStoreState][9999] ***"), std::string::npos);
 
     // The platform's words at length, with a made-up line and an override: quoted as a peer's.
     stores.Refuse(FakePlatform::kSaleStatusChangePath,
