@@ -119,7 +119,7 @@ std::string LineMessage(std::string_view text, std::size_t size) {
         return std::string(text);
     const std::string_view head =
         size <= kMessageRoom ? text : text.substr(0, WholeCharacterEnd(text, kMessageRoom));
-    std::string message = WithoutDirectionControls(EscapeControls(head));
+    std::string message = EscapeControls(WithoutDirectionControls(std::string(head)));
     if (size <= head.size() && message.size() <= kMessageRoom) return message;
     const std::string mark = "…[cut: " + std::to_string(size) + " bytes in all]";
     message.resize(WholeCharacterEnd(message, kMessageRoom - mark.size()));

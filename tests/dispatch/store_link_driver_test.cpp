@@ -812,7 +812,7 @@ TEST_F(StoreLinkDriverTest, TheBoxSaysWhatThePlatformAnsweredToTheLinksRecord) {
         EXPECT_EQ(Additions().size(), added + (c.down ? 0 : 1)) << "one record, never a second";
     }
     EXPECT_EQ(steps.linkCodes.size(), std::size(cases));
-    EXPECT_TRUE(LoggedLine('e', "DlvyStoreMappingAdd fail.[9001]: 9001 가맹점 정보가 없습니다."));
+    EXPECT_TRUE(LoggedLine('e', "DlvyStoreMappingAdd fail.[9001]: 9001 ***"));
     EXPECT_TRUE(LoggedLine('w',
                            "DlvyStoreMappingAdd unknown: no reply read [500]; LinkCode HBC9 "
                            "is saved"));

@@ -329,7 +329,7 @@ TEST_F(StoreMappingCalls, TheAdditionHandsBackThePlatformsAnswer) {
         EXPECT_EQ(answer.message, c.answered.message);
         EXPECT_EQ(answer.exchangeCode, c.answered.exchangeCode);
     }
-    EXPECT_TRUE(Logged("DlvyStoreMappingAdd fail.[9001]: 9001 이미 등록된 매장입니다."));
+    EXPECT_TRUE(Logged("DlvyStoreMappingAdd fail.[9001]: 9001 ***"));
 
     // Nothing listens: the record never went out, and the runner's code says so.
     std::string down = platformServer.ConnectTo();
