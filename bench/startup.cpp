@@ -34,8 +34,16 @@
 // another build's program (the build before a change) as a third side of each round, the side
 // that opens a round rotating, and sets the two builds against each other.
 //
+// A damaged order journal: Zentoba Plus's first paint over a format-3 journal of 128,000 tiny
+// entries (an app name and an order id each, every check failing; 8 MB) against the same over
+// one of 1,000, at 10,000 stored / 1,000 open, in pairs; the next start over the notice each
+// left (the journal gone), in pairs; and a start over the notice an earlier version kept of
+// each, every order named with its doubt, in pairs. The start takes the journal and its notice
+// before its window shows; each ratio's median is to stay within 3.
+//
 // `--pairs=N`, `--memory-runs=N` (0 skips memory), `--stored=N` (one size only), `--busy-only`,
-// `--gap-runs=N`, `--gaps-only` (the busy start's waits alone), `--gaps-before=PATH`.
+// `--gap-runs=N`, `--gaps-only` (the busy start's waits alone), `--gaps-before=PATH`,
+// `--journal-only` (the damaged journal's and its notices' starts alone).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -68,6 +76,7 @@
 #include "menu_dish.h"
 #include "os/presence.h"
 #include "paired.h"
+#include "platform/order_journal.h"
 #include "platform/settled_order_report.h"
 #include "support/temp_program_folder.h"
 #include "ui/tessaro_dlg.h"
@@ -609,6 +618,7 @@ struct Options {
     int onlyStored = 0;
     bool busyOnly = false;
     bool gapsOnly = false;
+    bool journalOnly = false;
     std::string gapsBefore;  // another build's zentoba-plus, run beside this one's
 };
 
@@ -759,6 +769,129 @@ void MeasureGaps(Side& plain, Side& plus, Side* before, const std::string& what,
     std::fflush(stdout);
 }
 
+// ---- a damaged order journal at the start ----
+
+// A format-3 journal of `count` tiny entries, each an app name and an order id and each failing
+// its check: the shape that leaves the most orders out of a file.
+std::string DamagedJournal(int count) {
+    std::vector<OrderRecord> orders(static_cast<size_t>(count));
+    std::vector<const OrderRecord*> entries;
+    for (int n = 0; n < count; ++n) {
+        orders[n].app_nm = "Zentoba";
+        orders[n].app_order_id = std::to_string(5000000 + n);
+        entries.push_back(&orders[n]);
+    }
+    std::string text = OrderJournalText(entries);
+    for (size_t at = text.find("\nend "); at != std::string::npos; at = text.find("\nend ", at + 1))
+        text[at + 5] = text[at + 5] == '0' ? '1' : '0';
+    return text;
+}
+
+// The notice an earlier version kept after a damaged journal of `count` orders: every order
+// named with its doubt, and the damaged copy kept.
+std::string EarlierNotice(int count, const std::string& journal) {
+    std::string text = "ZENTOBA JOURNAL NOTICE 1\ndamaged=\n";
+    for (int n = 0; n < count; ++n)
+        text += "order=" + std::to_string(6000000 + n) +
+                "\t손상된 기록에서 읽은 번호라 정확하지 않을 수 있음\n";
+    return text + "kept=" + journal + ".damaged-20261212-103000\n";
+}
+
+// Zentoba Plus started over what a start finds in the user folder: a damaged journal, or a
+// notice left unanswered and no journal (given, or the one `first`'s last run left). Each run
+// finds the folder as the first start of its kind would: the damaged copies and notices of the
+// runs before removed.
+class JournalStart : public ZentobaPlus {
+  public:
+    JournalStart(Installation& installation, int stored, std::string name, std::string journal,
+                 std::string notice, const JournalStart* first = nullptr)
+        : ZentobaPlus(installation, stored, false, false, ZENTOBA_PLUS_BINARY, std::move(name)),
+          m_path(installation.world.UserFile("unstored_orders.journal")),
+          m_first(first),
+          m_journal(std::move(journal)),
+          m_notice(std::move(notice)) {}
+    const std::string& Path() const { return m_path; }
+    // The file the start finds, and the notice it leaves.
+    size_t FoundBytes() const {
+        return m_first ? m_first->m_left.size() : std::max(m_journal.size(), m_notice.size());
+    }
+    size_t LeftBytes() const { return m_left.size(); }
+
+  protected:
+    void Prepare() override {
+        ZentobaPlus::Prepare();
+        const std::filesystem::path folder = std::filesystem::path(m_path).parent_path();
+        const std::string name = std::filesystem::path(m_path).filename().string();
+        for (const auto& file : std::filesystem::directory_iterator(folder))
+            if (file.path().filename().string().starts_with(name))
+                std::filesystem::remove(file.path());
+        if (!m_journal.empty()) TempProgramFolder::WriteFile(m_path, m_journal);
+        if (m_first || !m_notice.empty())
+            TempProgramFolder::WriteFile(m_path + ".notice", m_first ? m_first->m_left : m_notice);
+    }
+    void Ended() override {
+        ZentobaPlus::Ended();
+        m_left = TempProgramFolder::ReadFile(m_path + ".notice");
+    }
+
+  private:
+    std::string m_path;
+    const JournalStart* m_first;
+    std::string m_journal, m_notice, m_left;
+};
+
+// Each start over many entries or findings against the same start over a thousand, in pairs.
+constexpr double kJournalTarget = 3.0;
+
+void MeasureJournal(Installation& installation, int stored, const std::string& paintFile,
+                    const Options& options) {
+    const std::string path = installation.world.UserFile("unstored_orders.journal");
+    JournalStart many(installation, stored, "128,000 entries", DamagedJournal(128000), ""),
+        few(installation, stored, "1,000 entries", DamagedJournal(1000), "");
+    JournalStart manyNext(installation, stored, "its notice", "", "", &many),
+        fewNext(installation, stored, "its notice", "", "", &few);
+    JournalStart manyEarlier(installation, stored, "128,000 orders", "",
+                             EarlierNotice(128000, path)),
+        fewEarlier(installation, stored, "1,000 orders", "", EarlierNotice(1000, path));
+    const std::string what = Thousands(stored) + " stored / 1,000 open";
+    const struct {
+        JournalStart& product;
+        JournalStart& baseline;
+        const char* start;
+    } measures[] = {
+        {many, few, "the start over a damaged order journal of tiny entries"},
+        {manyNext, fewNext, "the next start, over the notice that start left"},
+        {manyEarlier, fewEarlier,
+         "a start over the notice an earlier version kept of such a journal"},
+    };
+    for (const auto& measure : measures) {
+        measure.product.SetPaintFile(paintFile);
+        measure.baseline.SetPaintFile(paintFile);
+        measure.baseline.Once(false);
+        measure.product.Once(false);
+        const std::string load = bench::LoadAverage();
+        bench::Paired paint;
+        for (int pair = 0; pair < options.pairs; ++pair) {
+            const auto [b, p] = RunPair(measure.baseline, measure.product, pair, false);
+            if (b.ms < 0 || p.ms < 0) {
+                std::printf("%s: pair %d failed (%s never painted or did not end cleanly)\n",
+                            measure.start, pair + 1,
+                            b.ms < 0 ? measure.baseline.Name() : measure.product.Name());
+                continue;
+            }
+            paint.Add(p.ms, b.ms);
+        }
+        if (paint.Size() == 0) continue;
+        std::printf(
+            "%s (%zu against %zu bytes found, notices of %zu and %zu bytes left), %s: %s%s\n",
+            measure.start, measure.product.FoundBytes(), measure.baseline.FoundBytes(),
+            measure.product.LeftBytes(), measure.baseline.LeftBytes(), what.c_str(),
+            paint.Text("first paint, many", "a thousand", "ms", 1).c_str(),
+            Verdict(paint, kJournalTarget, kEnoughPairs, load).c_str());
+        std::fflush(stdout);
+    }
+}
+
 Options ReadOptions(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
@@ -773,6 +906,7 @@ Options ReadOptions(int argc, char** argv) {
         value("--gap-runs", options.gapRuns);
         if (word == "--busy-only") options.busyOnly = true;
         if (word == "--gaps-only") options.gapsOnly = true;
+        if (word == "--journal-only") options.journalOnly = true;
         const std::string before = "--gaps-before=";
         if (word.rfind(before, 0) == 0) options.gapsBefore = word.substr(before.size());
     }
@@ -800,7 +934,13 @@ int main(int argc, char** argv) {
     for (const auto& scenario : scenarios) {
         if (options.onlyStored && scenario.stored != options.onlyStored) continue;
         if ((options.busyOnly || options.gapsOnly) && !scenario.busy) continue;
+        const bool first = scenario.stored == 10000 && !scenario.morning && !scenario.busy;
+        if (options.journalOnly && !first) continue;
         Installation& installation = InstallationOf(scenario.stored, kOpenOrders, scenario.busy);
+        if (options.journalOnly) {
+            MeasureJournal(installation, scenario.stored, paintFile, options);
+            continue;
+        }
         ZentobaPlus plus(installation, scenario.stored, scenario.morning);
         plus.SetPaintFile(paintFile);
         std::string what = Thousands(scenario.stored) + " stored / 1,000 open";
@@ -819,10 +959,11 @@ int main(int argc, char** argv) {
         }
         if (options.gapsOnly) continue;
         Measure(plain, plus, what, options, !scenario.morning);
-        if (scenario.stored == 10000 && !scenario.morning && !scenario.busy) {
+        if (first) {
             ZentobaPlus hung(installation, scenario.stored, false, true);
             hung.SetPaintFile(paintFile);
             MeasureHungPlatform(plus, hung, what, options);
+            MeasureJournal(installation, scenario.stored, paintFile, options);
         }
     }
     std::filesystem::remove(paintFile);

@@ -1,6 +1,5 @@
 #include "core/file_digest.h"
 
-#include <cryptopp/hex.h>
 #include <cryptopp/sha.h>
 #include <unistd.h>
 
@@ -11,11 +10,15 @@
 
 namespace {
 
+// Lower-case hex. By hand: the order journal's reader asks it of every entry, and a filter
+// chain built for 32 bytes cost many times the hash itself.
 std::string Hex(const unsigned char* digest, std::size_t size) {
-    std::string hex;
-    CryptoPP::HexEncoder encoder(new CryptoPP::StringSink(hex), false);
-    encoder.Put(digest, size);
-    encoder.MessageEnd();
+    constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex(size * 2, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        hex[2 * i] = kDigits[digest[i] >> 4];
+        hex[2 * i + 1] = kDigits[digest[i] & 0x0F];
+    }
     return hex;
 }
 

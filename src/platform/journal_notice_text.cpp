@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
+#include <unordered_set>
 
 #include "core/text.h"
 #include "platform/order_journal.h"
@@ -44,36 +46,44 @@ std::string FilesListed(const std::vector<std::string>& paths, const std::string
 
 // ---- the file's lines: "<name>=<value>", a value's parts separated by tabs ----
 
-std::string Escaped(std::string_view value) {
-    std::string out;
-    for (char c : value) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else if (c == '\t')
-            out += "\\t";
-        else
-            out += c;
+// The value escaped, after `out`.
+void AppendEscaped(std::string& out, std::string_view value) {
+    while (!value.empty()) {
+        const std::size_t at = static_cast<std::size_t>(
+            std::find_if(value.begin(), value.end(),
+                         [](char c) { return c == '\\' || c == '\n' || c == '\r' || c == '\t'; }) -
+            value.begin());
+        out.append(value.substr(0, at));
+        if (at == value.size()) break;
+        const char c = value[at];
+        out += '\\';
+        out += c == '\n' ? 'n' : c == '\r' ? 'r' : c == '\t' ? 't' : '\\';
+        value.remove_prefix(at + 1);
     }
-    return out;
 }
 
-// The parts of a value, unescaped.
+// The parts of a value, unescaped. The runs between a tab and a backslash go in whole: a notice
+// may hold 128,000 lines.
 std::vector<std::string> Parts(std::string_view value) {
     std::vector<std::string> parts(1);
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const char c = value[i];
-        if (c == '\t') {
+    while (!value.empty()) {
+        const std::size_t at =
+            static_cast<std::size_t>(std::find_if(value.begin(), value.end(),
+                                                  [](char c) { return c == '\t' || c == '\\'; }) -
+                                     value.begin());
+        parts.back().append(value.substr(0, at));
+        if (at == value.size()) break;
+        if (value[at] == '\t') {
             parts.emplace_back();
-        } else if (c == '\\' && i + 1 < value.size()) {
-            const char e = value[++i];
+        } else if (at + 1 < value.size()) {
+            const char e = value[at + 1];
             parts.back() += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
+            value.remove_prefix(at + 2);
+            continue;
         } else {
-            parts.back() += c;
+            parts.back() += '\\';
         }
+        value.remove_prefix(at + 1);
     }
     return parts;
 }
@@ -86,9 +96,17 @@ void AppendLine(std::string& text, std::string_view name,
     for (const std::string& part : parts) {
         if (!first) text += '\t';
         first = false;
-        text += Escaped(part);
+        AppendEscaped(text, part);
     }
     text += '\n';
+}
+
+// A count or a size as the file gives it: decimal digits, at most 19 of them.
+std::optional<std::uint64_t> CountIn(const std::string& text) {
+    if (text.empty() || text.size() > 19 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoull(text);
 }
 
 constexpr const char* kUnreadNames[] = {"unreadable", "not-a-file", "too-large", "notice"};
@@ -121,16 +139,25 @@ void JournalNotice::AddDamaged(bool unnamed) {
     m_unnamed = m_unnamed || unnamed;
 }
 
-void JournalNotice::AddLeftOut(const std::string& name, const std::string& doubt) {
+void JournalNotice::AddLeftOut(const std::vector<std::string>& names,
+                               const std::function<std::string(std::size_t)>& doubt) {
+    if (names.empty()) return;
     m_damaged = true;
-    for (const LeftOut& order : m_orders)
-        if (order.name == name) return;
-    m_orders.push_back({name, doubt});
+    m_orderNames.reserve(m_orderNames.size() + names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto [held, added] = m_orderNames.insert(names[i]);
+        if (!added) continue;
+        // Past the named ones a doubt is never told, and none is asked.
+        if (m_orders.size() < kNamedOrders)
+            m_orders.push_back({names[i], doubt(i)});
+        else
+            m_counted.push_back(&*held);
+    }
 }
 
 void JournalNotice::AddKept(const std::string& copy) {
     m_damaged = true;
-    if (std::find(m_kept.begin(), m_kept.end(), copy) == m_kept.end()) m_kept.push_back(copy);
+    if (m_keptPaths.insert(copy).second) m_kept.push_back(copy);
 }
 
 void JournalNotice::AddNotKept() {
@@ -139,18 +166,8 @@ void JournalNotice::AddNotKept() {
 }
 
 void JournalNotice::AddUnread(Unread kind, const std::string& aside, std::uint64_t size) {
-    for (const Aside& known : m_asides)
-        if (known.kind == kind && known.path == aside) return;
-    m_asides.push_back({kind, aside, size});
-}
-
-void JournalNotice::Merge(const JournalNotice& later) {
-    if (m_earlier.empty()) m_earlier = later.m_earlier;
-    if (later.m_damaged) AddDamaged(later.m_unnamed);
-    for (const LeftOut& order : later.m_orders) AddLeftOut(order.name, order.doubt);
-    for (const std::string& copy : later.m_kept) AddKept(copy);
-    if (later.m_notKept) AddNotKept();
-    for (const Aside& aside : later.m_asides) AddUnread(aside.kind, aside.path, aside.size);
+    if (m_asideKeys.insert(std::to_string(static_cast<int>(kind)) + aside).second)
+        m_asides.push_back({kind, aside, size});
 }
 
 bool JournalNotice::Empty() const {
@@ -167,7 +184,7 @@ std::string JournalNotice::Text(const std::string& journal) const {
         if (!m_orders.empty()) {
             // The orders named, those of one doubt together, the doubt said once after them.
             std::vector<std::string> doubts;
-            const std::size_t named = std::min(m_orders.size(), kNamedOrders);
+            const std::size_t named = m_orders.size();
             for (std::size_t i = 0; i < named; ++i)
                 if (std::find(doubts.begin(), doubts.end(), m_orders[i].doubt) == doubts.end())
                     doubts.push_back(m_orders[i].doubt);
@@ -180,8 +197,7 @@ std::string JournalNotice::Text(const std::string& journal) const {
                                  (doubt.empty() ? "" : " (" + doubt + ")"));
             }
             text += "되살리지 못한 주문: " + Listed(groups, groups.size(), "");
-            if (m_orders.size() > named)
-                text += " 외 " + std::to_string(m_orders.size() - named) + "건";
+            if (!m_counted.empty()) text += " 외 " + std::to_string(m_counted.size()) + "건";
             text += "\n";
             if (m_unnamed) text += "번호를 읽을 수 없는 주문이 더 있을 수 있습니다.\n";
         } else {
@@ -251,6 +267,7 @@ std::string JournalNotice::FileText() const {
     if (!m_earlier.empty()) AppendLine(text, "earlier", {m_earlier});
     if (m_damaged) AppendLine(text, "damaged", {m_unnamed ? "unnamed" : ""});
     for (const LeftOut& order : m_orders) AppendLine(text, "order", {order.name, order.doubt});
+    for (const std::string* name : m_counted) AppendLine(text, "order", {*name, ""});
     for (const std::string& copy : m_kept) AppendLine(text, "kept", {copy});
     if (m_notKept) AppendLine(text, "not-kept", {""});
     for (const Aside& aside : m_asides)
@@ -268,6 +285,8 @@ JournalNotice JournalNotice::FromFileText(const std::string& text) {
         return notice;
     }
     std::string_view rest = std::string_view(text).substr(kFileHeader.size());
+    // The orders, added once all are read: a number's first line counts.
+    std::vector<std::string> names, doubts;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
         const std::string_view line = rest.substr(0, end);
@@ -284,7 +303,8 @@ JournalNotice JournalNotice::FromFileText(const std::string& text) {
         } else if (name == "damaged") {
             notice.AddDamaged(first == "unnamed");
         } else if (name == "order" && !first.empty()) {
-            notice.AddLeftOut(NoticeName(first), second);
+            names.push_back(NoticeName(first));
+            doubts.push_back(second);
         } else if (name == "kept" && !first.empty()) {
             notice.AddKept(first);
         } else if (name == "not-kept") {
@@ -292,13 +312,12 @@ JournalNotice JournalNotice::FromFileText(const std::string& text) {
         } else if (name == "unread") {
             for (int kind = 0; kind < 4; ++kind)
                 if (first == kUnreadNames[kind]) {
-                    const std::string size = parts.size() > 2 ? parts[2] : std::string();
-                    const bool number = !size.empty() && size.size() <= 19 &&
-                                        size.find_first_not_of("0123456789") == std::string::npos;
-                    notice.AddUnread(static_cast<Unread>(kind), second,
-                                     number ? std::stoull(size) : 0);
+                    const std::optional<std::uint64_t> size =
+                        CountIn(parts.size() > 2 ? parts[2] : std::string());
+                    notice.AddUnread(static_cast<Unread>(kind), second, size.value_or(0));
                 }
         }
     }
+    notice.AddLeftOut(names, [&doubts](std::size_t i) { return doubts[i]; });
     return notice;
 }

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // What staff are told of the order journal at a start (platform/journal_recovery.h), for the
@@ -14,8 +16,20 @@
 // ("외 N개"); one paragraph for each kind of finding, whatever number of starts went unanswered.
 // The text of an earlier version's notice (kept as it was told) is told first, cut to
 // kEarlierTextBytes.
+//
+// A number is found among those held by a look-up, never by a search, and no doubt is asked or
+// kept of an order past the named ones (its file line is "order=<number>" and a tab): a start
+// that leaves out 128,000 orders tells them, and the next start reads them again, in time that
+// grows with their number, not with its square.
 class JournalNotice {
   public:
+    JournalNotice() = default;
+    // Moved, never copied: m_counted points into m_orderNames.
+    JournalNotice(JournalNotice&&) = default;
+    JournalNotice& operator=(JournalNotice&&) = default;
+    JournalNotice(const JournalNotice&) = delete;
+    JournalNotice& operator=(const JournalNotice&) = delete;
+
     static constexpr std::size_t kNamedOrders = 10;
     static constexpr std::size_t kNamedFiles = 3;
     static constexpr std::size_t kEarlierTextBytes = 1200;
@@ -27,9 +41,13 @@ class JournalNotice {
     // A journal that could not be read whole: `unnamed` when it may have left out orders that
     // nothing names (entries lost, an entry without a readable number, no number at all).
     void AddDamaged(bool unnamed);
-    // An order a damaged journal left out, by the number staff recognise (NoticeName) and the
-    // doubt on it ("" for none). Named once: a later doubt on the same number is not added.
-    void AddLeftOut(const std::string& name, const std::string& doubt);
+    // The orders a damaged journal left out, in the order read, by the numbers staff recognise
+    // (NoticeName; a number may come more than once): each held once, a later doubt on a number
+    // held already not added. The doubt on the i-th number ("" for none) is asked of `doubt`
+    // only when the box names that order (one of the first kNamedOrders held): at most
+    // kNamedOrders doubts are asked, however many numbers come.
+    void AddLeftOut(const std::vector<std::string>& names,
+                    const std::function<std::string(std::size_t)>& doubt);
     // Where a damaged journal's text is kept; or that it could be neither kept nor moved (the
     // run then kept no journal).
     void AddKept(const std::string& copy);
@@ -38,8 +56,6 @@ class JournalNotice {
     // empty `aside`: it could not be moved either.
     void AddUnread(Unread kind, const std::string& aside, std::uint64_t size = 0);
 
-    // What `later` found, after what this holds.
-    void Merge(const JournalNotice& later);
     bool Empty() const;
 
     // The box's text; `journal` is the journal's path (the notice's is "<journal>.notice").
@@ -61,9 +77,17 @@ class JournalNotice {
     bool m_damaged = false;
     bool m_unnamed = false;
     bool m_notKept = false;
+    // The orders named, in the order added (at most kNamedOrders); every number held; the
+    // numbers past the named ones, in the order added (each in m_orderNames, whose elements
+    // never move).
     std::vector<LeftOut> m_orders;
+    std::unordered_set<std::string> m_orderNames;
+    std::vector<const std::string*> m_counted;
+    // In the order added; what they hold, for finding a file once.
     std::vector<std::string> m_kept;
+    std::unordered_set<std::string> m_keptPaths;
     std::vector<Aside> m_asides;
+    std::unordered_set<std::string> m_asideKeys;  // the kind's digit, then the path
 };
 
 // What the notice and the log say of a number read from a journal, which a damaged entry may

@@ -246,6 +246,11 @@ std::string& RunNoticePath() {
     return path;
 }
 
+std::function<void(const std::string&)>& LeftOutLookUpProbe() {
+    static std::function<void(const std::string&)> probe;
+    return probe;
+}
+
 // The doubt staff are told on an order a damaged journal left out ("" for none).
 // *lookUpFailed: a look-up of QV.mdb failed already (each waits out a held file): the orders
 // after it are not looked up.
@@ -259,6 +264,7 @@ std::string LeftOutDoubt(const LeftOutEntry& entry, const OrderMap& map, bool* l
         if (*lookUpFailed) {
             held = DaoFailed;
         } else {
+            if (LeftOutLookUpProbe()) LeftOutLookUpProbe()(entry.appOrderId);
             OrderMap stored;
             std::string err;
             held = COrderDao::SelectStoredOrder(entry.appNm, entry.appOrderId, stored, &err);
@@ -292,14 +298,20 @@ void TellDamagedJournal(const std::string& path, const std::string& text,
         what = "lines that belong to no entry";
     std::vector<std::string> names;
     for (const LeftOutEntry& entry : reading.leftOut) names.push_back(NoticeName(entry.name));
+    // Named as the notice names them, the rest counted: one line of a few hundred bytes however
+    // many entries were left out.
+    const std::size_t logged = std::min(names.size(), JournalNotice::kNamedOrders);
+    std::string leftOut = Joined({names.begin(), names.begin() + logged});
+    if (names.size() > logged) leftOut += " and " + std::to_string(names.size() - logged) + " more";
     LogPrint('e', "[OrderStore] the order journal %s cannot be read whole (%s): left out %s; %s",
              path.c_str(), what.c_str(),
-             names.empty() ? "no order number readable" : Joined(names).c_str(),
+             names.empty() ? "no order number readable" : leftOut.c_str(),
              !kept.empty() ? ("kept as " + kept).c_str() : ("not kept: " + keptWhy).c_str());
     if (!tell) return;
+    // Only the orders the notice names are looked up in QV.mdb.
     bool lookUpFailed = false;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        found.AddLeftOut(names[i], LeftOutDoubt(reading.leftOut[i], map, &lookUpFailed));
+    found.AddLeftOut(
+        names, [&](std::size_t i) { return LeftOutDoubt(reading.leftOut[i], map, &lookUpFailed); });
     // Orders may be left out that nothing names.
     found.AddDamaged(names.empty() ||
                      static_cast<std::size_t>(reading.damaged) > reading.leftOut.size() ||
@@ -322,34 +334,46 @@ JournalNotice::Unread UnreadKind(JournalFile::Kind kind) {
     return JournalNotice::Unread::NotAFile;
 }
 
-// Tells staff what this start found (`found`) merged into what earlier starts told and staff did
-// not answer; kept in the notice file until they answer it. A notice file that cannot be read is
-// never written over: it is moved aside by its name as the journal is, and staff told so.
-void TellJournalNotice(const std::string& path, const JournalNotice& found, std::string* notice) {
-    if (path.empty()) return;
-    const std::string noticePath = NoticePath(path);
+// What earlier starts told staff that they have not answered: the notice file's. A notice file
+// that cannot be read is never written over: it is moved aside by its name as the journal is,
+// and staff told so; when even that fails, this start's notice is not kept (`keep`).
+struct EarlierNotice {
     JournalNotice told;
+    std::string text;  // the file's, as it was read
     bool keep = true;
-    const JournalFile earlier = ReadJournalFile(noticePath, kJournalNoticeFileBound);
-    if (earlier.kind == JournalFile::Read) {
-        told = JournalNotice::FromFileText(earlier.text);
-    } else if (earlier.kind != JournalFile::Missing) {
-        const std::string aside = MoveUnreadAside(noticePath, earlier, "the journal's notice",
+};
+
+EarlierNotice ReadEarlierNotice(const std::string& path) {
+    EarlierNotice earlier;
+    if (path.empty()) return earlier;
+    const std::string noticePath = NoticePath(path);
+    const JournalFile file = ReadJournalFile(noticePath, kJournalNoticeFileBound);
+    if (file.kind == JournalFile::Read) {
+        earlier.told = JournalNotice::FromFileText(file.text);
+        earlier.text = file.text;
+    } else if (file.kind != JournalFile::Missing) {
+        const std::string aside = MoveUnreadAside(noticePath, file, "the journal's notice",
                                                   "what it told is not told again",
                                                   "not moved aside, this notice is not kept");
-        told.AddUnread(JournalNotice::Unread::Notice, aside);
-        keep = !aside.empty();
+        earlier.told.AddUnread(JournalNotice::Unread::Notice, aside);
+        earlier.keep = !aside.empty();
     }
-    told.Merge(found);
-    if (told.Empty()) return;
-    const std::string text = told.FileText();
-    if (keep && text != earlier.text) {
+    return earlier;
+}
+
+// Tells staff `notice`: what earlier starts told, and what this start found after it; kept in
+// the notice file until they answer it.
+void TellJournalNotice(const std::string& path, const EarlierNotice& earlier,
+                       const JournalNotice& notice, std::string* told) {
+    if (path.empty() || notice.Empty()) return;
+    const std::string text = notice.FileText();
+    if (earlier.keep && text != earlier.text) {
         std::string why;
-        if (!ReplacePrivateFile(noticePath, text, &why))
+        if (!ReplacePrivateFile(NoticePath(path), text, &why))
             LogPrint('e', "[OrderStore] the journal's notice is not kept for the next start: %s",
                      why.c_str());
     }
-    if (notice) *notice = told.Text(path);
+    if (told) *told = notice.Text(path);
 }
 
 // What the start's look-up found of an entry whose order the read did not load.
@@ -415,8 +439,11 @@ int TakeJournalOrders(const std::string& path, OrderMap& map, std::string* notic
     JournalReading reading;
     if (file.kind == JournalFile::Read) reading = ReadOrderJournalText(file.text);
     const bool damaged = file.kind == JournalFile::Read && (file.text.empty() || !reading.Whole());
-    // What this start tells staff; the journal of the run, and the text its file holds.
-    JournalNotice found;
+    // What staff are told: what earlier starts told them and they did not answer, then what this
+    // start finds, added to it (an order left out that it holds already is not added again).
+    EarlierNotice earlier = ReadEarlierNotice(path);
+    JournalNotice& found = earlier.told;
+    // The journal of the run, and the text its file holds.
     std::string runPath = path;
     std::string written = file.kind == JournalFile::Read ? file.text : std::string();
     bool mustWrite = damaged;
@@ -460,7 +487,7 @@ int TakeJournalOrders(const std::string& path, OrderMap& map, std::string* notic
     // Told at the start that kept it; told again below while staff have not answered it.
     if (damaged)
         TellDamagedJournal(path, file.text, reading, map, kept, keptWhy, !keptBefore, found);
-    TellJournalNotice(path, found, notice);
+    TellJournalNotice(path, earlier, found, notice);
 
     // Which entries' orders the start-up's read did not load: those are looked up in QV.mdb
     // (waiting for a held file as the read does), without the open orders' lock.
@@ -516,4 +543,8 @@ void OrderJournalNoticeAnswered() {
 
 void SetJournalLookUpProbe(std::function<void()> probe) {
     LookUpProbe() = std::move(probe);
+}
+
+void SetJournalLeftOutLookUpProbe(std::function<void(const std::string& appOrderId)> probe) {
+    LeftOutLookUpProbe() = std::move(probe);
 }

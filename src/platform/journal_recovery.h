@@ -39,17 +39,18 @@
 // journal that cannot be read whole (an entry whose check fails, one cut short, entries missing,
 // added or written twice, an empty file, not a journal) is kept beside it as
 // "<path>.damaged-<...>" (moved aside when no copy can be written), unless an earlier start kept
-// the same text already; it is logged as an ERROR naming the file and what was left out, and
-// what can be read is taken.
+// the same text already; it is logged as an ERROR naming the file and what was left out (the
+// first kNamedOrders numbers, the rest counted), and what can be read is taken.
 //
 // *notice (when given) is what staff are to be told: what this start found (each order left out
 // by its number, "(저장된 상태가 최신이 아닐 수 있음)" after one QV.mdb holds, a number read from a
 // damaged entry said to be unsure, the file's new name and, past the bound, its size) merged
 // into what earlier starts found that staff never answered (platform/journal_notice_text.h:
-// each order named once, a screenful at most). It is kept in "<path>.notice" until
-// OrderJournalNoticeAnswered; a notice file that cannot be read is moved aside by its name as
-// the journal is, never written over, and staff are told its new name.
-// An empty path: no journal for the run.
+// each order named once, a screenful at most). Only the orders the notice can name are looked up
+// in QV.mdb for their doubt: at most kNamedOrders, however many were left out. It is kept in
+// "<path>.notice" until OrderJournalNoticeAnswered; a notice file that cannot be read is moved
+// aside by its name as the journal is, never written over, and staff are told its new name. An
+// empty path: no journal for the run.
 int TakeJournalOrders(const std::string& path, OrderMap& map, std::string* notice = nullptr);
 
 // Staff answered the journal's notice of this start: it is not told again.
@@ -66,3 +67,7 @@ std::string TakeFurtherState(OrderRecord& row, const OrderRecord& entry, bool* w
 // Tests: called by the start's merge before it looks up, in QV.mdb, entries whose order the read
 // did not load (none: not called). An empty function: none.
 void SetJournalLookUpProbe(std::function<void()> probe);
+
+// Tests: told of each order a damaged journal left out as the start looks it up in QV.mdb (its
+// app order id), for the doubt the notice says of it. An empty function: none.
+void SetJournalLeftOutLookUpProbe(std::function<void(const std::string& appOrderId)> probe);

@@ -230,7 +230,9 @@ void AppendLine(std::string& text, std::string_view name, std::string_view value
 }
 
 std::string CheckOf(std::string_view entry) {
-    return TextSha256(entry).substr(0, kCheckDigits);
+    std::string check = TextSha256(entry);
+    check.resize(kCheckDigits);
+    return check;
 }
 
 // The ids' lines: not fields of the order read back, but where QV.mdb held it.
@@ -394,7 +396,11 @@ JournalReading ReadOrderJournalText(const std::string& text) {
     const bool closed = result.version >= 3;
     // Version 3: the closing line the entries' end lines call for.
     JournalClosing closing;
-    bool closingRead = false, closingRight = false;
+    bool closingRead = false;
+    // The last closing line read: only one after the last entry answers for them, so it alone
+    // is checked, once at the end (a journal of many entries each followed by a closing line
+    // would hash every check read so far at each of them).
+    std::string_view closingLine;
     std::set<std::string_view> taken;  // the checks of the entries taken
     std::optional<Reading> reading;
     auto leaveOut = [&result](const Reading& r) {
@@ -419,8 +425,7 @@ JournalReading ReadOrderJournalText(const std::string& text) {
         if (!reading) {
             if (closed && line.starts_with(kClosingName) && !lines.Cut()) {
                 closingRead = true;
-                const std::string expected = closing.Line();
-                closingRight = line == std::string_view(expected).substr(0, expected.size() - 1);
+                closingLine = line;
                 continue;
             }
             // Earlier versions passed over what stood between entries.
@@ -460,7 +465,8 @@ JournalReading ReadOrderJournalText(const std::string& text) {
     if (reading) leaveOut(*reading);
     // Entries lost whole (one missing, one added or written twice, the text cut between two):
     // no closing line after the last entry answers for what was read.
-    if (closed && !(closingRead && closingRight)) result.entriesLost = true;
+    if (closed && (!closingRead || closing.Line() != std::string(closingLine) + '\n'))
+        result.entriesLost = true;
     return result;
 }
 

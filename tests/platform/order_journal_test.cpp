@@ -20,6 +20,7 @@
 #include "core/messages.h"
 #include "db/order_dao.h"
 #include "platform/journal_notice_text.h"
+#include "platform/journal_recovery.h"
 #include "platform/order_change.h"
 #include "platform/order_store.h"
 #include "platform/order_thread.h"
@@ -160,6 +161,14 @@ std::string PreviousVersion(const std::string& text) {
     std::string previous = "ZENTOBA ORDER JOURNAL 2\n";
     for (const std::string& entry : EntriesOf(text)) previous += entry;
     return previous;
+}
+
+// How often `what` stands in `text`.
+int Occurrences(const std::string& text, const std::string& what) {
+    int count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
 }
 
 std::vector<std::string> NamesOf(const std::vector<LeftOutEntry>& leftOut) {
@@ -426,6 +435,97 @@ TEST_F(OrderJournalTextTest, AJournalThatLostWholeEntriesIsFound) {
         ReadOrderJournal(c.text, &damaged);
         EXPECT_EQ(damaged, c.whole ? 0 : 1);
     }
+}
+
+// Only the closing line after the last entry answers for the entries: one that stands mid-file
+// (journals written one after another, a closing line after every entry) does not, whether it
+// was right for the entries before it or not.
+TEST_F(OrderJournalTextTest, OnlyTheLastClosingLineAnswersForTheEntries) {
+    OrderRecord a = EveryFieldSet(), b = EveryFieldSet(), c = EveryFieldSet();
+    a.app_order_id = "1";
+    b.app_order_id = "2";
+    c.app_order_id = "3";
+    const std::vector<std::string> e = EntriesOf(OrderJournalText({&a, &b, &c}));
+    ASSERT_EQ(e.size(), 3u);
+    const std::string header(OrderJournalHeader());
+    // The closing line of these entries.
+    const auto closing = [](const std::vector<std::string>& entries) {
+        const std::string text = JournalOf(entries);
+        return text.substr(text.rfind("entries "));
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        bool lost;
+    } cases[] = {
+        {"each entry closed with those before it",
+         header + e[0] + closing({e[0]}) + e[1] + closing({e[0], e[1]}) + e[2] + closing(e), false},
+        {"each entry closed alone",
+         header + e[0] + closing({e[0]}) + e[1] + closing({e[1]}) + e[2] + closing({e[2]}), true},
+        {"the right closing line, then a wrong one",
+         header + e[0] + e[1] + e[2] + closing(e) + closing({e[0]}), true},
+        {"a wrong closing line, then the right one",
+         header + e[0] + e[1] + e[2] + closing({e[0]}) + closing(e), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const JournalReading reading = ReadOrderJournalText(c.text);
+        std::vector<std::string> ids;
+        for (const JournalEntry& entry : reading.entries) ids.push_back(entry.order.app_order_id);
+        EXPECT_EQ(ids, (std::vector<std::string>{"1", "2", "3"}));
+        EXPECT_EQ(reading.entriesLost, c.lost);
+        EXPECT_TRUE(reading.strayLines) << "a closing line stands where it does not belong";
+        EXPECT_EQ(reading.damaged, 0);
+    }
+}
+
+// A notice an earlier version kept names every order with its doubt (a start that left out many
+// orders wrote a line of tens of bytes for each), and may hold a number or a file twice: it is
+// told as it was (ten named, the rest counted, each number and file once), and kept again with
+// the doubts of the ten named alone, which tells the same. 128,000 orders in it (a notice file
+// of 10 MB) read as 30 do.
+TEST(JournalNoticeTest, AnEarlierNoticeNamingEveryOrderIsToldAsBeforeAndKeptWithTenDoubts) {
+    const std::string journal = "/home/u/user/{k}/unstored_orders.journal";
+    const std::string doubt = "손상된 기록에서 읽은 번호라 정확하지 않을 수 있음";
+    for (const int orders : {30, 128000}) {
+        SCOPED_TRACE(orders);
+        std::string file = "ZENTOBA JOURNAL NOTICE 1\ndamaged=\n";
+        for (int n = 1; n <= orders; ++n)
+            file += "order=B" + std::to_string(n) + "\t" + doubt + "\n";
+        // A number and a file told twice.
+        file += "order=B3\t저장 여부를 확인하지 못함\norder=B27\t\n";
+        for (const char* copy : {"damaged-1", "damaged-2", "damaged-1"})
+            file += "kept=" + journal + "." + copy + "\n";
+        const JournalNotice notice = JournalNotice::FromFileText(file);
+        const std::string text = notice.Text(journal);
+        EXPECT_NE(text.find("되살리지 못한 주문: B1, B2, B3, B4, B5, B6, B7, B8, B9, B10 (" +
+                            doubt + ") 외 " + std::to_string(orders - 10) + "건\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("/home/u/user/{k} 폴더의 unstored_orders.journal.damaged-1, "
+                            "unstored_orders.journal.damaged-2에 보관했습니다.)"),
+                  std::string::npos)
+            << text;
+        const std::string kept = notice.FileText();
+        EXPECT_EQ(Occurrences(kept, "\norder="), orders);
+        EXPECT_EQ(Occurrences(kept, doubt), static_cast<int>(JournalNotice::kNamedOrders));
+        EXPECT_NE(kept.find("\norder=B11\t\n"), std::string::npos);
+        EXPECT_EQ(JournalNotice::FromFileText(kept).Text(journal), text);
+        EXPECT_EQ(JournalNotice::FromFileText(kept).FileText(), kept);
+    }
+}
+
+// What the notice file holds comes back as it was: an earlier version's text with line feeds,
+// tabs, carriage returns and backslashes (one at its very end), and a file's name with them.
+TEST(JournalNoticeTest, TheNoticeFileKeepsEveryCharacterOfWhatItHolds) {
+    const std::string earlier = "지난 알림\n두 번째 줄\t탭\r\\n 그대로\\";
+    JournalNotice notice = JournalNotice::FromFileText(earlier);
+    JournalNotice withFile =
+        JournalNotice::FromFileText(notice.FileText() + "kept=/a/b\\\\c\\td.damaged-1\n");
+    EXPECT_NE(withFile.Text("/a/j").find(earlier), std::string::npos);
+    EXPECT_NE(withFile.Text("/a/j").find("/a/b\\c\td.damaged-1"), std::string::npos);
+    EXPECT_EQ(JournalNotice::FromFileText(withFile.FileText()).FileText(), withFile.FileText());
+    EXPECT_EQ(JournalNotice::FromFileText(withFile.FileText()).Text("/a/j"), withFile.Text("/a/j"));
 }
 
 // The store's passes against a real order database, the journal in a folder of the test's.
@@ -1414,6 +1514,91 @@ TEST_F(OrderJournalTest, TwelveUnansweredStartsAreToldInOneNoticeOfOneScreen) {
     }
     EXPECT_LT(std::count(notice.begin(), notice.end(), '\n'), 16);
     EXPECT_LT(notice.size(), 2000u);
+}
+
+// A damaged journal of many orders (a start that left out 4, unanswered; then one that leaves out
+// 24 more, one of them twice and one the first start left out): the box names 10 of them and
+// counts the rest, and only the ones it names are looked up in QV.mdb for their doubt; the
+// notice file keeps every number once and the doubts of the named ones, and the next start
+// tells the same from it, asking QV.mdb nothing. The log's line names 10 and counts the rest.
+TEST_F(OrderJournalTest, OrdersLeftOutPastTheNamedOnesAreCountedNotLookedUp) {
+    std::vector<std::string> lookedUp;
+    SetJournalLeftOutLookUpProbe([&lookedUp](const std::string& id) { lookedUp.push_back(id); });
+    // A journal of the orders of these numbers, every entry's check failing.
+    const auto damaged = [](const std::vector<int>& numbers) {
+        std::vector<OrderRecord> orders(numbers.size());
+        std::vector<const OrderRecord*> entries;
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            orders[i].app_nm = "Zentoba";
+            orders[i].app_order_id = std::to_string(numbers[i]);
+            orders[i].app_order_code = "B" + std::to_string(numbers[i]);
+            orders[i].order_status = "M";
+            entries.push_back(&orders[i]);
+        }
+        std::string text = OrderJournalText(entries);
+        for (std::size_t at = text.find("\nend "); at != std::string::npos;
+             at = text.find("\nend ", at + 1))
+            text[at + 5] = text[at + 5] == '0' ? '1' : '0';
+        return text;
+    };
+    const auto start = [this](std::string& notice) {
+        {
+            std::lock_guard lock(g_csOrderMap);
+            map.clear();
+        }
+        notice.clear();
+        TakeJournalOrders(path, map, &notice);
+        // The run's last pass: nothing is open, no journal is kept.
+        CloseOrderJournal();
+    };
+    const auto ids = [](int from, int to) {
+        std::vector<std::string> ids;
+        for (int n = from; n <= to; ++n) ids.push_back(std::to_string(n));
+        return ids;
+    };
+
+    std::string notice;
+    TempProgramFolder::WriteFile(path, damaged({9001, 9002, 9003, 9004}));
+    start(notice);
+    EXPECT_EQ(lookedUp, ids(9001, 9004));
+
+    std::vector<int> second;
+    for (int n = 9101; n <= 9122; ++n) second.push_back(n);
+    second.insert(second.begin() + 3, 9002);
+    second.push_back(9110);
+    clock.Advance(std::chrono::seconds(1));
+    TempProgramFolder::WriteFile(path, damaged(second));
+    lookedUp.clear();
+    const std::size_t logged = Log().size();
+    start(notice);
+    // Named: the first start's 4, then 6 of this one's; counted: its other 16.
+    EXPECT_EQ(lookedUp, ids(9101, 9106));
+    const std::string doubt = "손상된 기록에서 읽은 번호라 정확하지 않을 수 있음";
+    EXPECT_NE(notice.find("되살리지 못한 주문: B9001, B9002, B9003, B9004, B9101, B9102, B9103, "
+                          "B9104, B9105, B9106 (" +
+                          doubt + ") 외 16건\n"),
+              std::string::npos)
+        << notice;
+    const std::string log = Log().substr(logged);
+    EXPECT_NE(log.find("(24 damaged or cut entries): left out B9101, B9102, B9103, B9002, B9104, "
+                       "B9105, B9106, B9107, B9108, B9109 and 14 more; kept as "),
+              std::string::npos)
+        << log;
+    // Every number held once, the doubt of the named ones alone.
+    const std::string kept = FileText(path + ".notice");
+    EXPECT_EQ(Occurrences(kept, "\norder="), 26) << kept;
+    EXPECT_EQ(Occurrences(kept, doubt), static_cast<int>(JournalNotice::kNamedOrders)) << kept;
+
+    // The next start, staff not having answered: the journal gone, the notice told the same.
+    ASSERT_FALSE(fs::exists(path));
+    lookedUp.clear();
+    const std::string told = notice;
+    start(notice);
+    EXPECT_EQ(notice, told);
+    EXPECT_TRUE(lookedUp.empty());
+    EXPECT_EQ(FileText(path + ".notice"), kept);
+    SetJournalLeftOutLookUpProbe({});
+    OrderJournalNoticeAnswered();
 }
 
 // A damaged journal whose text cannot be copied beside it (the copy refused, as a full disk
