@@ -269,15 +269,32 @@ std::intptr_t COrderProcDlvyDlg::RedrawProcDlvyListCtl(std::uintptr_t, std::intp
         m_listOrder.SetRedraw(true);
         return 0;
     }
-    // A search is shown: its rows stay as they are and show what their orders are now. A row
-    // whose order has left the map keeps its last texts until the search is cleared.
+    // A search is shown: its rows show what their orders are now, and an order that has left
+    // the list (freed from the map, or finished) leaves the search too; a double click on its
+    // row would find nothing. New orders stay out until the search is cleared.
     std::unordered_set<const OrderRecord*> present;
     if (m_pOrderMap)
         for (const auto& [key, order] : *m_pOrderMap) present.insert(order.get());
-    for (int row = 0; row < m_listOrder.GetItemCount(); ++row) {
+    int dropped = 0;
+    for (int row = 0; row < m_listOrder.GetItemCount();) {
         auto* order = static_cast<OrderRecord*>(m_listOrder.GetItemData(row));
-        if (!order || !present.contains(order) || order->list_index != row) continue;
-        DrawRow(*order, row, true);
+        // A freed record is never read: only its address is compared.
+        const bool held = order && present.contains(order) && order->list_index == row + dropped;
+        const bool left =
+            !order || !present.contains(order) ||
+            (held && order->order_status.find_first_of(kStateFilter) == std::string::npos);
+        if (left) {
+            if (held) order->list_index = -1;
+            m_listOrder.DeleteItem(row);
+            m_listOrder.ClearRowColors(row, 1);
+            ++dropped;
+            continue;
+        }
+        if (held) {
+            order->list_index = row;
+            DrawRow(*order, row, true);
+        }
+        ++row;
     }
     m_listOrder.SetColumnWidth(kStoreColumn, kStoreColumnWidth);
     m_listOrder.SetRedraw(true);
