@@ -25,6 +25,7 @@
 #include "platform/order_store.h"
 #include "platform/shared_state.h"
 #include "ui/box_in_turn.h"
+#include "ui/order_change_ask.h"
 #include "ui/order_list_format.h"
 #include "ui/order_list_texts.h"
 #include "ui/order_proc_dlvy_detail_dlg.h"
@@ -432,10 +433,11 @@ void COrderProcDlvyDlg::OnTimer(int id) {
         // The oldest new order first, whether it was loaded or fetched. It stays unseen until
         // staff end its popup: a run killed meanwhile rings it again at the next start. One whose
         // accept went out without its answer waits for the platform's state of it; one whose
-        // accept the platform turned out not to have rings again, seen or not (RingsAsNew).
+        // accept the platform turned out not to have rings again, seen or not (RingsAsNew),
+        // once no detail is open on it.
         if (m_pOrderMap)
             for (OrderRecord* order : OrdersOldestFirst(*m_pOrderMap))
-                if (RingsAsNew(*order)) {
+                if (RingsAsNew(*order) && !DetailOpenOnOrder(order->app_nm, order->app_order_id)) {
                     copy = *order;
                     opened = OpenedFrom(*order);
                     found = true;

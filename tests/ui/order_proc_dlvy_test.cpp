@@ -29,6 +29,7 @@
 #include "support/temp_program_folder.h"
 #include "support/test_prompter.h"
 #include "ui/delivery_popup_dlg.h"
+#include "ui/order_change_ask.h"
 #include "ui/order_dlg.h"
 #include "ui/order_list_format.h"
 #include "ui/order_proc_dlvy_dlg.h"
@@ -768,6 +769,30 @@ TEST_F(ProcDlvyTest, TwoNewOrdersAreAlertedOldestFirstAndAClosedPopupPausesAndNe
     view.OnTimer(1);
     EXPECT_EQ(sound.plays.size(), 2u);
     EXPECT_EQ(view.IsTimerBusy(), 0);
+}
+
+// An order whose accept the platform turned out not to have rings again as new, seen or not;
+// never while a detail is open on it (a hall detail leaves the list's timer free), and at the
+// first tick after that detail closed.
+TEST_F(ProcDlvyTest, AnAcceptNotTakenRingsOnlyOnceNoDetailIsOpenOnIt) {
+    OrderRecord& order = Add(7, "7", "O");
+    order.accept_sent = kAcceptNotTaken;
+    Fill();
+    const auto closeThePopup = [](CDeliveryPopupDlg& popup) {
+        QTest::mouseClick(&popup.CloseButton(), Qt::LeftButton);
+    };
+    {
+        DetailOpenOn detail("Zentoba", "7");
+        DetailOpenOn another("Zentoba", "8");
+        WhenPopupShown(closeThePopup);  // should one come
+        view.OnTimer(1);
+        EXPECT_TRUE(sound.plays.empty());
+    }
+    clock.Advance(std::chrono::seconds(3));  // past a rest, should a popup have been closed
+    WhenPopupShown(closeThePopup);
+    view.OnTimer(1);
+    EXPECT_EQ(sound.plays.size(), 1u);
+    EXPECT_EQ(order.accept_sent, 0) << "told: its note leaves the journal";
 }
 
 // Counts the paint events of one widget.
