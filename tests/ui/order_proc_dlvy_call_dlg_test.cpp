@@ -1179,15 +1179,107 @@ TEST_F(CallDlgAddressTest, CheckedAndSavedAddressIsStoredAndAskedForAgain) {
     EXPECT_EQ(stored.road_addr, "봉은사로");
     EXPECT_EQ(stored.addr_detail, "2층");
     EXPECT_EQ(stored.gps_lat, "37.5110");
-    // The fee was asked again for the new address, and the submit sends what was saved.
+    // The fee was asked for the new address at the check and again at the save, and the submit
+    // sends what was saved.
     const auto fee = window.Of(WM_DELIVERY_FEE_CHECK);
-    ASSERT_EQ(fee.size(), 2u);
-    EXPECT_EQ(TaggedValue(fee[1].request, "JIBUN_ADDR"), "서울 강남구 삼성동 159");
-    EXPECT_EQ(TaggedValue(fee[1].request, "JIBUN_ADDR_DETAIL1"), "2층");
+    ASSERT_EQ(fee.size(), 3u);
+    for (std::size_t asked : {1u, 2u}) {
+        EXPECT_EQ(TaggedValue(fee[asked].request, "JIBUN_ADDR"), "서울 강남구 삼성동 159");
+        EXPECT_EQ(TaggedValue(fee[asked].request, "JIBUN_ADDR_DETAIL1"), "2층");
+    }
     const auto submits = window.Of(WM_DELIVERY_SUBMIT);
     ASSERT_EQ(submits.size(), 1u);
     EXPECT_EQ(TaggedValue(submits[0].request, "JIBUN_ADDR_DETAIL1"), "2층");
     EXPECT_EQ(order.delivery.addr_detail, "2층");
+}
+
+// The agency's quote for the place, with the pickup times it offers.
+std::string FeeReply(const char* base, const char* surcharge, const char* distance,
+                     const char* times) {
+    return std::string("<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><DLVY_CHARGE>") +
+           base + "</DLVY_CHARGE><DLVY_SURCHARGE>" + surcharge +
+           "</DLVY_SURCHARGE><PICKUP_MIN_TIME>" + times + "</PICKUP_MIN_TIME><DISTANCE>" +
+           distance + "</DISTANCE>";
+}
+
+// 주소확인 to another place asks that place's fee at once, with the detail a request sends, and
+// shows it; the pickup time staff chose stays chosen while the answer still offers it, and the
+// submit carries that place, its fee and that time. Left with 취소, the order's own place is
+// asked again and the address and its fee go back together.
+TEST_F(CallDlgAddressTest, AnAddressCheckAsksTheCheckedPlacesFeeAndKeepsTheChosenTime) {
+    const OrderRecord stored = order;
+    window.feeReplies = {FeeReply("3000", "500", "1200", "10,20,30"),
+                         FeeReply("4000", "700", "2500", "10,20,30,40")};
+    Run([&](COrderProcDlvyCallDlg& d) {
+        Press(d, "pickup2");
+        Press(d, "addrEdit");
+        Type(d, "roadBox", "서울 강남구 봉은사로 524");
+        Type(d, "detailBox", "2층 안쪽");
+        Press(d, "addrCheck");
+        EXPECT_EQ(Text(d, "baseFee"), " 4,000원");
+        EXPECT_EQ(Text(d, "surcharge"), " 700원");
+        EXPECT_EQ(Text(d, "totalFee"), " 4,700원");
+        EXPECT_EQ(Text(d, "distance"), " 2,500m");
+        EXPECT_EQ(Radios(d), (std::vector<std::string>{"10분", "20분", "*30분", "40분", "", "", "",
+                                                       "", "", ""}));
+        if (const char* shots = std::getenv("ZENTOBA_SCREENSHOT_DIR"); shots && *shots)
+            d.grab().save(QString::fromUtf8(shots) + "/delivery_call_checked_fee.png");
+        Press(d, "submit");
+    });
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"정상적으로 확인되었습니다."});
+    const auto fee = window.Of(WM_DELIVERY_FEE_CHECK);
+    ASSERT_EQ(fee.size(), 2u) << "the opening's, and one for the checked place";
+    EXPECT_EQ(TaggedValue(fee[1].request, "JIBUN_ADDR"), "서울 강남구 삼성동 159");
+    EXPECT_EQ(TaggedValue(fee[1].request, "ROAD_ADDR"), "서울 강남구 봉은사로 524");
+    EXPECT_EQ(TaggedValue(fee[1].request, "JIBUN_ADDR_DETAIL1"), "2층 안쪽");
+    EXPECT_EQ(TaggedValue(fee[1].request, "GPS_X"), "127.0590");
+    EXPECT_EQ(TaggedValue(fee[1].request, "GPS_Y"), "37.5110");
+    const auto submits = window.Of(WM_DELIVERY_SUBMIT);
+    ASSERT_EQ(submits.size(), 1u);
+    EXPECT_EQ(TaggedValue(submits[0].request, "GPS_Y"), "37.5110");
+    EXPECT_EQ(TaggedValue(submits[0].request, "JIBUN_ADDR_DETAIL1"), "2층 안쪽");
+    EXPECT_EQ(TaggedValue(submits[0].request, "DLVY_CHARGE"), "4000");
+    EXPECT_EQ(TaggedValue(submits[0].request, "DLVY_SURCHARGE"), "700");
+    EXPECT_EQ(TaggedValue(submits[0].request, "DISTANCE"), "2500");
+    EXPECT_EQ(TaggedValue(submits[0].request, "PREPARE_TIME"), "30");
+
+    // 취소 after the check: the order's own place is quoted again, the time kept; a check whose
+    // fee the agency refuses shows no other place's quote.
+    window.sent.clear();
+    order = stored;
+    TestPrompter boxes;
+    window.feeReplies = {FeeReply("3000", "500", "1200", "10,20,30"),
+                         FeeReply("4000", "700", "2500", "10,20,30"),
+                         FeeReply("3100", "0", "1300", "10,20,30"),
+                         "<RESULT_CODE>-14</RESULT_CODE><MESSAGE>배달 불가 지역</MESSAGE>"};
+    Run([&](COrderProcDlvyCallDlg& d) {
+        Press(d, "pickup1");
+        Press(d, "addrEdit");
+        Type(d, "roadBox", "서울 강남구 봉은사로 524");
+        Press(d, "addrCheck");
+        Press(d, "addrCancel");
+        EXPECT_EQ(Text(d, "baseFee"), " 3,100원");
+        EXPECT_EQ(Text(d, "distance"), " 1,300m");
+        EXPECT_EQ(Radios(d)[1], "*20분");
+        EXPECT_EQ(order.delivery.gps_lat, "37.5006");
+        Press(d, "addrEdit");
+        Type(d, "roadBox", "서울 강남구 봉은사로 524");
+        Press(d, "addrCheck");
+        EXPECT_EQ(Text(d, "baseFee"), "");
+        EXPECT_EQ(Text(d, "totalFee"), "");
+        EXPECT_EQ(Text(d, "distance"), "");
+        EXPECT_EQ(order.delivery.dlvy_base_charge, "");
+    });
+    EXPECT_EQ(boxes.Texts(),
+              (std::vector<std::string>{"정상적으로 확인되었습니다.", "정상적으로 확인되었습니다.",
+                                        "[-14]배달 불가 지역"}));
+    const auto asked = window.Of(WM_DELIVERY_FEE_CHECK);
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(TaggedValue(asked[2].request, "JIBUN_ADDR"), "서울 강남구 역삼동 123-4");
+    EXPECT_EQ(TaggedValue(asked[3].request, "JIBUN_ADDR"), "서울 강남구 삼성동 159");
+    // Closed with the edit open: the address and the quote it had.
+    EXPECT_EQ(order.delivery.gps_lat, "37.5006");
+    EXPECT_EQ(order.delivery.dlvy_base_charge, "3100");
 }
 
 TEST_F(CallDlgAddressTest, AnAddressTheSearchDoesNotFindIsNotTaken) {
