@@ -218,6 +218,23 @@ bool IsOpenOrder(const OpenedOrder& opened, const OrderRecord& copy) {
            FindOpenedRecord(*g_pOrderMap, opened, copy.app_nm, copy.app_order_id) != nullptr;
 }
 
+// The box of an address the order database did not take: "주소가 정상적으로 저장되지
+// 않았습니다." and, on the lines after it, the cause as the order store's box names it (another
+// program holding the file, with the file; a full disk; another refusal) with what to check,
+// and the database's words, bounded and plain, as that box quotes them.
+std::string AddressNotSavedText(const std::string& err) {
+    std::string text = "주소가 정상적으로 저장되지 않았습니다.\n";
+    if (IsFileHeld(err))
+        text += "다른 프로그램이 데이터베이스 파일을 사용하고 있습니다.\n" +
+                (g_pOrderDb ? g_pOrderDb->Path() + "\n" : std::string()) +
+                "그 프로그램을 닫은 뒤 다시 저장해 주세요.";
+    else if (IsDiskFull(err))
+        text += "디스크 공간이 부족합니다. 디스크의 여유 공간을 확보한 뒤 다시 저장해 주세요.";
+    else
+        text += "데이터베이스에 저장하지 못했습니다. 디스크 공간과 데이터 폴더를 확인해 주세요.";
+    return text + "\n(" + QuotedPeerText(err) + ")";
+}
+
 // A write whose worker ended with an exception (logged): not written, as far as staff know.
 RowWrite FailedWrite() {
     RowWrite write;
@@ -898,7 +915,7 @@ void COrderProcDlvyCallDlg::WriteAddress(OrderRecord order,
             if (write.rc != DaoOk) {
                 LogPrint('e', "[Addrsave] Delivery address update fail");
                 LogPrint('e', "[Addrsave] %s", write.err.c_str());  // the database's own text
-                ShowMessage("주소가 정상적으로 저장되지 않았습니다.");
+                ShowMessage(AddressNotSavedText(write.err), MB_OK | MB_ICONWARNING);
                 then(false);
                 return;
             }

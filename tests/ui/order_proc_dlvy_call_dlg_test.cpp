@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +19,7 @@
 #include <regex>
 #include <set>
 
+#include "controls/qt_prompter.h"
 #include "core/http.h"
 #include "core/log.h"
 #include "core/messages.h"
@@ -181,6 +186,28 @@ AgencyInfo OtherAgency() {
     agency.agency_nick = "역삼";
     agency.link_code = "B-17";
     return agency;
+}
+
+// The box with `text`, as the program shows it over `screen`, saved as a picture for a person to
+// look at.
+void ShowTheBoxOver(QWidget& screen, const std::string& text, const QString& file) {
+    QtPrompter real("Zentoba Plus");
+    BoxOwnerScope owner(&screen);
+    QTimer taker;
+    QObject::connect(&taker, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        taker.stop();
+        QPixmap picture = screen.grab();
+        QPainter painter(&picture);
+        painter.drawPixmap((picture.width() - box->width()) / 2,
+                           (picture.height() - box->height()) / 2, box->grab());
+        painter.end();
+        picture.save(file);
+        box->buttons().front()->click();
+    });
+    taker.start(10);
+    real.MessageBox(text, "", MB_OK | MB_ICONWARNING);
 }
 
 class CallDlgTest : public ::testing::Test {
@@ -1344,15 +1371,85 @@ TEST_F(CallDlgAddressTest, ACheckedAddressThatWasNotSavedIsPutBack) {
     }
 }
 
-TEST_F(CallDlgAddressTest, AFailedSaveKeepsTheEditing) {
-    Run([&](COrderProcDlvyCallDlg& d) {
-        Press(d, "addrEdit");
-        g_pOrderDb = nullptr;  // the order database is gone
-        Press(d, "addrSave");
-        g_pOrderDb = &db;
-        EXPECT_TRUE(Shown(d, "jibunBox"));
-    });
-    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"주소가 정상적으로 저장되지 않았습니다."});
+// A 저장 the order database does not take keeps the edit open and says so, with its cause on
+// the lines after as the order store's box names it: the file another program holds (and the
+// file), a full disk, or another refusal, each with the database's words, bounded and plain.
+TEST_F(CallDlgAddressTest, AFailedSaveKeepsTheEditingAndNamesItsCause) {
+    const std::string notSaved = "주소가 정상적으로 저장되지 않았습니다.\n";
+    const std::string otherRefusal =
+        "데이터베이스에 저장하지 못했습니다. 디스크 공간과 데이터 폴더를 확인해 주세요.\n(";
+    Database locker;
+    // The database's words as its driver gives them: ASCII, here with a line feed of a made-up
+    // line.
+    const std::string refusal = "address refused\n[notice] reinstall " + std::string(400, 'x');
+    struct Case {
+        const char* what;
+        std::string detail;  // typed into the detail box
+        std::function<void()> arrange, restore;
+        std::string box;
+    };
+    const Case cases[] = {
+        {"held by another program", "2층",
+         [&] {
+             ASSERT_EQ(locker.Open(folder.File("QV.mdb")), 0);
+             locker.Execute("BEGIN EXCLUSIVE");
+             EndDatabaseWaits();  // tried once: the test does not wait out the file
+         },
+         [&] {
+             ResumeDatabaseWaits();
+             locker.Execute("COMMIT");
+             locker.Close();
+         },
+         notSaved + "다른 프로그램이 데이터베이스 파일을 사용하고 있습니다.\n" +
+             folder.File("QV.mdb") +
+             "\n그 프로그램을 닫은 뒤 다시 저장해 주세요.\n([5] [SQLite]database is locked (5))"},
+        // No page more than the file has: a detail longer than a page needs one.
+        {"the disk full", std::string(3000, 'x'),
+         [&] {
+             std::string pages;
+             db.Query("PRAGMA page_count", {}, [&](const Row& row) { pages = row.At(0); });
+             db.Query("PRAGMA max_page_count = " + pages, {}, [](const Row&) {});
+         },
+         [&] { db.Query("PRAGMA max_page_count = 1073741823", {}, [](const Row&) {}); },
+         notSaved +
+             "디스크 공간이 부족합니다. 디스크의 여유 공간을 확보한 뒤 다시 저장해 주세요.\n([13] "
+             "[SQLite]database or disk is full (13))"},
+        // A refusal of its own words, long and twisted: quoted cut to the bound, plain.
+        {"refused", "2층",
+         [&] {
+             db.Execute(
+                 "CREATE TRIGGER refuse BEFORE UPDATE ON s_delivery BEGIN SELECT "
+                 "RAISE(ABORT, '" +
+                 refusal + "'); END");
+         },
+         [&] { db.Execute("DROP TRIGGER refuse"); },
+         notSaved + otherRefusal + "[19] [SQLite]address refused [notice] reinstall " +
+             std::string(252, 'x') + "…)"},
+        {"the database gone", "2층", [] { g_pOrderDb = nullptr; }, [&] { g_pOrderDb = &db; }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPrompter boxes;
+        Run([&](COrderProcDlvyCallDlg& d) {
+            Press(d, "addrEdit");
+            Type(d, "detailBox", c.detail);
+            c.arrange();
+            Press(d, "addrSave");
+            c.restore();
+            EXPECT_TRUE(Shown(d, "jibunBox")) << "still editing";
+            if (const char* shots = std::getenv("ZENTOBA_SCREENSHOT_DIR"); shots && *shots)
+                ShowTheBoxOver(d, boxes.Texts().back(),
+                               QString("%1/address_not_saved_%2.png")
+                                   .arg(QString::fromUtf8(shots))
+                                   .arg(&c - cases));
+        });
+        ASSERT_EQ(boxes.Texts().size(), 1u);
+        if (c.box.empty())
+            EXPECT_EQ(boxes.Texts()[0].rfind(notSaved + otherRefusal, 0), 0u) << boxes.Texts()[0];
+        else
+            EXPECT_EQ(boxes.Texts()[0], c.box);
+        EXPECT_EQ(StoredDelivery().addr_detail, "3층 301호");
+    }
     EXPECT_NE(folder.ReadLog().find("[Addrsave] Delivery address update fail"), std::string::npos);
 }
 
