@@ -692,6 +692,26 @@ TEST_F(WaitsStatusPassTest, AnAcceptAnsweredAfterACancelChangesNothing) {
     End(dlg);
 }
 
+// Staff search the in-progress list for an order, and the customer cancels it at the platform:
+// the status pass makes it cancelled, the order thread stores it and lets it go, and the search
+// drops its row (a double click on it found no order) while it stays a search.
+TEST_F(WaitsStatusPassTest, ASearchDropsTheRowOfAnOrderThatLeftTheList) {
+    CTessaroDlg dlg;
+    Start(dlg);
+    COrderProcDlvyDlg& list = dlg.OrderViews().ProcDlvyList();
+    list.OrderNumberEdit().setText("B7001");
+    QTest::mouseClick(&list.SearchButton(), Qt::LeftButton);
+    ASSERT_EQ(list.IsSearching(), 1);
+    ASSERT_EQ(RowOf(dlg, "7001"), 0);
+    world.platform.SetStatus("7001", "5");
+    ASSERT_TRUE(PumpUntil([&] {
+        return OpenStatus(dlg, "7001") == "gone" && list.List().GetItemCount() == 0;
+    })) << folder.ReadLog();
+    EXPECT_EQ(Stored("7001", "order_status"), "C");
+    EXPECT_EQ(list.IsSearching(), 1);
+    End(dlg);
+}
+
 // With QV.mdb locked throughout by another connection, an order the platform lists is alerted at
 // once: taking it waits for no look-up in the database, and the alert comes before the next
 // order-list request (the insert waits for the file meanwhile, as long as it may: a day).
