@@ -685,9 +685,7 @@ void COrderProcDlvyCallDlg::ShowFeeAnswer(const std::string& agencyCode, int sen
 }
 
 void COrderProcDlvyCallDlg::DropQuote() {
-    OrderDeliveryPart& d = m_pOrder->delivery;
-    for (RecordText* quoted : {&d.dlvy_base_charge, &d.dlvy_surcharge, &d.distance})
-        quoted->clear();
+    for (auto part : kQuoteParts) (m_pOrder->delivery.*part).clear();
     for (std::string* shown : {&m_strBaseFee, &m_strSurcharge, &m_strTotalFee}) shown->clear();
     for (QLabel* fee : {&m_totalFee, &m_baseFee, &m_surcharge, &m_distance}) fee->clear();
 }
