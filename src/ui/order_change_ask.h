@@ -32,8 +32,8 @@ enum class OrderChangeVerdict {
     // or StillUnknown.
     Unknown,
     // After Unknown: the platform has the order as it was asked on: the change did not happen.
-    // The detail says so (OrderChangeNotTakenText) and offers it again; an accept's detail
-    // closed on the order still new has it ring again (NoteAcceptNotTaken).
+    // The detail says so (OrderChangeNotTakenText) and offers it again; an accept is noted not
+    // taken (kAcceptNotTaken), so the order rings again as new once its detail is closed.
     NotTaken,
     // After Unknown: the order's state could not be read either; the change is offered again.
     StillUnknown,
@@ -79,9 +79,11 @@ std::string OrderStateFollowedText(const std::string& state);
 std::string OrderStateWords(const OrderRecord* order, const std::string& leftAs = "");
 
 // Hands a detail the answers of its changes one at a time: an answer that comes while the one
-// before is still being told (its box open: an unknown outcome's, when the platform's state
-// comes back meanwhile) waits until that one is done, so staff read them in their order.
-// Nothing is told once the program ends or the target's opening is over.
+// before is still being told waits until that one is done, so staff read them in their order.
+// The box of an unknown outcome gives way at once to the answer that says what became of the
+// change (the platform's state, come while staff had the box open): one box, not "not known"
+// followed on 확인 by what was known meanwhile. Nothing is told once the program ends or the
+// target's opening is over.
 std::function<void(const OrderChangeOutcome&)> OneAnswerAtATime(
     const AnswerTarget& target, std::function<void(const OrderChangeOutcome&)> tell);
 
@@ -105,13 +107,21 @@ std::string OrderChangeUnknownText(const std::string& change, int exchangeCode, 
 // (OrderChangeCauseLine).
 std::string OrderChangeNotTakenText(const std::string& change, int exchangeCode);
 
-// A detail on which the platform's state showed staff's 주문접수 did not happen has closed: the
-// open record it was opened on (`map`, null: the published one), still new with no accept of
-// staff's waiting, is noted kAcceptNotTaken, so the order rings again as new until staff end its
-// popup, and the order journal keeps the note. Never while the detail is open: no popup rings
-// over it. An order accepted, finished or with an accept out meanwhile is left as it is.
-void NoteAcceptNotTaken(OrderMap* map, const OpenedOrder& opened, const OrderRecord& order,
-                        const char* who);
+// While it lives, a detail is open on the order (app name, app order id): the new-order popup
+// does not ring the order over it. An accept the platform's state showed did not happen is
+// noted (kAcceptNotTaken) as staff are told in the detail, and the order rings again as new once
+// the detail is closed. Window's thread only.
+class DetailOpenOn {
+  public:
+    DetailOpenOn(std::string appNm, std::string appOrderId);
+    ~DetailOpenOn();
+    DetailOpenOn(const DetailOpenOn&) = delete;
+    DetailOpenOn& operator=(const DetailOpenOn&) = delete;
+
+  private:
+    std::string m_appNm, m_appOrderId;
+};
+bool DetailOpenOnOrder(const std::string& appNm, const std::string& appOrderId);
 
 // The box of a failed change: "<failure>\n[<MESSAGE>]" (with wholeReply, the whole tagged reply
 // in the brackets, as the hall detail shows it). What the brackets quote is the platform's and

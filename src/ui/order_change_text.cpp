@@ -1,10 +1,15 @@
 #include "ui/order_change_text.h"
 
+#include <QDialog>
+#include <QPointer>
 #include <algorithm>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
+#include "controls/qt_prompter.h"
 #include "core/http.h"
 #include "core/log.h"
 #include "core/peer_text.h"
@@ -82,21 +87,29 @@ std::string OrderChangeNotTakenText(const std::string& change, int exchangeCode)
                          exchangeCode);
 }
 
-void NoteAcceptNotTaken(OrderMap* map, const OpenedOrder& opened, const OrderRecord& order,
-                        const char* who) {
-    if (!map) map = g_pOrderMap;
-    if (!map) return;
-    {
-        std::lock_guard lock(g_csOrderMap);
-        OrderRecord* record = FindOpenedRecord(*map, opened, order.app_nm, order.app_order_id);
-        if (!record || record->order_status != "O" || record->accept_sent != 0) return;
-        record->accept_sent = kAcceptNotTaken;
-        record->list_refresh_pending = 1;
-    }
-    LogPrint('i',
-             "[%s] order %s: its detail closed with the accept not taken: it rings again as new",
-             who, order.app_order_id.c_str());
-    WakeOrderJournal();
+namespace {
+
+std::vector<std::pair<std::string, std::string>>& OrdersWithDetail() {
+    static std::vector<std::pair<std::string, std::string>> orders;
+    return orders;
+}
+
+}  // namespace
+
+DetailOpenOn::DetailOpenOn(std::string appNm, std::string appOrderId)
+    : m_appNm(std::move(appNm)), m_appOrderId(std::move(appOrderId)) {
+    OrdersWithDetail().emplace_back(m_appNm, m_appOrderId);
+}
+
+DetailOpenOn::~DetailOpenOn() {
+    auto& orders = OrdersWithDetail();
+    const auto it = std::find(orders.begin(), orders.end(), std::pair{m_appNm, m_appOrderId});
+    if (it != orders.end()) orders.erase(it);
+}
+
+bool DetailOpenOnOrder(const std::string& appNm, const std::string& appOrderId) {
+    const auto& orders = OrdersWithDetail();
+    return std::find(orders.begin(), orders.end(), std::pair{appNm, appOrderId}) != orders.end();
 }
 
 std::function<void(const OrderChangeOutcome&)> OneAnswerAtATime(
@@ -104,18 +117,40 @@ std::function<void(const OrderChangeOutcome&)> OneAnswerAtATime(
     struct Turns {
         bool telling = false;
         std::deque<OrderChangeOutcome> waiting;
+        // The box of an unknown outcome while staff have it open.
+        QPointer<QWidget> unknownBox;
     };
     auto turns = std::make_shared<Turns>();
     return [turns, target, tell = std::move(tell)](const OrderChangeOutcome& outcome) {
         turns->waiting.push_back(outcome);
-        if (turns->telling) return;
+        if (turns->telling) {
+            // What became of the change is known while the box saying it is not known is still
+            // open: that box goes, and the one saying what became of it comes in its place.
+            if (auto* box = qobject_cast<QDialog*>(turns->unknownBox.data())) {
+                LogPrint('i',
+                         "[OrderChange] order %s: its outcome came while the box said it is "
+                         "not known: that box gives way",
+                         outcome.order.app_order_id.c_str());
+                turns->unknownBox.clear();
+                box->reject();
+            }
+            return;
+        }
         turns->telling = true;
         while (!turns->waiting.empty()) {
             const OrderChangeOutcome next = std::move(turns->waiting.front());
             turns->waiting.pop_front();
             // The close, or the dialog ended by the answer before: nothing more is told.
             if (ProgramEnding() || !target.StillAsking()) continue;
+            if (next.verdict != OrderChangeVerdict::Unknown) {
+                tell(next);
+                continue;
+            }
+            OnNextBoxShown([turns](QWidget& box) { turns->unknownBox = &box; });
             tell(next);
+            // A prompter that showed no box leaves the hand-over waiting.
+            OnNextBoxShown({});
+            turns->unknownBox.clear();
         }
         turns->telling = false;
     };

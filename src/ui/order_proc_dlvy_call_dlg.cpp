@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <cstdio>
+#include <utility>
 
 #include "controls/font.h"
 #include "core/http.h"
@@ -85,6 +86,12 @@ bool ReadsAsZero(const std::string& code) {
 
 // What 주소확인 writes into the order: the looked-up parts and GPS.
 constexpr const auto& kCheckedParts = kFoundAddressParts;
+// What a fee answer writes into the order: the place's quote.
+constexpr RecordText OrderDeliveryPart::*kQuoteParts[] = {
+    &OrderDeliveryPart::dlvy_base_charge,
+    &OrderDeliveryPart::dlvy_surcharge,
+    &OrderDeliveryPart::distance,
+};
 
 // The dialog offers 배달요청: nothing is booked, or the booking was cancelled.
 bool OffersSubmit(const std::string& dlvyStatus) {
@@ -209,6 +216,23 @@ bool IsOpenOrder(const OpenedOrder& opened, const OrderRecord& copy) {
     std::lock_guard lock(g_csOrderMap);
     return g_pOrderMap &&
            FindOpenedRecord(*g_pOrderMap, opened, copy.app_nm, copy.app_order_id) != nullptr;
+}
+
+// The box of an address the order database did not take: "주소가 정상적으로 저장되지
+// 않았습니다." and, on the lines after it, the cause as the order store's box names it (another
+// program holding the file, with the file; a full disk; another refusal) with what to check,
+// and the database's words, bounded and plain, as that box quotes them.
+std::string AddressNotSavedText(const std::string& err) {
+    std::string text = "주소가 정상적으로 저장되지 않았습니다.\n";
+    if (IsFileHeld(err))
+        text += "다른 프로그램이 데이터베이스 파일을 사용하고 있습니다.\n" +
+                (g_pOrderDb ? g_pOrderDb->Path() + "\n" : std::string()) +
+                "그 프로그램을 닫은 뒤 다시 저장해 주세요.";
+    else if (IsDiskFull(err))
+        text += "디스크 공간이 부족합니다. 디스크의 여유 공간을 확보한 뒤 다시 저장해 주세요.";
+    else
+        text += "데이터베이스에 저장하지 못했습니다. 디스크 공간과 데이터 폴더를 확인해 주세요.";
+    return text + "\n(" + QuotedPeerText(err) + ")";
 }
 
 // A write whose worker ended with an exception (logged): not written, as far as staff know.
@@ -437,6 +461,7 @@ void COrderProcDlvyCallDlg::OnInitDialog() {
     m_strRememberedRoad.clear();
     m_strRememberedDetail.clear();
     m_addressBeforeEdit.reset();
+    m_bCheckQuoted = false;
     CentreWindow(true);
     if (!m_pOrder) return;
     ShowAgency();
@@ -587,17 +612,22 @@ void COrderProcDlvyCallDlg::RequestDeliveryFeeCheck() {
         });
 }
 
-void COrderProcDlvyCallDlg::AskFee() {
+void COrderProcDlvyCallDlg::AskFee(bool afterAddressCheck) {
     const AgencyInfo agency = AgencyInEffect();
-    AskMainWindow(WM_DELIVERY_FEE_CHECK, *m_pOrder, DeliveryFeeCheckText(*m_pOrder, agency),
-                  [this, code = agency.agency_code](const DeliveryCallOutcome& outcome) {
-                      ShowFeeAnswer(code, outcome.result, outcome.reply);
-                  });
+    // The place and detail a request would send: during the edit, the checked address with the
+    // detail box's text.
+    const OrderRecord asked = RequestCopy();
+    AskMainWindow(
+        WM_DELIVERY_FEE_CHECK, asked, DeliveryFeeCheckText(asked, agency),
+        [this, code = agency.agency_code, afterAddressCheck](const DeliveryCallOutcome& outcome) {
+            ShowFeeAnswer(code, outcome.result, outcome.reply, afterAddressCheck);
+        });
 }
 
 void COrderProcDlvyCallDlg::ShowFeeAnswer(const std::string& agencyCode, int sent,
-                                          const std::string& reply) {
+                                          const std::string& reply, bool afterAddressCheck) {
     OrderDeliveryPart& d = m_pOrder->delivery;
+    const QString chosenTime = afterAddressCheck ? CheckedPickupTime() : QString();
     m_strResultCode.clear();
     m_strMessage.clear();
     const bool hasCode = FindTaggedValue(reply, "RESULT_CODE", m_strResultCode);
@@ -622,6 +652,8 @@ void COrderProcDlvyCallDlg::ShowFeeAnswer(const std::string& agencyCode, int sen
             if (result == 0) result = -1;
             ShowMessage("[" + QuotedPeerText(m_strResultCode) + "]" + QuotedPeerText(m_strMessage));
         }
+        // The quote shown is the place's before 주소확인: no fee is confirmed for the checked one.
+        if (result != 0 && afterAddressCheck && OffersSubmit(d.dlvy_status)) DropQuote();
     }
 
     // A delivery that was called and not cancelled shows what it was called with.
@@ -647,8 +679,31 @@ void COrderProcDlvyCallDlg::ShowFeeAnswer(const std::string& agencyCode, int sen
         if (FindTaggedValue(reply, "PICKUP_MIN_TIME", offered)) ShowPickupTimes(offered);
     }
 
-    SelectFirstPickupTime();
+    // After 주소확인 the time staff chose stays while it is still offered.
+    if (!SelectPickupTime(chosenTime)) SelectFirstPickupTime();
     update();
+}
+
+void COrderProcDlvyCallDlg::DropQuote() {
+    for (auto part : kQuoteParts) (m_pOrder->delivery.*part).clear();
+    for (std::string* shown : {&m_strBaseFee, &m_strSurcharge, &m_strTotalFee}) shown->clear();
+    for (QLabel* fee : {&m_totalFee, &m_baseFee, &m_surcharge, &m_distance}) fee->clear();
+}
+
+QString COrderProcDlvyCallDlg::CheckedPickupTime() const {
+    for (const QRadioButton& radio : m_pickup)
+        if (radio.isChecked()) return radio.text();
+    return {};
+}
+
+bool COrderProcDlvyCallDlg::SelectPickupTime(const QString& time) {
+    if (time.isEmpty()) return false;
+    for (QRadioButton& radio : m_pickup)
+        if (radio.text() == time) {
+            radio.setChecked(true);
+            return true;
+        }
+    return false;
 }
 
 void COrderProcDlvyCallDlg::ShowFees(const std::string& base, const std::string& surcharge) {
@@ -709,6 +764,7 @@ void COrderProcDlvyCallDlg::OnBnClickedAddrEdit() {
     m_strRememberedRoad = S(m_roadBox.text());
     m_strRememberedDetail = S(m_detailBox.text());
     m_addressBeforeEdit = m_pOrder->delivery;
+    m_bCheckQuoted = false;
     m_bJibunChanged = 0;
     m_bRoadChanged = 0;
     ColourBox(m_jibunBox, 0);
@@ -769,6 +825,11 @@ void COrderProcDlvyCallDlg::OnBnClickedAddrCheck() {
             ColourBox(m_jibunBox, 0);
             ColourBox(m_roadBox, 0);
             ShowMessage("정상적으로 확인되었습니다.");
+            // The fee staff confirm is the checked place's: asked for it now. Left without a
+            // request or 저장, the address and its fee go back together.
+            if (ProgramEnding()) return;
+            m_bCheckQuoted = true;
+            AskFee(/*afterAddressCheck=*/true);
         });
 }
 
@@ -852,7 +913,7 @@ void COrderProcDlvyCallDlg::WriteAddress(OrderRecord order,
             if (write.rc != DaoOk) {
                 LogPrint('e', "[Addrsave] Delivery address update fail");
                 LogPrint('e', "[Addrsave] %s", write.err.c_str());  // the database's own text
-                ShowMessage("주소가 정상적으로 저장되지 않았습니다.");
+                ShowMessage(AddressNotSavedText(write.err), MB_OK | MB_ICONWARNING);
                 then(false);
                 return;
             }
@@ -874,16 +935,22 @@ void COrderProcDlvyCallDlg::OnBnClickedAddrCancel() {
     m_roadBox.setText(Q(m_strRememberedRoad));
     m_detailBox.setText(Q(m_strRememberedDetail));
     m_strRememberedDetail.clear();
-    PutBackAddress();
+    // The fee shown was the checked place's: the order's own place is asked again.
+    if (PutBackAddress()) AskFee(/*afterAddressCheck=*/true);
 }
 
-void COrderProcDlvyCallDlg::PutBackAddress() {
+bool COrderProcDlvyCallDlg::PutBackAddress() {
     // What 주소확인 found was not saved: the order keeps the address it had, so no request
     // sends its old text with the coordinates of another place.
-    if (!m_addressBeforeEdit) return;
+    if (!m_addressBeforeEdit) return false;
     OrderDeliveryPart& d = m_pOrder->delivery;
     for (auto part : kCheckedParts) d.*part = (*m_addressBeforeEdit).*part;
+    // And the fee quoted for it, where the checked place's was asked.
+    const bool quoted = std::exchange(m_bCheckQuoted, false);
+    if (quoted)
+        for (auto part : kQuoteParts) d.*part = (*m_addressBeforeEdit).*part;
     m_addressBeforeEdit.reset();
+    return quoted;
 }
 
 bool COrderProcDlvyCallDlg::EditHoldsCheckedAddress() const {

@@ -103,8 +103,17 @@ class COrderProcDlvyCallDlg : public ModalDialog {
     // The request's copy of the order and what became of it.
     void AskMainWindow(unsigned message, const OrderRecord& order, std::string request,
                        std::function<void(const DeliveryCallOutcome&)> then);
-    void AskFee();
-    void ShowFeeAnswer(const std::string& agencyCode, int sent, const std::string& reply);
+    // The fee of the place a request would send (RequestCopy); afterAddressCheck: asked by
+    // 주소확인 (or its 취소), so the pickup time chosen stays while it is still offered, and a
+    // failed answer leaves no other place's quote shown.
+    void AskFee(bool afterAddressCheck = false);
+    void ShowFeeAnswer(const std::string& agencyCode, int sent, const std::string& reply,
+                       bool afterAddressCheck);
+    // The fee, surcharge and distance gone from the order and the screen.
+    void DropQuote();
+    // The text of the pickup time chosen (empty: none); choosing one by its text, when offered.
+    QString CheckedPickupTime() const;
+    bool SelectPickupTime(const QString& time);
     // The working copy as a submit or modify sends it: with the detail box's text while the
     // address is being edited.
     OrderRecord RequestCopy() const;
@@ -131,7 +140,9 @@ class COrderProcDlvyCallDlg : public ModalDialog {
     void OnJibunEdited();
     void OnRoadEdited();
     void ColourBox(QLineEdit& box, int changed);
-    void PutBackAddress();
+    // The address the edit began from back into the order (and the fee quoted for it, where
+    // 주소확인 asked the checked place's: true).
+    bool PutBackAddress();
     // The edit with a checked address (no box waits for 주소확인).
     bool EditHoldsCheckedAddress() const;
     // A request sent during the edit carried another address than the one the edit began from
@@ -187,6 +198,8 @@ class COrderProcDlvyCallDlg : public ModalDialog {
     // The order's delivery part when 주소수정 began, until the edit is saved or left: 취소, and
     // 닫기 without 저장, put its address parts and GPS back.
     std::optional<OrderDeliveryPart> m_addressBeforeEdit;
+    // The fee shown was asked for a checked address of this edit.
+    bool m_bCheckQuoted = false;
 
     QLabel m_title;
     QLabel m_titleLine;

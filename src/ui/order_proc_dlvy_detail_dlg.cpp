@@ -238,7 +238,7 @@ void COrderProcDlvyDetailDlg::OnInitDialog() {
     const OrderRecord& order = *m_pOrder;
     m_bOrderLeft = false;
     m_bChangeOut = false;
-    m_bAcceptNotTaken = false;
+    m_openOn.emplace(order.app_nm, order.app_order_id);
     ShowButtons();
 
     m_kind.setText(Q(DetailOrderKindText(order)));
@@ -313,9 +313,7 @@ void COrderProcDlvyDetailDlg::AskOrderChange(unsigned message, const std::string
     // and the detail given back, while the box of the unknown outcome is still open; a redraw
     // then (the answer's own, a status pass's) must not open a box of its own over it.
     m_bChangeOut = true;
-    // A new accept's outcome replaces what an earlier one left.
-    if (message == WM_ORDER_ACCEPT) m_bAcceptNotTaken = false;
-    auto tell = [this, message, change, failure,
+    auto tell = [this, change, failure,
                  taken = std::move(taken)](const OrderChangeOutcome& outcome) {
         switch (outcome.verdict) {
             case OrderChangeVerdict::Refused:
@@ -329,11 +327,10 @@ void COrderProcDlvyDetailDlg::AskOrderChange(unsigned message, const std::string
                 return;
             case OrderChangeVerdict::NotTaken:
                 // The platform has the order as it was: the change did not happen, staff are told
-                // and it is offered again. An accept's order rings again once the detail closes
-                // on it still new (done), never over the open detail.
+                // and it is offered again. An accept's order, noted not taken, rings again once
+                // the detail is closed, never over it.
                 TakeOrderState(*m_pOrder, outcome.order);
                 ShowButtons();
-                if (message == WM_ORDER_ACCEPT) m_bAcceptNotTaken = true;
                 ShowMessage(OrderChangeNotTakenText(change, outcome.exchangeCode),
                             MB_OK | MB_ICONWARNING);
                 return;
@@ -585,10 +582,8 @@ void COrderProcDlvyDetailDlg::OnBnClickedClose() {
 }
 
 void COrderProcDlvyDetailDlg::done(int result) {
-    // Closed by staff on an order whose accept the platform did not take: it rings again as new.
-    // A detail ended by the program's close changes nothing more.
-    if (std::exchange(m_bAcceptNotTaken, false) && m_pOrder && !ProgramEnding())
-        NoteAcceptNotTaken(m_pOrderMap, m_opened, *m_pOrder, "COrderProcDlvyDetailDlg");
+    // The order may ring again from now on (an accept found not taken).
+    m_openOn.reset();
     ModalDialog::done(result);
 }
 

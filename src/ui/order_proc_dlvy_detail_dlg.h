@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "agencies/saenggakdaero_hand_off.h"
@@ -101,8 +102,8 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
     bool m_bOrderLeft = false;
     // A change of its own was asked and its last answer is not told yet.
     bool m_bChangeOut = false;
-    // The platform's state showed that this opening's last accept did not happen.
-    bool m_bAcceptNotTaken = false;
+    // This opening is on its order: the new-order popup does not ring it meanwhile.
+    std::optional<DetailOpenOn> m_openOn;
     QLabel m_title;
     QLabel m_kind;
     QLabel m_orderNumber;

@@ -25,6 +25,7 @@
 #include "platform/order_store.h"
 #include "platform/shared_state.h"
 #include "ui/box_in_turn.h"
+#include "ui/order_change_ask.h"
 #include "ui/order_list_format.h"
 #include "ui/order_list_texts.h"
 #include "ui/order_proc_dlvy_detail_dlg.h"
@@ -269,15 +270,32 @@ std::intptr_t COrderProcDlvyDlg::RedrawProcDlvyListCtl(std::uintptr_t, std::intp
         m_listOrder.SetRedraw(true);
         return 0;
     }
-    // A search is shown: its rows stay as they are and show what their orders are now. A row
-    // whose order has left the map keeps its last texts until the search is cleared.
+    // A search is shown: its rows show what their orders are now, and an order that has left
+    // the list (freed from the map, or finished) leaves the search too; a double click on its
+    // row would find nothing. New orders stay out until the search is cleared.
     std::unordered_set<const OrderRecord*> present;
     if (m_pOrderMap)
         for (const auto& [key, order] : *m_pOrderMap) present.insert(order.get());
-    for (int row = 0; row < m_listOrder.GetItemCount(); ++row) {
+    int dropped = 0;
+    for (int row = 0; row < m_listOrder.GetItemCount();) {
         auto* order = static_cast<OrderRecord*>(m_listOrder.GetItemData(row));
-        if (!order || !present.contains(order) || order->list_index != row) continue;
-        DrawRow(*order, row, true);
+        // A freed record is never read: only its address is compared.
+        const bool held = order && present.contains(order) && order->list_index == row + dropped;
+        const bool left =
+            !order || !present.contains(order) ||
+            (held && order->order_status.find_first_of(kStateFilter) == std::string::npos);
+        if (left) {
+            if (held) order->list_index = -1;
+            m_listOrder.DeleteItem(row);
+            m_listOrder.ClearRowColors(row, 1);
+            ++dropped;
+            continue;
+        }
+        if (held) {
+            order->list_index = row;
+            DrawRow(*order, row, true);
+        }
+        ++row;
     }
     m_listOrder.SetColumnWidth(kStoreColumn, kStoreColumnWidth);
     m_listOrder.SetRedraw(true);
@@ -415,10 +433,11 @@ void COrderProcDlvyDlg::OnTimer(int id) {
         // The oldest new order first, whether it was loaded or fetched. It stays unseen until
         // staff end its popup: a run killed meanwhile rings it again at the next start. One whose
         // accept went out without its answer waits for the platform's state of it; one whose
-        // accept the platform turned out not to have rings again, seen or not (RingsAsNew).
+        // accept the platform turned out not to have rings again, seen or not (RingsAsNew),
+        // once no detail is open on it.
         if (m_pOrderMap)
             for (OrderRecord* order : OrdersOldestFirst(*m_pOrderMap))
-                if (RingsAsNew(*order)) {
+                if (RingsAsNew(*order) && !DetailOpenOnOrder(order->app_nm, order->app_order_id)) {
                     copy = *order;
                     opened = OpenedFrom(*order);
                     found = true;

@@ -106,7 +106,7 @@ COrderProcHallDetailDlg::COrderProcHallDetailDlg(QWidget* parent)
 
 void COrderProcHallDetailDlg::OnInitDialog() {
     CentreWindow(true);
-    m_bAcceptNotTaken = false;
+    if (m_pOrder) m_openOn.emplace(m_pOrder->app_nm, m_pOrder->app_order_id);
     PlaceButtons();
     m_title.setText(Q("<" + m_strAppName + "> 주문정보"));
     m_orderNumber.setText(Q(m_strAppOrderId + ", " + m_strAppOrderCode));
@@ -157,10 +157,8 @@ void COrderProcHallDetailDlg::RequestChange(unsigned message, const std::string&
     ask->order = *m_pOrder;
     ask->opened = m_opened;
     ask->target = AnswerTarget(this);
-    // A new accept's outcome replaces what an earlier one left.
-    if (message == WM_ORDER_ACCEPT) m_bAcceptNotTaken = false;
-    ask->answer = OneAnswerAtATime(
-        ask->target, [this, message, change, failure](const OrderChangeOutcome& outcome) {
+    ask->answer =
+        OneAnswerAtATime(ask->target, [this, change, failure](const OrderChangeOutcome& outcome) {
             // What the exchange brought, when no reply decided.
             const int code = outcome.exchangeCode;
             switch (outcome.verdict) {
@@ -179,9 +177,8 @@ void COrderProcHallDetailDlg::RequestChange(unsigned message, const std::string&
                                 MB_OK | MB_ICONWARNING);
                     return;
                 case OrderChangeVerdict::NotTaken:
-                    // The change did not happen: offered again as it stands. An accept's order
-                    // rings again once the detail closes on it still new (done).
-                    if (message == WM_ORDER_ACCEPT) m_bAcceptNotTaken = true;
+                    // The change did not happen: offered again as it stands. An accept's order,
+                    // noted not taken, rings again once the detail is closed.
                     ShowMessage(OrderChangeNotTakenText(change, code), MB_OK | MB_ICONWARNING);
                     return;
                 case OrderChangeVerdict::StateChanged:
@@ -224,10 +221,8 @@ void COrderProcHallDetailDlg::OnBnClickedClose() {
 }
 
 void COrderProcHallDetailDlg::done(int result) {
-    // Closed by staff on an order whose accept the platform did not take: it rings again as new.
-    // A detail ended by the program's close changes nothing more.
-    if (std::exchange(m_bAcceptNotTaken, false) && m_pOrder && !ProgramEnding())
-        NoteAcceptNotTaken(m_pOrderMap, m_opened, *m_pOrder, "COrderProcHallDetailDlg");
+    // The order may ring again from now on (an accept found not taken).
+    m_openOn.reset();
     ModalDialog::done(result);
 }
 

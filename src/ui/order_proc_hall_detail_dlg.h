@@ -1,6 +1,7 @@
 #pragma once
 #include <QLabel>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "controls/my_list_ctrl.h"
@@ -9,6 +10,7 @@
 #include "core/order_record.h"
 #include "core/session_records.h"
 #include "ui/modal_dialog.h"
+#include "ui/order_change_ask.h"
 #include "ui/order_submit_dlg.h"
 
 // The detail of one order of the hall screens (take-out, visit reservation, table orders):
@@ -75,8 +77,8 @@ class COrderProcHallDetailDlg : public ModalDialog {
     void PlaceButtons();
     void FirstLook();
 
-    // The platform's state showed that this opening's last accept did not happen.
-    bool m_bAcceptNotTaken = false;
+    // This opening is on its order: the new-order popup does not ring it meanwhile.
+    std::optional<DetailOpenOn> m_openOn;
 
     QLabel m_title;
     QLabel m_orderNumberCaption;

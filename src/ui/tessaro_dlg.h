@@ -350,8 +350,8 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
                        const std::string& askedFrom, int changeCode,
                        const std::shared_ptr<BusyHold>& busy);
     // An accept's answer on the open order it was asked on (0 known; kAcceptUnknown when its
-    // outcome is left to the status pass): the order journal follows. Nothing for the other
-    // changes.
+    // outcome is left to the status pass; kAcceptNotTaken when the platform's state showed it
+    // did not happen): the order journal follows. Nothing for the other changes.
     void NoteAcceptAnswer(const OrderChangeAsk& ask, const std::string& status, int acceptSent);
     // What the platform's state says of the change, handed to the detail.
     void FinishOrderState(const OrderChangeAsk& ask, const std::string& status,

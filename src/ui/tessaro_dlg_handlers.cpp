@@ -459,28 +459,41 @@ void CTessaroDlg::FinishOrderState(const OrderChangeAsk& ask, const std::string&
                 FindOpenedRecord(m_mapOrder, ask.opened, ask.order.app_nm, ask.order.app_order_id))
             outcome.order.accept_sent = record->accept_sent;
     } else {
-        NoteAcceptAnswer(ask, status, 0);
         // The worker applied the platform's state as the status pass does (a ticket for an
         // accept it took): the open order says what came of the change.
-        std::lock_guard lock(g_csOrderMap);
-        const OrderRecord* record =
-            FindOpenedRecord(m_mapOrder, ask.opened, ask.order.app_nm, ask.order.app_order_id);
-        if (record && record->order_status == status) {
-            outcome.verdict = OrderChangeVerdict::AlreadyThere;
-        } else if (record && record->order_status == askedFrom) {
-            // The change did not happen: its box names what its exchange brought.
-            outcome.verdict = OrderChangeVerdict::NotTaken;
-            outcome.exchangeCode = changeCode;
-        } else {
-            outcome.verdict = OrderChangeVerdict::StateChanged;
-            outcome.orderLeft = !record;
-            outcome.state = OrderStateWords(
-                record, m_mapOrder.LeftStatus(ask.order.app_nm, ask.order.app_order_id));
+        {
+            std::lock_guard lock(g_csOrderMap);
+            const OrderRecord* record =
+                FindOpenedRecord(m_mapOrder, ask.opened, ask.order.app_nm, ask.order.app_order_id);
+            if (record && record->order_status == status) {
+                outcome.verdict = OrderChangeVerdict::AlreadyThere;
+            } else if (record && record->order_status == askedFrom) {
+                // The change did not happen: its box names what its exchange brought.
+                outcome.verdict = OrderChangeVerdict::NotTaken;
+                outcome.exchangeCode = changeCode;
+            } else {
+                outcome.verdict = OrderChangeVerdict::StateChanged;
+                outcome.orderLeft = !record;
+                outcome.state = OrderStateWords(
+                    record, m_mapOrder.LeftStatus(ask.order.app_nm, ask.order.app_order_id));
+            }
+            if (record) outcome.order = *record;
+            LogPrint('i',
+                     "[CTessaroDlg] order %s: after %s went unanswered the platform has it as %s",
+                     ask.order.app_order_id.c_str(), status.c_str(),
+                     record ? record->order_status.c_str() : "no longer open");
         }
-        if (record) outcome.order = *record;
-        LogPrint('i', "[CTessaroDlg] order %s: after %s went unanswered the platform has it as %s",
-                 ask.order.app_order_id.c_str(), status.c_str(),
-                 record ? record->order_status.c_str() : "no longer open");
+        // An accept found not taken is noted as staff are told, whatever ends the program after
+        // it: the order rings again as new (never over its open detail) until staff end its
+        // popup or accept it again.
+        const bool notTaken = outcome.verdict == OrderChangeVerdict::NotTaken;
+        NoteAcceptAnswer(ask, status, notTaken ? kAcceptNotTaken : 0);
+        if (notTaken && status == "M")
+            LogPrint('i',
+                     "[CTessaroDlg] order %s: staff are told the accept did not happen: it "
+                     "rings again as new once its detail is closed",
+                     ask.order.app_order_id.c_str());
+        if (status == "M") outcome.order.accept_sent = notTaken ? kAcceptNotTaken : 0;
         RequestOrderWrite();
         Post(WM_ORDER_REDRAW);
     }
@@ -496,8 +509,8 @@ void CTessaroDlg::NoteAcceptAnswer(const OrderChangeAsk& ask, const std::string&
             FindOpenedRecord(m_mapOrder, ask.opened, ask.order.app_nm, ask.order.app_order_id);
         if (!record || record->accept_sent == 0) return;
         // Past "O" the order's state says what became of the accept.
-        record->accept_sent =
-            acceptSent == kAcceptUnknown && record->order_status != "O" ? 0 : acceptSent;
+        record->accept_sent = record->order_status != "O" ? 0 : acceptSent;
+        if (acceptSent == kAcceptNotTaken) record->list_refresh_pending = 1;
     }
     WakeOrderJournal();
 }

@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -232,6 +233,34 @@ class CrashRecoveryTest : public ::testing::Test {
         return StartStaff("TakesUpEveryPopup",
                           {"ZENTOBA_CRASH_STAFF=counter", "ZENTOBA_CRASH_ACCEPT=" + accepts});
     }
+    // Staff at Zentoba Plus's window, in a process of its own, taking up the alerted order and
+    // pressing 주문접수 (40 minutes) up to `accepts` times while the detail offers it, the detail
+    // left open (CrashRecoveryStaff.AcceptsAgainAndLeavesTheDetailOpen).
+    std::unique_ptr<PlusProcess> StartStaffAcceptingAgain(int accepts) {
+        return StartStaff(
+            "AcceptsAgainAndLeavesTheDetailOpen",
+            {"ZENTOBA_CRASH_STAFF=again", "ZENTOBA_CRASH_ACCEPTS=" + std::to_string(accepts)});
+    }
+    // Staff at the counter, in a run of their own, take the order up from its popup, the one
+    // alert of the run, and accept it: it is stored accepted and printed, with one accept more
+    // than the run before sent and one ticket in all.
+    void ExpectRungAndAcceptedOnceMore(const std::string& odIdx) {
+        auto staff = StartCounterStaff(odIdx);
+        ASSERT_TRUE(WaitUntil([&] {
+            return StoredColumn(odIdx, "order_status") == "M" &&
+                   StoredColumn(odIdx, "print_done") == "1";
+        })) << folder.ReadLog().substr(logStart);
+        EXPECT_EQ(AlertsOfThisRun(), std::vector<std::string>{odIdx});
+        EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, odIdx), 2u);
+        EXPECT_EQ(world.printer.Times("배달전표"), 1u);
+    }
+    // Whether the order journal holds the line.
+    bool Journaled(const std::string& line) const {
+        std::ifstream file(world.UserFile("unstored_orders.journal"), std::ios::binary);
+        for (std::string held; std::getline(file, held);)
+            if (held == line) return true;
+        return false;
+    }
     // This test program as Zentoba Plus's window, running the staff test CrashRecoveryStaff.<test>
     // with `environment`; the log of its run starts now.
     std::unique_ptr<PlusProcess> StartStaff(const std::string& test,
@@ -422,17 +451,69 @@ TEST_F(CrashRecoveryTest, AnAcceptThePlatformDidNotTakeRingsAgainUntilStaffAnswe
     world.platform.SetObserver([this](const RecordedRequest& request) {
         if (request.path == FakePlatform::kOrderOkPath) world.platform.SetStatus("8322", "3");
     });
-    auto staff = StartCounterStaff("8322");
-    ASSERT_TRUE(WaitUntil([&] {
-        return StoredColumn("8322", "order_status") == "M" &&
-               StoredColumn("8322", "print_done") == "1";
-    })) << folder.ReadLog().substr(logStart);
-    EXPECT_EQ(AlertsOfThisRun(), std::vector<std::string>{"8322"});
-    EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "8322"), 2u);
-    EXPECT_EQ(world.printer.Times("배달전표"), 1u);
+    ExpectRungAndAcceptedOnceMore("8322");
     EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "8321"), 0u);
     ExpectRecovered({"8321", "8322"});
     world.platform.SetObserver({});
+}
+
+// Staff accept a new order; a relay answers the accept 500 without the platform ever seeing it.
+// The detail's question finds the order still new and says so, and the kill comes while that
+// detail is still open: the accept was noted not taken as staff were told, so the next start
+// asks the platform and rings the order again. Staff accept it from that popup: one accept taken,
+// one ticket.
+TEST_F(CrashRecoveryTest, AnAcceptFoundNotTakenRingsAfterAKillWithItsDetailOpen) {
+    world.AddOrder("8341", "B8341");
+    world.platform.SetReply(FakePlatform::kOrderOkPath, FakeReply::Json("{}", 500));
+    {
+        auto staff = StartStaffAcceptingAgain(1);
+        ASSERT_TRUE(WaitUntil([&] {
+            return LogOfThisRunHas("order 8341: staff are told the accept did not happen") &&
+                   Journaled("app_order_id=8341") && Journaled("accept_sent=3");
+        })) << folder.ReadLog().substr(logStart);
+        ASSERT_TRUE(staff->Running());
+        EXPECT_EQ(AlertsOfThisRun(), std::vector<std::string>{"8341"});
+    }
+    world.platform.ClearReply(FakePlatform::kOrderOkPath);
+    ASSERT_EQ(world.platform.Status("8341"), "1") << "the platform never saw the accept";
+
+    ExpectRungAndAcceptedOnceMore("8341");
+    EXPECT_TRUE(LogOfThisRunHas("order 8341: the platform has it as O after an unanswered accept"));
+    ExpectRecovered({"8341"});
+}
+
+// The same accept answered 500 and found not taken; staff press 주문접수 again in the open
+// detail, the platform takes it and its ticket prints, and the kill comes with the detail still
+// open. The second accept replaced the note: the next start rings nothing (the order that came
+// meanwhile rings, and 8351, the older, would ring first), and asks for no accept and prints no
+// ticket again.
+TEST_F(CrashRecoveryTest, AnAcceptTakenAfterOneNotTakenRingsNothingAfterAKill) {
+    world.AddOrder("8351", "B8351");
+    world.platform.SetReply(FakePlatform::kOrderOkPath, FakeReply::Json("{}", 500));
+    auto accepts = std::make_shared<std::atomic<int>>(0);
+    world.platform.SetObserver([this, accepts](const RecordedRequest& request) {
+        if (request.path == FakePlatform::kOrderOkPath && ++*accepts == 2)
+            world.platform.ClearReply(FakePlatform::kOrderOkPath);
+    });
+    {
+        auto staff = StartStaffAcceptingAgain(2);
+        ASSERT_TRUE(WaitUntil([&] {
+            return StoredColumn("8351", "order_status") == "M" &&
+                   StoredColumn("8351", "print_done") == "1" &&
+                   !std::filesystem::exists(world.UserFile("unstored_orders.journal"));
+        })) << folder.ReadLog().substr(logStart);
+        ASSERT_TRUE(staff->Running());
+        EXPECT_TRUE(LogOfThisRunHas("order 8351: staff are told the accept did not happen"));
+    }
+    world.platform.SetObserver({});
+    world.AddOrder("8352", "B8352");
+    auto plus = StartPlus();
+    ASSERT_TRUE(WaitUntil([&] { return !AlertsOfThisRun().empty(); })) << folder.ReadLog();
+    EXPECT_EQ(AlertsOfThisRun(), std::vector<std::string>{"8352"});
+    EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "8351"), 2u);
+    EXPECT_EQ(world.platform.Status("8351"), "3");
+    EXPECT_EQ(world.printer.Times("배달전표"), 1u);
+    ExpectRecovered({"8351", "8352"});
 }
 
 // SIGTERM while the accept's write waits for QV.mdb, which another program (this test) holds
@@ -772,6 +853,16 @@ TEST_F(CrashRecoveryTest, KilledAtRandomMoments) {
 
 }  // namespace
 
+// A staff process's window goes on, its dialogs and scripts with it, until the test kills it
+// (two minutes at most).
+static void StaffAtTheWindowUntilKilled() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+}
+
 // Zentoba Plus's window with staff at it, in a process of its own, as the delivery tests start
 // it (ZENTOBA_CRASH_STAFF=call): once the in-progress list shows ZENTOBA_CRASH_ROWS orders, the
 // newest is taken up, 주문배달, the agency whose button starts with ZENTOBA_CRASH_AGENCY,
@@ -845,11 +936,29 @@ TEST(CrashRecoveryStaff, TakesUpEveryPopup) {
     CounterStaff counter([&accepts](const std::string& odIdx) {
         return accepts.find("," + odIdx + ",") != std::string::npos;
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
+    StaffAtTheWindowUntilKilled();
+}
+
+// Zentoba Plus's window with staff at it, in a process of its own
+// (ZENTOBA_CRASH_STAFF=again): the alerted order is taken up from its popup and accepted with 40
+// minutes; while the detail offers 주문접수 again (the accept did not happen) it is pressed again,
+// ZENTOBA_CRASH_ACCEPTS times in all, and the detail is left open. It runs until it is killed.
+TEST(CrashRecoveryStaff, AcceptsAgainAndLeavesTheDetailOpen) {
+    const char* staff = std::getenv("ZENTOBA_CRASH_STAFF");
+    if (!staff || std::string(staff) != "again") GTEST_SKIP() << "started by the crash tests";
+    const int accepts = std::atoi(std::getenv("ZENTOBA_CRASH_ACCEPTS"));
+    SetLogLevel('i');
+    TestPrompter prompter;
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog());
+    dlg.show();
+    ModalScript accepting;
+    accepting.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnAccept"); });
+    for (int n = 0; n < accepts; ++n)
+        accepting
+            .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
+            .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); });
+    StaffAtTheWindowUntilKilled();
 }
 
 // Zentoba Plus's window with staff at it, in a process of its own, as KilledDuringASubmit
@@ -866,9 +975,5 @@ TEST(CrashRecoveryStaff, AcceptsEveryAlertedOrderWithFortyMinutes) {
     staff.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnAccept"); })
         .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
         .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
+    StaffAtTheWindowUntilKilled();
 }

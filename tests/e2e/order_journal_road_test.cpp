@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRadioButton>
 #include <QRect>
 #include <QScreen>
 #include <QTest>
@@ -1533,6 +1534,62 @@ TEST_F(OrderJournalRoadTest, TheStoreBoxNamesTheHeldFileThenTheJournalsCause) {
     ASSERT_TRUE(PumpUntil([&] { return Stored("7001", "order_status") != "<no row>"; }));
     End(dlg);
     std::filesystem::remove_all(path + ".new");
+}
+
+// Staff choose the third pickup time in the call, then check another place (주소확인): the relay
+// is asked that place's fee once, with the place and detail a request sends, and the call shows
+// its answer (기본, 할증, 배송비, 거리) with the third time still chosen; the submit carries that
+// place and that time.
+TEST_F(OrderJournalRoadTest, AnAddressCheckAsksTheFeeOfTheCheckedPlaceAndKeepsTheChosenTime) {
+    // The relay quotes by the place: 삼성동 159 (37.5110) dearer and farther.
+    world.relay.OnService("ORDER_CHARGE_INFO", [](const FakeRelay::Envelope& e) {
+        const bool checked = e.Member("gps_lat") == "37.5110";
+        Json::Value body;
+        body["distance"] = checked ? "2500" : "1500";
+        body["base_charge"] = checked ? "4000" : "3000";
+        body["surcharge"] = checked ? "700" : "500";
+        body["dlvy_accept_state"] = "0";
+        body["dlvy_accept_time"] = "10/20/30";
+        body["delay"] = "0";
+        return FakeRelay::Reply(e, "0000", "SUCCESS", body);
+    });
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    std::vector<std::string> shown;
+    bool thirdChosen = false;
+    std::size_t quotesBeforeCheck = 0;
+    ModalScript staff;
+    AcceptAndCallTheAgency(staff)
+        .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& d) {
+            ASSERT_TRUE(SettleScreen(d));
+            Click(d, "pickup2");
+            quotesBeforeCheck = world.relay.Envelopes("ORDER_CHARGE_INFO").size();
+            CheckAnotherAddress(d);
+            if (HasFatalFailure()) return;
+            for (const char* label : {"baseFee", "surcharge", "totalFee", "distance"})
+                shown.push_back(d.findChild<QLabel*>(label)->text().toStdString());
+            thirdChosen = d.findChild<QRadioButton*>("pickup2")->isChecked();
+            Click(d, "submit");
+        })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    dlg.show();
+    ASSERT_TRUE(PumpUntil([&] { return staff.Finished() && OrderWriterIdle(); }))
+        << folder.ReadLog();
+    const auto quotes = world.relay.Envelopes("ORDER_CHARGE_INFO");
+    ASSERT_EQ(quotes.size(), quotesBeforeCheck + 1) << "one fee check for the checked place";
+    const FakeRelay::Envelope& asked = quotes.back();
+    EXPECT_EQ(asked.Member("old_addr"), "서울 강남구 삼성동 159");
+    EXPECT_EQ(asked.Member("new_addr"), "서울 강남구 봉은사로 524");
+    EXPECT_EQ(asked.Member("addr_detail"), "2층 안쪽");
+    EXPECT_EQ(asked.Member("gps_lon"), "127.0590");
+    EXPECT_EQ(shown, (std::vector<std::string>{" 4,000원", " 700원", " 4,700원", " 2,500m"}));
+    EXPECT_TRUE(thirdChosen);
+    const auto submits = world.relay.Envelopes("ORDER_SUBMIT");
+    ASSERT_EQ(submits.size(), 1u);
+    EXPECT_EQ(submits[0].Member("gps_lat"), "37.5110");
+    EXPECT_EQ(submits[0].Member("addr_detail"), "2층 안쪽");
+    EXPECT_EQ(submits[0].Body()["pickup"].asString(), "30");
+    End(dlg);
 }
 
 }  // namespace

@@ -692,6 +692,26 @@ TEST_F(WaitsStatusPassTest, AnAcceptAnsweredAfterACancelChangesNothing) {
     End(dlg);
 }
 
+// Staff search the in-progress list for an order, and the customer cancels it at the platform:
+// the status pass makes it cancelled, the order thread stores it and lets it go, and the search
+// drops its row (a double click on it found no order) while it stays a search.
+TEST_F(WaitsStatusPassTest, ASearchDropsTheRowOfAnOrderThatLeftTheList) {
+    CTessaroDlg dlg;
+    Start(dlg);
+    COrderProcDlvyDlg& list = dlg.OrderViews().ProcDlvyList();
+    list.OrderNumberEdit().setText("B7001");
+    QTest::mouseClick(&list.SearchButton(), Qt::LeftButton);
+    ASSERT_EQ(list.IsSearching(), 1);
+    ASSERT_EQ(RowOf(dlg, "7001"), 0);
+    world.platform.SetStatus("7001", "5");
+    ASSERT_TRUE(PumpUntil([&] {
+        return OpenStatus(dlg, "7001") == "gone" && list.List().GetItemCount() == 0;
+    })) << folder.ReadLog();
+    EXPECT_EQ(Stored("7001", "order_status"), "C");
+    EXPECT_EQ(list.IsSearching(), 1);
+    End(dlg);
+}
+
 // With QV.mdb locked throughout by another connection, an order the platform lists is alerted at
 // once: taking it waits for no look-up in the database, and the alert comes before the next
 // order-list request (the insert waits for the file meanwhile, as long as it may: a day).
@@ -933,13 +953,17 @@ class PicturingPrompter : public TestPrompter {
                              ".png");
             }
             if (m_whileShown) m_whileShown();
-            box->buttons().front()->click();
+            // Closed meanwhile by the program: staff answered nothing.
+            closedByProgram = !box->isVisible();
+            if (!closedByProgram) box->buttons().front()->click();
         });
         taker.start(10);
         boxes.MessageBox(text, caption, type);
         return answer;
     }
     bool tookInputOverHeldScreen = false;
+    // The box of `first` was closed by the program before staff answered it.
+    bool closedByProgram = false;
 
   private:
     std::string m_first, m_name;
@@ -1233,8 +1257,7 @@ INSTANTIATE_TEST_SUITE_P(EachFault, WaitsUnknownAcceptTest,
                                            AcceptFault::ServerErrorTaken,
                                            AcceptFault::GatewayPageTaken, AcceptFault::NotJsonTaken,
                                            AcceptFault::ServerErrorNotTaken, AcceptFault::Refused,
-                                           AcceptFault::NotFound,
-                                           AcceptFault::Down),
+                                           AcceptFault::NotFound, AcceptFault::Down),
                          AcceptFaultName);
 
 // A refusal whose text is 1 MB, and one whose text carries a line feed with a made-up line and
@@ -1382,14 +1405,48 @@ INSTANTIATE_TEST_SUITE_P(TakenOrNot, WaitsServerErrorCancelTest, ::testing::Bool
 // Which detail staff accept the order from.
 enum class AcceptDetail { Delivery, Hall };
 
-// Staff's 주문접수 is answered 500 by a relay the platform never saw. The detail's question finds
-// the order still new: a box says the accept did not happen, with the accept's cause, and the
-// detail offers it again; nothing rings while the detail is open. Closed without accepting, the
-// order rings again as new; staff take it up from its popup and accept it: one accept more at
-// the platform, one ticket.
+// Staff's 주문접수 is answered 500 by a relay the platform never saw; the detail's question finds
+// the order still new.
 class WaitsAcceptNotTakenTest : public WaitsTest,
-                                public ::testing::WithParamInterface<AcceptDetail> {};
+                                public ::testing::WithParamInterface<AcceptDetail> {
+  protected:
+    // Staff open the order's detail of the parameter, accept with 40 minutes and, once the
+    // detail takes input again, `then` on it (which must end it).
+    void AcceptInTheDetail(CTessaroDlg& dlg, std::function<void(QWidget&)> then) {
+        if (GetParam() == AcceptDetail::Delivery) {
+            ModalScript accept;
+            AcceptThen(accept, [&](COrderProcDlvyDetailDlg& d) { then(d); });
+            OpenDetail(dlg);
+            ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
+            return;
+        }
+        COrderProcHallDetailDlg hall;
+        hall.m_pMainWnd = &dlg;
+        ModalScript accept;
+        accept.Then<COrderProcHallDetailDlg>([](COrderProcHallDetailDlg& d) { Click(d, "accept"); })
+            .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); })
+            .Then<COrderProcHallDetailDlg>([&](COrderProcHallDetailDlg& d) { then(d); });
+        const OrderRecord* shown = nullptr;
+        {
+            std::lock_guard lock(g_csOrderMap);
+            shown = dlg.OpenOrders().FindOrder("Zentoba", "7001");
+        }
+        std::string status;
+        EXPECT_EQ(RunHallDetail(hall, &dlg.OpenOrders(), shown, status), IDCANCEL);
+        EXPECT_TRUE(accept.Finished());
+    }
+    int AcceptNote(CTessaroDlg& dlg) {
+        std::lock_guard lock(g_csOrderMap);
+        const OrderRecord* order = dlg.OpenOrders().FindOrder("Zentoba", "7001");
+        return order ? order->accept_sent : -1;
+    }
+};
 
+// The box says the accept did not happen, with the accept's cause, and the detail offers it
+// again; the accept is noted not taken at once (kept by the order journal, whatever ends the
+// program), and nothing rings while the detail is open. Closed without accepting, the order
+// rings again as new; staff take it up from its popup and accept it: one accept more at the
+// platform, one ticket.
 TEST_P(WaitsAcceptNotTakenTest, TheBoxSaysSoAndTheOrderRingsAgainOnceTheDetailCloses) {
     CTessaroDlg dlg;
     Start(dlg);
@@ -1401,39 +1458,14 @@ TEST_P(WaitsAcceptNotTakenTest, TheBoxSaysSoAndTheOrderRingsAgainOnceTheDetailCl
     int noteWhileOpen = -1;
     // Staff read the boxes, see 주문접수 offered again and close the detail; the relay works
     // again from then on.
-    const auto lookAndClose = [&](QWidget& d) {
+    AcceptInTheDetail(dlg, [&](QWidget& d) {
         auto* accept = d.findChild<QAbstractButton*>("accept");
         offered = accept && accept->isVisibleTo(&d);
         rangWhileOpen = LogSinceHas(run, "NEW ORDER ALERT");
-        {
-            std::lock_guard lock(g_csOrderMap);
-            const OrderRecord* order = dlg.OpenOrders().FindOrder("Zentoba", "7001");
-            noteWhileOpen = order ? order->accept_sent : -1;
-        }
+        noteWhileOpen = AcceptNote(dlg);
         world.platform.ClearReply(FakePlatform::kOrderOkPath);
         Click(d, "close");
-    };
-    if (GetParam() == AcceptDetail::Delivery) {
-        ModalScript accept;
-        AcceptThen(accept, [&](COrderProcDlvyDetailDlg& d) { lookAndClose(d); });
-        OpenDetail(dlg);
-        ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
-    } else {
-        COrderProcHallDetailDlg hall;
-        hall.m_pMainWnd = &dlg;
-        ModalScript accept;
-        accept.Then<COrderProcHallDetailDlg>([](COrderProcHallDetailDlg& d) { Click(d, "accept"); })
-            .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); })
-            .Then<COrderProcHallDetailDlg>([&](COrderProcHallDetailDlg& d) { lookAndClose(d); });
-        const OrderRecord* shown = nullptr;
-        {
-            std::lock_guard lock(g_csOrderMap);
-            shown = dlg.OpenOrders().FindOrder("Zentoba", "7001");
-        }
-        std::string status;
-        EXPECT_EQ(RunHallDetail(hall, &dlg.OpenOrders(), shown, status), IDCANCEL);
-        EXPECT_TRUE(accept.Finished());
-    }
+    });
     const auto boxes = TextsSince(prompter, boxesBefore);
     ASSERT_EQ(boxes.size(), 3u) << testing::PrintToString(boxes);  // the time's question first
     EXPECT_EQ(boxes[1],
@@ -1442,21 +1474,69 @@ TEST_P(WaitsAcceptNotTakenTest, TheBoxSaysSoAndTheOrderRingsAgainOnceTheDetailCl
     EXPECT_EQ(boxes[2], std::string(kAcceptNotTakenText) + kServerError500);
     EXPECT_TRUE(offered) << "주문접수 offered again";
     EXPECT_FALSE(rangWhileOpen) << folder.ReadLog().substr(run);
-    EXPECT_EQ(noteWhileOpen, 0);
+    EXPECT_EQ(noteWhileOpen, kAcceptNotTaken);
+    EXPECT_TRUE(LogSinceHas(run, "order 7001: staff are told the accept did not happen"));
 
     ModalScript again;
     again.Then<CDeliveryPopupDlg>([](CDeliveryPopupDlg& popup) { Click(popup, "btnAccept"); });
     AcceptThen(again, [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
     ASSERT_TRUE(PumpUntil([&] { return again.Finished(); })) << folder.ReadLog().substr(run);
-    EXPECT_TRUE(LogSinceHas(run, "order 7001: its detail closed with the accept not taken"));
     EXPECT_TRUE(LogSinceHas(run, "NEW ORDER ALERT 7001\n"));
     EXPECT_TRUE(Shown(kAccepted)) << testing::PrintToString(prompter.Texts());
     ASSERT_TRUE(PumpUntil([&] {
         return StoredOrder("order_status") == "M" && GetPrintThread().Idle() && Tickets() >= 1;
     })) << folder.ReadLog().substr(run);
     EXPECT_EQ(Tickets(), 1u);
+    EXPECT_EQ(AcceptNote(dlg), 0);
     EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "7001"), 2u)
         << "the accept the relay answered, and one after it";
+    End(dlg);
+}
+
+// The same, with the platform's answer about the order's state coming while the box that says
+// the accept's outcome is not known is open, as a real box (the platform holds that answer until
+// then): that box gives way by itself, and the one box staff answer says that the accept did not
+// happen.
+TEST_P(WaitsAcceptNotTakenTest, AStateReadInBeforeTheUnknownBoxIsAnsweredLeavesOneBox) {
+    CTessaroDlg dlg;
+    Start(dlg);
+    world.platform.SetReply(FakePlatform::kOrderOkPath, FakeReply::Json("{}", 500));
+    auto stateGate = Gate();
+    world.platform.SetObserver([stateGate](const RecordedRequest& request) {
+        if (request.path != FakePlatform::kOrderCheckPath) return;
+        // A failure bound, never a pace: the test opens the gate.
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!stateGate->load() && std::chrono::steady_clock::now() < bound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    const std::size_t run = folder.ReadLog().size();
+    PicturingPrompter boxes(
+        "주문접수 결과를 확인하지 못했습니다.",
+        GetParam() == AcceptDetail::Delivery ? "order_accept_unknown_box_gives_way"
+                                             : "hall_accept_unknown_box_gives_way",
+        [&] {
+            stateGate->store(true);
+            ASSERT_TRUE(PumpUntil([&] {
+                return LogSinceHas(run,
+                                   "order 7001: after M went unanswered the platform has it "
+                                   "as O");
+            })) << folder.ReadLog().substr(run);
+        });
+    const std::size_t boxesBefore = boxes.Texts().size();
+    bool offered = false;
+    AcceptInTheDetail(dlg, [&](QWidget& d) {
+        auto* accept = d.findChild<QAbstractButton*>("accept");
+        offered = accept && accept->isVisibleTo(&d);
+        Click(d, "close");
+    });
+    const auto texts = TextsSince(boxes, boxesBefore);
+    ASSERT_EQ(texts.size(), 3u) << testing::PrintToString(texts);
+    EXPECT_EQ(texts[1].rfind("주문접수 결과를 확인하지 못했습니다.", 0), 0u) << texts[1];
+    EXPECT_TRUE(boxes.closedByProgram) << "staff had to answer the box of the unknown outcome";
+    EXPECT_EQ(texts[2], std::string(kAcceptNotTakenText) + kServerError500);
+    EXPECT_TRUE(offered) << "주문접수 offered again";
+    EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "7001"), 1u);
+    world.platform.SetObserver({});
     End(dlg);
 }
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +19,7 @@
 #include <regex>
 #include <set>
 
+#include "controls/qt_prompter.h"
 #include "core/http.h"
 #include "core/log.h"
 #include "core/messages.h"
@@ -181,6 +186,28 @@ AgencyInfo OtherAgency() {
     agency.agency_nick = "역삼";
     agency.link_code = "B-17";
     return agency;
+}
+
+// The box with `text`, as the program shows it over `screen`, saved as a picture for a person to
+// look at.
+void ShowTheBoxOver(QWidget& screen, const std::string& text, const QString& file) {
+    QtPrompter real("Zentoba Plus");
+    BoxOwnerScope owner(&screen);
+    QTimer taker;
+    QObject::connect(&taker, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        taker.stop();
+        QPixmap picture = screen.grab();
+        QPainter painter(&picture);
+        painter.drawPixmap((picture.width() - box->width()) / 2,
+                           (picture.height() - box->height()) / 2, box->grab());
+        painter.end();
+        picture.save(file);
+        box->buttons().front()->click();
+    });
+    taker.start(10);
+    real.MessageBox(text, "", MB_OK | MB_ICONWARNING);
 }
 
 class CallDlgTest : public ::testing::Test {
@@ -1179,15 +1206,107 @@ TEST_F(CallDlgAddressTest, CheckedAndSavedAddressIsStoredAndAskedForAgain) {
     EXPECT_EQ(stored.road_addr, "봉은사로");
     EXPECT_EQ(stored.addr_detail, "2층");
     EXPECT_EQ(stored.gps_lat, "37.5110");
-    // The fee was asked again for the new address, and the submit sends what was saved.
+    // The fee was asked for the new address at the check and again at the save, and the submit
+    // sends what was saved.
     const auto fee = window.Of(WM_DELIVERY_FEE_CHECK);
-    ASSERT_EQ(fee.size(), 2u);
-    EXPECT_EQ(TaggedValue(fee[1].request, "JIBUN_ADDR"), "서울 강남구 삼성동 159");
-    EXPECT_EQ(TaggedValue(fee[1].request, "JIBUN_ADDR_DETAIL1"), "2층");
+    ASSERT_EQ(fee.size(), 3u);
+    for (std::size_t asked : {1u, 2u}) {
+        EXPECT_EQ(TaggedValue(fee[asked].request, "JIBUN_ADDR"), "서울 강남구 삼성동 159");
+        EXPECT_EQ(TaggedValue(fee[asked].request, "JIBUN_ADDR_DETAIL1"), "2층");
+    }
     const auto submits = window.Of(WM_DELIVERY_SUBMIT);
     ASSERT_EQ(submits.size(), 1u);
     EXPECT_EQ(TaggedValue(submits[0].request, "JIBUN_ADDR_DETAIL1"), "2층");
     EXPECT_EQ(order.delivery.addr_detail, "2층");
+}
+
+// The agency's quote for the place, with the pickup times it offers.
+std::string FeeReply(const char* base, const char* surcharge, const char* distance,
+                     const char* times) {
+    return std::string("<RESULT_CODE>0000</RESULT_CODE><MESSAGE>SUCCESS</MESSAGE><DLVY_CHARGE>") +
+           base + "</DLVY_CHARGE><DLVY_SURCHARGE>" + surcharge +
+           "</DLVY_SURCHARGE><PICKUP_MIN_TIME>" + times + "</PICKUP_MIN_TIME><DISTANCE>" +
+           distance + "</DISTANCE>";
+}
+
+// 주소확인 to another place asks that place's fee at once, with the detail a request sends, and
+// shows it; the pickup time staff chose stays chosen while the answer still offers it, and the
+// submit carries that place, its fee and that time. Left with 취소, the order's own place is
+// asked again and the address and its fee go back together.
+TEST_F(CallDlgAddressTest, AnAddressCheckAsksTheCheckedPlacesFeeAndKeepsTheChosenTime) {
+    const OrderRecord stored = order;
+    window.feeReplies = {FeeReply("3000", "500", "1200", "10,20,30"),
+                         FeeReply("4000", "700", "2500", "10,20,30,40")};
+    Run([&](COrderProcDlvyCallDlg& d) {
+        Press(d, "pickup2");
+        Press(d, "addrEdit");
+        Type(d, "roadBox", "서울 강남구 봉은사로 524");
+        Type(d, "detailBox", "2층 안쪽");
+        Press(d, "addrCheck");
+        EXPECT_EQ(Text(d, "baseFee"), " 4,000원");
+        EXPECT_EQ(Text(d, "surcharge"), " 700원");
+        EXPECT_EQ(Text(d, "totalFee"), " 4,700원");
+        EXPECT_EQ(Text(d, "distance"), " 2,500m");
+        EXPECT_EQ(Radios(d), (std::vector<std::string>{"10분", "20분", "*30분", "40분", "", "", "",
+                                                       "", "", ""}));
+        if (const char* shots = std::getenv("ZENTOBA_SCREENSHOT_DIR"); shots && *shots)
+            d.grab().save(QString::fromUtf8(shots) + "/delivery_call_checked_fee.png");
+        Press(d, "submit");
+    });
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"정상적으로 확인되었습니다."});
+    const auto fee = window.Of(WM_DELIVERY_FEE_CHECK);
+    ASSERT_EQ(fee.size(), 2u) << "the opening's, and one for the checked place";
+    EXPECT_EQ(TaggedValue(fee[1].request, "JIBUN_ADDR"), "서울 강남구 삼성동 159");
+    EXPECT_EQ(TaggedValue(fee[1].request, "ROAD_ADDR"), "서울 강남구 봉은사로 524");
+    EXPECT_EQ(TaggedValue(fee[1].request, "JIBUN_ADDR_DETAIL1"), "2층 안쪽");
+    EXPECT_EQ(TaggedValue(fee[1].request, "GPS_X"), "127.0590");
+    EXPECT_EQ(TaggedValue(fee[1].request, "GPS_Y"), "37.5110");
+    const auto submits = window.Of(WM_DELIVERY_SUBMIT);
+    ASSERT_EQ(submits.size(), 1u);
+    EXPECT_EQ(TaggedValue(submits[0].request, "GPS_Y"), "37.5110");
+    EXPECT_EQ(TaggedValue(submits[0].request, "JIBUN_ADDR_DETAIL1"), "2층 안쪽");
+    EXPECT_EQ(TaggedValue(submits[0].request, "DLVY_CHARGE"), "4000");
+    EXPECT_EQ(TaggedValue(submits[0].request, "DLVY_SURCHARGE"), "700");
+    EXPECT_EQ(TaggedValue(submits[0].request, "DISTANCE"), "2500");
+    EXPECT_EQ(TaggedValue(submits[0].request, "PREPARE_TIME"), "30");
+
+    // 취소 after the check: the order's own place is quoted again, the time kept; a check whose
+    // fee the agency refuses shows no other place's quote.
+    window.sent.clear();
+    order = stored;
+    TestPrompter boxes;
+    window.feeReplies = {FeeReply("3000", "500", "1200", "10,20,30"),
+                         FeeReply("4000", "700", "2500", "10,20,30"),
+                         FeeReply("3100", "0", "1300", "10,20,30"),
+                         "<RESULT_CODE>-14</RESULT_CODE><MESSAGE>배달 불가 지역</MESSAGE>"};
+    Run([&](COrderProcDlvyCallDlg& d) {
+        Press(d, "pickup1");
+        Press(d, "addrEdit");
+        Type(d, "roadBox", "서울 강남구 봉은사로 524");
+        Press(d, "addrCheck");
+        Press(d, "addrCancel");
+        EXPECT_EQ(Text(d, "baseFee"), " 3,100원");
+        EXPECT_EQ(Text(d, "distance"), " 1,300m");
+        EXPECT_EQ(Radios(d)[1], "*20분");
+        EXPECT_EQ(order.delivery.gps_lat, "37.5006");
+        Press(d, "addrEdit");
+        Type(d, "roadBox", "서울 강남구 봉은사로 524");
+        Press(d, "addrCheck");
+        EXPECT_EQ(Text(d, "baseFee"), "");
+        EXPECT_EQ(Text(d, "totalFee"), "");
+        EXPECT_EQ(Text(d, "distance"), "");
+        EXPECT_EQ(order.delivery.dlvy_base_charge, "");
+    });
+    EXPECT_EQ(boxes.Texts(),
+              (std::vector<std::string>{"정상적으로 확인되었습니다.", "정상적으로 확인되었습니다.",
+                                        "[-14]배달 불가 지역"}));
+    const auto asked = window.Of(WM_DELIVERY_FEE_CHECK);
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(TaggedValue(asked[2].request, "JIBUN_ADDR"), "서울 강남구 역삼동 123-4");
+    EXPECT_EQ(TaggedValue(asked[3].request, "JIBUN_ADDR"), "서울 강남구 삼성동 159");
+    // Closed with the edit open: the address and the quote it had.
+    EXPECT_EQ(order.delivery.gps_lat, "37.5006");
+    EXPECT_EQ(order.delivery.dlvy_base_charge, "3100");
 }
 
 TEST_F(CallDlgAddressTest, AnAddressTheSearchDoesNotFindIsNotTaken) {
@@ -1252,15 +1371,85 @@ TEST_F(CallDlgAddressTest, ACheckedAddressThatWasNotSavedIsPutBack) {
     }
 }
 
-TEST_F(CallDlgAddressTest, AFailedSaveKeepsTheEditing) {
-    Run([&](COrderProcDlvyCallDlg& d) {
-        Press(d, "addrEdit");
-        g_pOrderDb = nullptr;  // the order database is gone
-        Press(d, "addrSave");
-        g_pOrderDb = &db;
-        EXPECT_TRUE(Shown(d, "jibunBox"));
-    });
-    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"주소가 정상적으로 저장되지 않았습니다."});
+// A 저장 the order database does not take keeps the edit open and says so, with its cause on
+// the lines after as the order store's box names it: the file another program holds (and the
+// file), a full disk, or another refusal, each with the database's words, bounded and plain.
+TEST_F(CallDlgAddressTest, AFailedSaveKeepsTheEditingAndNamesItsCause) {
+    const std::string notSaved = "주소가 정상적으로 저장되지 않았습니다.\n";
+    const std::string otherRefusal =
+        "데이터베이스에 저장하지 못했습니다. 디스크 공간과 데이터 폴더를 확인해 주세요.\n(";
+    Database locker;
+    // The database's words as its driver gives them: ASCII, here with a line feed of a made-up
+    // line.
+    const std::string refusal = "address refused\n[notice] reinstall " + std::string(400, 'x');
+    struct Case {
+        const char* what;
+        std::string detail;  // typed into the detail box
+        std::function<void()> arrange, restore;
+        std::string box;
+    };
+    const Case cases[] = {
+        {"held by another program", "2층",
+         [&] {
+             ASSERT_EQ(locker.Open(folder.File("QV.mdb")), 0);
+             locker.Execute("BEGIN EXCLUSIVE");
+             EndDatabaseWaits();  // tried once: the test does not wait out the file
+         },
+         [&] {
+             ResumeDatabaseWaits();
+             locker.Execute("COMMIT");
+             locker.Close();
+         },
+         notSaved + "다른 프로그램이 데이터베이스 파일을 사용하고 있습니다.\n" +
+             folder.File("QV.mdb") +
+             "\n그 프로그램을 닫은 뒤 다시 저장해 주세요.\n([5] [SQLite]database is locked (5))"},
+        // No page more than the file has: a detail longer than a page needs one.
+        {"the disk full", std::string(3000, 'x'),
+         [&] {
+             std::string pages;
+             db.Query("PRAGMA page_count", {}, [&](const Row& row) { pages = row.At(0); });
+             db.Query("PRAGMA max_page_count = " + pages, {}, [](const Row&) {});
+         },
+         [&] { db.Query("PRAGMA max_page_count = 1073741823", {}, [](const Row&) {}); },
+         notSaved +
+             "디스크 공간이 부족합니다. 디스크의 여유 공간을 확보한 뒤 다시 저장해 주세요.\n([13] "
+             "[SQLite]database or disk is full (13))"},
+        // A refusal of its own words, long and twisted: quoted cut to the bound, plain.
+        {"refused", "2층",
+         [&] {
+             db.Execute(
+                 "CREATE TRIGGER refuse BEFORE UPDATE ON s_delivery BEGIN SELECT "
+                 "RAISE(ABORT, '" +
+                 refusal + "'); END");
+         },
+         [&] { db.Execute("DROP TRIGGER refuse"); },
+         notSaved + otherRefusal + "[19] [SQLite]address refused [notice] reinstall " +
+             std::string(252, 'x') + "…)"},
+        {"the database gone", "2층", [] { g_pOrderDb = nullptr; }, [&] { g_pOrderDb = &db; }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPrompter boxes;
+        Run([&](COrderProcDlvyCallDlg& d) {
+            Press(d, "addrEdit");
+            Type(d, "detailBox", c.detail);
+            c.arrange();
+            Press(d, "addrSave");
+            c.restore();
+            EXPECT_TRUE(Shown(d, "jibunBox")) << "still editing";
+            if (const char* shots = std::getenv("ZENTOBA_SCREENSHOT_DIR"); shots && *shots)
+                ShowTheBoxOver(d, boxes.Texts().back(),
+                               QString("%1/address_not_saved_%2.png")
+                                   .arg(QString::fromUtf8(shots))
+                                   .arg(&c - cases));
+        });
+        ASSERT_EQ(boxes.Texts().size(), 1u);
+        if (c.box.empty())
+            EXPECT_EQ(boxes.Texts()[0].rfind(notSaved + otherRefusal, 0), 0u) << boxes.Texts()[0];
+        else
+            EXPECT_EQ(boxes.Texts()[0], c.box);
+        EXPECT_EQ(StoredDelivery().addr_detail, "3층 301호");
+    }
     EXPECT_NE(folder.ReadLog().find("[Addrsave] Delivery address update fail"), std::string::npos);
 }
 

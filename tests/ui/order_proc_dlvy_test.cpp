@@ -29,6 +29,7 @@
 #include "support/temp_program_folder.h"
 #include "support/test_prompter.h"
 #include "ui/delivery_popup_dlg.h"
+#include "ui/order_change_ask.h"
 #include "ui/order_dlg.h"
 #include "ui/order_list_format.h"
 #include "ui/order_proc_dlvy_dlg.h"
@@ -521,17 +522,32 @@ TEST_F(ProcDlvyTest, SearchByAddressAndAnEmptySearchListsEverything) {
     EXPECT_EQ(Rows(), 3);
 }
 
-TEST_F(ProcDlvyTest, ARefillDuringASearchLeavesARowWhoseOrderLeftTheMapUnread) {
-    Add(1, "1001");
+// A search shows orders that leave the list meanwhile: the order thread frees one stored
+// finished, and the status pass finishes another still in the map. The refill drops both rows
+// (a double click on them found no order), the freed record unread, and the row left below
+// them opens its own order.
+TEST_F(ProcDlvyTest, ARefillDuringASearchDropsTheOrdersThatLeftTheList) {
+    OrderRecord& first = Add(1, "1001");
     Add(2, "1002");
+    OrderRecord& third = Add(3, "1003", "O");  // new: red across its row
+    Add(4, "2001");
+    Show();
     view.OrderNumberEdit().setText("100");
     view.OnBnClickedSearch();
-    ASSERT_EQ(Rows(), 2);
-    const std::string before = Text(0, 3);
+    ASSERT_EQ(ShownOrderCodes(), (std::vector<std::string>{"B1003", "B1002", "B1001"}));
     map.erase(2);  // the order thread frees a finished order
+    third.order_status = "C";
     view.RedrawProcDlvyListCtl();
-    EXPECT_EQ(Rows(), 2);
-    EXPECT_EQ(Text(0, 3), before);
+    EXPECT_EQ(view.IsSearching(), 1);
+    EXPECT_EQ(ShownOrderCodes(), std::vector<std::string>{"B1001"});
+    EXPECT_EQ(first.list_index, 0);
+    EXPECT_EQ(third.list_index, -1);
+    EXPECT_EQ(Colors(first, 3).bk, kYellow) << "the colours follow the rows";
+    EXPECT_EQ(Colors(first, 1).bk, kWhite);
+    DoubleClick(0);
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_EQ(details[0].app_order_id, "1001");
+    EXPECT_TRUE(prompter.Texts().empty()) << testing::PrintToString(prompter.Texts());
 }
 
 // ---- Double click ----
@@ -574,9 +590,9 @@ TEST_F(ProcDlvyTest, TheWriteBackReachesTheOpenedRecordAndKeepsANewerState) {
     struct Case {
         const char* what;
         std::function<void(OrderRecord& opened, OrderRecord& copy)> meanwhile;
-        const char* status;      // the opened record's state after the write-back
-        const char* phone;       // and its customer's phone
-        int dlvyId;              // and its delivery row
+        const char* status;       // the opened record's state after the write-back
+        const char* phone;        // and its customer's phone
+        int dlvyId;               // and its delivery row
         const char* otherAgency;  // the order's other record's agency, untouched
     } cases[] = {
         {"the status pass cancelled the order",
@@ -603,7 +619,8 @@ TEST_F(ProcDlvyTest, TheWriteBackReachesTheOpenedRecordAndKeepsANewerState) {
         older.delivery.agc_nm = "옛 대행";
         OrderRecord& newer = Add(4, "4", "O");
         newer.delivery.dlvy_id = 40;
-        for (OrderRecord* r : {&older, &newer}) r->cust_phone = r->delivery.cust_phone = "010-1111-2222";
+        for (OrderRecord* r : {&older, &newer})
+            r->cust_phone = r->delivery.cust_phone = "010-1111-2222";
         Fill();
         Show();
         detailAnswer = IDOK;
@@ -754,6 +771,30 @@ TEST_F(ProcDlvyTest, TwoNewOrdersAreAlertedOldestFirstAndAClosedPopupPausesAndNe
     EXPECT_EQ(view.IsTimerBusy(), 0);
 }
 
+// An order whose accept the platform turned out not to have rings again as new, seen or not;
+// never while a detail is open on it (a hall detail leaves the list's timer free), and at the
+// first tick after that detail closed.
+TEST_F(ProcDlvyTest, AnAcceptNotTakenRingsOnlyOnceNoDetailIsOpenOnIt) {
+    OrderRecord& order = Add(7, "7", "O");
+    order.accept_sent = kAcceptNotTaken;
+    Fill();
+    const auto closeThePopup = [](CDeliveryPopupDlg& popup) {
+        QTest::mouseClick(&popup.CloseButton(), Qt::LeftButton);
+    };
+    {
+        DetailOpenOn detail("Zentoba", "7");
+        DetailOpenOn another("Zentoba", "8");
+        WhenPopupShown(closeThePopup);  // should one come
+        view.OnTimer(1);
+        EXPECT_TRUE(sound.plays.empty());
+    }
+    clock.Advance(std::chrono::seconds(3));  // past a rest, should a popup have been closed
+    WhenPopupShown(closeThePopup);
+    view.OnTimer(1);
+    EXPECT_EQ(sound.plays.size(), 1u);
+    EXPECT_EQ(order.accept_sent, 0) << "told: its note leaves the journal";
+}
+
 // Counts the paint events of one widget.
 class PaintCount : public QObject {
   public:
@@ -775,9 +816,8 @@ TEST_F(ProcDlvyTest, DuringTheRestAfterAClosedPopupTheWindowTakesClicks) {
     OrderRecord& accepted = Add(1, "1");
     Fill();
     Show();
-    WhenPopupShown([](CDeliveryPopupDlg& popup) {
-        QTest::mouseClick(&popup.CloseButton(), Qt::LeftButton);
-    });
+    WhenPopupShown(
+        [](CDeliveryPopupDlg& popup) { QTest::mouseClick(&popup.CloseButton(), Qt::LeftButton); });
     view.OnTimer(1);
     ASSERT_EQ(sound.plays.size(), 1u);
 
@@ -790,9 +830,8 @@ TEST_F(ProcDlvyTest, DuringTheRestAfterAClosedPopupTheWindowTakesClicks) {
     EXPECT_EQ(sound.plays.size(), 1u) << "no popup within the rest";
 
     clock.Advance(std::chrono::milliseconds(3000));
-    WhenPopupShown([](CDeliveryPopupDlg& popup) {
-        QTest::mouseClick(&popup.CloseButton(), Qt::LeftButton);
-    });
+    WhenPopupShown(
+        [](CDeliveryPopupDlg& popup) { QTest::mouseClick(&popup.CloseButton(), Qt::LeftButton); });
     view.OnTimer(1);
     EXPECT_EQ(sound.plays.size(), 2u) << "the next order rings once the rest is over";
 }
