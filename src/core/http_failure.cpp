@@ -208,7 +208,11 @@ std::string ServerFailureCause(int result) {
 
 std::string ExchangeFailureLine(int exchangeCode) {
     if (exchangeCode < 300 || exchangeCode > 599) return ServerFailureLine(exchangeCode);
-    return "[" + std::to_string(exchangeCode) + "] " + ServerFailureCause(exchangeCode);
+    std::string line(1, '[');
+    line += std::to_string(exchangeCode);
+    line += "] ";
+    line += ServerFailureCause(exchangeCode);
+    return line;
 }
 
 std::string ServerFailureLine(int result) {
