@@ -1233,8 +1233,7 @@ INSTANTIATE_TEST_SUITE_P(EachFault, WaitsUnknownAcceptTest,
                                            AcceptFault::ServerErrorTaken,
                                            AcceptFault::GatewayPageTaken, AcceptFault::NotJsonTaken,
                                            AcceptFault::ServerErrorNotTaken, AcceptFault::Refused,
-                                           AcceptFault::NotFound,
-                                           AcceptFault::Down),
+                                           AcceptFault::NotFound, AcceptFault::Down),
                          AcceptFaultName);
 
 // A refusal whose text is 1 MB, and one whose text carries a line feed with a made-up line and
