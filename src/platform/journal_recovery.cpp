@@ -131,8 +131,11 @@ std::string TakeFurtherState(OrderRecord& row, const OrderRecord& entry, bool* w
             row.address_pending |= entry.address_pending;
             note("address");
         }
-        if (entry.delivery_pending == 0 && FillDeliveryTexts(row.delivery, entry.delivery))
+        // What it fills in is the order's from now on: the update pass writes it into the row.
+        if (entry.delivery_pending == 0 && FillDeliveryTexts(row.delivery, entry.delivery)) {
+            row.delivery_pending = 1;
             note("delivery part");
+        }
     }
     *written = !took.empty();
     // An accept whose answer never came: its outcome is asked before the order is offered
