@@ -204,6 +204,29 @@ OpenOrderAddress TakeIntoOpenOrder(const OpenedOrder& opened, const OrderRecord&
     return OpenOrderAddress::Taken;
 }
 
+// A pending request staff settled (접수확인, 미접수), as its row now holds it, into the open order
+// at once while that still holds the request (`pendingCode`), marked for the order store: no pass
+// of the store writes the pending request back over the row, and the journal keeps the settled
+// one. The open order keeps its address.
+void TakeSettledIntoOpenOrder(const OpenedOrder& opened, const OrderRecord& settled,
+                              const std::string& pendingCode) {
+    {
+        std::lock_guard lock(g_csOrderMap);
+        OrderRecord* record = g_pOrderMap ? FindOpenedRecord(*g_pOrderMap, opened, settled.app_nm,
+                                                             settled.app_order_id)
+                                          : nullptr;
+        if (!record || record->delivery.dlvy_status != kDlvyStatusPending ||
+            record->delivery.dlvy_code != pendingCode)
+            return;
+        OrderDeliveryPart delivery = settled.delivery;
+        TakeAddressParts(delivery, record->delivery);
+        record->delivery = delivery;
+        record->delivery_pending = 1;
+        record->list_refresh_pending = 1;
+    }
+    RequestOrderWrite();
+}
+
 // Whether the working copy is of an order of the open orders.
 bool IsOpenOrder(const OpenedOrder& opened, const OrderRecord& copy) {
     std::lock_guard lock(g_csOrderMap);
@@ -1107,6 +1130,7 @@ void COrderProcDlvyCallDlg::OnBnClickedKeepPending() {
         [this](RowWrite& write, bool failed) {
             if (failed) write = FailedWrite();
             if (write.rc != DaoOk) return ReportSettleFailure(write.rc, write.err);
+            TakeSettledIntoOpenOrder(m_opened, write.order, m_pOrder->delivery.dlvy_code);
             m_pOrder->delivery.dlvy_status = write.order.delivery.dlvy_status;
             LogPrint('i', "[COrderProcDlvyCallDlg] delivery %s of %s kept as received",
                      m_pOrder->delivery.dlvy_code.c_str(), m_pOrder->app_order_id.c_str());
@@ -1135,6 +1159,7 @@ void COrderProcDlvyCallDlg::OnBnClickedClearPending() {
             if (write.rc != DaoOk) return ReportSettleFailure(write.rc, write.err);
             LogPrint('i', "[COrderProcDlvyCallDlg] delivery %s of %s cleared: not at the agency",
                      m_pOrder->delivery.dlvy_code.c_str(), m_pOrder->app_order_id.c_str());
+            TakeSettledIntoOpenOrder(m_opened, write.order, m_pOrder->delivery.dlvy_code);
             m_pOrder->delivery = write.order.delivery;
             m_bOrderChanged = 1;
             m_pOrder->list_refresh_pending = 1;
