@@ -222,11 +222,17 @@ int ModifyDlvyPendingDao(CZentoba /*session*/, const OrderRecord& order, std::st
     const OrderDeliveryPart& d = order.delivery;
     StoredTextCipher cipher;
     AssignmentList set(cipher);
+    // A request put back ("0") leaves the row as one that never had a request: its emptied
+    // columns NULL, as ClearPendingDlvyDao and the order's insert leave them.
+    const bool none = d.dlvy_status == "0";
     for (const DeliveryRequestField& field : kDeliveryRequestFields) {
-        if (field.whenEmpty)
-            set.Set(field.column, d.*field.member);
+        const RecordText& value = d.*field.member;
+        if (!field.whenEmpty)
+            set.SetIfAny(field.column, value);
+        else if (value.empty() && none)
+            set.SetNull(field.column);
         else
-            set.SetIfAny(field.column, d.*field.member);
+            set.Set(field.column, value);
     }
     if (address) AssignAddress(set, *address, true);
     try {

@@ -42,7 +42,8 @@ int ModifyDlvyAddrDao(CZentoba session, DeliveryRecord record, std::string* err)
 // its agency: it is written before the exchange and replaced by the outcome once that is known.
 
 // Writes the delivery part's request into its existing row (by dlvy_id): every field of
-// kDeliveryRequestFields (core/order_record.h), an empty one too where the list says so. Phone
+// kDeliveryRequestFields (core/order_record.h), an empty one too where the list says so (NULL for
+// a request put back, status "0", as ClearPendingDlvyDao leaves it). Phone
 // and memo stay as stored; so does the address, unless `address` is given: then the row takes
 // that address whole in the same statement, as the call dialog's 저장 writes it (a request's
 // address, noted with it before it goes out).

@@ -285,6 +285,12 @@ TEST_F(DeliveryDaoTest, ARequestsAddressGoesInWithItAndBackWithItsPutBack) {
         EXPECT_TRUE(SameAddress(d, order.delivery));
         EXPECT_EQ(d.get_zentoba_addr, order.delivery.get_zentoba_addr);
         EXPECT_EQ(Row(own, "dlvy_status"), beside ? "5\n" : "0\n");
+        if (beside) continue;
+        // Written again as the order store writes a delivery put back: a row that never had a
+        // request, as the put-back left it.
+        ASSERT_EQ(ModifyDlvyPendingDao(CZentoba(), request, &err), DaoOk) << err;
+        EXPECT_EQ(Row(own, "dlvy_status, quote(agc_code), quote(dlvy_code), quote(rider_nm)"),
+                  "0|NULL|NULL|NULL\n");
     }
 }
 
