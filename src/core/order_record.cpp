@@ -191,6 +191,29 @@ void TakeAddressParts(OrderDeliveryPart& to, const OrderDeliveryPart& from) {
     to.addr_detail = from.addr_detail;
 }
 
+void TakeWholeAddress(OrderDeliveryPart& to, const OrderDeliveryPart& from) {
+    TakeAddressParts(to, from);
+    to.get_zentoba_addr = from.get_zentoba_addr;
+    to.get_zentoba_road = from.get_zentoba_road;
+}
+
+bool SameAddress(const OrderDeliveryPart& a, const OrderDeliveryPart& b) {
+    for (auto part : kFoundAddressParts)
+        if (a.*part != b.*part) return false;
+    return a.addr_detail == b.addr_detail;
+}
+
+bool SameDeliveryRequest(const OrderDeliveryPart& a, const OrderDeliveryPart& b) {
+    for (const DeliveryRequestField& field : kDeliveryRequestFields)
+        if (a.*field.member != b.*field.member) return false;
+    return true;
+}
+
+void ForgetRequest(OrderDeliveryPart& d) {
+    for (const DeliveryRequestField& field : kDeliveryRequestFields) (d.*field.member).clear();
+    d.dlvy_status = '0';
+}
+
 bool RingsAsNew(const OrderRecord& order) {
     if (order.order_status != "O") return false;
     return order.accept_sent == kAcceptNotTaken ||
@@ -203,7 +226,7 @@ bool SameOrderContent(const OrderRecord& a, const OrderRecord& b) {
         c.list_index = -1;
         c.db_insert_pending = c.db_update_pending = 0;
         c.list_refresh_pending = c.list_row_pending = 0;
-        c.accept_sent = c.address_pending = 0;
+        c.accept_sent = c.address_pending = c.delivery_pending = 0;
         return c;
     };
     return content(a) == content(b);
@@ -240,6 +263,7 @@ void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy,
     const int printDone = stored.print_done;
     const int acceptSent = stored.accept_sent;
     const int addressPending = stored.address_pending;
+    const int deliveryPending = stored.delivery_pending;
     // Changed in the map since the copy was taken: the map's state is the newer one, and the
     // copy's changes go in around it.
     const bool stateChanged = !statusWhenOpened.empty() &&
@@ -257,6 +281,7 @@ void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy,
     if (printDone != 0) stored.print_done = 1;
     stored.accept_sent = acceptSent;
     stored.address_pending = addressPending;
+    stored.delivery_pending = deliveryPending;
 }
 
 OrderRecord* FindOpenedRecord(const OrderMap& map, const OpenedOrder& opened,

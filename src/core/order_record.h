@@ -145,6 +145,10 @@ struct OrderRecord {
     // address search's parts, COrderDao::UpdateDeliveryAddress), kAddressSaved (the address
     // staff saved in the call dialog, ModifyDlvyAddrDao), or both.
     int address_pending = 0;
+    // 1: the delivery part the record holds (its request among it) may not be in its row yet:
+    // an agency's answer or a request taken into the open order, a row write that failed. The
+    // order store's update pass writes it (platform/order_store.h).
+    int delivery_pending = 0;
     OrderDeliveryPart delivery;
 
     bool operator==(const OrderRecord&) const = default;
@@ -166,8 +170,51 @@ inline constexpr RecordText OrderDeliveryPart::*kFoundAddressParts[] = {
 // row's write of the order's delivery part (ModifyDlvyDao) has of the address.
 void TakeAddressParts(OrderDeliveryPart& to, const OrderDeliveryPart& from);
 
+// The texts of the delivery address (`to` from `from`): those parts, the detail and the two
+// address texts, what the call dialog's 저장 makes the order's.
+void TakeWholeAddress(OrderDeliveryPart& to, const OrderDeliveryPart& from);
+// Whether two delivery parts name the same address: the parts the address search finds, the
+// GPS and the detail.
+bool SameAddress(const OrderDeliveryPart& a, const OrderDeliveryPart& b);
+
 inline constexpr int kAddressGeocoded = 1;
 inline constexpr int kAddressSaved = 2;
+
+// A delivery request's fields, each the row's column of its name: what a submit writes down
+// before it goes out, what the agency's answers fill in and what a request put back empties.
+// The one list of them: the writes of a request (ModifyDlvyPendingDao, ClearPendingDlvyDao),
+// ForgetRequest, SameDeliveryRequest and the start's merge read it. `whenEmpty`: an empty value
+// is written too (else the row keeps what it holds: a pay amount, a time of the delivery's road).
+struct DeliveryRequestField {
+    RecordText OrderDeliveryPart::*member;
+    const char* column;
+    bool whenEmpty;
+};
+inline constexpr DeliveryRequestField kDeliveryRequestFields[] = {
+    {&OrderDeliveryPart::agc_nm, "agc_nm", true},
+    {&OrderDeliveryPart::agc_nick, "agc_nick", true},
+    {&OrderDeliveryPart::agc_code, "agc_code", true},
+    {&OrderDeliveryPart::agc_link_code, "agc_link_code", true},
+    {&OrderDeliveryPart::dlvy_code, "dlvy_code", true},
+    {&OrderDeliveryPart::dlvy_status, "dlvy_status", true},
+    {&OrderDeliveryPart::dlvy_submit_datetime, "dlvy_submit_datetime", true},
+    {&OrderDeliveryPart::dlvy_base_charge, "dlvy_base_charge", true},
+    {&OrderDeliveryPart::dlvy_surcharge, "dlvy_surcharge", true},
+    {&OrderDeliveryPart::rider_nm, "rider_nm", true},
+    {&OrderDeliveryPart::rider_phone, "rider_phone", true},
+    {&OrderDeliveryPart::prepaid_total_price, "prepaid_total_price", false},
+    {&OrderDeliveryPart::cash_total_price, "cash_total_price", false},
+    {&OrderDeliveryPart::card_total_price, "card_total_price", false},
+    {&OrderDeliveryPart::dlvy_dispatch_datetime, "dlvy_dispatch_datetime", false},
+    {&OrderDeliveryPart::dlvy_pickup_datetime, "dlvy_pickup_datetime", false},
+    {&OrderDeliveryPart::dlvy_cplt_datetime, "dlvy_cplt_datetime", false},
+    {&OrderDeliveryPart::dlvy_cancel_datetime, "dlvy_cancel_datetime", false},
+};
+// Whether two delivery parts hold the same request: every field of kDeliveryRequestFields.
+bool SameDeliveryRequest(const OrderDeliveryPart& a, const OrderDeliveryPart& b);
+// A delivery part as a row that never had a request: the status "0", every other field of the
+// request empty.
+void ForgetRequest(OrderDeliveryPart& d);
 
 // accept_sent. Any of them keeps the order in the order journal; a restart finds each of an
 // order still new as kAcceptUnknown, to be asked before it rings or is offered 주문접수.
@@ -308,7 +355,7 @@ std::vector<const OrderRecord*> OrdersWithUnfinishedPrint(const OrderMap& map,
 // later never undoes it. Without a state at opening the copy's state is taken. The print mark
 // (print_done) stays set once either side has it: the print thread sets it on the map's record
 // while a dialog may hold a copy taken before. The journal's notes (accept_sent,
-// address_pending) are the map's record's own and stay as it has them.
+// address_pending, delivery_pending) are the map's record's own and stay as it has them.
 void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy,
                      const std::string& statusWhenOpened = "");
 

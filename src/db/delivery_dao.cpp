@@ -9,19 +9,11 @@
 
 namespace {
 
-// The assignments both delivery-row updates share. OrderDeliveryPart and DeliveryRecord name
-// their fields alike; the address edit also writes the distance and times, and always the
-// detail address.
+// The address's assignments. OrderDeliveryPart and DeliveryRecord name their fields alike. The
+// address edit (an address saved whole) always writes the road name, its number, the detail and
+// the two address texts, so that an emptied one is stored empty.
 template <class Part>
-void AssignDelivery(AssignmentList& set, const Part& p, const std::string& requestMessage,
-                    bool addressEdit) {
-    set.SetIfAny("agc_nm", p.agc_nm);
-    set.SetIfAny("agc_nick", p.agc_nick);
-    set.SetIfAny("agc_code", p.agc_code);
-    set.SetIfAny("agc_link_code", p.agc_link_code);
-    set.SetIfAny("dlvy_code", p.dlvy_code);
-    set.SetIfAny("dlvy_req_msg", requestMessage);
-    set.SetIfAny("dlvy_status", p.dlvy_status);
+void AssignAddress(AssignmentList& set, const Part& p, bool addressEdit) {
     set.SetIfAny("jibun_addr1", p.jibun_addr1);
     set.SetIfAny("jibun_addr2", p.jibun_addr2);
     if (!p.jibun_addr3.empty()) {
@@ -48,6 +40,23 @@ void AssignDelivery(AssignmentList& set, const Part& p, const std::string& reque
         // The saved address is the order's own text from now on, an empty road one included.
         set.Set("get_zentoba_addr", p.get_zentoba_addr);
         set.Set("get_zentoba_road", p.get_zentoba_road);
+    }
+}
+
+// The assignments both delivery-row updates share; the address edit also writes the distance
+// and times.
+template <class Part>
+void AssignDelivery(AssignmentList& set, const Part& p, const std::string& requestMessage,
+                    bool addressEdit) {
+    set.SetIfAny("agc_nm", p.agc_nm);
+    set.SetIfAny("agc_nick", p.agc_nick);
+    set.SetIfAny("agc_code", p.agc_code);
+    set.SetIfAny("agc_link_code", p.agc_link_code);
+    set.SetIfAny("dlvy_code", p.dlvy_code);
+    set.SetIfAny("dlvy_req_msg", requestMessage);
+    set.SetIfAny("dlvy_status", p.dlvy_status);
+    AssignAddress(set, p, addressEdit);
+    if (addressEdit) {
         set.SetIfAny("distance", p.distance);
         set.SetIfAny("reserve_time", p.reserve_time);
         set.SetIfAny("prepare_time", p.prepare_time);
@@ -100,16 +109,6 @@ bool StillPending(Database& db, int dlvyId, int& orderId) {
                                      orderId = row.IsNull("order_id") ? -1 : row.Int("order_id");
                                  }) > 0;
     return stored && status == kDlvyStatusPending;
-}
-
-// A delivery part as a row that never had a request.
-void ForgetRequest(OrderDeliveryPart& d) {
-    d.dlvy_status = '0';
-    for (RecordText* field :
-         {&d.agc_nm, &d.agc_nick, &d.agc_code, &d.agc_link_code, &d.dlvy_code,
-          &d.dlvy_submit_datetime, &d.dlvy_base_charge, &d.dlvy_surcharge, &d.prepaid_total_price,
-          &d.cash_total_price, &d.card_total_price, &d.rider_nm, &d.rider_phone})
-        field->clear();
 }
 
 }  // namespace
@@ -217,25 +216,25 @@ int ModifyDlvyAddrDao(CZentoba /*session*/, DeliveryRecord record, std::string* 
     return ModifyDeliveryRow(record, record.dlvy_req_msg, true, err);
 }
 
-int ModifyDlvyPendingDao(CZentoba /*session*/, const OrderRecord& order, std::string* err) {
+int ModifyDlvyPendingDao(CZentoba /*session*/, const OrderRecord& order, std::string* err,
+                         const OrderDeliveryPart* address) {
     std::lock_guard lock(g_csOrderDb);
     const OrderDeliveryPart& d = order.delivery;
     StoredTextCipher cipher;
     AssignmentList set(cipher);
-    set.Set("agc_nm", d.agc_nm);
-    set.Set("agc_nick", d.agc_nick);
-    set.Set("agc_code", d.agc_code);
-    set.Set("agc_link_code", d.agc_link_code);
-    set.Set("dlvy_code", d.dlvy_code);
-    set.Set("dlvy_status", d.dlvy_status);
-    set.Set("dlvy_submit_datetime", d.dlvy_submit_datetime);
-    set.Set("dlvy_base_charge", d.dlvy_base_charge);
-    set.Set("dlvy_surcharge", d.dlvy_surcharge);
-    set.Set("rider_nm", d.rider_nm);
-    set.Set("rider_phone", d.rider_phone);
-    set.SetIfAny("prepaid_total_price", d.prepaid_total_price);
-    set.SetIfAny("cash_total_price", d.cash_total_price);
-    set.SetIfAny("card_total_price", d.card_total_price);
+    // A request put back ("0") leaves the row as one that never had a request: its emptied
+    // columns NULL, as ClearPendingDlvyDao and the order's insert leave them.
+    const bool none = d.dlvy_status == "0";
+    for (const DeliveryRequestField& field : kDeliveryRequestFields) {
+        const RecordText& value = d.*field.member;
+        if (!field.whenEmpty)
+            set.SetIfAny(field.column, value);
+        else if (value.empty() && none)
+            set.SetNull(field.column);
+        else
+            set.Set(field.column, value);
+    }
+    if (address) AssignAddress(set, *address, true);
     try {
         set.Execute(OrderConnection(), "s_delivery", "dlvy_id=?", {d.dlvy_id});
     } catch (const DbError& e) {
@@ -264,10 +263,12 @@ int KeepPendingDlvyDao(CZentoba /*session*/, OrderRecord& order, std::string* er
     return DaoOk;
 }
 
-int ClearPendingDlvyDao(CZentoba /*session*/, OrderRecord& order, std::string* err) {
+int ClearPendingDlvyDao(CZentoba /*session*/, OrderRecord& order, std::string* err,
+                        const OrderDeliveryPart* address) {
     std::lock_guard lock(g_csOrderDb);
     Database& db = OrderConnection();
     OrderDeliveryPart& d = order.delivery;
+    StoredTextCipher cipher;
     try {
         int orderId = -1;
         if (!StillPending(db, d.dlvy_id, orderId)) {
@@ -282,14 +283,14 @@ int ClearPendingDlvyDao(CZentoba /*session*/, OrderRecord& order, std::string* e
                 "ORDER BY dlvy_id DESC LIMIT 1",
                 {orderId, d.dlvy_id}, [&](const Row& row) { older = row.Int("dlvy_id"); });
         if (!older && orderId != -1) {
-            db.Execute(
-                "UPDATE s_delivery SET dlvy_status = '0', agc_nm = NULL, agc_nick = NULL, "
-                "agc_code = NULL, agc_link_code = NULL, dlvy_code = NULL, "
-                "dlvy_submit_datetime = NULL, dlvy_base_charge = NULL, dlvy_surcharge = NULL, "
-                "prepaid_total_price = NULL, cash_total_price = NULL, card_total_price = NULL, "
-                "rider_nm = NULL, rider_phone = NULL WHERE dlvy_id = ?",
-                {d.dlvy_id});
+            AssignmentList set(cipher);
+            set.Set("dlvy_status", "0");
+            for (const DeliveryRequestField& field : kDeliveryRequestFields)
+                if (field.member != &OrderDeliveryPart::dlvy_status) set.SetNull(field.column);
+            if (address) AssignAddress(set, *address, true);
+            set.Execute(db, "s_delivery", "dlvy_id=?", {d.dlvy_id});
             ForgetRequest(d);
+            if (address) TakeWholeAddress(d, *address);
             return DaoOk;
         }
         // The earlier request's row (a cancelled delivery) is the order's again; it is read
@@ -298,13 +299,24 @@ int ClearPendingDlvyDao(CZentoba /*session*/, OrderRecord& order, std::string* e
         if (older)
             if (int rc = COrderDao::SelectDeliveryPart(*older, earlier, err); rc != DaoOk)
                 return rc;
-        db.Execute("DELETE FROM s_delivery WHERE dlvy_id = ?", {d.dlvy_id});
+        {
+            // The address goes back with the request: both or neither.
+            Database::Transaction unit(db);
+            db.Execute("DELETE FROM s_delivery WHERE dlvy_id = ?", {d.dlvy_id});
+            if (older && address) {
+                AssignmentList set(cipher);
+                AssignAddress(set, *address, true);
+                set.Execute(db, "s_delivery", "dlvy_id=?", {*older});
+            }
+            unit.Commit();
+        }
         if (older) {
             d = earlier;
         } else {
             ForgetRequest(d);
             d.dlvy_id = -1;
         }
+        if (address) TakeWholeAddress(d, *address);
     } catch (const DbError& e) {
         SetDaoError(err, e.Text());
         return DaoFailed;

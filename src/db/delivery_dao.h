@@ -41,11 +41,15 @@ int ModifyDlvyAddrDao(CZentoba session, DeliveryRecord record, std::string* err)
 // The delivery part's status "P" (kDlvyStatusPending) stands for a request that may have reached
 // its agency: it is written before the exchange and replaced by the outcome once that is known.
 
-// Writes the delivery part's request into its existing row (by dlvy_id): agency name, nick,
-// code and link code, delivery code, status, submit time, charges and rider, and the pay amounts
-// that are set. Address, phone and memo stay as stored.
+// Writes the delivery part's request into its existing row (by dlvy_id): every field of
+// kDeliveryRequestFields (core/order_record.h), an empty one too where the list says so (NULL for
+// a request put back, status "0", as ClearPendingDlvyDao leaves it). Phone
+// and memo stay as stored; so does the address, unless `address` is given: then the row takes
+// that address whole in the same statement, as the call dialog's 저장 writes it (a request's
+// address, noted with it before it goes out).
 // Lock: g_csOrderDb for the whole call.
-int ModifyDlvyPendingDao(CZentoba session, const OrderRecord& order, std::string* err);
+int ModifyDlvyPendingDao(CZentoba session, const OrderRecord& order, std::string* err,
+                         const OrderDeliveryPart* address = nullptr);
 
 // Staff found the pending delivery at its agency: its row and the delivery part become "1"
 // (received). DaoEmpty with "KeepPendingDlvyDao Empty." when the row is no longer pending
@@ -57,8 +61,11 @@ int KeepPendingDlvyDao(CZentoba session, OrderRecord& order, std::string* err);
 // back to what it was before the request. A row written for the request beside an older one (a
 // request after a cancelled delivery, or one of an order not yet stored) is deleted, and the
 // delivery part becomes the newest row left (dlvy_id -1 when none); the order's only row goes
-// back to status "0" without agency, delivery code, submit time, charges, pay amounts and rider,
-// in the delivery part too. DaoEmpty with "ClearPendingDlvyDao Empty." when the row is no
-// longer pending: nothing is written.
+// back to status "0" with every other field of the request (kDeliveryRequestFields) empty, in the
+// delivery part too. With `address` (the address the order had before the request carried
+// another) the row that is the order's again takes it back whole, in the same statement (the
+// deletion's unit), and so does the delivery part. DaoEmpty with "ClearPendingDlvyDao Empty."
+// when the row is no longer pending: nothing is written.
 // Lock: g_csOrderDb for the whole call.
-int ClearPendingDlvyDao(CZentoba session, OrderRecord& order, std::string* err);
+int ClearPendingDlvyDao(CZentoba session, OrderRecord& order, std::string* err,
+                        const OrderDeliveryPart* address = nullptr);

@@ -57,10 +57,16 @@ void AppendDeliveryAddressValues(DbParams& params, const StoredTextCipher& ciphe
 // ---- AssignmentList ----
 
 void AssignmentList::Add(const char* column, DbValue value) {
-    if (!m_params.empty()) m_columns += ',';
+    if (!m_columns.empty()) m_columns += ',';
     m_columns += column;
     m_columns += "=?";
     m_params.push_back(std::move(value));
+}
+
+void AssignmentList::SetNull(const char* column) {
+    if (!m_columns.empty()) m_columns += ',';
+    m_columns += column;
+    m_columns += "=NULL";
 }
 
 void AssignmentList::Set(const char* column, DbValue value) {

@@ -56,8 +56,10 @@ class AssignmentList {
     void SetIfAny(const char* column, const std::string& value);
     void SetIfAny(const char* column, int value);
     void SetEncryptedIfAny(const char* column, const std::string& value);
+    // The column emptied (NULL, as a row never written there).
+    void SetNull(const char* column);
 
-    bool Empty() const { return m_params.empty(); }
+    bool Empty() const { return m_columns.empty(); }
 
     // Runs "UPDATE <table> SET ... WHERE <condition>" with the condition's own parameters after
     // the assigned values. A list without assignments sends nothing (such a statement would

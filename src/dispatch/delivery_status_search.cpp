@@ -301,11 +301,14 @@ void ApplyRiderAndPay(OrderDeliveryPart& d, const DeliveryStatusRecord& r) {
     d.prepaid_total_price = r.cash_amount == 0 && r.card_amount == 0 ? Decimal(r.order_total) : "0";
 }
 
-int UpdateRow(const OrderRecord& order) {
+// The answer into the order's row. A write that fails marks the order (delivery_pending): the
+// open order it goes back into has it written by the order store.
+int UpdateRow(OrderRecord& order) {
     std::string err;
     int result = WriteDeliveryRow(SessionCopy(), order, &err);
     if (!err.empty()) {
         LogPrint('e', "Delivery status search update fail: %s", err.c_str());
+        order.delivery_pending = 1;
         return -3;
     }
     return result;

@@ -195,22 +195,46 @@ int UnsendableRequest(AgencyFamily family, const DeliveryRequest& r, std::string
     return -3;
 }
 
+// What writing a request down left, for its settling: the delivery part as it was, the one the
+// request carried (its address is the one the agency is sent) and, when that address was not
+// the open order's, the address the order had before (noted over it).
+struct WrittenDown {
+    OrderDeliveryPart before;
+    OrderDeliveryPart sent;
+    std::optional<OrderDeliveryPart> had;
+};
+
+// The open order takes back the address it had, whole, while it holds the one the request
+// noted: the request did not go out, or it was put back. The order store writes it.
+void PutBackAddress(OrderRecord& open, const WrittenDown& down) {
+    if (!down.had || !SameAddress(open.delivery, down.sent)) return;
+    TakeWholeAddress(open.delivery, *down.had);
+    open.address_pending |= kAddressSaved;
+    open.list_refresh_pending = 1;
+}
+
 // The request written down as pending: the open order's row (or, for a request after a
 // cancelled delivery and for an order without a row, a new one) holds the agency, the code it is
 // sent and "P". The row and its order are the open order's (WriteOpenOrderRow): the copy may be
 // one taken before the order's insert. An open order QV.mdb has not stored yet holds the request
 // itself, and the order journal with it, until the order store's insert writes the order and
-// its delivery row together. `before` receives the delivery part as it was; the database's
-// error text, empty when written.
+// its delivery row together. A request that carries another address than the open order's (what
+// the call dialog's 주소확인 found, another detail) has it noted in the same step: the open order
+// takes it whole (the order store writes it, the journal keeps it) and so does the "P" row, so
+// that after a crash the order holds what the agency may have received and every later write of
+// the row keeps it. `down` receives what the settling needs; the database's error text, empty
+// when written.
 std::string WritePending(OrderRecord& order, const DeliveryRequest& r, const std::string& sentCode,
-                         OrderDeliveryPart& before, OpenDelivery* into) {
+                         WrittenDown& down, OpenDelivery* into) {
     const OrderRecord asked = order;
     bool kept = false;
     bool changed = false;
     std::string err;
+    down.sent = order.delivery;
+    down.had.reset();
     const auto pending = [&](OrderRecord& o) {
         OrderDeliveryPart& d = o.delivery;
-        before = d;
+        down.before = d;
         // A cancelled delivery keeps its row; the new request gets one of its own, which starts
         // clean: none of the old delivery's rider and times reach it (the row's update writes
         // only what the order holds).
@@ -227,35 +251,49 @@ std::string WritePending(OrderRecord& order, const DeliveryRequest& r, const std
         d.dlvy_status = std::string(kDlvyStatusPending);
         ApplyAcceptedRequest(d, r);
     };
+    OpenOrderSteps steps;
+    steps.note = [&](OrderRecord& open) {
+        if (SameAddress(open.delivery, down.sent)) return;
+        down.had = open.delivery;
+        TakeWholeAddress(open.delivery, down.sent);
+        open.address_pending |= kAddressSaved;
+        open.list_refresh_pending = 1;
+    };
+    steps.keep = [&](OrderRecord& open) {
+        // The order's first row is the insert's: nothing here makes one of its own.
+        pending(order);
+        order.delivery.dlvy_resubmit = 0;
+        if (into && into->map) {
+            changed = !WriteDownInOpenOrder(into, order);
+            return;
+        }
+        OrderDeliveryPart delivery = order.delivery;
+        TakeAddressParts(delivery, open.delivery);
+        open.delivery = delivery;
+        open.delivery_pending = 1;
+        open.list_refresh_pending = 1;
+    };
     WriteOpenOrderRow(
         order, &err,
         [&](OrderRecord& o, std::string* rowErr) {
             pending(o);
             if (o.delivery.dlvy_resubmit)
                 return InsertDlvyDao(o.order_id, o, SessionCopy(), rowErr);
-            return ModifyDlvyPendingDao(SessionCopy(), o, rowErr);
+            return ModifyDlvyPendingDao(SessionCopy(), o, rowErr, down.had ? &o.delivery : nullptr);
         },
-        /*openAddress=*/false,
-        [&](OrderRecord& open) {
-            // The order's first row is the insert's: nothing here makes one of its own.
-            pending(order);
-            order.delivery.dlvy_resubmit = 0;
-            if (into && into->map) {
-                changed = !WriteDownInOpenOrder(into, order);
-                return;
-            }
-            OrderDeliveryPart delivery = order.delivery;
-            TakeAddressParts(delivery, open.delivery);
-            open.delivery = delivery;
-            open.list_refresh_pending = 1;
-        },
-        &kept);
-    if (changed) {
-        order = asked;
-        return "the order's delivery changed meanwhile";
+        steps, &kept);
+    if (changed) err = "the order's delivery changed meanwhile";
+    if (!err.empty()) {
+        // Nothing goes out: the order keeps the address it had.
+        if (down.had &&
+            ChangeOpenOrder(order, [&down](OrderRecord& open) { PutBackAddress(open, down); }))
+            RequestOrderWrite();
+        if (changed) order = asked;
+        return err;
     }
-    // The journal holds the request before it goes out.
-    if (kept) WriteOrderJournalNow("DeliverySubmit");
+    // The journal holds the request, and the address it carries, before it goes out.
+    if (kept || down.had) WriteOrderJournalNow("DeliverySubmit");
+    if (down.had) RequestOrderWrite();
     return err;
 }
 
@@ -263,11 +301,11 @@ std::string WritePending(OrderRecord& order, const DeliveryRequest& r, const std
 // exchange leaves a trace of a rider who may be on the way. -3 with a failure reply when the
 // row could not be written: then nothing is sent.
 int WriteDownRequest(OrderRecord& order, const DeliveryRequest& r, const std::string& sentCode,
-                     OrderDeliveryPart& before, std::string& reply, OpenDelivery* into) {
-    const std::string err = WritePending(order, r, sentCode, before, into);
+                     WrittenDown& down, std::string& reply, OpenDelivery* into) {
+    const std::string err = WritePending(order, r, sentCode, down, into);
     if (err.empty()) return 0;
     LogPrint('e', "Delivery submit not written down, not sent: %s", err.c_str());
-    order.delivery = before;
+    order.delivery = down.before;
     WriteFailureReply(
         reply, Code04(-3),
         "배달 요청을 기록하지 못해 배달대행사에 보내지 않았습니다. 주문 데이터베이스를 "
@@ -279,8 +317,9 @@ int WriteDownRequest(OrderRecord& order, const DeliveryRequest& r, const std::st
 // A failed submit: what the failure tells decides between putting the row and the order back
 // as they were and leaving the delivery pending for the status thread and the staff. An
 // exchange our own stop cut short (the program's close) may have reached the agency, whatever
-// the client made of it: it is never taken as refused.
-int SettleFailedSubmit(OrderRecord& order, const OrderDeliveryPart& before, AgencyFamily family,
+// the client made of it: it is never taken as refused. A request put back puts back the address
+// the order had too, in the same write as the request's columns.
+int SettleFailedSubmit(OrderRecord& order, const WrittenDown& down, AgencyFamily family,
                        const DeliveryRequest& r, int result, OpenDelivery* into) {
     if (HttpAbortRequested() ||
         FateOfFailure(family, result, !r.request_text.empty()) == FailureFate::Unknown) {
@@ -291,16 +330,23 @@ int SettleFailedSubmit(OrderRecord& order, const OrderDeliveryPart& before, Agen
         return result;
     }
     std::string err;
-    const int cleared = WriteOpenOrderRow(order, &err, [](OrderRecord& o, std::string* rowErr) {
-        return ClearPendingDlvyDao(SessionCopy(), o, rowErr);
-    });
+    const OrderDeliveryPart* had = down.had ? &*down.had : nullptr;
+    OpenOrderSteps putBack;
+    putBack.note = [&down](OrderRecord& open) { PutBackAddress(open, down); };
+    const int cleared = WriteOpenOrderRow(
+        order, &err,
+        [had](OrderRecord& o, std::string* rowErr) {
+            return ClearPendingDlvyDao(SessionCopy(), o, rowErr, had);
+        },
+        putBack);
+    if (had) RequestOrderWrite();
     if (cleared != DaoOk) {
         // The row still says "P": so does the order, and the staff can clear it.
         LogPrint('e', "Delivery submit restore fail: %s", err.c_str());
         TakeIntoOpenOrder(into, order);
         return result;
     }
-    order.delivery = before;
+    order.delivery = down.before;
     // An order QV.mdb did not hold when the request was written down holds the request itself:
     // it goes back there too.
     if (into && into->map && into->askedOn.dlvy_status == kDlvyStatusPending)
@@ -395,13 +441,13 @@ int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request,
     }
 
     const std::string sentCode = CodeForAgency(route, r);
-    OrderDeliveryPart before;
-    if (int rc = WriteDownRequest(order, r, sentCode, before, reply, into); rc != 0) return rc;
+    WrittenDown down;
+    if (int rc = WriteDownRequest(order, r, sentCode, down, reply, into); rc != 0) return rc;
     if (route.kind == AgencyRoute::Kind::Family) {
         const int rc = SubmitToFamily(route.family, *agency, r, sentCode, reply);
         if (rc == kNotRegistered && CutTag(reply, "DLVY_CODE", r.answered_dlvy_code))
             return PendingAtAgency(order, r, rc, into);
-        if (rc != 0) return SettleFailedSubmit(order, before, route.family, r, rc, into);
+        if (rc != 0) return SettleFailedSubmit(order, down, route.family, r, rc, into);
     }
     return StoreSubmitted(order, r, reply, into);
 }
@@ -419,10 +465,10 @@ int SettleInterruptedSubmit(OrderRecord& order, std::string& reply, const std::s
         // Not written down, or written over by an answer being stored: written down now, under
         // the code the copy holds (the one sent, once the dispatcher made it).
         const std::string sentCode = d.dlvy_code.empty() ? r.dlvy_code : d.dlvy_code.str();
-        OrderDeliveryPart before;
+        WrittenDown down;
         // A row not written keeps what it had; the open order shows the request pending all the
         // same, so nobody calls a second rider.
-        if (const std::string err = WritePending(order, r, sentCode, before, into); !err.empty())
+        if (const std::string err = WritePending(order, r, sentCode, down, into); !err.empty())
             LogPrint('e', "Delivery submit pending not written down: %s", err.c_str());
     }
     TakeIntoOpenOrder(into, order);

@@ -43,12 +43,15 @@ bool TakeInto(OpenDelivery* into, const OrderRecord& answered, const char* what)
         TakeAddressParts(delivery, record->delivery);
         if (delivery.dlvy_id < 0) delivery.dlvy_id = record->delivery.dlvy_id;
         record->delivery = delivery;
+        // Its row may not hold it yet: the journal keeps the delivery as the agency answered it,
+        // not as it was before, and the order store writes it whatever the caller's own write of
+        // the row does.
+        record->delivery_pending = 1;
         record->list_refresh_pending = 1;
         into->askedOn = delivery;
         into->fate = OpenDelivery::Fate::Taken;
     }
-    // The journal keeps the delivery as the agency answered it, not as it was before.
-    WakeOrderJournal();
+    RequestOrderWrite();
     return true;
 }
 

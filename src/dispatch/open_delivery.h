@@ -39,8 +39,9 @@ OpenDelivery AskedOpenDelivery(const OrderMap& map, const OpenedOrder& opened,
 // Once the agency answered, before its row is written: the answered copy's delivery into the
 // open order's record, when that record's delivery (row, agency, code, state) is still the one
 // asked on. The record keeps its own address (staff may have saved another since the copy was
-// taken), and the order journal is woken to hold the answer. True when the answer is to be
-// stored: the record took it, or there was no open order. Null `into` is no open order. Takes
+// taken) and is marked delivery_pending: the order journal holds the answer and the order store
+// writes it into the row, whatever becomes of the caller's own write. True when the answer is to
+// be stored: the record took it, or there was no open order. Null `into` is no open order. Takes
 // g_csOrderMap for the record only.
 bool TakeIntoOpenOrder(OpenDelivery* into, const OrderRecord& answered);
 

@@ -91,20 +91,27 @@ struct Found {
 };
 
 // An answer applied to `live`'s copy goes back into it: whatever the record's bookkeeping
-// became meanwhile (its list row, what is still to be written) stays, and what the answer
-// changed is to be written and drawn too.
+// became meanwhile (its list row, what is still to be written, the journal's notes) stays, and
+// what the answer changed is to be written and drawn too (a delivery whose row the answer could
+// not be written into, or that the order store had still to write, stays marked).
 void TakeApplied(OrderRecord& live, const OrderRecord& applied) {
     const int listIndex = live.list_index;
     const int rowPending = live.list_row_pending;
     const int insertPending = live.db_insert_pending;
     const int updatePending = live.db_update_pending | applied.db_update_pending;
     const int refreshPending = live.list_refresh_pending | applied.list_refresh_pending;
+    const int acceptSent = live.accept_sent;
+    const int addressPending = live.address_pending;
+    const int deliveryPending = live.delivery_pending | applied.delivery_pending;
     live = applied;
     live.list_index = listIndex;
     live.list_row_pending = rowPending;
     live.db_insert_pending = insertPending;
     live.db_update_pending = updatePending;
     live.list_refresh_pending = refreshPending;
+    live.accept_sent = acceptSent;
+    live.address_pending = addressPending;
+    live.delivery_pending = deliveryPending;
 }
 
 // Asks the agency of each delivery without any lock. Every answer that tells something is
@@ -146,15 +153,21 @@ void AskEach(const std::stop_token& stop, const std::vector<PolledDelivery>& pol
         else
             ApplyToFollowed(copy, r, asked, report);
         bool taken = false;
+        bool marked = false;
         {
             std::lock_guard lock(g_csOrderMap);
             const Found found = find(p);
             taken = found.record && SameOrderContent(*found.record, before);
             if (taken) TakeApplied(*found.record, copy);
             taken = taken && !found.followed;
+            marked = taken && found.record->delivery_pending != 0;
         }
-        // An open order's journal entry keeps the delivery as the agency answered it.
-        if (taken) WakeOrderJournal();
+        // An open order's journal entry keeps the delivery as the agency answered it; one whose
+        // row the answer could not be written into is written by the order store.
+        if (marked)
+            RequestOrderWrite();
+        else if (taken)
+            WakeOrderJournal();
         if (report) dispatch::ReportDeliveryStatus(r);
     }
 }

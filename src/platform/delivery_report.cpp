@@ -175,6 +175,8 @@ int MarkDeliveryExCancel(OrderRecord& order, const CZentoba& session) {
     int result = WriteDeliveryRow(session, order, &err);
     if (!err.empty()) {
         LogPrint('e', "Delivery excancel update fail: %s", err.c_str());
+        // The order store writes it, should the order be an open one.
+        order.delivery_pending = 1;
         return -3;
     }
     return result;

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "db/dao.h"
 #include "db/delivery_dao.h"
+#include "platform/order_store.h"
 #include "platform/shared_state.h"
 
 namespace {
@@ -39,17 +40,17 @@ bool AwaitsOrderInsert(const OrderRecord& record) {
 }
 
 int WriteOpenOrderRow(OrderRecord& order, std::string* err, const DeliveryRowWriter& write,
-                      bool openAddress, const std::function<void(OrderRecord& open)>& keep,
-                      bool* kept) {
+                      const OpenOrderSteps& steps, bool* kept) {
     if (kept) *kept = false;
     std::unique_lock database(g_csOrderDb, std::defer_lock);
     std::unique_lock orders(g_csOrderMap, std::defer_lock);
     std::lock(database, orders);
     if (OrderRecord* open = OpenRecordOf(order)) {
+        if (steps.note) steps.note(*open);
         if (AwaitsOrderInsert(*open)) {
             // QV.mdb has no row of the order yet: the open order keeps the delivery (and the
             // journal with it), and the order store's insert writes it with the order.
-            if (keep) keep(*open);
+            if (steps.keep) steps.keep(*open);
             if (kept) *kept = true;
             LogPrint('i', "[DeliveryRow] order %s is not stored yet: its delivery goes in with it",
                      order.app_order_id.c_str());
@@ -58,10 +59,37 @@ int WriteOpenOrderRow(OrderRecord& order, std::string* err, const DeliveryRowWri
         order.order_id = open->order_id;
         // A copy taken before the insert gave the row its id (the new-order popup's).
         if (order.delivery.dlvy_id < 0) order.delivery.dlvy_id = open->delivery.dlvy_id;
-        if (openAddress) TakeAddressParts(order.delivery, open->delivery);
+        if (steps.openAddress) TakeAddressParts(order.delivery, open->delivery);
     }
     orders.unlock();
-    return write(order, err);
+    const int rc = write(order, err);
+    if (rc == DaoOk) return rc;
+    // Never waiting for the open orders' lock while holding the connection's.
+    database.unlock();
+    bool marked = false;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        OrderRecord* open = OpenRecordOf(order);
+        marked = open && open->delivery.dlvy_id == order.delivery.dlvy_id &&
+                 SameDeliveryRequest(open->delivery, order.delivery);
+        if (marked) open->delivery_pending = 1;
+    }
+    if (marked) {
+        LogPrint('w',
+                 "[DeliveryRow] order %s: its delivery row was not written; the order store "
+                 "writes it",
+                 order.app_order_id.c_str());
+        RequestOrderWrite();
+    }
+    return rc;
+}
+
+bool ChangeOpenOrder(const OrderRecord& copy,
+                     const std::function<void(OrderRecord& open)>& change) {
+    std::lock_guard lock(g_csOrderMap);
+    OrderRecord* open = OpenRecordOf(copy);
+    if (open) change(*open);
+    return open != nullptr;
 }
 
 int WriteDeliveryRow(const CZentoba& session, const OrderRecord& order, std::string* err) {
@@ -72,12 +100,14 @@ int WriteDeliveryRow(const CZentoba& session, const OrderRecord& order, std::str
     }
     if (probe) probe(order);
     OrderRecord written = order;
+    OpenOrderSteps steps;
+    steps.openAddress = true;
     return WriteOpenOrderRow(
         written, err,
         [&session](OrderRecord& row, std::string* rowErr) {
             return ModifyDlvyDao(session, row, rowErr);
         },
-        /*openAddress=*/true);
+        steps);
 }
 
 void SetDeliveryRowProbe(std::function<void(const OrderRecord& written)> probe) {

@@ -30,19 +30,35 @@ bool AwaitsOrderInsert(const OrderRecord& record);
 // failure with its text in *err.
 using DeliveryRowWriter = std::function<int(OrderRecord& order, std::string* err)>;
 
+// What WriteOpenOrderRow does with the open order beside the write, under both locks.
+struct OpenOrderSteps {
+    // The copy takes the open order's address (as WriteDeliveryRow).
+    bool openAddress = false;
+    // Before the write (or the keep), on the open order: it notes what the write is about to
+    // store (a request's address), in the same step, so that no write of the order store
+    // comes between.
+    std::function<void(OrderRecord& open)> note;
+    // An open order QV.mdb has not stored yet, in place of the write: it puts the delivery into
+    // the open order, which the order journal keeps and the order store's insert writes with the
+    // order, in one transaction.
+    std::function<void(OrderRecord& open)> keep;
+};
+
 // Every write of an order's delivery row from a worker's copy goes to the open order's own row:
 // under the order connection's lock and g_csOrderMap (taken together) the copy takes the open
 // order's order_id, and its dlvy_id when it has none (a copy taken before the order's insert,
-// the new-order popup's), and with `openAddress` the open order's address (as WriteDeliveryRow);
-// then `write` runs on it, holding only the connection's lock. An open order that QV.mdb has not
-// stored yet gets nothing written: `keep` runs on its record under both locks (it puts the
-// delivery into the open order, which the order journal keeps and the order store's insert writes
-// with the order, in one transaction), *kept is set and DaoOk returned. A copy whose order is not
-// open is written as it is.
+// the new-order popup's), and the steps run; then `write` runs on it, holding only the
+// connection's lock. An open order that QV.mdb has not stored yet gets nothing written: the
+// steps' keep runs on its record, *kept is set and DaoOk returned. A copy whose order is not
+// open is written as it is. A write that fails leaves the delivery to the order store: an open
+// order whose delivery is the one the copy holds (the row, the request) is marked
+// delivery_pending, and the store's update pass writes it (platform/order_store.h).
 int WriteOpenOrderRow(OrderRecord& order, std::string* err, const DeliveryRowWriter& write,
-                      bool openAddress = false,
-                      const std::function<void(OrderRecord& open)>& keep = {},
-                      bool* kept = nullptr);
+                      const OpenOrderSteps& steps = {}, bool* kept = nullptr);
+
+// Runs `change` on the open order `copy` is a copy of (as WriteOpenOrderRow finds it), under
+// g_csOrderMap only; false when the order is not open.
+bool ChangeOpenOrder(const OrderRecord& copy, const std::function<void(OrderRecord& open)>& change);
 
 // Tests: called by WriteDeliveryRow with the writer's copy before it takes its locks. An empty
 // function: none.

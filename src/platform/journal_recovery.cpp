@@ -48,55 +48,32 @@ constexpr StateTime kStateTimes[] = {
     {3, &OrderRecord::order_cancel_datetime},
 };
 
-// The delivery part's texts; the address among them.
-constexpr RecordText OrderDeliveryPart::*kDeliveryTexts[] = {
-    &OrderDeliveryPart::agc_nm,
-    &OrderDeliveryPart::agc_nick,
-    &OrderDeliveryPart::agc_code,
-    &OrderDeliveryPart::agc_link_code,
-    &OrderDeliveryPart::dlvy_code,
-    &OrderDeliveryPart::dlvy_status,
-    &OrderDeliveryPart::get_zentoba_addr,
-    &OrderDeliveryPart::get_zentoba_road,
-    &OrderDeliveryPart::jibun_addr1,
-    &OrderDeliveryPart::jibun_addr2,
-    &OrderDeliveryPart::jibun_addr3,
-    &OrderDeliveryPart::jibun_addr4,
-    &OrderDeliveryPart::jibun_addr_num,
-    &OrderDeliveryPart::road_addr,
-    &OrderDeliveryPart::road_addr_num,
-    &OrderDeliveryPart::addr_detail,
-    &OrderDeliveryPart::gps_lat,
-    &OrderDeliveryPart::gps_lan,
-    &OrderDeliveryPart::distance,
-    &OrderDeliveryPart::reserve_time,
-    &OrderDeliveryPart::prepare_time,
-    &OrderDeliveryPart::cust_phone,
-    &OrderDeliveryPart::order_total_price,
-    &OrderDeliveryPart::prepaid_total_price,
-    &OrderDeliveryPart::cash_total_price,
-    &OrderDeliveryPart::card_total_price,
-    &OrderDeliveryPart::dlvy_base_charge,
-    &OrderDeliveryPart::dlvy_surcharge,
-    &OrderDeliveryPart::rider_nm,
-    &OrderDeliveryPart::rider_phone,
-    &OrderDeliveryPart::dlvy_submit_datetime,
-    &OrderDeliveryPart::dlvy_dispatch_datetime,
-    &OrderDeliveryPart::dlvy_pickup_datetime,
-    &OrderDeliveryPart::dlvy_cplt_datetime,
-    &OrderDeliveryPart::dlvy_cancel_datetime,
-    &OrderDeliveryPart::pay_class,
+// The delivery part's texts besides its request's (kDeliveryRequestFields): the address among
+// them. Together, every text of the part, which an entry fills in where the row lacks it.
+constexpr RecordText OrderDeliveryPart::*kDeliveryOtherTexts[] = {
+    &OrderDeliveryPart::get_zentoba_addr,  &OrderDeliveryPart::get_zentoba_road,
+    &OrderDeliveryPart::jibun_addr1,       &OrderDeliveryPart::jibun_addr2,
+    &OrderDeliveryPart::jibun_addr3,       &OrderDeliveryPart::jibun_addr4,
+    &OrderDeliveryPart::jibun_addr_num,    &OrderDeliveryPart::road_addr,
+    &OrderDeliveryPart::road_addr_num,     &OrderDeliveryPart::addr_detail,
+    &OrderDeliveryPart::gps_lat,           &OrderDeliveryPart::gps_lan,
+    &OrderDeliveryPart::distance,          &OrderDeliveryPart::reserve_time,
+    &OrderDeliveryPart::prepare_time,      &OrderDeliveryPart::cust_phone,
+    &OrderDeliveryPart::order_total_price, &OrderDeliveryPart::pay_class,
 };
 
-// What the call dialog's address save and the address search write.
-constexpr RecordText OrderDeliveryPart::*kAddressTexts[] = {
-    &OrderDeliveryPart::get_zentoba_addr, &OrderDeliveryPart::get_zentoba_road,
-    &OrderDeliveryPart::jibun_addr1,      &OrderDeliveryPart::jibun_addr2,
-    &OrderDeliveryPart::jibun_addr3,      &OrderDeliveryPart::jibun_addr4,
-    &OrderDeliveryPart::jibun_addr_num,   &OrderDeliveryPart::road_addr,
-    &OrderDeliveryPart::road_addr_num,    &OrderDeliveryPart::addr_detail,
-    &OrderDeliveryPart::gps_lat,          &OrderDeliveryPart::gps_lan,
-};
+// The texts of the entry's delivery part that the row lacks, into the row; whether any was.
+bool FillDeliveryTexts(OrderDeliveryPart& row, const OrderDeliveryPart& entry) {
+    bool filled = false;
+    const auto fill = [&](RecordText OrderDeliveryPart::*part) {
+        if (!(row.*part).empty() || (entry.*part).empty()) return;
+        row.*part = entry.*part;
+        filled = true;
+    };
+    for (const DeliveryRequestField& field : kDeliveryRequestFields) fill(field.member);
+    for (auto part : kDeliveryOtherTexts) fill(part);
+    return filled;
+}
 
 }  // namespace
 
@@ -129,22 +106,31 @@ std::string TakeFurtherState(OrderRecord& row, const OrderRecord& entry, bool* w
         row.print_type = entry.print_type;
         note("print state");
     }
+    if (entry.delivery_pending != 0) {
+        // A delivery its row did not hold yet (an answer whose write failed or was cut, a
+        // request): the entry's is the one the agency and staff last gave, whatever the row
+        // says. A delivery state has no order to be further along in ("P" back to "0" is a
+        // request put back), so it is taken whole, into the row the entry is of.
+        const int dlvyId = row.delivery.dlvy_id;
+        row.delivery = entry.delivery;
+        row.delivery.dlvy_id = dlvyId;
+        row.delivery_pending = 1;
+        note("delivery part");
+    }
     if (IsFinishedStatus(row.order_status)) {
         // Finished: the customer's data goes as the journal's entry had it masked.
         MaskFinishedOrder(row);
     } else {
         if (entry.address_pending != 0) {
-            for (auto part : kAddressTexts) row.delivery.*part = entry.delivery.*part;
+            TakeWholeAddress(row.delivery, entry.delivery);
             row.address_pending |= entry.address_pending;
             note("address");
         }
-        bool delivery = false;
-        for (auto part : kDeliveryTexts)
-            if ((row.delivery.*part).empty() && !(entry.delivery.*part).empty()) {
-                row.delivery.*part = entry.delivery.*part;
-                delivery = true;
-            }
-        if (delivery) note("delivery part");
+        // What it fills in is the order's from now on: the update pass writes it into the row.
+        if (entry.delivery_pending == 0 && FillDeliveryTexts(row.delivery, entry.delivery)) {
+            row.delivery_pending = 1;
+            note("delivery part");
+        }
     }
     *written = !took.empty();
     // An accept whose answer never came: its outcome is asked before the order is offered

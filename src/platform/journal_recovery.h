@@ -13,8 +13,9 @@
 // published as g_pOrderMap):
 // - an order the map holds takes, field group by field group, only what the journal has further
 //   along (a state later in O, M, D, E/C with its times and, when finished, its masks; the seen
-//   flag, the print mark or a print state the record lacks; delivery texts it lacks; an address
-//   the journal still had to write), never anything that moves it back, and waits for its
+//   flag, the print mark or a print state the record lacks; an address the journal still had
+//   to write; the delivery part, whole where the entry still had it to write (delivery_pending),
+//   else the texts the record lacks), never anything that moves it back, and waits for its
 //   update;
 // - an order QV.mdb holds but the read did not load (out for delivery or finished) is looked up
 //   and taken in the same way when the journal has something further along;
@@ -59,7 +60,10 @@ void OrderJournalNoticeAnswered();
 // Takes into `row` (an order QV.mdb holds, as it holds it) what the journal's `entry` has further
 // along, group by group, never anything that moves the row back: a state later in O, M, D, E/C
 // with its times (finished: with its masks), the seen flag, the print mark or a print state the
-// row lacks, delivery texts it lacks, an address the entry still had to write. An accept the
+// row lacks, an address the entry still had to write, and the delivery part: the entry's whole
+// when it still had it to write (delivery_pending: a delivery state has no order to be further
+// along in), else the texts the row lacks; either leaves the row marked for the update pass to
+// write. An accept the
 // entry holds without its answer leaves accept_sent 2 on a row still "O". The groups taken, for
 // the log ("" for none); *written says whether the row now waits for its update.
 std::string TakeFurtherState(OrderRecord& row, const OrderRecord& entry, bool* written);

@@ -12,8 +12,10 @@ class StoredTextCipher;
 // The text of the order journal (platform/order_store.h keeps the file): the open orders whose
 // latest state QV.mdb does not hold yet, each with every field the order has while it is open
 // (status, times, seen flag, print state and mark, delivery part, address) and the journal's
-// notes on it (an accept out to the platform, an address the order store still has to write),
-// so that a start after a close or a crash takes each up as it was.
+// notes on it (an accept out to the platform, an address or a delivery part the order store
+// still has to write), so that a start after a close or a crash takes each up as it was.
+// A note added after a version's journals were written ("delivery_pending") is simply absent
+// from them, which reads as 0: nothing to write.
 //
 //   ZENTOBA ORDER JOURNAL 3
 //   order

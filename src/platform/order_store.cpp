@@ -87,7 +87,7 @@ std::function<void(const char*)>& PassProbe() {
 
 bool WaitsForItsWrite(const OrderRecord& record) {
     return record.db_insert_pending != 0 || record.db_update_pending != 0 ||
-           record.address_pending != 0;
+           record.address_pending != 0 || record.delivery_pending != 0;
 }
 
 bool AnyOrderWaitsForItsWrite() {
@@ -405,45 +405,34 @@ PassWorker& TheJournalWorker() {
     return worker;
 }
 
-// Whether two delivery parts hold the same request: agency, codes, state, rider, charges, pay
-// amounts and times (what the delivery's own writes put in its row).
-bool SameDeliveryRequest(const OrderDeliveryPart& a, const OrderDeliveryPart& b) {
-    for (RecordText OrderDeliveryPart::*field :
-         {&OrderDeliveryPart::agc_nm, &OrderDeliveryPart::agc_nick, &OrderDeliveryPart::agc_code,
-          &OrderDeliveryPart::agc_link_code, &OrderDeliveryPart::dlvy_code,
-          &OrderDeliveryPart::dlvy_status, &OrderDeliveryPart::rider_nm,
-          &OrderDeliveryPart::rider_phone, &OrderDeliveryPart::dlvy_base_charge,
-          &OrderDeliveryPart::dlvy_surcharge, &OrderDeliveryPart::prepaid_total_price,
-          &OrderDeliveryPart::cash_total_price, &OrderDeliveryPart::card_total_price,
-          &OrderDeliveryPart::dlvy_submit_datetime, &OrderDeliveryPart::dlvy_dispatch_datetime,
-          &OrderDeliveryPart::dlvy_pickup_datetime, &OrderDeliveryPart::dlvy_cplt_datetime,
-          &OrderDeliveryPart::dlvy_cancel_datetime})
-        if (a.*field != b.*field) return false;
-    return true;
-}
-
-// The delivery row of an order the pass inserted, written from its record as it is now (read
-// under the connection's lock and g_csOrderMap, taken together, so no other write of the row
-// comes between): the request's columns whole (an emptied one too: a request given up), then
-// the rest as a delivery's answer writes them.
-int WriteDeliveryOfInserted(const CZentoba& session, const Taken& inserted,
-                            OrderWriteOutcome& outcome) {
+// The delivery part of a record the update pass took, written into its row as the record holds
+// it now: read under the connection's lock and g_csOrderMap, taken together, so that no other
+// write of the row comes between (an agency's answer taken into the record meanwhile is the one
+// written). A request written down ("P") or none ("0", a request put back) goes in with the
+// request's columns whole, an emptied one too; then the rest as a delivery's answer writes it,
+// which keeps what the agency's answers leave empty (a rider's name after a change). *written:
+// the delivery part written (the record's, when it has no row to write it into); none when the
+// record left the open orders.
+int WriteDeliveryOf(const CZentoba& session, const Taken& taken,
+                    std::optional<OrderDeliveryPart>& written, std::string* err) {
     std::unique_lock database(g_csOrderDb, std::defer_lock);
     std::unique_lock orders(g_csOrderMap, std::defer_lock);
     std::lock(database, orders);
-    const OrderRecord* record = StillThere(inserted);
-    if (!record || record->delivery.dlvy_id < 0) return DaoOk;
+    const OrderRecord* record = StillThere(taken);
+    if (!record) return DaoOk;
     const OrderRecord now = *record;
     orders.unlock();
-    int rc = ModifyDlvyPendingDao(session, now, &outcome.err);
-    if (rc == DaoOk) rc = ModifyDlvyDao(session, now, &outcome.err);
-    if (rc != DaoOk) {
-        outcome.result = rc;
-        outcome.failedOrder = now.app_order_id;
-        return rc;
+    written = now.delivery;
+    if (now.delivery.dlvy_id < 0) {
+        LogPrint('w', "[OrderStore] order %s: no delivery row for its delivery",
+                 now.app_order_id.c_str());
+        return DaoOk;
     }
-    outcome.changed = 1;
-    return DaoOk;
+    const std::string& status = now.delivery.dlvy_status;
+    int rc = DaoOk;
+    if (status == "0" || status == kDlvyStatusPending) rc = ModifyDlvyPendingDao(session, now, err);
+    if (rc == DaoOk) rc = ModifyDlvyDao(session, now, err);
+    return rc;
 }
 
 }  // namespace
@@ -466,7 +455,6 @@ OrderWriteOutcome InsertPendingOrders(const CZentoba& session) {
         outcome.failedOrder = FirstStillPending(written, &OrderRecord::db_insert_pending);
 
     bool left = false;
-    std::vector<Taken> requests;
     {
         std::lock_guard lock(g_csOrderMap);
         for (std::size_t i = 0; i < taken.size() && i < written.size(); ++i) {
@@ -495,19 +483,19 @@ OrderWriteOutcome InsertPendingOrders(const CZentoba& session) {
                 live->cust_phone = stored.cust_phone;
                 live->delivery = stored.delivery;
                 live->delivery.dlvy_id = dlvyId;
+                // The row holds the delivery as the record does (its request with it).
+                live->delivery_pending = 0;
             } else {
-                // Changed while it was written: the row has the older copy.
+                // Changed while it was written: the row has the older copy. A delivery the
+                // record took meanwhile (a rider called, answered or given up: QV.mdb had no row
+                // for it then) goes into the row the insert made by the update pass, as the
+                // record holds it then.
                 live->db_update_pending = 1;
                 if (!SameDeliveryRequest(live->delivery, stored.delivery))
-                    requests.push_back({live, *live});
+                    live->delivery_pending = 1;
             }
         }
     }
-    // A delivery the record took while its insert ran (a rider called, answered or given up
-    // meanwhile: QV.mdb had no row for it then) goes into the row the insert made, as the
-    // record holds it now.
-    for (const Taken& inserted : requests)
-        if (WriteDeliveryOfInserted(session, inserted, outcome) != DaoOk) break;
     // What QV.mdb holds now leaves the journal.
     if (left) JournalPass("OrderStore");
     return outcome;
@@ -521,7 +509,8 @@ OrderWriteOutcome UpdatePendingOrders(const CZentoba& session) {
     JournalPass("OrderStore");
     OrderMap copies;
     const std::vector<Taken> taken = TakeCopies(copies, [](const OrderRecord& r) {
-        return (r.db_update_pending != 0 || r.address_pending != 0) && r.db_insert_pending == 0;
+        return (r.db_update_pending != 0 || r.address_pending != 0 || r.delivery_pending != 0) &&
+               r.db_insert_pending == 0;
     });
     if (taken.empty()) return outcome;
     if (PassProbe()) PassProbe()("UpdateOrders");
@@ -529,6 +518,21 @@ OrderWriteOutcome UpdatePendingOrders(const CZentoba& session) {
     const std::vector<OrderRecord*> written = InOrder(copies);
     if (outcome.result != DaoOk)
         outcome.failedOrder = FirstStillPending(written, &OrderRecord::db_update_pending);
+    // The deliveries their rows may not hold (a write of the row that failed or that a crash cut,
+    // an answer taken into the record), after the rows' updates and before the addresses: the
+    // address write below makes whole what the delivery's write of the address parts left.
+    std::vector<std::optional<OrderDeliveryPart>> deliveries(written.size());
+    for (std::size_t i = 0; i < taken.size() && i < written.size(); ++i) {
+        if (outcome.result != DaoOk) break;
+        if (written[i]->delivery_pending == 0) continue;
+        outcome.result = WriteDeliveryOf(session, taken[i], deliveries[i], &outcome.err);
+        if (outcome.result != DaoOk) {
+            deliveries[i].reset();
+            outcome.failedOrder = written[i]->app_order_id;
+            break;
+        }
+        outcome.changed = 1;
+    }
     // The addresses, after the rows' updates, in the same pass: no pass writes an older address
     // after them (the update writes the record's address parts too, which are these).
     for (OrderRecord* copy : written) {
@@ -558,11 +562,19 @@ OrderWriteOutcome UpdatePendingOrders(const CZentoba& session) {
     {
         std::lock_guard lock(g_csOrderMap);
         for (std::size_t i = 0; i < taken.size() && i < written.size(); ++i) {
-            if (written[i]->db_update_pending != 0 || written[i]->address_pending != 0) continue;
             OrderRecord* live = StillThere(taken[i]);
+            if (!live) continue;
+            // The delivery written is the record's still: no answer came in after it was read.
+            if (const auto& delivery = deliveries[i];
+                delivery && live->delivery.dlvy_id == delivery->dlvy_id &&
+                SameDeliveryRequest(live->delivery, *delivery)) {
+                live->delivery_pending = 0;
+                left = true;
+            }
+            if (written[i]->db_update_pending != 0 || written[i]->address_pending != 0) continue;
             // Changed while it was written: written again by the next pass, which comes after
             // this one (the pass lock), so the newer state is the last one written.
-            if (!live || !SameOrderContent(*live, taken[i].before)) continue;
+            if (!SameOrderContent(*live, taken[i].before)) continue;
             live->db_update_pending = 0;
             live->address_pending = 0;
             left = true;

@@ -21,7 +21,8 @@
 // which the window's thread takes; the window's thread never runs a pass.
 //
 // The order journal (order_journal.h): every open order whose latest state QV.mdb does not hold
-// (an insert, an update or an address write pending) or whose accept is out to the platform is
+// (an insert, an update, a delivery or an address write pending) or whose accept is out to the
+// platform is
 // written down in a small file of the user's folder, with the state it has in the open orders,
 // and leaves the file once QV.mdb holds that state. The file is written from the open orders as
 // they are, under the journal's own lock, which is never held while anything waits for QV.mdb:
@@ -46,9 +47,19 @@ struct OrderWriteOutcome {
 // Every record with db_insert_pending (COrderDao::InsertOrders on the copies).
 OrderWriteOutcome InsertPendingOrders(const CZentoba& session);
 // Every stored record with db_update_pending (COrderDao::UpdateOrders on the copies), then the
-// address of every one with address_pending (COrderDao::UpdateDeliveryAddress for the address
-// search's parts, ModifyDlvyAddrDao for an address staff saved); a record still waiting for its
-// insert is written by the insert.
+// delivery part of every one with delivery_pending, as the record holds it when its row is
+// written (read under the connection's lock and g_csOrderMap together: the request's columns
+// whole with ModifyDlvyPendingDao, the rest with ModifyDlvyDao), then the address of every one
+// with address_pending (COrderDao::UpdateDeliveryAddress for the address search's parts,
+// ModifyDlvyAddrDao for an address staff saved or a request carried); a record still waiting for
+// its insert is written by the insert. A flag is cleared only when the record still holds what
+// was written: a delivery the record took after it was read is written by the next pass.
+//
+// delivery_pending is how every write of a delivery row is the order store's to finish: a record
+// taking an agency's answer or a request (dispatch::TakeIntoOpenOrder, the submit's write-down)
+// is marked in the same step, and so is one whose row write failed (WriteDeliveryRow, the status
+// thread's), so the journal keeps the delivery and the update pass writes it, however the
+// writer's own write of the row went.
 OrderWriteOutcome UpdatePendingOrders(const CZentoba& session);
 
 // The delivery row of the order as the call dialog's address save writes it (ModifyDlvyAddrDao):

@@ -104,9 +104,11 @@ void RunStatusPass() {
             const OrderRecord* record = it->second.get();
             const std::string status = record ? record->order_status.str() : std::string();
             if (status == "O") anyNew = true;
-            // A finished order leaves once the database has it as it is now.
+            // A finished order leaves once the database has it as it is now, its delivery's
+            // last state among it.
             const bool unwritten =
-                record && (record->db_insert_pending != 0 || record->db_update_pending != 0);
+                record && (record->db_insert_pending != 0 || record->db_update_pending != 0 ||
+                           record->delivery_pending != 0);
             if ((status == "E" || status == "C") && !unwritten) {
                 HandOverFinishedOrder(*record);
                 g_pOrderMap->NoteLeft(*record);

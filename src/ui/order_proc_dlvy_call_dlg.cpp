@@ -175,12 +175,12 @@ constexpr RecordText OrderDeliveryPart::*kSavedParts[] = {
     &OrderDeliveryPart::get_zentoba_road,
 };
 
-// Whether two delivery parts name the same place: the parts the address search finds, the GPS
-// and the detail.
-bool SameAddress(const OrderDeliveryPart& a, const OrderDeliveryPart& b) {
-    for (auto part : kCheckedParts)
-        if (a.*part != b.*part) return false;
-    return a.addr_detail == b.addr_detail;
+// The address texts composed from the parts: the address is the order's own from then on, in
+// the texts the detail, the tickets, the hand-off and the exports show too; a road address only
+// where the search named a road.
+void ComposeAddressTexts(OrderDeliveryPart& d) {
+    d.get_zentoba_addr = ComposedJibunAddress(d);
+    d.get_zentoba_road = d.road_addr.empty() ? std::string() : ComposedRoadAddress(d);
 }
 
 enum class OpenOrderAddress { Taken, Finished, Changed, NotOpen };
@@ -209,6 +209,29 @@ OpenOrderAddress TakeIntoOpenOrder(const OpenedOrder& opened, const OrderRecord&
     }
     RequestOrderWrite();
     return OpenOrderAddress::Taken;
+}
+
+// A pending request staff settled (접수확인, 미접수), as its row now holds it, into the open order
+// at once while that still holds the request (`pendingCode`), marked for the order store: no pass
+// of the store writes the pending request back over the row, and the journal keeps the settled
+// one. The open order keeps its address.
+void TakeSettledIntoOpenOrder(const OpenedOrder& opened, const OrderRecord& settled,
+                              const std::string& pendingCode) {
+    {
+        std::lock_guard lock(g_csOrderMap);
+        OrderRecord* record = g_pOrderMap ? FindOpenedRecord(*g_pOrderMap, opened, settled.app_nm,
+                                                             settled.app_order_id)
+                                          : nullptr;
+        if (!record || record->delivery.dlvy_status != kDlvyStatusPending ||
+            record->delivery.dlvy_code != pendingCode)
+            return;
+        OrderDeliveryPart delivery = settled.delivery;
+        TakeAddressParts(delivery, record->delivery);
+        record->delivery = delivery;
+        record->delivery_pending = 1;
+        record->list_refresh_pending = 1;
+    }
+    RequestOrderWrite();
 }
 
 // Whether the working copy is of an order of the open orders.
@@ -856,21 +879,20 @@ void COrderProcDlvyCallDlg::WriteAddress(OrderRecord order,
                                          std::optional<OrderDeliveryPart> askedOn,
                                          std::function<void(bool written)> then) {
     OrderDeliveryPart& d = order.delivery;
-    // The saved address is the order's own from now on, in the texts the detail, the tickets,
-    // the hand-off and the exports show too; a road address only where the search named a road.
-    d.get_zentoba_addr = ComposedJibunAddress(d);
-    d.get_zentoba_road = d.road_addr.empty() ? std::string() : ComposedRoadAddress(d);
+    ComposeAddressTexts(d);
     // An open order takes the address first; the order store writes it (ModifyDlvyAddrDao) in the
     // order of its passes, so no pass of the order writes the address it had after it, and the
     // order journal keeps it until QV.mdb has it. A write that fails is the order-store notice's
     // and is tried again, as every change of an open order.
     // Where a request's address is saved, only while the open order still holds the address the
-    // edit began from: another one saved meanwhile is not written over.
+    // edit began from, or this one (the submit noted it with the request): another one saved
+    // meanwhile is not written over.
     std::function<bool(const OrderRecord&)> stillAsked;
     OrderDeliveryPart held;  // the address the open order holds instead
     if (askedOn)
-        stillAsked = [&askedOn, &held](const OrderRecord& record) {
-            if (SameAddress(record.delivery, *askedOn)) return true;
+        stillAsked = [&askedOn, &held, &d](const OrderRecord& record) {
+            if (SameAddress(record.delivery, *askedOn) || SameAddress(record.delivery, d))
+                return true;
             held = record.delivery;
             return false;
         };
@@ -1016,6 +1038,9 @@ void COrderProcDlvyCallDlg::AskMainWindow(unsigned message, const OrderRecord& o
 OrderRecord COrderProcDlvyCallDlg::RequestCopy() const {
     OrderRecord sent = *m_pOrder;
     if (EditHoldsCheckedAddress()) sent.delivery.addr_detail = m_strDetail;
+    // An address of the edit goes out whole, its texts with it: a submit notes it in the order
+    // before it goes (the dispatcher's write-down), as 저장 would make it the order's.
+    if (CarriesEditedAddress(sent.delivery)) ComposeAddressTexts(sent.delivery);
     return sent;
 }
 
@@ -1086,7 +1111,12 @@ void COrderProcDlvyCallDlg::TakeModifyAnswer(const DeliveryCallOutcome& outcome,
     TakeDelivery(outcome,
                  outcome.result == 0 || FindTaggedValue(outcome.reply, "DLVY_CODE", dlvyCode));
     if (outcome.result == 0) return EndAsTaken(sent);
-    if (TellNotConfirmed(kModifyUnknownText, outcome)) return;
+    if (TellNotConfirmed(kModifyUnknownText, outcome)) {
+        // The agency may hold the address it was sent, as after an unknown submit: it is the
+        // order's (no fee is asked for it).
+        if (CarriesEditedAddress(sent)) EndEditAsSaved(sent, {});
+        return;
+    }
     ReportRequestFailure("배달 변경에 실패하였습니다.", outcome, &sent);
 }
 
@@ -1167,6 +1197,7 @@ void COrderProcDlvyCallDlg::OnBnClickedKeepPending() {
         [this](RowWrite& write, bool failed) {
             if (failed) write = FailedWrite();
             if (write.rc != DaoOk) return ReportSettleFailure(write.rc, write.err);
+            TakeSettledIntoOpenOrder(m_opened, write.order, m_pOrder->delivery.dlvy_code);
             m_pOrder->delivery.dlvy_status = write.order.delivery.dlvy_status;
             LogPrint('i', "[COrderProcDlvyCallDlg] delivery %s of %s kept as received",
                      m_pOrder->delivery.dlvy_code.c_str(), m_pOrder->app_order_id.c_str());
@@ -1195,6 +1226,7 @@ void COrderProcDlvyCallDlg::OnBnClickedClearPending() {
             if (write.rc != DaoOk) return ReportSettleFailure(write.rc, write.err);
             LogPrint('i', "[COrderProcDlvyCallDlg] delivery %s of %s cleared: not at the agency",
                      m_pOrder->delivery.dlvy_code.c_str(), m_pOrder->app_order_id.c_str());
+            TakeSettledIntoOpenOrder(m_opened, write.order, m_pOrder->delivery.dlvy_code);
             m_pOrder->delivery = write.order.delivery;
             m_bOrderChanged = 1;
             m_pOrder->list_refresh_pending = 1;

@@ -158,8 +158,9 @@ DeliveryCallOutcome InterruptedDelivery(unsigned message, OrderRecord& order,
 }
 
 // The last resort for a submit whose settling ended with an exception too: the open order shows
-// the request pending (in memory only: the row could not be written), under the agency and code
-// the call asked with, while its delivery is still the one asked on.
+// the request pending, under the agency and code the call asked with, while its delivery is
+// still the one asked on; the row is left to the order store, which the open order's mark asks
+// to write it (dispatch::TakeIntoOpenOrder).
 void KeepSubmitPendingInMemory(dispatch::OpenDelivery into, DeliveryCallOutcome& outcome) {
     outcome.order.delivery.dlvy_status = std::string(kDlvyStatusPending);
     LogPrint('e', "[CTessaroDlg] delivery submit of %s: its pending state is not written down",

@@ -231,6 +231,69 @@ TEST_F(DeliveryDaoTest, APendingRequestIsKeptOrClearedOnlyWhileItIsPending) {
     EXPECT_EQ(copy.delivery.jibun_addr1, "서울");
 }
 
+// A request that carries another address than the order's is written down with that address
+// whole, in the same statement as the request; put back, the row that is the order's again (its
+// own, or the cancelled one beside the request's) takes back the address the order had, whole,
+// in the same write.
+TEST_F(DeliveryDaoTest, ARequestsAddressGoesInWithItAndBackWithItsPutBack) {
+    const std::string address =
+        "jibun_addr3, jibun_addr4, jibun_addr_num, road_addr, road_addr_num, addr_detail, gps_lat, "
+        "gps_lan, get_zentoba_addr, get_zentoba_road";
+    const std::string other = "삼성동|" + Enc("") + "|" + Enc("159") + "|" + Enc("봉은사로") + "|" +
+                              Enc("524") + "|" + Enc("2층 안쪽") + "|" + Enc("37.5110") + "|" +
+                              Enc("127.0590") +
+                              "|서울 강남구 삼성동 159|서울 강남구 봉은사로 524\n";
+    for (const bool beside : {false, true}) {
+        SCOPED_TRACE(beside ? "a row beside a cancelled one" : "the order's own row");
+        OrderRecord& order = StoredOrder(beside ? "AD-2" : "AD-1");
+        const int own = order.delivery.dlvy_id;
+        if (beside)
+            Sql("UPDATE s_delivery SET dlvy_status = '5' WHERE dlvy_id = " + std::to_string(own));
+        const std::string had = Row(own, address);
+        OrderRecord request = order;
+        OrderDeliveryPart& d = request.delivery;
+        d.jibun_addr3 = "삼성동";
+        d.jibun_addr4 = "";
+        d.jibun_addr_num = "159";
+        d.road_addr = "봉은사로";
+        d.road_addr_num = "524";
+        d.addr_detail = "2층 안쪽";
+        d.gps_lat = "37.5110";
+        d.gps_lan = "127.0590";
+        d.get_zentoba_addr = "서울 강남구 삼성동 159";
+        d.get_zentoba_road = "서울 강남구 봉은사로 524";
+        d.agc_code = "배달요강남";
+        d.dlvy_code = "C-1";
+        d.dlvy_status = std::string(kDlvyStatusPending);
+        if (beside)
+            ASSERT_EQ(InsertDlvyDao(request.order_id, request, CZentoba(), &err), DaoOk) << err;
+        else
+            ASSERT_EQ(ModifyDlvyPendingDao(CZentoba(), request, &err, &request.delivery), DaoOk)
+                << err;
+        EXPECT_EQ(Row(d.dlvy_id, address), other);
+        EXPECT_EQ(Row(d.dlvy_id, "dlvy_status, dlvy_code"), "P|C-1\n");
+        // The order's address written meanwhile where the order's row was (the order store's
+        // write of the address the request noted).
+        if (beside)
+            Sql("UPDATE s_delivery SET (" + address + ") = (SELECT " + address +
+                " FROM s_delivery WHERE dlvy_id = " + std::to_string(d.dlvy_id) +
+                ") WHERE dlvy_id = " + std::to_string(own));
+
+        ASSERT_EQ(ClearPendingDlvyDao(CZentoba(), request, &err, &order.delivery), DaoOk) << err;
+        EXPECT_EQ(d.dlvy_id, own);
+        EXPECT_EQ(Row(own, address), had);
+        EXPECT_TRUE(SameAddress(d, order.delivery));
+        EXPECT_EQ(d.get_zentoba_addr, order.delivery.get_zentoba_addr);
+        EXPECT_EQ(Row(own, "dlvy_status"), beside ? "5\n" : "0\n");
+        if (beside) continue;
+        // Written again as the order store writes a delivery put back: a row that never had a
+        // request, as the put-back left it.
+        ASSERT_EQ(ModifyDlvyPendingDao(CZentoba(), request, &err), DaoOk) << err;
+        EXPECT_EQ(Row(own, "dlvy_status, quote(agc_code), quote(dlvy_code), quote(rider_nm)"),
+                  "0|NULL|NULL|NULL\n");
+    }
+}
+
 // A request written into a row of its own: cleared, the row goes and the order's newest row
 // left is the order's again; a row of no order goes with nothing in its place.
 TEST_F(DeliveryDaoTest, ClearingARequestOfItsOwnRowDeletesIt) {

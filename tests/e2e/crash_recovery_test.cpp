@@ -20,6 +20,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QThread>
 #include <algorithm>
@@ -37,14 +39,18 @@
 #include <thread>
 #include <vector>
 
+#include "core/cipher.h"
 #include "core/log.h"
 #include "counter_staff.h"
 #include "db/database.h"
 #include "loopback_world.h"
 #include "os/shutdown_signals.h"
 #include "platform/order_journal.h"
+#include "platform/order_store.h"
+#include "platform/shared_state.h"
 #include "runtime_dir.h"
 #include "support/test_prompter.h"
+#include "ui/delivery_call_answer.h"
 #include "ui/delivery_popup_dlg.h"
 #include "ui/modal_script.h"
 #include "ui/order_proc_dlvy_agc_list_dlg.h"
@@ -827,6 +833,250 @@ TEST_F(CrashRecoveryTest, ARefusedSubmitLeavesTheRowAsItWas) {
     EXPECT_FALSE(DeliveryColumn("8701", "cust_phone").empty());
 }
 
+// ---- A delivery, and the address a request carries, across kills ----
+
+// The Kakao search's document of a place: the order's own (A, where the platform put it) or the
+// one staff check (B).
+std::string PlaceDocument(bool other) {
+    const char* region3 = other ? "삼성동" : "역삼동";
+    const char* number = other ? "159" : "823";
+    const char* road = other ? "봉은사로" : "테헤란로";
+    const char* building = other ? "524" : "152";
+    const char* x = other ? "127.0590" : "127.0364";
+    const char* y = other ? "37.5110" : "37.5006";
+    return std::string(R"({"documents":[{"address":{"region_1depth_name":"서울",)") +
+           R"("region_2depth_name":"강남구","region_3depth_name":")" + region3 +
+           R"(","mountain_yn":"N","main_address_no":")" + number +
+           R"(","sub_address_no":"","x":")" + x + R"(","y":")" + y +
+           R"("},"road_address":{"road_name":")" + road + R"(","main_building_no":")" + building +
+           R"(","sub_building_no":"","building_name":""}}],"meta":{"total_count":1}})";
+}
+
+// The orders of this group are accepted elsewhere ("3") and called from the in-progress list by
+// staff in a process of their own (CrashRecoveryStaff.WorksTheCallDialog), who write down what
+// they did and saw. The address search answers each address with its own place, and QV.mdb may
+// be held by the test (a write on it gives up after 1.5 s).
+class DeliveryCrashTest : public HeldStoreCrashTest {
+  protected:
+    void SetUp() override {
+        HeldStoreCrashTest::SetUp();
+        world.platform.ListOnlyAskedStatus(false);
+        folder.SetSetting("database", "connection",
+                          "DRIVER={SQLite3};Database=%s;Timeout=1500;NoCreat=1;");
+        world.kakao.SetDefault([](const RecordedRequest& request) {
+            const std::string asked = request.Query("query");
+            const bool other = asked.find("봉은사로") != std::string::npos ||
+                               asked.find("삼성동") != std::string::npos;
+            return FakeReply::Json(PlaceDocument(other));
+        });
+    }
+    // Staff at the program's window: the newest order taken up, 주문배달, the relay agency, and
+    // in the call dialog `steps` (CrashRecoveryStaff.WorksTheCallDialog), one after the other.
+    std::unique_ptr<PlusProcess> StartDialogStaff(const std::string& steps) {
+        std::filesystem::remove(ReportFile());
+        return StartStaff("WorksTheCallDialog",
+                          {"ZENTOBA_CRASH_STAFF=dialog", "ZENTOBA_CRASH_STEPS=" + steps,
+                           "ZENTOBA_CRASH_REPORT=" + ReportFile()});
+    }
+    std::string ReportFile() const { return folder.Path() + "/staff.report"; }
+    // What the staff wrote down, one line each.
+    std::vector<std::string> Report() const {
+        std::vector<std::string> lines;
+        std::ifstream in(ReportFile());
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    bool Reported(const std::string& line) const {
+        const std::vector<std::string> lines = Report();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    // A column of the order's newest delivery row, decrypted ("<text>" when it does not).
+    std::string ClearColumn(const std::string& odIdx, const std::string& column) const {
+        const std::string stored = DeliveryColumn(odIdx, column);
+        std::string text;
+        return DecryptText(stored, text) == 0 ? text : "<" + stored + ">";
+    }
+    // The row holds the address whole: A (the order's own) or B (the one staff checked, with the
+    // detail "2층 안쪽").
+    void ExpectRowAddress(const std::string& odIdx, bool other) const {
+        EXPECT_EQ(DeliveryColumn(odIdx, "jibun_addr3"), other ? "삼성동" : "역삼동");
+        EXPECT_EQ(ClearColumn(odIdx, "jibun_addr_num"), other ? "159" : "823");
+        EXPECT_EQ(ClearColumn(odIdx, "road_addr"), other ? "봉은사로" : "테헤란로");
+        EXPECT_EQ(ClearColumn(odIdx, "road_addr_num"), other ? "524" : "152");
+        EXPECT_EQ(ClearColumn(odIdx, "addr_detail"), other ? "2층 안쪽" : "101동 1203호");
+        EXPECT_EQ(ClearColumn(odIdx, "gps_lat"), other ? "37.5110" : "37.5006");
+        EXPECT_EQ(ClearColumn(odIdx, "gps_lan"), other ? "127.0590" : "127.0364");
+    }
+    // What the call dialog showed at its opening, as staff wrote it down.
+    static std::string Shown(bool other) {
+        return other ? "shown 서울 강남구 삼성동 159| 서울 강남구 봉은사로 524| 2층 안쪽"
+                     : "shown 서울 강남구 역삼동 823| 서울 강남구 테헤란로 152| 101동 1203호";
+    }
+    // The relay was sent the address whole.
+    static void ExpectSent(const FakeRelay::Envelope& e, bool other) {
+        EXPECT_EQ(e.Member("old_addr"),
+                  other ? "서울 강남구 삼성동 159" : "서울 강남구 역삼동 823");
+        EXPECT_EQ(e.Member("new_addr"),
+                  other ? "서울 강남구 봉은사로 524" : "서울 강남구 테헤란로 152");
+        EXPECT_EQ(e.Member("addr_detail"), other ? "2층 안쪽" : "101동 1203호");
+        EXPECT_EQ(e.Member("gps_lat"), other ? "37.5110" : "37.5006");
+        EXPECT_EQ(e.Member("gps_lon"), other ? "127.0590" : "127.0364");
+    }
+    // The relay takes every submit and holds its answer until the returned gate opens.
+    std::shared_ptr<std::atomic<bool>> HoldRelayAnswers() {
+        auto gate = std::make_shared<std::atomic<bool>>(false);
+        world.relay.HoldAnswers("ORDER_SUBMIT", gate);
+        return gate;
+    }
+    // The journal holds the order with the relay's answer, its delivery still to be written.
+    bool JournalHoldsTheAnswer(const std::string& odIdx) const {
+        for (const OrderRecord& order : JournalOf(world.UserFile("unstored_orders.journal")))
+            if (order.app_order_id == odIdx)
+                return order.delivery.dlvy_status == "1" &&
+                       order.delivery.dlvy_code.str().starts_with("RLY");
+        return false;
+    }
+    std::string RelayCode() const {
+        const auto submits = world.relay.Envelopes("ORDER_SUBMIT");
+        return submits.empty() ? "<none>" : "RLY" + submits[0].traceNo;
+    }
+    static inline const std::string kAgencyCode =
+        std::string(LoopbackWorld::kAgencyName) + LoopbackWorld::kAgencyNick;
+};
+
+// The relay's answer to a submit held at a gate; QV.mdb taken, then the gate opened: the
+// answer's write of the row fails on the held file, and the program is killed while the file is
+// held. After the start the row holds "1" and the relay's code. (Earlier versions kept the row's
+// "P" under the code the program made: the start's merge filled only what the row lacked.)
+TEST_F(DeliveryCrashTest, AnAnswerWhoseRowWriteFailedIsStoredAfterAKill) {
+    world.AddOrder("8741", "B8741", "3");
+    auto answer = HoldRelayAnswers();
+    {
+        auto staff = StartDialogStaff("submit");
+        ASSERT_TRUE(WaitUntil([&] { return world.relay.Envelopes("ORDER_SUBMIT").size() == 1; }))
+            << folder.ReadLog();
+        ASSERT_TRUE(WaitUntil([&] { return DeliveryColumn("8741", "dlvy_status") == "P"; }));
+        Hold();
+        answer->store(true);
+        ASSERT_TRUE(WaitUntil([&] { return LogOfThisRunHas("Delivery submit update fail"); }))
+            << folder.ReadLog().substr(logStart);
+        ASSERT_TRUE(WaitUntil([&] { return JournalHoldsTheAnswer("8741"); }));
+        ASSERT_TRUE(staff->Running());
+    }
+    LetGo();
+    EXPECT_EQ(DeliveryColumn("8741", "dlvy_status"), "P");
+
+    auto plus = StartPlus();
+    EXPECT_TRUE(WaitUntil([&] { return DeliveryColumn("8741", "dlvy_status") == "1"; }))
+        << folder.ReadLog().substr(logStart);
+    EXPECT_EQ(DeliveryColumn("8741", "dlvy_code"), RelayCode());
+    EXPECT_EQ(DeliveryColumn("8741", "agc_code"), kAgencyCode);
+    ExpectRecovered({"8741"});
+}
+
+// 주소수정 to another place with a new detail, 주소확인, 배달요청 without 저장, and the kill while
+// the relay holds its answer: the request was written down with the address it carries, so the
+// row is "P" at that address whole, the next start shows it, and after 접수확인 a 배달수정 sends it
+// whole. (Earlier versions made the address the order's only once the answer was handled: the
+// start showed the old one, the row was "P" there, and 배달수정 sent the rider to the old place.)
+TEST_F(DeliveryCrashTest, AKillWhileARequestWithACheckedAddressIsOutKeepsThatAddress) {
+    world.AddOrder("8751", "B8751", "3");
+    auto answer = HoldRelayAnswers();
+    {
+        auto staff = StartDialogStaff("check,submit");
+        ASSERT_TRUE(WaitUntil([&] { return world.relay.Envelopes("ORDER_SUBMIT").size() == 1; }))
+            << folder.ReadLog();
+        ASSERT_TRUE(staff->Running());
+    }
+    answer->store(true);
+    ExpectSent(world.relay.Envelopes("ORDER_SUBMIT")[0], true);
+    EXPECT_EQ(DeliveryColumn("8751", "dlvy_status"), "P");
+    ExpectRowAddress("8751", true);
+
+    world.relay.OnService("ORDER_SUBMIT", {});
+    auto staff = StartDialogStaff("keep,modify");
+    ASSERT_TRUE(WaitUntil([&] { return Reported("modified"); })) << folder.ReadLog();
+    EXPECT_TRUE(Reported(Shown(true))) << testing::PrintToString(Report());
+    const auto changes = world.relay.Envelopes("ORDER_CHANGE");
+    ASSERT_EQ(changes.size(), 1u);
+    ExpectSent(changes[0], true);
+    EXPECT_EQ(world.relay.Envelopes("ORDER_SUBMIT").size(), 1u);
+    ExpectRowAddress("8751", true);
+}
+
+// The same with QV.mdb held from before the relay's answer to the kill: the journal holds the
+// answer and the address; after the start the row holds "1", the relay's code and the address
+// whole.
+TEST_F(DeliveryCrashTest, AKillWithQvHeldAfterTheAnswerKeepsTheAnswerAndTheCheckedAddress) {
+    world.AddOrder("8761", "B8761", "3");
+    auto answer = HoldRelayAnswers();
+    {
+        auto staff = StartDialogStaff("check,submit");
+        ASSERT_TRUE(WaitUntil([&] { return world.relay.Envelopes("ORDER_SUBMIT").size() == 1; }))
+            << folder.ReadLog();
+        Hold();
+        answer->store(true);
+        ASSERT_TRUE(WaitUntil([&] { return JournalHoldsTheAnswer("8761"); }))
+            << folder.ReadLog().substr(logStart);
+        ASSERT_TRUE(staff->Running());
+    }
+    LetGo();
+
+    auto plus = StartPlus();
+    EXPECT_TRUE(WaitUntil([&] { return DeliveryColumn("8761", "dlvy_status") == "1"; }))
+        << folder.ReadLog().substr(logStart);
+    EXPECT_EQ(DeliveryColumn("8761", "dlvy_code"), RelayCode());
+    EXPECT_EQ(DeliveryColumn("8761", "agc_code"), kAgencyCode);
+    ExpectRowAddress("8761", true);
+    ExpectRecovered({"8761"});
+}
+
+// An address checked (주소확인 to another place, a new detail) but neither saved nor sent is not
+// the order's: killed once the order store made a pass of the order after the check, the next
+// start shows the order's own address, the row holds it, and 배달요청 sends it whole.
+TEST_F(DeliveryCrashTest, AKillAfterACheckWithoutARequestLeavesTheOrdersAddress) {
+    world.AddOrder("8771", "B8771", "3");
+    {
+        auto staff = StartDialogStaff("check,pass");
+        ASSERT_TRUE(WaitUntil([&] { return Reported("passed"); })) << folder.ReadLog();
+        ASSERT_TRUE(staff->Running());
+    }
+    ExpectRowAddress("8771", false);
+
+    auto staff = StartDialogStaff("submit");
+    ASSERT_TRUE(WaitUntil([&] { return world.relay.Envelopes("ORDER_SUBMIT").size() == 1; }))
+        << folder.ReadLog();
+    EXPECT_TRUE(Reported(Shown(false))) << testing::PrintToString(Report());
+    ExpectSent(world.relay.Envelopes("ORDER_SUBMIT")[0], false);
+    ASSERT_TRUE(WaitUntil([&] { return DeliveryColumn("8771", "dlvy_status") == "1"; }));
+    ExpectRowAddress("8771", false);
+}
+
+// A request carrying a checked address that the relay refuses outright is put back, and so is
+// the address: killed before 닫기, the next start shows the order's own address, the row holds
+// it, and 배달요청 sends it.
+TEST_F(DeliveryCrashTest, ARefusedRequestWithACheckedAddressPutsTheOrdersAddressBack) {
+    world.AddOrder("8781", "B8781", "3");
+    world.relay.OnService("ORDER_SUBMIT", [](const FakeRelay::Envelope& e) {
+        return FakeRelay::Reply(e, "2001", "INVALID_ADDRESS", Json::Value());
+    });
+    {
+        auto staff = StartDialogStaff("check,submit,settle");
+        ASSERT_TRUE(WaitUntil([&] { return Reported("settled"); })) << folder.ReadLog();
+        ASSERT_TRUE(WaitUntil([&] { return DeliveryColumn("8781", "dlvy_status") == "0"; }));
+        ASSERT_TRUE(staff->Running());
+    }
+    ExpectSent(world.relay.Envelopes("ORDER_SUBMIT")[0], true);
+    ExpectRowAddress("8781", false);
+
+    world.relay.OnService("ORDER_SUBMIT", {});
+    auto staff = StartDialogStaff("submit");
+    ASSERT_TRUE(WaitUntil([&] { return world.relay.Envelopes("ORDER_SUBMIT").size() == 2; }))
+        << folder.ReadLog();
+    EXPECT_TRUE(Reported(Shown(false))) << testing::PrintToString(Report());
+    ExpectSent(world.relay.Envelopes("ORDER_SUBMIT")[1], false);
+}
+
 // Kills at random moments, a new order before each start; at the end every order is stored
 // once. Only with ZENTOBA_CRASH_KILLS=N.
 TEST_F(CrashRecoveryTest, KilledAtRandomMoments) {
@@ -863,15 +1113,13 @@ static void StaffAtTheWindowUntilKilled() {
     }
 }
 
-// Zentoba Plus's window with staff at it, in a process of its own, as the delivery tests start
-// it (ZENTOBA_CRASH_STAFF=call): once the in-progress list shows ZENTOBA_CRASH_ROWS orders, the
-// newest is taken up, 주문배달, the agency whose button starts with ZENTOBA_CRASH_AGENCY,
-// 배달요청. It runs until it is killed.
-TEST(CrashRecoveryStaff, CallsARiderForTheOrder) {
-    const char* staff = std::getenv("ZENTOBA_CRASH_STAFF");
-    if (!staff || std::string(staff) != "call") GTEST_SKIP() << "started by the delivery tests";
-    const std::string agency = std::getenv("ZENTOBA_CRASH_AGENCY");
-    const int rows = std::atoi(std::getenv("ZENTOBA_CRASH_ROWS"));
+namespace {
+
+// Zentoba Plus's window with staff at it, for the two minutes a staff process is given (it is
+// killed before): once the in-progress list shows `rows` orders, the newest is taken up,
+// 주문배달, the agency whose button starts with `agency`, and `call` acts in the call dialog.
+void CallFromTheList(int rows, const std::string& agency,
+                     const std::function<void(COrderProcDlvyCallDlg&, TestPrompter&)>& call) {
     SetLogLevel('i');
     TestPrompter prompter;
     CTessaroDlg dlg;
@@ -888,7 +1136,7 @@ TEST(CrashRecoveryStaff, CallsARiderForTheOrder) {
                     return;
                 }
         })
-        .Then<COrderProcDlvyCallDlg>([](COrderProcDlvyCallDlg& d) { Click(d, "submit"); });
+        .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& d) { call(d, prompter); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     bool asked = false;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -900,6 +1148,81 @@ TEST(CrashRecoveryStaff, CallsARiderForTheOrder) {
         }
         QThread::msleep(2);
     }
+}
+
+}  // namespace
+
+// Zentoba Plus's window with staff at it, in a process of its own, as the delivery tests start
+// it (ZENTOBA_CRASH_STAFF=call): once the in-progress list shows ZENTOBA_CRASH_ROWS orders, the
+// newest is taken up, 주문배달, the agency whose button starts with ZENTOBA_CRASH_AGENCY,
+// 배달요청. It runs until it is killed.
+TEST(CrashRecoveryStaff, CallsARiderForTheOrder) {
+    const char* staff = std::getenv("ZENTOBA_CRASH_STAFF");
+    if (!staff || std::string(staff) != "call") GTEST_SKIP() << "started by the delivery tests";
+    CallFromTheList(std::atoi(std::getenv("ZENTOBA_CRASH_ROWS")),
+                    std::getenv("ZENTOBA_CRASH_AGENCY"),
+                    [](COrderProcDlvyCallDlg& d, TestPrompter&) { Click(d, "submit"); });
+}
+
+// Zentoba Plus's window with staff at it, in a process of its own, as DeliveryCrashTest starts
+// it (ZENTOBA_CRASH_STAFF=dialog): once the in-progress list shows an order, it is taken up,
+// 주문배달, the relay agency, and in the call dialog each of ZENTOBA_CRASH_STEPS (comma-separated)
+// in turn, each written down in ZENTOBA_CRASH_REPORT when done: "check" (주소수정, the road box
+// "서울 강남구 봉은사로 524" and the detail "2층 안쪽", 주소확인, its box answered), "pass" (a pass
+// of the order store over the open orders once the check is done), "submit" (배달요청),
+// "settle" (the dialog's answers in), "keep" (접수확인), "modify" (배달수정). What the dialog
+// shows of the address at its opening is written down first ("shown <jibun>|<road>|<detail>").
+// It runs until it is killed.
+TEST(CrashRecoveryStaff, WorksTheCallDialog) {
+    const char* staff = std::getenv("ZENTOBA_CRASH_STAFF");
+    if (!staff || std::string(staff) != "dialog") GTEST_SKIP() << "started by DeliveryCrashTest";
+    const std::string steps = std::string(std::getenv("ZENTOBA_CRASH_STEPS")) + ",";
+    const std::string report = std::getenv("ZENTOBA_CRASH_REPORT");
+    const auto note = [&report](const std::string& line) {
+        std::ofstream(report, std::ios::app) << line << "\n" << std::flush;
+    };
+    CallFromTheList(
+        1, LoopbackWorld::kAgencyName, [&](COrderProcDlvyCallDlg& d, TestPrompter& prompter) {
+            const auto text = [&d](const char* name) {
+                return d.findChild<QLabel*>(name)->text().toStdString();
+            };
+            ASSERT_TRUE(SettleScreen(d));
+            note("shown" + text("jibunValue") + "|" + text("roadValue") + "|" +
+                 text("detailValue"));
+            for (std::size_t at = 0, end; (end = steps.find(',', at)) != std::string::npos;
+                 at = end + 1) {
+                const std::string step = steps.substr(at, end - at);
+                if (step == "check") {
+                    Click(d, "addrEdit");
+                    d.findChild<QLineEdit*>("roadBox")->setText("서울 강남구 봉은사로 524");
+                    d.findChild<QLineEdit*>("detailBox")->setText("2층 안쪽");
+                    Click(d, "addrCheck");
+                    ASSERT_TRUE(SettleScreen(d));
+                    const std::vector<std::string> told = prompter.Texts();
+                    ASSERT_FALSE(told.empty());
+                    ASSERT_EQ(told.back(), "정상적으로 확인되었습니다.");
+                } else if (step == "pass") {
+                    {
+                        std::lock_guard lock(g_csOrderMap);
+                        for (auto& [key, order] : *g_pOrderMap)
+                            if (order) order->db_update_pending = 1;
+                    }
+                    RequestOrderWrite();
+                    ASSERT_TRUE(PumpGuiUntil([] { return OrderWriterIdle(); }));
+                } else if (step == "submit") {
+                    Click(d, "submit");
+                } else if (step == "settle" || step == "keep" || step == "modify") {
+                    if (step != "settle") Click(d, step == "keep" ? "keepPending" : "modify");
+                    ASSERT_TRUE(SettleScreen(d));
+                }
+                note(step == "check"    ? "checked"
+                     : step == "pass"   ? "passed"
+                     : step == "submit" ? "submitted"
+                     : step == "settle" ? "settled"
+                     : step == "keep"   ? "kept"
+                                        : "modified");
+            }
+        });
 }
 
 // Zentoba Plus's window with staff at it, in a process of its own, running the window's own

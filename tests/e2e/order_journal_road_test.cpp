@@ -61,6 +61,42 @@ namespace {
 
 constexpr char kAlertLine[] = "NEW ORDER ALERT ";
 
+// The order store's first insert pass with orders to write waits, its copies taken, until
+// Release (or a minute); no probe is left behind.
+class FirstInsertHeld {
+  public:
+    FirstInsertHeld() {
+        SetOrderPassProbe([this](const char* pass) {
+            if (std::string(pass) != "InsertOrders") return;
+            std::unique_lock lock(m_gate);
+            if (m_held) return;
+            m_held = true;
+            m_changed.notify_all();
+            m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_letGo; });
+        });
+    }
+    ~FirstInsertHeld() {
+        Release();
+        SetOrderPassProbe({});
+    }
+    FirstInsertHeld(const FirstInsertHeld&) = delete;
+    FirstInsertHeld& operator=(const FirstInsertHeld&) = delete;
+    bool Held() {
+        std::lock_guard lock(m_gate);
+        return m_held;
+    }
+    void Release() {
+        std::lock_guard lock(m_gate);
+        m_letGo = true;
+        m_changed.notify_all();
+    }
+
+  private:
+    std::mutex m_gate;
+    std::condition_variable m_changed;
+    bool m_held = false, m_letGo = false;
+};
+
 class OrderJournalRoadTest : public WindowWorldTest {
   protected:
     void SetUp() override {
@@ -117,6 +153,18 @@ class OrderJournalRoadTest : public WindowWorldTest {
         EXPECT_EQ(ClearDelivery("addr_detail"), "2층 안쪽");
         EXPECT_EQ(ClearDelivery("gps_lat"), "37.5110");
         EXPECT_EQ(ClearDelivery("gps_lan"), "127.0590");
+    }
+    // The open order holds that address whole, its texts composed from it.
+    static void ExpectTheOtherAddress(const OrderDeliveryPart& d) {
+        EXPECT_EQ(d.jibun_addr3, "삼성동");
+        EXPECT_EQ(d.jibun_addr_num, "159");
+        EXPECT_EQ(d.road_addr, "봉은사로");
+        EXPECT_EQ(d.road_addr_num, "524");
+        EXPECT_EQ(d.addr_detail, "2층 안쪽");
+        EXPECT_EQ(d.gps_lat, "37.5110");
+        EXPECT_EQ(d.gps_lan, "127.0590");
+        EXPECT_EQ(d.get_zentoba_addr, "서울 강남구 삼성동 159");
+        EXPECT_EQ(d.get_zentoba_road, "서울 강남구 봉은사로 524");
     }
     bool RangSince(std::size_t from, const std::string& odIdx) const {
         return folder.ReadLog().find(std::string(kAlertLine) + odIdx + "\n", from) !=
@@ -275,6 +323,18 @@ class OrderJournalRoadTest : public WindowWorldTest {
     bool LogSinceHas(std::size_t from, const std::string& text) const {
         return folder.ReadLog().find(text, from) != std::string::npos;
     }
+    // Every day's log of the run, oldest first: the test's clock may pass midnight while a
+    // statement waits for a held file.
+    std::string AllLogs() const {
+        std::vector<std::string> files;
+        for (const auto& file :
+             std::filesystem::recursive_directory_iterator(folder.Path() + "/logs"))
+            if (file.is_regular_file()) files.push_back(file.path().string());
+        std::sort(files.begin(), files.end());
+        std::string logs;
+        for (const std::string& file : files) logs += TempProgramFolder::ReadFile(file);
+        return logs;
+    }
     // The platform holds its answers to `path` until the returned gate opens.
     std::shared_ptr<std::atomic<bool>> HoldAnswersTo(const std::string& path) {
         auto gate = std::make_shared<std::atomic<bool>>(false);
@@ -319,6 +379,65 @@ class OrderJournalRoadTest : public WindowWorldTest {
         return answer;
     }
 
+    // The relay takes every submit as it does when all is well, and holds its answer until the
+    // returned gate opens.
+    std::shared_ptr<std::atomic<bool>> HoldRelayAnswers() {
+        auto gate = std::make_shared<std::atomic<bool>>(false);
+        world.relay.HoldAnswers("ORDER_SUBMIT", gate);
+        return gate;
+    }
+    // Staff take up the popup that rang with the order's insert held (`insert`), accept the
+    // order and call the relay's rider from its detail; back once the open order holds the
+    // relay's answer.
+    void CallWhileTheInsertIsHeld(CTessaroDlg& dlg, FirstInsertHeld& insert) {
+        ModalScript call;
+        AcceptAndCallTheAgency(call)
+            .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& d) {
+                ASSERT_TRUE(insert.Held()) << "the popup rang with the order's insert held";
+                ASSERT_TRUE(SettleScreen(d));
+                Click(d, "submit");
+            })
+            .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+        dlg.show();
+        const auto called = [&] {
+            std::lock_guard lock(g_csOrderMap);
+            const OrderRecord* order = dlg.OpenOrders().FindOrder("Zentoba", "7001");
+            return order && order->delivery.dlvy_status == "1";
+        };
+        ASSERT_TRUE(PumpUntil([&] { return call.Finished() && called(); })) << folder.ReadLog();
+    }
+    // A trigger on QV.mdb refuses every update of a delivery row while `on`.
+    void RefuseDeliveryRowUpdates(bool on) {
+        Database db;
+        ASSERT_EQ(db.Open(world.UserFile("QV.mdb")), 0);
+        db.Execute(on ? "CREATE TRIGGER refuse_delivery BEFORE UPDATE ON s_delivery BEGIN "
+                        "SELECT RAISE(ABORT, 'the delivery row refused by the test'); END"
+                      : "DROP TRIGGER refuse_delivery");
+    }
+    // Order 7001's delivery row holds the relay's answer to its only submit: "1", the relay
+    // agency and the code the relay gave.
+    void ExpectTheRelaysAnswerStored() const {
+        const auto submits = world.relay.Envelopes("ORDER_SUBMIT");
+        ASSERT_EQ(submits.size(), 1u);
+        EXPECT_EQ(StoredDelivery("dlvy_status"), "1");
+        EXPECT_EQ(StoredDelivery("agc_code"), kRelayAgencyCode);
+        EXPECT_EQ(StoredDelivery("agc_nm"), LoopbackWorld::kAgencyName);
+        EXPECT_EQ(StoredDelivery("dlvy_code"), "RLY" + submits[0].traceNo);
+    }
+    // The popup of order 7001 taken up once QV.mdb holds it new: the detail works on a copy of
+    // the stored order.
+    ModalScript& TakeUpTheStoredOrder(ModalScript& script) {
+        return script.Then<CDeliveryPopupDlg>([this](CDeliveryPopupDlg& popup) {
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (Stored("7001", "order_status") != "O" &&
+                   std::chrono::steady_clock::now() < bound)
+                QThread::msleep(5);
+            Click(popup, "btnAccept");
+        });
+    }
+
+    static inline const std::string kRelayAgencyCode =
+        std::string(LoopbackWorld::kAgencyName) + LoopbackWorld::kAgencyNick;
     FakeClock clock;
     Database locker;
 };
@@ -688,24 +807,7 @@ TEST_F(OrderJournalRoadTest, ADeliveryAnswerWrittenAfterAnAddressSaveKeepsTheSav
 // versions wrote the request into a second row with order_id -1: the order's row stayed "0",
 // the order showed no delivery after a restart, and staff could call a second rider.)
 TEST_F(OrderJournalRoadTest, ARiderCalledBeforeTheOrderIsStoredGoesIntoTheOrdersOwnRow) {
-    std::mutex gate;
-    std::condition_variable changed;
-    bool held = false, letGo = false;
-    SetOrderPassProbe([&](const char* pass) {
-        if (std::string(pass) != "InsertOrders") return;
-        std::unique_lock lock(gate);
-        if (held) return;
-        held = true;
-        changed.notify_all();
-        changed.wait_for(lock, std::chrono::seconds(60), [&] { return letGo; });
-    });
-    const auto release = [&] {
-        std::lock_guard lock(gate);
-        letGo = true;
-        changed.notify_all();
-    };
-    const std::unique_ptr<void, void (*)(void*)> unprobe(&gate,
-                                                         [](void*) { SetOrderPassProbe({}); });
+    FirstInsertHeld insert;
     const auto count = [this](const std::string& sql) {
         Database db;
         if (db.Open(world.UserFile("QV.mdb")) != 0) return -1;
@@ -721,32 +823,14 @@ TEST_F(OrderJournalRoadTest, ARiderCalledBeforeTheOrderIsStoredGoesIntoTheOrders
     {
         CTessaroDlg dlg;
         ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
-        ModalScript call;
-        AcceptAndCallTheAgency(call)
-            .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& d) {
-                {
-                    std::lock_guard lock(gate);
-                    // The popup rang with the order's insert held.
-                    ASSERT_TRUE(held);
-                }
-                ASSERT_TRUE(SettleScreen(d));
-                Click(d, "submit");
-            })
-            .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
-        dlg.show();
-        const auto called = [&] {
-            std::lock_guard lock(g_csOrderMap);
-            const OrderRecord* order = dlg.OpenOrders().FindOrder("Zentoba", "7001");
-            return order && order->delivery.dlvy_status == "1";
-        };
-        ASSERT_TRUE(PumpUntil([&] { return call.Finished() && called(); })) << folder.ReadLog();
+        ASSERT_NO_FATAL_FAILURE(CallWhileTheInsertIsHeld(dlg, insert));
         const auto submits = world.relay.Envelopes("ORDER_SUBMIT");
         ASSERT_EQ(submits.size(), 1u);
         // Still held: QV.mdb has neither the order nor a row of its delivery.
         EXPECT_EQ(rowsOfNoOrder(), 0);
         EXPECT_EQ(Stored("7001", "order_status"), "<no row>");
 
-        release();
+        insert.Release();
         ASSERT_TRUE(PumpUntil([&] {
             return StoredDelivery("dlvy_status") == "1" && OrderWriterIdle() &&
                    GetPrintThread().Idle();
@@ -772,23 +856,168 @@ TEST_F(OrderJournalRoadTest, ARiderCalledBeforeTheOrderIsStoredGoesIntoTheOrders
     End(dlg);
 }
 
+// A rider called from a new order's popup while the order's insert waits (held at the order
+// store's pass, its copies taken): the open order holds the relay's answer. Once the insert goes
+// on, the next write of the delivery row is refused (a trigger on QV.mdb, dropped once the log
+// names the refusal). The order store writes the delivery at its next passes, and after an
+// ordinary close and a start the order and its row hold "1" with the agency and its code.
+// (Earlier versions wrote it once beside the insert: after the refusal nothing marked it, the
+// order left the journal, and the next start showed no rider and offered 배달요청 again.)
+TEST_F(OrderJournalRoadTest, ARiderCalledWhileTheInsertWaitsIsStoredAfterARefusedRowWrite) {
+    FirstInsertHeld insert;
+    {
+        CTessaroDlg dlg;
+        ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+        ASSERT_NO_FATAL_FAILURE(CallWhileTheInsertIsHeld(dlg, insert));
+        ASSERT_EQ(Stored("7001", "order_status"), "<no row>");
+
+        RefuseDeliveryRowUpdates(true);
+        insert.Release();
+        ASSERT_TRUE(PumpUntil([&] {
+            const std::string logs = AllLogs();
+            const std::size_t refused = logs.find("the delivery row refused by the test");
+            return refused != std::string::npos &&
+                   logs.rfind("failed at order 7001: ", refused) != std::string::npos;
+        })) << AllLogs();
+        RefuseDeliveryRowUpdates(false);
+        ASSERT_TRUE(PumpUntil([&] {
+            return StoredDelivery("dlvy_status") == "1" && OrderWriterIdle() &&
+                   GetPrintThread().Idle() && !std::filesystem::exists(JournalFile());
+        })) << AllLogs();
+        End(dlg);
+    }
+    ExpectTheRelaysAnswerStored();
+
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    {
+        std::lock_guard lock(g_csOrderMap);
+        const OrderRecord* order = dlg.OpenOrders().FindOrder("Zentoba", "7001");
+        ASSERT_NE(order, nullptr);
+        EXPECT_EQ(order->delivery.dlvy_status, "1");
+        EXPECT_EQ(order->delivery.agc_code, kRelayAgencyCode);
+        EXPECT_EQ(order->delivery.dlvy_code, StoredDelivery("dlvy_code"));
+    }
+    End(dlg);
+}
+
+// The relay's answer to a submit held at a gate; QV.mdb taken by another program, then the gate
+// opened: the answer's write of the row fails on the held file. The file is let go once the log
+// says so, and the program goes on (no close): within the next two passes of the order store's
+// update the row holds "1" and the relay's code. (Earlier versions kept the answer in the open
+// order only: 40 s after the file was free the row was still "P" under the code the program
+// made.)
+TEST_F(OrderJournalRoadTest, AnAnswerWhoseRowWriteFailedOnAHeldFileIsStoredWithinTwoPasses) {
+    auto answer = HoldRelayAnswers();
+    std::atomic<int> passes{0};
+    SetOrderPassProbe([&](const char* pass) {
+        if (std::string(pass) == "UpdateOrders") ++passes;
+    });
+    const std::unique_ptr<void, void (*)(void*)> unprobe(&passes,
+                                                         [](void*) { SetOrderPassProbe({}); });
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    int passesAfter = -1;
+    ModalScript call;
+    CallTheAgency(TakeUpTheStoredOrder(call))
+        .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& d) {
+            ASSERT_TRUE(SettleScreen(d));
+            Click(d, "submit");
+            ASSERT_TRUE(PumpUntil([&] {
+                return world.relay.Envelopes("ORDER_SUBMIT").size() == 1 &&
+                       StoredDelivery("dlvy_status") == "P";
+            })) << AllLogs();
+            Hold();
+            const std::size_t boxes = prompter.Texts().size();
+            answer->store(true);
+            // The row's write failed on the held file: staff are told.
+            ASSERT_TRUE(PumpUntil([&] { return prompter.Texts().size() > boxes; })) << AllLogs();
+            EXPECT_EQ(prompter.Texts().back().rfind(
+                          "배달 접수는 완료되었으나 주문 저장에 실패했습니다.", 0),
+                      0u)
+                << prompter.Texts().back();
+            const int before = passes.load();
+            LetGo();
+            ASSERT_TRUE(PumpUntil([&] { return StoredDelivery("dlvy_status") == "1"; }))
+                << AllLogs();
+            passesAfter = passes.load() - before;
+            ASSERT_TRUE(SettleScreen(d));
+            Click(d, "close");
+        })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    dlg.show();
+    ASSERT_TRUE(PumpUntil([&] { return call.Finished() && passesAfter >= 0; })) << AllLogs();
+    EXPECT_LE(passesAfter, 2);
+    ExpectTheRelaysAnswerStored();
+    End(dlg);
+}
+
+// A 배달수정 that carries a checked address (주소확인 to another place, another detail, no 저장)
+// answered by the relay with HTTP 500: the agency may hold the address sent, so it becomes the
+// order's, as after an unknown submit; 닫기 keeps it, and QV.mdb holds it. (Earlier versions
+// left the edit there, and 닫기 put the old address back while the agency may hold the new.)
+TEST_F(OrderJournalRoadTest, AnUnknownModifyCarryingACheckedAddressKeepsItAfterClose) {
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    ModalScript call;
+    CallTheAgency(TakeUpTheStoredOrder(call))
+        .Then<COrderProcDlvyCallDlg>([](COrderProcDlvyCallDlg& d) {
+            ASSERT_TRUE(SettleScreen(d));
+            Click(d, "submit");
+        })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    dlg.show();
+    ASSERT_TRUE(PumpUntil([&] {
+        return call.Finished() && StoredDelivery("dlvy_status") == "1" && OrderWriterIdle();
+    })) << folder.ReadLog();
+
+    world.relay.OnService("ORDER_CHANGE", [](const FakeRelay::Envelope&) {
+        return FakeReply::Json(R"({"message":"internal error"})", 500);
+    });
+    ModalScript change;
+    change.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
+        .Then<COrderProcDlvyAgcListDlg>(
+            [](COrderProcDlvyAgcListDlg& d) { d.findChild<QAbstractButton*>("agency0")->click(); })
+        .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& d) {
+            CheckAnotherAddress(d);
+            if (HasFatalFailure()) return;
+            Click(d, "modify");
+            ASSERT_TRUE(SettleScreen(d));
+            Click(d, "close");
+        })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    CMyListCtrl& rows = dlg.OrderViews().ProcDlvyList().List();
+    ASSERT_TRUE(PumpUntil([&] { return rows.GetItemCount() == 1; }));
+    QTest::mouseDClick(rows.viewport(), Qt::LeftButton, {},
+                       rows.visualRect(rows.model()->index(0, 3)).center());
+    ASSERT_TRUE(PumpUntil([&] {
+        return change.Finished() && OrderWriterIdle() && !std::filesystem::exists(JournalFile());
+    })) << folder.ReadLog();
+    ASSERT_EQ(world.relay.Envelopes("ORDER_CHANGE").size(), 1u);
+    EXPECT_EQ(world.relay.Envelopes("ORDER_CHANGE")[0].Member("addr_detail"), "2층 안쪽");
+    const std::vector<std::string> told = prompter.Texts();
+    EXPECT_NE(std::find_if(told.begin(), told.end(),
+                           [](const std::string& text) {
+                               return text.starts_with("배달 변경 결과를 확인하지 못했습니다.");
+                           }),
+              told.end())
+        << testing::PrintToString(told);
+    {
+        std::lock_guard lock(g_csOrderMap);
+        const OrderRecord* order = dlg.OpenOrders().FindOrder("Zentoba", "7001");
+        ASSERT_NE(order, nullptr);
+        ExpectTheOtherAddress(order->delivery);
+    }
+    ExpectTheOtherAddressStored();
+    End(dlg);
+}
+
 // Staff check another address in the call dialog (주소수정, 주소확인) and call the rider without
 // 저장: the agency takes the request with that address. It is the order's from then on, as after
 // 저장: the open order holds it, and so does its delivery row once the order store's pass wrote
 // it; the next start shows it, and a change of the pickup time alone sends it. (Earlier versions
 // kept the old address in the row, and after a start 배달수정 sent the rider to the old place.)
 TEST_F(OrderJournalRoadTest, ADeliveryCalledWithACheckedAddressStoresThatAddress) {
-    const auto expectChecked = [](const OrderDeliveryPart& d) {
-        EXPECT_EQ(d.jibun_addr3, "삼성동");
-        EXPECT_EQ(d.jibun_addr_num, "159");
-        EXPECT_EQ(d.road_addr, "봉은사로");
-        EXPECT_EQ(d.road_addr_num, "524");
-        EXPECT_EQ(d.addr_detail, "2층 안쪽");
-        EXPECT_EQ(d.gps_lat, "37.5110");
-        EXPECT_EQ(d.gps_lan, "127.0590");
-        EXPECT_EQ(d.get_zentoba_addr, "서울 강남구 삼성동 159");
-        EXPECT_EQ(d.get_zentoba_road, "서울 강남구 봉은사로 524");
-    };
     // What the relay was sent for the address.
     const auto expectSent = [](const FakeRelay::Envelope& e) {
         EXPECT_EQ(e.Member("old_addr"), "서울 강남구 삼성동 159");
@@ -840,7 +1069,7 @@ TEST_F(OrderJournalRoadTest, ADeliveryCalledWithACheckedAddressStoresThatAddress
             std::lock_guard lock(g_csOrderMap);
             const OrderRecord* order = dlg.OpenOrders().FindOrder("Zentoba", "7001");
             ASSERT_NE(order, nullptr);
-            expectChecked(order->delivery);
+            ExpectTheOtherAddress(order->delivery);
         }
         ExpectTheOtherAddressStored();
         EXPECT_EQ(StoredDelivery("get_zentoba_addr"), "서울 강남구 삼성동 159");
@@ -855,7 +1084,7 @@ TEST_F(OrderJournalRoadTest, ADeliveryCalledWithACheckedAddressStoresThatAddress
         std::lock_guard lock(g_csOrderMap);
         const OrderRecord* order = dlg.OpenOrders().FindOrder("Zentoba", "7001");
         ASSERT_NE(order, nullptr);
-        expectChecked(order->delivery);
+        ExpectTheOtherAddress(order->delivery);
     }
     std::string shown;
     ModalScript change;

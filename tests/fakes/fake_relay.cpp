@@ -86,6 +86,15 @@ void FakeRelay::OnService(const std::string& serviceCode, ServiceHandler handler
     m_handlers[serviceCode] = std::move(handler);
 }
 
+void FakeRelay::HoldAnswers(const std::string& serviceCode,
+                            std::shared_ptr<std::atomic<bool>> gate) {
+    OnService(serviceCode, [this, gate](const Envelope& e) {
+        FakeReply reply = DefaultAnswer(e);
+        reply.HeldUntil(gate);
+        return reply;
+    });
+}
+
 void FakeRelay::Enqueue(FakeReply reply) {
     std::lock_guard lock(m_mutex);
     m_queue.push_back(std::move(reply));

@@ -64,6 +64,9 @@ class FakeRelay {
     std::string ConnectTo() const;
 
     void OnService(const std::string& serviceCode, ServiceHandler handler);
+    // The service answered as it is out of the box, each answer held until `gate` opens
+    // (FakeReply::HeldUntil).
+    void HoldAnswers(const std::string& serviceCode, std::shared_ptr<std::atomic<bool>> gate);
     void Enqueue(FakeReply reply);
     void SetDeliveryState(const std::string& dlvyCode, Json::Value bodyMembers);
 

@@ -123,6 +123,8 @@ OrderRecord EveryFieldSet() {
     d.dlvy_cancel_datetime = "2026-12-12 11:06:00";
     d.pay_class = "2";
     d.dlvy_resubmit = 1;
+    // The journal's note of a delivery its row does not hold yet.
+    o.delivery_pending = 1;
     return o;
 }
 
@@ -555,6 +557,23 @@ class OrderJournalTest : public PlatformFixture {
         return order;
     }
     std::vector<OrderRecord> Journaled() const { return ReadOrderJournal(FileText(path)); }
+    // A column of the order's delivery row as QV.mdb holds it.
+    std::string StoredDelivery(const std::string& odIdx, const std::string& column) {
+        std::lock_guard lock(g_csOrderDb);
+        std::string value = "<no row>";
+        orderDb.Query(
+            "SELECT d.* FROM s_delivery AS d JOIN s_order AS o ON o.order_id = d.order_id "
+            "WHERE o.app_order_id = ?",
+            {odIdx}, [&](const Row& row) { value = row[column]; });
+        return value;
+    }
+    // A trigger that refuses every update of a delivery row, while `on`.
+    void RefuseDeliveryRows(bool on) {
+        std::lock_guard lock(g_csOrderDb);
+        orderDb.Execute(on ? "CREATE TRIGGER refuse BEFORE UPDATE ON s_delivery BEGIN "
+                             "SELECT RAISE(ABORT, 'refused by the test'); END"
+                           : "DROP TRIGGER refuse");
+    }
     // An order fetched, changed by `stored` and stored; then the run ends with a journal whose
     // entry of it is the stored order changed by `journal`.
     void StoredThenJournaled(const std::string& odIdx,
@@ -1007,6 +1026,116 @@ TEST_F(OrderJournalTest, TheJournalsStateIsTakenWhereItIsFurtherAlongAndNeverBac
             std::lock_guard lock(g_csOrderMap);
             EXPECT_EQ(Order(odIdx)->cust_phone, "***-****-****");
         }
+    }
+}
+
+// A delivery its row does not hold (an agency's answer taken into the open order, whose own write
+// of the row failed) is marked: it stays in the record and the journal, and every update pass
+// writes it as the record holds it. Refused (a trigger on QV.mdb), it stays so; once QV.mdb takes
+// it the row holds it, the mark is gone and the order leaves the journal.
+TEST_F(OrderJournalTest, AMarkedDeliveryIsWrittenByTheUpdatePassOnceQvTakesIt) {
+    ASSERT_EQ(TakeJournalOrders(path, map), 0);
+    Fetched("7001");
+    ASSERT_EQ(InsertPendingOrders(account).result, DaoOk);
+    {
+        std::lock_guard lock(g_csOrderMap);
+        OrderDeliveryPart& d = Order("7001")->delivery;
+        d.agc_nm = "배달요";
+        d.agc_nick = "강남";
+        d.agc_code = "배달요강남";
+        d.agc_link_code = "POS-77";
+        d.dlvy_code = "RLY-9";
+        d.dlvy_status = "1";
+        d.dlvy_submit_datetime = "2026-12-12 10:40:00";
+        Order("7001")->delivery_pending = 1;
+    }
+    RefuseDeliveryRows(true);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const OrderWriteOutcome refused = UpdatePendingOrders(account);
+        EXPECT_EQ(refused.result, DaoFailed);
+        EXPECT_NE(refused.err.find("refused by the test"), std::string::npos) << refused.err;
+        EXPECT_EQ(refused.failedOrder, "7001");
+        ASSERT_EQ(Journaled().size(), 1u);
+        EXPECT_EQ(Journaled()[0].delivery_pending, 1);
+        EXPECT_EQ(Journaled()[0].delivery.dlvy_code, "RLY-9");
+        EXPECT_NE(StoredDelivery("7001", "dlvy_status"), "1");
+    }
+    RefuseDeliveryRows(false);
+    EXPECT_EQ(UpdatePendingOrders(account).result, DaoOk);
+    EXPECT_EQ(StoredDelivery("7001", "dlvy_status"), "1");
+    EXPECT_EQ(StoredDelivery("7001", "dlvy_code"), "RLY-9");
+    EXPECT_EQ(StoredDelivery("7001", "agc_code"), "배달요강남");
+    EXPECT_EQ(StoredDelivery("7001", "dlvy_submit_datetime"), "2026-12-12 10:40:00");
+    {
+        std::lock_guard lock(g_csOrderMap);
+        EXPECT_EQ(Order("7001")->delivery_pending, 0);
+    }
+    EXPECT_FALSE(fs::exists(path));
+}
+
+// At the start an entry whose delivery its row did not hold yet gives its delivery part whole,
+// whatever the row says: a delivery state has no order to be further along in ("P" under the
+// program's code becomes the agency's answer; "P" becomes "0", a request put back, its agency
+// gone). An entry without the mark only fills what the row lacks (the row's "P" stays), and the
+// row is given what was filled.
+TEST_F(OrderJournalTest, AMarkedDeliveryIsTakenWholeAtTheStartAnUnmarkedOneOnlyFills) {
+    const auto pending = [](OrderRecord& o) {
+        OrderDeliveryPart& d = o.delivery;
+        d.agc_nm = "배달요";
+        d.agc_code = "배달요강남";
+        d.agc_link_code = "POS-77";
+        d.dlvy_code = "261212104000123";
+        d.dlvy_status = "P";
+        d.dlvy_submit_datetime = "2026-12-12 10:40:00";
+        d.dlvy_base_charge = "3000";
+    };
+    const auto answered = [](OrderRecord& o) {
+        o.delivery.dlvy_code = "RLY-9";
+        o.delivery.dlvy_status = "1";
+        o.delivery.rider_nm = "김배달";
+    };
+    const struct {
+        const char* name;
+        std::function<void(OrderRecord&)> journal;
+        int marked;
+        std::map<std::string, std::string> row;  // the delivery row's columns once updated
+    } cases[] = {
+        {"the agency's answer",
+         answered,
+         1,
+         {{"dlvy_status", "1"}, {"dlvy_code", "RLY-9"}, {"rider_nm", "김배달"}}},
+        {"a request put back",
+         [](OrderRecord& o) { ForgetRequest(o.delivery); },
+         1,
+         {{"dlvy_status", "0"}, {"agc_code", ""}, {"dlvy_code", ""}, {"dlvy_base_charge", ""}}},
+        {"the answer without the mark",
+         answered,
+         0,
+         {{"dlvy_status", "P"}, {"dlvy_code", "261212104000123"}, {"rider_nm", "김배달"}}},
+    };
+    ASSERT_EQ(TakeJournalOrders(path, map), 0);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string odIdx = std::to_string(9700 + ++n);
+        ASSERT_NO_FATAL_FAILURE(StoredThenJournaled(odIdx, pending, [&](OrderRecord& entry) {
+            c.journal(entry);
+            entry.delivery_pending = c.marked;
+        }));
+        ASSERT_EQ(StoredDelivery(odIdx, "dlvy_status"), "P");
+
+        map.clear();
+        std::string err;
+        ASSERT_EQ(COrderDao::SelectOrders(account, 0, map, nullptr, &err), DaoOk) << err;
+        TakeJournalOrders(path, map);
+        EXPECT_EQ(UpdatePendingOrders(account).result, DaoOk);
+        for (const auto& [column, value] : c.row)
+            EXPECT_EQ(StoredDelivery(odIdx, column), value) << column;
+        std::lock_guard lock(g_csOrderMap);
+        ASSERT_NE(Order(odIdx), nullptr);
+        EXPECT_EQ(Order(odIdx)->delivery.dlvy_status, c.row.at("dlvy_status"));
+        EXPECT_EQ(Order(odIdx)->delivery_pending, 0);
     }
 }
 

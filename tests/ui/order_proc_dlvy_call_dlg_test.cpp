@@ -1809,6 +1809,35 @@ TEST_F(CallDlgPendingTest, ClearPutsTheRowBackOnceConfirmed) {
     EXPECT_EQ(StoredDelivery().jibun_addr1, "서울");
 }
 
+// What staff settled goes into the open order at once (the list shows it), marked for the order
+// store, which writes it as the order holds it: no pass of the store puts the pending request
+// back over the row the settling wrote.
+TEST_F(CallDlgPendingTest, ASettledRequestGoesIntoTheOpenOrderMarkedForTheStore) {
+    OrderMap open;
+    g_pOrderMap = &open;
+    const std::unique_ptr<OrderMap, void (*)(OrderMap*)> unpublish(
+        &open, [](OrderMap*) { g_pOrderMap = nullptr; });
+    const OrderRecord pending = order;
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "접수확인" : "미접수");
+        TestPrompter confirming;
+        order = pending;
+        open.clear();
+        const OrderRecord* record =
+            open.emplace(order.order_id, std::make_unique<OrderRecord>(order))->second.get();
+        Run([&](COrderProcDlvyCallDlg& d) { Press(d, keep ? "keepPending" : "clearPending"); });
+        std::lock_guard lock(g_csOrderMap);
+        EXPECT_EQ(record->delivery.dlvy_status, keep ? "1" : "0");
+        EXPECT_EQ(record->delivery.agc_code, keep ? "배달요강남" : "");
+        EXPECT_EQ(record->delivery_pending, 1);
+        EXPECT_EQ(record->delivery.jibun_addr1, "서울");
+        EXPECT_EQ(StoredStatus(), keep ? "1" : "0");
+        // Pending again for the next case.
+        db.Execute("UPDATE s_delivery SET dlvy_status = 'P' WHERE dlvy_id = ?",
+                   {pending.delivery.dlvy_id});
+    }
+}
+
 // The delivery call was opened for another agency than the pending request's: once the request
 // is cleared, 배달요청 is offered for the chosen agency, with its name and its price.
 TEST_F(CallDlgPendingTest, ClearedItIsOfferedForTheChosenAgency) {
