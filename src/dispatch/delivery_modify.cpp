@@ -1,8 +1,10 @@
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "core/log.h"
 #include "core/tagged_text.h"
+#include "db/dao.h"
 #include "db/delivery_dao.h"
 #include "dispatch/agency_clients.h"
 #include "dispatch/delivery_dispatch.h"
@@ -11,7 +13,9 @@
 #include "dispatch/family_requests.h"
 #include "dispatch/open_delivery.h"
 #include "dispatch/pending_delivery.h"
+#include "dispatch/request_address.h"
 #include "platform/delivery_row.h"
+#include "platform/order_store.h"
 
 namespace {
 
@@ -186,6 +190,46 @@ int ModifyAtFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
     return NotServed(kOp, r.agency_code);
 }
 
+// The address the modify carries, noted before it goes out as a submit's is
+// (NoteRequestAddress): the open order takes it whole and its row takes it in the same step, as
+// the call's 저장 writes it (the row keeps its request: a modify has no "P"), and the journal
+// holds it before the modify goes out. A modify carrying the open order's own address writes
+// nothing. -3 with a failure reply when the row could not be written: then nothing is sent, and
+// the order keeps the address it had.
+int WriteDownAddress(OrderRecord& order, const std::string& agencyCode, WrittenDown& down,
+                     std::string& reply) {
+    if (!CarriesAnotherAddress(order)) return 0;
+    std::string err;
+    bool kept = false;
+    WriteOpenOrderRow(
+        order, &err,
+        [&down](OrderRecord& o, std::string* rowErr) -> int {
+            if (!down.had) return DaoOk;
+            return ModifyDlvyAddrDao(SessionCopy(), SavedAddressRow(o), rowErr);
+        },
+        NoteRequestAddress(order, down), &kept);
+    if (err.empty()) {
+        JournalWrittenDown(down, kept, "DeliveryModify");
+        return 0;
+    }
+    LogPrint('e', "Delivery modify not written down, not sent: %s", err.c_str());
+    PutBackInOpenOrder(order, down, "DeliveryModify");
+    WriteFailureReply(reply, Code04(-3),
+                      "배달 수정을 기록하지 못해 배달대행사에 보내지 않았습니다. 주문 "
+                      "데이터베이스를 확인해 주세요.",
+                      agencyCode);
+    return -3;
+}
+
+// A failed modify: one the agency refused outright or never got gives the order back the address
+// it noted, whole, in the open order and the journal (the order store writes the row); one the
+// agency may have taken keeps it, as a submit left pending keeps its address.
+int SettleFailedModify(const OrderRecord& order, const WrittenDown& down, AgencyFamily family,
+                       const DeliveryRequest& r, int result) {
+    if (!ChangeMayBeTaken(family, result)) PutBackInOpenOrder(order, down, "DeliveryModify");
+    return NoteFailedChange(kOp, family, r.agency_code, r.dlvy_code, result);
+}
+
 }  // namespace
 
 int DeliveryModify(OrderRecord& order, std::string& reply, std::string request) {
@@ -205,6 +249,7 @@ int DeliveryModify(OrderRecord& order, std::string& reply, std::string request,
 
     const AgencyRoute route = RouteAgencyCode(r.agency_code, kOp);
     if (route.kind == AgencyRoute::Kind::NotServed) return NotServed(kOp, r.agency_code);
+    std::optional<AgencyInfo> agency;
     if (route.kind == AgencyRoute::Kind::Family) {
         if (route.family == AgencyFamily::Modoocall) {
             reply.clear();
@@ -212,10 +257,17 @@ int DeliveryModify(OrderRecord& order, std::string& reply, std::string request,
             AppendTag(reply, "MESSAGE", "지원하지 않는 기능입니다.");
             return -99;
         }
-        auto agency = FindLinkedAgency(r.agency_code);
+        agency = FindLinkedAgency(r.agency_code);
         if (!agency) return NotServed(kOp, r.agency_code);
+        // Nothing is written down for a modify that cannot go out.
+        if (!FindAgencyClient(route.family))
+            return MissingClient(kOp, route.family, r.agency_code, reply);
+    }
+    WrittenDown down;
+    if (int rc = WriteDownAddress(order, r.agency_code, down, reply); rc != 0) return rc;
+    if (route.kind == AgencyRoute::Kind::Family) {
         if (int rc = ModifyAtFamily(route.family, *agency, r, reply); rc != 0)
-            return NoteFailedChange(kOp, route.family, r.agency_code, r.dlvy_code, rc);
+            return SettleFailedModify(order, down, route.family, r, rc);
     }
 
     LogAcceptedRequest("DLVY_MOD_MSG", r.request_text);

@@ -13,6 +13,7 @@
 #include "dispatch/family_requests.h"
 #include "dispatch/open_delivery.h"
 #include "dispatch/pending_delivery.h"
+#include "dispatch/request_address.h"
 #include "platform/delivery_row.h"
 #include "platform/order_store.h"
 #include "platform/platform_server.h"
@@ -195,24 +196,6 @@ int UnsendableRequest(AgencyFamily family, const DeliveryRequest& r, std::string
     return -3;
 }
 
-// What writing a request down left, for its settling: the delivery part as it was, the one the
-// request carried (its address is the one the agency is sent) and, when that address was not
-// the open order's, the address the order had before (noted over it).
-struct WrittenDown {
-    OrderDeliveryPart before;
-    OrderDeliveryPart sent;
-    std::optional<OrderDeliveryPart> had;
-};
-
-// The open order takes back the address it had, whole, while it holds the one the request
-// noted: the request did not go out, or it was put back. The order store writes it.
-void PutBackAddress(OrderRecord& open, const WrittenDown& down) {
-    if (!down.had || !SameAddress(open.delivery, down.sent)) return;
-    TakeWholeAddress(open.delivery, *down.had);
-    open.address_pending |= kAddressSaved;
-    open.list_refresh_pending = 1;
-}
-
 // The request written down as pending: the open order's row (or, for a request after a
 // cancelled delivery and for an order without a row, a new one) holds the agency, the code it is
 // sent and "P". The row and its order are the open order's (WriteOpenOrderRow): the copy may be
@@ -230,8 +213,6 @@ std::string WritePending(OrderRecord& order, const DeliveryRequest& r, const std
     bool kept = false;
     bool changed = false;
     std::string err;
-    down.sent = order.delivery;
-    down.had.reset();
     const auto pending = [&](OrderRecord& o) {
         OrderDeliveryPart& d = o.delivery;
         down.before = d;
@@ -251,14 +232,7 @@ std::string WritePending(OrderRecord& order, const DeliveryRequest& r, const std
         d.dlvy_status = std::string(kDlvyStatusPending);
         ApplyAcceptedRequest(d, r);
     };
-    OpenOrderSteps steps;
-    steps.note = [&](OrderRecord& open) {
-        if (SameAddress(open.delivery, down.sent)) return;
-        down.had = open.delivery;
-        TakeWholeAddress(open.delivery, down.sent);
-        open.address_pending |= kAddressSaved;
-        open.list_refresh_pending = 1;
-    };
+    OpenOrderSteps steps = NoteRequestAddress(order, down);
     steps.keep = [&](OrderRecord& open) {
         // The order's first row is the insert's: nothing here makes one of its own.
         pending(order);
@@ -285,15 +259,11 @@ std::string WritePending(OrderRecord& order, const DeliveryRequest& r, const std
     if (changed) err = "the order's delivery changed meanwhile";
     if (!err.empty()) {
         // Nothing goes out: the order keeps the address it had.
-        if (down.had &&
-            ChangeOpenOrder(order, [&down](OrderRecord& open) { PutBackAddress(open, down); }))
-            RequestOrderWrite();
+        PutBackInOpenOrder(order, down, "DeliverySubmit");
         if (changed) order = asked;
         return err;
     }
-    // The journal holds the request, and the address it carries, before it goes out.
-    if (kept || down.had) WriteOrderJournalNow("DeliverySubmit");
-    if (down.had) RequestOrderWrite();
+    JournalWrittenDown(down, kept, "DeliverySubmit");
     return err;
 }
 

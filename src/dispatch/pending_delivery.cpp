@@ -32,9 +32,13 @@ bool AgencyMayHaveIt(const std::string& agencyCode, int result) {
            FateOfFailure(route.family, result, false) == FailureFate::Unknown;
 }
 
+bool ChangeMayBeTaken(AgencyFamily family, int result) {
+    return HttpAbortRequested() || FateOfFailure(family, result, false) == FailureFate::Unknown;
+}
+
 int NoteFailedChange(DispatchOperation operation, AgencyFamily family,
                      const std::string& agencyCode, const std::string& dlvyCode, int result) {
-    if (HttpAbortRequested() || FateOfFailure(family, result, false) == FailureFate::Unknown)
+    if (ChangeMayBeTaken(family, result))
         LogPrint('w', "%s not confirmed.[%04d]: %s may have taken it for delivery %s",
                  OperationName(operation), result, agencyCode.c_str(), dlvyCode.c_str());
     return result;

@@ -28,9 +28,13 @@ enum class FailureFate {
 // body.
 FailureFate FateOfFailure(AgencyFamily family, int result, bool agencyHoldsIt);
 
+// Whether the agency may have taken a modify or cancel at `family` that ended with `result`
+// (not 0): FateOfFailure Unknown, or an exchange our own stop cut short.
+bool ChangeMayBeTaken(AgencyFamily family, int result);
+
 // A modify or cancel at `family` that ended with `result`: when the agency may have taken it
-// (FateOfFailure Unknown, or an exchange our own stop cut short) the log says the change is
-// not confirmed. The delivery stays as it was asked on either way; the result is returned.
+// (ChangeMayBeTaken) the log says the change is not confirmed. The delivery stays as it was
+// asked on either way; the result is returned.
 int NoteFailedChange(DispatchOperation operation, AgencyFamily family,
                      const std::string& agencyCode, const std::string& dlvyCode, int result);
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "core/cipher.h"
 #include "core/tagged_text.h"
+#include "db/delivery_dao.h"
 #include "dispatch/delivery_dispatch.h"
 #include "dispatch_fixture.h"
 
@@ -103,6 +105,129 @@ TEST_F(Modify, ModoocallOffersNoModify) {
     EXPECT_EQ(reply, "<RESULT_CODE>0099</RESULT_CODE><MESSAGE>지원하지 않는 기능입니다.</MESSAGE>");
     EXPECT_EQ(order.delivery.dlvy_status, "2");
     EXPECT_FALSE(Logged("DeliveryModify"));
+}
+
+// 주소확인 found another place, with another detail, and staff sent 배달수정 without 저장: before
+// the modify goes out, the open order takes the address it carries whole (parts, GPS, detail and
+// the texts composed from them), marked for the order store, and so do its row (which keeps its
+// "1") and the journal. A modify the agency refused outright or never got gives the order back
+// the address it had, whole, in the open order and the journal; one it took or may have taken
+// (a time-out, a server failing) keeps the one it carried. A modify whose row could not be
+// written goes nowhere and leaves the order's address; one carrying the order's own address
+// writes nothing. (Earlier versions noted nothing before the modify went: a crash while it was
+// out left the old address, which the next 배달수정 sent.)
+TEST_F(Modify, AModifyNotesTheAddressItCarriesBeforeItGoes) {
+    struct Case {
+        const char* what;
+        bool carries;  // another address than the order's
+        int result;    // the relay's; none: the row cannot be written, nothing is sent
+        std::optional<int> sentWith;
+        bool keeps;  // the order holds the address carried afterwards
+    };
+    const Case cases[] = {
+        {"taken", true, 0, 0, true},
+        {"refused", true, 2001, 2001, false},
+        {"never reached", true, 12029, 12029, false},
+        {"timed out", true, 12002, 12002, true},
+        {"server failed", true, 500, 500, true},
+        {"not written down", true, -3, std::nullopt, false},
+        {"the order's own address", false, 0, 0, false},
+    };
+    Link("배달요 역삼", "VL-100");
+    auto& relay = Install<MockTextAgency>(AgencyFamily::VorlanDlvy);
+    JournalWith("-");
+    const auto journaled = [this](const std::string& appOrderId) {
+        const std::string text =
+            TempProgramFolder::ReadFile(folder.File("unstored_orders.journal"));
+        for (const OrderRecord& order : ReadOrderJournal(text))
+            if (order.app_order_id == appOrderId) return std::optional(order.delivery);
+        return std::optional<OrderDeliveryPart>();
+    };
+    const auto clear = [this](int dlvyId, const char* column) {
+        std::string text;
+        return DecryptText(DeliveryColumn(dlvyId, column), text) == 0 ? text : "<undecrypted>";
+    };
+    int appOrderId = 630;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string id = std::to_string(appOrderId++);
+        OrderRecord& open = StoredOrder(id);
+        open.db_insert_pending = 0;
+        OrderDeliveryPart& a = open.delivery;
+        a.agc_code = "배달요 역삼";
+        a.dlvy_code = "RLY-5";
+        a.dlvy_status = "1";
+        a.dlvy_submit_datetime = "2026-12-12 10:26:00";
+        a.get_zentoba_addr = "서울특별시 강남구 역삼동 123-4";
+        std::string err;
+        ASSERT_EQ(ModifyDlvyDao(session, open, &err), DaoOk) << err;
+        const OrderDeliveryPart had = a;
+        // The call's copy, as it sends a checked address.
+        OrderRecord copy = open;
+        OrderDeliveryPart& b = copy.delivery;
+        if (c.carries) {
+            b.jibun_addr3 = "삼성동";
+            b.jibun_addr_num = "159";
+            b.road_addr = "봉은사로";
+            b.road_addr_num = "524";
+            b.gps_lat = "37.5110";
+            b.gps_lan = "127.0590";
+            b.addr_detail = "2층 안쪽";
+            b.get_zentoba_addr = "서울 강남구 삼성동 159";
+            b.get_zentoba_road = "서울 강남구 봉은사로 524";
+        }
+        const auto holds = [](const OrderDeliveryPart& d, const OrderDeliveryPart& address) {
+            EXPECT_TRUE(SameAddress(d, address)) << d.jibun_addr3 << " " << d.addr_detail;
+            EXPECT_EQ(d.get_zentoba_addr, address.get_zentoba_addr);
+            EXPECT_EQ(d.get_zentoba_road, address.get_zentoba_road);
+        };
+        if (c.sentWith)
+            EXPECT_CALL(relay, DeliveryModify(_, _))
+                .WillOnce([&](DeliveryRequest& r, std::string& reply) {
+                    EXPECT_EQ(r.jibun_addr_detail1, b.addr_detail);
+                    {
+                        std::lock_guard lock(g_csOrderMap);
+                        holds(open.delivery, b);
+                        EXPECT_EQ(open.address_pending, c.carries ? kAddressSaved : 0);
+                    }
+                    EXPECT_EQ(DeliveryColumn(a.dlvy_id, "jibun_addr3"), b.jibun_addr3);
+                    EXPECT_EQ(clear(a.dlvy_id, "addr_detail"), b.addr_detail);
+                    EXPECT_EQ(clear(a.dlvy_id, "gps_lat"), b.gps_lat);
+                    EXPECT_EQ(DeliveryColumn(a.dlvy_id, "get_zentoba_addr"),
+                              c.carries ? b.get_zentoba_addr.str() : "");
+                    EXPECT_EQ(DeliveryColumn(a.dlvy_id, "dlvy_status"), "1");
+                    if (c.carries) {
+                        const auto entry = journaled(id);
+                        EXPECT_TRUE(entry);
+                        if (entry) holds(*entry, b);
+                    }
+                    if (*c.sentWith != 0)
+                        reply = "<RESULT_CODE>" + std::to_string(*c.sentWith) +
+                                "</RESULT_CODE><MESSAGE>거절</MESSAGE>";
+                    return *c.sentWith;
+                });
+        if (!c.sentWith) g_pOrderDb = nullptr;
+        std::string reply;
+        EXPECT_EQ(DeliveryModify(copy, reply, "REQDL0002 <AGENCY_CODE>배달요 역삼</AGENCY_CODE>"),
+                  c.result);
+        g_pOrderDb = &orderDb;
+        ::testing::Mock::VerifyAndClearExpectations(&relay);
+        const OrderDeliveryPart& address = c.keeps ? b : had;
+        {
+            std::lock_guard lock(g_csOrderMap);
+            holds(open.delivery, address);
+        }
+        if (c.carries) {
+            const auto entry = journaled(id);
+            ASSERT_TRUE(entry);
+            holds(*entry, address);
+        }
+        if (!c.sentWith)
+            EXPECT_EQ(reply,
+                      "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>배달 수정을 기록하지 못해 "
+                      "배달대행사에 보내지 않았습니다. 주문 데이터베이스를 확인해 주세요."
+                      "</MESSAGE><AGENCY_CODE>배달요 역삼</AGENCY_CODE>");
+    }
 }
 
 class VroongModify : public Modify {
