@@ -983,14 +983,18 @@ bool COrderProcDlvyCallDlg::CarriesEditedAddress(const OrderDeliveryPart& sent) 
     return m_addressBeforeEdit && !SameAddress(sent, *m_addressBeforeEdit);
 }
 
+void COrderProcDlvyCallDlg::EndEdit() {
+    m_addressBeforeEdit.reset();
+    m_strRememberedDetail.clear();
+    ShowAddressEditing(false);
+}
+
 void COrderProcDlvyCallDlg::EndEditAsSaved(const OrderDeliveryPart& sent,
                                            std::function<void()> then) {
     // The agency has the address that was sent: it is the order's, as after 저장, and 취소 and
     // 닫기 no longer put the earlier one back.
     const OrderDeliveryPart askedOn = *m_addressBeforeEdit;
-    m_addressBeforeEdit.reset();
-    m_strRememberedDetail.clear();
-    ShowAddressEditing(false);
+    EndEdit();
     OrderRecord order = *m_pOrder;
     TakeAddressParts(order.delivery, sent);
     WriteAddress(std::move(order), askedOn, [this, then = std::move(then)](bool) {
@@ -1038,17 +1042,19 @@ void COrderProcDlvyCallDlg::AskMainWindow(unsigned message, const OrderRecord& o
 OrderRecord COrderProcDlvyCallDlg::RequestCopy() const {
     OrderRecord sent = *m_pOrder;
     if (EditHoldsCheckedAddress()) sent.delivery.addr_detail = m_strDetail;
-    // An address of the edit goes out whole, its texts with it: a submit notes it in the order
-    // before it goes (the dispatcher's write-down), as 저장 would make it the order's.
+    // An address of the edit goes out whole, its texts with it: a submit or modify notes it in
+    // the order before it goes (the dispatcher's write-down), as 저장 would make it the order's.
     if (CarriesEditedAddress(sent.delivery)) ComposeAddressTexts(sent.delivery);
     return sent;
 }
 
 void COrderProcDlvyCallDlg::TakeDelivery(const DeliveryCallOutcome& outcome,
                                          bool sentAddressStays) {
-    const std::string detail = m_pOrder->delivery.addr_detail;
+    const OrderDeliveryPart own = m_pOrder->delivery;
     m_pOrder->delivery = outcome.order.delivery;
-    if (!sentAddressStays) m_pOrder->delivery.addr_detail = detail;
+    // The address texts composed for the request are not the order's either: the edit stays
+    // with the texts it began from.
+    if (!sentAddressStays) TakeWholeAddress(m_pOrder->delivery, own);
 }
 
 void COrderProcDlvyCallDlg::RequestDeliverySubmit() {
@@ -1069,7 +1075,8 @@ void COrderProcDlvyCallDlg::RequestDeliverySubmit() {
 
 void COrderProcDlvyCallDlg::TakeSubmitAnswer(const DeliveryCallOutcome& outcome,
                                              const OrderDeliveryPart& sent) {
-    if (outcome.verdict == DeliveryCallVerdict::StateChanged) return TellStateChanged(outcome);
+    if (outcome.verdict == DeliveryCallVerdict::StateChanged)
+        return TellStateChanged(outcome, &sent);
     const bool pending = outcome.order.delivery.dlvy_status == kDlvyStatusPending;
     std::string dlvyCode;
     const bool held = FindTaggedValue(outcome.reply, "DLVY_CODE", dlvyCode);
@@ -1106,7 +1113,8 @@ void COrderProcDlvyCallDlg::RequestDeliveryModify() {
 
 void COrderProcDlvyCallDlg::TakeModifyAnswer(const DeliveryCallOutcome& outcome,
                                              const OrderDeliveryPart& sent) {
-    if (outcome.verdict == DeliveryCallVerdict::StateChanged) return TellStateChanged(outcome);
+    if (outcome.verdict == DeliveryCallVerdict::StateChanged)
+        return TellStateChanged(outcome, &sent);
     std::string dlvyCode;
     TakeDelivery(outcome,
                  outcome.result == 0 || FindTaggedValue(outcome.reply, "DLVY_CODE", dlvyCode));
@@ -1127,7 +1135,8 @@ void COrderProcDlvyCallDlg::RequestDeliveryCancel() {
 }
 
 void COrderProcDlvyCallDlg::TakeCancelAnswer(const DeliveryCallOutcome& outcome) {
-    if (outcome.verdict == DeliveryCallVerdict::StateChanged) return TellStateChanged(outcome);
+    if (outcome.verdict == DeliveryCallVerdict::StateChanged)
+        return TellStateChanged(outcome, nullptr);
     TakeDelivery(outcome, false);
     if (outcome.result == 0) {
         ShowMessage("배달 요청을 취소하였습니다.");
@@ -1164,10 +1173,20 @@ void COrderProcDlvyCallDlg::ReportRequestFailure(const char* failed,
     ShowMessage(DeliveryFailureText(failed, outcome.reply, outcome.result));
 }
 
-void COrderProcDlvyCallDlg::TellStateChanged(const DeliveryCallOutcome& outcome) {
+void COrderProcDlvyCallDlg::TellStateChanged(const DeliveryCallOutcome& outcome,
+                                             const OrderDeliveryPart* sent) {
     // The delivery as the open order has it now (an order that left the open orders keeps the
     // copy's); the buttons follow it. Staff were told: the opener says nothing more.
-    if (outcome.now) m_pOrder->delivery = outcome.now->delivery;
+    if (outcome.now) {
+        m_pOrder->delivery = outcome.now->delivery;
+        // The open order holds the address the request carried (noted before it went out, kept
+        // as the agency took it or may have): it is the order's, and the edit ends with nothing
+        // left to write or to put back.
+        if (sent && CarriesEditedAddress(*sent) && SameAddress(outcome.now->delivery, *sent)) {
+            EndEdit();
+            FillOrderValues();
+        }
+    }
     m_bOrderChanged = 1;
     ShowAgency();
     ShowActionButtons();

@@ -121,12 +121,14 @@ class COrderProcDlvyCallDlg : public ModalDialog {
     void TakeSubmitAnswer(const DeliveryCallOutcome& outcome, const OrderDeliveryPart& sent);
     void TakeModifyAnswer(const DeliveryCallOutcome& outcome, const OrderDeliveryPart& sent);
     void TakeCancelAnswer(const DeliveryCallOutcome& outcome);
-    // The dispatcher's delivery part into the working copy; the detail box's text only when
-    // the request left the address the agency has (sentAddressStays).
+    // The dispatcher's delivery part into the working copy; the address the request carried
+    // (its detail and texts) only when it left the address the agency has (sentAddressStays),
+    // else the working copy keeps its own whole.
     void TakeDelivery(const DeliveryCallOutcome& outcome, bool sentAddressStays);
     // The open order's delivery changed while the request was out: the working copy takes it
-    // as it is now, and staff are told.
-    void TellStateChanged(const DeliveryCallOutcome& outcome);
+    // as it is now, and staff are told. `sent`: the submit's or modify's delivery part; an edit
+    // whose address the open order holds now (the request noted it) ends.
+    void TellStateChanged(const DeliveryCallOutcome& outcome, const OrderDeliveryPart* sent);
     void FillOrderValues();
     void ShowFees(const std::string& base, const std::string& surcharge);
     void ShowPickupTimes(const std::string& offered);
@@ -153,6 +155,8 @@ class COrderProcDlvyCallDlg : public ModalDialog {
     // in the open order (only while it still holds the address the edit began from) and its
     // row; `then`, when given, runs once that is done or has failed (and was said).
     void EndEditAsSaved(const OrderDeliveryPart& sent, std::function<void()> then);
+    // The edit ends: the boxes close, and 취소 and 닫기 put nothing back.
+    void EndEdit();
     // A submit or modify the agency took: the dialog ends with IDOK, after EndEditAsSaved when
     // the request carried the edited address.
     void EndAsTaken(const OrderDeliveryPart& sent);

@@ -174,6 +174,14 @@ void Type(QWidget& dialog, const char* box, const std::string& text) {
     edit->setText(QString::fromStdString(text));
 }
 
+// 주소수정 to another place than the order's, the detail "2층", and 주소확인.
+void CheckOtherPlace(QWidget& dialog) {
+    Press(dialog, "addrEdit");
+    Type(dialog, "roadBox", "서울 강남구 봉은사로 524");
+    Type(dialog, "detailBox", "2층");
+    Press(dialog, "addrCheck");
+}
+
 QColor TextColour(QWidget& dialog, const char* box) {
     return dialog.findChild<QLineEdit*>(box)->palette().color(QPalette::Text);
 }
@@ -1180,10 +1188,7 @@ TEST_F(CallDlgAddressTest, ATypedAddressMustBeCheckedBeforeItIsSaved) {
 
 TEST_F(CallDlgAddressTest, CheckedAndSavedAddressIsStoredAndAskedForAgain) {
     Run([&](COrderProcDlvyCallDlg& d) {
-        Press(d, "addrEdit");
-        Type(d, "roadBox", "서울 강남구 봉은사로 524");
-        Type(d, "detailBox", "2층");
-        Press(d, "addrCheck");
+        CheckOtherPlace(d);
         EXPECT_EQ(Text(d, "jibunBox"), "서울 강남구 삼성동 159");
         EXPECT_EQ(Text(d, "roadBox"), "서울 강남구 봉은사로 524");
         EXPECT_EQ(TextColour(d, "roadBox"), QColor(10, 10, 10));
@@ -1497,10 +1502,7 @@ TEST_F(CallDlgAddressTest, AnAddressTheAgencyHoldsStaysTheOrders) {
         };
         window.onRequest[WM_DELIVERY_SUBMIT] = window.onRequest[WM_DELIVERY_MODIFY] = dispatcher;
         Run([&](COrderProcDlvyCallDlg& d) {
-            Press(d, "addrEdit");
-            Type(d, "roadBox", "서울 강남구 봉은사로 524");
-            Type(d, "detailBox", "2층");
-            Press(d, "addrCheck");
+            CheckOtherPlace(d);
             Press(d, c.request);
             EXPECT_FALSE(Shown(d, "jibunBox"));
             EXPECT_EQ(Text(d, "jibunValue"), " 서울 강남구 삼성동 159");
@@ -1554,12 +1556,7 @@ TEST_F(CallDlgAddressTest, ARequestTakenMakesTheAddressItCarriedTheOpenOrders) {
         int pending;
         std::vector<std::string> boxes;
     };
-    const auto check = [](COrderProcDlvyCallDlg& d) {
-        Press(d, "addrEdit");
-        Type(d, "roadBox", "서울 강남구 봉은사로 524");
-        Type(d, "detailBox", "2층");
-        Press(d, "addrCheck");
-    };
+    const auto check = [](COrderProcDlvyCallDlg& d) { CheckOtherPlace(d); };
     const std::string checked = "정상적으로 확인되었습니다.";
     const Case cases[] = {
         {"checked",
@@ -1661,25 +1658,74 @@ TEST_F(CallDlgAddressTest, ARequestTakenMakesTheAddressItCarriedTheOpenOrders) {
     }
 }
 
-// A request the agency refused outright leaves the edit open, and leaving it puts back the
-// address the order had.
+// A submit or modify the agency refused outright leaves the edit open with the texts it began
+// from, and leaving it puts back the address the order had, whole: its parts, GPS, detail and
+// address texts. (Earlier versions took the texts composed for the request into the order.)
 TEST_F(CallDlgAddressTest, ARefusedRequestLeavesTheEditAndLeavingPutsTheAddressBack) {
+    struct Case {
+        const char* request;
+        const char* askedOn;
+        unsigned message;
+    };
+    const Case cases[] = {
+        {"submit", "0", WM_DELIVERY_SUBMIT},
+        {"modify", "2", WM_DELIVERY_MODIFY},
+    };
+    int id = 7200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        StoreOrder(std::to_string(id++), c.askedOn);
+        const OrderDeliveryPart before = order.delivery;
+        window.sent.clear();
+        window.results[c.message] = 7;
+        window.replies[c.message] =
+            "<RESULT_CODE>7</RESULT_CODE><MESSAGE>영업시간이 아닙니다.</MESSAGE>";
+        Run([&](COrderProcDlvyCallDlg& d) {
+            CheckOtherPlace(d);
+            Press(d, c.request);
+            EXPECT_TRUE(Shown(d, "jibunBox"));
+            EXPECT_EQ(Text(d, "roadBox"), "서울 강남구 봉은사로 524");
+            EXPECT_EQ(Text(d, "detailBox"), "2층");
+            EXPECT_EQ(order.delivery.get_zentoba_addr, before.get_zentoba_addr);
+            Press(d, "close");
+        });
+        const auto sent = window.Of(c.message);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].order.delivery.get_zentoba_addr, "서울 강남구 삼성동 159");
+        EXPECT_TRUE(SameAddress(order.delivery, before));
+        EXPECT_EQ(order.delivery.get_zentoba_addr, before.get_zentoba_addr);
+        EXPECT_EQ(order.delivery.get_zentoba_road, before.get_zentoba_road);
+        EXPECT_EQ(StoredDelivery().jibun_addr3, "역삼동");
+    }
+}
+
+// A modify carrying a checked address whose delivery the status thread moved on meanwhile: the
+// agency took it, and the open order holds the address it carried (noted before it went out).
+// The call takes the order as it is now, the edit ends, and 닫기 puts nothing back: the working
+// copy, which the detail puts back into the open order, holds that address whole.
+TEST_F(CallDlgAddressTest, AnAddressTheOpenOrderHoldsAfterTheDeliveryChangedMeanwhileStays) {
+    StoreOrder("7300", "2");
     const OrderDeliveryPart before = order.delivery;
-    window.results[WM_DELIVERY_SUBMIT] = 7;
-    window.replies[WM_DELIVERY_SUBMIT] =
-        "<RESULT_CODE>7</RESULT_CODE><MESSAGE>영업시간이 아닙니다.</MESSAGE>";
-    Run([&](COrderProcDlvyCallDlg& d) {
-        Press(d, "addrEdit");
-        Type(d, "roadBox", "서울 강남구 봉은사로 524");
-        Press(d, "addrCheck");
-        Press(d, "submit");
-        EXPECT_TRUE(Shown(d, "jibunBox"));
-        Press(d, "close");
-    });
-    EXPECT_EQ(order.delivery.jibun_addr3, before.jibun_addr3);
-    EXPECT_EQ(order.delivery.gps_lat, before.gps_lat);
-    EXPECT_EQ(order.delivery.addr_detail, before.addr_detail);
-    EXPECT_EQ(StoredDelivery().jibun_addr3, "역삼동");
+    TestPrompter boxes;
+    window.onRequest[WM_DELIVERY_MODIFY] = [this](OrderRecord& o) {
+        // As the dispatcher noted it in the open order, where the status thread then wrote "3".
+        OrderRecord now = o;
+        now.delivery.dlvy_status = "3";
+        window.changedTo = now;
+    };
+    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
+                  CheckOtherPlace(d);
+                  Press(d, "modify");
+                  EXPECT_FALSE(Shown(d, "jibunBox"));
+                  EXPECT_EQ(Text(d, "detailValue"), " 2층");
+              }),
+              kDeliveryCallChanged);
+    EXPECT_EQ(order.delivery.dlvy_status, "3");
+    EXPECT_EQ(order.delivery.jibun_addr3, "삼성동");
+    EXPECT_EQ(order.delivery.gps_lat, "37.5110");
+    EXPECT_EQ(order.delivery.addr_detail, "2층");
+    EXPECT_EQ(order.delivery.get_zentoba_addr, "서울 강남구 삼성동 159");
+    EXPECT_NE(before.jibun_addr3, "삼성동");
 }
 
 // 주소수정 and 취소 leave the address texts as the platform sent them (the detail, the tickets,
