@@ -922,11 +922,24 @@ class DeliveryCrashTest : public HeldStoreCrashTest {
         EXPECT_EQ(e.Member("gps_lat"), other ? "37.5110" : "37.5006");
         EXPECT_EQ(e.Member("gps_lon"), other ? "127.0590" : "127.0364");
     }
-    // The relay takes every submit and holds its answer until the returned gate opens.
-    std::shared_ptr<std::atomic<bool>> HoldRelayAnswers() {
+    // The relay takes every request of the service (a submit unless named) and holds its answer
+    // until the returned gate opens.
+    std::shared_ptr<std::atomic<bool>> HoldRelayAnswers(const char* service = "ORDER_SUBMIT") {
         auto gate = std::make_shared<std::atomic<bool>>(false);
-        world.relay.HoldAnswers("ORDER_SUBMIT", gate);
+        world.relay.HoldAnswers(service, gate);
         return gate;
+    }
+    // Staff call the relay's rider for the order, which the relay takes: its row holds "1".
+    void CallTheRelaysRider(const std::string& odIdx) {
+        auto staff = StartDialogStaff("submit,settle");
+        ASSERT_TRUE(WaitUntil([&] { return Reported("settled"); })) << folder.ReadLog();
+        ASSERT_TRUE(WaitUntil([&] { return DeliveryColumn(odIdx, "dlvy_status") == "1"; }));
+    }
+    // The address texts of the row: B's composed, or A's as the platform sent them.
+    void ExpectRowTexts(const std::string& odIdx, bool other) const {
+        EXPECT_EQ(DeliveryColumn(odIdx, "get_zentoba_addr").find("삼성동") != std::string::npos,
+                  other)
+            << DeliveryColumn(odIdx, "get_zentoba_addr");
     }
     // The journal holds the order with the relay's answer, its delivery still to be written.
     bool JournalHoldsTheAnswer(const std::string& odIdx) const {
@@ -1052,6 +1065,71 @@ TEST_F(DeliveryCrashTest, AKillAfterACheckWithoutARequestLeavesTheOrdersAddress)
     ExpectRowAddress("8771", false);
 }
 
+// A rider the relay took ("1"); 주소수정 to another place with a new detail, 주소확인, 배달수정
+// without 저장, and the kill while the relay holds its answer: the modify noted the address it
+// carries before it went out, so the row holds it whole and "1", the next start shows it, and
+// the next 배달수정 sends it whole. (Earlier versions made the address the order's only once the
+// answer was handled: the start showed the old one, and 배달수정 sent the rider back there.)
+TEST_F(DeliveryCrashTest, AKillWhileAModifyWithACheckedAddressIsOutKeepsThatAddress) {
+    world.AddOrder("8791", "B8791", "3");
+    CallTheRelaysRider("8791");
+    auto answer = HoldRelayAnswers("ORDER_CHANGE");
+    {
+        auto staff = StartDialogStaff("check,change");
+        ASSERT_TRUE(WaitUntil([&] { return world.relay.Envelopes("ORDER_CHANGE").size() == 1; }))
+            << folder.ReadLog();
+        ASSERT_TRUE(staff->Running());
+    }
+    answer->store(true);
+    ExpectSent(world.relay.Envelopes("ORDER_CHANGE")[0], true);
+    EXPECT_EQ(DeliveryColumn("8791", "dlvy_status"), "1");
+    ExpectRowAddress("8791", true);
+    ExpectRowTexts("8791", true);
+
+    world.relay.OnService("ORDER_CHANGE", {});
+    auto staff = StartDialogStaff("modify");
+    ASSERT_TRUE(WaitUntil([&] { return Reported("modified"); })) << folder.ReadLog();
+    EXPECT_TRUE(Reported(Shown(true))) << testing::PrintToString(Report());
+    const auto changes = world.relay.Envelopes("ORDER_CHANGE");
+    ASSERT_EQ(changes.size(), 2u);
+    ExpectSent(changes[1], true);
+    EXPECT_EQ(world.relay.Envelopes("ORDER_SUBMIT").size(), 1u);
+    EXPECT_EQ(DeliveryColumn("8791", "dlvy_status"), "1");
+    ExpectRowAddress("8791", true);
+}
+
+// A 배달수정 carrying a checked address that the relay refuses outright gives the order back the
+// address it had, whole: killed before 닫기, the next start shows the order's own address, the
+// order store writes it into the row, and the next 배달수정 sends it.
+TEST_F(DeliveryCrashTest, ARefusedModifyWithACheckedAddressPutsTheOrdersAddressBack) {
+    world.AddOrder("8801", "B8801", "3");
+    CallTheRelaysRider("8801");
+    world.relay.OnService("ORDER_CHANGE", [](const FakeRelay::Envelope& e) {
+        return FakeRelay::Reply(e, "2001", "INVALID_ADDRESS", Json::Value());
+    });
+    {
+        auto staff = StartDialogStaff("check,modify");
+        ASSERT_TRUE(WaitUntil([&] { return Reported("modified"); })) << folder.ReadLog();
+        ASSERT_TRUE(staff->Running());
+    }
+    ExpectSent(world.relay.Envelopes("ORDER_CHANGE")[0], true);
+
+    world.relay.OnService("ORDER_CHANGE", {});
+    {
+        auto staff = StartDialogStaff("pass");
+        ASSERT_TRUE(WaitUntil([&] { return Reported("passed"); })) << folder.ReadLog();
+        EXPECT_TRUE(Reported(Shown(false))) << testing::PrintToString(Report());
+        EXPECT_EQ(DeliveryColumn("8801", "dlvy_status"), "1");
+        ExpectRowAddress("8801", false);
+        ExpectRowTexts("8801", false);
+    }
+    auto staff = StartDialogStaff("modify");
+    ASSERT_TRUE(WaitUntil([&] { return Reported("modified"); })) << folder.ReadLog();
+    const auto changes = world.relay.Envelopes("ORDER_CHANGE");
+    ASSERT_EQ(changes.size(), 2u);
+    ExpectSent(changes[1], false);
+}
+
 // A request carrying a checked address that the relay refuses outright is put back, and so is
 // the address: killed before 닫기, the next start shows the order's own address, the row holds
 // it, and 배달요청 sends it.
@@ -1170,7 +1248,8 @@ TEST(CrashRecoveryStaff, CallsARiderForTheOrder) {
 // in turn, each written down in ZENTOBA_CRASH_REPORT when done: "check" (주소수정, the road box
 // "서울 강남구 봉은사로 524" and the detail "2층 안쪽", 주소확인, its box answered), "pass" (a pass
 // of the order store over the open orders once the check is done), "submit" (배달요청),
-// "settle" (the dialog's answers in), "keep" (접수확인), "modify" (배달수정). What the dialog
+// "settle" (the dialog's answers in), "keep" (접수확인), "modify" (배달수정, its answer in),
+// "change" (배달수정, its answer not waited for). What the dialog
 // shows of the address at its opening is written down first ("shown <jibun>|<road>|<detail>").
 // It runs until it is killed.
 TEST(CrashRecoveryStaff, WorksTheCallDialog) {
@@ -1209,8 +1288,8 @@ TEST(CrashRecoveryStaff, WorksTheCallDialog) {
                     }
                     RequestOrderWrite();
                     ASSERT_TRUE(PumpGuiUntil([] { return OrderWriterIdle(); }));
-                } else if (step == "submit") {
-                    Click(d, "submit");
+                } else if (step == "submit" || step == "change") {
+                    Click(d, step == "submit" ? "submit" : "modify");
                 } else if (step == "settle" || step == "keep" || step == "modify") {
                     if (step != "settle") Click(d, step == "keep" ? "keepPending" : "modify");
                     ASSERT_TRUE(SettleScreen(d));
@@ -1218,6 +1297,7 @@ TEST(CrashRecoveryStaff, WorksTheCallDialog) {
                 note(step == "check"    ? "checked"
                      : step == "pass"   ? "passed"
                      : step == "submit" ? "submitted"
+                     : step == "change" ? "changing"
                      : step == "settle" ? "settled"
                      : step == "keep"   ? "kept"
                                         : "modified");
