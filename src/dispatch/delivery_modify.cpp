@@ -204,7 +204,9 @@ int WriteDownAddress(OrderRecord& order, const std::string& agencyCode, WrittenD
     WriteOpenOrderRow(
         order, &err,
         [&down](OrderRecord& o, std::string* rowErr) -> int {
-            if (!down.had) return DaoOk;
+            // No row to write it into (as the order store's pass finds too): without a row id the
+            // statement would pick its row by codes the copy leaves empty.
+            if (!down.had || o.delivery.dlvy_id < 0) return DaoOk;
             return ModifyDlvyAddrDao(SessionCopy(), SavedAddressRow(o), rowErr);
         },
         NoteRequestAddress(order, down), &kept);
