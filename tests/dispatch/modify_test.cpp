@@ -222,11 +222,12 @@ TEST_F(Modify, AModifyNotesTheAddressItCarriesBeforeItGoes) {
             ASSERT_TRUE(entry);
             holds(*entry, address);
         }
-        if (!c.sentWith)
+        if (!c.sentWith) {
             EXPECT_EQ(reply,
                       "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>배달 수정을 기록하지 못해 "
                       "배달대행사에 보내지 않았습니다. 주문 데이터베이스를 확인해 주세요."
                       "</MESSAGE><AGENCY_CODE>배달요 역삼</AGENCY_CODE>");
+        }
     }
 }
 
