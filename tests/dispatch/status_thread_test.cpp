@@ -371,6 +371,8 @@ TEST_F(StatusThread, TheFirstMappingSearchWaitsForTheHoldAndTheDeliveriesDoNot) 
     ASSERT_EQ(worker.StatusThreadStart(), 0);
     ASSERT_TRUE(WaitFor([&] { return MappingSearches().size() >= 3; }));
     ASSERT_EQ(worker.StatusThreadStop(), 0);
+    // A search the stop cut off may still be in its handler, which reads this test's locals.
+    platformServer.Peer().Stop();
     EXPECT_EQ(searchedAfterQueries.load(), 3u);
     EXPECT_GT(askedBeforeSearch.load(), 3);  // the turns between the passes asked too
     EXPECT_EQ(Log().find("[DeliveryStatusThread] the store-mapping search waits for the start's "
@@ -390,8 +392,8 @@ TEST_F(StatusThread, AHeldMappingSearchRunsAtTheFirstTurnAfterTheHold) {
     std::atomic<std::size_t> searchedAfterQueries{0};
     AnswerMapping([&](const FakePlatformServer::Envelope&) {
         if (searchedAt == 0) {
-            searchedAt = GetClock().TickMs();
             searchedAfterQueries = Queries().size();
+            searchedAt = GetClock().TickMs();  // last: the test waits for it
         }
         Json::Value body(Json::objectValue);
         body["POS_LINK_CODE"] = "";
@@ -403,8 +405,11 @@ TEST_F(StatusThread, AHeldMappingSearchRunsAtTheFirstTurnAfterTheHold) {
     std::atomic<int> asked{0};
     worker.SetFirstPassHold([&] { return ++asked <= 2; });
     ASSERT_EQ(worker.StatusThreadStart(), 0);
-    ASSERT_TRUE(WaitFor([&] { return !MappingSearches().empty(); }));
+    // The search is recorded when it arrives and answered after: waiting for the answer keeps
+    // the stop below from cutting it off before the handler has looked at the queries.
+    ASSERT_TRUE(WaitFor([&] { return searchedAt.load() != 0; }));
     ASSERT_EQ(worker.StatusThreadStop(), 0);
+    platformServer.Peer().Stop();
     ASSERT_FALSE(Queries().empty());
     EXPECT_EQ(searchedAfterQueries.load(), 1u);  // before the second pass
     EXPECT_LT(searchedAt.load() - Queries()[0].tick, DeliveryStatusThread::kPollPeriodMs);
