@@ -25,6 +25,7 @@
 #include "launcher/launcher_helpers.h"
 #include "launcher/launcher_login.h"
 #include "launcher/launcher_reply.h"
+#include "os/private_files.h"
 #include "os/program_dir.h"
 #include "platform/platform_server.h"
 #include "platform/update_check.h"
@@ -307,28 +308,32 @@ LauncherUpdate::FileResult LauncherUpdate::DownloadFile(const VersionEntry& entr
 
     const std::string pending =
         GetProgramDirectory() + "/" + LocalUpdateFileName(name) + kPendingSuffix;
-    long long size = 0;
-    struct stat st {};
-    if (::lstat(pending.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {
-            LogPrint('e', "[Debug][%s] UpdateFile %s is no plain file", name.c_str(),
-                     pending.c_str());
-            return FileResult::Failed;
-        }
-        size = st.st_size;
-    }
-    const bool resume = size > 0 && sameVersion;
+    // Written in place, and only into a regular file of one name: a FIFO there is never waited
+    // for, and a file that shares its bytes with another name (a hard link, perhaps to a file
+    // outside the program folder) is moved aside and the download made in a new file.
+    std::string reason, movedAside;
     const int fd =
-        ::open(pending.c_str(),
-               O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (resume ? 0 : O_TRUNC), 0644);
+        OpenFileToWriteInPlace(pending, 0644, FileStamp(GetClock().Now()), &reason, &movedAside);
     if (fd < 0) {
-        LogPrint('e', "[Debug][%s] UpdateFile open failed: %s", name.c_str(), ErrnoText().c_str());
+        LogPrint('e', "[Debug][%s] UpdateFile open failed: %s", name.c_str(), reason.c_str());
         return FileResult::Failed;
     }
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
+    if (!movedAside.empty())
+        LogPrint('w',
+                 "[Debug][%s] UpdateFile %s had a second name (a hard link): moved aside as %s, "
+                 "the file it shares left as it was; downloaded anew",
+                 name.c_str(), pending.c_str(), movedAside.c_str());
+    struct stat st {};
+    const long long size = ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+    const bool resume = size > 0 && sameVersion;
+    if (!resume && size > 0 && ::ftruncate(fd, 0) != 0) {
+        LogPrint('e', "[Debug][%s] UpdateFile write failed: %s", name.c_str(), ErrnoText().c_str());
+        return FileResult::Failed;
+    }
 
     int page = resume ? static_cast<int>(size / kPageSize) : 0;
     int knownLastPage = 0;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "os/folder_file.h"
 
@@ -92,18 +93,56 @@ bool CopyToPrivateFile(const std::string& source, const std::string& target, std
     return true;
 }
 
-bool WritePrivateFileFromStart(const std::string& path, const std::string& bytes,
-                               std::string* reason) {
-    // A FIFO in its place is never waited for (nobody reads it: the open fails at once) nor
-    // written into; neither is a device.
-    Fd fd{::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                 kPrivateFile)};
-    struct stat st {};
-    if (fd.fd >= 0 && ::fstat(fd.fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-        SetReason(reason, path, EINVAL);
-        return false;
+int OpenFileToWriteInPlace(const std::string& path, unsigned mode, const std::string& stamp,
+                           std::string* reason, std::string* movedAside) {
+    // At most twice: the file found, then one made anew in place of a file with a second name.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // A device in its place is never opened, a FIFO never waited for nor written into.
+        const FolderFile look = LookAtFolderFile(path, Links::Refused);
+        if (look.kind == FolderFile::NotAFile || look.kind == FolderFile::Unreadable) {
+            if (reason) *reason = path + ": " + look.What();
+            return -1;
+        }
+        Fd fd{::open(path.c_str(),
+                     O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                         (attempt > 0 ? O_EXCL : 0),
+                     static_cast<mode_t>(mode))};
+        if (fd.fd < 0) {
+            SetReason(reason, path, errno);
+            return -1;
+        }
+        // What was opened counts, not what was looked at: something put in the file's place
+        // between the two is closed unwritten.
+        struct stat st {};
+        if (::fstat(fd.fd, &st) != 0) {
+            SetReason(reason, path, errno);
+            return -1;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            if (reason) *reason = path + ": not a regular file";
+            return -1;
+        }
+        if (st.st_nlink <= 1) return std::exchange(fd.fd, -1);
+        if (attempt > 0) {
+            // Given a second name as soon as it was made: someone else's doing, left alone.
+            if (reason)
+                *reason =
+                    path + ": a file with " + std::to_string(st.st_nlink) + " names (a hard link)";
+            return -1;
+        }
+        const std::string aside = MoveAsideByName(path, "linked", stamp, reason);
+        if (aside.empty()) return -1;
+        if (movedAside) *movedAside = aside;
     }
-    if (fd.fd < 0 || !WriteAll(fd.fd, bytes.data(), bytes.size(), 0)) {
+    return -1;
+}
+
+bool WritePrivateFileFromStart(const std::string& path, const std::string& bytes,
+                               const std::string& stamp, std::string* reason,
+                               std::string* movedAside) {
+    Fd fd{OpenFileToWriteInPlace(path, kPrivateFile, stamp, reason, movedAside)};
+    if (fd.fd < 0) return false;
+    if (!WriteAll(fd.fd, bytes.data(), bytes.size(), 0)) {
         SetReason(reason, path, errno ? errno : EIO);
         return false;
     }

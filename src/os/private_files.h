@@ -16,10 +16,23 @@ bool MakePrivateFolder(const std::string& path, std::string* reason = nullptr);
 bool CopyToPrivateFile(const std::string& source, const std::string& target,
                        std::string* reason = nullptr);
 
+// Opens the file at `path` to be written in place (nothing truncated), creating it with `mode`
+// when missing; only a regular file with one name is ever written. What else stands there (a
+// link, a FIFO, a folder, a device) is looked at, not opened, and the open neither follows a link
+// nor waits; the open file is checked on its own descriptor. A file with a second name (a hard
+// link, whose other name may stand outside the program folder) is never written: it is moved
+// aside by its name, AsideName(path, "linked", stamp), its bytes and mode as they were, and the
+// file made anew; `movedAside` then holds where it went, for the caller to tell once. The
+// descriptor (closed on exec; the caller closes it), or -1 with the reason ("<path>: a FIFO").
+int OpenFileToWriteInPlace(const std::string& path, unsigned mode, const std::string& stamp,
+                           std::string* reason = nullptr, std::string* movedAside = nullptr);
+
 // Writes `bytes` over the file from its first byte without truncating it, creating it with
-// mode 0600 when missing (empty bytes just create it).
+// mode 0600 when missing (empty bytes just create it); opened by OpenFileToWriteInPlace, so a
+// file with a second name is moved aside (`movedAside`) and the bytes go into a new one.
 bool WritePrivateFileFromStart(const std::string& path, const std::string& bytes,
-                               std::string* reason = nullptr);
+                               const std::string& stamp, std::string* reason = nullptr,
+                               std::string* movedAside = nullptr);
 
 // Puts `bytes` in place of the file whole, or leaves it as it was: written to "<path>.new", a
 // file made new for it (mode 0600 from its first byte; whatever stood under that name, a

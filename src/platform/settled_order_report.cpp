@@ -1,5 +1,7 @@
 #include "platform/settled_order_report.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdio>
 #include <mutex>
@@ -118,6 +120,27 @@ int LeadingNumber(const std::string& text) {
     return static_cast<int>(number);
 }
 
+// What an open file is when it has a second name (a hard link), or empty.
+std::string SecondNames(const OpenedFolderFile& opened) {
+    struct stat st {};
+    if (!opened.IsOpen() || ::fstat(opened.Fd(), &st) != 0 || st.st_nlink <= 1) return {};
+    return "a file with " + std::to_string(st.st_nlink) + " names (a hard link)";
+}
+
+// Writes "info" in place (os/private_files.h); a file there with a second name is moved aside
+// and told once, as the file made anew holds one name.
+void WriteInfo(const std::string& path, const std::string& bytes) {
+    std::string reason, aside;
+    const bool written =
+        WritePrivateFileFromStart(path, bytes, FileStamp(GetClock().Now()), &reason, &aside);
+    if (!aside.empty())
+        LogPrint('w',
+                 "[WriteSyncStart] %s had a second name (a hard link): moved aside as %s, the "
+                 "file it shares left as it was; written anew",
+                 path.c_str(), aside.c_str());
+    if (!written) LogPrint('e', "[WriteSyncStart] %s", reason.c_str());
+}
+
 }  // namespace
 
 std::string DefaultSyncStart(int year, int month) {
@@ -135,35 +158,40 @@ std::string DefaultSyncStart(int year, int month) {
 int ReadSyncStart(std::string& start) {
     const std::string path = InfoPath();
     const LocalTime now = GetClock().Now();
-    const FolderFile file = ReadFolderFile(path, kSyncStartFileBound);
     start = DefaultSyncStart(now.year, now.month);
-    switch (file.kind) {
-        case FolderFile::Missing:
-            WritePrivateFileFromStart(path, "");
-            return 0;
-        case FolderFile::Read:
-            if (std::string text = Utf16LeToUtf8(file.text);
-                !text.empty() && file.text.size() >= kMinSyncStartBytes) {
-                start = std::move(text);
-                return 1;
-            }
-            return 0;
-        default:
-            // Nothing is lost by the earlier start: the query takes every order before it that
-            // has no mark.
-            LogPrint('e', "[ReadSyncStart] %s cannot be read (%s): the report window starts at %s",
-                     path.c_str(), file.What().c_str(), start.c_str());
-            return -1;
+    OpenedFolderFile opened = OpenFolderFile(path, kSyncStartFileBound);
+    // A file with a second name may be another file's, outside the program folder: its text is
+    // no start of ours (WriteSyncStart moves it aside).
+    std::string refusal = SecondNames(opened);
+    if (refusal.empty()) {
+        if (opened.IsOpen()) opened.ReadRest();
+        const FolderFile file = opened.Take();
+        switch (file.kind) {
+            case FolderFile::Missing:
+                WriteInfo(path, "");
+                return 0;
+            case FolderFile::Read:
+                if (std::string text = Utf16LeToUtf8(file.text);
+                    !text.empty() && file.text.size() >= kMinSyncStartBytes) {
+                    start = std::move(text);
+                    return 1;
+                }
+                return 0;
+            default:
+                refusal = file.What();
+        }
     }
+    // Nothing is lost by the earlier start: the query takes every order before it that has no
+    // mark.
+    LogPrint('e', "[ReadSyncStart] %s cannot be read (%s): the report window starts at %s",
+             path.c_str(), refusal.c_str(), start.c_str());
+    return -1;
 }
 
 int WriteSyncStart(const std::string& start) {
-    const std::string path = InfoPath();
-    const std::string bytes = Utf8ToUtf16Le(start);
     // Written over from the first byte without truncating, as the file has always been kept;
     // the owner's alone (0600), as the user folders are.
-    if (std::string reason; !WritePrivateFileFromStart(path, bytes, &reason))
-        LogPrint('e', "[WriteSyncStart] %s", reason.c_str());
+    WriteInfo(InfoPath(), Utf8ToUtf16Le(start));
     return 1;
 }
 

@@ -60,10 +60,11 @@ class SettledOrderReporter {
 // The window start: the content of "info" (UTF-16LE "yyyy-mm-dd hh:mm:ss", 38 bytes) and 1,
 // or, when the file is missing (it is then created empty), empty or shorter than 38 bytes,
 // midnight of the first day of the previous month and 0. A file that cannot be read (no regular
-// file, past kSyncStartFileBound, refused: os/folder_file.h) is never waited for: logged, the
-// same default and -1.
+// file, past kSyncStartFileBound, refused: os/folder_file.h) is never waited for, and one with
+// a second name (a hard link) is not taken: logged, the same default and -1.
 int ReadSyncStart(std::string& start);
-// Writes the window start into "info" from its first byte; always 1.
+// Writes the window start into "info" from its first byte; always 1. A file there with a second
+// name is never written: it is moved aside ("info.linked-<time>"), told once, and made anew.
 int WriteSyncStart(const std::string& start);
 
 // The default window start for a local date: "yyyy-mm-01 00:00:00" of the previous month.

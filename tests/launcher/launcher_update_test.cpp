@@ -3,11 +3,14 @@
 #include <cryptopp/base64.h>
 #include <cryptopp/filters.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "launcher/launcher_db.h"
 #include "launcher_fixture.h"
 #include "support/test_ca.h"
@@ -744,6 +747,69 @@ TEST_F(LauncherUpdateTest, ANameThatLeavesTheFolderIsRefusedAtEveryStep) {
     EXPECT_FALSE(fs::exists(outsideTarget));
     EXPECT_TRUE(Logged("[ApplyUpdateFiles] file name refused: ../" + name));
     fs::remove(outside);
+}
+
+// A hard link planted at "<file>_" to a file of the owner's outside the program folder: the
+// download never writes through it (earlier versions resumed into it or emptied it, and the
+// apply set its mode), the link is moved aside by its name and told once, and the file is
+// fetched whole into a new one. Whatever else stands there ends that download at once.
+TEST_F(LauncherUpdateTest, AHardLinkAtTheDownloadsFileIsMovedAsideNeverWrittenThrough) {
+    const std::string content = Program();
+    server.SetUpdateFileContent("Zentoba Plus.exe", content);
+    const std::string outside = fs::path(folder.Path()).parent_path() /
+                                (fs::path(folder.Path()).filename().string() + "-outside");
+    struct Case {
+        const char* name;
+        std::string outsideBytes;
+        const char* leftBy;  // down_ver of the run that would have left it; nullptr: no row
+    };
+    const Case cases[] = {
+        {"what a resume of this version would continue", content.substr(0, 2 * 4096), "1.58.0"},
+        {"a file of its own, which a new download would empty", "the owner's own file", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec("config.mdb", "DELETE FROM versions");
+        if (c.leftBy) AddVersionRow("Zentoba Plus.exe", "1.57.0", c.leftBy);
+        TempProgramFolder::WriteFile(outside, c.outsideBytes);
+        fs::permissions(outside,
+                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        fs::create_hard_link(outside, Pending("zentoba-plus"));
+        const std::size_t logged = LogMessages().size();
+        server.Peer().ClearRequests();
+        updates = {{"Zentoba Plus.exe", "1.58.0"}};
+        versions.clear();
+
+        EXPECT_EQ(update.DownloadUpdateFiles(observer), 0);
+        ASSERT_FALSE(PagesAsked().empty());
+        EXPECT_EQ(PagesAsked().front(), "Zentoba Plus.exe:0");
+        EXPECT_TRUE(TempProgramFolder::ReadFile(Pending("zentoba-plus")) == content);
+        EXPECT_EQ(fs::hard_link_count(Pending("zentoba-plus")), 1u);
+        update.ApplyUpdateFiles();
+        EXPECT_TRUE(TempProgramFolder::ReadFile(folder.File("zentoba-plus")) == content);
+        EXPECT_EQ(Mode(folder.File("zentoba-plus")), 0755u);
+
+        EXPECT_TRUE(TempProgramFolder::ReadFile(outside) == c.outsideBytes);
+        EXPECT_EQ(Mode(outside), 0640u);
+        // Told once; the link itself is kept under its new name, its file untouched.
+        const std::string aside = Pending("zentoba-plus") + ".linked-" + FileStamp(clock.Now());
+        const std::string told = "[Debug][Zentoba Plus.exe] UpdateFile " + Pending("zentoba-plus") +
+                                 " had a second name (a hard link): moved aside as " + aside +
+                                 ", the file it shares left as it was; downloaded anew";
+        const std::vector<std::string> lines = LogMessages();
+        EXPECT_EQ(std::count(lines.begin() + static_cast<long>(logged), lines.end(), told), 1)
+            << told;
+        EXPECT_TRUE(fs::equivalent(aside, outside));
+        fs::remove(aside);
+        fs::remove(outside);
+    }
+
+    // Anything but a regular file there is not written into, nor waited for.
+    ::mkfifo(Pending("zentoba-plus").c_str(), 0600);
+    updates = {{"Zentoba Plus.exe", "1.58.0"}};
+    EXPECT_EQ(update.DownloadUpdateFiles(observer), -1);
+    EXPECT_TRUE(Logged("[Debug][Zentoba Plus.exe] UpdateFile open failed: " +
+                       Pending("zentoba-plus") + ": a FIFO"));
 }
 
 TEST_F(LauncherUpdateTest, TheDownVersionOfAFile) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -87,6 +88,63 @@ TEST(PrivateFilesTest, ALinkPlantedUnderTheNewNameIsNeverWrittenThrough) {
     EXPECT_EQ(Mode(target), 0644u);
     EXPECT_EQ(fs::hard_link_count(target), 1u);
     EXPECT_FALSE(fs::exists(path + ".new"));
+}
+
+// What stands where a file is written in place: only a regular file of one name is written
+// (from its first byte, nothing cut); a missing one is made, 0600. A file with a second name is
+// moved aside by its name, its bytes, mode and other name as they were, and made anew; anything
+// else is refused at once, named, untouched.
+TEST(PrivateFilesTest, AFileWrittenInPlaceIsARegularFileOfOneName) {
+    TempProgramFolder folder;
+    const std::string path = folder.File("info");
+    const std::string outside = folder.Path() + "-outside";
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        bool written;
+        std::string after;  // the file's bytes afterwards (written) or the reason's end
+        bool movedAside;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, true, "new", false},
+        {"a longer file", [&] { TempProgramFolder::WriteFile(path, "older and longer"); }, true,
+         "newer and longer", false},
+        {"a hard link to an outside file", [&] { fs::create_hard_link(outside, path); }, true,
+         "new", true},
+        {"a link to an outside file", [&] { fs::create_symlink(outside, path); }, false, ": a link",
+         false},
+        {"a FIFO", [&] { ::mkfifo(path.c_str(), 0600); }, false, ": a FIFO", false},
+        {"a folder", [&] { fs::create_directory(path); }, false, ": a folder", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempProgramFolder::WriteFile(outside, "the owner's own file");
+        fs::permissions(outside, fs::perms::owner_read | fs::perms::owner_write |
+                                     fs::perms::group_read | fs::perms::others_read);
+        c.plant();
+        std::string reason, aside;
+        EXPECT_EQ(WritePrivateFileFromStart(path, "new", "20261212-103000", &reason, &aside),
+                  c.written)
+            << reason;
+        if (c.written) {
+            EXPECT_EQ(Content(path), c.after);
+            EXPECT_EQ(fs::hard_link_count(path), 1u);
+        } else {
+            EXPECT_EQ(reason, path + c.after);
+        }
+        EXPECT_EQ(Content(outside), "the owner's own file");
+        EXPECT_EQ(Mode(outside), 0644u);
+        if (c.movedAside) {
+            EXPECT_EQ(aside, path + ".linked-20261212-103000");
+            EXPECT_TRUE(fs::equivalent(aside, outside));
+            fs::remove(aside);
+        } else {
+            EXPECT_EQ(aside, "");
+            EXPECT_EQ(fs::hard_link_count(outside), 1u);
+        }
+        fs::remove(path);
+    }
+    fs::remove(outside);
 }
 
 }  // namespace

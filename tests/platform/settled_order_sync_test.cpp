@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <any>
 #include <atomic>
@@ -96,6 +97,54 @@ TEST_F(OrderSync, RunsReportTheWindowAndMoveItsStart) {
     EXPECT_EQ(SetData("DEC-C"), 1);
     EXPECT_EQ(SetData("OCT-M"), 0);
     EXPECT_EQ(Info(), Utf16("2026-12-12 22:30:00"));
+}
+
+// A hard link planted at "info" to a file of the owner's outside the program folder, whose text
+// reads as a later window start: the window starts at the default (the cancelled order inside
+// it stays for a later run), the outside file keeps its bytes and its mode, and the link is
+// moved aside by its name, told once, the start written into a new file. Earlier versions took
+// the outside file's text as the start and wrote the next one over it.
+TEST_F(OrderSync, AHardLinkAtInfoIsNeitherReadNorWrittenThrough) {
+    AddOrder("NOV-E", "E", "2026-11-15 12:00:00");
+    AddOrder("DEC-C", "C", "2026-12-01 12:00:00");  // before the linked file's start
+    const std::string outside = folder.Path() + "-outside";
+    TempProgramFolder::WriteFile(outside, Utf16("2026-12-05 00:00:00"));
+    std::filesystem::permissions(outside, std::filesystem::perms::owner_read |
+                                              std::filesystem::perms::owner_write |
+                                              std::filesystem::perms::group_read);
+    std::filesystem::create_hard_link(outside, folder.File("info"));
+
+    EXPECT_EQ(SettledOrderSync(session), 0);
+    EXPECT_EQ(SentOrders(), (std::vector<std::string>{"NOV-E:E"}));
+    EXPECT_EQ(TempProgramFolder::ReadFile(outside), Utf16("2026-12-05 00:00:00"));
+    struct stat st {};
+    ASSERT_EQ(::stat(outside.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(Info(), Utf16("2026-12-12 10:30:00"));
+    EXPECT_EQ(std::filesystem::hard_link_count(folder.File("info")), 1u);
+    const std::string aside = folder.File("info.linked-20261212-103000");
+    EXPECT_TRUE(std::filesystem::equivalent(aside, outside));
+    EXPECT_NE(Log().find("[ReadSyncStart] " + folder.File("info") +
+                         " cannot be read (a file with 2 names (a hard link)): the report "
+                         "window starts at 2026-11-01 00:00:00"),
+              std::string::npos)
+        << Log();
+
+    // The next run reads the start it wrote; nothing more is moved or told.
+    clock.Advance(std::chrono::hours(12));
+    platform.Peer().ClearRequests();
+    EXPECT_EQ(SettledOrderSync(session), 0);
+    EXPECT_EQ(SentOrders(), (std::vector<std::string>{"DEC-C:C"}));
+    EXPECT_EQ(Info(), Utf16("2026-12-12 22:30:00"));
+    const std::string told = "[WriteSyncStart] " + folder.File("info") +
+                             " had a second name (a hard link): moved aside as " + aside +
+                             ", the file it shares left as it was; written anew";
+    const std::string log = Log();
+    ASSERT_NE(log.find(told), std::string::npos) << log;
+    EXPECT_EQ(log.find(told, log.find(told) + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("[ReadSyncStart]", log.find(told)), std::string::npos) << log;
+    EXPECT_EQ(TempProgramFolder::ReadFile(outside), Utf16("2026-12-05 00:00:00"));
+    std::filesystem::remove(outside);
 }
 
 TEST_F(OrderSync, AnOrderWhoseRiderWasAskedForAgainIsReportedOnce) {
