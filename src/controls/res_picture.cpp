@@ -3,10 +3,6 @@
 #include "os/folder_file.h"
 #include "os/program_dir.h"
 
-QString ResPicturePath(const char* name) {
-    return QString::fromStdString(GetProgramDirectory() + "/res/" + name);
-}
-
 QPixmap LoadResPicture(const char* name) {
     return LoadPictureFile(GetProgramDirectory() + "/res/" + name);
 }
