@@ -745,7 +745,9 @@ TEST_F(ProgramsTest, LauncherNamesAFifoAtItsSettingsFileThenWaitsAsForAHeldAccou
              holder.Execute("COMMIT");
              holder.Close();
          },
-         "box 쿼리전송 실패!"},
+         "box 쿼리전송 실패!\\n다른 프로그램이 데이터베이스 파일을 사용하고 있습니다.\\n" +
+             folder.File("account.mdb") +
+             "\\n그 프로그램을 닫은 뒤 Zentoba Launcher를 다시 시작해 주세요."},
         {"a FIFO at the settings file",
          [&] {
              fs::rename(settings, settings + ".kept");
