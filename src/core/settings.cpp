@@ -67,12 +67,13 @@ std::string GetSettingsPath() {
     return GetProgramDirectory() + "/Zentoba_settings.ini";
 }
 
-bool SettingsFileReadable(std::string* reason) {
+bool SettingsFileReadable(std::string* reason, FolderFile* found) {
     // The file is read only as itself, never waited for and never past its bound
     // (os/folder_file.h): a link in its place reads as no file at all.
     const OpenedFolderFile file = OpenFolderFile(GetSettingsPath(), kProfileFileBound);
     if (file.IsOpen()) return true;
     if (reason) *reason = file.File().Reason();
+    if (found) *found = file.File();
     return false;
 }
 

@@ -2,14 +2,17 @@
 #include <memory>
 #include <string>
 
+struct FolderFile;
+
 // Zentoba_settings.ini in the program folder (mode 0600): every host, key, token and secret
 // of the remote interfaces, and what only this port needs ([database], [serial], [network]).
 // Code holds no secret: a value missing here is missing, never made up.
 std::string GetSettingsPath();
 // True when the settings file can be read; else reason receives the system's reason ("No such
 // file or directory", "Permission denied") or what stands in its place ("a FIFO", "<n> bytes,
-// over the bound of <b>": os/folder_file.h), and every value reads as missing.
-bool SettingsFileReadable(std::string* reason = nullptr);
+// over the bound of <b>": os/folder_file.h), `found` what the opener found (for a box:
+// StandsText, core/folder_file_text.h), and every value reads as missing.
+bool SettingsFileReadable(std::string* reason = nullptr, FolderFile* found = nullptr);
 // The settings file's identity as it is now (device, inode, size, modification time, all
 // zero when it cannot be found). Writers replace the file whole, so a value read from it can
 // be kept for as long as the stamp stays the same.

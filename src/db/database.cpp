@@ -13,6 +13,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "core/folder_file_text.h"
 #include "core/settings.h"
 #include "os/folder_file.h"
 
@@ -544,20 +545,42 @@ std::string Database::DriverConnectionText(const std::string& connectionText, in
     return text;
 }
 
+DatabaseLook LookAtDatabaseFiles(const std::string& path) {
+    DatabaseLook look{path, LookAtFolderFile(path, Links::Followed)};
+    if (look.file.kind != FolderFile::Read) return look;
+    for (const char* ending : kDatabaseSideFiles) {
+        std::string side = path + ending;
+        FolderFile file = LookAtFolderFile(side, Links::Followed);
+        // None there (or gone since a write ended): SQLite makes it as a regular file.
+        if (file.kind == FolderFile::Missing || file.kind == FolderFile::Read) continue;
+        return {std::move(side), std::move(file)};
+    }
+    return look;
+}
+
+std::string DatabaseOpenFailedText(const std::string& path) {
+    const DatabaseLook look = LookAtDatabaseFiles(path);
+    if (!look.Refused()) return kOpenFailed;
+    return std::string(kOpenFailed) + "\n" + look.path + "\n(" + StandsText(look.file) + ")";
+}
+
 int Database::Open(const std::string& path, std::string* err) {
     Close();
-    // Looked at before it is connected (os/folder_file.h): what a link leads to counts, and
-    // anything but a regular file (a FIFO, a folder, a device) is never handed to the driver,
-    // which would open it and wait on it. No size bound applies.
-    const FolderFile look = LookAtFolderFile(path, Links::Followed);
-    if (look.kind == FolderFile::Missing) {
+    // Looked at before it is connected, with SQLite's files beside it: what a link leads to
+    // counts, and anything but a regular file (a FIFO, a folder, a device) is never handed to
+    // the driver, which would open it and wait on it. No size bound applies.
+    const DatabaseLook look = LookAtDatabaseFiles(path);
+    if (look.file.kind == FolderFile::Missing) {
         if (err) *err = path + " 파일을 찾을 수 없습니다.";
         return -1;
     }
-    if (look.kind != FolderFile::Read) {
-        if (err)
-            *err = path + ": " + look.What() +
-                   (look.kind == FolderFile::NotAFile ? ", not a database file" : "");
+    if (look.Refused()) {
+        if (err) {
+            *err = look.path + ": " + look.file.What();
+            if (look.file.kind == FolderFile::NotAFile)
+                *err += look.path == path ? ", not a database file"
+                                          : ", not a file SQLite keeps beside the database";
+        }
         return -1;
     }
     auto fail = [&](const DbError& e) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/record_text.h"
+#include "os/folder_file.h"
 
 // The one way into the databases: a thin layer over unixODBC.
 //
@@ -106,6 +107,30 @@ bool IsFileHeld(std::string_view errorText);
 // Whether a failure's text ("[<code>] <text>") is the driver's "database or disk is full".
 bool IsDiskFull(std::string_view errorText);
 
+// SQLite's own files beside a database, named by the database's path and these endings: the
+// rollback journal, the write-ahead log and its index. SQLite opens each by itself, blocking,
+// whenever it is there (a journal left by a crash is read to roll the cut transaction back).
+inline constexpr const char* kDatabaseSideFiles[] = {"-journal", "-wal", "-shm"};
+
+// What stands at a database's path and at each of SQLite's files beside it, each looked at only
+// (LookAtFolderFile, what a link leads to counting, no bound), never opened: nothing is opened
+// or closed under the locks SQLite holds on them. The database must be a regular file; a side
+// file may be missing (as it is but for a write under way, a crash, or WAL) or a regular file.
+// `path` is the file the look is about: the database, or the first side file found to be
+// anything else (a FIFO, a folder, a device, a socket, one the system refuses), with what
+// stands there in `file`; else the database, with its look (Read, or Missing).
+struct DatabaseLook {
+    std::string path;
+    FolderFile file;
+    bool Refused() const { return file.Refused(); }
+};
+[[nodiscard]] DatabaseLook LookAtDatabaseFiles(const std::string& path);
+
+// The box of a database that did not open: "데이터베이스 접속실패!", and when the look at its
+// files (LookAtDatabaseFiles, made again) refuses one of them, that file and what stands there
+// ("데이터베이스 접속실패!\n<file>\n(파일 자리에 FIFO(이름 있는 파이프)가 있습니다)").
+std::string DatabaseOpenFailedText(const std::string& path);
+
 // The stored text-to-integer rule: leading blanks, an optional sign, then decimal digits up
 // to the first other character; 0 without digits; clamped to the int range.
 int TextToInt(std::string_view text);
@@ -147,11 +172,12 @@ class Database {
 
     // Opens the database file at path through the connection template ([database]
     // connection of the settings, "%s" standing for the path). The file must exist: a
-    // missing file is reported and never created. It is looked at first (os/folder_file.h):
-    // anything but a regular file there (a link counts as what it leads to) is never given to
-    // the driver. 0 when open; -1 with *err (when err is given) set to "%s 파일을 찾을 수
-    // 없습니다." with the path, to "<path>: a FIFO, not a database file" (and the like), or to
-    // "[%d] %s" when the driver refused.
+    // missing file is reported and never created. It and SQLite's files beside it are looked
+    // at first (LookAtDatabaseFiles): anything but a regular file at any of them (a link counts
+    // as what it leads to; a side file may be missing) is never given to the driver. 0 when
+    // open; -1 with *err (when err is given) set to "%s 파일을 찾을 수 없습니다." with the path,
+    // to "<path>: a FIFO, not a database file" or "<path>-journal: a FIFO, not a file SQLite
+    // keeps beside the database" (and the like), or to "[%d] %s" when the driver refused.
     int Open(const std::string& path, std::string* err = nullptr);
     void Close();
     bool IsOpen() const;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/folder_file_text.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "db/database.h"
@@ -65,34 +66,7 @@ enum class OrderSchema { Readable, Damaged, Held };
 // update, then why and what to do.
 UserFolderCheck HeldFileEnd(const std::string& path, const std::string& cause) {
     LogPrintW('e', "[DB_check] " + path + " is held by another program: " + cause);
-    return {false, 18,
-            std::string(kUpdateFailedText) +
-                "\n다른 프로그램이 데이터베이스 파일을 사용하고 있습니다.\n" + path +
-                "\n그 프로그램을 닫은 뒤 Zentoba Plus를 다시 시작해 주세요."};
-}
-
-// What stands at a file's path, as staff are told it.
-std::string StandsText(const FolderFile& file) {
-    if (file.kind == FolderFile::TooLarge)
-        return "파일이 너무 큽니다: " + FileSizeText(file.size) + ", 한도 " +
-               FileSizeText(file.bound);
-    if (file.kind == FolderFile::Unreadable) return "파일을 읽을 수 없습니다: " + file.What();
-    switch (file.stands) {
-        case Stands::Link:
-            return "파일 자리에 링크가 있습니다";
-        case Stands::Fifo:
-            return "파일 자리에 FIFO(이름 있는 파이프)가 있습니다";
-        case Stands::Folder:
-            return "파일 자리에 폴더가 있습니다";
-        case Stands::Socket:
-            return "파일 자리에 소켓이 있습니다";
-        case Stands::Device:
-            return "파일 자리에 장치 파일이 있습니다";
-        case Stands::Replaced:
-            return "여는 사이에 다른 것으로 바뀌었습니다";
-        default:
-            return "일반 파일이 아닙니다";
-    }
+    return {false, 18, std::string(kUpdateFailedText) + "\n" + HeldFileText(path, "Zentoba Plus")};
 }
 
 std::function<void()>& StartReadProbe() {
@@ -128,18 +102,25 @@ void TightenUserData() {
     }
 }
 
+std::string HeldFileText(const std::string& path, const std::string& program) {
+    return "다른 프로그램이 데이터베이스 파일을 사용하고 있습니다.\n" + path +
+           "\n그 프로그램을 닫은 뒤 " + program + "를 다시 시작해 주세요.";
+}
+
 UserFolderCheck LookAtStartFile(const std::string& path, StartFile kind,
                                 const std::string& program) {
-    const FolderFile file = kind == StartFile::Settings
-                                ? OpenFolderFile(path, kProfileFileBound).File()
-                                : LookAtFolderFile(path, Links::Followed);
-    if (!file.Refused()) return {};
-    LogPrintW('e', "[StartFiles] " + path + " cannot be read (" + file.What() +
+    // A database with SQLite's files beside it: the one refused is named.
+    const DatabaseLook look =
+        kind == StartFile::Settings
+            ? DatabaseLook{path, OpenFolderFile(path, kProfileFileBound).File()}
+            : LookAtDatabaseFiles(path);
+    if (!look.Refused()) return {};
+    LogPrintW('e', "[StartFiles] " + look.path + " cannot be read (" + look.file.What() +
                        "): nothing of it is read or waited for");
     return {false, 18,
-            "프로그램 폴더의 파일을 읽을 수 없습니다.\n" + path + "\n(" + StandsText(file) +
-                ")\n그 자리에 있는 것을 확인해 올바른 파일로 바꾼 뒤 " + program +
-                "를 다시 시작해 주세요."};
+            "프로그램 폴더의 파일을 읽을 수 없습니다.\n" + look.path + "\n(" +
+                StandsText(look.file) + ")\n그 자리에 있는 것을 확인해 올바른 파일로 바꾼 뒤 " +
+                program + "를 다시 시작해 주세요."};
 }
 
 UserFolderCheck LookAtProgramFiles(const std::string& program) {

@@ -39,6 +39,11 @@ int CopyTemplateDatabases(const std::string& userKey, const std::string& qv,
 // either opens account.mdb.
 void TightenUserData();
 
+// The lines under a box's first when another program holds a database: the cause, the file and
+// what to do ("다른 프로그램이 데이터베이스 파일을 사용하고 있습니다.\n<path>\n그 프로그램을 닫은
+// 뒤 <program>를 다시 시작해 주세요.").
+std::string HeldFileText(const std::string& path, const std::string& program);
+
 // What start-up does about the user's databases before it opens them.
 struct UserFolderCheck {
     bool go_on = true;    // false: end the program with exit_code
@@ -48,16 +53,18 @@ struct UserFolderCheck {
 
 // What a start reads of the program folder is looked at before anything reads it (os/
 // folder_file.h): the settings file as a text of at most kProfileFileBound bytes (a link in its
-// place counts as none), a database as what a link leads to, of any size. Anything but a regular
-// file there (a FIFO, a folder, a device, a socket), a settings file past its bound, or one the
-// system refuses ends the start as a held file does, nothing of it read or waited for: the
-// ERROR line and the box (exit code 18) name the file and what stands there, and ask to start
-// `program` again once it is mended. A missing file is no such end: each step says what it lacks.
+// place counts as none), a database as what a link leads to, of any size, with SQLite's files
+// beside it (LookAtDatabaseFiles: "-journal", "-wal", "-shm", each missing or a regular file).
+// Anything but a regular file there (a FIFO, a folder, a device, a socket), a settings file past
+// its bound, or one the system refuses ends the start as a held file does, nothing of it read or
+// waited for: the ERROR line and the box (exit code 18) name the file and what stands there, and
+// ask to start `program` again once it is mended. A missing file is no such end: each step says
+// what it lacks.
 enum class StartFile { Settings, Database };
 UserFolderCheck LookAtStartFile(const std::string& path, StartFile kind,
                                 const std::string& program);
 // The program folder's files every start of either program reads, in this order:
-// Zentoba_settings.ini, account.mdb, config.mdb.
+// Zentoba_settings.ini, account.mdb, config.mdb (each database with its side files).
 UserFolderCheck LookAtProgramFiles(const std::string& program);
 
 // Takes group and others' permissions off the user folders, their files, "info", account.mdb

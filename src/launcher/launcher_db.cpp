@@ -6,6 +6,7 @@
 #include "core/prompter.h"
 #include "db/dao.h"
 #include "db/database.h"
+#include "db/user_folder.h"
 
 namespace launcher {
 
@@ -13,8 +14,9 @@ namespace {
 
 constexpr char kAccountDb[] = "account.mdb";
 constexpr char kConfigDb[] = "config.mdb";
-constexpr char kOpenFailed[] = "데이터베이스 접속실패!";
 constexpr char kQueryFailed[] = "쿼리전송 실패!";
+// Named in the held file's box: the program to start again.
+constexpr char kProgram[] = "Zentoba Launcher";
 
 // How a failed write is reported: the four functions with an error text show the driver's
 // message; the update-check reset fails without a word.
@@ -32,15 +34,20 @@ int Open(Database& db, const char* file, std::string* err) {
     std::string refused;
     if (db.Open(path, &refused) != 0) {
         SetDaoError(err, refused);
-        ShowMessage(kOpenFailed);
+        // A file the look refused (the database or one of SQLite's files beside it) is named
+        // with what stands there.
+        ShowMessage(DatabaseOpenFailedText(path));
         return DaoNotOpened;
     }
     return DaoOk;
 }
 
-int QueryFailed(const DbError& e, std::string* err) {
+// A file another program held past the wait is named under the box's first line, with what to
+// do, as Zentoba Plus's start names it.
+int QueryFailed(const Database& db, const DbError& e, std::string* err) {
     SetDaoError(err, e.Text());
-    ShowMessage(kQueryFailed);
+    ShowMessage(IsFileHeld(e) ? std::string(kQueryFailed) + "\n" + HeldFileText(db.Path(), kProgram)
+                              : std::string(kQueryFailed));
     return DaoFailed;
 }
 
@@ -74,7 +81,7 @@ int LoadAccount(AccountRecord& account, std::string* err) {
             loaded.auto_login = row.Int("auto_login");
         });
     } catch (const DbError& e) {
-        return QueryFailed(e, err);
+        return QueryFailed(db, e, err);
     }
     if (rows == 0) return DaoEmpty;
     account = std::move(loaded);
@@ -88,7 +95,7 @@ int SaveAccount(const AccountRecord& account, std::string* err) {
     try {
         stored = RowExists(db, "select * from account where ID = ?", account.ID);
     } catch (const DbError& e) {
-        return QueryFailed(e, err);
+        return QueryFailed(db, e, err);
     }
     try {
         if (stored) {
@@ -125,7 +132,7 @@ int LoadVersionList(VersionList& list, std::string* err) {
             rows.push_back({row["file_nm"], row["cur_ver"]});
         });
     } catch (const DbError& e) {
-        return QueryFailed(e, err);
+        return QueryFailed(db, e, err);
     }
     if (rows.empty()) return DaoEmpty;
     list.insert(list.end(), rows.begin(), rows.end());
@@ -139,7 +146,7 @@ int SaveDownVersion(const VersionEntry& entry, std::string* err) {
     try {
         stored = RowExists(db, "select * from versions where file_nm = ?", entry.file_name);
     } catch (const DbError& e) {
-        return QueryFailed(e, err);
+        return QueryFailed(db, e, err);
     }
     try {
         if (stored) {
@@ -165,7 +172,7 @@ int LoadDownVersion(const std::string& fileName, std::string* downVer, std::stri
         rows = db.Query("select down_ver from versions where file_nm = ?", {fileName},
                         [&](const Row& row) { stored = row["down_ver"]; });
     } catch (const DbError& e) {
-        return QueryFailed(e, err);
+        return QueryFailed(db, e, err);
     }
     if (rows == 0) return DaoEmpty;
     *downVer = stored;
@@ -190,7 +197,7 @@ int GetUpdateCheckState() {
     try {
         db.Query("select * from update_check", {}, [&](const Row& row) { state = row["state"]; });
     } catch (const DbError& e) {
-        return QueryFailed(e, nullptr);
+        return QueryFailed(db, e, nullptr);
     }
     return TextToInt(state);
 }

@@ -8,9 +8,12 @@
 // and closes it before returning; nothing is cached.
 //
 // Results: 0 done; -1 the file is missing (*err "%s 파일을 찾을 수 없습니다." with its path,
-// nothing shown) or did not open (box "데이터베이스 접속실패!", *err "[%d] %s"); -2 a query
-// failed (box "쿼리전송 실패!") or a write failed (box with the driver's message), *err
-// "[%d] %s"; -3 as each function says. A failure leaves the record or list as it was.
+// nothing shown) or did not open (box "데이터베이스 접속실패!", with the file and what stands there
+// when the look at the database or a side file of SQLite's refused it: DatabaseOpenFailedText;
+// *err Database::Open's text); -2 a query failed (box "쿼리전송 실패!", followed by the cause,
+// the file and what to do when another program held it past the wait: HeldFileText) or a
+// write failed (box with the driver's message), *err "[%d] %s"; -3 as each function says. A
+// failure leaves the record or list as it was.
 namespace launcher {
 
 // Fills the record from the account rows; the last row delivered wins. ID and PW stay in

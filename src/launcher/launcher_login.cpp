@@ -8,6 +8,7 @@
 #include "core/cipher.h"
 #include "core/clock.h"
 #include "core/endpoints.h"
+#include "core/folder_file_text.h"
 #include "core/hardware_id.h"
 #include "core/http.h"
 #include "core/json.h"
@@ -266,10 +267,12 @@ int LauncherLogin::CheckLoginInfo(const LoginInput& input) {
     const LocalTime now = GetClock().Now();
     // Without its settings the launcher knows no host to sign in at: say which file is
     // missing instead of a connection failure.
-    if (std::string reason; !SettingsFileReadable(&reason)) {
+    // The log line keeps the system's words, the box says what stands there in Korean.
+    std::string reason;
+    if (FolderFile found; !SettingsFileReadable(&reason, &found)) {
         LogPrintW('e', "[CheckLoginInfo] " + GetSettingsPath() + " cannot be read: " + reason);
-        ShowMessage(std::string(kSettingsUnreadable) + "\n" + GetSettingsPath() + "\n(" + reason +
-                    ")\n프로그램을 다시 설치해 주세요.");
+        ShowMessage(std::string(kSettingsUnreadable) + "\n" + GetSettingsPath() + "\n(" +
+                    StandsText(found) + ")\n프로그램을 다시 설치해 주세요.");
         return -1;
     }
     if (InternalCheckZentobaLoginInfo(input) == 0) return -1;

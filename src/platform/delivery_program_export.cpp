@@ -2,7 +2,10 @@
 
 #include <strings.h>
 
+#include <filesystem>
+
 #include "core/cipher.h"
+#include "core/log.h"
 #include "db/database.h"
 #include "os/profile.h"
 #include "platform/maker_programs.h"
@@ -58,10 +61,15 @@ int IsDeliveryProgramConnected() {
 int InsertDeliveryProgramOrder(const OrderRecord& order) {
     std::string dir = GetDeliveryProgramDir();
     if (dir.empty()) return -1;
+    const std::string path = dir + "/VDP.mdb";
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return -1;
+    // One that is there and not opened (the driver's refusal, or anything but a regular file at
+    // it or at a side file of SQLite's) is told with the open's own words.
     Database db;
-    try {
-        if (db.Open(dir + "/VDP.mdb") != 0) return -1;
-    } catch (const DbError&) {
+    if (std::string err; db.Open(path, &err) != 0) {
+        LogPrintW('e', "[InsertDeliveryProgramOrder] order " + order.app_order_id +
+                           ": the delivery program's database not opened: " + err);
         return -1;
     }
 

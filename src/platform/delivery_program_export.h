@@ -5,8 +5,9 @@
 
 // Accepted orders into the maker's delivery program: one row of a_order in its "VDP.mdb",
 // whose o_order carries DeliveryProgramOrderText encrypted (EncryptText). Fire-and-forget
-// and silent: no log line, no message, no retry; there is no duplicate test, so every call
-// adds a row.
+// and silent: no message, no retry, and no log line but for a "VDP.mdb" that is there and does
+// not open (Database::Open's words: the driver's refusal, or what stands at it or at a side
+// file of SQLite's); there is no duplicate test, so every call adds a row.
 
 // Non-zero without doing anything unless the order is "M"; then InsertDeliveryProgramOrder's
 // result when the program is connected, else 0.

@@ -1,5 +1,6 @@
 #include "platform/pos_export.h"
 
+#include <filesystem>
 #include <mutex>
 
 #include "core/cipher.h"
@@ -104,11 +105,16 @@ int IsPosLinkEnabled() {
 int OpenVorlanPosDb(Database& db) {
     std::string dir = GetVorlanPosDir();
     if (dir.empty()) return 0;
-    try {
-        return db.Open(dir + "/ZQP/QV.mdb") == 0 ? 1 : 0;
-    } catch (const DbError&) {
+    const std::string path = dir + "/ZQP/QV.mdb";
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return 0;
+    // One that is there and not opened (the driver's refusal, or anything but a regular file at
+    // it or at a side file of SQLite's) is told with the open's own words.
+    if (std::string err; db.Open(path, &err) != 0) {
+        LogPrintW('e', "[OpenVorlanPosDb] the POS's database not opened: " + err);
         return 0;
     }
+    return 1;
 }
 
 int VorlanposSend(Database& db, const OrderRecord& order) {

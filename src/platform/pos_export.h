@@ -16,7 +16,9 @@ void ExportOrderToPos(const OrderRecord& order);
 // present with an empty value logs "ZQP과 연동 실패!".
 int IsPosLinkEnabled();
 
-// Opens the program's "ZQP/QV.mdb": 1 open, 0 missing, not installed or refused.
+// Opens the program's "ZQP/QV.mdb": 1 open, 0 missing, not installed or refused. One that is
+// there and does not open is logged with Database::Open's words (the driver's refusal, or what
+// stands at it or at a side file of SQLite's).
 int OpenVorlanPosDb(Database& db);
 
 // Writes the order's row: 0 written, -1 a row of that o_order_id exists already (an order is

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr char kConfigDb[] = "config.mdb";
-constexpr char kOpenFailedBox[] = "데이터베이스 접속실패!";
 constexpr char kQueryFailedBox[] = "쿼리전송 실패!";
 
 std::string OwnVersionText() {
@@ -31,18 +30,21 @@ bool ConfigDbExists() {
     return std::filesystem::exists(ProgramDatabasePath(kConfigDb), ec);
 }
 
-// Runs work(db, box) on config.mdb under its lock: -1 with "데이터베이스 접속실패!" when it does
-// not open, else work's result. The box (work may name one) is shown once the lock is
-// released, so a box waiting for the user never holds up another user of config.mdb.
+// Runs work(db, box) on config.mdb under its lock: -1 with "데이터베이스 접속실패!" (and the file
+// the look refused, with what stands there) when it does not open, else work's result. The box
+// (work may name one) is shown once the lock is released, so a box waiting for the user never
+// holds up another user of config.mdb.
 template <typename Work>
 int WithConfigDb(std::string* err, Work work) {
     const char* box = nullptr;
+    std::string openFailed;
     int result;
     {
         std::lock_guard lock(g_csConfigDb);
         Database db;
         if (OpenProgramDatabase(db, kConfigDb, err) != DaoOk) {
-            box = kOpenFailedBox;
+            openFailed = DatabaseOpenFailedText(ProgramDatabasePath(kConfigDb));
+            box = openFailed.c_str();
             result = DaoNotOpened;
         } else {
             result = work(db, box);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "db_test_support.h"
+#include "support/planted_files.h"
 #include "support/temp_program_folder.h"
 
 namespace {
@@ -89,6 +90,51 @@ TEST_F(DatabaseTest, ADatabaseIsLookedAtBeforeItIsConnected) {
         EXPECT_EQ(err, at + ": " + c.what + ", not a database file");
         EXPECT_FALSE(other.IsOpen());
         EXPECT_EQ(std::filesystem::symlink_status(at).type(), before);
+    }
+}
+
+// SQLite opens its journal, its write-ahead log and the log's index by itself, blocking, whenever
+// one is there: each is looked at with the database. Missing or a regular file, it is SQLite's (a
+// journal a crash left is read to roll back); anything else (a FIFO, a device, a folder, a link to
+// a FIFO) refuses the connection, named, and stays as it was. The box of a refused open names the
+// file and what stands there.
+TEST_F(DatabaseTest, SqlitesFilesBesideADatabaseAreLookedAtWithIt) {
+    db.Close();
+    for (const char* ending : kDatabaseSideFiles) {
+        SCOPED_TRACE(ending);
+        const std::string side = path + ending;
+        for (const PlantedKind& kind : kPlantedKinds) {
+            SCOPED_TRACE(kind.name);
+            ASSERT_NO_FATAL_FAILURE(kind.plant(side));
+            const auto before = std::filesystem::symlink_status(side).type();
+            std::string err;
+            Database other;
+            ASSERT_EQ(other.Open(path, &err), -1);
+            EXPECT_EQ(err,
+                      side + ": " + kind.what + ", not a file SQLite keeps beside the database");
+            EXPECT_FALSE(other.IsOpen());
+            EXPECT_EQ(DatabaseOpenFailedText(path),
+                      "데이터베이스 접속실패!\n" + side + "\n(" + kind.stands + ")");
+            EXPECT_EQ(std::filesystem::symlink_status(side).type(), before);
+            std::filesystem::remove_all(side);
+        }
+        const std::string fifo = folder.File("elsewhere.fifo");
+        PlantFifo(fifo);
+        std::filesystem::create_symlink(fifo, side);
+        std::string err;
+        EXPECT_EQ(Database().Open(path, &err), -1);
+        EXPECT_EQ(err, side + ": a FIFO, not a file SQLite keeps beside the database");
+        std::filesystem::remove(side);
+        std::filesystem::remove(fifo);
+
+        // A regular file there (empty: no journal to roll back) is SQLite's own.
+        TempProgramFolder::WriteFile(side, "");
+        Database other;
+        ASSERT_EQ(other.Open(path, &err), 0) << err;
+        EXPECT_EQ(other.Query("SELECT id FROM t", {}, [](const Row&) {}), 0u);
+        EXPECT_EQ(DatabaseOpenFailedText(path), "데이터베이스 접속실패!");
+        other.Close();
+        std::filesystem::remove(side);
     }
 }
 

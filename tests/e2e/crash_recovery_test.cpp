@@ -575,6 +575,113 @@ TEST_F(CrashRecoveryTest, ASigtermWhileTheAcceptsWriteWaitsForAnotherProgramsLoc
     EXPECT_EQ(world.platform.Requests(FakePlatform::kOrderOkPath).size(), 1u);
 }
 
+// Another program writing QV.mdb (the sqlite3 tool), killed in the middle of its transaction
+// once pages of it are in the file (with the rollback journal holding what they replaced) or in
+// the write-ahead log: a transaction larger than the tool's cache of four pages puts them there
+// before its commit. It says so by a file of its own; the test kills it then.
+class CutWriter {
+  public:
+    CutWriter(const std::string& database, bool wal, const std::string& ready) {
+        int in[2];
+        if (::pipe2(in, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        const char* argv[] = {"sqlite3", database.c_str(), nullptr};
+        if (posix_spawnp(&m_pid, "sqlite3", &actions, nullptr, const_cast<char**>(argv), environ) !=
+            0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        m_in = in[1];
+        const std::string script =
+            std::string(wal ? "PRAGMA journal_mode=WAL;\n" : "") +
+            "PRAGMA cache_size=4;\n"
+            "BEGIN IMMEDIATE;\n"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000)\n"
+            "  INSERT INTO s_order (app_nm, app_order_id, app_order_code)\n"
+            "  SELECT 'cut', 'cut-' || i, hex(randomblob(500)) FROM n;\n"
+            ".shell touch '" +
+            ready + "'\n";
+        // The tool then waits for more: its input stays open until it is killed.
+        if (::write(m_in, script.data(), script.size()) != static_cast<ssize_t>(script.size()))
+            Kill();
+    }
+    ~CutWriter() {
+        Kill();
+        if (m_in >= 0) ::close(m_in);
+    }
+    CutWriter(const CutWriter&) = delete;
+    CutWriter& operator=(const CutWriter&) = delete;
+    bool Started() const { return m_pid > 0; }
+    void Kill() {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+  private:
+    pid_t m_pid = -1;
+    int m_in = -1;
+};
+
+// A write of another program cut by a kill leaves SQLite's regular files beside QV.mdb: the
+// rollback journal of a hot transaction whose pages are in the file already, or the write-ahead
+// log and its index holding the transaction's pages without its commit. Zentoba Plus starts as
+// ever (they are SQLite's, not the start's to refuse), takes the order that comes, and the cut
+// transaction is absent: its rows are nowhere, the file is whole.
+TEST_F(CrashRecoveryTest, AWriteCutByAKillLeavesSideFilesThatTheStartTakesAsSQLitesOwn) {
+    const std::string database = world.UserFile("QV.mdb");
+    const struct {
+        const char* name;
+        bool wal;
+        std::vector<std::string> left;  // the side files the kill leaves
+        const char* odIdx;
+    } cases[] = {
+        {"the rollback journal", false, {"-journal"}, "8901"},
+        {"the write-ahead log and its index", true, {"-wal", "-shm"}, "8902"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto sizeBefore = std::filesystem::file_size(database);
+        const std::string ready = runtime.Path() + "/written-" + c.odIdx;
+        {
+            CutWriter writer(database, c.wal, ready);
+            ASSERT_TRUE(writer.Started());
+            ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(ready); }));
+            writer.Kill();
+        }
+        for (const std::string& ending : c.left) {
+            const std::string side = database + ending;
+            ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(side)))
+                << side;
+            EXPECT_GT(std::filesystem::file_size(side), 0u) << side;
+        }
+        // The rollback journal's transaction has pages in the file itself.
+        if (!c.wal) ASSERT_GT(std::filesystem::file_size(database), sizeBefore);
+
+        world.AddOrder(c.odIdx, std::string("B") + c.odIdx);
+        auto plus = StartPlus();
+        ASSERT_TRUE(WaitUntil([&] {
+            return LogOfThisRunHas(std::string("[CZentoba::GetZentobaOrders] NEW ORDER ") +
+                                   c.odIdx);
+        })) << folder.ReadLog();
+        EXPECT_FALSE(LogOfThisRunHas("[StartFiles]"));
+        // Plus's own connection rolled the journal back, before the test's first look.
+        if (!c.wal) EXPECT_FALSE(std::filesystem::exists(database + "-journal"));
+        EXPECT_TRUE(WaitUntil([&] { return StoredCount(c.odIdx) == 1; })) << folder.ReadLog();
+        int cut = -1;
+        Database db;
+        ASSERT_EQ(db.Open(database), 0);
+        db.Query("SELECT COUNT(*) AS n FROM s_order WHERE app_nm = 'cut'", {},
+                 [&](const Row& row) { cut = row.Int("n"); });
+        EXPECT_EQ(cut, 0);
+        EXPECT_EQ(IntegrityCheck(), "ok");
+    }
+}
+
 // ---- What staff did, written down while QV.mdb is held ----
 
 // The orders and notes of the order journal as the file holds them now.

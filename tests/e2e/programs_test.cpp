@@ -31,6 +31,7 @@
 #include "runtime_dir.h"
 #include "secrets_scan.h"
 #include "support/journal_texts.h"
+#include "support/planted_files.h"
 
 extern char** environ;
 // The allocations the libraries keep for the life of a process (tests/main/lsan_suppressions.cpp).
@@ -664,10 +665,62 @@ TEST_F(ProgramsTest, PlusEndsNamingWhatStandsInPlaceOfAFileItsStartReads) {
     }
 }
 
-// A FIFO whose other end nobody opens at the settings file: Zentoba Launcher names it in its box
-// and then does what another program holding account.mdb makes it do: it reads no saved account
-// and so does not sign in by itself; its window waits for the owner, and ends at Zentoba Plus's
-// message (WM_LAUNCHER_EXIT) with 0. The held account.mdb is the same road with its own box.
+// What stands beside a database where SQLite keeps its journal, its write-ahead log and the log's
+// index (a FIFO whose other end nobody opens, a device, a folder), at account.mdb, at the user's
+// QV.mdb and at QVST.mdb: Zentoba Plus's start opens none of them and ends naming the file in its
+// box and an ERROR line. Staff leave the box open; the desktop ends the session (SIGTERM) once it
+// is up: the program ends within 5 s, with the start's 18. The 5 s are the program's promise.
+TEST_F(ProgramsTest, PlusEndsNamingWhatStandsBesideADatabaseAndObeysSigtermMeanwhile) {
+    world.SaveAccount(1);
+    world.SeedUserFolder();
+    world.InstallPlus(ZENTOBA_PLUS_BINARY);
+    StaffAtPlus staff(runtime.Path() + "/staff.txt", "");
+    for (const std::string& side : {folder.File("account.mdb-journal"),
+                                    world.UserFile("QV.mdb-wal"), world.UserFile("QVST.mdb-shm")})
+        for (const PlantedKind& kind : kPlantedKinds) {
+            SCOPED_TRACE(std::string(kind.name) + " at " + side);
+            for (const char* file : {"plus.pid", "plus.exit"}) fs::remove(folder.File(file));
+            fs::remove_all(folder.File("logs"));
+            ASSERT_NO_FATAL_FAILURE(kind.plant(side));
+            const fs::file_type planted = fs::symlink_status(side).type();
+            const std::string box = "box 프로그램 폴더의 파일을 읽을 수 없습니다.\\n" + side +
+                                    "\\n(" + kind.stands +
+                                    ")\\n그 자리에 있는 것을 확인해 올바른 파일로 바꾼 뒤 "
+                                    "Zentoba Plus를 다시 시작해 주세요.";
+            Child plus(folder.File("zentoba-plus"));
+            ASSERT_TRUE(plus.Started());
+            ASSERT_TRUE(WaitUntil([&] { return staff.Reported(box); }, std::chrono::seconds(60)))
+                << ::testing::PrintToString(staff.Lines()) << folder.ReadLog();
+            std::string pid;
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    pid = TempProgramFolder::ReadFile(folder.File("plus.pid"));
+                    return pid.find('\n') != std::string::npos;
+                },
+                std::chrono::seconds(60)));
+            ASSERT_EQ(::kill(std::stoi(pid), SIGTERM), 0);
+            EXPECT_TRUE(WaitUntil([&] { return fs::exists(folder.File("plus.exit")); },
+                                  std::chrono::seconds(5)))
+                << "still running 5 s after SIGTERM\n"
+                << folder.ReadLog();
+            EXPECT_EQ(plus.WaitExit(std::chrono::seconds(60)), 0);
+            EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("plus.exit")), "18\n");
+            const auto log = LogMessages(folder.ReadLog());
+            EXPECT_TRUE(HasMessageStartingWith(log, "[StartFiles] " + side + " cannot be read (" +
+                                                        kind.what + "): nothing of it is read"))
+                << folder.ReadLog();
+            EXPECT_FALSE(HasMessageStartingWith(log, "Zentoba Plus initializing complete..."));
+            EXPECT_EQ(fs::symlink_status(side).type(), planted);
+            fs::remove_all(side);
+        }
+}
+
+// A FIFO whose other end nobody opens at the settings file, and a FIFO, a device or a folder
+// beside account.mdb where SQLite keeps its journal: Zentoba Launcher names it in its box and
+// then does what another program holding account.mdb makes it do: it reads no saved account and
+// so does not sign in by itself; its window waits for the owner, and ends at Zentoba Plus's
+// message (WM_LAUNCHER_EXIT) with 0. The held account.mdb is the same road with its own box,
+// which names the file under the failed query.
 TEST_F(ProgramsTest, LauncherNamesAFifoAtItsSettingsFileThenWaitsAsForAHeldAccount) {
     world.SaveAccount(1);
     world.SeedUserFolder();
@@ -677,11 +730,12 @@ TEST_F(ProgramsTest, LauncherNamesAFifoAtItsSettingsFileThenWaitsAsForAHeldAccou
     StaffAtPlus staff(runtime.Path() + "/staff.txt", "", true);
     const std::string settings = folder.File("Zentoba_settings.ini");
     Database holder;
-    const struct {
-        const char* name;
+    struct Case {
+        std::string name;
         std::function<void()> plant, clear;
         std::string box;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"another program holds account.mdb",
          [&] {
              ASSERT_EQ(holder.Open(folder.File("account.mdb")), 0);
@@ -691,7 +745,9 @@ TEST_F(ProgramsTest, LauncherNamesAFifoAtItsSettingsFileThenWaitsAsForAHeldAccou
              holder.Execute("COMMIT");
              holder.Close();
          },
-         "box 쿼리전송 실패!"},
+         "box 쿼리전송 실패!\\n다른 프로그램이 데이터베이스 파일을 사용하고 있습니다.\\n" +
+             folder.File("account.mdb") +
+             "\\n그 프로그램을 닫은 뒤 Zentoba Launcher를 다시 시작해 주세요."},
         {"a FIFO at the settings file",
          [&] {
              fs::rename(settings, settings + ".kept");
@@ -705,6 +761,15 @@ TEST_F(ProgramsTest, LauncherNamesAFifoAtItsSettingsFileThenWaitsAsForAHeldAccou
              "\\n(파일 자리에 FIFO(이름 있는 파이프)가 있습니다)\\n그 자리에 있는 것을 확인해 "
              "올바른 파일로 바꾼 뒤 Zentoba Launcher를 다시 시작해 주세요."},
     };
+    const std::string journal = folder.File("account.mdb-journal");
+    for (const PlantedKind& kind : kPlantedKinds)
+        cases.push_back({std::string(kind.name) + " beside account.mdb",
+                         [&] { ASSERT_NO_FATAL_FAILURE(kind.plant(journal)); },
+                         [&] { fs::remove_all(journal); },
+                         "box 프로그램 폴더의 파일을 읽을 수 없습니다.\\n" + journal + "\\n(" +
+                             kind.stands +
+                             ")\\n그 자리에 있는 것을 확인해 올바른 파일로 바꾼 뒤 Zentoba "
+                             "Launcher를 다시 시작해 주세요."});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(folder.File("logs"));

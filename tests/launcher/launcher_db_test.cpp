@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "support/planted_files.h"
 #include "support/temp_program_folder.h"
 #include "support/test_prompter.h"
 
@@ -180,13 +181,59 @@ TEST_F(LauncherDbTest, RefusedQueriesAndOpensShowTheirBoxes) {
     EXPECT_EQ(prompter.Texts(),
               (std::vector<std::string>{"쿼리전송 실패!", "쿼리전송 실패!", "쿼리전송 실패!"}));
 
-    // A file that is there but cannot be opened as a database.
+    // A file that is there but cannot be opened as a database: named with what stands there.
     std::filesystem::remove(folder.File("config.mdb"));
     std::filesystem::create_directory(folder.File("config.mdb"));
     VersionList list;
     EXPECT_EQ(LoadVersionList(list, &err), -1);
-    EXPECT_EQ(prompter.Texts().back(), "데이터베이스 접속실패!");
-    EXPECT_FALSE(err.empty());
+    EXPECT_EQ(prompter.Texts().back(), "데이터베이스 접속실패!\n" + folder.File("config.mdb") +
+                                           "\n(파일 자리에 폴더가 있습니다)");
+    EXPECT_EQ(err, folder.File("config.mdb") + ": a folder, not a database file");
+}
+
+// Another program holds account.mdb past the connection's wait: the read's box keeps its first
+// line and names the cause, the file and what to do, as Zentoba Plus's start does.
+TEST_F(LauncherDbTest, AHeldAccountIsNamedUnderTheQueryFailure) {
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=200;NoCreat=1;");
+    Database holder;
+    ASSERT_EQ(holder.Open(folder.File("account.mdb")), 0);
+    holder.Execute("BEGIN EXCLUSIVE");
+    AccountRecord record = Sample("kept");
+    EXPECT_EQ(LoadAccount(record, &err), -2);
+    EXPECT_TRUE(IsFileHeld(std::string_view(err))) << err;
+    EXPECT_EQ(record.ID, "kept");
+    holder.Execute("COMMIT");
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{
+                                    "쿼리전송 실패!\n다른 프로그램이 데이터베이스 파일을 사용하고 "
+                                    "있습니다.\n" +
+                                    folder.File("account.mdb") +
+                                    "\n그 프로그램을 닫은 뒤 Zentoba Launcher를 다시 시작해 "
+                                    "주세요."});
+}
+
+// What stands beside a database where SQLite keeps its journal, its log and the log's index is
+// looked at with it when a call opens it during the run (a sign-in's save, a download's
+// version): anything but a regular file there refuses the open, and the box names that file and
+// what stands there. Nothing is read or written, and the thing stays.
+TEST_F(LauncherDbTest, WhatStandsBesideADatabaseRefusesItsOpenNamed) {
+    AddAccount("known", "'p', '1', 'T', '1', 'C', '1', '2020-01-01 00:00:00'");
+    for (const char* ending : kDatabaseSideFiles)
+        for (const PlantedKind& kind : kPlantedKinds) {
+            const std::string side = folder.File("account.mdb") + ending;
+            SCOPED_TRACE(side + ": " + kind.name);
+            ASSERT_NO_FATAL_FAILURE(kind.plant(side));
+            const auto planted = std::filesystem::symlink_status(side).type();
+            TestPrompter boxes;
+            ASSERT_EQ(SaveAccount(Sample("new"), &err), -1);
+            EXPECT_EQ(err,
+                      side + ": " + kind.what + ", not a file SQLite keeps beside the database");
+            EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"데이터베이스 접속실패!\n" + side +
+                                                              "\n(" + kind.stands + ")"});
+            EXPECT_EQ(std::filesystem::symlink_status(side).type(), planted);
+            std::filesystem::remove_all(side);
+        }
+    EXPECT_EQ(Rows("account.mdb", "SELECT ID FROM account"), std::vector<std::string>{"known"});
 }
 
 TEST_F(LauncherDbTest, VersionRowsAreListedAndDownloadVersionsRecorded) {

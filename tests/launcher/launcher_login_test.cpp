@@ -18,6 +18,7 @@
 #include "platform/platform_server.h"
 #include "support/fake_clock.h"
 #include "support/log_lines.h"
+#include "support/planted_files.h"
 #include "support/temp_program_folder.h"
 #include "support/test_ca.h"
 #include "support/test_prompter.h"
@@ -559,18 +560,33 @@ TEST_F(LauncherLoginTest, FailedExchangesAreLoggedWithHostCodeAndTheTransportsTe
 }
 
 // Without its settings file the launcher knows no host: the box and the log name the file,
-// and nothing is sent anywhere.
+// the box saying what stands there in Korean as every box does, the log line the system's words;
+// nothing is sent anywhere.
 TEST_F(LauncherLoginTest, MissingSettingsFileIsNamedWithItsPath) {
     const std::string path = folder.File("Zentoba_settings.ini");
     const std::string saved = TempProgramFolder::ReadFile(path);
     struct Case {
         const char* name;
         std::function<void()> spoil;
+        std::string stands;
         std::string reason;
     } cases[] = {
-        {"missing", [&] { std::filesystem::remove(path); }, "No such file or directory"},
+        {"missing", [&] { std::filesystem::remove(path); }, "파일이 없습니다",
+         "No such file or directory"},
         {"a folder in its place", [&] { std::filesystem::create_directory(path); },
-         "Is a directory"},
+         "파일 자리에 폴더가 있습니다", "Is a directory"},
+        {"a FIFO in its place",
+         [&] {
+             std::filesystem::remove(path);
+             PlantFifo(path);
+         },
+         "파일 자리에 FIFO(이름 있는 파이프)가 있습니다", "a FIFO"},
+        {"a link in its place",
+         [&] {
+             std::filesystem::remove(path);
+             std::filesystem::create_symlink(folder.File("elsewhere.ini"), path);
+         },
+         "파일 자리에 링크가 있습니다", "Too many levels of symbolic links"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -579,7 +595,7 @@ TEST_F(LauncherLoginTest, MissingSettingsFileIsNamedWithItsPath) {
         EXPECT_EQ(login.CheckLoginInfo(kTyped), -1);
         EXPECT_EQ(boxes.Texts(),
                   std::vector<std::string>{"설정 파일을 읽을 수 없습니다.\n" + path + "\n(" +
-                                           c.reason + ")\n프로그램을 다시 설치해 주세요."});
+                                           c.stands + ")\n프로그램을 다시 설치해 주세요."});
         EXPECT_NE(folder.ReadLog("Launcher_")
                       .find("[CheckLoginInfo] " + path + " cannot be read: " + c.reason),
                   std::string::npos);

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "db/database.h"
 #include "platform/order_export.h"
+#include "support/planted_files.h"
 #include "support/temp_program_folder.h"
 
 namespace {
@@ -210,6 +211,22 @@ TEST_F(DeliveryProgramExportTest, OnlyAcceptedOrdersAndWorkingDatabases) {
     std::filesystem::remove(database);
     EXPECT_EQ(InsertDeliveryProgramOrder(AcceptedOrder()), -1);
     EXPECT_FALSE(std::filesystem::exists(database));
+}
+
+// A FIFO where SQLite keeps the delivery program's write-ahead log: the open is refused before the
+// driver meets it and is the one failure the export logs, with the open's own words; no row.
+TEST_F(DeliveryProgramExportTest, AnOpenRefusedBesideItsDatabaseIsLoggedAndWritesNothing) {
+    const std::string wal = database + "-wal";
+    PlantFifo(wal);
+    EXPECT_EQ(InsertDeliveryProgramOrder(AcceptedOrder()), -1);
+    std::filesystem::remove(wal);
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_NE(
+        folder.ReadLog().find("[InsertDeliveryProgramOrder] order " + AcceptedOrder().app_order_id +
+                              ": the delivery program's database not opened: " + wal +
+                              ": a FIFO, not a file SQLite keeps beside the database\n"),
+        std::string::npos)
+        << folder.ReadLog();
 }
 
 }  // namespace

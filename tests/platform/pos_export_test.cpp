@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "platform/order_export.h"
 #include "support/fake_clock.h"
+#include "support/planted_files.h"
 #include "support/temp_program_folder.h"
 
 namespace {
@@ -236,6 +237,28 @@ TEST_F(PosExportTest, ADatabaseThatIsMissingOrRefusesWritesNothing) {
     EXPECT_EQ(OpenVorlanPosDb(db), 0);
     ExportOrderToPos(AcceptedOrder());
     EXPECT_FALSE(std::filesystem::exists(database));
+    EXPECT_EQ(folder.ReadLog().find("[OpenVorlanPosDb]"), std::string::npos);  // not installed
+}
+
+// A FIFO where SQLite keeps the POS's journal: the open is refused before the driver meets it,
+// logged with the open's own words, and nothing is handed over; the order is the program's
+// either way.
+TEST_F(PosExportTest, AnOpenRefusedBesideThePosDatabaseIsLoggedAndHandsNothingOver) {
+    const std::string journal = database + "-journal";
+    PlantFifo(journal);
+    Database db;
+    EXPECT_EQ(OpenVorlanPosDb(db), 0);
+    ExportOrderToPos(AcceptedOrder());
+    std::filesystem::remove(journal);
+    EXPECT_TRUE(Rows().empty());
+    const std::string line =
+        "ERROR   2026-12-12 10:30:00 [OpenVorlanPosDb] the POS's database not "
+        "opened: " +
+        journal + ": a FIFO, not a file SQLite keeps beside the database\n";
+    const std::string log = folder.ReadLog();
+    const std::size_t first = log.find(line);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find(line, first + 1), std::string::npos) << log;  // the export's own open
 }
 
 }  // namespace

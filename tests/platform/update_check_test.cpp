@@ -8,6 +8,7 @@
 #include "db/database.h"
 #include "platform/platform_server.h"
 #include "server_fixture.h"
+#include "support/planted_files.h"
 
 namespace {
 
@@ -324,6 +325,21 @@ TEST_F(UpdateCheck, BrokenConfigDatabaseShowsTheQueryBox) {
     EXPECT_EQ(SetUpdateCheckState(), -2);
     EXPECT_EQ(UpdateOwnVersionRows(info), -2);
     EXPECT_FALSE(VersionRowsRead(-2));
+}
+
+// A FIFO where SQLite keeps config.mdb's write-ahead log, put there during the run: the update
+// check's open is refused before the driver meets it, its box names the file and what stands
+// there, and the rows count as not read; the program goes on.
+TEST_F(UpdateCheck, AnOpenRefusedBesideConfigDatabaseNamesTheFileInItsBox) {
+    const std::string wal = folder.File("config.mdb-wal");
+    PlantFifo(wal);
+    EXPECT_EQ(UpdateOwnVersionRows(info), -1);
+    EXPECT_EQ(Cycle(), -1);
+    std::filesystem::remove(wal);
+    EXPECT_TRUE(platform.Envelopes().empty());
+    EXPECT_EQ(prompter.Texts(),
+              std::vector<std::string>(2, "데이터베이스 접속실패!\n" + wal +
+                                              "\n(파일 자리에 FIFO(이름 있는 파이프)가 있습니다)"));
 }
 
 // A row whose stamp cannot be written keeps its version in config.mdb and says so in the log;

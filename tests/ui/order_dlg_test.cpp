@@ -12,6 +12,7 @@
 #include "modal_script.h"
 #include "platform/shared_state.h"
 #include "support/fake_clock.h"
+#include "support/planted_files.h"
 #include "ui/sub_title_dlg.h"
 #include "ui/tessaro_dlg.h"
 #include "ui_fixture.h"
@@ -254,6 +255,21 @@ TEST_F(OrderDlgTest, ATodayReadThatFailsSaysSoOnScreen) {
     holder.Execute("COMMIT");
     QCoreApplication::processEvents();
     EXPECT_EQ(prompter.Texts().size(), 1u);
+
+    // A FIFO where SQLite keeps QV.mdb's journal: the read's own connection is refused before
+    // the driver meets it, the log line names it, the view says it could not read, and the
+    // program goes on.
+    const std::string journal = UserFile("QV.mdb-journal");
+    PlantFifo(journal);
+    views.ChangeTab(2);
+    WaitForViews(views);
+    ASSERT_TRUE(PumpGuiUntil([&] { return prompter.Texts().size() == 2; }));
+    std::filesystem::remove(journal);
+    EXPECT_EQ(prompter.Texts().back(), kTodayReadFailedText);
+    EXPECT_TRUE(LogHas("ERROR   LoadDatabase fail.[-2] :" + journal +
+                       ": a FIFO, not a file SQLite keeps beside the database"))
+        << folder.ReadLog();
+    EXPECT_EQ(views.CpltDlvyList().List().GetItemCount(), 0);
     g_pOrderMap = nullptr;
 }
 

@@ -43,6 +43,7 @@
 #include "printing/print_thread.h"
 #include "printing/serial_printer.h"
 #include "settings/manage_dlg.h"
+#include "support/planted_files.h"
 #include "support/printer_pty.h"
 #include "support/test_ca.h"
 #include "ui/main_window_services.h"
@@ -842,7 +843,8 @@ TEST_F(StartupTest, EachStartupFailureShowsItsBoxAndEndsWith18) {
 }
 
 // What stands in place of a file the start reads (a FIFO nobody writes, a folder, a link where
-// the settings may have none, a settings file of gigabytes) ends the start as a held file does:
+// the settings may have none, a settings file of gigabytes), or beside a database where SQLite
+// keeps its journal, its write-ahead log and the log's index, ends the start as a held file does:
 // nothing of it is read or waited for, the box and the ERROR line name the file and what stands
 // there, and the program ends with 18; the thing stays as it was. A link to a database counts as
 // what it leads to.
@@ -854,43 +856,48 @@ TEST_F(StartupTest, WhatStandsInPlaceOfAFileTheStartReadsEndsItNamingTheFile) {
     SetStoredVersion("v1.57");
     const auto fifo = [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); };
     const std::string aFifo = "파일 자리에 FIFO(이름 있는 파이프)가 있습니다";
-    const struct {
-        const char* name;
+    struct Case {
+        std::string name;
         std::string path;
         std::function<void(const std::string& at)> plant;
-        fs::file_type type;  // what stays there
         std::string stands;
         std::string logged;
-    } cases[] = {
-        {"a FIFO at the settings file", folder.File("Zentoba_settings.ini"), fifo,
-         fs::file_type::fifo, aFifo, "a FIFO"},
+    };
+    std::vector<Case> cases = {
+        {"a FIFO at the settings file", folder.File("Zentoba_settings.ini"), fifo, aFifo, "a FIFO"},
         {"3 GiB at the settings file (sparse)", folder.File("Zentoba_settings.ini"),
          [](const std::string& at) {
              TempProgramFolder::WriteFile(at, "[hosts]\n");
              fs::resize_file(at, std::uint64_t{3} << 30);
          },
-         fs::file_type::regular, "파일이 너무 큽니다: 3.0GB, 한도 1.0MB",
-         "3221225472 bytes, over the bound of 1048576"},
+         "파일이 너무 큽니다: 3.0GB, 한도 1.0MB", "3221225472 bytes, over the bound of 1048576"},
         {"a link at the settings file", folder.File("Zentoba_settings.ini"),
          [&](const std::string& at) { fs::create_symlink(at + ".kept", at); },
-         fs::file_type::symlink, "파일 자리에 링크가 있습니다", "a link"},
-        {"a FIFO at account.mdb", folder.File("account.mdb"), fifo, fs::file_type::fifo, aFifo,
-         "a FIFO"},
+         "파일 자리에 링크가 있습니다", "a link"},
+        {"a FIFO at account.mdb", folder.File("account.mdb"), fifo, aFifo, "a FIFO"},
         {"a folder at config.mdb", folder.File("config.mdb"),
          [](const std::string& at) { fs::create_directories(at + "/in"); },
-         fs::file_type::directory, "파일 자리에 폴더가 있습니다", "a folder"},
-        {"a FIFO at QV.mdb", UserFile("QV.mdb"), fifo, fs::file_type::fifo, aFifo, "a FIFO"},
+         "파일 자리에 폴더가 있습니다", "a folder"},
+        {"a FIFO at QV.mdb", UserFile("QV.mdb"), fifo, aFifo, "a FIFO"},
         {"a link to a FIFO at QVST.mdb", UserFile("QVST.mdb"),
          [](const std::string& at) {
              ASSERT_EQ(::mkfifo((at + ".fifo").c_str(), 0600), 0);
              fs::create_symlink(at + ".fifo", at);
          },
-         fs::file_type::symlink, aFifo, "a FIFO"},
+         aFifo, "a FIFO"},
     };
+    for (const std::string& side :
+         {folder.File("account.mdb-journal"), folder.File("config.mdb-wal"), UserFile("QV.mdb-wal"),
+          UserFile("QVST.mdb-shm")})
+        for (const PlantedKind& kind : kPlantedKinds)
+            cases.push_back(
+                {std::string(kind.name) + " at " + side, side, kind.plant, kind.stands, kind.what});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::rename(c.path, c.path + ".kept");
+        const bool there = fs::exists(fs::symlink_status(c.path));
+        if (there) fs::rename(c.path, c.path + ".kept");
         ASSERT_NO_FATAL_FAILURE(c.plant(c.path));
+        const fs::file_type planted = fs::symlink_status(c.path).type();
         fs::remove_all(folder.File("logs"));
         const std::size_t boxesBefore = prompter.Texts().size();
         int exitCode;
@@ -904,17 +911,17 @@ TEST_F(StartupTest, WhatStandsInPlaceOfAFileTheStartReadsEndsItNamingTheFile) {
                                 ")\n그 자리에 있는 것을 확인해 올바른 파일로 바꾼 뒤 Zentoba "
                                 "Plus를 다시 시작해 주세요.";
         ASSERT_EQ(prompter.Texts().size(), boxesBefore + 1);
-        EXPECT_EQ(prompter.Texts().back(), box);
+        ASSERT_EQ(prompter.Texts().back(), box);
         EXPECT_TRUE(LogHas("ERROR   [StartFiles] " + c.path + " cannot be read (" + c.logged +
                            "): nothing of it is read or waited for"))
             << folder.ReadLog();
         EXPECT_EQ(LogLines().back(), "INFO    Stop all process.");
         EXPECT_FALSE(LogHas("INFO    Zentoba Plus initializing complete..."));
-        EXPECT_EQ(fs::symlink_status(c.path).type(), c.type);
-        if (c.type == fs::file_type::fifo) SaveBoxPicture("startup_fifo_in_place", box);
+        EXPECT_EQ(fs::symlink_status(c.path).type(), planted);
+        if (c.name == "a FIFO at QV.mdb") SaveBoxPicture("startup_fifo_in_place", box);
         fs::remove_all(c.path);
         fs::remove(c.path + ".fifo");
-        fs::rename(c.path + ".kept", c.path);
+        if (there) fs::rename(c.path + ".kept", c.path);
     }
 }
 
