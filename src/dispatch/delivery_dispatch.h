@@ -34,7 +34,11 @@
                                  dispatch::OpenDelivery* into);
 
 // "REQDL0002": changes a called delivery; on success the delivery is back in status "1"
-// with a new submit time and its row is updated.
+// with a new submit time and its row is updated. A Vroong modify, one change at a time, whose
+// address change the agency took before it refused a later one fails with that refusal, and its
+// reply carries kModifyAddressTakenTag ("1"): the address it carried stays the order's (the
+// agency holds it), while the delivery keeps its state, code and charges.
+inline constexpr char kModifyAddressTakenTag[] = "ADDRESS_TAKEN";
 [[nodiscard]] int DeliveryModify(OrderRecord& order, std::string& reply, std::string request);
 [[nodiscard]] int DeliveryModify(OrderRecord& order, std::string& reply, std::string request,
                                  dispatch::OpenDelivery* into);

@@ -33,9 +33,10 @@ std::string JoinedNames(const std::vector<const char*>& names) {
 // Up to three changes, each its own call; the first the agency refuses ends the modify, so
 // a success reply always means every change was taken. A refusal after a change went through
 // says which went through, which was refused and which were not asked, beside the agency's
-// words: the agency's order is then part old, part new.
+// words: the agency's order is then part old, part new. *addressTaken: the address change
+// went through.
 int ModifyAtVroong(VroongClient& client, const std::string& link, DeliveryRequest& r,
-                   AgencyErrorRecord& error) {
+                   AgencyErrorRecord& error, bool& addressTaken) {
     VroongModifyRequest v;
     v.test_flag = 0;
     v.delivery_id = r.dlvy_code;
@@ -64,6 +65,7 @@ int ModifyAtVroong(VroongClient& client, const std::string& link, DeliveryReques
         const int rc = client.DeliveryModify(v, sent, error);
         if (rc == 0) {
             done.push_back(c->name);
+            if (c->flag == &VroongModifyRequest::dest_address_flag) addressTaken = true;
             // Every change taken, one a line.
             if (!r.request_text.empty()) r.request_text += '\n';
             r.request_text += sent;
@@ -87,8 +89,9 @@ int ModifyAtVroong(VroongClient& client, const std::string& link, DeliveryReques
     return 0;
 }
 
+// *addressTaken: a modify that failed had its address change taken first (Vroong's).
 int ModifyAtFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryRequest& r,
-                   std::string& reply) {
+                   std::string& reply, bool& addressTaken) {
     const std::string& link = agency.link_code;
     const std::string sameCode = DlvyCodeTag(r.dlvy_code);
     switch (family) {
@@ -106,8 +109,9 @@ int ModifyAtFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
             auto client = FindAgencyClient<VroongClient>(family);
             if (!client) return MissingClient(kOp, family, r.agency_code, reply);
             AgencyErrorRecord error;
-            int rc = ModifyAtVroong(*client, link, r, error);
+            int rc = ModifyAtVroong(*client, link, r, error, addressTaken);
             FinishRecordCall(kOp, Outcome(rc, error), r.agency_code, reply, sameCode);
+            if (rc != 0 && addressTaken) AppendTag(reply, kModifyAddressTakenTag, "1");
             return rc;
         }
         case AgencyFamily::Daligo: {
@@ -225,10 +229,21 @@ int WriteDownAddress(OrderRecord& order, const std::string& agencyCode, WrittenD
 
 // A failed modify: one the agency refused outright or never got gives the order back the address
 // it noted, whole, in the open order and the journal (the order store writes the row); one the
-// agency may have taken keeps it, as a submit left pending keeps its address.
+// agency may have taken keeps it, as a submit left pending keeps its address. So does one whose
+// address change the agency took before it refused a later part (`addressTaken`): the agency
+// holds that address, which the open order, its row and the journal took before the modify
+// went out; the delivery keeps its state, code and charges.
 int SettleFailedModify(const OrderRecord& order, const WrittenDown& down, AgencyFamily family,
-                       const DeliveryRequest& r, int result) {
-    if (!ChangeMayBeTaken(family, result)) PutBackInOpenOrder(order, down, "DeliveryModify");
+                       const DeliveryRequest& r, int result, bool addressTaken) {
+    if (addressTaken) {
+        if (down.had)
+            LogPrint('i',
+                     "[DeliveryModify] order %s keeps the address its modify carried: the "
+                     "agency took it before it refused a later change",
+                     order.app_order_id.c_str());
+    } else if (!ChangeMayBeTaken(family, result)) {
+        PutBackInOpenOrder(order, down, "DeliveryModify");
+    }
     return NoteFailedChange(kOp, family, r.agency_code, r.dlvy_code, result);
 }
 
@@ -268,8 +283,9 @@ int DeliveryModify(OrderRecord& order, std::string& reply, std::string request,
     WrittenDown down;
     if (int rc = WriteDownAddress(order, r.agency_code, down, reply); rc != 0) return rc;
     if (route.kind == AgencyRoute::Kind::Family) {
-        if (int rc = ModifyAtFamily(route.family, *agency, r, reply); rc != 0)
-            return SettleFailedModify(order, down, route.family, r, rc);
+        bool addressTaken = false;
+        if (int rc = ModifyAtFamily(route.family, *agency, r, reply, addressTaken); rc != 0)
+            return SettleFailedModify(order, down, route.family, r, rc, addressTaken);
     }
 
     LogAcceptedRequest("DLVY_MOD_MSG", r.request_text);

@@ -1115,9 +1115,13 @@ void COrderProcDlvyCallDlg::TakeModifyAnswer(const DeliveryCallOutcome& outcome,
                                              const OrderDeliveryPart& sent) {
     if (outcome.verdict == DeliveryCallVerdict::StateChanged)
         return TellStateChanged(outcome, &sent);
-    std::string dlvyCode;
-    TakeDelivery(outcome,
-                 outcome.result == 0 || FindTaggedValue(outcome.reply, "DLVY_CODE", dlvyCode));
+    std::string dlvyCode, taken;
+    // A modify refused after its address change was taken (Vroong's, one change at a time): the
+    // agency holds the address sent, and the dispatcher kept it as the order's.
+    const bool addressTaken =
+        FindTaggedValue(outcome.reply, kModifyAddressTakenTag, taken) && taken == "1";
+    TakeDelivery(outcome, outcome.result == 0 || addressTaken ||
+                              FindTaggedValue(outcome.reply, "DLVY_CODE", dlvyCode));
     if (outcome.result == 0) return EndAsTaken(sent);
     if (TellNotConfirmed(kModifyUnknownText, outcome)) {
         // The agency may hold the address it was sent, as after an unknown submit: it is the
@@ -1125,7 +1129,10 @@ void COrderProcDlvyCallDlg::TakeModifyAnswer(const DeliveryCallOutcome& outcome,
         if (CarriesEditedAddress(sent)) EndEditAsSaved(sent, {});
         return;
     }
+    // The box says which changes were taken and which refused; the address taken is the
+    // order's from now on, as after 저장, so 닫기 does not put the earlier one back.
     ReportRequestFailure("배달 변경에 실패하였습니다.", outcome, &sent);
+    if (addressTaken && CarriesEditedAddress(sent)) EndEditAsSaved(sent, {});
 }
 
 void COrderProcDlvyCallDlg::RequestDeliveryCancel() {

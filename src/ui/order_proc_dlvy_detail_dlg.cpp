@@ -65,6 +65,24 @@ bool NoDeliveryRequest(const OrderDeliveryPart& d) {
     return d.dlvy_status.empty() || d.dlvy_status == "0" || d.dlvy_status == "5";
 }
 
+// The hand-over of `order` (a detail's working copy) into the open order of `map` it was opened
+// on: its "9" and completion time, marked for the order store (delivery_pending) in the same
+// step, as an agency's answer is taken (dispatch::TakeIntoOpenOrder). The journal keeps it, and
+// the store's update pass writes the row whatever becomes of the hand-over's own write.
+void TakeHandOverIntoOpenOrder(OrderMap* map, const OpenedOrder& opened, const OrderRecord& order) {
+    if (!map) return;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        OrderRecord* record = FindOpenedRecord(*map, opened, order.app_nm, order.app_order_id);
+        if (!record) return;
+        record->delivery.dlvy_status = order.delivery.dlvy_status;
+        record->delivery.dlvy_cplt_datetime = order.delivery.dlvy_cplt_datetime;
+        record->delivery_pending = 1;
+        record->list_refresh_pending = 1;
+    }
+    RequestOrderWrite();
+}
+
 }  // namespace
 
 void SetSaenggakdaeroSerialHandOff(SerialHandOff handOff) {
@@ -513,6 +531,9 @@ void COrderProcDlvyDetailDlg::HandOverP2P(const std::string& agencyName, OrderRe
     order.delivery.dlvy_cplt_datetime = now;
     order.db_update_pending = 1;
     order.list_refresh_pending = 1;
+    // The open order holds the hand-over before its row is written, so a write that fails or
+    // that a kill cuts is the order store's to finish.
+    TakeHandOverIntoOpenOrder(m_pOrderMap ? m_pOrderMap : g_pOrderMap, m_opened, order);
     const CZentoba session = SessionCopy();
     // The delivery is the agency program's from now on, whatever becomes of the ticket: staff
     // who are told it did not arrive call the agency. Its row is written beside the window.

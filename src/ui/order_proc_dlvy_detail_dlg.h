@@ -53,7 +53,8 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
     void OnBnClickedBtnOrdercancel();
     void OnBnClickedBtnReprint();
     void OnBnClickedClose();
-    // The hand-off to an agency's own program: delivery status "9" from now, the delivery row
+    // The hand-off to an agency's own program: delivery status "9" from now, in the open order
+    // first (marked for the order store, so the journal keeps it), then the delivery row
     // written, and for 생각대로 the order sent over the store printer's serial port, whose
     // outcome comes back as an answer; then "P2P 요청을 보냈습니다." or what failed.
     void HandOverP2P(const std::string& agencyName, OrderRecord& order);

@@ -109,7 +109,8 @@ TEST_F(FamilyDispatch, VroongChangesAddressThenPhoneThenPaymentAndStopsAtTheFirs
                                                     "cargo_payment"}));
 
     // The phone refused after the address went through: the payment is never asked, and the
-    // reply says what the agency's order now holds, with the phone's refusal.
+    // reply says what the agency's order now holds, with the phone's refusal, and that the
+    // address sent is the agency's.
     vroong.OnOperation("recipient_phone", [](const FakeVroong::Request&) {
         return FakeReply::Json(FakeVroong::ErrorText("VALIDATION", "INVALID_PHONE",
                                                      "전화번호 형식이 올바르지 않습니다."),
@@ -120,7 +121,8 @@ TEST_F(FamilyDispatch, VroongChangesAddressThenPhoneThenPaymentAndStopsAtTheFirs
     EXPECT_EQ(reply,
               "<RESULT_CODE>INVALID_PHONE</RESULT_CODE><MESSAGE>주소 변경은 완료되었으나 전화번호 "
               "변경은 거절되었습니다(전화번호 형식이 올바르지 않습니다.). 결제 정보 변경은 보내지 "
-              "않았습니다.</MESSAGE><AGENCY_CODE>부릉강남</AGENCY_CODE>");
+              "않았습니다.</MESSAGE><AGENCY_CODE>부릉강남</AGENCY_CODE><ADDRESS_TAKEN>1</"
+              "ADDRESS_TAKEN>");
     operations.clear();
     for (const FakeVroong::Request& r : vroong.Requests()) operations.push_back(r.operation);
     EXPECT_EQ(operations, (std::vector<std::string>{"submit_dest_address", "recipient_phone"}));

@@ -14,7 +14,40 @@ namespace {
 using ::testing::_;
 using ::testing::Return;
 
-class Modify : public DispatchFixture {};
+class Modify : public DispatchFixture {
+  protected:
+    // The stored open order's delivery called at `agency` under `code` ("1"), its row holding it.
+    void CallAt(OrderRecord& open, const char* agency, const char* code) {
+        open.db_insert_pending = 0;
+        OrderDeliveryPart& a = open.delivery;
+        a.agc_code = agency;
+        a.dlvy_code = code;
+        a.dlvy_status = "1";
+        a.dlvy_submit_datetime = "2026-12-12 10:26:00";
+        std::string err;
+        EXPECT_EQ(ModifyDlvyDao(session, open, &err), DaoOk) << err;
+    }
+    // The address 주소확인 found in the call, whole: 삼성동 159 with the detail "2층 안쪽".
+    static void CheckedAddress(OrderDeliveryPart& b) {
+        b.jibun_addr3 = "삼성동";
+        b.jibun_addr_num = "159";
+        b.road_addr = "봉은사로";
+        b.road_addr_num = "524";
+        b.gps_lat = "37.5110";
+        b.gps_lan = "127.0590";
+        b.addr_detail = "2층 안쪽";
+        b.get_zentoba_addr = "서울 강남구 삼성동 159";
+        b.get_zentoba_road = "서울 강남구 봉은사로 524";
+    }
+    // The delivery part the order journal holds for the order, when it holds one.
+    std::optional<OrderDeliveryPart> Journaled(const std::string& appOrderId) const {
+        const std::string text =
+            TempProgramFolder::ReadFile(folder.File("unstored_orders.journal"));
+        for (const OrderRecord& order : ReadOrderJournal(text))
+            if (order.app_order_id == appOrderId) return order.delivery;
+        return std::nullopt;
+    }
+};
 
 TEST_F(Modify, AChangedDeliveryStartsOverAtReceived) {
     Link("달리고강남", "D-77");
@@ -136,13 +169,6 @@ TEST_F(Modify, AModifyNotesTheAddressItCarriesBeforeItGoes) {
     Link("배달요 역삼", "VL-100");
     auto& relay = Install<MockTextAgency>(AgencyFamily::VorlanDlvy);
     JournalWith("-");
-    const auto journaled = [this](const std::string& appOrderId) {
-        const std::string text =
-            TempProgramFolder::ReadFile(folder.File("unstored_orders.journal"));
-        for (const OrderRecord& order : ReadOrderJournal(text))
-            if (order.app_order_id == appOrderId) return std::optional(order.delivery);
-        return std::optional<OrderDeliveryPart>();
-    };
     const auto clear = [this](int dlvyId, const char* column) {
         std::string text;
         return DecryptText(DeliveryColumn(dlvyId, column), text) == 0 ? text : "<undecrypted>";
@@ -152,30 +178,14 @@ TEST_F(Modify, AModifyNotesTheAddressItCarriesBeforeItGoes) {
         SCOPED_TRACE(c.what);
         const std::string id = std::to_string(appOrderId++);
         OrderRecord& open = StoredOrder(id);
-        open.db_insert_pending = 0;
         OrderDeliveryPart& a = open.delivery;
-        a.agc_code = "배달요 역삼";
-        a.dlvy_code = "RLY-5";
-        a.dlvy_status = "1";
-        a.dlvy_submit_datetime = "2026-12-12 10:26:00";
         a.get_zentoba_addr = "서울특별시 강남구 역삼동 123-4";
-        std::string err;
-        ASSERT_EQ(ModifyDlvyDao(session, open, &err), DaoOk) << err;
+        CallAt(open, "배달요 역삼", "RLY-5");
         const OrderDeliveryPart had = a;
         // The call's copy, as it sends a checked address.
         OrderRecord copy = open;
         OrderDeliveryPart& b = copy.delivery;
-        if (c.carries) {
-            b.jibun_addr3 = "삼성동";
-            b.jibun_addr_num = "159";
-            b.road_addr = "봉은사로";
-            b.road_addr_num = "524";
-            b.gps_lat = "37.5110";
-            b.gps_lan = "127.0590";
-            b.addr_detail = "2층 안쪽";
-            b.get_zentoba_addr = "서울 강남구 삼성동 159";
-            b.get_zentoba_road = "서울 강남구 봉은사로 524";
-        }
+        if (c.carries) CheckedAddress(b);
         const auto holds = [](const OrderDeliveryPart& d, const OrderDeliveryPart& address) {
             EXPECT_TRUE(SameAddress(d, address)) << d.jibun_addr3 << " " << d.addr_detail;
             EXPECT_EQ(d.get_zentoba_addr, address.get_zentoba_addr);
@@ -197,7 +207,7 @@ TEST_F(Modify, AModifyNotesTheAddressItCarriesBeforeItGoes) {
                               c.carries ? b.get_zentoba_addr.str() : "");
                     EXPECT_EQ(DeliveryColumn(a.dlvy_id, "dlvy_status"), "1");
                     if (c.carries) {
-                        const auto entry = journaled(id);
+                        const auto entry = Journaled(id);
                         EXPECT_TRUE(entry);
                         if (entry) holds(*entry, b);
                     }
@@ -218,7 +228,7 @@ TEST_F(Modify, AModifyNotesTheAddressItCarriesBeforeItGoes) {
             holds(open.delivery, address);
         }
         if (c.carries) {
-            const auto entry = journaled(id);
+            const auto entry = Journaled(id);
             ASSERT_TRUE(entry);
             holds(*entry, address);
         }
@@ -317,10 +327,95 @@ TEST_F(VroongModify, TheFirstRefusedChangeEndsTheModify) {
     const std::string message =
         "주소 변경은 완료되었으나 전화번호 변경은 거절되었습니다(refused). "
         "결제 정보 변경은 보내지 않았습니다.";
-    EXPECT_EQ(reply, "<RESULT_CODE>E7</RESULT_CODE><MESSAGE>" + message +
-                         "</MESSAGE><AGENCY_CODE>부릉1</AGENCY_CODE>");
+    EXPECT_EQ(reply,
+              "<RESULT_CODE>E7</RESULT_CODE><MESSAGE>" + message +
+                  "</MESSAGE><AGENCY_CODE>부릉1</AGENCY_CODE><ADDRESS_TAKEN>1</ADDRESS_TAKEN>");
     EXPECT_EQ(record.delivery.dlvy_status, "");
     EXPECT_TRUE(Logged("DeliveryModify fail.[0007]: " + message));
+}
+
+// A Vroong 배달수정 carrying a checked address goes out one change at a time. When the agency
+// took the address before it refused a later change, it holds that address: the order keeps it
+// (the open order, its row and the journal, noted before the modify went out), and the reply
+// says so (ADDRESS_TAKEN), while the delivery keeps its state, code and charges. When it refused
+// the address itself, nothing was taken and the order has its own address back. (Earlier
+// versions put the old address back in both cases: the next 배달수정 sent it while the agency
+// held the new one.)
+TEST_F(Modify, AnAddressVroongTookBeforeARefusedChangeStaysTheOrders) {
+    struct Case {
+        const char* what;
+        int addressAnswer;  // the agency's answer to the address change (0: taken)
+        std::vector<std::string> asked;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"the phone refused after the address", 0, {"address", "phone"}, true},
+        {"the address refused", 7, {"address"}, false},
+    };
+    Link("부릉1", "V-1");
+    auto& vroong = Install<MockVroong>(AgencyFamily::Vroong);
+    JournalWith("-");
+    int appOrderId = 650;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string id = std::to_string(appOrderId++);
+        OrderRecord& open = StoredOrder(id);
+        CallAt(open, "부릉1", "VD-1");
+        const OrderDeliveryPart had = open.delivery;
+        OrderRecord copy = open;
+        OrderDeliveryPart& b = copy.delivery;
+        CheckedAddress(b);
+        std::vector<std::string> asked;
+        EXPECT_CALL(vroong, DeliveryModify(_, _, _))
+            .WillRepeatedly(
+                [&](VroongModifyRequest& r, std::string& sent, AgencyErrorRecord& error) {
+                    asked.push_back(r.dest_address_flag      ? "address"
+                                    : r.recipient_phone_flag ? "phone"
+                                                             : "payment");
+                    const int answer = r.dest_address_flag ? c.addressAnswer : 9;
+                    if (answer == 0) {
+                        EXPECT_EQ(r.dest_lat, "37.5110");
+                        sent = R"({"mode":"address"})";
+                        return 0;
+                    }
+                    error.error_code = "E" + std::to_string(answer);
+                    error.error_message = "refused";
+                    return answer;
+                });
+        std::string reply;
+        EXPECT_NE(DeliveryModify(copy, reply,
+                                 "REQDL0002 <AGENCY_CODE>부릉1</AGENCY_CODE><DLVY_CODE>VD-1"
+                                 "</DLVY_CODE>"),
+                  0);
+        ::testing::Mock::VerifyAndClearExpectations(&vroong);
+        EXPECT_EQ(asked, c.asked);
+        std::string taken;
+        EXPECT_EQ(FindTaggedValue(reply, kModifyAddressTakenTag, taken), c.keeps) << reply;
+        const OrderDeliveryPart& address = c.keeps ? b : had;
+        const auto holds = [&](const OrderDeliveryPart& d) {
+            EXPECT_TRUE(SameAddress(d, address)) << d.jibun_addr3 << " " << d.addr_detail;
+            EXPECT_EQ(d.get_zentoba_addr, address.get_zentoba_addr);
+            // The delivery is as it was asked on.
+            EXPECT_EQ(d.dlvy_status, "1");
+            EXPECT_EQ(d.dlvy_code, "VD-1");
+            EXPECT_EQ(d.dlvy_submit_datetime, "2026-12-12 10:26:00");
+            EXPECT_EQ(d.dlvy_base_charge, "3000");
+            EXPECT_EQ(d.dlvy_surcharge, "500");
+        };
+        {
+            std::lock_guard lock(g_csOrderMap);
+            holds(open.delivery);
+            EXPECT_NE(open.address_pending & kAddressSaved, 0);
+        }
+        const auto entry = Journaled(id);
+        ASSERT_TRUE(entry);
+        holds(*entry);
+        // The row took the address before the modify went out; the put-back is the store's.
+        const int row = open.delivery.dlvy_id;
+        EXPECT_EQ(DeliveryColumn(row, "jibun_addr3"), "삼성동");
+        EXPECT_EQ(DeliveryColumn(row, "dlvy_status"), "1");
+        EXPECT_EQ(DeliveryColumn(row, "dlvy_code"), "VD-1");
+    }
 }
 
 TEST_F(Modify, CPlusNSoftModifyCountsPayMethodsFromOne) {

@@ -1262,6 +1262,51 @@ TEST_F(DeliveryCrashTest, ARefusedRequestWithACheckedAddressPutsTheOrdersAddress
     ExpectSent(world.relay.Envelopes("ORDER_SUBMIT")[1], false);
 }
 
+// The detail's hand-over of an order to an agency's own program (모아콜, linked "P2P") while
+// another connection holds QV.mdb, which the program waits for without end: the kill comes once
+// the journal holds the hand-over, its row never written. The next start shows the order "9",
+// offers no 배달요청 for it, and the order store writes "9" with the hand-over's time into its
+// row. (Earlier versions wrote the hand-over into the journal unmarked: the start kept the row's
+// "0", took only the completion time the row lacked, and offered 배달요청 again.)
+TEST_F(DeliveryCrashTest, AHandOverKilledWhileItsRowWaitsForQvIsKeptAtTheNextStart) {
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=86400000;NoCreat=1;");
+    world.AddOrder("8811", "B8811", "3");
+    world.LinkAgency(LoopbackWorld::kMoacallAgency, "P2P");
+    const auto journalHoldsTheHandOver = [this] {
+        for (const OrderRecord& order : JournalOf(world.UserFile("unstored_orders.journal")))
+            if (order.app_order_id == "8811")
+                return order.delivery.dlvy_status == "9" &&
+                       !order.delivery.dlvy_cplt_datetime.empty();
+        return false;
+    };
+    {
+        std::filesystem::remove(ReportFile());
+        auto staff =
+            StartStaff("HandsTheOrderToAnAgencysOwnProgramWithQvHeld",
+                       {"ZENTOBA_CRASH_STAFF=handover",
+                        std::string("ZENTOBA_CRASH_AGENCY=") + LoopbackWorld::kMoacallAgency.name,
+                        "ZENTOBA_CRASH_REPORT=" + ReportFile(),
+                        "ZENTOBA_CRASH_QV=" + world.UserFile("QV.mdb")});
+        ASSERT_TRUE(WaitUntil([&] { return Reported("held") && journalHoldsTheHandOver(); }))
+            << folder.ReadLog().substr(logStart);
+        ASSERT_TRUE(staff->Running());
+    }
+    EXPECT_EQ(DeliveryColumn("8811", "dlvy_status"), "0");
+
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=1500;NoCreat=1;");
+    auto staff = StartDialogStaff("offers");
+    ASSERT_TRUE(WaitUntil([&] { return Report().size() >= 2; }))
+        << folder.ReadLog().substr(logStart);
+    EXPECT_EQ(Report().back(), "offers") << testing::PrintToString(Report());
+    EXPECT_TRUE(WaitUntil([&] { return DeliveryColumn("8811", "dlvy_status") == "9"; }))
+        << folder.ReadLog().substr(logStart);
+    EXPECT_FALSE(DeliveryColumn("8811", "dlvy_cplt_datetime").empty());
+    EXPECT_TRUE(world.relay.Envelopes("ORDER_SUBMIT").empty());
+    ExpectRecovered({"8811"});
+}
+
 // Kills at random moments, a new order before each start; at the end every order is stored
 // once. Only with ZENTOBA_CRASH_KILLS=N.
 TEST_F(CrashRecoveryTest, KilledAtRandomMoments) {
@@ -1300,11 +1345,21 @@ static void StaffAtTheWindowUntilKilled() {
 
 namespace {
 
+// In the agency list: the agency whose button starts with `agency`.
+void PickAgency(COrderProcDlvyAgcListDlg& d, const std::string& agency) {
+    for (auto* button : d.findChildren<QAbstractButton*>())
+        if (button->objectName().startsWith("agency") &&
+            button->text().toStdString().rfind(agency, 0) == 0) {
+            button->click();
+            return;
+        }
+}
+
 // Zentoba Plus's window with staff at it, for the two minutes a staff process is given (it is
 // killed before): once the in-progress list shows `rows` orders, the newest is taken up,
-// 주문배달, the agency whose button starts with `agency`, and `call` acts in the call dialog.
-void CallFromTheList(int rows, const std::string& agency,
-                     const std::function<void(COrderProcDlvyCallDlg&, TestPrompter&)>& call) {
+// 주문배달, and `pick` acts in the agency list (its steps after it added by `then`).
+void DeliverFromTheList(int rows, const std::function<void(COrderProcDlvyAgcListDlg&)>& pick,
+                        const std::function<void(ModalScript&, TestPrompter&)>& then = {}) {
     SetLogLevel('i');
     TestPrompter prompter;
     CTessaroDlg dlg;
@@ -1313,15 +1368,8 @@ void CallFromTheList(int rows, const std::string& agency,
     COrderProcDlvyDlg& list = dlg.OrderViews().ProcDlvyList();
     ModalScript calling;
     calling.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
-        .Then<COrderProcDlvyAgcListDlg>([&](COrderProcDlvyAgcListDlg& d) {
-            for (auto* button : d.findChildren<QAbstractButton*>())
-                if (button->objectName().startsWith("agency") &&
-                    button->text().toStdString().rfind(agency, 0) == 0) {
-                    button->click();
-                    return;
-                }
-        })
-        .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& d) { call(d, prompter); });
+        .Then<COrderProcDlvyAgcListDlg>(pick);
+    if (then) then(calling, prompter);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     bool asked = false;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -1333,6 +1381,17 @@ void CallFromTheList(int rows, const std::string& agency,
         }
         QThread::msleep(2);
     }
+}
+
+// The same, `call` acting in the call dialog of the agency whose button starts with `agency`.
+void CallFromTheList(int rows, const std::string& agency,
+                     const std::function<void(COrderProcDlvyCallDlg&, TestPrompter&)>& call) {
+    DeliverFromTheList(
+        rows, [&agency](COrderProcDlvyAgcListDlg& d) { PickAgency(d, agency); },
+        [&call](ModalScript& script, TestPrompter& prompter) {
+            script.Then<COrderProcDlvyCallDlg>(
+                [&](COrderProcDlvyCallDlg& d) { call(d, prompter); });
+        });
 }
 
 }  // namespace
@@ -1356,7 +1415,8 @@ TEST(CrashRecoveryStaff, CallsARiderForTheOrder) {
 // "서울 강남구 봉은사로 524" and the detail "2층 안쪽", 주소확인, its box answered), "pass" (a pass
 // of the order store over the open orders once the check is done), "submit" (배달요청),
 // "settle" (the dialog's answers in), "keep" (접수확인), "modify" (배달수정, its answer in),
-// "change" (배달수정, its answer not waited for). What the dialog
+// "change" (배달수정, its answer not waited for), "offers" (the request buttons shown, written
+// down as "offers" and each button's name after a blank). What the dialog
 // shows of the address at its opening is written down first ("shown <jibun>|<road>|<detail>").
 // It runs until it is killed.
 TEST(CrashRecoveryStaff, WorksTheCallDialog) {
@@ -1400,6 +1460,14 @@ TEST(CrashRecoveryStaff, WorksTheCallDialog) {
                 } else if (step == "settle" || step == "keep" || step == "modify") {
                     if (step != "settle") Click(d, step == "keep" ? "keepPending" : "modify");
                     ASSERT_TRUE(SettleScreen(d));
+                } else if (step == "offers") {
+                    std::string offered = "offers";
+                    for (const char* name :
+                         {"submit", "modify", "cancel", "keepPending", "clearPending"})
+                        if (d.findChild<QWidget*>(name)->isVisibleTo(&d))
+                            offered += std::string(" ") + name;
+                    note(offered);
+                    continue;
                 }
                 note(step == "check"    ? "checked"
                      : step == "pass"   ? "passed"
@@ -1410,6 +1478,26 @@ TEST(CrashRecoveryStaff, WorksTheCallDialog) {
                                         : "modified");
             }
         });
+}
+
+// Zentoba Plus's window with staff at it, in a process of its own, as DeliveryCrashTest starts
+// it (ZENTOBA_CRASH_STAFF=handover): once the in-progress list shows an order, it is taken up,
+// 주문배달, and in the agency list another connection takes QV.mdb (ZENTOBA_CRASH_QV) and holds
+// it, "held" is written down in ZENTOBA_CRASH_REPORT, and the agency ZENTOBA_CRASH_AGENCY (one
+// linked "P2P") is chosen: the detail hands the order over to that agency's own program. It runs
+// until it is killed, the file held.
+TEST(CrashRecoveryStaff, HandsTheOrderToAnAgencysOwnProgramWithQvHeld) {
+    const char* staff = std::getenv("ZENTOBA_CRASH_STAFF");
+    if (!staff || std::string(staff) != "handover") GTEST_SKIP() << "started by DeliveryCrashTest";
+    const std::string agency = std::getenv("ZENTOBA_CRASH_AGENCY");
+    const std::string report = std::getenv("ZENTOBA_CRASH_REPORT");
+    Database locker;
+    DeliverFromTheList(1, [&](COrderProcDlvyAgcListDlg& d) {
+        ASSERT_EQ(locker.Open(std::getenv("ZENTOBA_CRASH_QV")), 0);
+        locker.Execute("BEGIN EXCLUSIVE");
+        std::ofstream(report, std::ios::app) << "held\n" << std::flush;
+        PickAgency(d, agency);
+    });
 }
 
 // Zentoba Plus's window with staff at it, in a process of its own, running the window's own

@@ -256,11 +256,15 @@ void LoopbackWorld::LinkFamilyAgencies() const {
          {kBeyondAgency, kDaligoAgency, kRoadvoyAgency, kVroongAgency, kModoocallAgency,
           kCPlusNSoftAgency, kBarogoAgency, kSaenggakdaeroAgency, kDelionAgency, kMoacallAgency,
           kMannaPlanetAgency, kCombineNetAgency})
-        Exec(UserFile("QVST.mdb"),
-             "INSERT INTO s_dlvy (comp_id, agency_code, agency_name, agency_nick, link_code, "
-             "deposit, deposit_use, link_state) VALUES (1, ?, ?, ?, ?, 0, 0, 'L')",
-             {std::string(agency.name) + agency.nick, std::string(agency.name),
-              std::string(agency.nick), std::string(agency.linkCode)});
+        LinkAgency(agency);
+}
+
+void LoopbackWorld::LinkAgency(const LinkedAgency& agency, const char* linkCode) const {
+    Exec(UserFile("QVST.mdb"),
+         "INSERT INTO s_dlvy (comp_id, agency_code, agency_name, agency_nick, link_code, "
+         "deposit, deposit_use, link_state) VALUES (1, ?, ?, ?, ?, 0, 0, 'L')",
+         {std::string(agency.name) + agency.nick, std::string(agency.name),
+          std::string(agency.nick), std::string(linkCode ? linkCode : agency.linkCode)});
 }
 
 void LoopbackWorld::InstallPlus(const std::string& binary, const std::string& limits) const {

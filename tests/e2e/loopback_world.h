@@ -134,6 +134,9 @@ class LoopbackWorld {
     // The store's links to the agencies above, beside the relay's (the sandbox offers them
     // all).
     void LinkFamilyAgencies() const;
+    // The store's link to one of them beside the relay's, under the store's code there or
+    // `linkCode` ("P2P": the hand-over to the agency's own program).
+    void LinkAgency(const LinkedAgency& agency, const char* linkCode = nullptr) const;
     // "zentoba-plus" of the program folder: the program at `binary`, through a small script
     // that leaves its process id in "plus.pid" and, once it ended, its exit code in
     // "plus.exit" (the launcher starts it detached, so nobody could wait for it otherwise).

@@ -97,6 +97,23 @@ class FirstInsertHeld {
     bool m_held = false, m_letGo = false;
 };
 
+// Counts the order store's update passes while it lives; no probe is left behind.
+class UpdatePasses {
+  public:
+    UpdatePasses() {
+        SetOrderPassProbe([this](const char* pass) {
+            if (std::string(pass) == "UpdateOrders") ++m_count;
+        });
+    }
+    ~UpdatePasses() { SetOrderPassProbe({}); }
+    UpdatePasses(const UpdatePasses&) = delete;
+    UpdatePasses& operator=(const UpdatePasses&) = delete;
+    int Count() const { return m_count.load(); }
+
+  private:
+    std::atomic<int> m_count{0};
+};
+
 class OrderJournalRoadTest : public WindowWorldTest {
   protected:
     void SetUp() override {
@@ -120,6 +137,19 @@ class OrderJournalRoadTest : public WindowWorldTest {
     void Hold(const std::string& file = "QV.mdb") {
         ASSERT_EQ(locker.Open(world.UserFile(file)), 0);
         locker.Execute("BEGIN EXCLUSIVE");
+    }
+    // The same, taken once no write of the program holds the file (a busy machine may keep one
+    // past the connection's wait).
+    void HoldOnceFree() {
+        ASSERT_EQ(locker.Open(world.UserFile("QV.mdb")), 0);
+        ASSERT_TRUE(PumpUntil([&] {
+            try {
+                locker.Execute("BEGIN EXCLUSIVE");
+                return true;
+            } catch (const DbError&) {
+                return false;
+            }
+        }));
     }
     void LetGo() {
         locker.Execute("COMMIT");
@@ -179,18 +209,49 @@ class OrderJournalRoadTest : public WindowWorldTest {
     }
     // From the order's detail: accept with 40 minutes, 주문배달, the world's agency.
     static ModalScript& CallTheAgency(ModalScript& script) {
+        return AcceptAndDeliver(
+            script, [](COrderProcDlvyAgcListDlg& d) { Pick(d, LoopbackWorld::kAgencyName); });
+    }
+    // From the order's detail: accept with 40 minutes, 주문배달, and `pick` in the agency list.
+    static ModalScript& AcceptAndDeliver(ModalScript& script,
+                                         std::function<void(COrderProcDlvyAgcListDlg&)> pick) {
         return script
             .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
             .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); })
             .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
-            .Then<COrderProcDlvyAgcListDlg>([](COrderProcDlvyAgcListDlg& d) {
-                for (auto* button : d.findChildren<QAbstractButton*>())
-                    if (button->objectName().startsWith("agency") &&
-                        button->text().toStdString().rfind(LoopbackWorld::kAgencyName, 0) == 0) {
-                        button->click();
-                        return;
-                    }
-            });
+            .Then<COrderProcDlvyAgcListDlg>(std::move(pick));
+    }
+    // In the agency list: the agency whose button starts with `name`.
+    static void Pick(COrderProcDlvyAgcListDlg& d, const std::string& name) {
+        for (auto* button : d.findChildren<QAbstractButton*>())
+            if (button->objectName().startsWith("agency") &&
+                button->text().toStdString().rfind(name, 0) == 0) {
+                button->click();
+                return;
+            }
+        ADD_FAILURE() << "no agency " << name << " in the list";
+    }
+    // The delivery part of open order 7001 as it is now (an empty one when it is not open).
+    static OrderDeliveryPart OpenDelivery(CTessaroDlg& dlg) {
+        std::lock_guard lock(g_csOrderMap);
+        const OrderRecord* order = dlg.OpenOrders().FindOrder("Zentoba", "7001");
+        EXPECT_NE(order, nullptr);
+        return order ? order->delivery : OrderDeliveryPart();
+    }
+    // Staff take up the stored order's popup, accept it and call a rider at the agency `pick`
+    // chooses; back once its row holds the agency's answer ("1") and the writer is idle.
+    void CallARider(CTessaroDlg& dlg, std::function<void(COrderProcDlvyAgcListDlg&)> pick) {
+        ModalScript call;
+        AcceptAndDeliver(TakeUpTheStoredOrder(call), std::move(pick))
+            .Then<COrderProcDlvyCallDlg>([](COrderProcDlvyCallDlg& d) {
+                ASSERT_TRUE(SettleScreen(d));
+                Click(d, "submit");
+            })
+            .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+        dlg.show();
+        ASSERT_TRUE(PumpUntil([&] {
+            return call.Finished() && StoredDelivery("dlvy_status") == "1" && OrderWriterIdle();
+        })) << folder.ReadLog();
     }
     // Staff at the counter of a started window, taking every popup they get, until QV.mdb holds
     // order 7001 "M" with its print mark and the journal is gone (`shown`, when given, looks at
@@ -909,12 +970,7 @@ TEST_F(OrderJournalRoadTest, ARiderCalledWhileTheInsertWaitsIsStoredAfterARefuse
 // made.)
 TEST_F(OrderJournalRoadTest, AnAnswerWhoseRowWriteFailedOnAHeldFileIsStoredWithinTwoPasses) {
     auto answer = HoldRelayAnswers();
-    std::atomic<int> passes{0};
-    SetOrderPassProbe([&](const char* pass) {
-        if (std::string(pass) == "UpdateOrders") ++passes;
-    });
-    const std::unique_ptr<void, void (*)(void*)> unprobe(&passes,
-                                                         [](void*) { SetOrderPassProbe({}); });
+    UpdatePasses passes;
     CTessaroDlg dlg;
     ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
     int passesAfter = -1;
@@ -936,11 +992,11 @@ TEST_F(OrderJournalRoadTest, AnAnswerWhoseRowWriteFailedOnAHeldFileIsStoredWithi
                           "배달 접수는 완료되었으나 주문 저장에 실패했습니다.", 0),
                       0u)
                 << prompter.Texts().back();
-            const int before = passes.load();
+            const int before = passes.Count();
             LetGo();
             ASSERT_TRUE(PumpUntil([&] { return StoredDelivery("dlvy_status") == "1"; }))
                 << AllLogs();
-            passesAfter = passes.load() - before;
+            passesAfter = passes.Count() - before;
             ASSERT_TRUE(SettleScreen(d));
             Click(d, "close");
         })
@@ -959,17 +1015,8 @@ TEST_F(OrderJournalRoadTest, AnAnswerWhoseRowWriteFailedOnAHeldFileIsStoredWithi
 TEST_F(OrderJournalRoadTest, AnUnknownModifyCarryingACheckedAddressKeepsItAfterClose) {
     CTessaroDlg dlg;
     ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
-    ModalScript call;
-    CallTheAgency(TakeUpTheStoredOrder(call))
-        .Then<COrderProcDlvyCallDlg>([](COrderProcDlvyCallDlg& d) {
-            ASSERT_TRUE(SettleScreen(d));
-            Click(d, "submit");
-        })
-        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
-    dlg.show();
-    ASSERT_TRUE(PumpUntil([&] {
-        return call.Finished() && StoredDelivery("dlvy_status") == "1" && OrderWriterIdle();
-    })) << folder.ReadLog();
+    CallARider(dlg, [](COrderProcDlvyAgcListDlg& d) { Pick(d, LoopbackWorld::kAgencyName); });
+    if (HasFatalFailure()) return;
 
     world.relay.OnService("ORDER_CHANGE", [](const FakeRelay::Envelope&) {
         return FakeReply::Json(R"({"message":"internal error"})", 500);
@@ -1002,13 +1049,155 @@ TEST_F(OrderJournalRoadTest, AnUnknownModifyCarryingACheckedAddressKeepsItAfterC
                            }),
               told.end())
         << testing::PrintToString(told);
-    {
-        std::lock_guard lock(g_csOrderMap);
-        const OrderRecord* order = dlg.OpenOrders().FindOrder("Zentoba", "7001");
-        ASSERT_NE(order, nullptr);
-        ExpectTheOtherAddress(order->delivery);
-    }
+    ExpectTheOtherAddress(OpenDelivery(dlg));
     ExpectTheOtherAddressStored();
+    End(dlg);
+}
+
+// The detail's hand-over to an agency's own program (모아콜, linked "P2P") while another program
+// holds QV.mdb: the row's write fails on the held file. The file is let go once the log says
+// so, and the program goes on (no close): within the next two passes of the order store's update
+// the row holds "9" with the time of the hand-over, as the open order does.
+TEST_F(OrderJournalRoadTest, AHandOverWhoseRowWriteFailedOnAHeldFileIsStoredWithinTwoPasses) {
+    world.LinkAgency(LoopbackWorld::kMoacallAgency, "P2P");
+    UpdatePasses passes;
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    int passesAfter = -1;
+    ModalScript handOver;
+    AcceptAndDeliver(TakeUpTheStoredOrder(handOver), [this](COrderProcDlvyAgcListDlg& d) {
+        HoldOnceFree();
+        Pick(d, LoopbackWorld::kMoacallAgency.name);
+    }).Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+        ASSERT_TRUE(PumpUntil([&] {
+            return AllLogs().find("P2P delivery of 7001 not stored") != std::string::npos;
+        })) << AllLogs();
+        const int before = passes.Count();
+        LetGo();
+        ASSERT_TRUE(PumpUntil([&] { return StoredDelivery("dlvy_status") == "9"; })) << AllLogs();
+        passesAfter = passes.Count() - before;
+        Click(d, "close");
+    });
+    dlg.show();
+    ASSERT_TRUE(PumpUntil([&] { return handOver.Finished() && passesAfter >= 0; })) << AllLogs();
+    EXPECT_LE(passesAfter, 2);
+    const std::vector<std::string> told = prompter.Texts();
+    EXPECT_NE(std::find(told.begin(), told.end(), "P2P 요청을 보냈습니다."), told.end())
+        << testing::PrintToString(told);
+    const OrderDeliveryPart open = OpenDelivery(dlg);
+    EXPECT_EQ(open.dlvy_status, "9");
+    EXPECT_FALSE(open.dlvy_cplt_datetime.empty());
+    EXPECT_EQ(StoredDelivery("dlvy_cplt_datetime"), open.dlvy_cplt_datetime.str());
+    End(dlg);
+}
+
+// Boxes answered as TestPrompter answers them, `look` called as each is shown with its text.
+class LookingAtEachBox : public TestPrompter {
+  public:
+    explicit LookingAtEachBox(std::function<void(const std::string&)> look)
+        : m_look(std::move(look)) {}
+    int MessageBox(const std::string& text, const std::string& caption, unsigned type) override {
+        m_look(text);
+        return TestPrompter::MessageBox(text, caption, type);
+    }
+
+  private:
+    std::function<void(const std::string&)> m_look;
+};
+
+// A rider called at Vroong (부릉); then 주소수정 to another place with a new detail, 주소확인 and
+// 배달수정 without 저장, Vroong taking the address change and refusing the phone's. The agency
+// holds the new address: as the box names the refused change, the open order holds that address
+// already, and after 닫기 the order keeps it with its delivery as it was ("1" under the agency's
+// code), in the open order and in its row; the next 배달수정 sends it. (Earlier versions put the
+// old address back in the open order and the journal, and 닫기 from the call's copy too: the
+// next 배달수정 sent the rider back there.)
+TEST_F(OrderJournalRoadTest, AVroongModifyWhosePhoneWasRefusedKeepsTheAddressItTook) {
+    world.LinkAgency(LoopbackWorld::kVroongAgency);
+    // Where the open order's address stood as the modify's box was shown.
+    std::vector<std::string> atTheBox;
+    LookingAtEachBox boxes([&](const std::string& text) {
+        if (!text.starts_with("배달 변경에 실패하였습니다.") || !g_pOrderMap) return;
+        std::lock_guard lock(g_csOrderMap);
+        if (const OrderRecord* order = g_pOrderMap->FindOrder("Zentoba", "7001"))
+            atTheBox.push_back(order->delivery.jibun_addr3.str());
+    });
+    const auto pickVroong = [](COrderProcDlvyAgcListDlg& d) {
+        Pick(d, LoopbackWorld::kVroongAgency.name);
+    };
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    CallARider(dlg, pickVroong);
+    if (HasFatalFailure()) return;
+    const std::string code = StoredDelivery("dlvy_code");
+    ASSERT_EQ(code.rfind("VR-", 0), 0u) << code;
+
+    world.vroong.OnOperation("recipient_phone", [](const FakeVroong::Request&) {
+        return FakeReply::Json(FakeVroong::ErrorText("VALIDATION", "INVALID_PHONE",
+                                                     "전화번호 형식이 올바르지 않습니다."),
+                               400);
+    });
+    CMyListCtrl& rows = dlg.OrderViews().ProcDlvyList().List();
+    const auto takeUp = [&] {
+        ASSERT_TRUE(PumpUntil([&] { return rows.GetItemCount() == 1; }));
+        QTest::mouseDClick(rows.viewport(), Qt::LeftButton, {},
+                           rows.visualRect(rows.model()->index(0, 3)).center());
+    };
+    const auto modifyAndClose = [](COrderProcDlvyCallDlg& d) {
+        Click(d, "modify");
+        ASSERT_TRUE(SettleScreen(d));
+        Click(d, "close");
+    };
+    ModalScript change;
+    change.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
+        .Then<COrderProcDlvyAgcListDlg>(pickVroong)
+        .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& d) {
+            CheckAnotherAddress(d);
+            if (HasFatalFailure()) return;
+            modifyAndClose(d);
+        })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    takeUp();
+    ASSERT_TRUE(PumpUntil([&] { return change.Finished() && OrderWriterIdle(); }))
+        << folder.ReadLog();
+    ASSERT_EQ(world.vroong.Requests("recipient_phone").size(), 1u);
+    EXPECT_EQ(atTheBox, std::vector<std::string>{"삼성동"});
+    const std::vector<std::string> told = boxes.Texts();
+    EXPECT_NE(std::find(told.begin(), told.end(),
+                        "배달 변경에 실패하였습니다.\n[INVALID_PHONE] 주소 변경은 완료되었으나 "
+                        "전화번호 변경은 거절되었습니다(전화번호 형식이 올바르지 않습니다.). 결제 "
+                        "정보 변경은 보내지 않았습니다."),
+              told.end())
+        << testing::PrintToString(told);
+    const OrderDeliveryPart open = OpenDelivery(dlg);
+    ExpectTheOtherAddress(open);
+    EXPECT_EQ(open.dlvy_status, "1");
+    EXPECT_EQ(open.dlvy_code, code);
+    ExpectTheOtherAddressStored();
+    EXPECT_EQ(StoredDelivery("dlvy_status"), "1");
+    EXPECT_EQ(StoredDelivery("dlvy_code"), code);
+
+    world.vroong.OnOperation("recipient_phone", {});
+    ModalScript again;
+    again.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
+        .Then<COrderProcDlvyAgcListDlg>(pickVroong)
+        .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& d) {
+            ASSERT_TRUE(SettleScreen(d));
+            modifyAndClose(d);
+        })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    takeUp();
+    ASSERT_TRUE(PumpUntil([&] { return again.Finished() && OrderWriterIdle(); }))
+        << folder.ReadLog();
+    const auto addresses = world.vroong.Requests("submit_dest_address");
+    ASSERT_EQ(addresses.size(), 2u);
+    for (const FakeVroong::Request& sent : addresses) {
+        EXPECT_EQ(sent.Member("dest_address"), "서울 강남구 삼성동 159");
+        // The detail, a blank and the second detail line, which the order has not.
+        EXPECT_EQ(sent.Member("dest_address_detail"), "2층 안쪽 ");
+        EXPECT_EQ(sent.Member("dest_lat"), "37.5110");
+        EXPECT_EQ(sent.Member("dest_lng"), "127.0590");
+    }
     End(dlg);
 }
 

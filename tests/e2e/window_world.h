@@ -72,8 +72,14 @@ class WindowWorldTest : public ::testing::Test {
         Database db;
         if (db.Open(world.UserFile("QV.mdb")) != 0) return "<no database>";
         std::string value = "<no row>";
-        db.Query(std::string("SELECT * FROM ") + table + " WHERE " + where, params,
-                 [&](const Row& row) { value = row[column]; });
+        try {
+            db.Query(std::string("SELECT * FROM ") + table + " WHERE " + where, params,
+                     [&](const Row& row) { value = row[column]; });
+        } catch (const DbError& e) {
+            // A write of the program held the file past the wait: no value, never an exception
+            // through the window's events.
+            return "<not read: " + e.Text() + ">";
+        }
         return value;
     }
     std::string StoredOrder(const std::string& column) const {
@@ -86,4 +92,3 @@ class WindowWorldTest : public ::testing::Test {
     TestPrompter prompter;
     RecordingSound sound;
 };
-
