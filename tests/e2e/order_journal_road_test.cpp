@@ -978,11 +978,12 @@ TEST_F(OrderJournalRoadTest, AnAnswerWhoseRowWriteFailedOnAHeldFileIsStoredWithi
 // 주소수정 to another place with a new detail, 주소확인, 배달요청 without 저장; the relay's refusal
 // ("[2001] INVALID_ADDRESS") held at its gate, QV.mdb taken once the request's "P" row is written,
 // then the gate opened: the put-back's row write fails on the held file. Staff are told the
-// refusal with the relay's code and words, and the file is let go once the log names the failed
-// put-back: within the next two passes of the order store's update the row holds "0" with the
-// order's own address whole and no request, and so does the open order; 닫기 keeps it. (Earlier
-// versions kept the request "P", told staff its outcome was not known and made the checked
-// address the order's.)
+// refusal with the relay's code and words, and leave the call and the order (닫기); the file is
+// let go once the log names the failed put-back: within the next two passes of the order store's
+// update the row holds "0" with the order's own address whole and no request (not the agency the
+// call's working copy keeps), and the open order holds that address and "0". (Earlier versions
+// kept the request "P", told staff its outcome was not known and made the checked address the
+// order's.)
 TEST_F(OrderJournalRoadTest,
        ARefusedRequestWhosePutBackFailedIsToldRefusedAndPutBackWithinTwoPasses) {
     auto answer = HoldRelayRefusals();
@@ -995,7 +996,6 @@ TEST_F(OrderJournalRoadTest,
         return order ? order->delivery : OrderDeliveryPart();
     };
     OrderDeliveryPart own;
-    int passesAfter = -1;
     ModalScript call;
     CallTheAgency(TakeUpTheStoredOrder(call))
         .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& d) {
@@ -1017,21 +1017,22 @@ TEST_F(OrderJournalRoadTest,
             })) << AllLogs();
             EXPECT_EQ(prompter.Texts().back(),
                       "배달 접수에 실패하였습니다.\n[2001] INVALID_ADDRESS");
-            const int before = passes.Count();
-            LetGo();
-            ASSERT_TRUE(PumpUntil([&] {
-                return StoredDelivery("dlvy_status") == "0" &&
-                       ClearDelivery("addr_detail") == own.addr_detail.str();
-            })) << AllLogs();
-            passesAfter = passes.Count() - before;
             // The edit keeps the checked place in its boxes: it is not the order's.
             EXPECT_EQ(d.findChild<QLineEdit*>("detailBox")->text().toStdString(), "2층 안쪽");
             Click(d, "close");
         })
         .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
     dlg.show();
-    ASSERT_TRUE(PumpUntil([&] { return call.Finished() && passesAfter >= 0; })) << AllLogs();
-    EXPECT_LE(passesAfter, 2);
+    // Staff leave the call and the order before the file is free: the working copy, which
+    // keeps the agency it chose, goes back into the open order.
+    ASSERT_TRUE(PumpUntil([&] { return call.Finished(); })) << AllLogs();
+    const int before = passes.Count();
+    LetGo();
+    ASSERT_TRUE(PumpUntil([&] {
+        return StoredDelivery("dlvy_status") == "0" &&
+               ClearDelivery("addr_detail") == own.addr_detail.str();
+    })) << AllLogs();
+    EXPECT_LE(passes.Count() - before, 2);
     ASSERT_TRUE(PumpUntil([&] { return OrderWriterIdle(); }));
     const std::vector<std::string> told = prompter.Texts();
     EXPECT_EQ(std::find_if(told.begin(), told.end(),
@@ -1041,8 +1042,8 @@ TEST_F(OrderJournalRoadTest,
               told.end())
         << testing::PrintToString(told);
     EXPECT_EQ(StoredDelivery("dlvy_status"), "0");
-    EXPECT_EQ(StoredDelivery("agc_code"), "");
-    EXPECT_EQ(StoredDelivery("dlvy_code"), "");
+    for (const char* column : {"agc_code", "agc_nm", "dlvy_code", "dlvy_submit_datetime"})
+        EXPECT_EQ(StoredDelivery(column), "") << column;
     EXPECT_EQ(StoredDelivery("jibun_addr3"), own.jibun_addr3.str());
     EXPECT_EQ(ClearDelivery("jibun_addr_num"), own.jibun_addr_num.str());
     EXPECT_EQ(ClearDelivery("road_addr"), own.road_addr.str());
