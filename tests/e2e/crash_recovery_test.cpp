@@ -1388,7 +1388,10 @@ TEST(CrashRecoveryStaff, WorksTheCallDialog) {
                             ::raise(SIGKILL);
                     });
                 } else if (step == "submit" || step == "change") {
-                    Click(d, step == "submit" ? "submit" : "modify");
+                    // Only what the call offers: a delivery it shows pending offers no 배달요청.
+                    const char* button = step == "submit" ? "submit" : "modify";
+                    ASSERT_TRUE(d.findChild<QWidget*>(button)->isVisible()) << button;
+                    Click(d, button);
                 } else if (step == "settle" || step == "keep" || step == "modify") {
                     if (step != "settle") Click(d, step == "keep" ? "keepPending" : "modify");
                     ASSERT_TRUE(SettleScreen(d));
