@@ -1082,7 +1082,8 @@ TEST_F(OrderJournalRoadTest, ARefusedRequestWhoseOwnRowCouldNotBeDeletedIsToldRe
     CTessaroDlg dlg;
     ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
     bool told = false;
-    ModalScript call;
+    // Three calls of the order in one script: a longer bound than one call's.
+    ModalScript call(std::chrono::seconds(60));
     CallTheAgency(TakeUpTheStoredOrder(call))
         .Then<COrderProcDlvyCallDlg>([](COrderProcDlvyCallDlg& d) {
             ASSERT_TRUE(SettleScreen(d));
