@@ -284,11 +284,42 @@ int WriteDownRequest(OrderRecord& order, const DeliveryRequest& r, const std::st
     return -3;
 }
 
+// The put-back of a request the agency refused, noted in the open order before its row
+// statement runs: the open order takes back the address it had, whole (address_pending), and,
+// where the request was written into the order's own row (or the open order holds it itself,
+// QV.mdb not having stored the order yet), "0" with no request, marked delivery_pending. The
+// journal is written then (as PutBackInOpenOrder does), so that it never holds less than the row
+// will: a kill after the statement leaves an entry of what the row holds, and a statement that
+// fails is the order store's to finish. A row of its own (beside a cancelled delivery, or of an
+// order that had none) is not marked: only its delete takes it away. Whether the order's own row
+// was marked; *marked: whether it was marked before.
+bool NotePutBack(const OrderRecord& copy, const WrittenDown& down, bool* marked) {
+    bool address = false;
+    bool ownRow = false;
+    ChangeOpenOrder(copy, [&](OrderRecord& open) {
+        *marked = open.delivery_pending != 0;
+        address = down.had && SameAddress(open.delivery, down.sent);
+        PutBackAddress(open, down);
+        OrderDeliveryPart& d = open.delivery;
+        const bool holdsIt = SameDeliveryRequest(d, copy.delivery);
+        const bool itsRow = d.dlvy_id >= 0 && d.dlvy_id == copy.delivery.dlvy_id &&
+                            (d.dlvy_status.empty() || d.dlvy_status == "0");
+        if (!holdsIt && !itsRow) return;
+        ForgetRequest(d);
+        open.delivery_pending = 1;
+        open.list_refresh_pending = 1;
+        ownRow = true;
+    });
+    if (address || ownRow) WriteOrderJournalNow("DeliverySubmit");
+    return ownRow;
+}
+
 // A failed submit: what the failure tells decides between putting the row and the order back
 // as they were and leaving the delivery pending for the status thread and the staff. An
 // exchange our own stop cut short (the program's close) may have reached the agency, whatever
 // the client made of it: it is never taken as refused. A request put back puts back the address
-// the order had too, in the same write as the request's columns.
+// the order had too, in the same write as the request's columns. A refusal is told as one
+// (into->refused) whatever became of the put-back's statement.
 int SettleFailedSubmit(OrderRecord& order, const WrittenDown& down, AgencyFamily family,
                        const DeliveryRequest& r, int result, OpenDelivery* into) {
     if (HttpAbortRequested() ||
@@ -299,28 +330,42 @@ int SettleFailedSubmit(OrderRecord& order, const WrittenDown& down, AgencyFamily
         TakeIntoOpenOrder(into, order);
         return result;
     }
+    if (into) into->refused = true;
+    bool marked = false;
+    const bool ownRow = NotePutBack(order, down, &marked);
     std::string err;
     const OrderDeliveryPart* had = down.had ? &*down.had : nullptr;
-    OpenOrderSteps putBack;
-    putBack.note = [&down](OrderRecord& open) { PutBackAddress(open, down); };
+    bool kept = false;
     const int cleared = WriteOpenOrderRow(
         order, &err,
         [had](OrderRecord& o, std::string* rowErr) {
             return ClearPendingDlvyDao(SessionCopy(), o, rowErr, had);
         },
-        putBack);
-    if (had) RequestOrderWrite();
-    if (cleared != DaoOk) {
-        // The row still says "P": so does the order, and the staff can clear it.
-        LogPrint('e', "Delivery submit restore fail: %s", err.c_str());
-        TakeIntoOpenOrder(into, order);
-        return result;
+        {}, &kept);
+    if (ownRow && !kept && !marked && cleared == DaoOk) {
+        // The statement wrote what the mark was for: the mark goes, as the store's pass takes it
+        // off what it wrote.
+        ChangeOpenOrder(order, [&order](OrderRecord& open) {
+            if (open.delivery.dlvy_id == order.delivery.dlvy_id && open.delivery.dlvy_status == "0")
+                open.delivery_pending = 0;
+        });
+    }
+    if (had || ownRow) RequestOrderWrite();
+    // A row no longer "P" was put back by the order store's pass, which came first.
+    if (cleared != DaoOk && !(ownRow && cleared == DaoEmpty)) {
+        if (ownRow) {
+            // The open order and the journal hold it put back: the order store writes the row.
+            LogPrint('e', "Delivery submit restore fail: %s; the order store writes it",
+                     err.c_str());
+        } else {
+            // A row of its own still says "P": so does the order, under the address it had, and
+            // staff clear it (미접수).
+            LogPrint('e', "Delivery submit restore fail: %s", err.c_str());
+            TakeIntoOpenOrder(into, order);
+            return result;
+        }
     }
     order.delivery = down.before;
-    // An order QV.mdb did not hold when the request was written down holds the request itself:
-    // it goes back there too.
-    if (into && into->map && into->askedOn.dlvy_status == kDlvyStatusPending)
-        TakeIntoOpenOrder(into, order);
     return result;
 }
 

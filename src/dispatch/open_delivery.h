@@ -28,6 +28,9 @@ struct OpenDelivery {
     OrderDeliveryPart askedOn;  // the record's delivery when the request was asked
     Fate fate = Fate::NotOpen;
     std::optional<OrderRecord> now;  // Changed: the open order as it is now; none when it left
+    // A submit the agency refused or never got: staff are told the failure, whatever became of
+    // its put-back (a row of its own whose delete failed stays "P", 확인 필요, for 미접수).
+    bool refused = false;
 };
 
 // The open order of `map` that `copy` is a screen's working copy of (the record the screen was

@@ -14,6 +14,7 @@ namespace {
 struct RowProbe {
     std::mutex mutex;
     std::function<void(const OrderRecord&)> probe;
+    std::function<void(const OrderRecord&, int)> written;
 };
 
 RowProbe& Probe() {
@@ -63,6 +64,12 @@ int WriteOpenOrderRow(OrderRecord& order, std::string* err, const DeliveryRowWri
     }
     orders.unlock();
     const int rc = write(order, err);
+    std::function<void(const OrderRecord&, int)> probe;
+    {
+        std::lock_guard lock(Probe().mutex);
+        probe = Probe().written;
+    }
+    if (probe) probe(order, rc);
     if (rc == DaoOk) return rc;
     // Never waiting for the open orders' lock while holding the connection's.
     database.unlock();
@@ -113,4 +120,9 @@ int WriteDeliveryRow(const CZentoba& session, const OrderRecord& order, std::str
 void SetDeliveryRowProbe(std::function<void(const OrderRecord& written)> probe) {
     std::lock_guard lock(Probe().mutex);
     Probe().probe = std::move(probe);
+}
+
+void SetRowWrittenProbe(std::function<void(const OrderRecord& written, int result)> probe) {
+    std::lock_guard lock(Probe().mutex);
+    Probe().written = std::move(probe);
 }

@@ -63,3 +63,7 @@ bool ChangeOpenOrder(const OrderRecord& copy, const std::function<void(OrderReco
 // Tests: called by WriteDeliveryRow with the writer's copy before it takes its locks. An empty
 // function: none.
 void SetDeliveryRowProbe(std::function<void(const OrderRecord& written)> probe);
+
+// Tests: called by WriteOpenOrderRow as soon as its write returned (the connection's lock still
+// held), with the copy as the write left it and the write's result. An empty function: none.
+void SetRowWrittenProbe(std::function<void(const OrderRecord& written, int result)> probe);

@@ -409,8 +409,10 @@ PassWorker& TheJournalWorker() {
 // it now: read under the connection's lock and g_csOrderMap, taken together, so that no other
 // write of the row comes between (an agency's answer taken into the record meanwhile is the one
 // written). A request written down ("P") or none ("0", a request put back) goes in with the
-// request's columns whole, an emptied one too; then the rest as a delivery's answer writes it,
-// which keeps what the agency's answers leave empty (a rider's name after a change). *written:
+// request's columns whole, an emptied one too; "0" as a row that never had a request, whatever
+// the record keeps of one (a call's working copy brings back the agency it chose and its fee
+// quote with a refused request's "0"); then the rest as a delivery's answer writes it, which
+// keeps what the agency's answers leave empty (a rider's name after a change). *written:
 // the delivery part written (the record's, when it has no row to write it into); none when the
 // record left the open orders.
 int WriteDeliveryOf(const CZentoba& session, const Taken& taken,
@@ -420,9 +422,10 @@ int WriteDeliveryOf(const CZentoba& session, const Taken& taken,
     std::lock(database, orders);
     const OrderRecord* record = StillThere(taken);
     if (!record) return DaoOk;
-    const OrderRecord now = *record;
+    OrderRecord now = *record;
     orders.unlock();
     written = now.delivery;
+    if (now.delivery.dlvy_status == "0") ForgetRequest(now.delivery);
     if (now.delivery.dlvy_id < 0) {
         LogPrint('w', "[OrderStore] order %s: no delivery row for its delivery",
                  now.app_order_id.c_str());

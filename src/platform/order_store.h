@@ -49,7 +49,8 @@ OrderWriteOutcome InsertPendingOrders(const CZentoba& session);
 // Every stored record with db_update_pending (COrderDao::UpdateOrders on the copies), then the
 // delivery part of every one with delivery_pending, as the record holds it when its row is
 // written (read under the connection's lock and g_csOrderMap together: the request's columns
-// whole with ModifyDlvyPendingDao, the rest with ModifyDlvyDao), then the address of every one
+// whole with ModifyDlvyPendingDao, "0" as a row without a request whatever the record keeps of
+// one, the rest with ModifyDlvyDao), then the address of every one
 // with address_pending (COrderDao::UpdateDeliveryAddress for the address search's parts,
 // ModifyDlvyAddrDao for an address staff saved or a request carried); a record still waiting for
 // its insert is written by the insert. A flag is cleared only when the record still holds what

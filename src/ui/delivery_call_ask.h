@@ -38,6 +38,9 @@ struct DeliveryCallOutcome {
     // delivery state in the list's words.
     std::optional<OrderRecord> now;
     std::string state;
+    // A submit the agency refused or never got (dispatch::OpenDelivery::refused): told as a
+    // failure, never as pending, even where its row could not be put back.
+    bool refused = false;
 };
 
 struct DeliveryCallAsk {

@@ -1077,11 +1077,20 @@ void COrderProcDlvyCallDlg::TakeSubmitAnswer(const DeliveryCallOutcome& outcome,
                                              const OrderDeliveryPart& sent) {
     if (outcome.verdict == DeliveryCallVerdict::StateChanged)
         return TellStateChanged(outcome, &sent);
-    const bool pending = outcome.order.delivery.dlvy_status == kDlvyStatusPending;
+    // A refusal is told as one, whatever became of its put-back: the address sent is not the
+    // order's.
+    const bool stillPending = outcome.order.delivery.dlvy_status == kDlvyStatusPending;
+    const bool pending = stillPending && !outcome.refused;
     std::string dlvyCode;
     const bool held = FindTaggedValue(outcome.reply, "DLVY_CODE", dlvyCode);
     TakeDelivery(outcome, outcome.result == 0 || pending || held);
     if (outcome.result == 0) return EndAsTaken(sent);
+    if (stillPending && outcome.refused) {
+        // Its row of its own could not be deleted: "P" (확인 필요) until staff clear it (미접수).
+        ShowPending(
+            DeliveryFailureText("배달 접수에 실패하였습니다.", outcome.reply, outcome.result));
+        return;
+    }
     if (pending) {
         // Not failed: the agency may have the request. The open orders must show it. An agency
         // that gave its code has it, and its words say what is missing.

@@ -225,6 +225,7 @@ std::intptr_t CTessaroDlg::OnDeliveryRequest(unsigned message, const std::any& p
                 outcome = InterruptedDelivery(message, order, asked, request, &into);
             }
             outcome.order = std::move(order);
+            outcome.refused = into.refused;
             if (into.fate == dispatch::OpenDelivery::Fate::Changed) {
                 outcome.verdict = DeliveryCallVerdict::StateChanged;
                 outcome.now = std::move(into.now);

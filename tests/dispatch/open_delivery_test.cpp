@@ -18,6 +18,7 @@
 #include "core/cipher.h"
 #include "core/http.h"
 #include "db/dao.h"
+#include "db/database.h"
 #include "db/delivery_dao.h"
 #include "dispatch/delivery_dispatch.h"
 #include "dispatch/open_delivery.h"
@@ -344,6 +345,95 @@ TEST_F(OpenDeliveryTest, ASubmitCutShortByTheCloseStaysPending) {
         400);
     EXPECT_EQ(DeliveryColumn(other.delivery.dlvy_id, "dlvy_status"), "0");
     EXPECT_EQ(other.delivery.dlvy_status, "0");
+}
+
+// A trigger on QV.mdb refuses every update and delete of a delivery row while it is there, as a
+// file another program holds refuses them.
+void RefuseDeliveryRowWrites(Database& db, bool on) {
+    std::lock_guard lock(g_csOrderDb);
+    for (const char* what : {"UPDATE", "DELETE"})
+        db.Execute(on ? std::string("CREATE TRIGGER refuse_") + what + " BEFORE " + what +
+                            " ON s_delivery BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"
+                      : std::string("DROP TRIGGER refuse_") + what);
+}
+
+// The relay refuses a submit outright, and the put-back's statement is refused (the trigger is
+// made while the relay has the request). Staff are told the refusal all the same (into.refused).
+// A request written into the order's own row is put back in the open order before the statement,
+// marked for the order store, which writes "0" into the row once it takes writes again. One
+// written into a row of its own, beside a cancelled delivery, goes only by its delete: that row
+// stays "P", and so does the open order, for staff to clear (미접수).
+TEST_F(OpenDeliveryTest, ARefusalWhosePutBackIsNotWrittenIsToldAndLeftToTheOrderStore) {
+    int id = 870;
+    for (const bool cancelledBefore : {false, true}) {
+        SCOPED_TRACE(cancelledBefore ? "beside a cancelled delivery" : "the order's own row");
+        OrderRecord& record = OpenOrder(std::to_string(id++), cancelledBefore ? "5" : "0");
+        OrderRecord copy = record;
+        copy.delivery.agc_code = kRelay;
+        copy.delivery.dlvy_code = "261212103000125";
+        OpenDelivery into = Asked(record, copy);
+        EXPECT_CALL(*relay, DeliverySubmit(_, _))
+            .WillOnce([this](DeliveryRequest&, std::string& reply) {
+                RefuseDeliveryRowWrites(orderDb, true);
+                reply = "<RESULT_CODE>2001</RESULT_CODE><MESSAGE>INVALID_ADDRESS</MESSAGE>";
+                return 2001;
+            });
+        std::string reply;
+        EXPECT_EQ(
+            DeliverySubmit(copy, reply, "REQDL0001 <AGENCY_CODE>배달요강남</AGENCY_CODE>", &into),
+            2001);
+        RefuseDeliveryRowWrites(orderDb, false);
+        EXPECT_TRUE(into.refused);
+        EXPECT_TRUE(Logged("Delivery submit restore fail: ")) << Log();
+        const int pendingRow = copy.delivery.dlvy_id;
+        EXPECT_EQ(DeliveryColumn(pendingRow, "dlvy_status"), "P");
+        {
+            std::lock_guard lock(g_csOrderMap);
+            EXPECT_EQ(record.delivery_pending, 1);
+            EXPECT_EQ(record.delivery.dlvy_status, cancelledBefore ? "P" : "0");
+            EXPECT_EQ(record.delivery.agc_code, cancelledBefore ? kRelay : "");
+        }
+        EXPECT_EQ(copy.delivery.dlvy_status, cancelledBefore ? "P" : "0");
+        EXPECT_EQ(UpdatePendingOrders(session).result, DaoOk);
+        EXPECT_EQ(DeliveryColumn(pendingRow, "dlvy_status"), cancelledBefore ? "P" : "0");
+        EXPECT_EQ(DeliveryColumn(pendingRow, "dlvy_code"),
+                  cancelledBefore ? "261212103000125" : "");
+        EXPECT_EQ(DeliveryRows(record.order_id), cancelledBefore ? 2 : 1);
+    }
+}
+
+// A row write from a worker's copy that fails leaves the delivery to the order store where the
+// open order holds the delivery written: the open order is marked, and the store's update pass
+// writes it once the row takes writes again. An open order whose delivery moved on meanwhile is
+// not marked by the older copy.
+TEST_F(OpenDeliveryTest, AFailedRowWriteLeavesTheOpenOrdersDeliveryToTheOrderStore) {
+    int id = 880;
+    for (const bool movedOn : {false, true}) {
+        SCOPED_TRACE(movedOn ? "moved on" : "the delivery written");
+        OrderRecord& record = OpenOrder(std::to_string(id++), "2");
+        OrderRecord copy = record;
+        copy.delivery.dlvy_status = "3";
+        copy.delivery.rider_nm = "김배달";
+        copy.delivery.dlvy_pickup_datetime = "2026-12-12 10:25:00";
+        {
+            std::lock_guard lock(g_csOrderMap);
+            record.delivery = copy.delivery;
+            if (movedOn) record.delivery.dlvy_status = "4";
+        }
+        RefuseDeliveryRowWrites(orderDb, true);
+        std::string err;
+        EXPECT_NE(WriteDeliveryRow(session, copy, &err), DaoOk);
+        RefuseDeliveryRowWrites(orderDb, false);
+        EXPECT_NE(err.find("refused by the test"), std::string::npos) << err;
+        {
+            std::lock_guard lock(g_csOrderMap);
+            EXPECT_EQ(record.delivery_pending, movedOn ? 0 : 1);
+        }
+        EXPECT_EQ(UpdatePendingOrders(session).result, DaoOk);
+        EXPECT_EQ(DeliveryColumn(record.delivery.dlvy_id, "dlvy_status"), movedOn ? "2" : "3");
+        EXPECT_EQ(DeliveryColumn(record.delivery.dlvy_id, "rider_nm"), movedOn ? "" : "김배달");
+    }
+    EXPECT_TRUE(Logged("its delivery row was not written; the order store writes it"));
 }
 
 // Whether a thread of this process sleeps (waits for a lock, a futex): its state in /proc.

@@ -42,9 +42,11 @@
 #include "core/cipher.h"
 #include "core/log.h"
 #include "counter_staff.h"
+#include "db/dao.h"
 #include "db/database.h"
 #include "loopback_world.h"
 #include "os/shutdown_signals.h"
+#include "platform/delivery_row.h"
 #include "platform/order_journal.h"
 #include "platform/order_store.h"
 #include "platform/shared_state.h"
@@ -1060,6 +1062,17 @@ class DeliveryCrashTest : public HeldStoreCrashTest {
         const auto submits = world.relay.Envelopes("ORDER_SUBMIT");
         return submits.empty() ? "<none>" : "RLY" + submits[0].traceNo;
     }
+    // The next start, after one refused submit: the call shows the order's own address, offers
+    // 배달요청, and the relay, which takes it now, is sent that address whole. `staff`: the
+    // start's process, which goes on.
+    void ExpectTheNextRequestSendsTheOrdersAddress(std::unique_ptr<PlusProcess>& staff) {
+        world.relay.OnService("ORDER_SUBMIT", {});
+        staff = StartDialogStaff("submit");
+        ASSERT_TRUE(WaitUntil([&] { return world.relay.Envelopes("ORDER_SUBMIT").size() == 2; }))
+            << folder.ReadLog().substr(logStart);
+        EXPECT_TRUE(Reported(Shown(false))) << testing::PrintToString(Report());
+        ExpectSent(world.relay.Envelopes("ORDER_SUBMIT")[1], false);
+    }
     static inline const std::string kAgencyCode =
         std::string(LoopbackWorld::kAgencyName) + LoopbackWorld::kAgencyNick;
 };
@@ -1307,6 +1320,71 @@ TEST_F(DeliveryCrashTest, AHandOverKilledWhileItsRowWaitsForQvIsKeptAtTheNextSta
     ExpectRecovered({"8811"});
 }
 
+// The relay's refusal of a request carrying a checked address.
+FakeReply RefuseTheAddress(const FakeRelay::Envelope& e) {
+    return FakeRelay::Reply(e, "2001", "INVALID_ADDRESS", Json::Value());
+}
+
+// 주소수정 to another place with a new detail, 주소확인, 배달요청 without 저장; the relay's refusal
+// held at its gate, QV.mdb taken once the request's "P" row is written, the gate opened, and the
+// kill once the log names the put-back that failed on the held file: the next start shows the
+// order's own address whole and offers 배달요청, which sends it. (Earlier versions kept the
+// request "P" and made the checked address the order's: the start showed it pending there.)
+TEST_F(DeliveryCrashTest, AKillWhileTheRefusedRequestsPutBackWaitsForQvLeavesTheOrdersAddress) {
+    world.AddOrder("8811", "B8811", "3");
+    auto answer = std::make_shared<std::atomic<bool>>(false);
+    world.relay.OnService("ORDER_SUBMIT", [answer](const FakeRelay::Envelope& e) {
+        FakeReply refusal = RefuseTheAddress(e);
+        refusal.HeldUntil(answer);
+        return refusal;
+    });
+    {
+        auto staff = StartDialogStaff("check,submit");
+        ASSERT_TRUE(WaitUntil([&] {
+            return world.relay.Envelopes("ORDER_SUBMIT").size() == 1 &&
+                   DeliveryColumn("8811", "dlvy_status") == "P";
+        })) << folder.ReadLog();
+        Hold();
+        answer->store(true);
+        ASSERT_TRUE(WaitUntil([&] { return LogOfThisRunHas("Delivery submit restore fail"); }))
+            << folder.ReadLog().substr(logStart);
+        ASSERT_TRUE(staff->Running());
+    }
+    LetGo();
+    ExpectSent(world.relay.Envelopes("ORDER_SUBMIT")[0], true);
+    EXPECT_EQ(DeliveryColumn("8811", "dlvy_status"), "P");
+
+    std::unique_ptr<PlusProcess> staff;
+    ExpectTheNextRequestSendsTheOrdersAddress(staff);
+}
+
+// The relay refuses a request carrying a checked address outright; the order store's update
+// passes are held (so the journal keeps what they would take out of it), and the program ends
+// itself (SIGKILL) as soon as the put-back's row statement went through, before anything else:
+// the journal was written with the put-back before the statement, so the next start shows the
+// order's own address whole and "0", the row holds it, and 배달요청 sends it. (Earlier versions
+// left the journal to the store's next pass: it still held the checked address, and the start's
+// merge made it the order's again.)
+TEST_F(DeliveryCrashTest, AKillRightAfterTheRefusedRequestsPutBackRowLeavesTheOrdersAddress) {
+    world.AddOrder("8821", "B8821", "3");
+    world.relay.OnService("ORDER_SUBMIT", RefuseTheAddress);
+    {
+        auto staff = StartDialogStaff("check,hold,killAtPutBack,submit");
+        ASSERT_TRUE(WaitUntil([&] { return !staff->Running(); }))
+            << folder.ReadLog().substr(logStart);
+    }
+    EXPECT_TRUE(Reported("armed")) << testing::PrintToString(Report());
+    ASSERT_EQ(world.relay.Envelopes("ORDER_SUBMIT").size(), 1u);
+    ExpectSent(world.relay.Envelopes("ORDER_SUBMIT")[0], true);
+    EXPECT_EQ(DeliveryColumn("8821", "dlvy_status"), "0");
+
+    std::unique_ptr<PlusProcess> staff;
+    ExpectTheNextRequestSendsTheOrdersAddress(staff);
+    ASSERT_TRUE(WaitUntil([&] { return DeliveryColumn("8821", "dlvy_status") == "1"; }))
+        << DeliveryColumn("8821", "dlvy_status") << folder.ReadLog().substr(logStart);
+    ExpectRowAddress("8821", false);
+}
+
 // Kills at random moments, a new order before each start; at the end every order is stored
 // once. Only with ZENTOBA_CRASH_KILLS=N.
 TEST_F(CrashRecoveryTest, KilledAtRandomMoments) {
@@ -1415,8 +1493,10 @@ TEST(CrashRecoveryStaff, CallsARiderForTheOrder) {
 // "서울 강남구 봉은사로 524" and the detail "2층 안쪽", 주소확인, its box answered), "pass" (a pass
 // of the order store over the open orders once the check is done), "submit" (배달요청),
 // "settle" (the dialog's answers in), "keep" (접수확인), "modify" (배달수정, its answer in),
-// "change" (배달수정, its answer not waited for), "offers" (the request buttons shown, written
-// down as "offers" and each button's name after a blank). What the dialog
+// "change" (배달수정, its answer not waited for), "hold" (the order store's update passes wait
+// from then on), "killAtPutBack" (the process kills itself once a delivery row write puts a
+// request back), "offers" (the request buttons shown, written down as "offers" and each button's
+// name after a blank). What the dialog
 // shows of the address at its opening is written down first ("shown <jibun>|<road>|<detail>").
 // It runs until it is killed.
 TEST(CrashRecoveryStaff, WorksTheCallDialog) {
@@ -1455,8 +1535,30 @@ TEST(CrashRecoveryStaff, WorksTheCallDialog) {
                     }
                     RequestOrderWrite();
                     ASSERT_TRUE(PumpGuiUntil([] { return OrderWriterIdle(); }));
+                } else if (step == "hold") {
+                    // From now on the order store's update passes wait (until the kill), so the
+                    // journal keeps what they would take out of it; the order is stored first.
+                    ASSERT_TRUE(PumpGuiUntil([] {
+                        std::lock_guard lock(g_csOrderMap);
+                        for (auto& [key, order] : *g_pOrderMap)
+                            if (order && order->db_insert_pending != 0) return false;
+                        return true;
+                    }));
+                    SetOrderPassProbe([](const char* pass) {
+                        if (std::string(pass) == "UpdateOrders")
+                            while (true) ::pause();
+                    });
+                } else if (step == "killAtPutBack") {
+                    // The process ends as soon as a delivery row write puts a request back.
+                    SetRowWrittenProbe([](const OrderRecord& written, int result) {
+                        if (result == DaoOk && written.delivery.dlvy_status == "0")
+                            ::raise(SIGKILL);
+                    });
                 } else if (step == "submit" || step == "change") {
-                    Click(d, step == "submit" ? "submit" : "modify");
+                    // Only what the call offers: a delivery it shows pending offers no 배달요청.
+                    const char* button = step == "submit" ? "submit" : "modify";
+                    ASSERT_TRUE(d.findChild<QWidget*>(button)->isVisible()) << button;
+                    Click(d, button);
                 } else if (step == "settle" || step == "keep" || step == "modify") {
                     if (step != "settle") Click(d, step == "keep" ? "keepPending" : "modify");
                     ASSERT_TRUE(SettleScreen(d));
@@ -1469,13 +1571,15 @@ TEST(CrashRecoveryStaff, WorksTheCallDialog) {
                     note(offered);
                     continue;
                 }
-                note(step == "check"    ? "checked"
-                     : step == "pass"   ? "passed"
-                     : step == "submit" ? "submitted"
-                     : step == "change" ? "changing"
-                     : step == "settle" ? "settled"
-                     : step == "keep"   ? "kept"
-                                        : "modified");
+                note(step == "check"           ? "checked"
+                     : step == "pass"          ? "passed"
+                     : step == "hold"          ? "holding"
+                     : step == "killAtPutBack" ? "armed"
+                     : step == "submit"        ? "submitted"
+                     : step == "change"        ? "changing"
+                     : step == "settle"        ? "settled"
+                     : step == "keep"          ? "kept"
+                                               : "modified");
             }
         });
 }

@@ -823,7 +823,8 @@ TEST_F(FamilyAgenciesTest, EveryFamilysRefusalKeepsItsWordsOutOfTheLog) {
         const std::size_t boxes = prompter.Texts().size();
         EXPECT_EQ(steps.Search(f.agency), 0);
         ASSERT_GT(prompter.Texts().size(), boxes);
-        if (f.storeSearch && f.searchHoldsWords) tookTheWords(prompter.Texts().back(), "store search");
+        if (f.storeSearch && f.searchHoldsWords)
+            tookTheWords(prompter.Texts().back(), "store search");
         if (f.storeSearch) {
             ASSERT_EQ(steps.Search(f.agency), 1) << folder.ReadLog().substr(from);
             f.agency_(refused);

@@ -97,7 +97,8 @@ class FirstInsertHeld {
     bool m_held = false, m_letGo = false;
 };
 
-// Counts the order store's update passes while it lives; no probe is left behind.
+// Counts the order store's update passes that have orders to write, while it lives; no probe is
+// left behind.
 class UpdatePasses {
   public:
     UpdatePasses() {
@@ -445,6 +446,17 @@ class OrderJournalRoadTest : public WindowWorldTest {
     std::shared_ptr<std::atomic<bool>> HoldRelayAnswers() {
         auto gate = std::make_shared<std::atomic<bool>>(false);
         world.relay.HoldAnswers("ORDER_SUBMIT", gate);
+        return gate;
+    }
+    // The relay refuses every submit ("[2001] INVALID_ADDRESS") and holds its answer until the
+    // returned gate opens.
+    std::shared_ptr<std::atomic<bool>> HoldRelayRefusals() {
+        auto gate = std::make_shared<std::atomic<bool>>(false);
+        world.relay.OnService("ORDER_SUBMIT", [gate](const FakeRelay::Envelope& e) {
+            FakeReply refusal = FakeRelay::Reply(e, "2001", "INVALID_ADDRESS", Json::Value());
+            refusal.HeldUntil(gate);
+            return refusal;
+        });
         return gate;
     }
     // Staff take up the popup that rang with the order's insert held (`insert`), accept the
@@ -1005,6 +1017,161 @@ TEST_F(OrderJournalRoadTest, AnAnswerWhoseRowWriteFailedOnAHeldFileIsStoredWithi
     ASSERT_TRUE(PumpUntil([&] { return call.Finished() && passesAfter >= 0; })) << AllLogs();
     EXPECT_LE(passesAfter, 2);
     ExpectTheRelaysAnswerStored();
+    End(dlg);
+}
+
+// 주소수정 to another place with a new detail, 주소확인, 배달요청 without 저장; the relay's refusal
+// ("[2001] INVALID_ADDRESS") held at its gate, QV.mdb taken once the request's "P" row is written,
+// then the gate opened: the put-back's row write fails on the held file. Staff are told the
+// refusal with the relay's code and words, and leave the call and the order (닫기); the file is
+// let go once the log names the failed put-back: within the next two passes of the order store's
+// update the row holds "0" with the order's own address whole and no request (not the agency the
+// call's working copy keeps), and the open order holds that address and "0". (Earlier versions
+// kept the request "P", told staff its outcome was not known and made the checked address the
+// order's.)
+TEST_F(OrderJournalRoadTest,
+       ARefusedRequestWhosePutBackFailedIsToldRefusedAndPutBackWithinTwoPasses) {
+    auto answer = HoldRelayRefusals();
+    UpdatePasses passes;
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    const auto openDelivery = [&dlg] {
+        std::lock_guard lock(g_csOrderMap);
+        const OrderRecord* order = dlg.OpenOrders().FindOrder("Zentoba", "7001");
+        return order ? order->delivery : OrderDeliveryPart();
+    };
+    OrderDeliveryPart own;
+    ModalScript call;
+    CallTheAgency(TakeUpTheStoredOrder(call))
+        .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& d) {
+            ASSERT_TRUE(SettleScreen(d));
+            own = openDelivery();
+            CheckAnotherAddress(d);
+            if (HasFatalFailure()) return;
+            Click(d, "submit");
+            ASSERT_TRUE(PumpUntil([&] {
+                return world.relay.Envelopes("ORDER_SUBMIT").size() == 1 &&
+                       StoredDelivery("dlvy_status") == "P";
+            })) << AllLogs();
+            Hold();
+            const std::size_t boxes = prompter.Texts().size();
+            answer->store(true);
+            ASSERT_TRUE(PumpUntil([&] {
+                return prompter.Texts().size() > boxes &&
+                       LogSinceHas(0, "Delivery submit restore fail");
+            })) << AllLogs();
+            EXPECT_EQ(prompter.Texts().back(),
+                      "배달 접수에 실패하였습니다.\n[2001] INVALID_ADDRESS");
+            // The edit keeps the checked place in its boxes: it is not the order's.
+            EXPECT_EQ(d.findChild<QLineEdit*>("detailBox")->text().toStdString(), "2층 안쪽");
+            Click(d, "close");
+        })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    dlg.show();
+    // Staff leave the call and the order before the file is free: the working copy, which
+    // keeps the agency it chose, goes back into the open order.
+    ASSERT_TRUE(PumpUntil([&] { return call.Finished(); })) << AllLogs();
+    const int before = passes.Count();
+    LetGo();
+    ASSERT_TRUE(PumpUntil([&] {
+        return StoredDelivery("dlvy_status") == "0" &&
+               ClearDelivery("addr_detail") == own.addr_detail.str();
+    })) << AllLogs();
+    EXPECT_LE(passes.Count() - before, 2);
+    ASSERT_TRUE(PumpUntil([&] { return OrderWriterIdle(); }));
+    const std::vector<std::string> told = prompter.Texts();
+    EXPECT_EQ(std::find_if(told.begin(), told.end(),
+                           [](const std::string& text) {
+                               return text.find("확인하지 못했습니다") != std::string::npos;
+                           }),
+              told.end())
+        << testing::PrintToString(told);
+    EXPECT_EQ(StoredDelivery("dlvy_status"), "0");
+    for (const char* column : {"agc_code", "agc_nm", "dlvy_code", "dlvy_submit_datetime"})
+        EXPECT_EQ(StoredDelivery(column), "") << column;
+    EXPECT_EQ(StoredDelivery("jibun_addr3"), own.jibun_addr3.str());
+    EXPECT_EQ(ClearDelivery("jibun_addr_num"), own.jibun_addr_num.str());
+    EXPECT_EQ(ClearDelivery("road_addr"), own.road_addr.str());
+    EXPECT_EQ(ClearDelivery("road_addr_num"), own.road_addr_num.str());
+    EXPECT_EQ(ClearDelivery("addr_detail"), own.addr_detail.str());
+    EXPECT_EQ(ClearDelivery("gps_lat"), own.gps_lat.str());
+    EXPECT_EQ(ClearDelivery("gps_lan"), own.gps_lan.str());
+    const OrderDeliveryPart now = openDelivery();
+    EXPECT_TRUE(SameAddress(now, own));
+    EXPECT_EQ(now.get_zentoba_addr, own.get_zentoba_addr);
+    EXPECT_EQ(now.dlvy_status, "0");
+    End(dlg);
+}
+
+// A rider called and cancelled at the relay ("5"), then 배달요청 again: its request has a row of
+// its own beside the cancelled one. The relay's refusal held at its gate, QV.mdb taken once that
+// row says "P", the gate opened: the put-back's delete fails on the held file. Staff are told the
+// refusal with the relay's code and words, not that its outcome is not known; the row stays "P",
+// and so does the open order (확인 필요), which the call offers to clear (미접수). (Earlier
+// versions told such a refusal as a request whose outcome is not known.)
+TEST_F(OrderJournalRoadTest, ARefusedRequestWhoseOwnRowCouldNotBeDeletedIsToldRefused) {
+    const auto row = [this](const char* column, bool newest) {
+        return WindowWorldTest::Stored(
+            "s_delivery AS d JOIN s_order AS o ON o.order_id = d.order_id",
+            std::string("o.app_order_id = ? ORDER BY d.dlvy_id") + (newest ? "" : " DESC"),
+            {"7001"}, column);
+    };
+    const auto callAgain = [](ModalScript& script) -> ModalScript& {
+        return script
+            .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
+            .Then<COrderProcDlvyAgcListDlg>([](COrderProcDlvyAgcListDlg& d) {
+                d.findChild<QAbstractButton*>("agency0")->click();
+            });
+    };
+    std::shared_ptr<std::atomic<bool>> answer;
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    bool told = false;
+    // Three calls of the order in one script: a longer bound than one call's.
+    ModalScript call(std::chrono::seconds(60));
+    CallTheAgency(TakeUpTheStoredOrder(call))
+        .Then<COrderProcDlvyCallDlg>([](COrderProcDlvyCallDlg& d) {
+            ASSERT_TRUE(SettleScreen(d));
+            Click(d, "submit");
+        });
+    callAgain(call).Then<COrderProcDlvyCallDlg>([](COrderProcDlvyCallDlg& d) {
+        ASSERT_TRUE(SettleScreen(d));
+        Click(d, "cancel");
+    });
+    callAgain(call)
+        .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& d) {
+            ASSERT_TRUE(SettleScreen(d));
+            ASSERT_EQ(row("dlvy_status", true), "5");
+            answer = HoldRelayRefusals();
+            Click(d, "submit");
+            ASSERT_TRUE(PumpUntil([&] {
+                return world.relay.Envelopes("ORDER_SUBMIT").size() == 2 &&
+                       row("dlvy_status", true) == "P";
+            })) << AllLogs();
+            Hold();
+            const std::size_t boxes = prompter.Texts().size();
+            answer->store(true);
+            ASSERT_TRUE(PumpUntil([&] { return prompter.Texts().size() > boxes; })) << AllLogs();
+            LetGo();
+            EXPECT_TRUE(LogSinceHas(0, "Delivery submit restore fail"));
+            EXPECT_EQ(prompter.Texts().back(),
+                      "배달 접수에 실패하였습니다.\n[2001] INVALID_ADDRESS");
+            EXPECT_TRUE(d.findChild<QWidget*>("clearPending")->isVisible());
+            EXPECT_FALSE(d.findChild<QWidget*>("submit")->isVisible());
+            told = true;
+            Click(d, "close");
+        })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+    dlg.show();
+    ASSERT_TRUE(PumpUntil([&] { return call.Finished() && told; })) << AllLogs();
+    EXPECT_EQ(row("dlvy_status", true), "P");
+    EXPECT_EQ(row("dlvy_status", false), "5");
+    {
+        std::lock_guard lock(g_csOrderMap);
+        const OrderRecord* order = dlg.OpenOrders().FindOrder("Zentoba", "7001");
+        ASSERT_NE(order, nullptr);
+        EXPECT_EQ(order->delivery.dlvy_status, "P");
+    }
     End(dlg);
 }
 

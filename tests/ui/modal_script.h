@@ -19,11 +19,12 @@
 // closed, so a broken test ends instead of hanging.
 class ModalScript {
   public:
-    ModalScript() {
+    // `bound`: how long the steps may wait in all (a script of many steps may take longer).
+    explicit ModalScript(std::chrono::seconds bound = std::chrono::seconds(10)) {
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
         m_timer.start();
-        m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        m_deadline = std::chrono::steady_clock::now() + bound;
     }
     ~ModalScript() {
         m_timer.stop();

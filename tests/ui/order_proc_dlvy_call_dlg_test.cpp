@@ -87,6 +87,7 @@ class DispatchWindow : public MessageTarget {
             outcome.reply = replies.count(message) ? replies[message] : std::string(kSubmitReply);
             outcome.result = results.count(message) ? static_cast<int>(results[message]) : 0;
             if (interrupted.count(message)) outcome.verdict = DeliveryCallVerdict::Interrupted;
+            outcome.refused = refused.count(message) != 0;
             if (changedTo || orderLeft) {
                 outcome.verdict = DeliveryCallVerdict::StateChanged;
                 outcome.now = changedTo;
@@ -118,6 +119,8 @@ class DispatchWindow : public MessageTarget {
     std::map<unsigned, std::function<void(OrderRecord&)>> onRequest;
     // The requests whose dispatcher ended with an exception.
     std::set<unsigned> interrupted;
+    // The requests the agency refused (or never got), whatever became of their put-back.
+    std::set<unsigned> refused;
     // The open order's delivery as the status thread left it while a request was out, or the
     // order left the open orders meanwhile.
     std::optional<OrderRecord> changedTo;
@@ -1697,6 +1700,37 @@ TEST_F(CallDlgAddressTest, ARefusedRequestLeavesTheEditAndLeavingPutsTheAddressB
         EXPECT_EQ(order.delivery.get_zentoba_road, before.get_zentoba_road);
         EXPECT_EQ(StoredDelivery().jibun_addr3, "역삼동");
     }
+}
+
+// A request carrying a checked address that the agency refused, whose row of its own (beside a
+// cancelled delivery) could not be deleted: the dispatcher left that row and the order "P".
+// Staff are told the refusal with the agency's code and words, never that its outcome is not
+// known; the delivery reads as pending, to be cleared (미접수); the edit keeps the checked place in
+// its boxes, and 닫기 puts the order's own address back: the agency holds none.
+TEST_F(CallDlgAddressTest, ARefusalWhoseRowStaysPendingIsToldAsARefusal) {
+    StoreOrder("7210", "5");
+    const OrderDeliveryPart before = order.delivery;
+    window.results[WM_DELIVERY_SUBMIT] = 2001;
+    window.replies[WM_DELIVERY_SUBMIT] =
+        "<RESULT_CODE>2001</RESULT_CODE><MESSAGE>INVALID_ADDRESS</MESSAGE>"
+        "<AGENCY_CODE>배달요강남</AGENCY_CODE>";
+    window.onRequest[WM_DELIVERY_SUBMIT] = [](OrderRecord& o) {
+        o.delivery.dlvy_status = std::string(kDlvyStatusPending);
+    };
+    window.refused.insert(WM_DELIVERY_SUBMIT);
+    Run([&](COrderProcDlvyCallDlg& d) {
+        CheckOtherPlace(d);
+        Press(d, "submit");
+        EXPECT_EQ(Actions(d), "keepPending clearPending close");
+        EXPECT_EQ(Text(d, "detailBox"), "2층");
+        Press(d, "close");
+    });
+    ASSERT_FALSE(prompter.Texts().empty());
+    EXPECT_EQ(prompter.Texts().back(), "배달 접수에 실패하였습니다.\n[2001] INVALID_ADDRESS");
+    EXPECT_EQ(order.delivery.dlvy_status, "P");
+    EXPECT_TRUE(SameAddress(order.delivery, before));
+    EXPECT_EQ(order.delivery.get_zentoba_addr, before.get_zentoba_addr);
+    EXPECT_EQ(StoredDelivery().jibun_addr3, "역삼동");
 }
 
 // A modify carrying a checked address whose delivery the status thread moved on meanwhile: the
