@@ -662,7 +662,9 @@ TEST_F(CrashRecoveryTest, AWriteCutByAKillLeavesSideFilesThatTheStartTakesAsSQLi
             EXPECT_GT(std::filesystem::file_size(side), 0u) << side;
         }
         // The rollback journal's transaction has pages in the file itself.
-        if (!c.wal) ASSERT_GT(std::filesystem::file_size(database), sizeBefore);
+        if (!c.wal) {
+            ASSERT_GT(std::filesystem::file_size(database), sizeBefore);
+        }
 
         world.AddOrder(c.odIdx, std::string("B") + c.odIdx);
         auto plus = StartPlus();
@@ -672,7 +674,9 @@ TEST_F(CrashRecoveryTest, AWriteCutByAKillLeavesSideFilesThatTheStartTakesAsSQLi
         })) << folder.ReadLog();
         EXPECT_FALSE(LogOfThisRunHas("[StartFiles]"));
         // Plus's own connection rolled the journal back, before the test's first look.
-        if (!c.wal) EXPECT_FALSE(std::filesystem::exists(database + "-journal"));
+        if (!c.wal) {
+            EXPECT_FALSE(std::filesystem::exists(database + "-journal"));
+        }
         EXPECT_TRUE(WaitUntil([&] { return StoredCount(c.odIdx) == 1; })) << folder.ReadLog();
         int cut = -1;
         Database db;
