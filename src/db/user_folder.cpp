@@ -71,7 +71,8 @@ UserFolderCheck HeldFileEnd(const std::string& path, const std::string& cause) {
                 "\n그 프로그램을 닫은 뒤 Zentoba Plus를 다시 시작해 주세요."};
 }
 
-// What stands at a file's path, as staff are told it.
+}  // namespace
+
 std::string StandsText(const FolderFile& file) {
     if (file.kind == FolderFile::TooLarge)
         return "파일이 너무 큽니다: " + FileSizeText(file.size) + ", 한도 " +
@@ -94,6 +95,8 @@ std::string StandsText(const FolderFile& file) {
             return "일반 파일이 아닙니다";
     }
 }
+
+namespace {
 
 std::function<void()>& StartReadProbe() {
     static std::function<void()> probe;

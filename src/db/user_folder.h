@@ -2,6 +2,8 @@
 #include <functional>
 #include <string>
 
+struct FolderFile;
+
 // The signed-in user's folder "<program folder>/user/{<key>}" with the order database QV.mdb
 // and the settings database QVST.mdb, made from the templates "<program folder>/data/QV.mdb"
 // and "data/QVST.mdb", and the database version kept in "<program folder>/Zentoba_config.ini"
@@ -45,6 +47,10 @@ struct UserFolderCheck {
     int exit_code = 0;    // 18 when start-up must end
     std::string message;  // the message box to show before ending; empty: none
 };
+
+// What stands at a file's path that the opener (os/folder_file.h) refused, as staff are told it:
+// "파일 자리에 FIFO(이름 있는 파이프)가 있습니다", "파일이 너무 큽니다: 3.0GB, 한도 1.0MB", ...
+std::string StandsText(const FolderFile& file);
 
 // What a start reads of the program folder is looked at before anything reads it (os/
 // folder_file.h): the settings file as a text of at most kProfileFileBound bytes (a link in its
