@@ -42,7 +42,7 @@ class Bytes {
 std::string ChunkName(std::string_view id) {
     std::string name;
     for (char c : id) name += c >= 0x20 && c < 0x7f ? c : '?';
-    return "\"" + name + "\"";
+    return '"' + name + '"';
 }
 
 // The form of the "fmt " chunk whose body starts at `at` and holds `size` bytes; an error when
