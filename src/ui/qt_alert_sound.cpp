@@ -4,6 +4,7 @@
 #include <QLibrary>
 
 #include "core/log.h"
+#include "core/folder_file_text.h"
 #include "os/folder_file.h"
 
 namespace {
@@ -46,8 +47,28 @@ AlertPlayer* QtAlertSound::Player() {
     return m_player.get();
 }
 
+void QtAlertSound::FileSilent(const std::string& warning, const std::string& cause) {
+    if (m_warned.insert(warning).second) Warn("[QtAlertSound] " + warning);
+    m_fileSilence = cause;
+}
+
 void QtAlertSound::PlayLoop(const std::string& path) {
-    if (AlertPlayer* player = Player()) player->PlayLoop(path);
+    Stop();
+    m_fileSilence.clear();
+    // The one opener: nothing at the path is waited for, and no more than the bound is read. A
+    // file that cannot be read plays nothing, not even a beep, and the player is handed nothing.
+    const FolderFile file = ReadFolderFile(path, kSoundFileBound, Links::Followed);
+    if (file.kind == FolderFile::Missing) {
+        FileSilent(path + ": no such file; new orders come without sound",
+                   "알림음 파일이 없습니다: " + path);
+        return;
+    }
+    if (file.kind != FolderFile::Read) {
+        FileSilent(path + ": cannot be read (" + file.What() + "); new orders come without sound",
+                   "알림음 파일을 읽을 수 없습니다: " + path + " (" + StandsText(file) + ")");
+        return;
+    }
+    if (AlertPlayer* player = Player()) player->PlayLoop(path, file.text);
 }
 
 void QtAlertSound::Stop() {
@@ -56,6 +77,7 @@ void QtAlertSound::Stop() {
 }
 
 std::string QtAlertSound::SilenceCause() const {
+    if (!m_fileSilence.empty()) return m_fileSilence;
     return m_player ? m_player->SilenceCause() : m_failure;
 }
 
@@ -66,4 +88,12 @@ const std::string& QtAlertSound::Source() const {
 
 bool QtAlertSound::IsLooping() const {
     return m_player && m_player->IsLooping();
+}
+
+std::string QtAlertSound::Form() const {
+    return m_player ? m_player->Form() : std::string();
+}
+
+QIODevice* QtAlertSound::Feed() const {
+    return m_player ? m_player->Feed() : nullptr;
 }

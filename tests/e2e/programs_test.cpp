@@ -609,6 +609,64 @@ TEST_F(ProgramsTest, PlusStartsPastAHugeFileAtTheJournalsPathInBoundedMemory) {
         EXPECT_EQ(lines[i].find("기록 파일"), std::string::npos) << lines[i];
 }
 
+// The new-order sound's file far past its bound (64 MiB, and 3 GiB sparse), the program's memory
+// bounded below the larger (InstallPlusInBoundedMemory): a new order rings as always, its popup
+// comes and staff close it; the alert is silent, the file never read and nothing handed to the
+// sound module, which is not even loaded; the log names the file once as a WARNING, staff are
+// told after the popup, and SIGTERM ends the program in order.
+TEST_F(ProgramsTest, PlusRingsPastASoundFileOverItsBoundInBoundedMemory) {
+    world.SaveAccount(1);
+    world.SeedUserFolder();
+    StaffAtPlus staff(runtime.Path() + "/staff.txt", "", true);
+    staff.Set("ZENTOBA_STAFF_POPUPS", "close");
+    InstallPlusInBoundedMemory(world, staff);
+    const std::string wav = folder.File("res/sound/order_push_sound1.wav");
+    const struct {
+        const char* odIdx;
+        std::uint64_t size;
+        std::string what, words;
+    } cases[] = {
+        {"5101", std::uint64_t{64} << 20, "67108864 bytes", "64.0MB"},
+        {"5102", std::uint64_t{3} << 30, "3221225472 bytes", "3.0GB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* file : {"plus.pid", "plus.exit"}) fs::remove(folder.File(file));
+        fs::resize_file(wav, c.size);
+        const std::size_t logStart = folder.ReadLog().size();
+        const std::size_t reported = staff.Lines().size();
+        Child plus(folder.File("zentoba-plus"));
+        StartPlusWithOrder(plus, c.odIdx, "1");
+        const std::string box =
+            "box 알림음을 재생할 수 없습니다. 소리 장치를 확인해 주세요.\\n(알림음 파일을 읽을 수 "
+            "없습니다: " +
+            wav + " (파일이 너무 큽니다: " + c.words + ", 한도 16.0MB))";
+        ASSERT_TRUE(WaitUntil([&] { return staff.Reported(box); }, std::chrono::seconds(60)))
+            << ::testing::PrintToString(staff.Lines()) << folder.ReadLog();
+        const std::vector<std::string> lines = staff.Lines();
+        EXPECT_EQ(
+            std::vector<std::string>(lines.begin() + static_cast<long>(reported), lines.end()),
+            (std::vector<std::string>{"popup", box}));
+        const std::string pid = TempProgramFolder::ReadFile(folder.File("plus.pid"));
+        ASSERT_FALSE(pid.empty());
+        EXPECT_EQ(TempProgramFolder::ReadFile("/proc/" + std::to_string(std::stoi(pid)) + "/maps")
+                      .find("zentoba-alert-sound.so"),
+                  std::string::npos)
+            << "the sound module is handed nothing";
+        const std::string log = folder.ReadLog().substr(logStart);
+        const std::string warning =
+            "[QtAlertSound] " + wav + ": cannot be read (" + c.what +
+            ", over the bound of 16777216); new orders come without sound\n";
+        const auto at = log.find(warning);
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(warning, at + 1), std::string::npos) << log;
+        EXPECT_EQ(log.compare(log.rfind('\n', at) + 1, 8, "WARNING "), 0) << log;
+        EXPECT_TRUE(HasMessageStartingWith(
+            LogMessages(log), std::string("[COrderProcDlvyDlg] NEW ORDER ALERT ") + c.odIdx));
+        EndPlusWithSigterm();
+    }
+}
+
 // What stands in place of a file the start reads, the program's memory bounded far below a file
 // of gigabytes (as PlusStartsPastAHugeFileAtTheJournalsPathInBoundedMemory bounds it): a FIFO
 // whose other end nobody opens at the settings file, at account.mdb and at the user's QV.mdb,

@@ -1,13 +1,21 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QAudioDevice>
+#include <QCoreApplication>
+#include <QIODevice>
 #include <QKeyEvent>
 #include <QMediaDevices>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,11 +29,13 @@
 #include "db/dao.h"
 #include "db/database.h"
 #include "db/order_dao.h"
+#include "os/folder_file.h"
 #include "platform/order_store.h"
 #include "platform/shared_state.h"
 #include "support/fake_clock.h"
 #include "support/gui_pump.h"
 #include "support/scoped_log_level.h"
+#include "support/sound_server_child.h"
 #include "support/temp_program_folder.h"
 #include "support/test_prompter.h"
 #include "ui/delivery_popup_dlg.h"
@@ -34,6 +44,8 @@
 #include "ui/order_list_format.h"
 #include "ui/order_proc_dlvy_dlg.h"
 #include "ui/qt_alert_sound.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -48,6 +60,9 @@ constexpr COLORREF kGrey = RGB(225, 220, 220);
 constexpr COLORREF kCancelRed = RGB(255, 122, 122);
 
 constexpr char kMissingRow[] = "주문 정보가 없습니다. 다시 확인해주세요.";
+
+// The alert-sound module as the build lays it out beside the programs.
+const std::string kAlertModule = std::string(ZENTOBA_BUILD_PROGRAM_DIR) + "/zentoba-alert-sound.so";
 
 // Remembers what the list asked of the sound.
 class RecordingSound : public AlertSound {
@@ -1053,6 +1068,69 @@ TEST_F(ProcDlvyTest, ASilentAlertStillPopsUpAndStaffAreToldOnce) {
     EXPECT_EQ(details.size(), 2u);
 }
 
+// The real sound at an alert, its file past the bound (3 GiB, sparse) or a FIFO swapped in
+// between the opener's look and its open: the alert does not wait and the popup comes as
+// always; after it staff are told once why it was silent, and the log names each file once.
+TEST_F(ProcDlvyTest, AnUnreadableSoundFileStillPopsUpAndIsNamed) {
+    ScopedLogLevel logged('i');
+    const std::string wav = folder.File("res/sound/order_push_sound1.wav");
+    fs::rename(wav, wav + ".kept");
+    TempProgramFolder::WriteFile(wav, "RIFF");
+    fs::resize_file(wav, std::uint64_t{3} << 30);
+    QtAlertSound real(kAlertModule);
+    struct Ringing {
+        explicit Ringing(AlertSound& sound) { SetAlertSound(&sound); }
+        ~Ringing() { SetAlertSound(nullptr); }
+    } ringing(real);
+    detailAnswer = IDCANCEL;
+    int popups = 0;
+    const auto closeWhenShown = [&] {
+        WhenPopupShown([&](CDeliveryPopupDlg& popup) {
+            ++popups;
+            EXPECT_FALSE(real.IsLooping());
+            popup.OnBnClickedClose();
+        });
+    };
+    Add(1, "1", "O").order_check = 0;
+    closeWhenShown();
+    view.OnTimer(1);
+    EXPECT_EQ(popups, 1);
+    EXPECT_EQ(prompter.Texts(),
+              (std::vector<std::string>{"알림음을 재생할 수 없습니다. 소리 장치를 확인해 주세요.\n"
+                                        "(알림음 파일을 읽을 수 없습니다: " +
+                                        wav + " (파일이 너무 큽니다: 3.0GB, 한도 16.0MB))"}));
+
+    // The next order: the sound file mended, then a FIFO put in its place at the open.
+    fs::remove(wav);
+    fs::rename(wav + ".kept", wav);
+    int swaps = 0;
+    SetFolderFileOpenProbe([&](const std::string& path) {
+        if (path != wav || swaps++ > 0) return;
+        fs::rename(wav, wav + ".kept");
+        ASSERT_EQ(::mkfifo(wav.c_str(), 0600), 0);
+    });
+    clock.Advance(std::chrono::milliseconds(3000));  // the rest after a closed popup
+    Add(2, "2", "O").order_check = 0;
+    closeWhenShown();
+    view.OnTimer(1);
+    SetFolderFileOpenProbe({});
+    EXPECT_EQ(swaps, 1);
+    EXPECT_EQ(popups, 2);
+    EXPECT_EQ(prompter.Texts().size(), 1u) << "staff are told once a run";
+    EXPECT_EQ(real.SilenceCause(), "알림음 파일을 읽을 수 없습니다: " + wav +
+                                       " (파일 자리에 FIFO(이름 있는 파이프)가 있습니다)");
+    const std::string log = folder.ReadLog();
+    for (const std::string& line :
+         {"[QtAlertSound] " + wav +
+              ": cannot be read (3221225472 bytes, over the bound of 16777216); new orders come "
+              "without sound\n",
+          "[QtAlertSound] " + wav + ": cannot be read (a FIFO); new orders come without sound\n"}) {
+        const auto at = log.find(line);
+        EXPECT_NE(at, std::string::npos) << line << log;
+        EXPECT_EQ(log.find(line, at + 1), std::string::npos) << line << log;
+    }
+}
+
 TEST_F(ProcDlvyTest, AnAlertWithoutItsOrderSaysSoAfterAccept) {
     WhenPopupShown([](CDeliveryPopupDlg& popup) { popup.OnBnClickedAccept(); });
     EXPECT_EQ(view.SendMessage(WM_NEW_ORDER_ALERT, 0, 0), 0);
@@ -1212,43 +1290,207 @@ TEST(OrderListFormat, SpansAmountsAndDateTimes) {
     for (const auto& [amount, text] : amounts) EXPECT_EQ(FormatAmount(amount), text) << amount;
 }
 
-// The alert-sound module as the build lays it out beside the programs.
-const std::string kAlertModule = std::string(ZENTOBA_BUILD_PROGRAM_DIR) + "/zentoba-alert-sound.so";
+// A number as RIFF stores it.
+std::string LittleEndian(std::uint32_t value, int width) {
+    std::string bytes;
+    for (int i = 0; i < width; ++i) bytes += static_cast<char>(value >> (8 * i));
+    return bytes;
+}
 
-TEST(QtAlertSoundTest, LoopsTheShippedWaveAndAMissingFileStaysSilent) {
+// A WAV file of one frame whose "fmt " chunk says what is given.
+std::string OneFrameWave(std::uint16_t tag, std::uint16_t bits) {
+    const std::uint16_t align = bits / 8;
+    return "RIFF" + LittleEndian(36 + align, 4) + "WAVEfmt " + LittleEndian(16, 4) +
+           LittleEndian(tag, 2) + LittleEndian(1, 2) + LittleEndian(22050, 4) +
+           LittleEndian(22050 * align, 4) + LittleEndian(align, 2) + LittleEndian(bits, 2) +
+           "data" + LittleEndian(align, 4) + std::string(align, '\x01');
+}
+
+// The shipped sound goes to the audio output through the module, decoded: its form, and its
+// frames (the file's data chunk, from byte 44) over and over, the start after the end, for as
+// long as it is asked to ring. A missing file then stops it.
+TEST(QtAlertSoundTest, TheShippedSoundIsFedToTheOutputInALoop) {
     TempProgramFolder folder;
-    const std::string wav = folder.Path() + "/res/sound/order_push_sound1.wav";
-    std::ifstream file(wav, std::ios::binary);
-    char header[12] = {};
-    file.read(header, sizeof header);
-    ASSERT_TRUE(file) << "the build lays the sound out in the program folder";
-    EXPECT_EQ(std::string(header, 4), "RIFF");
-    EXPECT_EQ(std::string(header + 8, 4), "WAVE");
+    const std::string wav = folder.File("res/sound/order_push_sound1.wav");
+    const std::string file = TempProgramFolder::ReadFile(wav);
+    ASSERT_GT(file.size(), 44u) << "the build lays the sound out in the program folder";
+    ASSERT_EQ(file.substr(0, 4), "RIFF");
+    ASSERT_EQ(file.substr(36, 4), "data") << "a plain 44-byte header";
+    const std::string frames = file.substr(44);
 
     QtAlertSound sound(kAlertModule);
     sound.PlayLoop(wav);
     EXPECT_TRUE(sound.IsLooping());
     EXPECT_EQ(sound.Source(), wav);
+    EXPECT_EQ(sound.Form(), "22050 Hz, 1 channel, 16-bit");
+    QIODevice* feed = sound.Feed();
+    ASSERT_NE(feed, nullptr);
+    if (QMediaDevices::defaultAudioOutput().isNull()) {
+        // Nothing pulls the frames here: read as the output would, in pieces that straddle the
+        // end of the sound.
+        std::string fed;
+        for (std::size_t reads = 0; reads < 2 * frames.size() / 4093 + 1; ++reads)
+            fed += feed->read(4093).toStdString();
+        ASSERT_GE(fed.size(), 2 * frames.size());
+        EXPECT_EQ(fed.substr(0, frames.size()), frames);
+        EXPECT_EQ(fed.substr(frames.size(), frames.size()), frames) << "and again from the start";
+        EXPECT_EQ(sound.SilenceCause(), "소리 출력 장치가 없습니다");
+    } else {
+        EXPECT_EQ(sound.SilenceCause(), "");
+    }
     sound.Stop();
     EXPECT_FALSE(sound.IsLooping());
-    sound.PlayLoop(folder.Path() + "/res/sound/none.wav");
+    EXPECT_EQ(sound.Feed(), nullptr);
+    sound.PlayLoop(wav);
+    EXPECT_TRUE(sound.IsLooping()) << "and rings again at the next alert";
+    sound.PlayLoop(folder.File("res/sound/none.wav"));
     EXPECT_FALSE(sound.IsLooping());
+    EXPECT_EQ(sound.Feed(), nullptr);
 }
 
-// Each cause of a silent alert is logged once as a WARNING, however many orders come: the
-// popup comes all the same, and the log names what to fix.
+// The 16-bit samples of `bytes` that are not silence, as bytes.
+std::string SoundOf(const std::string& bytes) {
+    std::string sound;
+    for (std::size_t at = 0; at + 1 < bytes.size(); at += 2)
+        if (bytes[at] != 0 || bytes[at + 1] != 0) sound.append(bytes, at, 2);
+    return sound;
+}
+
+// The shipped sound played through the module on a sound server, a PulseAudio server of the
+// test's own (in a child of this program: a process connects to its sound server once): what
+// the server's output plays is the sound's samples as they stand in the file, and again from
+// the start after the end. Silence is left out of both sides: the server plays silence where
+// the output was not fed in time (a loaded machine), and goes on where the stream stood. The
+// minute is a hang's bound; the server plays at its own pace.
+TEST(QtAlertSoundTest, TheShippedSoundIsPlayedInALoopOnASoundServer) {
+    if (const char* played = std::getenv("ZENTOBA_PLAYED")) {
+        TempProgramFolder folder;
+        const std::string wav = folder.File("res/sound/order_push_sound1.wav");
+        const std::string once = SoundOf(TempProgramFolder::ReadFile(wav).substr(44));
+        ASSERT_GT(once.size(), 40000u);
+        const int fd = ::open(played, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        QtAlertSound sound(kAlertModule);
+        sound.PlayLoop(wav);
+        EXPECT_FALSE(QMediaDevices::defaultAudioOutput().isNull()) << "the server's output";
+        EXPECT_EQ(sound.SilenceCause(), "");
+        std::string heard, soundHeard;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (soundHeard.size() < 2 * once.size() && std::chrono::steady_clock::now() < deadline) {
+            // The output is fed from this thread's event loop, and plays on the server's.
+            QCoreApplication::processEvents();
+            pollfd ready{fd, POLLIN, 0};
+            ::poll(&ready, 1, 10);
+            char chunk[65536];
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n <= 0) continue;
+            heard.append(chunk, static_cast<std::size_t>(n));
+            const std::size_t whole = heard.size() / 2 * 2;
+            soundHeard += SoundOf(heard.substr(0, whole));
+            heard.erase(0, whole);
+        }
+        sound.Stop();
+        ::close(fd);
+        ASSERT_GE(soundHeard.size(), 2 * once.size());
+        EXPECT_TRUE(soundHeard.substr(0, once.size()) == once) << "the sound as it stands";
+        EXPECT_TRUE(soundHeard.substr(once.size(), once.size()) == once) << "and again";
+        return;
+    }
+    const SoundServerChild child = RunTestOnSoundServer(
+        "QtAlertSoundTest.TheShippedSoundIsPlayedInALoopOnASoundServer", 22050);
+    if (!child.ran) GTEST_SKIP() << "no pulseaudio";
+    EXPECT_TRUE(child.Passed()) << child.status << "\n" << child.output;
+}
+
+// Each cause of a silent alert is logged once as a WARNING naming the file, however many orders
+// come, and staff are told it. A file the opener refuses (past its bound, no regular file) is
+// not read and nothing of it reaches the module: before the first sound it can be handed, the
+// module is not even loaded (the process's memory map shows a copy of its own under the
+// test's folder).
 TEST(QtAlertSoundTest, EachCauseOfSilenceIsLoggedOnce) {
     TempProgramFolder folder;
     ScopedLogLevel logged('i');
-    const std::string missing = folder.Path() + "/res/sound/none.wav";
-    const std::string notWave = folder.Path() + "/res/sound/not.wav";
-    TempProgramFolder::WriteFile(notWave, "ID3\x04 an mp3, not a wave");
-    QtAlertSound sound(kAlertModule);
-    for (int i = 0; i < 3; ++i) {
-        sound.PlayLoop(missing);
-        EXPECT_FALSE(sound.IsLooping());
-        sound.PlayLoop(notWave);
-        EXPECT_FALSE(sound.IsLooping());
+    const std::string module = folder.File("zentoba-alert-sound.so");
+    fs::copy_file(kAlertModule, module);
+    const auto loaded = [&] {
+        return TempProgramFolder::ReadFile("/proc/self/maps").find(module) != std::string::npos;
+    };
+    const std::string sounds = folder.File("res/sound/");
+    const auto sized = [](std::uint64_t size) {
+        return [size](const std::string& at) {
+            TempProgramFolder::WriteFile(at, OneFrameWave(1, 16));
+            fs::resize_file(at, size);
+        };
+    };
+    const auto fifo = [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); };
+    const std::string fifoWords = "파일 자리에 FIFO(이름 있는 파이프)가 있습니다";
+    const struct {
+        const char* name;
+        std::string file;
+        std::function<void(const std::string&)> plant;
+        std::string warning, cause;
+    } refused[] = {
+        {"nothing there", sounds + "none.wav", [](const std::string&) {}, "no such file",
+         "알림음 파일이 없습니다: " + sounds + "none.wav"},
+        {"64 MiB", sounds + "big.wav", sized(std::uint64_t{64} << 20),
+         "cannot be read (67108864 bytes, over the bound of 16777216)",
+         "알림음 파일을 읽을 수 없습니다: " + sounds +
+             "big.wav (파일이 너무 큽니다: 64.0MB, 한도 16.0MB)"},
+        {"3 GiB, sparse", sounds + "huge.wav", sized(std::uint64_t{3} << 30),
+         "cannot be read (3221225472 bytes, over the bound of 16777216)",
+         "알림음 파일을 읽을 수 없습니다: " + sounds +
+             "huge.wav (파일이 너무 큽니다: 3.0GB, 한도 16.0MB)"},
+        {"a FIFO nobody writes", sounds + "fifo.wav", fifo, "cannot be read (a FIFO)",
+         "알림음 파일을 읽을 수 없습니다: " + sounds + "fifo.wav (" + fifoWords + ")"},
+        {"a link to a FIFO", sounds + "to_fifo.wav",
+         [&](const std::string& at) { fs::create_symlink(sounds + "fifo.wav", at); },
+         "cannot be read (a FIFO)",
+         "알림음 파일을 읽을 수 없습니다: " + sounds + "to_fifo.wav (" + fifoWords + ")"},
+        {"a link to a device", sounds + "zero.wav",
+         [](const std::string& at) { fs::create_symlink("/dev/zero", at); },
+         "cannot be read (a device)",
+         "알림음 파일을 읽을 수 없습니다: " + sounds +
+             "zero.wav (파일 자리에 장치 파일이 있습니다)"},
+        {"a folder", sounds + "folder.wav", [](const std::string& at) { fs::create_directory(at); },
+         "cannot be read (a folder)",
+         "알림음 파일을 읽을 수 없습니다: " + sounds + "folder.wav (파일 자리에 폴더가 있습니다)"},
+    };
+    // What the module is handed and cannot play.
+    const struct {
+        const char* name;
+        std::string file, bytes, warning, cause;
+    } undecoded[] = {
+        {"an MP3", sounds + "not.wav", "ID3\x04 an mp3, not a wave", "not a WAV file",
+         "알림음 파일이 WAV 파일이 아닙니다: " + sounds + "not.wav"},
+        {"floating-point samples", sounds + "float.wav", OneFrameWave(3, 32),
+         "a WAV file that cannot be played (floating-point samples are not played)",
+         "알림음 파일을 재생할 수 없습니다: " + sounds + "float.wav"},
+        {"its data chunk past its end", sounds + "cut.wav", OneFrameWave(1, 16).substr(0, 45),
+         "a WAV file that cannot be played (the RIFF chunk states 46 bytes, the file holds 45)",
+         "알림음 파일을 재생할 수 없습니다: " + sounds + "cut.wav"},
+    };
+    for (const auto& c : refused) c.plant(c.file);
+    for (const auto& c : undecoded) TempProgramFolder::WriteFile(c.file, c.bytes);
+
+    QtAlertSound sound(module);
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& c : refused) {
+            SCOPED_TRACE(c.name);
+            sound.PlayLoop(c.file);
+            EXPECT_FALSE(sound.IsLooping());
+            EXPECT_EQ(sound.SilenceCause(), c.cause);
+            if (round == 0) {
+                EXPECT_FALSE(loaded()) << "the module is handed nothing";
+            }
+        }
+        for (const auto& c : undecoded) {
+            SCOPED_TRACE(c.name);
+            sound.PlayLoop(c.file);
+            EXPECT_FALSE(sound.IsLooping());
+            EXPECT_EQ(sound.Feed(), nullptr);
+            EXPECT_EQ(sound.SilenceCause(), c.cause);
+            EXPECT_TRUE(loaded());
+        }
     }
     const std::string log = folder.ReadLog();
     auto count = [&](const std::string& line) {
@@ -1256,22 +1498,56 @@ TEST(QtAlertSoundTest, EachCauseOfSilenceIsLoggedOnce) {
         for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
         return n;
     };
-    EXPECT_EQ(count("WARNING "), 2u) << log;
-    EXPECT_EQ(count("[QtAlertSound] " + missing + ": no such file; new orders come without sound"),
-              1u);
-    EXPECT_EQ(
-        count("[QtAlertSound] " + notWave + ": not a WAV file; new orders come without sound"), 1u);
+    EXPECT_EQ(count("WARNING "), std::size(refused) + std::size(undecoded)) << log;
+    std::vector<std::string> warnings;
+    for (const auto& c : refused) warnings.push_back(c.file + ": " + c.warning);
+    for (const auto& c : undecoded) warnings.push_back(c.file + ": " + c.warning);
+    for (const std::string& warning : warnings)
+        EXPECT_EQ(count("[QtAlertSound] " + warning + "; new orders come without sound\n"), 1u)
+            << warning << "\n"
+            << log;
 
-    // What staff are told of each, and nothing against a file that plays.
-    sound.PlayLoop(missing);
-    EXPECT_EQ(sound.SilenceCause(), "알림음 파일이 없습니다: " + missing);
-    sound.PlayLoop(notWave);
-    EXPECT_EQ(sound.SilenceCause(), "알림음 파일이 WAV 파일이 아닙니다: " + notWave);
-    if (!QMediaDevices::audioOutputs().isEmpty()) {
-        sound.PlayLoop(folder.Path() + "/res/sound/order_push_sound1.wav");
-        EXPECT_EQ(sound.SilenceCause(), "");
-        sound.Stop();
-    }
+    // A sound that plays leaves nothing against it but the audio output's own cause.
+    sound.PlayLoop(folder.File("res/sound/order_push_sound1.wav"));
+    EXPECT_TRUE(sound.IsLooping());
+    EXPECT_EQ(sound.SilenceCause(),
+              QMediaDevices::defaultAudioOutput().isNull() ? "소리 출력 장치가 없습니다" : "");
+    sound.Stop();
+}
+
+// A FIFO put in the sound's place between the opener's look and its open, as no test could time
+// it: the alert goes on at once, the FIFO is neither waited for nor read, the sound that was
+// ringing stops, and the file's cause is logged and told. The file back in its place rings again.
+TEST(QtAlertSoundTest, AFifoSwappedInAtTheOpenIsNotWaitedFor) {
+    TempProgramFolder folder;
+    ScopedLogLevel logged('i');
+    const std::string wav = folder.File("res/sound/order_push_sound1.wav");
+    QtAlertSound sound(kAlertModule);
+    sound.PlayLoop(wav);
+    ASSERT_TRUE(sound.IsLooping());
+    int swaps = 0;
+    SetFolderFileOpenProbe([&](const std::string& path) {
+        if (path != wav || swaps++ > 0) return;
+        fs::rename(wav, wav + ".kept");
+        ASSERT_EQ(::mkfifo(wav.c_str(), 0600), 0);
+    });
+    sound.PlayLoop(wav);
+    SetFolderFileOpenProbe({});
+    EXPECT_EQ(swaps, 1) << "looked at again, the FIFO is not opened again";
+    EXPECT_FALSE(sound.IsLooping());
+    EXPECT_EQ(sound.Feed(), nullptr);
+    EXPECT_EQ(sound.SilenceCause(), "알림음 파일을 읽을 수 없습니다: " + wav +
+                                        " (파일 자리에 FIFO(이름 있는 파이프)가 있습니다)");
+    EXPECT_NE(folder.ReadLog().find("[QtAlertSound] " + wav +
+                                    ": cannot be read (a FIFO); new orders come without sound"),
+              std::string::npos)
+        << folder.ReadLog();
+
+    fs::remove(wav);
+    fs::rename(wav + ".kept", wav);
+    sound.PlayLoop(wav);
+    EXPECT_TRUE(sound.IsLooping());
+    sound.Stop();
 }
 
 // The module is opened at the first alert. Without it every alert is silent: the log names the

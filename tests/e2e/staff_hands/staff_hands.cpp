@@ -6,8 +6,10 @@
 // What it does (ZENTOBA_STAFF_AGENCY names the agency): opens 설정 → 배달대행, chooses the
 // agency with the alias "본점" and presses 코드발행; answers the go-ahead question with Yes and
 // leaves every other box open (with ZENTOBA_STAFF_CLOSE_BOXES=1 it presses OK on a box that has
-// one, once it reported it). Each step and each box it sees is one line of the report file
-// (ZENTOBA_STAFF_REPORT), written as it happens: "issued", "box <text>" (line breaks as "\n").
+// one, once it reported it). With ZENTOBA_STAFF_POPUPS=close it closes each new-order popup
+// with its × once it reported it. Each step, popup and box it sees is one line of the report
+// file (ZENTOBA_STAFF_REPORT), written as it happens: "issued", "popup", "box <text>" (line
+// breaks as "\n").
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -41,7 +43,8 @@ class StaffHands : public QObject {
     StaffHands()
         : m_agency(QString::fromStdString(Env("ZENTOBA_STAFF_AGENCY"))),
           m_report(Env("ZENTOBA_STAFF_REPORT")),
-          m_closeBoxes(Env("ZENTOBA_STAFF_CLOSE_BOXES") == "1") {
+          m_closeBoxes(Env("ZENTOBA_STAFF_CLOSE_BOXES") == "1"),
+          m_closePopups(Env("ZENTOBA_STAFF_POPUPS") == "close") {
         // Staff look at the screen again and again; every look is one pass over what is shown.
         connect(&m_look, &QTimer::timeout, this, [this] { Look(); });
         m_look.start(20);
@@ -68,6 +71,7 @@ class StaffHands : public QObject {
             TakeBox(box);
             return;
         }
+        if (m_closePopups && TakePopup()) return;
         if (m_issued) return;
         QWidget* page = VisibleOfClass("CManageDeliveryDlg");
         if (!page) {
@@ -91,6 +95,22 @@ class StaffHands : public QObject {
         Press(issue);
     }
 
+    // A new-order popup on screen: reported and closed once while it is up. False when none is.
+    bool TakePopup() {
+        bool up = false;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && widget->objectName() == "CDeliveryPopupDlg") {
+                up = true;
+                if (!m_popupUp)
+                    if (auto* close = widget->findChild<QAbstractButton*>("btnClose")) {
+                        Report("popup");
+                        Press(close);
+                    }
+            }
+        m_popupUp = up;
+        return up;
+    }
+
     void TakeBox(QMessageBox* box) {
         if (box == m_seen) return;
         const std::string text = box->text().toStdString();
@@ -110,6 +130,8 @@ class StaffHands : public QObject {
     std::string m_report;
     QTimer m_look;
     bool m_closeBoxes = false;
+    bool m_closePopups = false;
+    bool m_popupUp = false;
     bool m_issued = false;
     QPointer<QMessageBox> m_seen;
 };
