@@ -227,17 +227,17 @@ bool CTessaroLauncherDlg::OnInitDialog() {
     });
     LogPrint('i', "\n[Debug][Launcher] Launcher Start %s", kLauncherVersion);
     StartUp();
-    int signal = m_startWatch->Stop();
+    int came = m_startWatch->Stop();
     m_startWatch.reset();
     // From here on the window's loop reads the signals. One that came as the watch stopped
     // waits in their pipe: it is still the start's.
     m_shutdownSignals =
         std::make_unique<ShutdownSignalNotifier>([this](int signal) { OnShutdownSignal(signal); });
-    if (signal == 0 && m_shutdownSignals->IsWatching())
-        signal = TakeShutdownSignal(WatchShutdownSignals());
-    if (signal == 0) return true;
+    if (came == 0 && m_shutdownSignals->IsWatching())
+        came = TakeShutdownSignal(WatchShutdownSignals());
+    if (came == 0) return true;
     LogPrint('i', "[Debug][Launcher] %s during the start: ends without showing the window",
-             ShutdownSignalName(signal));
+             ShutdownSignalName(came));
     m_bEnding = true;
     if (!ProgramEnding()) MarkProgramEnding();
     return false;

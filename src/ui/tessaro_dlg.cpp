@@ -673,11 +673,14 @@ int CTessaroDlg::StartPendingSetup() {
     LogPrint('i', "CheckUpdate 2...");
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec))) return 0;
+    // Asked to end meanwhile: the start ends after this step, and shows nothing more.
+    const auto ending = [this] { return m_startWatch && m_startWatch->Signal() != 0; };
     // An installer that cannot run must not end the program: it would end at every start
     // until someone removed the file. It is shown (`shown`: the reason as staff read it), and
     // start-up goes on.
     auto notStarted = [&](const std::string& reason, const std::string& shown = {}) {
         LogPrintW('e', "[CTessaroDlg] " + path + " could not be started: " + reason);
+        if (ending()) return 0;
         ShowMessage("업데이트 설치 파일을 실행할 수 없습니다.\n" + path + "\n(" +
                         (shown.empty() ? reason : shown) +
                         ")\n이 파일을 지우거나 Zentoba Launcher에서 다시 업데이트해 주세요.",
@@ -693,20 +696,16 @@ int CTessaroDlg::StartPendingSetup() {
     const std::uint64_t bound = MaxUpdateFileBytes();
     long long size = 0;
     std::string digest, why;
-    switch (FileSha256(path, size, digest, &why, bound,
-                       [this] { return m_startWatch && m_startWatch->Signal() != 0; })) {
-        case 0:
-            break;
-        case kDigestStopped:
-            LogPrint('i', "[CTessaroDlg] %s not started: the program ends", kPendingSetupName);
-            return 0;
-        case kDigestTooLarge:
-            return notStarted(
-                why + " ([launcher] max_update_pages)",
-                "파일이 너무 큽니다: " + FileSizeText(static_cast<std::uint64_t>(size)) +
-                    ", 한도 " + FileSizeText(bound));
-        default:
-            return notStarted(why);
+    const int digested = FileSha256(path, size, digest, &why, bound, ending);
+    if (digested == kDigestTooLarge)
+        return notStarted(why + " ([launcher] max_update_pages)",
+                          "파일이 너무 큽니다: " + FileSizeText(static_cast<std::uint64_t>(size)) +
+                              ", 한도 " + FileSizeText(bound));
+    if (digested != 0 && digested != kDigestStopped) return notStarted(why);
+    // Asked to end during the digest or right after it: nothing is started.
+    if (ending()) {
+        LogPrint('i', "[CTessaroDlg] %s not started: the program ends", kPendingSetupName);
+        return 0;
     }
     LogPrint('i', "[CTessaroDlg] %s: %lld bytes, SHA-256 %s", kPendingSetupName, size,
              digest.c_str());
