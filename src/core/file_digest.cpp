@@ -5,8 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
-
-#include "os/folder_file.h"
+#include <string>
 
 namespace {
 
@@ -25,7 +24,7 @@ std::string Hex(const unsigned char* digest, std::size_t size) {
 }  // namespace
 
 int FileSha256(const std::string& path, long long& size, std::string& sha256Hex,
-               std::string* reason) {
+               std::string* reason, std::uint64_t bound, const std::function<bool()>& stop) {
     auto fail = [&](int error) {
         if (reason) {
             char buffer[256];
@@ -34,27 +33,41 @@ int FileSha256(const std::string& path, long long& size, std::string& sha256Hex,
         return -1;
     };
     // Through the one opener of the folder's files: a FIFO or a device in the file's place is
-    // never opened nor waited for; read in steps, so no bound.
-    const OpenedFolderFile file = OpenFolderFile(path, kNoFileBound);
+    // never opened nor waited for, and a file past the bound is not opened.
+    const OpenedFolderFile file = OpenFolderFile(path, bound);
     if (!file.IsOpen()) {
         if (reason) *reason = file.File().Reason();
-        return -1;
+        if (file.File().kind != FolderFile::TooLarge) return -1;
+        size = static_cast<long long>(file.File().size);
+        return kDigestTooLarge;
     }
     const int fd = file.Fd();
     CryptoPP::SHA256 hash;
-    long long total = 0;
+    std::uint64_t total = 0;
     unsigned char buffer[1 << 16];
     for (;;) {
+        if (stop && stop()) {
+            if (reason) *reason = "stopped";
+            return kDigestStopped;
+        }
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return fail(errno);
         if (n == 0) break;
+        total += static_cast<std::uint64_t>(n);
+        if (total > bound) {
+            // It grew while it was read.
+            if (reason)
+                *reason =
+                    std::to_string(total) + " bytes, over the bound of " + std::to_string(bound);
+            size = static_cast<long long>(total);
+            return kDigestTooLarge;
+        }
         hash.Update(buffer, static_cast<std::size_t>(n));
-        total += n;
     }
     unsigned char digest[CryptoPP::SHA256::DIGESTSIZE];
     hash.Final(digest);
-    size = total;
+    size = static_cast<long long>(total);
     sha256Hex = Hex(digest, sizeof digest);
     return 0;
 }

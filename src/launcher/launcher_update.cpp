@@ -30,6 +30,10 @@
 #include "platform/platform_server.h"
 #include "platform/update_check.h"
 
+// Zentoba Plus bounds a pending installer by what the launcher may write.
+static_assert(launcher::kPageSize == kUpdatePageSize);
+static_assert(launcher::kDefaultMaxPages == kDefaultMaxUpdatePages);
+
 namespace launcher {
 
 namespace {
@@ -233,7 +237,7 @@ int LauncherUpdate::UpdateFileDown(const DownloadRequest& request) {
         m_info.max_page = TextToInt(maxPage);
         // A server must not fill the disk: a file of more pages than the bound is refused, and
         // so is a page longer than a page.
-        const int maxPages = GetSettingInt("launcher", "max_update_pages", kDefaultMaxPages);
+        const int maxPages = MaxUpdatePages();
         if (m_info.max_page < 0 || m_info.max_page >= maxPages) {
             LogPrint('e',
                      "[UpdateFileDown] %s: MAX_PAGE %d past the bound of %d pages "

@@ -21,9 +21,10 @@ namespace launcher {
 inline constexpr long long kPageSize = 4096;
 // Failed requests of one page in a row after which a download gives up.
 inline constexpr int kPageRetryLimit = 10;
-// Pages a file may have ([launcher] max_update_pages): 65,536 pages of 4,096 bytes, 256 MiB.
-// A MAX_PAGE at or past it, and a page longer than kPageSize, is refused like a page whose
-// MAX_PAGE changed.
+// Pages a file may have ([launcher] max_update_pages, MaxUpdatePages): 65,536 pages of 4,096
+// bytes, 256 MiB. A MAX_PAGE at or past it, and a page longer than kPageSize, is refused like a
+// page whose MAX_PAGE changed.
+// Zentoba Plus bounds a pending installer's digest by the same (platform/update_check.h).
 inline constexpr int kDefaultMaxPages = 65536;
 
 // Whether a file name from the update server may name a file of the program folder: a plain

@@ -17,6 +17,7 @@
 
 #include "controls/colorref.h"
 #include "controls/font.h"
+#include "controls/pending_exchange.h"
 #include "controls/res_picture.h"
 #include "controls/shutdown_notifier.h"
 #include "core/cipher.h"
@@ -25,6 +26,7 @@
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/prompter.h"
+#include "db/database.h"
 #include "db/user_folder.h"
 #include "launcher/launcher_db.h"
 #include "launcher/launcher_logo.h"
@@ -202,7 +204,8 @@ CTessaroLauncherDlg::~CTessaroLauncherDlg() {
 }
 
 int CTessaroLauncherDlg::DoModal() {
-    OnInitDialog();
+    // Asked to end during the start: the window is never shown.
+    if (!OnInitDialog()) return QDialog::Rejected;
     return exec();
 }
 
@@ -215,12 +218,39 @@ QWidget* CTessaroLauncherDlg::GetDlgItem(int id) const {
 // Start-up and layout
 
 bool CTessaroLauncherDlg::OnInitDialog() {
+    // Until the window's loop runs, nothing else reads the shutdown signals. One that comes ends
+    // every wait for a held database at once, refuses every box after it and ends the one open;
+    // the start ends when its step ends, and the window is never shown.
+    m_startWatch = std::make_unique<ShutdownSignalWatch>([] {
+        MarkProgramEnding();
+        EndDatabaseWaits();
+    });
     LogPrint('i', "\n[Debug][Launcher] Launcher Start %s", kLauncherVersion);
+    StartUp();
+    int came = m_startWatch->Stop();
+    m_startWatch.reset();
+    // From here on the window's loop reads the signals. One that came as the watch stopped
+    // waits in their pipe: it is still the start's.
+    m_shutdownSignals =
+        std::make_unique<ShutdownSignalNotifier>([this](int signal) { OnShutdownSignal(signal); });
+    if (came == 0 && m_shutdownSignals->IsWatching())
+        came = TakeShutdownSignal(WatchShutdownSignals());
+    if (came == 0) return true;
+    LogPrint('i', "[Debug][Launcher] %s during the start: ends without showing the window",
+             ShutdownSignalName(came));
+    m_bEnding = true;
+    if (!ProgramEnding()) MarkProgramEnding();
+    return false;
+}
+
+bool CTessaroLauncherDlg::StartCutShort() const {
+    return m_startWatch && m_startWatch->Signal() != 0;
+}
+
+void CTessaroLauncherDlg::StartUp() {
     // The sign-in writes the session and the password into account.mdb: not into a file an
     // older install left readable to others, beside the settings that decrypt it.
     TightenUserData();
-    m_shutdownSignals =
-        std::make_unique<ShutdownSignalNotifier>([this](int signal) { OnShutdownSignal(signal); });
     LoadPrivateFonts();
     InitLayout();
 
@@ -229,11 +259,13 @@ bool CTessaroLauncherDlg::OnInitDialog() {
     // nothing of the folder is read, as when another program holds account.mdb: no saved
     // account, no sign-in by itself; the window waits for the owner.
     if (const UserFolderCheck files = LookAtProgramFiles(kLauncherWindowTitle); !files.go_on) {
+        if (StartCutShort()) return;
         ShowMessage(files.message);
         SetEditText(m_editId, "");
         m_chkAutoLogin.setChecked(true);
-        return true;
+        return;
     }
+    if (StartCutShort()) return;
 
     // Every file of `versions` carries this launcher's version from now on. Rows that cannot be
     // read now are read again by the sign-in's update check.
@@ -242,6 +274,7 @@ bool CTessaroLauncherDlg::OnInitDialog() {
         LogPrint('e',
                  "[Launcher] versions of config.mdb not read: read again before the update "
                  "check");
+    if (StartCutShort()) return;
 
     if (LoadSavedAccount() == 1) {
         // Zentoba Plus asks for an update with this flag: the sign-in then starts by itself.
@@ -253,15 +286,15 @@ bool CTessaroLauncherDlg::OnInitDialog() {
                 'e',
                 "[Launcher] update_check of config.mdb not read [%d]: no update taken as asked",
                 asked);
+        if (StartCutShort()) return;
         m_nStartupUpdateState = asked > 0 ? asked : 0;
         if (m_nStartupUpdateState != 0 || m_chkAutoLogin.isChecked()) {
             AutoLoginThreadStart();
             if (m_nStartupUpdateState != 0) ResetUpdateCheckState();
-            return true;
+            return;
         }
     }
     m_chkAutoLogin.setChecked(true);
-    return true;
 }
 
 void CTessaroLauncherDlg::LoadPrivateFonts() {
@@ -686,6 +719,8 @@ void CTessaroLauncherDlg::OnLauncherExit(std::uint64_t wParam, std::int64_t) {
 void CTessaroLauncherDlg::OnShutdownSignal(int signal) {
     LogPrint('i', "[Debug][Launcher] %s: closing", ShutdownSignalName(signal));
     m_bEnding = true;
+    // No box or popup opens after it (a sign-in step that resumes once its box ended).
+    if (!ProgramEnding()) MarkProgramEnding();
     m_watchTimer.stop();
     EndModalDialogs(this);
     close();

@@ -22,6 +22,7 @@
 
 class PresenceServer;
 class ShutdownSignalNotifier;
+class ShutdownSignalWatch;
 
 namespace launcher {
 
@@ -65,11 +66,14 @@ class CTessaroLauncherDlg : public QDialog {
     explicit CTessaroLauncherDlg(QWidget* parent = nullptr);
     ~CTessaroLauncherDlg() override;
 
-    // OnInitDialog, then the window runs until it is closed.
+    // OnInitDialog, then the window runs until it is closed; never shown when the program was
+    // asked to end during the start.
     int DoModal();
 
     // The start-up: layout, version rows, the saved account, and the automatic sign-in when
-    // it is due. Always true.
+    // it is due. False when SIGTERM, SIGINT or SIGHUP came during it: its wait for a held
+    // database ended at once, a box then open ended and no later one shown, the steps after
+    // the one under way not taken; the window is not to be shown.
     bool OnInitDialog();
     void InitLayout();
     void LoadPrivateFonts();
@@ -91,9 +95,9 @@ class CTessaroLauncherDlg : public QDialog {
     // 1 when the window is there; else the miss counter goes up and 0.
     int CheckMainWindow();
     void OnLauncherExit(std::uint64_t wParam, std::int64_t lParam);
-    // SIGTERM, SIGINT or SIGHUP (log-out, shutdown, Ctrl+C), on the window's thread: the boxes
-    // and the update popup end, no sign-in step is taken any more, and the window closes as
-    // its close button closes it.
+    // SIGTERM, SIGINT or SIGHUP (log-out, shutdown, Ctrl+C), on the window's thread once its
+    // loop runs: the boxes and the update popup end and none opens after them, no sign-in step
+    // is taken any more, and the window closes as its close button closes it.
     void OnShutdownSignal(int signal);
 
     int CheckUpdateInfo();
@@ -133,6 +137,11 @@ class CTessaroLauncherDlg : public QDialog {
 
   private:
     class DownloadToWindow;
+
+    // OnInitDialog's steps, taken while the start's signal watch runs.
+    void StartUp();
+    // Whether a signal came during the start: the steps after the one under way are not taken.
+    bool StartCutShort() const;
 
     // Enter runs the sign-in when the login button is enabled; neither Enter nor Escape ends
     // the window. True when the key was swallowed.
@@ -209,6 +218,7 @@ class CTessaroLauncherDlg : public QDialog {
     CUpdatePopupDlg m_updatePopup;
     QTimer m_watchTimer;
     std::unique_ptr<PresenceServer> m_presence;
+    std::unique_ptr<ShutdownSignalWatch> m_startWatch;  // during the start
     std::unique_ptr<ShutdownSignalNotifier> m_shutdownSignals;
     bool m_bEnding = false;
     std::unique_ptr<DownloadToWindow> m_downloadObserver;

@@ -8,6 +8,7 @@
 
 #include "controls/colorref.h"
 #include "controls/font.h"
+#include "controls/pending_exchange.h"
 #include "core/prompter.h"
 #include "launcher/launcher_logo.h"
 #include "os/program_dir.h"
@@ -44,6 +45,9 @@ void CUpdatePopupDlg::Reset() {
 }
 
 int CUpdatePopupDlg::DoModal() {
+    // Once the program is ending it is not shown: the download it would wait for is being
+    // stopped, and the sign-in goes no further.
+    if (DialogsRefused()) return IDCANCEL;
     OnInitDialog();
     return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }

@@ -20,7 +20,8 @@ class CUpdatePopupDlg : public QDialog {
 
     // Clears both flags; done before the download that will set one of them starts.
     void Reset();
-    // Runs the popup until the download's outcome: IDOK or IDCANCEL.
+    // Runs the popup until the download's outcome: IDOK or IDCANCEL; IDCANCEL without showing
+    // it once the program is ending.
     int DoModal();
 
     // GUI thread only (the download marshals its calls there).

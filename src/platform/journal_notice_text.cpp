@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "core/text.h"
+#include "os/folder_file.h"
 #include "platform/order_journal.h"
 
 namespace {
@@ -24,24 +25,28 @@ std::string CutWhole(const std::string& text, std::size_t bytes) {
     return text.substr(0, end) + std::string(kCut);
 }
 
-// "a, b, c 외 N건": at most `named` of the items, the rest counted.
-std::string Listed(const std::vector<std::string>& items, std::size_t named, const char* unit) {
+// "a, b, c 외 N건": at most `named` of the items, the rest counted with `more` not held.
+std::string Listed(const std::vector<std::string>& items, std::size_t named, const char* unit,
+                   std::uint64_t more = 0) {
     std::string listed;
     for (std::size_t i = 0; i < items.size() && i < named; ++i) {
         if (i > 0) listed += ", ";
         listed += items[i];
     }
-    if (items.size() > named) listed += " 외 " + std::to_string(items.size() - named) + unit;
+    const std::uint64_t rest = (items.size() > named ? items.size() - named : 0) + more;
+    if (rest > 0) listed += " 외 " + std::to_string(rest) + unit;
     return listed;
 }
 
-// The files (all beside the journal): one by its path; several by their names after `folder`,
-// the words that say where they are (their folder, or "같은 폴더의 " after the journal's path).
-std::string FilesListed(const std::vector<std::string>& paths, const std::string& folder) {
-    if (paths.size() == 1) return paths[0];
+// The files (all beside the journal), `more` of them not held: one by its path; several by
+// their names after `folder`, the words that say where they are (their folder, or "같은 폴더의 "
+// after the journal's path).
+std::string FilesListed(const std::vector<std::string>& paths, const std::string& folder,
+                        std::uint64_t more) {
+    if (paths.size() == 1 && more == 0) return paths[0];
     std::vector<std::string> names;
     for (const std::string& path : paths) names.push_back(path.substr(path.rfind('/') + 1));
-    return folder + Listed(names, JournalNotice::kNamedFiles, "개");
+    return folder + Listed(names, JournalNotice::kNamedFiles, "개", more);
 }
 
 // ---- the file's lines: "<name>=<value>", a value's parts separated by tabs ----
@@ -110,6 +115,26 @@ std::optional<std::uint64_t> CountIn(const std::string& text) {
 }
 
 constexpr const char* kUnreadNames[] = {"unreadable", "not-a-file", "too-large", "notice"};
+
+// The longest file a notice can be, each line at its longest (every byte of a value escaped, a
+// count of 20 digits): within what its reader takes.
+constexpr std::size_t kCountBytes = 20;
+constexpr std::size_t kKindBytes = 10;
+constexpr std::uint64_t kLongestFileText =
+    kFileHeader.size() + (8 + 2 * JournalNotice::kEarlierTextBytes + 1) + (8 + 7 + 1) + (9 + 1) +
+    JournalNotice::kNamedOrders * (6 + 2 * kNameBytes + 1 + 2 * JournalNotice::kDoubtBytes + 1) +
+    (JournalNotice::kHeldOrders - JournalNotice::kNamedOrders) * (6 + 2 * kNameBytes + 1 + 1) +
+    (12 + kCountBytes + 1) + JournalNotice::kHeldFiles * (5 + 2 * JournalNotice::kPathBytes + 1) +
+    (10 + kCountBytes + 1) +
+    4 * (JournalNotice::kHeldFiles *
+             (7 + kKindBytes + 1 + 2 * JournalNotice::kPathBytes + 1 + kCountBytes + 1) +
+         (1 + 12 + kKindBytes + 1 + kCountBytes + 1));
+static_assert(kLongestFileText <= kJournalNoticeFileBound,
+              "a notice file must be one its reader takes");
+
+std::uint64_t Saturated(std::uint64_t a, std::uint64_t b) {
+    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
 
 // What staff read first of a file of each kind that could not be read.
 std::string UnreadFirstLine(JournalNotice::Unread kind) {
@@ -197,7 +222,8 @@ std::string JournalNotice::Text(const std::string& journal) const {
                                  (doubt.empty() ? "" : " (" + doubt + ")"));
             }
             text += "되살리지 못한 주문: " + Listed(groups, groups.size(), "");
-            if (!m_counted.empty()) text += " 외 " + std::to_string(m_counted.size()) + "건";
+            const std::uint64_t counted = Saturated(m_counted.size(), m_moreOrders);
+            if (counted > 0) text += " 외 " + std::to_string(counted) + "건";
             text += "\n";
             if (m_unnamed) text += "번호를 읽을 수 없는 주문이 더 있을 수 있습니다.\n";
         } else {
@@ -206,9 +232,10 @@ std::string JournalNotice::Text(const std::string& journal) const {
         text += "주문 앱과 출력된 주문서에서 이 주문들의 상태를 확인해 주세요.";
         if (!m_kept.empty()) {
             const std::string& first = m_kept.front();
-            text += "\n(손상된 기록은 " +
-                    FilesListed(m_kept, first.substr(0, first.rfind('/')) + " 폴더의 ") +
-                    "에 보관했습니다.)";
+            text +=
+                "\n(손상된 기록은 " +
+                FilesListed(m_kept, first.substr(0, first.rfind('/')) + " 폴더의 ", m_moreKept) +
+                "에 보관했습니다.)";
         }
         if (m_notKept)
             text +=
@@ -233,11 +260,12 @@ std::string JournalNotice::Text(const std::string& journal) const {
         }
         if (moved.empty() && !stuck) continue;
         const bool notice = kind == Unread::Notice;
+        const std::uint64_t more = m_moreAsides[static_cast<int>(kind)];
         std::string text = UnreadFirstLine(kind);
         text += (notice ? journal + ".notice" : journal) + "\n";
         if (!moved.empty()) {
-            text += (moved.size() == 1 ? "그 파일을 " : "그 파일들을 ") +
-                    FilesListed(moved, "같은 폴더의 ") + "(으)로 옮겨 두었습니다. ";
+            text += (moved.size() == 1 && more == 0 ? "그 파일을 " : "그 파일들을 ") +
+                    FilesListed(moved, "같은 폴더의 ", more) + "(으)로 옮겨 두었습니다. ";
             text += notice ? "지난 알림에 적힌 주문이 있었을 수 있으니 주문 앱과 출력된 "
                              "주문서에서 지난 실행의 주문 상태를 확인해 주세요."
                            : "주문 앱과 출력된 주문서에서 지난 실행의 주문 상태를 확인해 주세요.";
@@ -267,13 +295,33 @@ std::string JournalNotice::FileText() const {
     if (!m_earlier.empty()) AppendLine(text, "earlier", {m_earlier});
     if (m_damaged) AppendLine(text, "damaged", {m_unnamed ? "unnamed" : ""});
     for (const LeftOut& order : m_orders) AppendLine(text, "order", {order.name, order.doubt});
-    for (const std::string* name : m_counted) AppendLine(text, "order", {*name, ""});
-    for (const std::string& copy : m_kept) AppendLine(text, "kept", {copy});
+    // Held up to kHeldOrders, the rest counted.
+    const std::size_t held = std::min(m_counted.size(), kHeldOrders - m_orders.size());
+    for (std::size_t i = 0; i < held; ++i) AppendLine(text, "order", {*m_counted[i], ""});
+    if (const std::uint64_t more = Saturated(m_moreOrders, m_counted.size() - held); more > 0)
+        AppendLine(text, "orders-more", {std::to_string(more)});
+    const std::size_t keptHeld = std::min(m_kept.size(), kHeldFiles);
+    for (std::size_t i = 0; i < keptHeld; ++i) AppendLine(text, "kept", {m_kept[i]});
+    if (const std::uint64_t more = Saturated(m_moreKept, m_kept.size() - keptHeld); more > 0)
+        AppendLine(text, "kept-more", {std::to_string(more)});
     if (m_notKept) AppendLine(text, "not-kept", {""});
-    for (const Aside& aside : m_asides)
-        AppendLine(
-            text, "unread",
-            {kUnreadNames[static_cast<int>(aside.kind)], aside.path, std::to_string(aside.size)});
+    // Each kind's files moved aside up to kHeldFiles, the rest counted; one not moved is told
+    // whatever the number.
+    std::size_t asidesHeld[4] = {};
+    std::uint64_t asidesMore[4] = {};
+    for (int kind = 0; kind < 4; ++kind) asidesMore[kind] = m_moreAsides[kind];
+    for (const Aside& aside : m_asides) {
+        const int kind = static_cast<int>(aside.kind);
+        if (!aside.path.empty() && asidesHeld[kind] == kHeldFiles) {
+            asidesMore[kind] = Saturated(asidesMore[kind], 1);
+            continue;
+        }
+        if (!aside.path.empty()) ++asidesHeld[kind];
+        AppendLine(text, "unread", {kUnreadNames[kind], aside.path, std::to_string(aside.size)});
+    }
+    for (int kind = 0; kind < 4; ++kind)
+        if (asidesMore[kind] > 0)
+            AppendLine(text, "unread-more", {kUnreadNames[kind], std::to_string(asidesMore[kind])});
     return text;
 }
 
@@ -304,18 +352,29 @@ JournalNotice JournalNotice::FromFileText(const std::string& text) {
             notice.AddDamaged(first == "unnamed");
         } else if (name == "order" && !first.empty()) {
             names.push_back(NoticeName(first));
-            doubts.push_back(second);
-        } else if (name == "kept" && !first.empty()) {
+            doubts.push_back(CutWhole(second, kDoubtBytes));
+        } else if (name == "orders-more") {
+            notice.m_damaged = true;
+            notice.m_moreOrders = Saturated(notice.m_moreOrders, CountIn(first).value_or(0));
+        } else if (name == "kept" && !first.empty() && first.size() <= kPathBytes) {
             notice.AddKept(first);
+        } else if (name == "kept-more") {
+            notice.m_damaged = true;
+            notice.m_moreKept = Saturated(notice.m_moreKept, CountIn(first).value_or(0));
         } else if (name == "not-kept") {
             notice.AddNotKept();
-        } else if (name == "unread") {
+        } else if (name == "unread" && second.size() <= kPathBytes) {
             for (int kind = 0; kind < 4; ++kind)
                 if (first == kUnreadNames[kind]) {
                     const std::optional<std::uint64_t> size =
                         CountIn(parts.size() > 2 ? parts[2] : std::string());
                     notice.AddUnread(static_cast<Unread>(kind), second, size.value_or(0));
                 }
+        } else if (name == "unread-more") {
+            for (int kind = 0; kind < 4; ++kind)
+                if (first == kUnreadNames[kind])
+                    notice.m_moreAsides[kind] =
+                        Saturated(notice.m_moreAsides[kind], CountIn(second).value_or(0));
         }
     }
     notice.AddLeftOut(names, [&doubts](std::size_t i) { return doubts[i]; });

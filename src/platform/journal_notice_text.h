@@ -21,6 +21,14 @@
 // kept of an order past the named ones (its file line is "order=<number>" and a tab): a start
 // that leaves out 128,000 orders tells them, and the next start reads them again, in time that
 // grows with their number, not with its square.
+//
+// The file is never larger than its reader takes (kJournalNoticeFileBound): it holds the numbers
+// of at most kHeldOrders orders and the paths of at most kHeldFiles files of each kind, and
+// counts the rest ("orders-more=<n>", "kept-more=<n>", "unread-more=<kind>" and a tab and <n>).
+// A number it holds is held once, however many starts leave it out; one past those it holds
+// has no number left to be found by, and a later start that leaves it out again counts it again.
+// A doubt read from the file is cut to kDoubtBytes, and a path longer than kPathBytes (no path
+// of this system) is passed over, so every line has its bound.
 class JournalNotice {
   public:
     JournalNotice() = default;
@@ -33,6 +41,10 @@ class JournalNotice {
     static constexpr std::size_t kNamedOrders = 10;
     static constexpr std::size_t kNamedFiles = 3;
     static constexpr std::size_t kEarlierTextBytes = 1200;
+    static constexpr std::size_t kHeldOrders = 4096;
+    static constexpr std::size_t kHeldFiles = 16;
+    static constexpr std::size_t kDoubtBytes = 256;
+    static constexpr std::size_t kPathBytes = 4096;
 
     // What could not be read: the journal (no permission; no regular file; over the bound,
     // kOrderJournalBound) or the notice itself.
@@ -83,6 +95,10 @@ class JournalNotice {
     std::vector<LeftOut> m_orders;
     std::unordered_set<std::string> m_orderNames;
     std::vector<const std::string*> m_counted;
+    // Orders, kept copies and files of each kind an earlier file counted without holding them.
+    std::uint64_t m_moreOrders = 0;
+    std::uint64_t m_moreKept = 0;
+    std::uint64_t m_moreAsides[4] = {};
     // In the order added; what they hold, for finding a file once.
     std::vector<std::string> m_kept;
     std::unordered_set<std::string> m_keptPaths;

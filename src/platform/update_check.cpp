@@ -11,6 +11,7 @@
 #include "core/json.h"
 #include "core/log.h"
 #include "core/prompter.h"
+#include "core/settings.h"
 #include "db/dao.h"
 #include "db/database.h"
 #include "os/program_files.h"
@@ -55,6 +56,15 @@ int WithConfigDb(std::string* err, Work work) {
 }
 
 }  // namespace
+
+int MaxUpdatePages() {
+    return GetSettingInt("launcher", "max_update_pages", kDefaultMaxUpdatePages);
+}
+
+std::uint64_t MaxUpdateFileBytes() {
+    const int pages = MaxUpdatePages();
+    return pages > 0 ? static_cast<std::uint64_t>(pages) * kUpdatePageSize : 0;
+}
 
 std::string OwnRowVersion() {
     return std::string(kProgramVersion).substr(1) + ".0";

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,15 @@ struct UpdateInfo {
 };
 
 inline constexpr char kCheckUpdateInfoParseFail[] = "Parsing CheckUpdateInfo Body fail.";
+
+// The launcher downloads a file in pages of kUpdatePageSize bytes, page n from byte n x 4096,
+// and refuses a file of more pages than [launcher] max_update_pages (kDefaultMaxUpdatePages:
+// 65,536 pages, 256 MiB; a negative setting counts as 0). MaxUpdateFileBytes is the largest file
+// it may so write, which Zentoba Plus takes as the bound of a pending installer's digest.
+inline constexpr long long kUpdatePageSize = 4096;
+inline constexpr int kDefaultMaxUpdatePages = 65536;
+int MaxUpdatePages();
+std::uint64_t MaxUpdateFileBytes();
 
 // "1.57.0": the version text without its "v", followed by ".0".
 std::string OwnRowVersion();

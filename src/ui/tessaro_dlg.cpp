@@ -25,6 +25,7 @@
 #include "core/messages.h"
 #include "core/prompter.h"
 #include "core/tagged_text.h"
+#include "core/text.h"
 #include "db/agency_link_dao.h"
 #include "db/app_dao.h"
 #include "db/auth_dao.h"
@@ -344,6 +345,7 @@ bool CTessaroDlg::StartUp() {
         PostQuitMessage(kExitCodeStartupEnd);
         return false;
     }
+    if (StartCutShort()) return false;
     // What the start reads of the program folder before anything reads it: a FIFO, a device or
     // a folder in a file's place, or a settings file past its bound, ends the start naming it.
     if (const UserFolderCheck files = LookAtProgramFiles(kMainWindowTitle); !files.go_on)
@@ -671,11 +673,16 @@ int CTessaroDlg::StartPendingSetup() {
     LogPrint('i', "CheckUpdate 2...");
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec))) return 0;
+    // Asked to end meanwhile: the start ends after this step, and shows nothing more.
+    const auto ending = [this] { return m_startWatch && m_startWatch->Signal() != 0; };
     // An installer that cannot run must not end the program: it would end at every start
-    // until someone removed the file. It is shown, and start-up goes on.
-    auto notStarted = [&](const std::string& reason) {
+    // until someone removed the file. It is shown (`shown`: the reason as staff read it), and
+    // start-up goes on.
+    auto notStarted = [&](const std::string& reason, const std::string& shown = {}) {
         LogPrintW('e', "[CTessaroDlg] " + path + " could not be started: " + reason);
-        ShowMessage("업데이트 설치 파일을 실행할 수 없습니다.\n" + path + "\n(" + reason +
+        if (ending()) return 0;
+        ShowMessage("업데이트 설치 파일을 실행할 수 없습니다.\n" + path + "\n(" +
+                        (shown.empty() ? reason : shown) +
                         ")\n이 파일을 지우거나 Zentoba Launcher에서 다시 업데이트해 주세요.",
                     MB_OK | MB_ICONWARNING, kMainWindowTitle);
         return 0;
@@ -683,10 +690,23 @@ int CTessaroDlg::StartPendingSetup() {
     if (!IsOwnRegularFile(path)) return notStarted("not a plain file of this user");
     // Only a program of this machine is started, as the launcher installs only such a one.
     if (std::string why; !IsNativeExecutable(path, &why)) return notStarted(why);
-    // Nothing checks what the update server sent: what is started is on record.
+    // Nothing checks what the update server sent: what is started is on record. No installer
+    // the launcher wrote is larger than what it may write, so a larger one is not read, and the
+    // digest of one within the bound ends when the program is asked to end.
+    const std::uint64_t bound = MaxUpdateFileBytes();
     long long size = 0;
     std::string digest, why;
-    if (FileSha256(path, size, digest, &why) != 0) return notStarted(why);
+    const int digested = FileSha256(path, size, digest, &why, bound, ending);
+    if (digested == kDigestTooLarge)
+        return notStarted(why + " ([launcher] max_update_pages)",
+                          "파일이 너무 큽니다: " + FileSizeText(static_cast<std::uint64_t>(size)) +
+                              ", 한도 " + FileSizeText(bound));
+    if (digested != 0 && digested != kDigestStopped) return notStarted(why);
+    // Asked to end during the digest or right after it: nothing is started.
+    if (ending()) {
+        LogPrint('i', "[CTessaroDlg] %s not started: the program ends", kPendingSetupName);
+        return 0;
+    }
     LogPrint('i', "[CTessaroDlg] %s: %lld bytes, SHA-256 %s", kPendingSetupName, size,
              digest.c_str());
     if (FindPresenceWindow(kLauncherWindowTitle))

@@ -90,6 +90,7 @@ class Child {
         }
     }
     bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
     // The exit code once it ended within the time; -1 while it runs, -2 after a signal.
     int WaitExit(std::chrono::seconds timeout) {
         WaitUntil(
@@ -773,6 +774,44 @@ TEST_F(ProgramsTest, PlusEndsNamingWhatStandsBesideADatabaseAndObeysSigtermMeanw
         }
 }
 
+// What holds Zentoba Launcher's start: another program's transaction on account.mdb, or a FIFO
+// whose other end nobody opens at the settings file, and the box that names the FIFO.
+class LauncherStartHeld {
+  public:
+    explicit LauncherStartHeld(const TempProgramFolder& folder)
+        : account(folder.File("account.mdb")), settings(folder.File("Zentoba_settings.ini")) {}
+    void HoldAccount() {
+        ASSERT_EQ(m_holder.Open(account), 0);
+        m_holder.Execute("BEGIN EXCLUSIVE");
+    }
+    void LetGoOfAccount() {
+        m_holder.Execute("COMMIT");
+        m_holder.Close();
+    }
+    void PlantFifoAtSettings() const {
+        fs::rename(settings, settings + ".kept");
+        ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+    }
+    void PutSettingsBack() const {
+        fs::remove(settings);
+        fs::rename(settings + ".kept", settings);
+    }
+    std::string HeldAccountBox() const {
+        return "box 쿼리전송 실패!\\n다른 프로그램이 데이터베이스 파일을 사용하고 있습니다.\\n" +
+               account + "\\n그 프로그램을 닫은 뒤 Zentoba Launcher를 다시 시작해 주세요.";
+    }
+    std::string FifoAtSettingsBox() const {
+        return "box 프로그램 폴더의 파일을 읽을 수 없습니다.\\n" + settings +
+               "\\n(파일 자리에 FIFO(이름 있는 파이프)가 있습니다)\\n그 자리에 있는 것을 확인해 "
+               "올바른 파일로 바꾼 뒤 Zentoba Launcher를 다시 시작해 주세요.";
+    }
+
+    const std::string account, settings;
+
+  private:
+    Database m_holder;
+};
+
 // A FIFO whose other end nobody opens at the settings file, and a FIFO, a device or a folder
 // beside account.mdb where SQLite keeps its journal: Zentoba Launcher names it in its box and
 // then does what another program holding account.mdb makes it do: it reads no saved account and
@@ -786,38 +825,17 @@ TEST_F(ProgramsTest, LauncherNamesAFifoAtItsSettingsFileThenWaitsAsForAHeldAccou
     folder.SetSetting("database", "connection",
                       "DRIVER={SQLite3};Database=%s;Timeout=1000;NoCreat=1;");
     StaffAtPlus staff(runtime.Path() + "/staff.txt", "", true);
-    const std::string settings = folder.File("Zentoba_settings.ini");
-    Database holder;
+    LauncherStartHeld held(folder);
     struct Case {
         std::string name;
         std::function<void()> plant, clear;
         std::string box;
     };
     std::vector<Case> cases = {
-        {"another program holds account.mdb",
-         [&] {
-             ASSERT_EQ(holder.Open(folder.File("account.mdb")), 0);
-             holder.Execute("BEGIN EXCLUSIVE");
-         },
-         [&] {
-             holder.Execute("COMMIT");
-             holder.Close();
-         },
-         "box 쿼리전송 실패!\\n다른 프로그램이 데이터베이스 파일을 사용하고 있습니다.\\n" +
-             folder.File("account.mdb") +
-             "\\n그 프로그램을 닫은 뒤 Zentoba Launcher를 다시 시작해 주세요."},
-        {"a FIFO at the settings file",
-         [&] {
-             fs::rename(settings, settings + ".kept");
-             ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
-         },
-         [&] {
-             fs::remove(settings);
-             fs::rename(settings + ".kept", settings);
-         },
-         "box 프로그램 폴더의 파일을 읽을 수 없습니다.\\n" + settings +
-             "\\n(파일 자리에 FIFO(이름 있는 파이프)가 있습니다)\\n그 자리에 있는 것을 확인해 "
-             "올바른 파일로 바꾼 뒤 Zentoba Launcher를 다시 시작해 주세요."},
+        {"another program holds account.mdb", [&] { held.HoldAccount(); },
+         [&] { held.LetGoOfAccount(); }, held.HeldAccountBox()},
+        {"a FIFO at the settings file", [&] { held.PlantFifoAtSettings(); },
+         [&] { held.PutSettingsBack(); }, held.FifoAtSettingsBox()},
     };
     const std::string journal = folder.File("account.mdb-journal");
     for (const PlantedKind& kind : kPlantedKinds)
@@ -849,6 +867,142 @@ TEST_F(ProgramsTest, LauncherNamesAFifoAtItsSettingsFileThenWaitsAsForAHeldAccou
         EXPECT_FALSE(HasMessageStartingWith(launcherLog, "[Debug][Launcher] Login Start"));
         EXPECT_TRUE(world.platform.Requests(FakePlatformLogin::kLoginPath).empty());
     }
+}
+
+// Whether the process holds `path` open (one of its descriptors names it).
+bool HoldsOpen(pid_t pid, const std::string& path) {
+    std::error_code ec;
+    const fs::path wanted = fs::canonical(path, ec);
+    for (fs::directory_iterator fd("/proc/" + std::to_string(pid) + "/fd", ec), end;
+         !ec && fd != end; fd.increment(ec))
+        if (std::error_code linkEc; fs::read_symlink(fd->path(), linkEc) == wanted) return true;
+    return false;
+}
+
+// The desktop ends the session (SIGTERM) while Zentoba Launcher's start waits: for account.mdb,
+// which another program holds (the connection's wait set to ten minutes, so that only the signal
+// can end it), or for staff at the box that names a FIFO at its settings file. The start's wait
+// or its box ends at once and the launcher ends with 0; no box comes after the signal and its
+// window is never shown. (Earlier versions said "SIGTERM: closing" once the wait had ended, then
+// opened the sign-in window anyway and kept it open.) The 60 s are the test's patience, not a
+// time it measures.
+TEST_F(ProgramsTest, LauncherEndsOnSigtermDuringItsStartWithoutShowingItsWindow) {
+    world.SaveAccount(1);
+    world.SeedUserFolder();
+    world.InstallPlus(ZENTOBA_PLUS_BINARY);
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=600000;NoCreat=1;");
+    StaffAtPlus staff(runtime.Path() + "/staff.txt", "", false);
+    staff.Set("ZENTOBA_STAFF_REPORT_WINDOWS", "1");
+    LauncherStartHeld held(folder);
+    const struct {
+        const char* name;
+        std::function<void()> plant, clear;
+        // What the launcher does last before the signal comes.
+        std::function<bool(const Child& launcher)> waiting;
+        std::vector<std::string> boxes;  // what staff see, all before the signal
+    } cases[] = {
+        {"another program holds account.mdb",
+         [&] { held.HoldAccount(); },
+         [&] { held.LetGoOfAccount(); },
+         [&](const Child& launcher) { return HoldsOpen(launcher.Pid(), held.account); },
+         {}},
+        {"a FIFO at the settings file, its box open",
+         [&] { held.PlantFifoAtSettings(); },
+         [&] { held.PutSettingsBack(); },
+         [&](const Child&) { return !staff.Lines().empty(); },
+         {held.FifoAtSettingsBox()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder.File("logs"));
+        fs::remove(runtime.Path() + "/staff.txt");
+        ASSERT_NO_FATAL_FAILURE(c.plant());
+        Child launcher(ZENTOBA_LAUNCHER_BINARY);
+        ASSERT_TRUE(launcher.Started());
+        ASSERT_TRUE(WaitUntil([&] { return c.waiting(launcher); }, std::chrono::seconds(60)))
+            << folder.ReadLog("Launcher_");
+        ASSERT_EQ(::kill(launcher.Pid(), SIGTERM), 0);
+        EXPECT_EQ(launcher.WaitExit(std::chrono::seconds(60)), 0) << folder.ReadLog("Launcher_");
+        c.clear();
+        EXPECT_EQ(staff.Lines(), c.boxes);
+        const auto launcherLog = LogMessages(folder.ReadLog("Launcher_"));
+        EXPECT_TRUE(HasMessageStartingWith(
+            launcherLog,
+            "[Debug][Launcher] SIGTERM during the start: ends without showing the "
+            "window"))
+            << folder.ReadLog("Launcher_");
+        EXPECT_FALSE(HasMessageStartingWith(launcherLog, "[Debug][Launcher] Login Start"));
+        EXPECT_TRUE(world.platform.Requests(FakePlatformLogin::kLoginPath).empty());
+    }
+}
+
+// A pending setup.exe of 1 TiB (a program of this machine at its head, sparse after it), far past
+// what the launcher may write (256 MiB, [launcher] max_update_pages): Zentoba Plus reads none of
+// it, its box names it and its size, and the start goes on to the first paint; the file stays.
+// With the bound raised past it the digest begins, and SIGTERM ends the start there: no box, the
+// installer not started, 0. (Earlier versions hashed it whole at the start, some half hour with
+// no window, and no signal ended it.) The 60 s are the test's patience, not a time it measures.
+TEST_F(ProgramsTest, PlusStartsPastAHugeInstallerAndEndsOnSigtermWhileItIsHashed) {
+    world.SaveAccount(1);
+    world.SeedUserFolder();
+    world.InstallPlus(ZENTOBA_PLUS_BINARY);
+    StaffAtPlus staff(runtime.Path() + "/staff.txt", "", true);
+    const std::string painted = runtime.Path() + "/first_paint";
+    staff.Set("ZENTOBA_FIRST_PAINT_FILE", painted);
+    const std::string setup = folder.File("setup.exe");
+    const std::uint64_t huge = std::uint64_t{1} << 40;
+    fs::copy_file(ZENTOBA_TEST_PROGRAM, setup);
+    fs::resize_file(setup, huge);
+    fs::permissions(setup, fs::perms::owner_all);
+    {
+        Child plus(folder.File("zentoba-plus"));
+        ASSERT_TRUE(plus.Started());
+        ASSERT_TRUE(WaitUntil([&] { return fs::exists(painted); }, std::chrono::seconds(60)))
+            << folder.ReadLog();
+        EXPECT_EQ(staff.BoxWith("업데이트 설치 파일"),
+                  "box 업데이트 설치 파일을 실행할 수 없습니다.\\n" + setup +
+                      "\\n(파일이 너무 큽니다: 1024.0GB, 한도 256.0MB)\\n이 파일을 지우거나 "
+                      "Zentoba Launcher에서 다시 업데이트해 주세요.")
+            << ::testing::PrintToString(staff.Lines());
+        EXPECT_TRUE(
+            HasMessageStartingWith(LogMessages(folder.ReadLog()),
+                                   "[CTessaroDlg] " + setup +
+                                       " could not be started: 1099511627776 bytes, over the "
+                                       "bound of 268435456 ([launcher] max_update_pages)"))
+            << folder.ReadLog();
+        EndPlusWithSigterm();
+    }
+    EXPECT_EQ(fs::file_size(setup), huge);
+    EXPECT_FALSE(fs::exists(setup + "-ran"));
+
+    for (const char* file : {"plus.pid", "plus.exit"}) fs::remove(folder.File(file));
+    fs::remove_all(folder.File("logs"));
+    fs::remove(runtime.Path() + "/staff.txt");
+    folder.SetSetting("launcher", "max_update_pages", "2147483647");
+    Child plus(folder.File("zentoba-plus"));
+    ASSERT_TRUE(plus.Started());
+    // The digest comes right after this line; the signal ends it wherever it is.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return folder.ReadLog().find("CheckUpdate 2...") != std::string::npos &&
+                   !TempProgramFolder::ReadFile(folder.File("plus.pid")).empty();
+        },
+        std::chrono::seconds(60)))
+        << folder.ReadLog();
+    ASSERT_EQ(::kill(std::stoi(TempProgramFolder::ReadFile(folder.File("plus.pid"))), SIGTERM), 0);
+    EXPECT_EQ(plus.WaitExit(std::chrono::seconds(60)), 0) << folder.ReadLog();
+    EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("plus.exit")), "0\n");
+    const auto plusLog = LogMessages(folder.ReadLog());
+    EXPECT_TRUE(HasMessageStartingWith(plusLog,
+                                       "[CTessaroDlg] setup.exe not started: the program "
+                                       "ends"))
+        << folder.ReadLog();
+    EXPECT_TRUE(HasMessageStartingWith(plusLog, "[CTessaroDlg] SIGTERM during the start"));
+    EXPECT_FALSE(HasMessageStartingWith(plusLog, "Zentoba Plus initializing complete"));
+    EXPECT_TRUE(staff.Lines().empty()) << ::testing::PrintToString(staff.Lines());
+    EXPECT_EQ(fs::file_size(setup), huge);
+    EXPECT_FALSE(fs::exists(setup + "-ran"));
 }
 
 // Zentoba Plus started by hand, as scripts/start-plus-by-hand does it: the sandbox's stand-in

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/pending_exchange.h"
 #include "core/cipher.h"
 #include "core/log.h"
 #include "db/database.h"
@@ -51,6 +52,9 @@ class LauncherFixture : public ::testing::Test {
         });
     }
     void TearDown() override {
+        // A test that ended the program (a signal) leaves the next one a program that runs.
+        ResetProgramPhase();
+        ResumeDatabaseWaits();
         SetLogFilePrefix("ZENTOBA_");
         SetLogLevel(0);
         unsetenv("ZENTOBA_RUNTIME_DIR");

@@ -447,7 +447,8 @@ TEST_F(LauncherDlgTest, ZentobaPlusEndsTheLauncherThroughItsWindow) {
 }
 
 // Log-out, shutdown or Ctrl+C while the update popup is open: the popup ends, Zentoba Plus is
-// not started, and the window closes as its close button closes it.
+// not started, and the window closes as its close button closes it. A popup asked for after it
+// is not shown.
 TEST_F(LauncherDlgTest, ASignalEndsThePopupAndClosesTheWindowWithoutStartingZentobaPlus) {
     SaveAccountRow(kMemberId, kPassword, 0);
     SetUpdateCheckState(1);
@@ -471,6 +472,16 @@ TEST_F(LauncherDlgTest, ASignalEndsThePopupAndClosesTheWindowWithoutStartingZent
     EXPECT_FALSE(Logged("[Debug][Launcher] StartExternProcess"));
     EXPECT_FALSE(dlg.IsWatchTimerActive());
     EXPECT_FALSE(dlg.endedWith.has_value()) << "closed, not ended at once";
+    bool shown = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (!dlg.GetUpdatePopup().isVisible()) return;
+        shown = true;
+        dlg.GetUpdatePopup().done(QDialog::Accepted);
+    });
+    watcher.start(0);
+    EXPECT_EQ(dlg.GetUpdatePopup().DoModal(), IDCANCEL);
+    EXPECT_FALSE(shown);
 }
 
 TEST_F(LauncherDlgTest, KeysTheTopBarAndTheWebPages) {

@@ -166,6 +166,25 @@ std::string PreviousVersion(const std::string& text) {
 }
 
 // How often `what` stands in `text`.
+// A journal of accepted orders of these numbers ("B<number>" on their tickets), every entry's
+// check failing.
+std::string DamagedJournal(const std::vector<int>& numbers) {
+    std::vector<OrderRecord> orders(numbers.size());
+    std::vector<const OrderRecord*> entries;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        orders[i].app_nm = "Zentoba";
+        orders[i].app_order_id = std::to_string(numbers[i]);
+        orders[i].app_order_code = 'B' + std::to_string(numbers[i]);
+        orders[i].order_status = "M";
+        entries.push_back(&orders[i]);
+    }
+    std::string text = OrderJournalText(entries);
+    for (std::size_t at = text.find("\nend "); at != std::string::npos;
+         at = text.find("\nend ", at + 1))
+        text[at + 5] = text[at + 5] == '0' ? '1' : '0';
+    return text;
+}
+
 int Occurrences(const std::string& text, const std::string& what) {
     int count = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -485,7 +504,8 @@ TEST_F(OrderJournalTextTest, OnlyTheLastClosingLineAnswersForTheEntries) {
 // orders wrote a line of tens of bytes for each), and may hold a number or a file twice: it is
 // told as it was (ten named, the rest counted, each number and file once), and kept again with
 // the doubts of the ten named alone, which tells the same. 128,000 orders in it (a notice file
-// of 10 MB) read as 30 do.
+// of 10 MB) read as 30 do, and are kept as the first kHeldOrders numbers and the count of the
+// rest, within what the next start reads.
 TEST(JournalNoticeTest, AnEarlierNoticeNamingEveryOrderIsToldAsBeforeAndKeptWithTenDoubts) {
     const std::string journal = "/home/u/user/{k}/unstored_orders.journal";
     const std::string doubt = "손상된 기록에서 읽은 번호라 정확하지 않을 수 있음";
@@ -509,12 +529,58 @@ TEST(JournalNoticeTest, AnEarlierNoticeNamingEveryOrderIsToldAsBeforeAndKeptWith
                   std::string::npos)
             << text;
         const std::string kept = notice.FileText();
-        EXPECT_EQ(Occurrences(kept, "\norder="), orders);
+        const int held = std::min(orders, static_cast<int>(JournalNotice::kHeldOrders));
+        EXPECT_EQ(Occurrences(kept, "\norder="), held);
+        EXPECT_EQ(Occurrences(kept, "\norders-more=" + std::to_string(orders - held) + "\n"),
+                  orders > held ? 1 : 0);
+        EXPECT_LE(kept.size(), kJournalNoticeFileBound);
         EXPECT_EQ(Occurrences(kept, doubt), static_cast<int>(JournalNotice::kNamedOrders));
         EXPECT_NE(kept.find("\norder=B11\t\n"), std::string::npos);
         EXPECT_EQ(JournalNotice::FromFileText(kept).Text(journal), text);
         EXPECT_EQ(JournalNotice::FromFileText(kept).FileText(), kept);
     }
+}
+
+// A notice whose every line is at its longest, past what it holds of each: the orders past
+// kHeldOrders and the files of each kind past kHeldFiles counted, a doubt cut, a path no system
+// has passed over. Its file is still one its reader takes, and tells what the notice told.
+TEST(JournalNoticeTest, ANoticeAtItsLongestIsOneItsReaderTakes) {
+    const std::string journal = "/j/unstored_orders.journal";
+    // Backslashes, each escaped in the file: `n` of them as the file holds them.
+    const auto backslashes = [](std::size_t n) { return std::string(2 * n, '\\'); };
+    std::string earlier;
+    for (std::size_t i = 0; i < JournalNotice::kEarlierTextBytes; ++i) earlier += "\\t";
+    std::string file =
+        "ZENTOBA JOURNAL NOTICE 1\ndamaged=unnamed\nnot-kept=\nearlier=" + earlier + "\n";
+    for (int n = 0; n < 3 * static_cast<int>(JournalNotice::kHeldOrders); ++n) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%06d", n);
+        file += "order=" + backslashes(26) + number;
+        if (n < 10) file += "\t" + backslashes(2 * JournalNotice::kDoubtBytes);
+        file += "\n";
+    }
+    for (int n = 0; n < 3 * static_cast<int>(JournalNotice::kHeldFiles); ++n) {
+        const std::string path =
+            backslashes(JournalNotice::kPathBytes - 6) + std::to_string(100000 + n);
+        file += "kept=" + path + "\n";
+        for (const char* kind : {"unreadable", "not-a-file", "too-large", "notice"})
+            file += "unread=" + std::string(kind) + "\t" + path + "\t9999999999999999999\n";
+    }
+    file += "kept=/" + std::string(JournalNotice::kPathBytes, 'x') + "\n";
+    const JournalNotice notice = JournalNotice::FromFileText(file);
+    const std::string kept = notice.FileText();
+    EXPECT_LE(kept.size(), kJournalNoticeFileBound);
+    EXPECT_GT(kept.size(), kJournalNoticeFileBound / 2) << "every line at its longest";
+    const JournalNotice again = JournalNotice::FromFileText(kept);
+    EXPECT_EQ(again.Text(journal), notice.Text(journal));
+    EXPECT_EQ(again.FileText(), kept);
+    const std::string text = notice.Text(journal);
+    EXPECT_NE(text.find(" 외 " + std::to_string(3 * JournalNotice::kHeldOrders - 10) + "건\n"),
+              std::string::npos);
+    EXPECT_EQ(Occurrences(text, " 외 " + std::to_string(3 * JournalNotice::kHeldFiles - 3) + "개"),
+              5)
+        << "the kept copies and four kinds of files";
+    EXPECT_EQ(text.find("xxxx"), std::string::npos);
 }
 
 // What the notice file holds comes back as it was: an earlier version's text with line feeds,
@@ -590,6 +656,19 @@ class OrderJournalTest : public PlatformFixture {
         journal(entry);
         CloseOrderJournal();
         TempProgramFolder::WriteFile(path, OrderJournalText({&entry}));
+    }
+
+    // A start over the journal: what it tells staff. The run's last pass follows: nothing is
+    // open, no journal is kept.
+    std::string StartOverTheJournal() {
+        {
+            std::lock_guard lock(g_csOrderMap);
+            map.clear();
+        }
+        std::string notice;
+        TakeJournalOrders(path, map, &notice);
+        CloseOrderJournal();
+        return notice;
     }
 
     std::string path = folder.File("user/{journal}/unstored_orders.journal");
@@ -1653,33 +1732,6 @@ TEST_F(OrderJournalTest, TwelveUnansweredStartsAreToldInOneNoticeOfOneScreen) {
 TEST_F(OrderJournalTest, OrdersLeftOutPastTheNamedOnesAreCountedNotLookedUp) {
     std::vector<std::string> lookedUp;
     SetJournalLeftOutLookUpProbe([&lookedUp](const std::string& id) { lookedUp.push_back(id); });
-    // A journal of the orders of these numbers, every entry's check failing.
-    const auto damaged = [](const std::vector<int>& numbers) {
-        std::vector<OrderRecord> orders(numbers.size());
-        std::vector<const OrderRecord*> entries;
-        for (std::size_t i = 0; i < numbers.size(); ++i) {
-            orders[i].app_nm = "Zentoba";
-            orders[i].app_order_id = std::to_string(numbers[i]);
-            orders[i].app_order_code = "B" + std::to_string(numbers[i]);
-            orders[i].order_status = "M";
-            entries.push_back(&orders[i]);
-        }
-        std::string text = OrderJournalText(entries);
-        for (std::size_t at = text.find("\nend "); at != std::string::npos;
-             at = text.find("\nend ", at + 1))
-            text[at + 5] = text[at + 5] == '0' ? '1' : '0';
-        return text;
-    };
-    const auto start = [this](std::string& notice) {
-        {
-            std::lock_guard lock(g_csOrderMap);
-            map.clear();
-        }
-        notice.clear();
-        TakeJournalOrders(path, map, &notice);
-        // The run's last pass: nothing is open, no journal is kept.
-        CloseOrderJournal();
-    };
     const auto ids = [](int from, int to) {
         std::vector<std::string> ids;
         for (int n = from; n <= to; ++n) ids.push_back(std::to_string(n));
@@ -1687,8 +1739,8 @@ TEST_F(OrderJournalTest, OrdersLeftOutPastTheNamedOnesAreCountedNotLookedUp) {
     };
 
     std::string notice;
-    TempProgramFolder::WriteFile(path, damaged({9001, 9002, 9003, 9004}));
-    start(notice);
+    TempProgramFolder::WriteFile(path, DamagedJournal({9001, 9002, 9003, 9004}));
+    notice = StartOverTheJournal();
     EXPECT_EQ(lookedUp, ids(9001, 9004));
 
     std::vector<int> second;
@@ -1696,10 +1748,10 @@ TEST_F(OrderJournalTest, OrdersLeftOutPastTheNamedOnesAreCountedNotLookedUp) {
     second.insert(second.begin() + 3, 9002);
     second.push_back(9110);
     clock.Advance(std::chrono::seconds(1));
-    TempProgramFolder::WriteFile(path, damaged(second));
+    TempProgramFolder::WriteFile(path, DamagedJournal(second));
     lookedUp.clear();
     const std::size_t logged = Log().size();
-    start(notice);
+    notice = StartOverTheJournal();
     // Named: the first start's 4, then 6 of this one's; counted: its other 16.
     EXPECT_EQ(lookedUp, ids(9101, 9106));
     const std::string doubt = "손상된 기록에서 읽은 번호라 정확하지 않을 수 있음";
@@ -1722,11 +1774,59 @@ TEST_F(OrderJournalTest, OrdersLeftOutPastTheNamedOnesAreCountedNotLookedUp) {
     ASSERT_FALSE(fs::exists(path));
     lookedUp.clear();
     const std::string told = notice;
-    start(notice);
+    notice = StartOverTheJournal();
     EXPECT_EQ(notice, told);
     EXPECT_TRUE(lookedUp.empty());
     EXPECT_EQ(FileText(path + ".notice"), kept);
     SetJournalLeftOutLookUpProbe({});
+    OrderJournalNoticeAnswered();
+}
+
+// A journal of 128,000 tiny entries whose checks all fail: the first start names ten orders and
+// counts the rest, and keeps a notice the next start reads (earlier versions kept every number,
+// 1.8 MB, past the reader's 1 MiB: the next start moved it aside as unreadable and told no
+// order). The next start, staff not having answered, tells what the first told. A third start
+// whose damaged journal leaves out orders the notice holds adds none of them again; the new
+// ones it counts.
+TEST_F(OrderJournalTest, ANoticeOfManyLeftOutOrdersIsToldAgainByTheNextStart) {
+    // A journal of the orders from..to and then those of `more`.
+    const auto damaged = [](int from, int to, const std::vector<int>& more = {}) {
+        std::vector<int> numbers;
+        for (int n = from; n <= to; ++n) numbers.push_back(n);
+        numbers.insert(numbers.end(), more.begin(), more.end());
+        return DamagedJournal(numbers);
+    };
+    // The line that names the orders.
+    const auto orders = [](const std::string& notice) {
+        const std::size_t at = notice.find("되살리지 못한 주문: ");
+        return at == std::string::npos ? std::string()
+                                       : notice.substr(at, notice.find('\n', at) - at);
+    };
+    const std::string doubt = "손상된 기록에서 읽은 번호라 정확하지 않을 수 있음";
+    const std::string named =
+        "되살리지 못한 주문: B1, B2, B3, B4, B5, B6, B7, B8, B9, B10 (" + doubt + ")";
+
+    TempProgramFolder::WriteFile(path, damaged(1, 128000));
+    const std::string first = StartOverTheJournal();
+    EXPECT_EQ(orders(first), named + " 외 127990건") << first;
+    const std::string kept = FileText(path + ".notice");
+    EXPECT_LE(kept.size(), kJournalNoticeFileBound);
+
+    ASSERT_FALSE(fs::exists(path));
+    clock.Advance(std::chrono::seconds(1));
+    const std::string second = StartOverTheJournal();
+    EXPECT_EQ(second, first);
+    EXPECT_TRUE(FileText(path + ".notice") == kept) << "the notice file is as the first kept it";
+    for (const auto& entry : fs::directory_iterator(folder.File("user/{journal}")))
+        EXPECT_EQ(entry.path().filename().string().find(".notice."), std::string::npos)
+            << entry.path() << " moved aside";
+
+    // Held: 1 to 4096. Left out again with 20 orders no start told.
+    clock.Advance(std::chrono::seconds(1));
+    std::vector<int> fresh;
+    for (int n = 200001; n <= 200020; ++n) fresh.push_back(n);
+    TempProgramFolder::WriteFile(path, damaged(1, 4096, fresh));
+    EXPECT_EQ(orders(StartOverTheJournal()), named + " 외 128010건");
     OrderJournalNoticeAnswered();
 }
 

@@ -1023,22 +1023,37 @@ TEST_F(StartupTest, AnExceptionAtTheStartShowsItsBoxAndEndsWith18) {
 
 // An installer that is no program of this machine (a Windows program, a script) is never
 // started and must not end the program at every start: its box comes, and start-up goes on,
-// at each start while the file stays.
+// at each start while the file stays. So is a program larger than what the launcher may write
+// ([launcher] max_update_pages pages of 4,096 bytes), which no update of the launcher's left:
+// not even read for its digest.
 TEST_F(StartupTest, InstallerThatCannotStartIsShownAndStartupGoesOn) {
     SignIn();
     const std::string setup = folder.File("setup.exe");
     const std::string marker = setup + "-ran";
-    const std::pair<const char*, std::string> kinds[] = {
-        {"a Windows program", "MZ\x90" + std::string(5000, '\0')},
-        {"a script", "#!/bin/sh\ntouch '" + marker + "'\n"},
+    const std::string program = TempProgramFolder::ReadFile(ZENTOBA_TEST_PROGRAM);
+    ASSERT_GT(program.size(), 4096u);
+    const struct {
+        const char* kind;
+        std::string content, maxPages, reason, logged;
+    } kinds[] = {
+        {"a Windows program", "MZ\x90" + std::string(5000, '\0'), "", "not an ELF file",
+         "not an ELF file"},
+        {"a script", "#!/bin/sh\ntouch '" + marker + "'\n", "", "not an ELF file",
+         "not an ELF file"},
+        {"a program past one page", program, "1",
+         "파일이 너무 큽니다: " + std::to_string(program.size()) + "바이트, 한도 4096바이트",
+         std::to_string(program.size()) +
+             " bytes, over the bound of 4096 ([launcher] max_update_pages)"},
     };
     std::size_t boxes = 0;
-    for (const auto& [kind, content] : kinds) {
+    for (const auto& [kind, content, maxPages, reason, logged] : kinds) {
         TempProgramFolder::WriteFile(setup, content);
         fs::permissions(setup, fs::perms::owner_all);
-        const std::string box = "업데이트 설치 파일을 실행할 수 없습니다.\n" + setup +
-                                "\n(not an ELF file)\n이 파일을 지우거나 Zentoba Launcher에서 "
-                                "다시 업데이트해 주세요.";
+        if (!maxPages.empty()) folder.SetSetting("launcher", "max_update_pages", maxPages);
+        const std::string box = "업데이트 설치 파일을 실행할 수 없습니다.\n" + setup + "\n(" +
+                                reason +
+                                ")\n이 파일을 지우거나 Zentoba Launcher에서 다시 업데이트해 "
+                                "주세요.";
         for (int start = 1; start <= 2; ++start) {
             SCOPED_TRACE(std::string(kind) + ", start " + std::to_string(start));
             fs::remove_all(folder.File("logs"));  // each run is told complete by its own log
@@ -1050,11 +1065,11 @@ TEST_F(StartupTest, InstallerThatCannotStartIsShownAndStartupGoesOn) {
             EXPECT_EQ(exitCode, 0);
             ASSERT_EQ(prompter.Texts().size(), ++boxes);
             EXPECT_EQ(prompter.Texts().back(), box);
-            EXPECT_TRUE(LogHas("ERROR   [CTessaroDlg] " + setup +
-                               " could not be started: not an ELF file"));
+            EXPECT_TRUE(
+                LogHas("ERROR   [CTessaroDlg] " + setup + " could not be started: " + logged));
             EXPECT_FALSE(LogHas("INFO    Zentoba Plus Update Start..."));
         }
-        EXPECT_TRUE(fs::exists(setup));
+        EXPECT_TRUE(TempProgramFolder::ReadFile(setup) == content);
         EXPECT_FALSE(fs::exists(marker));
         if (boxes == 2) SaveBoxPicture("startup_setup_not_started", box);
     }

@@ -9,7 +9,8 @@
 // one, once it reported it). With ZENTOBA_STAFF_POPUPS=close it closes each new-order popup
 // with its × once it reported it. Each step, popup and box it sees is one line of the report
 // file (ZENTOBA_STAFF_REPORT), written as it happens: "issued", "popup", "box <text>" (line
-// breaks as "\n").
+// breaks as "\n"). With ZENTOBA_STAFF_REPORT_WINDOWS=1 every other window is one line as it is
+// shown: "window <its title>".
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -48,6 +49,18 @@ class StaffHands : public QObject {
         // Staff look at the screen again and again; every look is one pass over what is shown.
         connect(&m_look, &QTimer::timeout, this, [this] { Look(); });
         m_look.start(20);
+        if (Env("ZENTOBA_STAFF_REPORT_WINDOWS") == "1")
+            QCoreApplication::instance()->installEventFilter(this);
+    }
+
+  protected:
+    // A window as it is shown, boxes aside (Look reports them).
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && widget && widget->isWindow() &&
+            !qobject_cast<QMessageBox*>(widget))
+            Report("window " + widget->windowTitle().toStdString());
+        return false;
     }
 
   private:
