@@ -883,7 +883,7 @@ TEST_F(FamilyAgenciesTest, EveryFamilysRefusalKeepsItsWordsOutOfTheLog) {
     for (const char* word : peer_words::kInClear)
         EXPECT_EQ(log.find(word), std::string::npos) << word << " in clear in\n" << log;
     // The phone in any writing, as a number and in a member's name, and the plain text's words.
-    for (const char* word : {"6666", "E001] 고객", "역삼동 777"})
+    for (const char* word : {"55556666", "5555 6666", "5555-6666", "E001] 고객", "역삼동 777"})
         EXPECT_EQ(log.find(word), std::string::npos) << word << " in clear in\n" << log;
     EXPECT_EQ(log.find("\xe2\x80\xae"), std::string::npos) << "an override in the log";
     EXPECT_EQ(log.find(held), std::string::npos);

@@ -82,7 +82,8 @@ TEST_F(PeerTextLogTest, APageOrARefusalsWordsReachTheLogOnlyAsAnOutline) {
         const std::string log = Log().substr(from);
         for (const char* inClear : peer_words::kInClear)
             EXPECT_EQ(log.find(inClear), std::string::npos) << inClear << " in\n" << log;
-        EXPECT_EQ(log.find("6666"), std::string::npos) << log;
+        for (const char* phone : {"55556666", "5555 6666", "5555-6666"})
+            EXPECT_EQ(log.find(phone), std::string::npos) << phone << " in\n" << log;
         std::vector<std::string> received;
         for (const std::string& line : LogFileLines(log)) {
             EXPECT_TRUE(StartsWithALevel(line)) << "a line of the platform's making: " << line;

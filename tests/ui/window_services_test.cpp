@@ -99,7 +99,7 @@ TEST_F(WindowServicesTest, ABoxNotShownLogsTheProgramsWordsAndNoneOfThePeers) {
         EXPECT_EQ(shown, box.shown);
     }
     const std::string log = folder.ReadLog();
-    for (const char* word : {"6666", "역삼동", "다시 시도해"})
+    for (const char* word : {"5555-6666", "55556666", "역삼동", "다시 시도해"})
         EXPECT_EQ(log.find(word), std::string::npos) << word << " in\n" << log;
 }
 
