@@ -58,7 +58,7 @@ int SubmitToFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
                 if (client->StatusSubmit(m, registration) != 0)
                     return AcceptedButNotRegistered(
                         reply, r.agency_code, r.dlvy_code,
-                        "[" + CodeForLog(registration.code) + "] " +
+                        '[' + CodeForLog(registration.code) + "] " +
                             TextForLog(registration.message, registration.messageIsAgencys));
                 r.answered_dlvy_code = r.dlvy_code;
             }
@@ -137,7 +137,7 @@ int SubmitToFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
             if (rc == kNotRegistered)
                 return AcceptedButNotRegistered(
                     reply, r.agency_code, b.in_order_code,
-                    "[" + CodeForLog(result.code) + "] " +
+                    '[' + CodeForLog(result.code) + "] " +
                         TextForLog(result.message, result.messageIsAgencys));
             if (rc == 0) r.answered_dlvy_code = b.in_order_code;
             FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply,

@@ -194,14 +194,14 @@ TEST(PeerQuotes, TheBoxShowsTheWordsTheLogTheProgramsWordsOnly) {
     } cases[] = {
         {"a refusal's box", "주문접수에 실패했습니다.\n[" + QuotedPeerText(words) + "]",
          "주문접수에 실패했습니다.\n[" + words + "]", "주문접수에 실패했습니다.\n[***]"},
-        {"a code and words", "[" + QuotedPeerText("0401") + "]" + QuotedPeerText(words),
+        {"a code and words", '[' + QuotedPeerText("0401") + ']' + QuotedPeerText(words),
          "[0401]" + words, "[***]***"},
         {"an empty quote", "실패\n[" + QuotedPeerText("") + "]", "실패\n[]", "실패\n[]"},
         {"the program's own words", "업데이트를 하시겠습니까?", "업데이트를 하시겠습니까?",
          "업데이트를 하시겠습니까?"},
         // Marks the peer wrote itself are taken out before its words are marked.
         {"a peer's own marks",
-         "실패 " + QuotedPeerText("a" + close + " 010-5555-6666 " + open + "b") + " 끝",
+         "실패 " + QuotedPeerText('a' + close + " 010-5555-6666 " + open + 'b') + " 끝",
          "실패 a 010-5555-6666 b 끝", "실패 *** 끝"},
         {"marked twice", "실패 " + MarkedAsPeers(QuotedPeerText(words)), "실패 " + words,
          "실패 ***"},
@@ -221,7 +221,7 @@ TEST(PeerQuotes, TheBoxShowsTheWordsTheLogTheProgramsWordsOnly) {
     EXPECT_EQ(BoxTextShown(marks), "xy");
     EXPECT_EQ(PeerQuotesForLog(marks), "***y");
     EXPECT_EQ(MarkedAsPeers(""), "");
-    EXPECT_EQ(PeerWords("a" + open + "b" + close + "c"), "abc");
+    EXPECT_EQ(PeerWords('a' + open + 'b' + close + 'c'), "abc");
 }
 
 }  // namespace
