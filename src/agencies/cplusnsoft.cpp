@@ -167,7 +167,7 @@ int CPlusNSoft::DeliverySubmit(CPlusNSoftSubmitRequest& s, std::string& requestT
     AgencyResultText registered;
     if (const int rc = registration.FinishRecord(registered); rc != 0) {
         LogPrint('e', "CPlusNSoft status registration fail.[%04d]: [%s] %s", rc,
-                 registered.code.c_str(),
+                 CodeForLog(registered.code).c_str(),
                  TextForLog(registered.message, registered.messageIsAgencys).c_str());
         result.code = dispatch::Code04(dispatch::kNotRegistered);
         result.message = dispatch::kNotRegisteredMessage;

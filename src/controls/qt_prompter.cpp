@@ -248,8 +248,10 @@ QtPrompter::QtPrompter(std::string appCaption) : m_appCaption(std::move(appCapti
 
 int QtPrompter::MessageBox(const std::string& text, const std::string& caption, unsigned type) {
     const std::string& shownCaption = caption.empty() ? m_appCaption : caption;
-    if (!MayShow(shownCaption + ": " + text)) return CautiousAnswer(type);
-    return ShowBox(text, shownCaption, type);
+    // Not shown, the box is logged with the program's own words and the peer's words it quotes
+    // as WordsForLog has them; shown, without the marks of its quotes.
+    if (!MayShow(shownCaption + ": " + PeerQuotesForLog(text))) return CautiousAnswer(type);
+    return ShowBox(BoxTextShown(text), shownCaption, type);
 }
 
 std::string QtPrompter::SaveFileName(const SaveFileRequest& request) {

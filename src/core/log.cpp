@@ -14,6 +14,7 @@
 
 #include "core/clock.h"
 #include "core/log_mask.h"
+#include "core/peer_text.h"
 #include "core/text.h"
 #include "os/private_files.h"
 #include "os/program_dir.h"
@@ -111,8 +112,14 @@ std::string WithoutDirectionControls(const std::string& text) {
 // feeds included; the characters that turn the direction of the text are taken out, so no text
 // reads as another; and the line is cut to the log's bound at a whole character, the cut marked
 // with the message's whole size. `size` is that size, which may be more than `text` holds (a
-// formatted message is formatted only as far as the bound).
+// formatted message is formatted only as far as the bound). A peer's words a box's text marks
+// as quoted (core/peer_text.h) stand as WordsForLog has them, whoever logs the text.
 std::string LineMessage(std::string_view text, std::size_t size) {
+    if (HoldsPeerQuoteMark(text)) {
+        // A message formatted only as far as the bound stays cut, its whole size told.
+        const std::string logged = PeerQuotesForLog(text);
+        return LineMessage(logged, size > text.size() ? size : logged.size());
+    }
     if (size <= kMessageRoom && std::none_of(text.begin(), text.end(), [](char c) {
             return MayNeedCare(static_cast<unsigned char>(c));
         }))

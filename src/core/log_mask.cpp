@@ -296,16 +296,64 @@ bool IsToken(std::string_view value) {
     return true;
 }
 
-// A member's name as the peers write theirs: ASCII letters, digits, "_" and "$", not led by a
-// digit (a phone number is no name).
-bool IsMemberName(std::string_view name) {
+// Whether a value reads as a phone number: once "+", "-", ".", blanks and brackets are dropped,
+// 9 to 11 digits led by "0" ("010-5555-6666", "02.555.6666") or 10 to 12 led by "82" (the
+// country's code: "+82 10 5555 6666", 821055556666).
+bool ReadsAsPhone(std::string_view value) {
+    std::string digits;
+    for (const char c : value) {
+        if (c >= '0' && c <= '9') {
+            digits += c;
+        } else if (std::string_view("+-. \t()[]{}").find(c) == std::string_view::npos) {
+            return false;
+        }
+    }
+    if (digits.rfind("82", 0) == 0) return digits.size() >= 10 && digits.size() <= 12;
+    return digits.rfind('0', 0) == 0 && digits.size() >= 9 && digits.size() <= 11;
+}
+
+// Whether a value holds a Hangul syllable and a digit both, as an address's parts do ("역삼동777",
+// "101동"); a state ("원활") holds no digit, a code no Hangul.
+bool MixesHangulAndDigits(std::string_view value) {
+    bool hangul = false, digit = false;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        digit = digit || (c >= '0' && c <= '9');
+        // U+AC00 to U+D7A3 lead with EA to ED in UTF-8.
+        hangul = hangul || (c >= 0xea && c <= 0xed);
+    }
+    return hangul && digit;
+}
+
+// A value a shown member shows: a token that reads as no phone number and mixes no Hangul with
+// digits. A peer that writes a phone or an address into a code, a state or an id gets it masked.
+bool ShowsAsCode(std::string_view value) {
+    return IsToken(value) && !ReadsAsPhone(value) && !MixesHangulAndDigits(value);
+}
+
+// Whether a name holds a run of 4 or more digits, as a name a peer makes of a phone does
+// ("tel_01055556666").
+bool HoldsDigitRun(std::string_view name) {
+    std::size_t run = 0;
+    for (const char c : name) {
+        run = c >= '0' && c <= '9' ? run + 1 : 0;
+        if (run >= 4) return true;
+    }
+    return false;
+}
+
+// A member's name as the log shows it: one written as the peers write theirs (ASCII letters,
+// digits, "_" and "$", not led by a digit: a phone number is no name) that is on the shown list
+// or holds no run of 4 or more digits ("tel_01055556666" is a phone).
+bool ShowsAsName(std::string_view name) {
     constexpr std::size_t kNameBytes = 64;
     const auto isLetter = [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
     };
     if (name.empty() || name.size() > kNameBytes || !isLetter(name[0])) return false;
     return std::all_of(name.begin(), name.end(),
-                       [&](char c) { return isLetter(c) || (c >= '0' && c <= '9'); });
+                       [&](char c) { return isLetter(c) || (c >= '0' && c <= '9'); }) &&
+           (IsShown(name) || !HoldsDigitRun(name));
 }
 
 // A JSON number, true, false or null.
@@ -336,10 +384,11 @@ bool IsJsonMark(char c) {
     return c == '{' || c == '}' || c == '[' || c == ']' || c == ',' || c == ':' || c == '"';
 }
 
-// A peer's JSON reply, whole or cut off, as the log shows it: the names of its members that are
-// names (others as "***"), the string values of the shown members that are tokens, and its
-// numbers, true, false and null (a number of a personal member masked); every other string,
-// and anything else that stands between them, "***". An empty string stays empty.
+// A peer's JSON reply, whole or cut off, as the log shows it: the names of its members that
+// show as names (others as "***"), the string values and numbers of the shown members that show
+// as codes, and true, false and null; every other string and number (an unknown member's, one
+// within an array), and anything else that stands between them, "***". An empty string stays
+// empty.
 std::string MaskJsonReply(const std::string& text) {
     std::string out;
     out.reserve(text.size());
@@ -361,9 +410,9 @@ std::string MaskJsonReply(const std::string& text) {
             const bool isName = close < text.size() && j < text.size() && text[j] == ':';
             bool shown = false;
             if (isName)
-                shown = IsMemberName(content);
+                shown = ShowsAsName(content);
             else if (valueNext)
-                shown = IsShown(member) && IsToken(content);
+                shown = IsShown(member) && ShowsAsCode(content);
             out += '"';
             out += shown || content.empty() ? content : kMasked;
             if (close < text.size()) out += '"';
@@ -381,8 +430,9 @@ std::string MaskJsonReply(const std::string& text) {
         std::size_t end = i;
         while (end < text.size() && !IsBlank(text[end]) && !IsJsonMark(text[end])) ++end;
         const std::string_view word(text.data() + i, end - i);
-        const bool shown =
-            IsJsonWord(word) && (word == "null" || !valueNext || !IsPersonal(member));
+        const bool literal = word == "true" || word == "false" || word == "null";
+        const bool shown = literal || (IsJsonWord(word) && valueNext && IsShown(member) &&
+                                       !IsPersonal(member) && ShowsAsCode(word));
         out += shown ? word : kMasked;
         valueNext = false;
         i = end;
@@ -390,18 +440,25 @@ std::string MaskJsonReply(const std::string& text) {
     return out;
 }
 
-// A tagged reply (IsTaggedText) as the log shows it: the values of the shown elements that are
-// tokens, every other value "***" (an empty one stays empty).
+// A tagged reply (IsTaggedText) as the log shows it: the values of the shown elements that show
+// as codes, every other value "***" (an empty one stays empty), and an element's name that would
+// show as no member's name "***" in both its tags.
 std::string MaskTaggedReply(std::string text) {
     std::size_t i = 0;
     while ((i = text.find('<', i)) != std::string::npos) {
-        const std::size_t close = text.find('>', i);
+        std::size_t close = text.find('>', i);
         if (close == std::string::npos) break;
-        const std::string name(text, i + 1, close - i - 1);
+        const bool closing = close > i + 1 && text[i + 1] == '/';
+        const std::size_t nameAt = i + (closing ? 2 : 1);
+        const std::string name(text, nameAt, close - nameAt);
+        if (!name.empty() && !ShowsAsName(name)) {
+            text.replace(nameAt, name.size(), kMasked);
+            close = nameAt + kMasked.size();
+        }
         const std::size_t start = close + 1;
         const std::size_t end = std::min(text.find('<', start), text.size());
-        if (name.empty() || name[0] == '/' || end == start ||
-            (IsShown(name) && IsToken(std::string_view(text).substr(start, end - start)))) {
+        if (name.empty() || closing || end == start ||
+            (IsShown(name) && ShowsAsCode(std::string_view(text).substr(start, end - start)))) {
             i = start;
             continue;
         }
@@ -441,11 +498,45 @@ bool IsTaggedText(std::string_view text) {
     }
 }
 
-// Whether the text is the peer's JSON, whole or cut off (an object or an array): the masks
-// reach a member's value also in a text cut off inside it.
+// Whether `c` may follow the bracket `open` in JSON: a member's name or the end after "{", a
+// value or the end after "[".
+bool MayFollow(char open, char c) {
+    if (open == '{') return c == '"' || c == '}';
+    return c == '{' || c == '[' || c == '"' || c == ']' || c == '-' || c == 't' || c == 'f' ||
+           c == 'n' || (c >= '0' && c <= '9');
+}
+
+// Whether the text is the peer's JSON (an object or an array), whole or the start of one cut
+// off: after each "{" and "[" outside the strings comes what may follow it, the brackets pair,
+// and nothing but blanks follows the bracket that closes the text. A plain text that starts
+// with "[" ("[E001] 고객 …", "[고객 …", "[0010] 고객 …") is no JSON. The masks reach a member's
+// value also in a text cut off inside it.
 bool IsJsonText(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    return first != std::string::npos && (text[first] == '{' || text[first] == '[');
+    std::size_t i = text.find_first_not_of(" \t\r\n");
+    if (i == std::string::npos || (text[i] != '{' && text[i] != '[')) return false;
+    std::string closers;  // the brackets still to close, the innermost last
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '"') {
+            i = StringEnd(text, i) + 1;
+            continue;
+        }
+        if (c == '{' || c == '[') {
+            closers += c == '{' ? '}' : ']';
+            i = text.find_first_not_of(" \t\r\n", i + 1);
+            if (i == std::string::npos) return true;
+            if (!MayFollow(c, text[i])) return false;
+            continue;
+        }
+        if (c == '}' || c == ']') {
+            if (closers.back() != c) return false;
+            closers.pop_back();
+            if (closers.empty())
+                return text.find_first_not_of(" \t\r\n", i + 1) == std::string::npos;
+        }
+        ++i;
+    }
+    return true;
 }
 
 // The line and paragraph separators (U+2028, U+2029), at which some readers break a line, and
@@ -509,6 +600,10 @@ std::string ReceivedForLog(const std::string& reply, std::string_view status,
     else if (isStatus)
         outline.append(", HTTP ").append(status);
     return outline;
+}
+
+std::string CodeForLog(std::string_view code) {
+    return code.empty() || ShowsAsCode(code) ? std::string(code) : std::string(kMasked);
 }
 
 std::string OutlineOf(const std::string& text, std::string_view member) {

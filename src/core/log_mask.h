@@ -38,21 +38,31 @@ std::string WordsForLog(std::string_view words);
 // A text as a log line quotes it: WordsForLog for a peer's words, the program's own as it is.
 std::string TextForLog(std::string_view text, bool peersWords);
 
-// What a [RECV] line shows of a reply. The peer's JSON (an object or an array, also one cut off)
-// and tagged text (<NAME>value</NAME> elements only) after `mask` (the exchange's keys and
-// tokens), with every string value "***" but those of the members a short list names as codes,
-// states, ids and amounts (RES_CODE, status, dlvy_code, DVRY_CHARGE, compared without case),
-// and those only while they are one short token without a blank; an unknown member's value is
-// masked too, so no message, reason or refusal text, and no customer's datum, stands in the
-// line whatever the peer calls its member. Numbers, true, false and null stay (a number of a
-// member MaskPersonalData names is masked: coordinates); anything else between the strings,
-// a member's name that is no plain name and a string within an array are "***". An empty
+// What a [RECV] line shows of a reply. The peer's JSON after `mask` (the exchange's keys and
+// tokens): only a JSON text (an object or an array) or the start of one cut off, which a plain
+// text that starts with "[" ("[E001] 고객 …") is not; and its tagged text (<NAME>value</NAME>
+// elements only). In either every value (a string, a number) is "***" but those of the members
+// a short list names as codes, states, ids and amounts (RES_CODE, status, dlvy_code,
+// DVRY_CHARGE, compared without case), and those only as CodeForLog shows them: one short
+// token without a blank that reads as no phone number and mixes no Hangul with digits. An
+// unknown member's value is masked too, so no message, reason or refusal text, and no
+// customer's datum, stands in the line whatever the peer calls its member. true, false and null
+// stay; anything else between the values, a member's name that is no plain name or holds a run
+// of 4 or more digits ("tel_01055556666") and a value within an array are "***". An empty
 // string stays empty. Anything else (an HTML page, a plain text) only as its length and the
 // HTTP status of `status`, the runner's status text ("00" after 200): "1532 bytes, HTTP 502".
 // An empty reply shows nothing. Control and direction characters are escaped in either
 // (EscapeControls), so no peer text starts a log line or turns one around.
 std::string ReceivedForLog(const std::string& reply, std::string_view status,
                            const std::function<std::string(std::string)>& mask = {});
+
+// A peer's code, state or id as a log line quotes it (a failure line's code, a store code a
+// search found): as it is when it is one short token (ASCII letters, digits and marks, or Hangul
+// syllables; at most 40 bytes, no blank) that reads as no phone number (once "+", "-", ".",
+// blanks and brackets are dropped: 9 to 11 digits led by "0", or 10 to 12 led by "82") and
+// mixes no Hangul with digits; "***" otherwise. "0000", "RLY123", "원활" stay; "010-5555-6666"
+// and "역삼동777" do not. An empty code stays empty.
+std::string CodeForLog(std::string_view code);
 
 // A JSON text the log must not show, as a log line may name it: its length and the values of
 // one member, also from a text cut off further on ("1532 bytes, od_idx 1001,1002"; "17 bytes"

@@ -26,6 +26,30 @@ std::string PeerWords(std::string_view text);
 // U+FFFD); line breaks stay, so this serves a text in which the program's own lines ride.
 std::string QuotedText(std::string_view text, std::size_t chars = kQuotedTextChars);
 
-// PeerWords cut as QuotedText cuts: what a box shows of a text that is the peer's alone. Reads
-// no further into the text than the bound needs.
+// PeerWords cut as QuotedText cuts: what a box shows of a text that is the peer's alone,
+// marked as the peer's (MarkedAsPeers). Reads no further into the text than the bound needs.
 std::string QuotedPeerText(std::string_view text, std::size_t chars = kQuotedTextChars);
+
+// A box's text carries the peer's words it quotes between two marks, U+FDD0 before them and
+// U+FDD1 after them: characters Unicode keeps for a program's own use, which no text from
+// outside keeps (PeerWords takes them out, MarkedAsPeers too). A box shows its text without
+// them (BoxTextShown); a log line holds each marked part as WordsForLog has it (PeerQuotesForLog;
+// the log does so for every line), so a box that is logged because it could not be shown (no
+// application, a worker, the close) keeps the program's own words and none of the peer's.
+inline constexpr char kPeerQuoteOpen[] = "\xef\xb7\x90";
+inline constexpr char kPeerQuoteClose[] = "\xef\xb7\x91";
+
+// A text of a peer's, already bounded and cleaned for a box (QuotedText of words the peer
+// alone wrote, held as PeerWords cleaned them), between the marks; the marks within it are taken
+// out. An empty text stays empty.
+std::string MarkedAsPeers(std::string_view text);
+
+// A box's text as the box shows it: the marks taken out.
+std::string BoxTextShown(std::string_view text);
+
+// A box's text as a log line quotes it: each marked part as WordsForLog has it ("***"), a part
+// whose closing mark is missing to the end of the text, and a stray closing mark taken out.
+std::string PeerQuotesForLog(std::string_view text);
+
+// Whether a text holds either mark.
+bool HoldsPeerQuoteMark(std::string_view text);

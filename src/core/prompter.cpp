@@ -3,13 +3,16 @@
 #include <atomic>
 
 #include "core/log.h"
+#include "core/peer_text.h"
 
 namespace {
 
 class LoggingPrompter : public Prompter {
   public:
     int MessageBox(const std::string& text, const std::string& caption, unsigned type) override {
-        LogPrintW('i', "[MessageBox] " + caption + (caption.empty() ? "" : ": ") + text);
+        // The peer's words the box quotes as WordsForLog has them (core/peer_text.h).
+        LogPrintW('i', "[MessageBox] " + caption + (caption.empty() ? "" : ": ") +
+                           PeerQuotesForLog(text));
         switch (type & 0xF) {
             case MB_YESNO:
                 return IDYES;

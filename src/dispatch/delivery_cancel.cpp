@@ -1,4 +1,5 @@
 #include "core/log.h"
+#include "core/log_mask.h"
 #include "db/delivery_dao.h"
 #include "dispatch/agency_clients.h"
 #include "dispatch/delivery_dispatch.h"
@@ -32,7 +33,7 @@ int CancelAtFamily(AgencyFamily family, const AgencyInfo& agency, const OrderRec
                 if (const int status = client->StatusCancel(m, result); status != 0)
                     LogPrint('w',
                              "[DeliveryCancel] %s: the status store still follows delivery %s [%d]",
-                             r.agency_code.c_str(), r.dlvy_code.c_str(), status);
+                             r.agency_code.c_str(), CodeForLog(r.dlvy_code).c_str(), status);
             FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply, sameCode);
             return rc;
         }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/log_mask.h"
 #include "core/tagged_text.h"
 #include "db/dao.h"
 #include "db/delivery_dao.h"
@@ -82,7 +83,7 @@ int ModifyAtVroong(VroongClient& client, const std::string& link, DeliveryReques
         if (!notAsked.empty())
             message += ' ' + JoinedNames(notAsked) + " 변경은 보내지 않았습니다.";
         LogPrint('w', "[Vroong] delivery %s modified in part: %zu change(s) taken before a refusal",
-                 r.dlvy_code.c_str(), done.size());
+                 CodeForLog(r.dlvy_code).c_str(), done.size());
         error.error_message = std::move(message);
         return rc;
     }

@@ -395,7 +395,7 @@ int PendingFailureTail(OrderRecord& order, const DeliveryStatusRecord& r, int re
         if (ClearPendingDlvyDao(SessionCopy(), order, &err) == DaoOk)
             LogPrint('w',
                      "DeliveryStatusSearch: %s does not have delivery %s [%d]; request cleared",
-                     r.agency_code.c_str(), dlvyCode.c_str(), result);
+                     r.agency_code.c_str(), CodeForLog(dlvyCode).c_str(), result);
         else
             LogPrint('e', "Delivery status search restore fail: %s", err.c_str());
     }

@@ -58,7 +58,7 @@ int SubmitToFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
                 if (client->StatusSubmit(m, registration) != 0)
                     return AcceptedButNotRegistered(
                         reply, r.agency_code, r.dlvy_code,
-                        "[" + registration.code + "] " +
+                        '[' + CodeForLog(registration.code) + "] " +
                             TextForLog(registration.message, registration.messageIsAgencys));
                 r.answered_dlvy_code = r.dlvy_code;
             }
@@ -137,7 +137,8 @@ int SubmitToFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
             if (rc == kNotRegistered)
                 return AcceptedButNotRegistered(
                     reply, r.agency_code, b.in_order_code,
-                    "[" + result.code + "] " + TextForLog(result.message, result.messageIsAgencys));
+                    '[' + CodeForLog(result.code) + "] " +
+                        TextForLog(result.message, result.messageIsAgencys));
             if (rc == 0) r.answered_dlvy_code = b.in_order_code;
             FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply,
                              DlvyCodeTag(r.answered_dlvy_code));
@@ -325,7 +326,7 @@ int SettleFailedSubmit(OrderRecord& order, const WrittenDown& down, AgencyFamily
     if (HttpAbortRequested() ||
         FateOfFailure(family, result, !r.request_text.empty()) == FailureFate::Unknown) {
         LogPrint('w', "DeliverySubmit pending.[%04d]: %s may hold delivery %s", result,
-                 r.agency_code.c_str(), order.delivery.dlvy_code.c_str());
+                 r.agency_code.c_str(), CodeForLog(order.delivery.dlvy_code).c_str());
         // The open order shows it pending, and the status thread asks about it from now on.
         TakeIntoOpenOrder(into, order);
         return result;
@@ -385,7 +386,7 @@ int PendingAtAgency(OrderRecord& order, const DeliveryRequest& r, int result, Op
             LogPrint('e', "Delivery submit pending code not stored: %s", err.c_str());
     }
     LogPrint('w', "DeliverySubmit pending.[%04d]: %s holds delivery %s", result,
-             r.agency_code.c_str(), d.dlvy_code.c_str());
+             r.agency_code.c_str(), CodeForLog(d.dlvy_code).c_str());
     return result;
 }
 
@@ -475,7 +476,7 @@ int SettleInterruptedSubmit(OrderRecord& order, std::string& reply, const std::s
     OrderDeliveryPart& d = order.delivery;
     LogPrint('w', "DeliverySubmit interrupted: %s may hold delivery %s; kept pending",
              r.agency_code.c_str(),
-             d.dlvy_code.empty() ? r.dlvy_code.c_str() : d.dlvy_code.c_str());
+             CodeForLog(d.dlvy_code.empty() ? r.dlvy_code : d.dlvy_code.str()).c_str());
     if (d.dlvy_status != kDlvyStatusPending) {
         // Not written down, or written over by an answer being stored: written down now, under
         // the code the copy holds (the one sent, once the dispatcher made it).

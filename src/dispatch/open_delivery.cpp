@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/log.h"
+#include "core/log_mask.h"
 #include "platform/order_store.h"
 #include "platform/shared_state.h"
 
@@ -31,7 +32,8 @@ bool TakeInto(OpenDelivery* into, const OrderRecord& answered, const char* what)
             else
                 into->now.reset();
             LogPrint('w', "[Dispatch] order %s: %s delivery %s, but the delivery is %s by now; %s",
-                     into->app_order_id.c_str(), what, answered.delivery.dlvy_code.c_str(),
+                     into->app_order_id.c_str(), what,
+                     CodeForLog(answered.delivery.dlvy_code).c_str(),
                      record ? record->delivery.dlvy_status.c_str() : "no longer open",
                      "the answer is not stored");
             return false;

@@ -2,6 +2,7 @@
 
 #include "core/http.h"
 #include "core/log.h"
+#include "core/log_mask.h"
 #include "dispatch/agency_routing.h"
 #include "dispatch/delivery_dispatch.h"
 #include "dispatch/dispatch_frame.h"
@@ -40,7 +41,8 @@ int NoteFailedChange(DispatchOperation operation, AgencyFamily family,
                      const std::string& agencyCode, const std::string& dlvyCode, int result) {
     if (ChangeMayBeTaken(family, result))
         LogPrint('w', "%s not confirmed.[%04d]: %s may have taken it for delivery %s",
-                 OperationName(operation), result, agencyCode.c_str(), dlvyCode.c_str());
+                 OperationName(operation), result, agencyCode.c_str(),
+                 CodeForLog(dlvyCode).c_str());
     return result;
 }
 

@@ -110,6 +110,13 @@ constexpr const char* kOtherMissing =
     "다른 프로그램에 연동중인경우 대행사에 타 프로그램연동을 해지하신후 재시도 해주시기 "
     "바랍니다.\r\n";
 
+// An outcome's message as a box quotes it: cut as a peer's text is, the agency's words marked
+// as the peer's (core/peer_text.h), a family's own text with its line breaks.
+std::string QuotedMessage(const AgencyResultText& outcome) {
+    const std::string quoted = QuotedText(outcome.message);
+    return outcome.messageIsAgencys ? MarkedAsPeers(quoted) : quoted;
+}
+
 // "배달대행사 매장 조회에 실패했습니다. [<result>]" and the line break before the cause.
 std::string FailureHead(const char* what, int result) {
     return std::string("배달대행사 ") + what + "에 실패했습니다. [" + std::to_string(result) +
@@ -122,12 +129,12 @@ std::string FailureHead(const char* what, int result) {
 // agency said nothing (Daligo's search after an HTTP error status, a link without a message).
 // The message is cut as a box quotes a peer's text; the agency frame took the control and
 // direction characters out of the agency's words when it held them, and a family's own texts
-// that ride in it keep their line breaks.
-std::string FailureBoxText(const std::string& message, const char* what, int result,
+// that ride in it keep their line breaks. The agency's words are marked as the peer's.
+std::string FailureBoxText(const AgencyResultText& outcome, const char* what, int result,
                            int networkCode) {
     if (IsNetworkErrorCode(networkCode))
         return FailureHead(what, networkCode) + ServerFailureCause(networkCode);
-    if (!message.empty()) return QuotedText(message);
+    if (!outcome.message.empty()) return QuotedMessage(outcome);
     return FailureHead(what, result) + "네트워크 연결과 배달대행 설정을 확인해 주세요.";
 }
 
@@ -141,7 +148,7 @@ std::string SearchFailureBoxText(const AgencyResultText& outcome, int result) {
     // The cause says what went wrong; the program's own number for it says nothing more.
     if (IsUnreadableStoreSearch(outcome))
         return std::string("배달대행사 매장 조회에 실패했습니다.\n") + kUnreadableSearchCause;
-    return FailureBoxText(outcome.message, "매장 조회", result, result);
+    return FailureBoxText(outcome, "매장 조회", result, result);
 }
 
 constexpr const char* kLinkRecordNext =
@@ -165,14 +172,14 @@ StoreLinkBox StoreLinkRecordBox(int result, const AgencyResultText& recorded,
     std::string text;
     if (LeavesOutcomeUnknown(recorded.exchangeCode)) {
         LogPrint('w', "DlvyStoreMappingAdd unknown: no reply read [%d]; LinkCode %s is saved",
-                 recorded.exchangeCode, linkCode.c_str());
+                 recorded.exchangeCode, CodeForLog(linkCode).c_str());
         text =
             "배달대행사 매장 연동은 되었으나, Zentoba 서버에 연동 정보가 기록되었는지 확인하지 "
             "못했습니다.\n" +
             UnknownOutcomeLine(recorded.exchangeCode, "Zentoba 서버");
     } else {
         LogPrint('w', "DlvyStoreMappingAdd refused [%d]; LinkCode %s is saved", result,
-                 linkCode.c_str());
+                 CodeForLog(linkCode).c_str());
         std::string cause = ExchangeFailureLine(recorded.exchangeCode);
         if (cause.empty()) {
             cause = "[" + QuotedPeerText(recorded.code) + "]";
@@ -373,7 +380,7 @@ void RunSearch(AgencyFamily family, const std::string& agencyName, StoreSearchAn
         warning += kSaenggakdaeroMissing;
     else
         warning += kOtherMissing +
-                   ("'[" + QuotedPeerText(outcome.code) + "] " + QuotedText(outcome.message) + "'");
+                   ("'[" + QuotedPeerText(outcome.code) + "] " + QuotedMessage(outcome) + "'");
     answer.boxes.push_back({warning, "경고", MB_OK | MB_ICONWARNING});
     answer.outcome = StoreSearchAnswer::Outcome::NothingFound;
     answer.p2p = family == AgencyFamily::Saenggakdaero;
@@ -586,16 +593,16 @@ StoreLinkAnswer RunLink(const StoreLinkRequest& request, Link link, Record recor
             // reply could not be read): the agency may have linked the store. Nothing is saved
             // as linked, and staff are told the outcome is not known.
             LogPrint('w', "%s Link unknown: no reply read [%d]; LinkCode %s is not saved",
-                     TextsOf(family).linkWord, outcome.exchangeCode, request.linkCode.c_str());
+                     TextsOf(family).linkWord, outcome.exchangeCode,
+                     CodeForLog(request.linkCode).c_str());
             answer.unknown = true;
             answer.boxes.push_back(StoreLinkUnknownBox(outcome.exchangeCode, request.linkCode));
             return answer;
         }
         // The agency refused, or the link never went out: nothing is linked, so the page must
         // not save the code. Only the exchange's own code names a cause of the runner's.
-        answer.boxes.push_back(
-            {FailureBoxText(outcome.message, "매장 연동", result, outcome.exchangeCode), "경고",
-             MB_OK | MB_ICONWARNING});
+        answer.boxes.push_back({FailureBoxText(outcome, "매장 연동", result, outcome.exchangeCode),
+                                "경고", MB_OK | MB_ICONWARNING});
         return answer;
     }
     // The agency has the link: the page saves it and its code whatever the platform answers to
@@ -611,8 +618,9 @@ StoreLinkAnswer RunLink(const StoreLinkRequest& request, Link link, Record recor
     return answer;
 }
 
+// The store code a search found (the agency's, or made of its branch's name), as a code.
 std::string StoreCodeLine(const std::string& code) {
-    return "StoreCode : " + code;
+    return "StoreCode : " + CodeForLog(code);
 }
 
 }  // namespace
@@ -664,7 +672,7 @@ StoreLinkAnswer RunStoreLink(const StoreLinkRequest& request) {
                     add.store_biz_no = bizNo;
                     return add;
                 },
-                [&] { return StoreCodeLine(storeCode) + ", LinkCode : " + linkCode; });
+                [&] { return StoreCodeLine(storeCode) + ", LinkCode : " + CodeForLog(linkCode); });
         }
         case AgencyFamily::Daligo: {
             using namespace daligo_row;

@@ -79,8 +79,9 @@ int ExchangeMapping(const char* name, const char* service, const EnvelopeMembers
         const Json::Value& resMsg = HeaderMember(envelope, "RES_MSG");
         verdict.code = code.asString();
         verdict.message = resMsg.isString() ? resMsg.asString() : std::string();
-        // The server's words are no part of the line: they may quote what the store sent.
-        cause = verdict.code + " " + WordsForLog(verdict.message);
+        // The server's words are no part of the line: they may quote what the store sent; its
+        // code shows as a code.
+        cause = CodeForLog(verdict.code) + " " + WordsForLog(verdict.message);
     } else if (!envelope.HasBody()) {
         result = kEnvelopeBodyNull;
         cause = kResBodyNullMsg;

@@ -5,6 +5,7 @@
 #include "controls/pending_exchange.h"
 #include "core/http.h"
 #include "core/log.h"
+#include "core/peer_text.h"
 #include "core/prompter.h"
 #include "core/tagged_text.h"
 #include "db/app_dao.h"
@@ -340,9 +341,10 @@ void CManageAppDlg::OnBnClickedOpenClose() {
                 return;
             }
             if (answer.result != 0) {
-                // The vendor's code and words; a request that never reached it, the cause too.
-                std::string text = '[' + TaggedValue(answer.reply, "RESULT_CODE") + "] " +
-                                   TaggedValue(answer.reply, "MESSAGE");
+                // The vendor's code and words, quoted as a peer's; a request that never reached
+                // it, the cause too.
+                std::string text = '[' + QuotedPeerText(TaggedValue(answer.reply, "RESULT_CODE")) +
+                                   "] " + QuotedPeerText(TaggedValue(answer.reply, "MESSAGE"));
                 if (const std::string cause = ServerFailureLine(exchangeCode); !cause.empty())
                     text.append("\n").append(cause);
                 ShowMessage(text, MB_OK | MB_ICONWARNING, "경고");

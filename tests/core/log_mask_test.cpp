@@ -190,6 +190,26 @@ TEST(ReceivedForLog, ThePeersTextMaskedAndAnythingElseAsItsLengthAndStatus) {
         {"a raw line feed in a string", "{\"res_code\":\"a\nERROR   forged\"}", "00",
          R"({"res_code":"***"})"},
         {"a bare JSON string", R"("010-1234-5678")", "00", "", " bytes, HTTP 200"},
+        // A plain text that starts as JSON does is no JSON: after "[" comes no value, or
+        // something follows the bracket that closes it; after "{" comes no member's name.
+        {"an error text in brackets", "[E001] 고객 010 5555 6666 서울 강남구 역삼동 777 7", "00",
+         "", " bytes, HTTP 200"},
+        {"words in brackets", "[고객 010 5555 6666 서울 강남구 역삼동 777 7]", "502", "",
+         " bytes, HTTP 502"},
+        {"a number in brackets, then words", "[0010] 고객 010-5555-6666", "00", "",
+         " bytes, HTTP 200"},
+        {"a JSON text, then words", R"({"res_code":"0001"} 고객 010-5555-6666)", "00", "",
+         " bytes, HTTP 200"},
+        {"brackets that do not pair", R"([{"res_code":"0001"]])", "00", "", " bytes, HTTP 200"},
+        {"words in braces", "{E001} 고객 010-5555-6666", "500", "", " bytes, HTTP 500"},
+        // JSON texts: an array of values or of none, blanks after its end, and one cut off after
+        // an inner array closed.
+        {"an array of values", "[ \"x\", 1, true, null, -2, [], {} ]\r\n", "00",
+         "[ \"***\", ***, true, null, ***, [], {} ]\\r\\n"},
+        {"an empty array", "[]", "00", "[]"},
+        {"cut off after an inner array", R"({"list":[1,2],"RET_MSG":"고객 010-5555)", "00",
+         R"({"list":[***,***],"RET_MSG":"***)"},
+        {"cut off after its bracket", "[", "00", "["},
         {"no status", "busy", "", "", " bytes"},
         {"empty", "", "12002", ""},
     };
@@ -251,7 +271,30 @@ TEST(ReceivedForLog, EveryStringButTheShownMembersTokensIsMasked) {
         {"no member, no JSON, no name",
          R"({"list":["고객 010-5555-6666"],"m": 고객 010-5555-6666, "고객 010-5555-6666": 1,)"
          R"("x": 127.0366, "n": -1.5e3})",
-         R"({"list":["***"],"m": *** ***, "***": 1,"x": ***, "n": -1.5e3})"},
+         R"({"list":["***"],"m": *** ***, "***": ***,"x": ***, "n": ***})"},
+        // A listed member's value that reads as a phone number, in any of its writings, or that
+        // mixes Hangul with digits (an address's part) is masked; a number too.
+        {"a code, a state or an id that is a phone or an address",
+         R"({"res_code":"010-5555-6666","result":"+82-10-5555-6666","code":"(02)555.6666",)"
+         R"("od_status":"01055556666","status":"역삼동777","dlvy_code":"101동",)"
+         R"("RET_CODE":821055556666,"od_idx":1023456789})",
+         R"({"res_code":"***","result":"***","code":"***","od_status":"***","status":"***",)"
+         R"("dlvy_code":"***","RET_CODE":***,"od_idx":1023456789})"},
+        // A number under a member the list does not name, and a member's name that holds a run
+        // of 4 or more digits, are masked.
+        {"an unknown member's number, a name made of a phone",
+         R"({"phone_no":821055556666,"tel_01055556666":"1","tel_0105":true,"addr2":"x",)"
+         R"("list":[1055556666],"result_code":"0000"})",
+         R"({"phone_no":***,"***":"***","***":true,"addr2":"***","list":[***],)"
+         R"("result_code":"0000"})"},
+        // Codes, ids, amounts and states of the peers' and the program's forms stay.
+        {"what stays readable",
+         R"({"res_code":"0000","error_code":"E001","dlvy_code":"RLY123","order_code":)"
+         R"("261212100008400","TRACE_NO":"20260314123045587","od_idx":"1234567","RET_CODE":3,)"
+         R"("status":"원활","order_state":"3","DVRY_CHARGE":3500,"distance":1200.5,"od_status":-1})",
+         R"({"res_code":"0000","error_code":"E001","dlvy_code":"RLY123","order_code":)"
+         R"("261212100008400","TRACE_NO":"20260314123045587","od_idx":"1234567","RET_CODE":3,)"
+         R"("status":"원활","order_state":"3","DVRY_CHARGE":3500,"distance":1200.5,"od_status":-1})"},
         {"cut off in words", R"({"RET_CODE":3,"RET_MSG":"고객 010-5555)",
          R"({"RET_CODE":3,"RET_MSG":"***)"},
         {"tagged text",
@@ -259,19 +302,60 @@ TEST(ReceivedForLog, EveryStringButTheShownMembersTokensIsMasked) {
              "</MESSAGE><REASON>역삼동</REASON><DLVY_CODE>D-1</DLVY_CODE><MEMO></MEMO>",
          "<RESULT_CODE>0001</RESULT_CODE><MESSAGE>***</MESSAGE><REASON>***</REASON>"
          "<DLVY_CODE>D-1</DLVY_CODE><MEMO></MEMO>"},
+        {"tagged text with a phone for a code and a name",
+         "<RESULT_CODE>010-5555-6666</RESULT_CODE><TEL_01055556666>1</TEL_01055556666>"
+         "<DLVY_CODE>RLY123</DLVY_CODE><DLVY_STATUS>원활</DLVY_STATUS>",
+         "<RESULT_CODE>***</RESULT_CODE><***>***</***>"
+         "<DLVY_CODE>RLY123</DLVY_CODE><DLVY_STATUS>원활</DLVY_STATUS>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string shown = ReceivedForLog(c.reply, "00");
         EXPECT_EQ(shown, c.shown);
-        for (const char* word : {"010-5555-6666", "역삼동", "forged", "\xe2\x80\xae"})
+        for (const char* word : {"5555", "역삼동", "forged", "\xe2\x80\xae"})
             EXPECT_EQ(shown.find(word), std::string::npos) << word;
     }
 }
 
-// Any reply made of JSON's marks, names (none the list shows: a listed code shows one token,
-// whatever its digits), strings and bare words, cut anywhere: the planted words never stand in
-// its [RECV] line, nor any control or direction character.
+// A peer's code as a failure line quotes it: the rule of a shown member's value.
+TEST(CodeForLog, ACodeShowsUnlessItReadsAsAPhoneOrMixesHangulAndDigits) {
+    struct Case {
+        std::string code, logged;
+    } cases[] = {
+        {"0000", "0000"},
+        {"E001", "E001"},
+        {"RLY123", "RLY123"},
+        {"MC-77", "MC-77"},
+        {"261212100008400", "261212100008400"},      // the program's delivery code
+        {"20260314123045587", "20260314123045587"},  // a trace number
+        {"1234567", "1234567"},
+        {"3", "3"},
+        {"원활", "원활"},
+        {"", ""},
+        {"010-5555-6666", "***"},
+        {"01055556666", "***"},
+        {"+82 10 5555 6666", "***"},
+        {"821055556666", "***"},
+        {"(02)555-6666", "***"},
+        {"02.555.6666", "***"},
+        {"[010]5555{6666}", "***"},
+        {"010-555-666", "***"},              // 9 digits led by 0
+        {"0105555666", "***"},               // 10
+        {"82105555666", "***"},              // 11 led by 82
+        {"010555566667", "010555566667"},    // 12 led by 0: no phone
+        {"8210555566667", "8210555566667"},  // 13 led by 82
+        {"01055556", "01055556"},            // 8
+        {"역삼동777", "***"},
+        {"101동", "***"},
+        {"고객 센터", "***"},  // a blank: no token
+        {std::string(41, '7'), "***"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CodeForLog(c.code), c.logged) << c.code;
+}
+
+// Any reply made of JSON's marks, names (a listed code's among them), strings and bare words,
+// cut anywhere: the planted words never stand in its [RECV] line, nor any control or direction
+// character.
 TEST(ReceivedForLog, NoPlantedWordSurvivesAnyShapeOfReply) {
     std::mt19937 random(20261212);
     const std::string pieces[] = {"{",
@@ -294,11 +378,16 @@ TEST(ReceivedForLog, NoPlantedWordSurvivesAnyShapeOfReply) {
                                   "null",
                                   "\xe2\x80\xae",
                                   "\x1b",
-                                  "\"0000\""};
+                                  "\"0000\"",
+                                  "\"res_code\"",
+                                  "\"(010)5555-6666\"",
+                                  "821055556666",
+                                  "\"tel_01055556666\"",
+                                  "[E001] 010 5555 6666"};
     std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
     std::uniform_int_distribution<int> lengths(1, 60);
     for (int round = 0; round < 5000; ++round) {
-        std::string reply = "{";
+        std::string reply = round % 2 == 0 ? "{" : "[";
         for (int n = lengths(random); n > 0; --n) reply += pieces[pick(random)];
         const std::string shown = ReceivedForLog(reply, "00");
         for (const char* word : {"5555", "역삼동", "\xe2\x80\xae", "\x1b", "\n"})

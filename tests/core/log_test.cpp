@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/peer_text.h"
 #include "core/text.h"
 #include "support/fake_clock.h"
 #include "support/log_lines.h"
@@ -136,6 +137,10 @@ TEST_F(LogTest, EveryCallIsOneCleanLineWithinTheBound) {
          ".exe\xd8\x9c"
          "주문\xe2\x80\x8f",
          "gnp.exe주문", "", false},
+        // A box's text that quotes a peer's words, as a box not shown is logged.
+        {"a box quoting a peer",
+         "[MessageBox] 실패\n[" + QuotedPeerText("거절 010-5555-6666\n" + kForged) + "]",
+         "[MessageBox] 실패\\n[***]", "", false},
         {"a message of the bound", std::string(room, 'x'), std::string(room, 'x'), "", false},
         {"a byte past the bound", std::string(room + 1, 'x'), "", "xxxx", true},
         {"1 MB", std::string(1 << 20, 'x'), "", "xxxx", true},
@@ -176,6 +181,23 @@ TEST_F(LogTest, EveryCallIsOneCleanLineWithinTheBound) {
             }
         }
     }
+}
+
+// A peer's words a box quotes are masked whoever logs the box's text, also at 1 MB: whole, the
+// line holds the program's words; formatted only as far as the bound, it is cut there.
+TEST_F(LogTest, APeersWordsABoxQuotesAreMaskedWhoeverLogsThem) {
+    SetLogLevel('i');
+    std::string words;
+    while (words.size() < (1u << 20)) words += "010-5555-6666 ";
+    const std::string box =
+        "주문접수에 실패했습니다.\n[" + MarkedAsPeers(words) + "] 다시 시도해 주세요.";
+    LogPrintW('i', box);
+    LogPrint('i', "%s", box.c_str());
+    const std::vector<std::string> lines = LogFileLines(folder.ReadLog());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(28), "주문접수에 실패했습니다.\\n[***] 다시 시도해 주세요.");
+    EXPECT_EQ(lines[1].substr(28), "주문접수에 실패했습니다.\\n[***…[cut: " +
+                                       std::to_string(box.size()) + " bytes in all]");
 }
 
 // A caller's own line feed is shown as a peer's is: a caller that means two lines logs two.

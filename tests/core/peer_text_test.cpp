@@ -46,6 +46,11 @@ bool IsControlOrDirection(char32_t c) {
            c == 0x2029;
 }
 
+// What a box shows of a peer's text it quotes: without the marks of the quote.
+std::string QuotedShown(std::string_view text, std::size_t chars = kQuotedTextChars) {
+    return BoxTextShown(QuotedPeerText(text, chars));
+}
+
 // What a peer's words lose and what keeps them apart: the control characters and the
 // direction marks go, a line break or tab between words is one blank, invalid bytes show as
 // U+FFFD, everything else stays as sent.
@@ -79,7 +84,7 @@ TEST(PeerWords, ControlAndDirectionCharactersGoWordsStayApart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(PeerWords(c.in), c.out);
-        EXPECT_EQ(QuotedPeerText(c.in), c.out);
+        EXPECT_EQ(QuotedShown(c.in), c.out);
     }
     for (char32_t mark : {0x061C, 0x200E, 0x200F, 0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066,
                           0x2067, 0x2068, 0x2069}) {
@@ -95,21 +100,21 @@ TEST(PeerWords, ControlAndDirectionCharactersGoWordsStayApart) {
 TEST(QuotedPeerText, CutToTheBoundInWholeCharacters) {
     ASSERT_EQ(kQuotedTextChars, 300u);
     const std::string bound = Repeated("가", 300);
-    EXPECT_EQ(QuotedPeerText(bound), bound);
-    EXPECT_EQ(QuotedPeerText(bound + "나"), bound + "…");
+    EXPECT_EQ(QuotedShown(bound), bound);
+    EXPECT_EQ(QuotedShown(bound + "나"), bound + "…");
     // A character of four bytes is kept whole or left out whole.
-    EXPECT_EQ(QuotedPeerText(Repeated("a", 299) + "😀😀"), Repeated("a", 299) + "😀…");
+    EXPECT_EQ(QuotedShown(Repeated("a", 299) + "😀😀"), Repeated("a", 299) + "😀…");
     // Only characters a peer's words lose follow: nothing was left out.
-    EXPECT_EQ(QuotedPeerText(bound + "\n" + Utf8(0x202E) + "\x01"), bound);
+    EXPECT_EQ(QuotedShown(bound + "\n" + Utf8(0x202E) + "\x01"), bound);
     // The blank for a line break counts; a cut never ends on it.
-    EXPECT_EQ(QuotedPeerText(Repeated("a", 299) + "\nb"), Repeated("a", 299) + "…");
-    EXPECT_EQ(QuotedPeerText(Repeated("a", 298) + "\nb"), Repeated("a", 298) + " b");
-    EXPECT_EQ(QuotedPeerText("abcdef", 3), "abc…");
+    EXPECT_EQ(QuotedShown(Repeated("a", 299) + "\nb"), Repeated("a", 299) + "…");
+    EXPECT_EQ(QuotedShown(Repeated("a", 298) + "\nb"), Repeated("a", 298) + " b");
+    EXPECT_EQ(QuotedShown("abcdef", 3), "abc…");
 
     // A refusal of 1 MB.
     std::string huge = "이미 처리된 주문입니다.\n" + Utf8(0x202E);
     huge += Repeated("x", 1 << 20);
-    const std::string quoted = QuotedPeerText(huge);
+    const std::string quoted = QuotedShown(huge);
     EXPECT_EQ(quoted, "이미 처리된 주문입니다. " + Repeated("x", 300 - 14) + "…");
 }
 
@@ -152,7 +157,7 @@ TEST(QuotedPeerText, AnyBytesGiveWellFormedBoundedTextWithoutControls) {
         std::string text;
         for (int n = lengths(random); n > 0; --n) text += pieces[pick(random)];
         for (std::size_t chars : {kQuotedTextChars, std::size_t{5}}) {
-            const std::string quoted = QuotedPeerText(text, chars);
+            const std::string quoted = QuotedShown(text, chars);
             std::u32string codes;
             ASSERT_TRUE(CodePoints(quoted, codes)) << round;
             std::size_t shown = codes.size();
@@ -169,8 +174,54 @@ TEST(QuotedPeerText, AnyBytesGiveWellFormedBoundedTextWithoutControls) {
                 kept.resize(kept.size() - 3);
             }
             ASSERT_EQ(whole.rfind(kept, 0), 0u) << round;
+            // Marked as the peer's, the marks only around it.
+            ASSERT_EQ(QuotedPeerText(text, chars),
+                      quoted.empty() ? "" : kPeerQuoteOpen + quoted + kPeerQuoteClose)
+                << round;
         }
     }
+}
+
+// A box's text marks the peer's words it quotes: the box shows the text without the marks, a log
+// line holds the program's own words and each quote as WordsForLog has it. A peer's words keep
+// no mark of their own, so they can neither end a quote early nor open one.
+TEST(PeerQuotes, TheBoxShowsTheWordsTheLogTheProgramsWordsOnly) {
+    const std::string open = kPeerQuoteOpen, close = kPeerQuoteClose;
+    const std::string words = "고객 010-5555-6666 서울 강남구 역삼동 777-7";
+    struct Case {
+        const char* name;
+        std::string text, shown, logged;
+    } cases[] = {
+        {"a refusal's box", "주문접수에 실패했습니다.\n[" + QuotedPeerText(words) + "]",
+         "주문접수에 실패했습니다.\n[" + words + "]", "주문접수에 실패했습니다.\n[***]"},
+        {"a code and words", '[' + QuotedPeerText("0401") + ']' + QuotedPeerText(words),
+         "[0401]" + words, "[***]***"},
+        {"an empty quote", "실패\n[" + QuotedPeerText("") + "]", "실패\n[]", "실패\n[]"},
+        {"the program's own words", "업데이트를 하시겠습니까?", "업데이트를 하시겠습니까?",
+         "업데이트를 하시겠습니까?"},
+        // Marks the peer wrote itself are taken out before its words are marked.
+        {"a peer's own marks",
+         "실패 " + QuotedPeerText('a' + close + " 010-5555-6666 " + open + 'b') + " 끝",
+         "실패 a 010-5555-6666 b 끝", "실패 *** 끝"},
+        {"marked twice", "실패 " + MarkedAsPeers(QuotedPeerText(words)), "실패 " + words,
+         "실패 ***"},
+        // A quote cut off before its closing mark is the peer's to the end; a stray closing
+        // mark is taken out.
+        {"a quote left open", "실패 " + open + words, "실패 " + words, "실패 ***"},
+        {"a stray closing mark", "실패" + close + " 다시", "실패 다시", "실패 다시"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BoxTextShown(c.text), c.shown);
+        EXPECT_EQ(PeerQuotesForLog(c.text), c.logged);
+        EXPECT_EQ(HoldsPeerQuoteMark(c.text), c.text != c.shown);
+    }
+    // Marks by the hundred thousand, as no box writes them: read once, whatever their number.
+    const std::string marks = Repeated(open, 1 << 17) + "x" + Repeated(close, 1 << 17) + "y";
+    EXPECT_EQ(BoxTextShown(marks), "xy");
+    EXPECT_EQ(PeerQuotesForLog(marks), "***y");
+    EXPECT_EQ(MarkedAsPeers(""), "");
+    EXPECT_EQ(PeerWords('a' + open + 'b' + close + 'c'), "abc");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/peer_text.h"
 #include "dispatch/mock_store_clients.h"
 #include "dispatch/store_mapping.h"
 #include "dispatch_fixture.h"
@@ -1088,7 +1089,7 @@ TEST_F(StoreLinkDriverTest, ALinkWithoutItsReplyIsNotKnownNotFailed) {
         EXPECT_EQ(answer.unknown, c.unknown);
         EXPECT_TRUE(answer.linkCode.empty()) << "the page's code box is left alone";
         ASSERT_EQ(answer.boxes.size(), 1u);
-        EXPECT_EQ(answer.boxes[0].text, c.box);
+        EXPECT_EQ(BoxTextShown(answer.boxes[0].text), c.box);
         EXPECT_EQ(answer.boxes[0].caption, "경고");
         EXPECT_EQ(answer.boxes[0].type, MB_OK | MB_ICONWARNING);
         char code04[16];
@@ -1103,7 +1104,7 @@ TEST_F(StoreLinkDriverTest, ALinkWithoutItsReplyIsNotKnownNotFailed) {
     }
     EXPECT_TRUE(Additions().empty());
     // A link whose exchange ended with an exception: not known either, without a cause.
-    EXPECT_EQ(StoreLinkUnknownBox(0, "HBC9").text,
+    EXPECT_EQ(BoxTextShown(StoreLinkUnknownBox(0, "HBC9").text),
               "배달대행사 매장 연동 결과를 확인하지 못했습니다." + next);
 }
 

@@ -682,28 +682,45 @@ TEST_F(FamilyAgenciesTest, AnOrderTheStatusStoreRefusedIsReportedAndLeftPending)
 // A refusal whose words quote a customer's phone and address, with a line feed before a log line's
 // start and a right-to-left override, as every family's reader finds it: each family's code and
 // message members (the message members all hold the words), the header most families answer
-// with, a body with an error text, and an unknown member "msg". Codes and a state stay readable.
+// with, a body with an error text and Moacall's store code holding the phone, and an unknown
+// member "msg". Beside them, the phone in a code member, as a number under a member of no list
+// and as a member's name; and what stays readable: the codes, a state, the program's delivery
+// code, a trace number, an order index and an agency's delivery code.
 std::string RefusalOfEveryFamily() {
     const std::string words =
         "\"" + JsonQuote(peer_words::Words() + " \xe2\x80\xae" + peer_words::kPhone) + "\"";
     const std::string header = R"({"TRACE_NO":"1","trace_no":"1","RES_CODE":"0401","RES_MSG":)" +
                                words + R"(,"res_code":"0401","res_msg":)" + words +
                                R"(,"result_code":"0401","result_message":)" + words + "}";
-    return R"({"header":)" + header + R"(,"body":{"res_store_code":"MC-77","ERROR_MSG":)" + words +
+    return R"({"header":)" + header + R"(,"body":{"res_store_code":")" + peer_words::kPhone +
+           R"(","ERROR_MSG":)" + words +
            R"(},"result":"ERROR","error_type":"REFUSED","error_code":"REFUSED","error_message":)" +
            words + R"(,"RET_CODE":3,"RET_MSG":)" + words + R"(,"ErrCode":1001,"ErrMsg":)" + words +
            R"(,"resultCode":3,"resultMessage":)" + words +
            R"(,"errorCode":"REFUSED","errorMessage":)" + words +
            R"(,"ret_code":"FAIL","ret_msg":)" + words +
            R"(,"ret_cd":7,"res_code":"0009","res_msg":)" + words + R"(,"status":"REFUSED","msg":)" +
-           words + "}";
+           words + R"(,"code":")" + peer_words::kPhone +
+           R"(","phone_no":821055556666,"tel_01055556666":"1","dlvy_code":"261212100008400",)"
+           R"("TRACE_NO":"20261212100000123","od_idx":"1234567","od_status":"3",)"
+           R"("adminStatus":"원활","delivery_id":"RLY123"})";
+}
+
+// A refusal in plain text that starts with "[" as an error text does, quoting the customer.
+std::string PlainTextRefusal() {
+    return std::string("[E001] 고객 010 5555 6666 ") + peer_words::kAddress +
+           " 에서 주문을 처리할 수 없습니다.";
 }
 
 // Every family's refusal of a fee check, a submit, a cancel, a status search, a store search and
 // a store link (or of the platform's mapping request, for a family without a store search),
 // through the dispatchers, the registered clients and the store-link steps against the loopback
-// peers: the program takes the words (the box quotes them), the log holds none of them and no
-// forged line, and the codes, the state and the unknown member's name stand in the [RECV] lines.
+// peers, once in the refusal's JSON and once in plain text that starts with "[": the program
+// takes the JSON's words (the box quotes them), the log holds none of the planted words or
+// digits and no forged line, and the codes, the state, the ids and the unknown member's name
+// stand in the [RECV] lines, the plain text as its length and status. The platform's mapping
+// refusal and Moacall's link refusal name the store codes they got as the [RECV] lines show
+// codes: a phone is masked.
 TEST_F(FamilyAgenciesTest, EveryFamilysRefusalKeepsItsWordsOutOfTheLog) {
     TestPrompter prompter;
     // The stores the searches find for the store's business number.
@@ -727,9 +744,10 @@ TEST_F(FamilyAgenciesTest, EveryFamilysRefusalKeepsItsWordsOutOfTheLog) {
     shop["CCCODE"] = "C01";
     shop["CCNAME"] = "강남센터";
     world.saenggakdaero.AddShop("2208112345", shop);
+    // The platform refuses the mapping with the phone for its code.
     const auto platformRefuses = [this](const FakePlatformServer::Envelope& e) {
-        return FakeReply::Json(R"({"header":{"TRACE_NO":")" + e.traceNo +
-                               R"(","RES_CODE":"9001","RES_MSG":")" +
+        return FakeReply::Json(R"({"header":{"TRACE_NO":")" + e.traceNo + R"(","RES_CODE":")" +
+                               peer_words::kPhone + R"(","RES_MSG":")" +
                                JsonQuote(peer_words::Words()) + R"("},"body":{}})");
     };
     world.server.OnService(kServiceStoreMappingReq, platformRefuses);
@@ -767,81 +785,120 @@ TEST_F(FamilyAgenciesTest, EveryFamilysRefusalKeepsItsWordsOutOfTheLog) {
         {Code(LoopbackWorld::kMannaPlanetAgency), peer(world.mannaPlanet.Peer()), statusServer},
         {Code(LoopbackWorld::kCombineNetAgency), peer(world.combineNet.Peer()), statusServer},
     };
-    const std::string refusal = RefusalOfEveryFamily();
+    const struct {
+        const char* name;
+        std::string text;
+        bool json;  // the families read its words; else it is no reply of theirs
+    } refusals[] = {{"JSON", RefusalOfEveryFamily(), true},
+                    {"plain text", PlainTextRefusal(), false}};
     // The words as the program holds them, line breaks and the override out.
     const std::string held = PeerWords(peer_words::Words());
     int n = 0;
-    for (const Family& f : families) {
-        SCOPED_TRACE(f.agency);
-        const std::size_t from = folder.ReadLog().size();
-        const FakeReply refused = FakeReply::Json(refusal, f.refusalStatus);
-        // Where the family reads its refusal's words, the reply or the box quotes them.
-        const auto tookTheWords = [&](const std::string& reply, const char* operation) {
-            SCOPED_TRACE(operation);
-            if (f.refusalStatus == 200) {
-                EXPECT_NE(reply.find(held), std::string::npos) << reply;
-            }
-        };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        for (const Family& f : families) {
+            SCOPED_TRACE(f.agency);
+            const std::size_t from = folder.ReadLog().size();
+            FakeReply refused = FakeReply::Json(refusal.text, f.refusalStatus);
+            if (!refusal.json) refused.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
+            // Where the family reads its refusal's words, the reply or the box quotes them.
+            const auto tookTheWords = [&](const std::string& reply, const char* operation) {
+                SCOPED_TRACE(operation);
+                if (refusal.json && f.refusalStatus == 200) {
+                    EXPECT_NE(reply.find(held), std::string::npos) << reply;
+                }
+            };
 
-        f.agency_(refused);
-        std::string reply;
-        EXPECT_NE(DeliveryFeeCheck(reply, "REQDL0004 <AGENCY_CODE>" + f.agency +
-                                              "</AGENCY_CODE><JIBUN_ADDR>서울 강남구 역삼동 823"
-                                              "</JIBUN_ADDR><GPS_X>127.0366</GPS_X><GPS_Y>37.5012"
-                                              "</GPS_Y><ORDER_PRICE>21000</ORDER_PRICE>"),
-                  0);
-        tookTheWords(reply, "fee");
-
-        const std::string refusedIdx = std::to_string(8400 + n),
-                          calledIdx = std::to_string(8450 + n++);
-        OrderRecord& refusedOrder = StoredOrder(refusedIdx, "26121210000" + refusedIdx);
-        f.agency_(refused);
-        EXPECT_NE(
-            DeliverySubmit(refusedOrder, reply,
-                           "REQDL0001 <AGENCY_CODE>" + f.agency + "</AGENCY_CODE><DLVY_CODE>" +
-                               refusedOrder.delivery.dlvy_code + "</DLVY_CODE>"),
-            0);
-        tookTheWords(reply, "submit");
-
-        OrderRecord& order = Called(f.agency, calledIdx, reply);
-        f.status(refused);
-        // The status search's reply names the operation, not the agency's words.
-        std::string status;
-        EXPECT_NE(DeliveryStatusSearch(order, status, ""), 0);
-        f.agency_(refused);
-        EXPECT_NE(
-            DeliveryCancel(order, reply,
-                           "REQDL0003 <DLVY_CODE>" + order.delivery.dlvy_code + "</DLVY_CODE>"),
-            0);
-        tookTheWords(reply, "cancel");
-
-        // The store's code issue at the agency: the search refused, then found and the link
-        // refused; or the platform's mapping request refused.
-        StoreLinkSteps steps;
-        steps.AddStore(LoopbackWorld::kStoreName, "220-81-12345");
-        if (f.storeSearch) f.agency_(refused);
-        const std::size_t boxes = prompter.Texts().size();
-        EXPECT_EQ(steps.Search(f.agency), 0);
-        ASSERT_GT(prompter.Texts().size(), boxes);
-        if (f.storeSearch && f.searchHoldsWords)
-            tookTheWords(prompter.Texts().back(), "store search");
-        if (f.storeSearch) {
-            ASSERT_EQ(steps.Search(f.agency), 1) << folder.ReadLog().substr(from);
             f.agency_(refused);
-            EXPECT_EQ(steps.Link(), 0);
-            tookTheWords(prompter.Texts().back(), "store link");
-        }
+            std::string reply;
+            EXPECT_NE(
+                DeliveryFeeCheck(reply, "REQDL0004 <AGENCY_CODE>" + f.agency +
+                                            "</AGENCY_CODE><JIBUN_ADDR>서울 강남구 역삼동 "
+                                            "823</JIBUN_ADDR><GPS_X>127.0366</GPS_X><GPS_Y>"
+                                            "37.5012</GPS_Y><ORDER_PRICE>21000</ORDER_PRICE>"),
+                0);
+            tookTheWords(reply, "fee");
 
-        // Codes, the state and the unknown member's name stand; the words do not.
-        const std::string log = folder.ReadLog().substr(from);
-        EXPECT_NE(log.find(R"("status":"REFUSED")"), std::string::npos) << log;
-        EXPECT_NE(log.find(R"("msg":"***")"), std::string::npos) << log;
+            const std::string refusedIdx = std::to_string(8400 + n),
+                              calledIdx = std::to_string(8450 + n++);
+            OrderRecord& refusedOrder = StoredOrder(refusedIdx, "26121210000" + refusedIdx);
+            f.agency_(refused);
+            EXPECT_NE(
+                DeliverySubmit(refusedOrder, reply,
+                               "REQDL0001 <AGENCY_CODE>" + f.agency + "</AGENCY_CODE><DLVY_CODE>" +
+                                   refusedOrder.delivery.dlvy_code + "</DLVY_CODE>"),
+                0);
+            tookTheWords(reply, "submit");
+
+            OrderRecord& order = Called(f.agency, calledIdx, reply);
+            f.status(refused);
+            // The status search's reply names the operation, not the agency's words.
+            std::string status;
+            EXPECT_NE(DeliveryStatusSearch(order, status, ""), 0);
+            f.agency_(refused);
+            EXPECT_NE(
+                DeliveryCancel(order, reply,
+                               "REQDL0003 <DLVY_CODE>" + order.delivery.dlvy_code + "</DLVY_CODE>"),
+                0);
+            tookTheWords(reply, "cancel");
+
+            // The store's code issue at the agency: the search refused, then found and the link
+            // refused; or the platform's mapping request refused.
+            StoreLinkSteps steps;
+            steps.AddStore(LoopbackWorld::kStoreName, "220-81-12345");
+            if (f.storeSearch) f.agency_(refused);
+            const std::size_t boxes = prompter.Texts().size();
+            EXPECT_EQ(steps.Search(f.agency), 0);
+            ASSERT_GT(prompter.Texts().size(), boxes);
+            if (f.storeSearch && f.searchHoldsWords)
+                tookTheWords(prompter.Texts().back(), "store search");
+            if (f.storeSearch) {
+                ASSERT_EQ(steps.Search(f.agency), 1) << folder.ReadLog().substr(from);
+                f.agency_(refused);
+                EXPECT_EQ(steps.Link(), 0);
+                tookTheWords(prompter.Texts().back(), "store link");
+            }
+
+            const std::string log = folder.ReadLog().substr(from);
+            if (refusal.json) {
+                // Codes, the state and the unknown member's name stand; the words do not.
+                EXPECT_NE(log.find(R"("status":"REFUSED")"), std::string::npos) << log;
+                EXPECT_NE(log.find(R"("msg":"***")"), std::string::npos) << log;
+                EXPECT_NE(log.find(R"("code":"***","phone_no":***,"***":"***")"), std::string::npos)
+                    << log;
+            } else {
+                EXPECT_NE(log.find("[RECV]" + std::to_string(refusal.text.size()) +
+                                   " bytes, HTTP " + std::to_string(f.refusalStatus)),
+                          std::string::npos)
+                    << log;
+            }
+            // The platform's mapping refusal names its code as a code.
+            if (!f.storeSearch) {
+                EXPECT_NE(log.find("DlvyStoreMappingReq fail.[0010]: *** ***"), std::string::npos)
+                    << log;
+            }
+        }
     }
     const std::string log = folder.ReadLog();
     for (const char* word : peer_words::kInClear)
         EXPECT_EQ(log.find(word), std::string::npos) << word << " in clear in\n" << log;
+    // The phone in any writing, as a number and in a member's name, and the plain text's words.
+    for (const char* word : {"55556666", "5555 6666", "5555-6666", "E001] 고객", "역삼동 777"})
+        EXPECT_EQ(log.find(word), std::string::npos) << word << " in clear in\n" << log;
     EXPECT_EQ(log.find("\xe2\x80\xae"), std::string::npos) << "an override in the log";
     EXPECT_EQ(log.find(held), std::string::npos);
+    // Moacall's link refusal answers its store code: the line names it as a code.
+    EXPECT_NE(log.find("Moacall Link fail.[0401]: ***. StoreCode : ***, LinkCode : "),
+              std::string::npos)
+        << log;
+    // Still readable: the agencies' success code, a family's own codes, the program's delivery
+    // code, a trace number, an order index, an agency's delivery code and the states.
+    for (const char* shown :
+         {R"("0000")", R"("RES_CODE":"0401")", R"("error_code":"REFUSED")", R"("RET_CODE":3)",
+          R"("dlvy_code":"261212100008400")", R"("TRACE_NO":"20261212100000123")",
+          R"("od_idx":"1234567")", R"("od_status":"3")", R"("adminStatus":"원활")",
+          R"("delivery_id":"RLY123")"})
+        EXPECT_NE(log.find(shown), std::string::npos) << shown << " not in\n" << log;
     secrets_scan::ExpectNoSecretsInClear(folder);
 }
 
@@ -904,7 +961,7 @@ TEST_F(FamilyAgenciesTest, EveryFamilysSubmitThatReachedNobodyLeavesTheRowAsItWa
                 EXPECT_EQ(result, 12029) << reply;
                 // The call's box names the code and the cause whatever code text the family
                 // kept (Delion keeps none).
-                const std::string box = DeliveryFailureText(kFailed, reply, result);
+                const std::string box = BoxTextShown(DeliveryFailureText(kFailed, reply, result));
                 EXPECT_EQ(box.rfind(std::string(kFailed) + "\n[12029] ", 0), 0u) << box;
                 EXPECT_EQ(box.substr(box.rfind('\n') + 1), ServerFailureCause(12029)) << box;
                 if (agency == Code(LoopbackWorld::kDelionAgency)) {

@@ -1,7 +1,8 @@
-// What the platform writes in free text (a server's error page, a page sent with 200, the words
-// of a refusal) reaches the log only as an outline: the [RECV] lines of the status pass, the
-// status question and the order change show a page as its length and HTTP status and a refusal's
-// words masked, and no text of the platform starts a log line. The lines of a refused SALE/PAUSE
+// What the platform writes in free text (a server's error page, a page sent with 200, a plain
+// text that starts with "[", the words of a refusal, a phone in its codes) reaches the log only
+// as an outline: the [RECV] lines of the status pass, the status question and the order change
+// show a page or a plain text as its length and HTTP status and a refusal's words and phone
+// masked, and no text of the platform starts a log line. The lines of a refused SALE/PAUSE
 // change and of a refused logout keep the code and mask the words.
 #include <gtest/gtest.h>
 
@@ -30,6 +31,11 @@ TEST_F(PeerTextLogTest, APageOrARefusalsWordsReachTheLogOnlyAsAnOutline) {
     AddOpenOrder(12, "1001", "O");
     platform.AddOrder("1001", "77", "1");
     const OrderRecord order = *Order("1001");
+    // A plain text that starts with "[" as an error text does, quoting the customer.
+    const std::string plainText =
+        std::string("[E001] 고객 010 5555 6666 ") + peer_words::kAddress + " 처리할 수 없습니다.";
+    FakeReply plain = FakeReply::Json(plainText);
+    plain.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
     const struct {
         const char* name;
         FakeReply reply;
@@ -40,6 +46,18 @@ TEST_F(PeerTextLogTest, APageOrARefusalsWordsReachTheLogOnlyAsAnOutline) {
         {"a 200 that is no JSON", peer_words::PageReply(200), PageOutline(peer_words::Page(), 200),
          true},
         {"a refusal", peer_words::Refusal(), R"({"result":"fail","result_text":"***"})", true},
+        {"a plain text in brackets", plain, PageOutline(plainText), true},
+        // The phone in the platform's code and state members, as a number under a member of no
+        // list and as a member's name; an order index and a state stay.
+        {"a refusal with the phone for its codes",
+         FakeReply::Json(R"({"result":")" + std::string(peer_words::kPhone) +
+                         R"(","result_text":"","code":"+82 10-5555-6666","od_status":")" +
+                         peer_words::kPhone +
+                         R"(","phone_no":821055556666,"tel_01055556666":"1","od_idx":"1234567",)"
+                         R"("status":"3"})"),
+         R"({"result":"***","result_text":"","code":"***","od_status":"***","phone_no":***,)"
+         R"("***":"***","od_idx":"1234567","status":"3"})",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,6 +82,8 @@ TEST_F(PeerTextLogTest, APageOrARefusalsWordsReachTheLogOnlyAsAnOutline) {
         const std::string log = Log().substr(from);
         for (const char* inClear : peer_words::kInClear)
             EXPECT_EQ(log.find(inClear), std::string::npos) << inClear << " in\n" << log;
+        for (const char* phone : {"55556666", "5555 6666", "5555-6666"})
+            EXPECT_EQ(log.find(phone), std::string::npos) << phone << " in\n" << log;
         std::vector<std::string> received;
         for (const std::string& line : LogFileLines(log)) {
             EXPECT_TRUE(StartsWithALevel(line)) << "a line of the platform's making: " << line;

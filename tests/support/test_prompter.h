@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/peer_text.h"
 #include "core/prompter.h"
 
 // Answers message boxes and save dialogs from queues given in advance and records every one
@@ -41,9 +42,10 @@ class TestPrompter : public Prompter {
         for (const auto& s : m_shown) texts.push_back(s.text);
         return texts;
     }
+    // A box's text as staff read it: without the marks of the peer's words it quotes.
     int MessageBox(const std::string& text, const std::string& caption, unsigned type) override {
         std::lock_guard lock(m_mutex);
-        m_shown.push_back({text, caption, type});
+        m_shown.push_back({BoxTextShown(text), caption, type});
         if (!m_answers.empty()) {
             int a = m_answers.front();
             m_answers.pop_front();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/peer_text.h"
 #include "core/tagged_text.h"
 #include "ui/order_change_ask.h"
 
@@ -125,9 +126,12 @@ TEST(OrderChangeTextTest, AnUnansweredChangeIsToldAsNotKnownYet) {
     // went out, with its cause.
     const std::string refused =
         "<RESULT_CODE>9999</RESULT_CODE><MESSAGE>12029</MESSAGE><ORDER_CODE>7001</ORDER_CODE>";
-    EXPECT_EQ(OrderChangeFailureText("주문접수에 실패했습니다.", refused, 0),
+    // The box shows the platform's words; the log holds them as "***" (core/peer_text.h).
+    EXPECT_EQ(BoxTextShown(OrderChangeFailureText("주문접수에 실패했습니다.", refused, 0)),
               "주문접수에 실패했습니다.\n[12029]");
-    EXPECT_EQ(OrderChangeFailureText("주문접수에 실패했습니다.", refused, 0, true),
+    EXPECT_EQ(PeerQuotesForLog(OrderChangeFailureText("주문접수에 실패했습니다.", refused, 0)),
+              "주문접수에 실패했습니다.\n[***]");
+    EXPECT_EQ(BoxTextShown(OrderChangeFailureText("주문접수에 실패했습니다.", refused, 0, true)),
               "주문접수에 실패했습니다.\n[" + refused + "]");
     EXPECT_EQ(OrderChangeFailureText("주문접수에 실패했습니다.", "", 12029),
               "주문접수에 실패했습니다.\n[12029]\n연결 거부." + checkHosts);

@@ -328,7 +328,7 @@ TEST_F(HallDetailTest, ALongOrTwistedRefusalOpensABoxThatFitsAndTakesAClick) {
     ASSERT_EQ(shown.size(), 2u);
     for (std::size_t i = 0; i < shown.size(); ++i) {
         SCOPED_TRACE(i);
-        const std::string quoted = QuotedPeerText(replies[i]);
+        const std::string quoted = BoxTextShown(QuotedPeerText(replies[i]));
         EXPECT_EQ(shown[i].text, "주문완료에 실패했습니다.\n[" + quoted + "]");
         EXPECT_FALSE(HoldsControlOrDirection(quoted)) << quoted;
         EXPECT_TRUE(shown[i].OnScreen());
@@ -336,7 +336,8 @@ TEST_F(HallDetailTest, ALongOrTwistedRefusalOpensABoxThatFitsAndTakesAClick) {
         EXPECT_TRUE(shown[i].wordsInside);
     }
     EXPECT_EQ(shown[0].text.substr(shown[0].text.size() - 4), "…]");
-    EXPECT_EQ(QuotedPeerText(replies[0]).rfind("<RESULT_CODE>9001</RESULT_CODE><MESSAGE>가가", 0),
+    EXPECT_EQ(BoxTextShown(QuotedPeerText(replies[0]))
+                  .rfind("<RESULT_CODE>9001</RESULT_CODE><MESSAGE>가가", 0),
               0u);
     EXPECT_EQ(shown[1].text,
               "주문완료에 실패했습니다.\n[<RESULT_CODE>9001</RESULT_CODE><MESSAGE>이미 처리된 "

@@ -7,12 +7,16 @@
 #include <filesystem>
 #include <thread>
 
+#include "controls/pending_exchange.h"
 #include "controls/qt_prompter.h"
 #include "core/messages.h"
+#include "core/tagged_text.h"
 #include "db/dao.h"
 #include "os/presence.h"
 #include "platform/shared_state.h"
 #include "support/fake_clock.h"
+#include "ui/delivery_call_ask.h"
+#include "ui/order_change_ask.h"
 #include "ui/tessaro_dlg.h"
 #include "ui_fixture.h"
 
@@ -38,6 +42,65 @@ TEST_F(WindowServicesTest, ABoxFromAWorkerIsLoggedAndAnsweredCautiously) {
     EXPECT_NE(folder.ReadLog().find("[MessageBox] asked for on a worker, not shown: Zentoba Plus: "
                                     "업데이트를 하시겠습니까?"),
               std::string::npos);
+}
+
+// A box that quotes a peer's words (the platform's refusal of an accept, an agency's refusal of
+// a call) and cannot be shown, asked for on a worker or while the program ends, is logged with
+// the program's own words and the peer's as "***", never the phone or the address they quote;
+// shown, it has the words without any mark of the quote.
+TEST_F(WindowServicesTest, ABoxNotShownLogsTheProgramsWordsAndNoneOfThePeers) {
+    const std::string words = "고객 010-5555-6666 서울 강남구 역삼동 777-7\n다시 시도해 주세요";
+    // The replies as the platform's client and the agencies' dispatchers write them.
+    std::string refusal;
+    AppendTag(refusal, "RESULT_CODE", "9999");
+    AppendTag(refusal, "MESSAGE", words);
+    AppendTag(refusal, "ORDER_CODE", "1001");
+    std::string agencyRefusal;
+    AppendTag(agencyRefusal, "RESULT_CODE", "010-5555-6666");
+    AppendTag(agencyRefusal, "MESSAGE", words);
+    const std::string shownWords = "고객 010-5555-6666 서울 강남구 역삼동 777-7 다시 시도해 주세요";
+    const struct {
+        const char* name;
+        std::string text, shown, logged;
+    } boxes[] = {
+        {"the platform's refusal of an accept",
+         OrderChangeFailureText("주문접수에 실패했습니다.", refusal, 0),
+         "주문접수에 실패했습니다.\n[" + shownWords + "]", "주문접수에 실패했습니다.\\n[***]"},
+        {"an agency's refusal of a call",
+         DeliveryFailureText("배달 접수에 실패하였습니다.", agencyRefusal, 10),
+         "배달 접수에 실패하였습니다.\n[010-5555-6666] " + shownWords,
+         "배달 접수에 실패하였습니다.\\n[***] ***"},
+    };
+    QtPrompter qtPrompter("Zentoba Plus");
+    for (const auto& box : boxes) {
+        SCOPED_TRACE(box.name);
+        const auto logged = [&](const std::string& how) {
+            return folder.ReadLog().find("[MessageBox] " + how + "Zentoba Plus: " + box.logged +
+                                         "\n") != std::string::npos;
+        };
+        std::thread worker([&] { qtPrompter.MessageBox(box.text, "", MB_OK); });
+        worker.join();
+        EXPECT_TRUE(logged("asked for on a worker, not shown: ")) << folder.ReadLog();
+        MarkProgramEnding();
+        EXPECT_EQ(qtPrompter.MessageBox(box.text, "", MB_OK), IDOK);
+        ResetProgramPhase();
+        EXPECT_TRUE(logged("not shown, the program ends: ")) << folder.ReadLog();
+        // Shown, the box has the words whole and no mark of the quote.
+        std::string shown;
+        OnNextBoxShown([&](QWidget& widget) {
+            auto& messageBox = static_cast<QMessageBox&>(widget);
+            QTimer::singleShot(0, &messageBox, [&] {
+                // Without the places to end a line a long word may get.
+                shown = messageBox.text().remove(QChar(0x200B)).toStdString();
+                messageBox.done(QMessageBox::Ok);
+            });
+        });
+        qtPrompter.MessageBox(box.text, "", MB_OK);
+        EXPECT_EQ(shown, box.shown);
+    }
+    const std::string log = folder.ReadLog();
+    for (const char* word : {"5555-6666", "55556666", "역삼동", "다시 시도해"})
+        EXPECT_EQ(log.find(word), std::string::npos) << word << " in\n" << log;
 }
 
 // The state thread fills the clock at once and tells a launcher window to go, again while it

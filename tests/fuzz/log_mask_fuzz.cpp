@@ -1,0 +1,42 @@
+// The log's mask over any text: a reply's [RECV] line (JSON, tagged text or its outline), a
+// peer's code as a failure line quotes it, and a box's text that quotes the text as a peer's,
+// as the box shows it and as the log holds it. Whatever comes, the [RECV] line holds no control
+// character, a code is logged as it is or as "***", and the logged box holds the program's
+// words with the quote as "***" while the shown box holds the words without a mark.
+#include <cstdlib>
+#include <string>
+
+#include "core/log_mask.h"
+#include "core/peer_text.h"
+#include "fuzz_support.h"
+
+namespace {
+
+bool HoldsControl(const std::string& line) {
+    for (const char c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzInput input(data, size);
+    const std::string& text = input.Text();
+    if (HoldsControl(ReceivedForLog(text, "00")) ||
+        HoldsControl(ReceivedForLog(text, "502", [](std::string reply) {
+            return MaskPersonalData(MaskMembers(std::move(reply), {"AccessToken"}));
+        })))
+        std::abort();
+    const std::string code = CodeForLog(text);
+    if (code != text && code != "***") std::abort();
+
+    const std::string quote = QuotedPeerText(text);
+    const std::string box = "실패했습니다.\n[" + quote + "]";
+    if (PeerQuotesForLog(box) != (quote.empty() ? "실패했습니다.\n[]" : "실패했습니다.\n[***]"))
+        std::abort();
+    const std::string shown = BoxTextShown(box);
+    if (HoldsPeerQuoteMark(shown) || shown != "실패했습니다.\n[" + BoxTextShown(quote) + "]")
+        std::abort();
+    return 0;
+}
