@@ -1,5 +1,8 @@
 #include "core/folder_file_text.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "core/text.h"
 
 std::string StandsText(const FolderFile& file) {
@@ -32,4 +35,37 @@ std::string StandsText(const FolderFile& file) {
         default:
             return "일반 파일이 아닙니다";
     }
+}
+
+std::string FileErrorText(int error) {
+    switch (error) {
+        case ENOENT:
+            return "파일이나 폴더가 없습니다";
+        case ENOTDIR:
+            return "폴더 자리에 폴더가 아닌 것이 있습니다";
+        case ELOOP:
+            return "파일 자리에 링크가 있습니다";
+        case EISDIR:
+            return "파일 자리에 폴더가 있습니다";
+        case EACCES:
+        case EPERM:
+            return "권한이 없습니다";
+        case ENOSPC:
+        case EDQUOT:
+            return "디스크 공간이 부족합니다";
+        case EROFS:
+            return "읽기 전용 디스크입니다";
+        case ENOEXEC:
+            return "이 컴퓨터에서 실행할 수 있는 프로그램이 아닙니다";
+        case EIO:
+            return "디스크를 읽거나 쓰지 못했습니다";
+        default: {
+            char buffer[256];
+            return std::string("시스템 오류: ") + strerror_r(error, buffer, sizeof buffer);
+        }
+    }
+}
+
+std::string FileFailureText(const FileFailure& failure) {
+    return failure.error == 0 ? StandsText(failure.found) : FileErrorText(failure.error);
 }

@@ -158,21 +158,23 @@ void WriteConfigVersion(const std::string& version) {
     WritePrivateProfileString("INFO", "version", version, VersionFilePath());
 }
 
-int CreateUserFolder(const std::string& userKey, std::string* reason) {
+int CreateUserFolder(const std::string& userKey, std::string* reason, FileFailure* failure) {
     std::string folder = UserFolderPath(userKey);
     if (folder.empty()) return 0;
     // The folder and its databases are the owner's alone: they hold the customers' phones and
     // addresses and the agencies' passwords and keys.
-    return MakePrivateFolder(folder, reason) ? 1 : 0;
+    return MakePrivateFolder(folder, reason, failure) ? 1 : 0;
 }
 
 int CopyTemplateDatabases(const std::string& userKey, const std::string& qv,
-                          const std::string& qvst, std::string* reason) {
+                          const std::string& qvst, std::string* reason, FileFailure* failure) {
     std::string folder = UserFolderPath(userKey);
     if (folder.empty()) return 0;
     std::string data = GetProgramDirectory() + "/data/";
-    if (!qv.empty() && !CopyToPrivateFile(data + "QV.mdb", folder + "/QV.mdb", reason)) return 0;
-    if (!qvst.empty() && !CopyToPrivateFile(data + "QVST.mdb", folder + "/QVST.mdb", reason))
+    if (!qv.empty() && !CopyToPrivateFile(data + "QV.mdb", folder + "/QV.mdb", reason, failure))
+        return 0;
+    if (!qvst.empty() &&
+        !CopyToPrivateFile(data + "QVST.mdb", folder + "/QVST.mdb", reason, failure))
         return 0;
     return 1;
 }
@@ -239,17 +241,20 @@ UserFolderCheck CheckUserFolder(const std::string& userKey, std::string& configV
 
     // Without its folder the user would run on no database and lose every order.
     const std::string folder = UserFolderPath(userKey);
+    // The log keeps the system's words, the box says in Korean what stands in the way.
     std::string reason;
-    if (!CreateUserFolder(userKey, &reason)) {
+    FileFailure failure;
+    if (!CreateUserFolder(userKey, &reason, &failure)) {
         LogPrintW('e', "Create Folder Failed! " + folder + ": " + reason);
         return {false, 18,
-                "사용자 폴더를 만들 수 없습니다.\n" + folder + "\n(" + reason +
+                "사용자 폴더를 만들 수 없습니다.\n" + folder + "\n(" + FileFailureText(failure) +
                     ")\n프로그램 폴더의 권한과 디스크 공간을 확인해 주세요."};
     }
-    if (!CopyTemplateDatabases(userKey, "qv", "qvst", &reason)) {
+    if (!CopyTemplateDatabases(userKey, "qv", "qvst", &reason, &failure)) {
         LogPrintW('e', "Copy File Failed! " + reason);
         return {false, 18,
-                "주문 데이터베이스를 만들 수 없습니다.\n(" + reason +
+                "주문 데이터베이스를 만들 수 없습니다.\n" + failure.path + "\n(" +
+                    FileFailureText(failure) +
                     ")\n프로그램 폴더의 data 폴더와 디스크 공간을 확인해 주세요."};
     }
     WriteConfigVersion(kDbVersion);

@@ -2,6 +2,8 @@
 #include <functional>
 #include <string>
 
+#include "os/private_files.h"
+
 // The signed-in user's folder "<program folder>/user/{<key>}" with the order database QV.mdb
 // and the settings database QVST.mdb, made from the templates "<program folder>/data/QV.mdb"
 // and "data/QVST.mdb", and the database version kept in "<program folder>/Zentoba_config.ini"
@@ -24,13 +26,16 @@ void WriteConfigVersion(const std::string& version);
 // Creates the user folder with mode 0700 (one level: "user" must exist). 1 when it exists
 // afterwards as a folder (not a link), else 0 with the system's reason in `reason` (for a
 // valid key).
-int CreateUserFolder(const std::string& userKey, std::string* reason = nullptr);
+int CreateUserFolder(const std::string& userKey, std::string* reason = nullptr,
+                     FileFailure* failure = nullptr);
 // Copies the templates into the user folder, as new files of mode 0600 and without
 // overwriting: the order database when `qv` is not empty, the settings database when `qvst` is
 // not empty (the caller passes "qv" and "qvst"). 1 when every selected copy exists afterwards,
-// else 0 with the file and the system's reason in `reason` (for a valid key).
+// else 0 with the file and the system's reason in `reason` (for a valid key), and the file it
+// stopped at with what stood in the way in `failure`.
 int CopyTemplateDatabases(const std::string& userKey, const std::string& qv,
-                          const std::string& qvst, std::string* reason = nullptr);
+                          const std::string& qvst, std::string* reason = nullptr,
+                          FileFailure* failure = nullptr);
 
 // Takes group and others' permissions off what earlier versions left readable by every user of
 // the machine: the user folders with their databases and backups, the report window ("info"),

@@ -43,24 +43,36 @@ bool WriteAll(int fd, const char* data, std::size_t size, off_t offset) {
 
 }  // namespace
 
-bool MakePrivateFolder(const std::string& path, std::string* reason) {
+bool MakePrivateFolder(const std::string& path, std::string* reason, FileFailure* failure) {
     const int made = ::mkdir(path.c_str(), kPrivateFolder) == 0 ? 0 : errno;
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    const int error = made != 0 && made != EEXIST ? made : ENOTDIR;
     if (reason) {
         char buffer[256];
-        *reason = strerror_r(made != 0 && made != EEXIST ? made : ENOTDIR, buffer, sizeof buffer);
+        *reason = strerror_r(error, buffer, sizeof buffer);
+    }
+    // Something else in the folder's place is named as what it is; otherwise the refusal.
+    if (failure) {
+        *failure = {path, LookAtFolderFile(path, Links::Refused), 0};
+        if (failure->found.kind == FolderFile::Read) failure->found = {};  // a file: ENOTDIR
+        if (failure->found.kind == FolderFile::Missing) failure->error = error;
     }
     return false;
 }
 
-bool CopyToPrivateFile(const std::string& source, const std::string& target, std::string* reason) {
+bool CopyToPrivateFile(const std::string& source, const std::string& target, std::string* reason,
+                       FileFailure* failure) {
+    const auto failed = [&](const std::string& path, FolderFile found, int error) {
+        if (failure) *failure = {path, std::move(found), error};
+        return false;
+    };
     // A template database: what a link leads to counts, but only a regular file is read, and
     // a FIFO there is never waited for.
     const OpenedFolderFile in = OpenFolderFile(source, kNoFileBound, Links::Followed);
     if (!in.IsOpen()) {
         if (reason) *reason = source + ": " + in.File().Reason();
-        return false;
+        return failed(source, in.File(), 0);
     }
     Fd out{
         ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateFile)};
@@ -70,7 +82,10 @@ bool CopyToPrivateFile(const std::string& source, const std::string& target, std
         if (error == EEXIST && ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
             return true;  // never overwritten
         SetReason(reason, source + " -> " + target, error);
-        return false;
+        // What stands in the copy's place is named as what it is.
+        if (error == EEXIST || error == ELOOP)
+            return failed(target, LookAtFolderFile(target, Links::Refused), 0);
+        return failed(target, {}, error);
     }
     char buffer[1 << 16];
     off_t offset = 0;
@@ -79,16 +94,18 @@ bool CopyToPrivateFile(const std::string& source, const std::string& target, std
         if (n < 0 && errno == EINTR) continue;
         if (n == 0) break;
         if (n < 0 || !WriteAll(out.fd, buffer, static_cast<std::size_t>(n), offset)) {
-            SetReason(reason, source + " -> " + target, errno ? errno : EIO);
+            const int error = errno ? errno : EIO;
+            SetReason(reason, source + " -> " + target, error);
             ::unlink(target.c_str());
-            return false;
+            return failed(n < 0 ? source : target, {}, error);
         }
         offset += n;
     }
     if (::fsync(out.fd) != 0) {
-        SetReason(reason, target, errno);
+        const int error = errno;
+        SetReason(reason, target, error);
         ::unlink(target.c_str());
-        return false;
+        return failed(target, {}, error);
     }
     return true;
 }

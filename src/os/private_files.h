@@ -1,20 +1,32 @@
 #pragma once
 #include <string>
 
+#include "os/folder_file.h"
+
 // Files and folders that hold what only the person at this account may read: customers'
 // phones and addresses, the agencies' passwords and keys (the user folders, their databases,
 // the report window "info"). Folders are 0700 and files 0600 from the moment they exist, and
 // none is ever reached through a link. Each failure gives the system's reason.
 
+// What stopped the making of a folder or a file, for a box in staff's words: the path it
+// stopped at, and what stands there (`found`, as the opener sees it) when that is in the way,
+// else the system's error (`error`, errno).
+struct FileFailure {
+    std::string path;
+    FolderFile found;
+    int error = 0;
+};
+
 // Creates the folder (one level, its parent must exist) with mode 0700. True when it exists
 // afterwards as a folder, not a link; else reason holds the system's reason alone.
-bool MakePrivateFolder(const std::string& path, std::string* reason = nullptr);
+bool MakePrivateFolder(const std::string& path, std::string* reason = nullptr,
+                       FileFailure* failure = nullptr);
 
 // Copies `source` to `target` as a new file of mode 0600 unless `target` exists already; true
 // when `target` exists afterwards as a file. A copy cut short is removed again. The reason
 // names the file or files ("<source> -> <target>: <system's reason>").
 bool CopyToPrivateFile(const std::string& source, const std::string& target,
-                       std::string* reason = nullptr);
+                       std::string* reason = nullptr, FileFailure* failure = nullptr);
 
 // Opens the file at `path` to be written in place (nothing truncated), creating it with `mode`
 // when missing; only a regular file with one name is ever written. What else stands there (a

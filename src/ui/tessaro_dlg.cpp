@@ -20,6 +20,7 @@
 #include "controls/shutdown_notifier.h"
 #include "core/alert_sound.h"
 #include "core/file_digest.h"
+#include "core/folder_file_text.h"
 #include "core/http.h"
 #include "core/log.h"
 #include "core/messages.h"
@@ -73,6 +74,13 @@ constexpr int kWindowHeight = 660;
 bool IsOwnRegularFile(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid();
+}
+
+// What staff are told stands at the installer's path when it is not run, in Korean: what the
+// opener finds there when that is no plain file (a link, a FIFO, …), otherwise `plain`.
+std::string InstallerShownText(const std::string& path, const std::string& plain) {
+    const FolderFile found = LookAtFolderFile(path, Links::Refused);
+    return found.kind == FolderFile::Read ? plain : StandsText(found);
 }
 
 }  // namespace
@@ -676,20 +684,23 @@ int CTessaroDlg::StartPendingSetup() {
     // Asked to end meanwhile: the start ends after this step, and shows nothing more.
     const auto ending = [this] { return m_startWatch && m_startWatch->Signal() != 0; };
     // An installer that cannot run must not end the program: it would end at every start
-    // until someone removed the file. It is shown (`shown`: the reason as staff read it), and
-    // start-up goes on.
-    auto notStarted = [&](const std::string& reason, const std::string& shown = {}) {
+    // until someone removed the file. It is shown (`shown`: the reason in Korean, as staff read
+    // it; the log keeps the system's words), and start-up goes on.
+    auto notStarted = [&](const std::string& reason, const std::string& shown) {
         LogPrintW('e', "[CTessaroDlg] " + path + " could not be started: " + reason);
         if (ending()) return 0;
-        ShowMessage("업데이트 설치 파일을 실행할 수 없습니다.\n" + path + "\n(" +
-                        (shown.empty() ? reason : shown) +
+        ShowMessage("업데이트 설치 파일을 실행할 수 없습니다.\n" + path + "\n(" + shown +
                         ")\n이 파일을 지우거나 Zentoba Launcher에서 다시 업데이트해 주세요.",
                     MB_OK | MB_ICONWARNING, kMainWindowTitle);
         return 0;
     };
-    if (!IsOwnRegularFile(path)) return notStarted("not a plain file of this user");
+    if (!IsOwnRegularFile(path))
+        return notStarted("not a plain file of this user",
+                          InstallerShownText(path, "다른 사용자의 파일입니다"));
     // Only a program of this machine is started, as the launcher installs only such a one.
-    if (std::string why; !IsNativeExecutable(path, &why)) return notStarted(why);
+    if (std::string why; !IsNativeExecutable(path, &why))
+        return notStarted(
+            why, InstallerShownText(path, "이 컴퓨터에서 실행할 수 있는 프로그램이 아닙니다"));
     // Nothing checks what the update server sent: what is started is on record. No installer
     // the launcher wrote is larger than what it may write, so a larger one is not read, and the
     // digest of one within the bound ends when the program is asked to end.
@@ -701,7 +712,8 @@ int CTessaroDlg::StartPendingSetup() {
         return notStarted(why + " ([launcher] max_update_pages)",
                           "파일이 너무 큽니다: " + FileSizeText(static_cast<std::uint64_t>(size)) +
                               ", 한도 " + FileSizeText(bound));
-    if (digested != 0 && digested != kDigestStopped) return notStarted(why);
+    if (digested != 0 && digested != kDigestStopped)
+        return notStarted(why, InstallerShownText(path, "파일을 읽을 수 없습니다: " + why));
     // Asked to end during the digest or right after it: nothing is started.
     if (ending()) {
         LogPrint('i', "[CTessaroDlg] %s not started: the program ends", kPendingSetupName);
@@ -713,7 +725,7 @@ int CTessaroDlg::StartPendingSetup() {
         PostPresenceMessage(kLauncherWindowTitle, {WM_LAUNCHER_EXIT, 1, 0});
     int error = 0;
     if (!StartProgramDetached(path, {}, GetProgramDirectory(), &error))
-        return notStarted(std::strerror(error));
+        return notStarted(std::strerror(error), FileErrorText(error));
     LogPrint('i', "Zentoba Plus Update Start...");
     LogPrint('i', "Zentoba Plus initializing end...");
     return 1;

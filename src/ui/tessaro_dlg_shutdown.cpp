@@ -6,6 +6,7 @@
 #include "controls/shutdown_notifier.h"
 #include "core/alert_sound.h"
 #include "core/clock.h"
+#include "core/folder_file_text.h"
 #include "core/http.h"
 #include "core/log.h"
 #include "core/messages.h"
@@ -314,7 +315,7 @@ bool CTessaroDlg::StartLauncher() {
     int error = 0;
     if (StartProgramDetached(path, {}, GetProgramDirectory(), &error)) return true;
     LogPrintW('e', "[CTessaroDlg] " + path + " could not be started: " + std::strerror(error));
-    ShowMessage("Zentoba Launcher를 실행할 수 없습니다.\n" + path + "\n(" + std::strerror(error) +
+    ShowMessage("Zentoba Launcher를 실행할 수 없습니다.\n" + path + "\n(" + FileErrorText(error) +
                     ")\n프로그램 폴더를 확인한 뒤 Zentoba Launcher를 직접 실행해 주세요.",
                 MB_OK | MB_ICONWARNING, kMainWindowTitle);
     return false;

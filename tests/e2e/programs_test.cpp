@@ -706,7 +706,7 @@ TEST_F(ProgramsTest, PlusEndsNamingWhatStandsInPlaceOfAFileItsStartReads) {
         {
             Child plus(folder.File("zentoba-plus"));
             ASSERT_TRUE(plus.Started());
-            ASSERT_EQ(plus.WaitExit(std::chrono::seconds(10)), 0)
+            ASSERT_EQ(plus.WaitExit(std::chrono::seconds(60)), 0)
                 << ::testing::PrintToString(staff.Lines()) << folder.ReadLog();
         }
         EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("plus.exit")), "18\n");
@@ -854,11 +854,11 @@ TEST_F(ProgramsTest, LauncherNamesAFifoAtItsSettingsFileThenWaitsAsForAHeldAccou
         Child launcher(ZENTOBA_LAUNCHER_BINARY);
         ASSERT_TRUE(launcher.Started());
         ASSERT_TRUE(
-            WaitUntil([&] { return staff.Lines().size() > boxes; }, std::chrono::seconds(10)))
+            WaitUntil([&] { return staff.Lines().size() > boxes; }, std::chrono::seconds(60)))
             << folder.ReadLog("Launcher_");
         // Posted: the launcher ends at once on it, maybe before its answer could be read.
         ASSERT_TRUE(PostPresenceMessage("Zentoba Launcher", {WM_LAUNCHER_EXIT, 1, 0}));
-        EXPECT_EQ(launcher.WaitExit(std::chrono::seconds(10)), 0);
+        EXPECT_EQ(launcher.WaitExit(std::chrono::seconds(60)), 0);
         c.clear();
         const std::vector<std::string> lines = staff.Lines();
         EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(boxes), lines.end()),

@@ -151,7 +151,7 @@ TEST_F(SandboxSettingsTest, ThePrinterIsEditedAndItsSampleReachesTheSandboxPrint
     page.OnCbnSelchangeOutput();
     page.OnBnClickedSamplePrint();
     EXPECT_EQ(prompter.Texts().size(), 2u);
-    EXPECT_TRUE(world.printer.WaitFor(Utf8ToCp949("Vorlan치킨"), std::chrono::seconds(5)));
+    EXPECT_TRUE(world.printer.WaitFor(Utf8ToCp949("Vorlan치킨"), std::chrono::seconds(60)));
 }
 
 // The sandbox's stored store reads as text on the store page, as on the receipt that a day

@@ -147,4 +147,54 @@ TEST(PrivateFilesTest, AFileWrittenInPlaceIsARegularFileOfOneName) {
     fs::remove(outside);
 }
 
+// A copy or folder that cannot be made names where it stopped and what stood in the way, for the
+// box to say it in staff's words: what the opener found there, or the system's error.
+TEST(PrivateFilesTest, AFailedCopyOrFolderNamesWhereItStoppedAndWhatStoodThere) {
+    TempProgramFolder folder;
+    const std::string source = folder.File("source.mdb"), target = folder.File("target.mdb");
+    TempProgramFolder::WriteFile(source, "SQLite format 3");
+    const struct {
+        const char* name;
+        std::function<void()> put;
+        std::string from, to, at;
+        FolderFile::Kind kind;
+        Stands stands;
+        int error;
+    } cases[] = {
+        {"a FIFO at the source", [&] { ASSERT_EQ(::mkfifo((source + ".fifo").c_str(), 0600), 0); },
+         source + ".fifo", target, source + ".fifo", FolderFile::NotAFile, Stands::Fifo, 0},
+        {"no source", [] {}, folder.File("missing.mdb"), target, folder.File("missing.mdb"),
+         FolderFile::Missing, Stands::Nothing, 0},
+        {"a folder at the target", [&] { fs::create_directory(target + ".dir"); }, source,
+         target + ".dir", target + ".dir", FolderFile::NotAFile, Stands::Folder, 0},
+        {"the target's folder missing", [] {}, source, folder.File("none/target.mdb"),
+         folder.File("none/target.mdb"), FolderFile::Missing, Stands::Nothing, ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.put();
+        std::string reason;
+        FileFailure failure;
+        EXPECT_FALSE(CopyToPrivateFile(c.from, c.to, &reason, &failure));
+        EXPECT_EQ(failure.path, c.at);
+        EXPECT_EQ(failure.found.kind, c.kind);
+        EXPECT_EQ(failure.found.stands, c.stands);
+        EXPECT_EQ(failure.error, c.error);
+        EXPECT_NE(reason.find(c.at), std::string::npos) << reason;
+    }
+
+    // A folder's place: a link and a file are what stands there; a missing parent the error.
+    fs::create_symlink(folder.Path(), folder.File("linked"));
+    FileFailure failure;
+    EXPECT_FALSE(MakePrivateFolder(folder.File("linked"), nullptr, &failure));
+    EXPECT_EQ(failure.found.stands, Stands::Link);
+    EXPECT_EQ(failure.error, 0);
+    EXPECT_FALSE(MakePrivateFolder(source, nullptr, &failure));
+    EXPECT_EQ(failure.found.kind, FolderFile::Missing);
+    EXPECT_EQ(failure.error, ENOTDIR);
+    EXPECT_FALSE(MakePrivateFolder(folder.File("none/folder"), nullptr, &failure));
+    EXPECT_EQ(failure.path, folder.File("none/folder"));
+    EXPECT_EQ(failure.error, ENOENT);
+}
+
 }  // namespace

@@ -24,6 +24,11 @@ class OrderThreadTest : public PlatformFixture {
   protected:
     void SetUp() override {
         PlatformFixture::SetUp();
+        // The worker's sleeps move the fake clock by whole periods, which would run out an
+        // exchange the test makes meanwhile (staff's accept) while the fake platform answers
+        // under load: the exchanges' time-outs are out of the way, as no case tests them here.
+        folder.SetSetting("network", "timeout_ms", "86400000");
+        folder.SetSetting("network", "max_exchange_ms", "86400000");
         OpenOrderDatabase();
         // A new run, as the window begins one.
         ResetOrderStoreNotice();

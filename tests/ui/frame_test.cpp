@@ -682,7 +682,7 @@ TEST_F(FrameTest, LauncherThatCannotStartIsShown) {
     const std::string path = folder.File("zentoba-launcher");
     ASSERT_EQ(prompter.Texts().size(), 2u);
     EXPECT_EQ(prompter.Texts()[1], "Zentoba Launcher를 실행할 수 없습니다.\n" + path +
-                                       "\n(No such file or directory)\n프로그램 폴더를 확인한 뒤 "
+                                       "\n(파일이나 폴더가 없습니다)\n프로그램 폴더를 확인한 뒤 "
                                        "Zentoba Launcher를 직접 실행해 주세요.");
     EXPECT_TRUE(LogHas("ERROR   [CTessaroDlg] " + path +
                        " could not be started: No such file or directory"));

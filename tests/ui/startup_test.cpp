@@ -800,16 +800,15 @@ TEST_F(StartupTest, EachStartupFailureShowsItsBoxAndEndsWith18) {
              fs::remove_all(folder.File("user"));
          },
          "사용자 폴더를 만들 수 없습니다.\n" + userFolder +
-             "\n(No such file or directory)\n프로그램 폴더의 권한과 디스크 공간을 확인해 주세요.",
+             "\n(파일이나 폴더가 없습니다)\n프로그램 폴더의 권한과 디스크 공간을 확인해 주세요.",
          "ERROR   Create Folder Failed! " + userFolder + ": No such file or directory"},
         {"templates_not_copied",
          [&] {
              fs::create_directories(folder.File("user"));
              fs::remove(folder.File("data/QVST.mdb"));
          },
-         "주문 데이터베이스를 만들 수 없습니다.\n(" + folder.File("data/QVST.mdb") +
-             ": No such file or directory)\n프로그램 폴더의 data 폴더와 디스크 공간을 확인해 "
-             "주세요.",
+         "주문 데이터베이스를 만들 수 없습니다.\n" + folder.File("data/QVST.mdb") +
+             "\n(파일이 없습니다)\n프로그램 폴더의 data 폴더와 디스크 공간을 확인해 주세요.",
          "ERROR   Copy File Failed! " + folder.File("data/QVST.mdb") +
              ": No such file or directory"},
         {"order_database_damaged",
@@ -821,6 +820,25 @@ TEST_F(StartupTest, EachStartupFailureShowsItsBoxAndEndsWith18) {
              "/QV.mdb\n파일은 그대로 두었습니다. 백업에서 복원해 주세요.",
          "ERROR   [DB_check] " + userFolder +
              "/QV.mdb is damaged: [26] [SQLite]file is not a database (26)"},
+        // Said in Korean in the box, in the system's words in the log.
+        {"template_is_a_fifo",
+         [&] {
+             fs::remove_all(userFolder);
+             ASSERT_EQ(::mkfifo(folder.File("data/QVST.mdb").c_str(), 0600), 0);
+         },
+         "주문 데이터베이스를 만들 수 없습니다.\n" + folder.File("data/QVST.mdb") +
+             "\n(파일 자리에 FIFO(이름 있는 파이프)가 있습니다)\n프로그램 폴더의 data 폴더와 "
+             "디스크 공간을 확인해 주세요.",
+         "ERROR   Copy File Failed! " + folder.File("data/QVST.mdb") + ": a FIFO"},
+        {"folder_place_taken",
+         [&] {
+             fs::remove_all(userFolder);
+             TempProgramFolder::WriteFile(userFolder, "");
+         },
+         "사용자 폴더를 만들 수 없습니다.\n" + userFolder +
+             "\n(폴더 자리에 폴더가 아닌 것이 있습니다)\n프로그램 폴더의 권한과 디스크 공간을 "
+             "확인해 주세요.",
+         "ERROR   Create Folder Failed! " + userFolder + ": Not a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1032,14 +1050,14 @@ TEST_F(StartupTest, InstallerThatCannotStartIsShownAndStartupGoesOn) {
     const std::string marker = setup + "-ran";
     const std::string program = TempProgramFolder::ReadFile(ZENTOBA_TEST_PROGRAM);
     ASSERT_GT(program.size(), 4096u);
+    const std::string kNoProgram = "이 컴퓨터에서 실행할 수 있는 프로그램이 아닙니다";
     const struct {
         const char* kind;
         std::string content, maxPages, reason, logged;
     } kinds[] = {
-        {"a Windows program", "MZ\x90" + std::string(5000, '\0'), "", "not an ELF file",
+        {"a Windows program", "MZ\x90" + std::string(5000, '\0'), "", kNoProgram,
          "not an ELF file"},
-        {"a script", "#!/bin/sh\ntouch '" + marker + "'\n", "", "not an ELF file",
-         "not an ELF file"},
+        {"a script", "#!/bin/sh\ntouch '" + marker + "'\n", "", kNoProgram, "not an ELF file"},
         {"a program past one page", program, "1",
          "파일이 너무 큽니다: " + std::to_string(program.size()) + "바이트, 한도 4096바이트",
          std::to_string(program.size()) +
@@ -1072,6 +1090,35 @@ TEST_F(StartupTest, InstallerThatCannotStartIsShownAndStartupGoesOn) {
         EXPECT_TRUE(TempProgramFolder::ReadFile(setup) == content);
         EXPECT_FALSE(fs::exists(marker));
         if (boxes == 2) SaveBoxPicture("startup_setup_not_started", box);
+    }
+
+    // What stands in the installer's place is said in Korean; the log keeps the system's words.
+    const struct {
+        const char* kind;
+        std::function<void()> put;
+        std::string shown;
+    } places[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(setup.c_str(), 0700), 0); },
+         "파일 자리에 FIFO(이름 있는 파이프)가 있습니다"},
+        {"a link to a program", [&] { fs::create_symlink(ZENTOBA_TEST_PROGRAM, setup); },
+         "파일 자리에 링크가 있습니다"},
+    };
+    for (const auto& [kind, put, shown] : places) {
+        SCOPED_TRACE(kind);
+        fs::remove(setup);
+        fs::remove_all(folder.File("logs"));
+        put();
+        {
+            CTessaroDlg dlg;
+            EXPECT_EQ(RunAndClose(dlg), 0);
+        }
+        ASSERT_EQ(prompter.Texts().size(), ++boxes);
+        EXPECT_EQ(prompter.Texts().back(),
+                  "업데이트 설치 파일을 실행할 수 없습니다.\n" + setup + "\n(" + shown +
+                      ")\n이 파일을 지우거나 Zentoba Launcher에서 다시 업데이트해 주세요.");
+        EXPECT_TRUE(LogHas("ERROR   [CTessaroDlg] " + setup +
+                           " could not be started: not a plain file of this user"));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(setup)));
     }
 }
 
