@@ -238,7 +238,7 @@ TEST_F(DatabaseTest, FailuresCarryTheDriversDiagnostic) {
         FAIL() << "no error";
     } catch (const DbError& e) {
         EXPECT_NE(e.Message().find("nosuch"), std::string::npos) << e.Message();
-        EXPECT_EQ(e.Text(), "[" + std::to_string(e.Code()) + "] " + e.Message());
+        EXPECT_EQ(e.Text(), '[' + std::to_string(e.Code()) + "] " + e.Message());
     }
     EXPECT_THROW(db.Query("SELEKT 1", {}, [](const Row&) {}), DbError);
 
