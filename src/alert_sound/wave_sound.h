@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-// The rates a sound is played at, in frames a second: what telephones and the highest rates
+// The rates a sound is played at, in frames a second: from the telephone's to the highest that
 // sound cards take. An audio output's own figures are no guard below: Qt's PulseAudio output
 // says it plays 1 to 384,000 Hz and ends the process with a division by zero under 50 Hz.
 inline constexpr int kLowestPlayedRate = 8000;

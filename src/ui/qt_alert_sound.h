@@ -13,13 +13,13 @@
 // player, the module opened at the first alert that has a sound to hand it. While the file is
 // the same one (its device, inode, size and change time, looked at before anything is read) it
 // is not read again: the player plays what it decoded of it. Made and used on the GUI thread.
-// Nothing waits: a FIFO, a device or a folder at the sound's path is never opened,
-// nor is one put there between the look and the open read, and a file past the bound is not
-// read at all. Such a file, a missing one, or one the system refuses leaves the alert silent:
-// one WARNING line per file and cause, and the cause given to staff. A module that cannot be
-// opened leaves every alert silent: the cause is logged once, as an ERROR, and given to staff
-// as the silence cause. The player's own causes of silence (no WAV it can play, no audio output)
-// are its own.
+// Nothing waits: a FIFO, a device or a folder at the sound's path is never opened, nor is one
+// put there between the look and the open read, and a file past the bound is not read at all.
+// Such a file, a missing one, or one the system refuses leaves the alert silent: one WARNING
+// line per file and cause, and the cause given to staff. A module that cannot be opened leaves
+// every alert silent: the cause is logged once, as an ERROR, and given to staff as the silence
+// cause. The player's own causes of silence (no WAV it can play, a form the output is not
+// given, no audio output) are its own.
 class QtAlertSound : public AlertSound {
   public:
     // module: the module's file; empty for "zentoba-alert-sound.so" beside the executable.
