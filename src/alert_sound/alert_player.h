@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "core/alert_sound.h"
+
 class QIODevice;
 
 // What the alert-sound module ("zentoba-alert-sound.so", beside the executable) gives the
@@ -11,19 +13,24 @@ class QIODevice;
 //
 // The module opens no file: the program reads the sound through its one opener
 // (os/folder_file.h) and hands over the bytes, which the module decodes itself
-// (alert_sound/wave_sound.h) and feeds to an audio output in a loop.
+// (alert_sound/wave_sound.h), keeps, and feeds to an audio output in a loop. While the file is
+// the same one the program hands nothing again, and the module plays what it kept: a sound of
+// the bound is read and decoded once, not at every alert.
 class AlertPlayer {
   public:
     virtual ~AlertPlayer() = default;
     // Plays the sound in a WAV file's bytes over and over until Stop, replacing whatever was
-    // playing; `name` (the file they were read from) names them in the log and in the cause.
-    // Bytes that hold no sound it plays, or no audio output, leave it silent: each such cause
-    // is logged once as a WARNING and given as the silence cause.
+    // playing, and keeps it decoded; `name` (the file they were read from) names them in the
+    // log and in the cause. Bytes that hold no sound it plays, a form the audio output does not
+    // play, or no audio output, leave it silent: each such cause is logged once as a WARNING
+    // and given as the silence.
     virtual void PlayLoop(const std::string& name, const std::string& wave) = 0;
+    // As PlayLoop with the bytes handed last, from what it kept of them: no byte is decoded or
+    // copied again. Nothing when it was handed none.
+    virtual void PlayAgain() = 0;
     virtual void Stop() = 0;
-    // Why the sound asked for last stays silent, in words for staff; empty while nothing is
-    // known against it.
-    virtual std::string SilenceCause() const = 0;
+    // Why the sound asked for last stays silent; Nothing while nothing is known against it.
+    virtual AlertSilence Silence() const = 0;
     // What it plays now: the name it was given, and whether it was asked to play it.
     virtual const std::string& Source() const = 0;
     virtual bool IsLooping() const = 0;

@@ -15,33 +15,35 @@
 namespace {
 
 // The decoded frames as an endless stream, which the audio output pulls: the sound over and
-// over, whole frames after whole frames, until the output is stopped.
+// over, whole frames after whole frames, until the output is stopped. It reads the sound the
+// player keeps, never a copy of its frames.
 class LoopedFrames : public QIODevice {
   public:
-    explicit LoopedFrames(std::string frames) : m_frames(std::move(frames)) {}
+    explicit LoopedFrames(std::shared_ptr<const WaveSound> sound) : m_sound(std::move(sound)) {}
 
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override {
-        return static_cast<qint64>(m_frames.size()) + QIODevice::bytesAvailable();
+        return static_cast<qint64>(m_sound->frames.size()) + QIODevice::bytesAvailable();
     }
 
   protected:
     // As much as is asked for, the start following the end.
     qint64 readData(char* data, qint64 maxSize) override {
+        const std::string& frames = m_sound->frames;
         for (qint64 left = maxSize; left > 0;) {
             const auto n = static_cast<std::size_t>(
-                std::min<qint64>(left, static_cast<qint64>(m_frames.size() - m_at)));
-            std::memcpy(data, m_frames.data() + m_at, n);
+                std::min<qint64>(left, static_cast<qint64>(frames.size() - m_at)));
+            std::memcpy(data, frames.data() + m_at, n);
             data += n;
             left -= static_cast<qint64>(n);
-            m_at = (m_at + n) % m_frames.size();
+            m_at = (m_at + n) % frames.size();
         }
         return std::max<qint64>(maxSize, 0);
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
   private:
-    std::string m_frames;  // never empty: a sound without frames is no sound
+    std::shared_ptr<const WaveSound> m_sound;  // its frames never empty: that is no sound
     std::size_t m_at = 0;
 };
 
@@ -57,79 +59,131 @@ QAudioFormat::SampleFormat SampleFormatOf(WaveSound::Sample sample) {
     return QAudioFormat::Unknown;
 }
 
-// Decodes what it is handed and plays it in a loop on the default audio output. Bytes that hold
-// no sound it plays, no audio output, or one that refuses the sound leave it silent; each such
-// cause is logged once as a WARNING (the popup comes all the same).
+// A form as staff are told it: "20 Hz, 1채널, 16비트".
+std::string FormWords(const WaveSound& sound) {
+    return std::to_string(sound.rate) + " Hz, " + std::to_string(sound.channels) + "채널, " +
+           std::to_string(sound.sourceBits) + "비트";
+}
+
+// What an audio output says it plays.
+OutputForms FormsOf(const QAudioDevice& device) {
+    OutputForms forms;
+    forms.lowestRate = device.minimumSampleRate();
+    forms.highestRate = device.maximumSampleRate();
+    forms.fewestChannels = device.minimumChannelCount();
+    forms.mostChannels = device.maximumChannelCount();
+    const QList<QAudioFormat::SampleFormat> samples = device.supportedSampleFormats();
+    forms.uint8 = samples.contains(QAudioFormat::UInt8);
+    forms.int16 = samples.contains(QAudioFormat::Int16);
+    forms.int32 = samples.contains(QAudioFormat::Int32);
+    return forms;
+}
+
+// Decodes what it is handed, keeps it and plays it in a loop on the default audio output. Bytes
+// that hold no sound it plays, a form the output does not play, no audio output, or one that
+// refuses the sound leave it silent; each such cause is logged once as a WARNING (the popup
+// comes all the same).
 class QtAlertPlayer : public AlertPlayer {
   public:
     explicit QtAlertPlayer(AlertPlayerWarn warn) : m_warn(warn) {}
     ~QtAlertPlayer() override { Stop(); }
 
     void PlayLoop(const std::string& name, const std::string& wave) override;
+    void PlayAgain() override;
     void Stop() override;
-    std::string SilenceCause() const override { return m_silence; }
+    AlertSilence Silence() const override { return m_silence; }
     const std::string& Source() const override { return m_source; }
     bool IsLooping() const override { return m_looping; }
     std::string Form() const override { return m_form; }
     QIODevice* Feed() const override { return m_frames.get(); }
 
   private:
-    // The log's warning (once per text) and the cause staff are given.
-    void Silent(const std::string& warning, const std::string& cause);
+    // The log's warning (once per text) and the silence staff are told.
+    void Silent(AlertSilence::In in, const std::string& warning, const std::string& cause);
 
     AlertPlayerWarn m_warn;
+    std::string m_name;                        // the file handed last
+    std::shared_ptr<const WaveSound> m_sound;  // what its bytes hold, decoded once
     std::unique_ptr<LoopedFrames> m_frames;
     std::unique_ptr<QAudioSink> m_sink;  // reads m_frames; goes first
     std::string m_source;
     std::string m_form;
     bool m_looping = false;
     std::set<std::string> m_warned;
-    std::string m_silence;
+    AlertSilence m_silence;
 };
 
-void QtAlertPlayer::Silent(const std::string& warning, const std::string& cause) {
+void QtAlertPlayer::Silent(AlertSilence::In in, const std::string& warning,
+                           const std::string& cause) {
     if (m_warned.insert(warning).second) m_warn("[QtAlertSound] " + warning);
-    m_silence = cause;
+    m_silence = {in, cause};
 }
 
 void QtAlertPlayer::PlayLoop(const std::string& name, const std::string& wave) {
+    m_name = name;
+    m_sound = std::make_shared<const WaveSound>(ReadWaveSound(wave));
+    PlayAgain();
+}
+
+void QtAlertPlayer::PlayAgain() {
     Stop();
-    m_silence.clear();
-    WaveSound sound = ReadWaveSound(wave);
+    m_silence = {};
+    if (!m_sound) return;
+    const WaveSound& sound = *m_sound;
+    const std::string& name = m_name;
+    constexpr auto kFile = AlertSilence::In::SoundFile;
+    // A form that is not played is named, to the log and to staff: the file is at fault.
+    const auto formSilent = [&](const std::string& why) {
+        Silent(kFile, name + ": " + why + "; new orders come without sound",
+               "알림음 파일의 형식(" + FormWords(sound) + ")을 재생할 수 없습니다: " + name);
+    };
     // A sound that cannot be played plays nothing, not even a beep.
     if (sound.error == kNoWaveHeader) {
-        Silent(name + ": not a WAV file; new orders come without sound",
+        Silent(kFile, name + ": not a WAV file; new orders come without sound",
                "알림음 파일이 WAV 파일이 아닙니다: " + name);
         return;
     }
+    if (!sound.Ok() && !sound.Form().empty()) {
+        formSilent("a WAV file of " + sound.Form() + " cannot be played (" + sound.error + ")");
+        return;
+    }
     if (!sound.Ok()) {
-        Silent(name + ": a WAV file that cannot be played (" + sound.error +
+        Silent(kFile,
+               name + ": a WAV file that cannot be played (" + sound.error +
                    "); new orders come without sound",
                "알림음 파일을 재생할 수 없습니다: " + name);
         return;
     }
+    // Asked all the same at every alert: a device that is plugged in later plays the next one.
+    // What it says it plays is asked before an output is made for the sound: an output made for
+    // a form it cannot take may end the process.
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (!device.isNull())
+        if (const std::string why = OutputRefusal(sound, FormsOf(device)); !why.empty()) {
+            formSilent("the audio output does not play a WAV file of " + sound.Form() + " (" + why +
+                       ")");
+            return;
+        }
     QAudioFormat format;
-    format.setSampleRate(sound.rate);
+    format.setSampleRate(static_cast<int>(sound.rate));
     format.setChannelCount(sound.channels);
     format.setSampleFormat(SampleFormatOf(sound.sample));
-    m_form = std::to_string(sound.rate) + " Hz, " + std::to_string(sound.channels) +
-             (sound.channels == 1 ? " channel, " : " channels, ") +
-             std::to_string(sound.sourceBits) + "-bit";
-    m_frames = std::make_unique<LoopedFrames>(std::move(sound.frames));
+    m_form = sound.Form();
+    m_frames = std::make_unique<LoopedFrames>(m_sound);
     m_frames->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     m_source = name;
     m_looping = true;
-    // Asked all the same at every alert: a device that is plugged in later plays the next one.
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull()) {
-        Silent("no audio output device; new orders come without sound",
+        Silent(AlertSilence::In::SoundDevice,
+               "no audio output device; new orders come without sound",
                "소리 출력 장치가 없습니다");
         return;
     }
     m_sink = std::make_unique<QAudioSink>(device, format);
     QAudioSink* sink = m_sink.get();
     const auto refused = [this, name, sink] {
-        Silent(name + ": the audio output refused it (" + m_form + ", error " +
+        Silent(AlertSilence::In::SoundDevice,
+               name + ": the audio output refused it (" + m_form + ", error " +
                    std::to_string(static_cast<int>(sink->error())) +
                    "); new orders come without sound",
                "소리 출력 장치가 알림음을 재생하지 못했습니다: " + name);

@@ -14,7 +14,6 @@ constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kFormatFloat = 3;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 constexpr int kMostChannels = 8;
-constexpr std::uint32_t kHighestRate = 768000;
 
 // The file's bytes, read in its byte order.
 class Bytes {
@@ -72,8 +71,6 @@ std::string ReadFormat(std::string_view file, const Bytes& in, std::size_t at, s
     if (channels < 1 || channels > kMostChannels)
         return std::to_string(channels) + " channels, 1 to " + std::to_string(kMostChannels) +
                " are played";
-    if (rate < 1 || rate > kHighestRate)
-        return "a rate of " + std::to_string(rate) + " frames a second is not played";
     switch (bits) {
         case 8:
             sound.sample = WaveSound::Sample::UInt8;
@@ -91,9 +88,14 @@ std::string ReadFormat(std::string_view file, const Bytes& in, std::size_t at, s
     if (blockAlign != channels * (bits / 8))
         return "a frame of " + std::to_string(blockAlign) + " bytes does not fit " +
                std::to_string(channels) + " channels of " + std::to_string(bits) + " bits";
+    // Whole but for its rate, the form is named with the refusal (the caller keeps it).
     sound.channels = channels;
-    sound.rate = static_cast<int>(rate);
+    sound.rate = rate;
     sound.sourceBits = bits;
+    if (rate < kLowestPlayedRate || rate > kHighestPlayedRate)
+        return "a rate of " + std::to_string(rate) + " frames a second is not played, " +
+               std::to_string(kLowestPlayedRate) + " to " + std::to_string(kHighestPlayedRate) +
+               " are";
     return {};
 }
 
@@ -139,6 +141,26 @@ int WaveSound::BytesPerSample() const {
     return 0;
 }
 
+std::string WaveSound::Form() const {
+    if (channels == 0) return {};
+    return std::to_string(rate) + " Hz, " + std::to_string(channels) +
+           (channels == 1 ? " channel, " : " channels, ") + std::to_string(sourceBits) + "-bit";
+}
+
+std::string OutputRefusal(const WaveSound& sound, const OutputForms& forms) {
+    if (sound.rate < forms.lowestRate || sound.rate > forms.highestRate)
+        return "it plays " + std::to_string(forms.lowestRate) + " to " +
+               std::to_string(forms.highestRate) + " Hz";
+    if (sound.channels < forms.fewestChannels || sound.channels > forms.mostChannels)
+        return "it plays " + std::to_string(forms.fewestChannels) + " to " +
+               std::to_string(forms.mostChannels) + " channels";
+    const bool takes = sound.sample == WaveSound::Sample::UInt8   ? forms.uint8
+                       : sound.sample == WaveSound::Sample::Int16 ? forms.int16
+                                                                  : forms.int32;
+    if (!takes) return "it takes no " + std::to_string(sound.BytesPerSample() * 8) + "-bit samples";
+    return {};
+}
+
 std::size_t WaveSound::FrameCount() const {
     const std::size_t frame = BytesPerFrame();
     return frame ? frames.size() / frame : 0;
@@ -172,8 +194,11 @@ WaveSound ReadWaveSound(std::string_view file) {
         if (id == "fmt ") {
             if (haveFormat) return fail("a second fmt chunk");
             if (std::string why = ReadFormat(file, in, static_cast<std::size_t>(body), size, sound);
-                !why.empty())
-                return fail(std::move(why));
+                !why.empty()) {
+                if (sound.channels == 0) return fail(std::move(why));
+                sound.error = std::move(why);
+                return sound;
+            }
             haveFormat = true;
         } else if (id == "data") {
             if (!haveFormat) return fail("the data chunk comes before the fmt chunk");

@@ -57,6 +57,8 @@ void TakeIdentity(FolderFile& file, const struct stat& st) {
     file.inode = static_cast<unsigned long long>(st.st_ino);
     file.mtimeNs = static_cast<unsigned long long>(st.st_mtim.tv_sec) * 1000000000ull +
                    static_cast<unsigned long long>(st.st_mtim.tv_nsec);
+    file.ctimeNs = static_cast<unsigned long long>(st.st_ctim.tv_sec) * 1000000000ull +
+                   static_cast<unsigned long long>(st.st_ctim.tv_nsec);
 }
 
 void SetTooLarge(FolderFile& file, std::uint64_t size) {

@@ -70,6 +70,7 @@ struct FolderFile {
     std::uint64_t size = 0;                                 // Read, TooLarge: the size
     std::uint64_t bound = 0;                                // the bound it was opened with
     unsigned long long device = 0, inode = 0, mtimeNs = 0;  // Read: the file's identity
+    unsigned long long ctimeNs = 0;  // Read: its change time, which every write moves on
 
     bool Refused() const { return kind == NotAFile || kind == TooLarge || kind == Unreadable; }
     // For log lines, what was found: "a FIFO", "a link", "a folder", "a socket", "a device",

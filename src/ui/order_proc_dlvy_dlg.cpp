@@ -507,13 +507,18 @@ bool COrderProcDlvyDlg::StillOpen(const OrderRecord& copy) {
 
 void COrderProcDlvyDlg::TellSilentAlert() {
     if (m_silenceTold) return;
-    const std::string cause = GetAlertSound().SilenceCause();
-    if (cause.empty()) return;
+    const AlertSilence silence = GetAlertSound().Silence();
+    if (silence.in == AlertSilence::In::Nothing) return;
     m_silenceTold = true;
-    LogPrintW('w', "[COrderProcDlvyDlg] staff told the alert is silent: " + cause);
+    LogPrintW('w', "[COrderProcDlvyDlg] staff told the alert is silent: " + silence.cause);
+    // Staff are sent where the cause lies: a file that cannot be played is no device's fault.
+    // A program whose module is missing says itself what to do.
+    std::string check;
+    if (silence.in == AlertSilence::In::SoundFile) check = " 알림음 파일을 확인해 주세요.";
+    if (silence.in == AlertSilence::In::SoundDevice) check = " 소리 장치를 확인해 주세요.";
     // The main window's own box, never one of a window of its own on the task bar.
     BoxOwnerScope owner(window());
-    ShowMessage("알림음을 재생할 수 없습니다. 소리 장치를 확인해 주세요.\n(" + cause + ")",
+    ShowMessage("알림음을 재생할 수 없습니다." + check + "\n(" + silence.cause + ")",
                 MB_OK | MB_ICONWARNING);
 }
 

@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QLibrary>
 
-#include "core/log.h"
 #include "core/folder_file_text.h"
+#include "core/log.h"
 #include "os/folder_file.h"
 
 namespace {
@@ -31,7 +31,8 @@ AlertPlayer* QtAlertSound::Player() {
     const auto failed = [&](const std::string& cause) {
         LogPrintW('e', "[QtAlertSound] " + file + " cannot be opened (" + cause +
                            "); new orders come without sound");
-        m_failure = "알림음 모듈을 불러올 수 없습니다. 프로그램을 다시 설치해 주세요: " + file;
+        m_failure = {AlertSilence::In::Program,
+                     "알림음 모듈을 불러올 수 없습니다. 프로그램을 다시 설치해 주세요: " + file};
     };
     // Looked at first (os/folder_file.h): a FIFO or a device in the module's place is never
     // opened, which would hold the window at the first alert.
@@ -49,12 +50,24 @@ AlertPlayer* QtAlertSound::Player() {
 
 void QtAlertSound::FileSilent(const std::string& warning, const std::string& cause) {
     if (m_warned.insert(warning).second) Warn("[QtAlertSound] " + warning);
-    m_fileSilence = cause;
+    m_fileSilence = {AlertSilence::In::SoundFile, cause};
+}
+
+QtAlertSound::Handed QtAlertSound::HandedOf(const std::string& path, const FolderFile& file) {
+    return {path, file.device, file.inode, file.size, file.ctimeNs};
 }
 
 void QtAlertSound::PlayLoop(const std::string& path) {
     Stop();
-    m_fileSilence.clear();
+    m_fileSilence = {};
+    // The same file as the player holds: nothing is read, decoded or copied again. A look only,
+    // so nothing at the path is opened for it.
+    if (const FolderFile look = LookAtFolderFile(path, Links::Followed);
+        m_player && m_handed && look.kind == FolderFile::Read &&
+        HandedOf(path, look) == *m_handed) {
+        m_player->PlayAgain();
+        return;
+    }
     // The one opener: nothing at the path is waited for, and no more than the bound is read. A
     // file that cannot be read plays nothing, not even a beep, and the player is handed nothing.
     const FolderFile file = ReadFolderFile(path, kSoundFileBound, Links::Followed);
@@ -68,7 +81,12 @@ void QtAlertSound::PlayLoop(const std::string& path) {
                    "알림음 파일을 읽을 수 없습니다: " + path + " (" + StandsText(file) + ")");
         return;
     }
-    if (AlertPlayer* player = Player()) player->PlayLoop(path, file.text);
+    if (AlertPlayer* player = Player()) {
+        // Known by the file that was read (the open's own look), whatever the path leads to
+        // next.
+        player->PlayLoop(path, file.text);
+        m_handed = HandedOf(path, file);
+    }
 }
 
 void QtAlertSound::Stop() {
@@ -76,9 +94,9 @@ void QtAlertSound::Stop() {
     if (m_player) m_player->Stop();
 }
 
-std::string QtAlertSound::SilenceCause() const {
-    if (!m_fileSilence.empty()) return m_fileSilence;
-    return m_player ? m_player->SilenceCause() : m_failure;
+AlertSilence QtAlertSound::Silence() const {
+    if (m_fileSilence.in != AlertSilence::In::Nothing) return m_fileSilence;
+    return m_player ? m_player->Silence() : m_failure;
 }
 
 const std::string& QtAlertSound::Source() const {

@@ -73,6 +73,7 @@ TEST(WaveSoundTest, TheShippedSoundIsItsDataChunkWhole) {
     EXPECT_EQ(sound.sample, WaveSound::Sample::Int16);
     EXPECT_EQ(sound.frames, file.substr(44));
     EXPECT_EQ(sound.FrameCount(), (file.size() - 44) / 2);
+    EXPECT_EQ(sound.Form(), "22050 Hz, 1 channel, 16-bit");
 }
 
 // Every PCM form that plays, each read into the frames the sound card is given: in the machine's
@@ -184,7 +185,6 @@ TEST(WaveSoundTest, WhatHoldsNoPlayableSoundSaysWhy) {
         {"no channel", le.File(le.Chunk("fmt ", le.FmtBody(1, 0, 22050, 16, 2)) + data),
          "0 channels, 1 to 8 are played"},
         {"nine channels", le.File(le.Fmt(9, 22050, 16) + data), "9 channels, 1 to 8 are played"},
-        {"no rate", le.File(le.Fmt(1, 0, 16) + data), "a rate of 0 frames a second is not played"},
         {"12-bit", le.File(le.Chunk("fmt ", le.FmtBody(1, 1, 22050, 12, 2)) + data),
          "12-bit samples are not played"},
         {"a frame that does not fit",
@@ -205,6 +205,93 @@ TEST(WaveSoundTest, WhatHoldsNoPlayableSoundSaysWhy) {
         EXPECT_TRUE(sound.frames.empty());
         EXPECT_EQ(sound.channels, 0);
     }
+}
+
+// A rate outside 8,000 to 192,000 frames a second is no sound, whatever else the file holds:
+// an audio output may say it plays it and end the process (Qt's PulseAudio output divides by
+// zero under 50 Hz). Such a file is named with its form, which the log and staff are told.
+TEST(WaveSoundTest, ARateOutsideThosePlayedIsRefusedWithItsForm) {
+    const WaveMaker le, be{true};
+    const std::string data = le.Chunk("data", Bytes({1, 2, 3, 4}));
+    const struct {
+        std::uint32_t rate;
+        std::string form;
+    } refused[] = {
+        {0, "0 Hz, 1 channel, 16-bit"},
+        {1, "1 Hz, 1 channel, 16-bit"},
+        {20, "20 Hz, 1 channel, 16-bit"},
+        {49, "49 Hz, 1 channel, 16-bit"},
+        {50, "50 Hz, 1 channel, 16-bit"},
+        {7999, "7999 Hz, 1 channel, 16-bit"},
+        {192001, "192001 Hz, 1 channel, 16-bit"},
+        {384000, "384000 Hz, 1 channel, 16-bit"},
+        {0xFFFFFFFF, "4294967295 Hz, 1 channel, 16-bit"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.rate);
+        const WaveSound sound = ReadWaveSound(le.File(le.Fmt(1, c.rate, 16) + data));
+        EXPECT_EQ(sound.error, "a rate of " + std::to_string(c.rate) +
+                                   " frames a second is not played, 8000 to 192000 are");
+        EXPECT_EQ(sound.Form(), c.form);
+        EXPECT_TRUE(sound.frames.empty());
+    }
+    const WaveSound stereo = ReadWaveSound(be.File(be.Fmt(2, 20, 24) + be.Chunk("data", "abcdef")));
+    EXPECT_FALSE(stereo.Ok());
+    EXPECT_EQ(stereo.Form(), "20 Hz, 2 channels, 24-bit");
+    // A form faulty besides its rate is named by that fault alone.
+    const WaveSound faulty = ReadWaveSound(le.File(le.Fmt(9, 20, 16) + data));
+    EXPECT_EQ(faulty.error, "9 channels, 1 to 8 are played");
+    EXPECT_EQ(faulty.Form(), "");
+    for (const std::uint32_t rate : {8000u, 192000u}) {
+        SCOPED_TRACE(rate);
+        const WaveSound sound = ReadWaveSound(le.File(le.Fmt(1, rate, 16) + data));
+        ASSERT_TRUE(sound.Ok()) << sound.error;
+        EXPECT_EQ(sound.rate, rate);
+        EXPECT_EQ(sound.frames, Bytes({1, 2, 3, 4}));
+    }
+}
+
+// What an audio output says it plays is asked before the sound is handed to it: a sound outside
+// its rates, its channel counts or its sample formats is refused, with what it plays.
+TEST(WaveSoundTest, AFormTheOutputDoesNotPlayIsRefused) {
+    const WaveMaker le;
+    const auto sound = [&](std::uint16_t channels, std::uint32_t rate, std::uint16_t bits) {
+        return ReadWaveSound(
+            le.File(le.Fmt(channels, rate, bits) + le.Chunk("data", std::string(24, '\x01'))));
+    };
+    OutputForms output;
+    output.lowestRate = 8000;
+    output.highestRate = 48000;
+    output.fewestChannels = 1;
+    output.mostChannels = 2;
+    output.uint8 = output.int16 = true;
+    const struct {
+        const char* name;
+        WaveSound sound;
+        std::string refusal;
+    } cases[] = {
+        {"its own form", sound(1, 22050, 16), ""},
+        {"the lowest rate", sound(2, 8000, 8), ""},
+        {"the highest rate", sound(1, 48000, 16), ""},
+        {"a rate above", sound(1, 48001, 16), "it plays 8000 to 48000 Hz"},
+        {"a rate far above", sound(1, 192000, 16), "it plays 8000 to 48000 Hz"},
+        {"more channels", sound(3, 22050, 16), "it plays 1 to 2 channels"},
+        {"32-bit samples", sound(1, 22050, 32), "it takes no 32-bit samples"},
+        {"24-bit samples, played as 32", sound(2, 22050, 24), "it takes no 32-bit samples"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.sound.Ok()) << c.sound.error;
+        EXPECT_EQ(OutputRefusal(c.sound, output), c.refusal);
+    }
+    OutputForms above = output;
+    above.lowestRate = 11025;
+    EXPECT_EQ(OutputRefusal(sound(1, 8000, 16), above), "it plays 11025 to 48000 Hz");
+    OutputForms noneOfThem;
+    EXPECT_EQ(OutputRefusal(sound(1, 8000, 16), noneOfThem), "it plays 0 to 0 Hz");
+    OutputForms eightBitless = output;
+    eightBitless.uint8 = false;
+    EXPECT_EQ(OutputRefusal(sound(1, 8000, 8), eightBitless), "it takes no 8-bit samples");
 }
 
 }  // namespace

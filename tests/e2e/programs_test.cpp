@@ -32,6 +32,8 @@
 #include "secrets_scan.h"
 #include "support/journal_texts.h"
 #include "support/planted_files.h"
+#include "support/sound_server_child.h"
+#include "support/wave_files.h"
 
 extern char** environ;
 // The allocations the libraries keep for the life of a process (tests/main/lsan_suppressions.cpp).
@@ -248,6 +250,14 @@ class ProgramsTest : public ::testing::Test {
         EXPECT_TRUE(HasMessageStartingWith(plusLog, "[CTessaroDlg] SIGTERM: closing"));
         EXPECT_EQ(plusLog.back(), "Stop all process.");
         EXPECT_FALSE(FindPresenceWindow("Zentoba Plus"));
+    }
+
+    // Whether the running Zentoba Plus has loaded the sound's module (its memory map shows it).
+    bool PlusHasTheSoundModule() const {
+        const std::string pid = TempProgramFolder::ReadFile(folder.File("plus.pid"));
+        return !pid.empty() &&
+               TempProgramFolder::ReadFile("/proc/" + std::to_string(std::stoi(pid)) + "/maps")
+                       .find("zentoba-alert-sound.so") != std::string::npos;
     }
 
     // The programs' presence and locks stay between them and this test.
@@ -639,7 +649,8 @@ TEST_F(ProgramsTest, PlusRingsPastASoundFileOverItsBoundInBoundedMemory) {
         Child plus(folder.File("zentoba-plus"));
         StartPlusWithOrder(plus, c.odIdx, "1");
         const std::string box =
-            "box 알림음을 재생할 수 없습니다. 소리 장치를 확인해 주세요.\\n(알림음 파일을 읽을 수 "
+            "box 알림음을 재생할 수 없습니다. 알림음 파일을 확인해 주세요.\\n(알림음 파일을 읽을 "
+            "수 "
             "없습니다: " +
             wav + " (파일이 너무 큽니다: " + c.words + ", 한도 16.0MB))";
         ASSERT_TRUE(WaitUntil([&] { return staff.Reported(box); }, std::chrono::seconds(60)))
@@ -648,12 +659,7 @@ TEST_F(ProgramsTest, PlusRingsPastASoundFileOverItsBoundInBoundedMemory) {
         EXPECT_EQ(
             std::vector<std::string>(lines.begin() + static_cast<long>(reported), lines.end()),
             (std::vector<std::string>{"popup", box}));
-        const std::string pid = TempProgramFolder::ReadFile(folder.File("plus.pid"));
-        ASSERT_FALSE(pid.empty());
-        EXPECT_EQ(TempProgramFolder::ReadFile("/proc/" + std::to_string(std::stoi(pid)) + "/maps")
-                      .find("zentoba-alert-sound.so"),
-                  std::string::npos)
-            << "the sound module is handed nothing";
+        EXPECT_FALSE(PlusHasTheSoundModule()) << "the sound module is handed nothing";
         const std::string log = folder.ReadLog().substr(logStart);
         const std::string warning =
             "[QtAlertSound] " + wav + ": cannot be read (" + c.what +
@@ -666,6 +672,80 @@ TEST_F(ProgramsTest, PlusRingsPastASoundFileOverItsBoundInBoundedMemory) {
             LogMessages(log), std::string("[COrderProcDlvyDlg] NEW ORDER ALERT ") + c.odIdx));
         EndPlusWithSigterm();
     }
+}
+
+// WAVs at the sound's path whose form no audio output is given, with a sound server (PulseAudio
+// of the test's own, whose output says it plays 1 to 384,000 Hz and ends a process that plays
+// under 50 Hz): 20, 1 and 7,999 Hz, one for each of three new orders, put in place while the
+// popup before is up. Each order's popup comes and staff close it; the alert is silent, the log
+// names each file and its form once as a WARNING, and the box after the first popup sends staff to
+// the file, naming its form; Zentoba Plus stays for the next order, with the module loaded and the
+// server's output found, and ends in order on SIGTERM.
+TEST_F(ProgramsTest, PlusStaysThroughAlertsOfASoundItsOutputIsNotGiven) {
+    const SoundServer server(48000);
+    if (!server.Installed()) GTEST_SKIP() << "no pulseaudio";
+    ASSERT_TRUE(server.Listening()) << server.Log();
+    world.SaveAccount(1);
+    world.SeedUserFolder();
+    world.InstallPlus(ZENTOBA_PLUS_BINARY);
+    StaffAtPlus staff(runtime.Path() + "/staff.txt", "", true);
+    staff.Set("ZENTOBA_STAFF_POPUPS", "close");
+    staff.Set("PULSE_SERVER", server.Address());
+    // Staff close each popup once the test let them: the next file is in place by then.
+    const std::string go = runtime.Path() + "/popup_go.txt";
+    staff.Set("ZENTOBA_STAFF_POPUP_GO", go);
+    const std::string wav = folder.File("res/sound/order_push_sound1.wav");
+    const struct {
+        const char* odIdx;
+        std::uint32_t rate;
+        std::size_t samples;  // another size for each: never taken for the file before it
+    } cases[] = {{"5201", 20, 100}, {"5202", 1, 101}, {"5203", 7999, 102}};
+    TempProgramFolder::WriteFile(wav, MonoWave(cases[0].rate, cases[0].samples));
+    world.AddOrder(cases[1].odIdx, std::string("B") + cases[1].odIdx, "1");
+    world.AddOrder(cases[2].odIdx, std::string("B") + cases[2].odIdx, "1");
+    Child plus(folder.File("zentoba-plus"));
+    StartPlusWithOrder(plus, cases[0].odIdx, "1");
+    const auto popupsReported = [&] {
+        const std::vector<std::string> lines = staff.Lines();
+        return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), "popup"));
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].rate);
+        const std::string hz = std::to_string(cases[i].rate);
+        const std::string warning = "[QtAlertSound] " + wav + ": a WAV file of " + hz +
+                                    " Hz, 1 channel, 16-bit cannot be played (a rate of " + hz +
+                                    " frames a second is not played, 8000 to 192000 are); new "
+                                    "orders come without sound\n";
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return popupsReported() > i && folder.ReadLog().find(warning) != std::string::npos;
+            },
+            std::chrono::seconds(60)))
+            << ::testing::PrintToString(staff.Lines()) << folder.ReadLog();
+        const std::string log = folder.ReadLog();
+        const auto at = log.find(warning);
+        EXPECT_EQ(log.find(warning, at + 1), std::string::npos) << log;
+        EXPECT_EQ(log.compare(log.rfind('\n', at) + 1, 8, "WARNING "), 0) << log;
+        if (i + 1 < std::size(cases))
+            TempProgramFolder::WriteFile(wav, MonoWave(cases[i + 1].rate, cases[i + 1].samples));
+        TempProgramFolder::WriteFile(go, TempProgramFolder::ReadFile(go) + "go\n");
+    }
+    const std::string box =
+        "box 알림음을 재생할 수 없습니다. 알림음 파일을 확인해 주세요.\\n(알림음 파일의 형식(20 "
+        "Hz, 1채널, 16비트)을 재생할 수 없습니다: " +
+        wav + ")";
+    ASSERT_TRUE(WaitUntil([&] { return staff.Reported(box); }, std::chrono::seconds(60)))
+        << ::testing::PrintToString(staff.Lines());
+    const std::vector<std::string> lines = staff.Lines();
+    EXPECT_EQ(lines, (std::vector<std::string>{"popup", box, "popup", "popup"}));
+    for (const auto& c : cases)
+        EXPECT_TRUE(
+            HasMessageStartingWith(LogMessages(folder.ReadLog()),
+                                   std::string("[COrderProcDlvyDlg] NEW ORDER ALERT ") + c.odIdx));
+    EXPECT_TRUE(PlusHasTheSoundModule()) << "the module was handed each file";
+    EXPECT_EQ(folder.ReadLog().find("no audio output device"), std::string::npos)
+        << "the server's output was the one asked";
+    EndPlusWithSigterm();
 }
 
 // What stands in place of a file the start reads, the program's memory bounded far below a file

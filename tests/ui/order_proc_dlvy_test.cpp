@@ -38,6 +38,7 @@
 #include "support/sound_server_child.h"
 #include "support/temp_program_folder.h"
 #include "support/test_prompter.h"
+#include "support/wave_files.h"
 #include "ui/delivery_popup_dlg.h"
 #include "ui/order_change_ask.h"
 #include "ui/order_dlg.h"
@@ -47,7 +48,18 @@
 
 namespace fs = std::filesystem;
 
+// A silence as a failed expectation shows it.
+void PrintTo(const AlertSilence& silence, std::ostream* out) {
+    static const char* const kIn[] = {"Nothing", "SoundFile", "SoundDevice", "Program"};
+    *out << kIn[static_cast<int>(silence.in)] << " \"" << silence.cause << '"';
+}
+
 namespace {
+
+AlertSilence FileSilence(const std::string& cause) {
+    return {AlertSilence::In::SoundFile, cause};
+}
+const AlertSilence kNoDevice{AlertSilence::In::SoundDevice, "소리 출력 장치가 없습니다"};
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
@@ -77,11 +89,11 @@ class RecordingSound : public AlertSound {
         ++stops;
         looping = false;
     }
-    std::string SilenceCause() const override { return silence; }
+    AlertSilence Silence() const override { return silence; }
     std::vector<std::string> plays;
     int stops = 0;
     bool looping = false;
-    std::string silence;
+    AlertSilence silence;
 };
 
 // The detail as the list opens it: every call recorded, an answer and a change of the copy
@@ -666,7 +678,7 @@ TEST_F(ProcDlvyTest, TheSilentAlertsBoxBelongsToTheWindowTheListSitsIn) {
     QWidget mainWindow;
     view.setParent(&mainWindow);
     Add(1, "1", "O").order_check = 0;
-    sound.silence = "소리 출력 장치가 없습니다";
+    sound.silence = kNoDevice;
     WhenPopupShown([](CDeliveryPopupDlg& popup) { popup.OnBnClickedClose(); });
     view.OnTimer(1);
     view.setParent(nullptr);
@@ -1048,13 +1060,14 @@ TEST_F(ProcDlvyTest, ASilentAlertStillPopsUpAndStaffAreToldOnce) {
             accept ? popup.OnBnClickedAccept() : popup.OnBnClickedClose();
         });
     };
-    sound.silence = "소리 출력 장치가 없습니다";
+    sound.silence = kNoDevice;
     answer(false);
     view.OnTimer(1);
     clock.Advance(std::chrono::milliseconds(3000));  // the rest after a closed popup
     answer(true);
     view.OnTimer(1);
-    sound.silence = "알림음 파일이 없습니다: /opt/zentoba/res/sound/order_push_sound1.wav";
+    sound.silence =
+        FileSilence("알림음 파일이 없습니다: /opt/zentoba/res/sound/order_push_sound1.wav");
     answer(true);
     view.OnTimer(1);
 
@@ -1067,6 +1080,43 @@ TEST_F(ProcDlvyTest, ASilentAlertStillPopsUpAndStaffAreToldOnce) {
     EXPECT_EQ(prompter.Boxes()[0].type, MB_OK | MB_ICONWARNING);
     EXPECT_EQ(details.size(), 2u);
 }
+
+// The box after a silent alert sends staff where its cause lies: a sound file that cannot be
+// played is no sound device's fault, and a program without its module says what to do itself.
+struct SilenceBox {
+    AlertSilence silence;
+    std::string box;
+};
+std::vector<SilenceBox> SilenceBoxes() {
+    const std::string wav = "/opt/zentoba/res/sound/order_push_sound1.wav";
+    const std::string module = "/opt/zentoba/zentoba-alert-sound.so";
+    const std::string form =
+        "알림음 파일의 형식(20 Hz, 1채널, 16비트)을 재생할 수 없습니다: " + wav;
+    const std::string reinstall =
+        "알림음 모듈을 불러올 수 없습니다. 프로그램을 다시 설치해 주세요: " + module;
+    std::vector<SilenceBox> boxes(3);
+    boxes[0].silence = FileSilence(form);
+    boxes[0].box = "알림음을 재생할 수 없습니다. 알림음 파일을 확인해 주세요.\n(" + form + ")";
+    boxes[1].silence = kNoDevice;
+    boxes[1].box =
+        "알림음을 재생할 수 없습니다. 소리 장치를 확인해 주세요.\n(소리 출력 장치가 없습니다)";
+    boxes[2].silence.in = AlertSilence::In::Program;
+    boxes[2].silence.cause = reinstall;
+    boxes[2].box = "알림음을 재생할 수 없습니다.\n(" + reinstall + ")";
+    return boxes;
+}
+class SilentAlertBoxTest : public ProcDlvyTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SilentAlertBoxTest, SendsStaffWhereTheCauseLies) {
+    const SilenceBox expected = SilenceBoxes()[static_cast<std::size_t>(GetParam())];
+    Add(1, "1", "O").order_check = 0;
+    sound.silence = expected.silence;
+    WhenPopupShown([](CDeliveryPopupDlg& popup) { popup.OnBnClickedClose(); });
+    view.OnTimer(1);
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{expected.box});
+}
+
+INSTANTIATE_TEST_SUITE_P(FileDeviceAndModule, SilentAlertBoxTest, ::testing::Range(0, 3));
 
 // The real sound at an alert, its file past the bound (3 GiB, sparse) or a FIFO swapped in
 // between the opener's look and its open: the alert does not wait and the popup comes as
@@ -1095,10 +1145,11 @@ TEST_F(ProcDlvyTest, AnUnreadableSoundFileStillPopsUpAndIsNamed) {
     closeWhenShown();
     view.OnTimer(1);
     EXPECT_EQ(popups, 1);
-    EXPECT_EQ(prompter.Texts(),
-              (std::vector<std::string>{"알림음을 재생할 수 없습니다. 소리 장치를 확인해 주세요.\n"
-                                        "(알림음 파일을 읽을 수 없습니다: " +
-                                        wav + " (파일이 너무 큽니다: 3.0GB, 한도 16.0MB))"}));
+    EXPECT_EQ(
+        prompter.Texts(),
+        (std::vector<std::string>{"알림음을 재생할 수 없습니다. 알림음 파일을 확인해 주세요.\n"
+                                  "(알림음 파일을 읽을 수 없습니다: " +
+                                  wav + " (파일이 너무 큽니다: 3.0GB, 한도 16.0MB))"}));
 
     // The next order: the sound file mended, then a FIFO put in its place at the open.
     fs::remove(wav);
@@ -1117,8 +1168,8 @@ TEST_F(ProcDlvyTest, AnUnreadableSoundFileStillPopsUpAndIsNamed) {
     EXPECT_EQ(swaps, 1);
     EXPECT_EQ(popups, 2);
     EXPECT_EQ(prompter.Texts().size(), 1u) << "staff are told once a run";
-    EXPECT_EQ(real.SilenceCause(), "알림음 파일을 읽을 수 없습니다: " + wav +
-                                       " (파일 자리에 FIFO(이름 있는 파이프)가 있습니다)");
+    EXPECT_EQ(real.Silence(), FileSilence("알림음 파일을 읽을 수 없습니다: " + wav +
+                                          " (파일 자리에 FIFO(이름 있는 파이프)가 있습니다)"));
     const std::string log = folder.ReadLog();
     for (const std::string& line :
          {"[QtAlertSound] " + wav +
@@ -1290,13 +1341,6 @@ TEST(OrderListFormat, SpansAmountsAndDateTimes) {
     for (const auto& [amount, text] : amounts) EXPECT_EQ(FormatAmount(amount), text) << amount;
 }
 
-// A number as RIFF stores it.
-std::string LittleEndian(std::uint32_t value, int width) {
-    std::string bytes;
-    for (int i = 0; i < width; ++i) bytes += static_cast<char>(value >> (8 * i));
-    return bytes;
-}
-
 // A WAV file of one frame whose "fmt " chunk says what is given.
 std::string OneFrameWave(std::uint16_t tag, std::uint16_t bits) {
     const std::uint16_t align = bits / 8;
@@ -1334,9 +1378,9 @@ TEST(QtAlertSoundTest, TheShippedSoundIsFedToTheOutputInALoop) {
         ASSERT_GE(fed.size(), 2 * frames.size());
         EXPECT_EQ(fed.substr(0, frames.size()), frames);
         EXPECT_EQ(fed.substr(frames.size(), frames.size()), frames) << "and again from the start";
-        EXPECT_EQ(sound.SilenceCause(), "소리 출력 장치가 없습니다");
+        EXPECT_EQ(sound.Silence(), kNoDevice);
     } else {
-        EXPECT_EQ(sound.SilenceCause(), "");
+        EXPECT_EQ(sound.Silence(), AlertSilence());
     }
     sound.Stop();
     EXPECT_FALSE(sound.IsLooping());
@@ -1356,50 +1400,218 @@ std::string SoundOf(const std::string& bytes) {
     return sound;
 }
 
-// The shipped sound played through the module on a sound server, a PulseAudio server of the
-// test's own (in a child of this program: a process connects to its sound server once): what
-// the server's output plays is the sound's samples as they stand in the file, and again from
-// the start after the end. Silence is left out of both sides: the server plays silence where
-// the output was not fed in time (a loaded machine), and goes on where the stream stood. The
-// minute is a hang's bound; the server plays at its own pace.
-TEST(QtAlertSoundTest, TheShippedSoundIsPlayedInALoopOnASoundServer) {
-    if (const char* played = std::getenv("ZENTOBA_PLAYED")) {
-        TempProgramFolder folder;
-        const std::string wav = folder.File("res/sound/order_push_sound1.wav");
-        const std::string once = SoundOf(TempProgramFolder::ReadFile(wav).substr(44));
-        ASSERT_GT(once.size(), 40000u);
-        const int fd = ::open(played, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        QtAlertSound sound(kAlertModule);
-        sound.PlayLoop(wav);
-        EXPECT_FALSE(QMediaDevices::defaultAudioOutput().isNull()) << "the server's output";
-        EXPECT_EQ(sound.SilenceCause(), "");
+// How often `part` stands in `text`.
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// What the output of the sound server of a child of RunTestOnSoundServer plays (ZENTOBA_PLAYED),
+// read from the moment this is made.
+class ServerOutput {
+  public:
+    ServerOutput()
+        : m_fd(::open(std::getenv("ZENTOBA_PLAYED"), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+    ~ServerOutput() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    ServerOutput(const ServerOutput&) = delete;
+    ServerOutput& operator=(const ServerOutput&) = delete;
+
+    bool IsOpen() const { return m_fd >= 0; }
+    // The samples played that are not silence, until `bytes` of them came. Silence is left out:
+    // the server plays silence where the output was not fed in time (a loaded machine), and
+    // goes on where the stream stood. The minute is a hang's bound; the server plays at its
+    // own pace, and the output is fed from this thread's event loop.
+    std::string Hear(std::size_t bytes) {
         std::string heard, soundHeard;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (soundHeard.size() < 2 * once.size() && std::chrono::steady_clock::now() < deadline) {
-            // The output is fed from this thread's event loop, and plays on the server's.
+        while (soundHeard.size() < bytes && std::chrono::steady_clock::now() < deadline) {
             QCoreApplication::processEvents();
-            pollfd ready{fd, POLLIN, 0};
+            pollfd ready{m_fd, POLLIN, 0};
             ::poll(&ready, 1, 10);
             char chunk[65536];
-            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            const ssize_t n = ::read(m_fd, chunk, sizeof chunk);
             if (n <= 0) continue;
             heard.append(chunk, static_cast<std::size_t>(n));
             const std::size_t whole = heard.size() / 2 * 2;
             soundHeard += SoundOf(heard.substr(0, whole));
             heard.erase(0, whole);
         }
+        return soundHeard;
+    }
+
+  private:
+    int m_fd;
+};
+
+// The shipped sound played through the module on a sound server, a PulseAudio server of the
+// test's own (in a child of this program: a process connects to its sound server once): what
+// the server's output plays is the sound's samples as they stand in the file, and again from
+// the start after the end.
+TEST(QtAlertSoundTest, TheShippedSoundIsPlayedInALoopOnASoundServer) {
+    if (std::getenv("ZENTOBA_PLAYED")) {
+        TempProgramFolder folder;
+        const std::string wav = folder.File("res/sound/order_push_sound1.wav");
+        const std::string once = SoundOf(TempProgramFolder::ReadFile(wav).substr(44));
+        ASSERT_GT(once.size(), 40000u);
+        ServerOutput output;
+        ASSERT_TRUE(output.IsOpen());
+        QtAlertSound sound(kAlertModule);
+        sound.PlayLoop(wav);
+        EXPECT_FALSE(QMediaDevices::defaultAudioOutput().isNull()) << "the server's output";
+        EXPECT_EQ(sound.Silence(), AlertSilence());
+        const std::string heard = output.Hear(2 * once.size());
         sound.Stop();
-        ::close(fd);
-        ASSERT_GE(soundHeard.size(), 2 * once.size());
-        EXPECT_TRUE(soundHeard.substr(0, once.size()) == once) << "the sound as it stands";
-        EXPECT_TRUE(soundHeard.substr(once.size(), once.size()) == once) << "and again";
+        ASSERT_GE(heard.size(), 2 * once.size());
+        EXPECT_TRUE(heard.substr(0, once.size()) == once) << "the sound as it stands";
+        EXPECT_TRUE(heard.substr(once.size(), once.size()) == once) << "and again";
         return;
     }
     const SoundServerChild child = RunTestOnSoundServer(
         "QtAlertSoundTest.TheShippedSoundIsPlayedInALoopOnASoundServer", 22050);
     if (!child.ran) GTEST_SKIP() << "no pulseaudio";
     EXPECT_TRUE(child.Passed()) << child.status << "\n" << child.output;
+}
+
+// On a sound server, whose output says it plays 1 to 384,000 frames a second and ends the
+// process under 50 (Qt's PulseAudio output divides by zero): a WAV at 1, 20, 7,999 or 192,001
+// Hz is silent, one WARNING naming the file and its form however often it is asked for, the
+// cause staff are told naming the file's form, and the module goes on; a WAV at the lowest and
+// at the highest rate played, 8,000 and 192,000 Hz, plays through the server as it stands, again
+// and again (a child for each, its server's output at that rate).
+TEST(QtAlertSoundTest, OnASoundServerOnlyTheRatesPlayedArePlayed) {
+    if (std::getenv("ZENTOBA_PLAYED")) {
+        const int rate = std::stoi(std::getenv("ZENTOBA_PLAYED_RATE"));
+        TempProgramFolder folder;
+        ScopedLogLevel logged('i');
+        ServerOutput output;
+        ASSERT_TRUE(output.IsOpen());
+        const std::string sounds = folder.File("res/sound/");
+        const std::uint32_t refused[] = {1, 20, 7999, 192001};
+        // Each asked for again and again, and left asked for while the bound plays: whatever an
+        // output would make of it, it has the time the bound takes to do it.
+        std::vector<std::unique_ptr<QtAlertSound>> asked;
+        for (const std::uint32_t r : refused) {
+            SCOPED_TRACE(r);
+            const std::string wav = sounds + std::to_string(r) + ".wav";
+            TempProgramFolder::WriteFile(wav, MonoWave(r, 100));
+            asked.push_back(std::make_unique<QtAlertSound>(kAlertModule));
+            for (int alert = 0; alert < 3; ++alert) {
+                asked.back()->PlayLoop(wav);
+                EXPECT_FALSE(asked.back()->IsLooping());
+                EXPECT_EQ(asked.back()->Feed(), nullptr);
+                EXPECT_EQ(asked.back()->Silence(),
+                          FileSilence("알림음 파일의 형식(" + std::to_string(r) +
+                                      " Hz, 1채널, 16비트)을 재생할 수 없습니다: " + wav));
+            }
+        }
+        const std::string wav = sounds + "bound.wav";
+        const std::string wave = MonoWave(static_cast<std::uint32_t>(rate), rate / 4);
+        TempProgramFolder::WriteFile(wav, wave);
+        QtAlertSound sound(kAlertModule);
+        sound.PlayLoop(wav);
+        EXPECT_FALSE(QMediaDevices::defaultAudioOutput().isNull()) << "the server's output";
+        EXPECT_EQ(sound.Silence(), AlertSilence());
+        EXPECT_EQ(sound.Form(), std::to_string(rate) + " Hz, 1 channel, 16-bit");
+        const std::string once = wave.substr(44);
+        const std::string heard = output.Hear(2 * once.size());
+        sound.Stop();
+        ASSERT_GE(heard.size(), 2 * once.size());
+        EXPECT_TRUE(heard.substr(0, once.size()) == once) << "the sound as it stands";
+        EXPECT_TRUE(heard.substr(once.size(), once.size()) == once) << "and again";
+        const std::string log = folder.ReadLog();
+        EXPECT_EQ(Occurrences(log, "WARNING "), std::size(refused)) << log;
+        for (const std::uint32_t r : refused) {
+            const std::string hz = std::to_string(r);
+            EXPECT_EQ(
+                Occurrences(log, "[QtAlertSound] " + sounds + hz + ".wav: a WAV file of " + hz +
+                                     " Hz, 1 channel, 16-bit cannot be played (a rate of " + hz +
+                                     " frames a second is not played, 8000 to 192000 are); "
+                                     "new orders come without sound\n"),
+                1u)
+                << log;
+        }
+        return;
+    }
+    for (const int rate : {8000, 192000}) {
+        SCOPED_TRACE(rate);
+        const SoundServerChild child = RunTestOnSoundServer(
+            "QtAlertSoundTest.OnASoundServerOnlyTheRatesPlayedArePlayed", rate);
+        if (!child.ran) GTEST_SKIP() << "no pulseaudio";
+        EXPECT_TRUE(child.Passed()) << child.status << "\n" << child.output;
+    }
+}
+
+// The sound is read and decoded once for as long as its file is the same one: the later alerts
+// only look at the file (no open), and play from the start what was kept. A file put in its
+// place, or the file written anew, is read again; so is one that cannot be played, which stays
+// silent with its one WARNING whether read or kept.
+TEST(QtAlertSoundTest, TheSameFileIsReadOnceAndAnotherAgain) {
+    TempProgramFolder folder;
+    ScopedLogLevel logged('i');
+    const std::string wav = folder.File("res/sound/order_push_sound1.wav");
+    const std::string frames = TempProgramFolder::ReadFile(wav).substr(44);
+    int opens = 0;
+    SetFolderFileOpenProbe([&](const std::string& path) { opens += path == wav; });
+    QtAlertSound sound(kAlertModule);
+    const auto ring = [&] {
+        sound.PlayLoop(wav);
+        EXPECT_TRUE(sound.IsLooping());
+        QIODevice* feed = sound.Feed();
+        return feed ? feed->read(64).toStdString() : std::string();
+    };
+    const bool pulled = !QMediaDevices::defaultAudioOutput().isNull();
+    for (int alert = 0; alert < 3; ++alert) {
+        SCOPED_TRACE(alert);
+        const std::string start = ring();
+        EXPECT_EQ(sound.Form(), "22050 Hz, 1 channel, 16-bit");
+        if (!pulled) {
+            EXPECT_EQ(start, frames.substr(0, 64)) << "from the start at every alert";
+        }
+        sound.Stop();
+    }
+    EXPECT_EQ(opens, 1);
+
+    // Another file in its place (a rename, as a copy tool leaves it): read, then kept.
+    const std::string other = MonoWave(8000, 300);
+    TempProgramFolder::WriteFile(wav + ".new", other);
+    fs::rename(wav + ".new", wav);
+    for (int alert = 0; alert < 2; ++alert) {
+        const std::string start = ring();
+        EXPECT_EQ(sound.Form(), "8000 Hz, 1 channel, 16-bit");
+        if (!pulled) {
+            EXPECT_EQ(start, other.substr(44, 64));
+        }
+    }
+    EXPECT_EQ(opens, 2);
+    // The same file written anew in place, to another length.
+    TempProgramFolder::WriteFile(wav, MonoWave(8000, 200));
+    ring();
+    EXPECT_EQ(opens, 3);
+
+    // A form that is not played: read once, silent at every alert, one WARNING.
+    TempProgramFolder::WriteFile(wav, MonoWave(20, 100));
+    for (int alert = 0; alert < 3; ++alert) {
+        sound.PlayLoop(wav);
+        EXPECT_FALSE(sound.IsLooping());
+        EXPECT_EQ(sound.Silence().cause,
+                  "알림음 파일의 형식(20 Hz, 1채널, 16비트)을 재생할 수 없습니다: " + wav);
+    }
+    EXPECT_EQ(opens, 4);
+    EXPECT_EQ(Occurrences(folder.ReadLog(), "[QtAlertSound] " + wav + ": a WAV file of 20 Hz"), 1u)
+        << folder.ReadLog();
+    // Gone, and then back as it was: the look finds nothing, then the file read again.
+    fs::rename(wav, wav + ".kept");
+    sound.PlayLoop(wav);
+    EXPECT_EQ(sound.Silence(), FileSilence("알림음 파일이 없습니다: " + wav));
+    fs::rename(wav + ".kept", wav);
+    sound.PlayLoop(wav);
+    EXPECT_EQ(sound.Silence().cause,
+              "알림음 파일의 형식(20 Hz, 1채널, 16비트)을 재생할 수 없습니다: " + wav);
+    SetFolderFileOpenProbe({});
+    sound.Stop();
 }
 
 // Each cause of a silent alert is logged once as a WARNING naming the file, however many orders
@@ -1478,7 +1690,7 @@ TEST(QtAlertSoundTest, EachCauseOfSilenceIsLoggedOnce) {
             SCOPED_TRACE(c.name);
             sound.PlayLoop(c.file);
             EXPECT_FALSE(sound.IsLooping());
-            EXPECT_EQ(sound.SilenceCause(), c.cause);
+            EXPECT_EQ(sound.Silence(), FileSilence(c.cause));
             if (round == 0) {
                 EXPECT_FALSE(loaded()) << "the module is handed nothing";
             }
@@ -1488,16 +1700,12 @@ TEST(QtAlertSoundTest, EachCauseOfSilenceIsLoggedOnce) {
             sound.PlayLoop(c.file);
             EXPECT_FALSE(sound.IsLooping());
             EXPECT_EQ(sound.Feed(), nullptr);
-            EXPECT_EQ(sound.SilenceCause(), c.cause);
+            EXPECT_EQ(sound.Silence(), FileSilence(c.cause));
             EXPECT_TRUE(loaded());
         }
     }
     const std::string log = folder.ReadLog();
-    auto count = [&](const std::string& line) {
-        std::size_t n = 0;
-        for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
-        return n;
-    };
+    const auto count = [&](const std::string& line) { return Occurrences(log, line); };
     EXPECT_EQ(count("WARNING "), std::size(refused) + std::size(undecoded)) << log;
     std::vector<std::string> warnings;
     for (const auto& c : refused) warnings.push_back(c.file + ": " + c.warning);
@@ -1510,8 +1718,8 @@ TEST(QtAlertSoundTest, EachCauseOfSilenceIsLoggedOnce) {
     // A sound that plays leaves nothing against it but the audio output's own cause.
     sound.PlayLoop(folder.File("res/sound/order_push_sound1.wav"));
     EXPECT_TRUE(sound.IsLooping());
-    EXPECT_EQ(sound.SilenceCause(),
-              QMediaDevices::defaultAudioOutput().isNull() ? "소리 출력 장치가 없습니다" : "");
+    EXPECT_EQ(sound.Silence(),
+              QMediaDevices::defaultAudioOutput().isNull() ? kNoDevice : AlertSilence());
     sound.Stop();
 }
 
@@ -1525,6 +1733,10 @@ TEST(QtAlertSoundTest, AFifoSwappedInAtTheOpenIsNotWaitedFor) {
     QtAlertSound sound(kAlertModule);
     sound.PlayLoop(wav);
     ASSERT_TRUE(sound.IsLooping());
+    // A copy put in its place: the file the player holds is no longer the one there, so the
+    // next alert opens it.
+    fs::copy_file(wav, wav + ".copy");
+    fs::rename(wav + ".copy", wav);
     int swaps = 0;
     SetFolderFileOpenProbe([&](const std::string& path) {
         if (path != wav || swaps++ > 0) return;
@@ -1536,8 +1748,8 @@ TEST(QtAlertSoundTest, AFifoSwappedInAtTheOpenIsNotWaitedFor) {
     EXPECT_EQ(swaps, 1) << "looked at again, the FIFO is not opened again";
     EXPECT_FALSE(sound.IsLooping());
     EXPECT_EQ(sound.Feed(), nullptr);
-    EXPECT_EQ(sound.SilenceCause(), "알림음 파일을 읽을 수 없습니다: " + wav +
-                                        " (파일 자리에 FIFO(이름 있는 파이프)가 있습니다)");
+    EXPECT_EQ(sound.Silence(), FileSilence("알림음 파일을 읽을 수 없습니다: " + wav +
+                                           " (파일 자리에 FIFO(이름 있는 파이프)가 있습니다)"));
     EXPECT_NE(folder.ReadLog().find("[QtAlertSound] " + wav +
                                     ": cannot be read (a FIFO); new orders come without sound"),
               std::string::npos)
@@ -1563,8 +1775,11 @@ TEST(QtAlertSoundTest, WithoutItsModuleEveryAlertIsSilentAndSaysWhy) {
         sound.PlayLoop(folder.Path() + "/res/sound/order_push_sound1.wav");
         EXPECT_FALSE(sound.IsLooping());
         EXPECT_EQ(sound.Source(), "");
-        EXPECT_EQ(sound.SilenceCause(),
-                  "알림음 모듈을 불러올 수 없습니다. 프로그램을 다시 설치해 주세요: " + module);
+        EXPECT_EQ(
+            sound.Silence(),
+            (AlertSilence{
+                AlertSilence::In::Program,
+                "알림음 모듈을 불러올 수 없습니다. 프로그램을 다시 설치해 주세요: " + module}));
         sound.Stop();
     }
     const std::string log = folder.ReadLog();

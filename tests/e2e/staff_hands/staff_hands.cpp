@@ -7,10 +7,11 @@
 // agency with the alias "본점" and presses 코드발행; answers the go-ahead question with Yes and
 // leaves every other box open (with ZENTOBA_STAFF_CLOSE_BOXES=1 it presses OK on a box that has
 // one, once it reported it). With ZENTOBA_STAFF_POPUPS=close it closes each new-order popup
-// with its × once it reported it. Each step, popup and box it sees is one line of the report
-// file (ZENTOBA_STAFF_REPORT), written as it happens: "issued", "popup", "box <text>" (line
-// breaks as "\n"). With ZENTOBA_STAFF_REPORT_WINDOWS=1 every other window is one line as it is
-// shown: "window <its title>".
+// with its × once it reported it; with ZENTOBA_STAFF_POPUP_GO besides, only once that file holds
+// a line for it (the test's go-ahead: one line a popup). Each step, popup and box it sees is one
+// line of the report file (ZENTOBA_STAFF_REPORT), written as it happens: "issued", "popup", "box
+// <text>" (line breaks as "\n"). With ZENTOBA_STAFF_REPORT_WINDOWS=1 every other window is one line
+// as it is shown: "window <its title>".
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -45,7 +46,8 @@ class StaffHands : public QObject {
         : m_agency(QString::fromStdString(Env("ZENTOBA_STAFF_AGENCY"))),
           m_report(Env("ZENTOBA_STAFF_REPORT")),
           m_closeBoxes(Env("ZENTOBA_STAFF_CLOSE_BOXES") == "1"),
-          m_closePopups(Env("ZENTOBA_STAFF_POPUPS") == "close") {
+          m_closePopups(Env("ZENTOBA_STAFF_POPUPS") == "close"),
+          m_popupGo(Env("ZENTOBA_STAFF_POPUP_GO")) {
         // Staff look at the screen again and again; every look is one pass over what is shown.
         connect(&m_look, &QTimer::timeout, this, [this] { Look(); });
         m_look.start(20);
@@ -108,20 +110,38 @@ class StaffHands : public QObject {
         Press(issue);
     }
 
-    // A new-order popup on screen: reported and closed once while it is up. False when none is.
+    // A new-order popup on screen: reported once and closed once while it is up, when the test
+    // let it go. False when none is.
     bool TakePopup() {
         bool up = false;
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (widget->isVisible() && widget->objectName() == "CDeliveryPopupDlg") {
+                auto* close = widget->findChild<QAbstractButton*>("btnClose");
+                if (!close) continue;
                 up = true;
-                if (!m_popupUp)
-                    if (auto* close = widget->findChild<QAbstractButton*>("btnClose")) {
-                        Report("popup");
-                        Press(close);
-                    }
+                if (!m_popupUp) {
+                    Report("popup");
+                    ++m_popups;
+                    m_popupPressed = false;
+                }
+                if (!m_popupPressed && PopupLetGo()) {
+                    m_popupPressed = true;
+                    Press(close);
+                }
             }
         m_popupUp = up;
         return up;
+    }
+
+    // The test's go-ahead for the popups seen so far: a line each in ZENTOBA_STAFF_POPUP_GO.
+    bool PopupLetGo() const {
+        if (m_popupGo.empty()) return true;
+        int lines = 0;
+        if (FILE* file = std::fopen(m_popupGo.c_str(), "r")) {
+            for (int c; (c = std::fgetc(file)) != EOF;) lines += c == '\n';
+            std::fclose(file);
+        }
+        return lines >= m_popups;
     }
 
     void TakeBox(QMessageBox* box) {
@@ -144,7 +164,10 @@ class StaffHands : public QObject {
     QTimer m_look;
     bool m_closeBoxes = false;
     bool m_closePopups = false;
+    std::string m_popupGo;
     bool m_popupUp = false;
+    bool m_popupPressed = false;
+    int m_popups = 0;
     bool m_issued = false;
     QPointer<QMessageBox> m_seen;
 };
