@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "core/http.h"
 
 #include "core/tagged_text.h"
@@ -7,6 +10,7 @@
 #include "dispatch/delivery_dispatch.h"
 #include "dispatch/delivery_handlers.h"
 #include "dispatch_fixture.h"
+#include "platform/delivery_row.h"
 
 namespace {
 
@@ -419,8 +423,9 @@ TEST_F(StatusSearch, AnAnswerWhoseNumbersCannotBeComputedIsAFailedRead) {
         EXPECT_EQ(order.delivery.cash_total_price, "21000");
     }
     EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 Parsing DeliveryStatusSearch Result fail."));
-    EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 DeliveryStatusSearch fail.[-001]: Parsing "
-                       "DeliveryStatusSearch Result fail."));
+    EXPECT_TRUE(
+        Logged("ERROR   2026-12-12 10:30:00 DeliveryStatusSearch fail.[-001]: Parsing "
+               "DeliveryStatusSearch Result fail."));
     EXPECT_EQ(reports.Reports().size(), 1u);  // the largest total's completion alone
 }
 
@@ -485,6 +490,34 @@ TEST_F(StatusSearch, AnAgencyNoFamilyServesTakesTheFailureTail) {
     std::string reply;
     EXPECT_EQ(Poll(old, reply), 0);
     EXPECT_EQ(old.delivery.dlvy_status, "4");
+}
+
+// WM_DELIVERY_EXCANCEL's handler runs on the window's thread with a record that may be an open
+// order's. It marks the record under g_csOrderMap and writes the row without it: the write waits
+// for the order connection, and a thread that holds the connection while it waits for the open
+// orders' lock (the order store) would otherwise hold up the window, and every thread behind it.
+TEST_F(StatusSearch, TheExCancelHandlerWritesTheRowWithoutTheOpenOrdersLock) {
+    OrderRecord& order = OpenDelivery("부릉강남", "2");
+    // As the row's write begins, before it waits for the connection, another thread asks for
+    // the open orders' lock.
+    std::vector<bool> freeAtTheWrite;
+    SetDeliveryRowProbe([&](const OrderRecord& written) {
+        EXPECT_EQ(written.delivery.dlvy_status, "5");
+        bool free = false;
+        std::thread([&free] {
+            free = g_csOrderMap.try_lock();
+            if (free) g_csOrderMap.unlock();
+        }).join();
+        freeAtTheWrite.push_back(free);
+    });
+    EXPECT_EQ(HandleDeliveryExCancel(&order), 0);
+    SetDeliveryRowProbe({});
+    EXPECT_EQ(freeAtTheWrite, std::vector<bool>{true});
+    EXPECT_EQ(order.delivery.dlvy_status, "5");
+    EXPECT_EQ(order.delivery.dlvy_cancel_datetime, kNow);
+    EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_status"), "5");
+    EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_cancel_datetime"), kNow);
+    EXPECT_EQ(HandleDeliveryExCancel(nullptr), -1);
 }
 
 }  // namespace
