@@ -381,29 +381,34 @@ int FailureTail(OrderRecord& order, const DeliveryStatusRecord& r, int result, s
 // The put-back of a pending delivery the agency does not have, as every row write from a copy
 // goes (WriteOpenOrderRow): the copy takes its row from the open order, then the row goes back
 // to what it was before the request. An open order QV.mdb has not stored yet holds the request
-// itself: it goes back there, and the order's insert writes it without one. A row no longer
-// pending was answered meanwhile (staff's 접수확인 or 미접수): it is theirs, and nothing is left
-// for the order store. DaoOk or the failure with its text in *err.
+// itself: it goes back there, and the order's insert writes it without one. A request answered
+// meanwhile (staff's 접수확인 or 미접수, in its row or in the open order not stored yet) is
+// theirs: nothing is put back, nor left for the order store, and DaoEmpty says so. DaoOk or the
+// failure with its text in *err.
 int PutBackPending(OrderRecord& order, std::string* err) {
-    bool kept = false, answered = false;
+    bool kept = false, forgotten = false, answered = false;
     OpenOrderSteps steps;
-    steps.keep = [&order, &kept](OrderRecord& open) {
+    steps.keep = [&order, &forgotten](OrderRecord& open) {
         if (!SameDeliveryRequest(open.delivery, order.delivery)) return;
         ForgetRequest(open.delivery);
         open.list_refresh_pending = 1;
-        kept = true;
+        forgotten = true;
     };
-    int rc = WriteOpenOrderRow(
+    const int rc = WriteOpenOrderRow(
         order, err,
         [&answered](OrderRecord& o, std::string* rowErr) {
             const int cleared = ClearPendingDlvyDao(SessionCopy(), o, rowErr);
             answered = cleared == DaoEmpty;
             return answered ? DaoOk : cleared;
         },
-        steps);
-    if (kept) {
+        steps, &kept);
+    if (forgotten) {
         ForgetRequest(order.delivery);
         WakeOrderJournal();
+    }
+    if (kept && !forgotten) {
+        if (err) *err = kClearPendingDlvyDaoEmpty;
+        answered = true;
     }
     return answered ? DaoEmpty : rc;
 }

@@ -268,6 +268,59 @@ TEST_F(PendingStatusSearch, AnAgencyThatDoesNotKnowItPutsTheRowBack) {
     EXPECT_EQ(DeliveryColumn(cutOff.delivery.dlvy_id, "dlvy_status"), "P");
 }
 
+// Staff settled the pending delivery (접수확인: its row "1") while the agency was asked, and
+// the open order has not heard of it yet. The agency's refusal then finds no pending row to put
+// back: the row stays staff's, and the open order is not marked for the order store to write,
+// which would write "P" over their "1".
+TEST_F(PendingStatusSearch, ARowStaffSettledMeanwhileStaysTheirs) {
+    OrderRecord& order = Pending("레몬콜역삼", "BY-1");
+    OrderRecord settled = order;
+    std::string err;
+    ASSERT_EQ(KeepPendingDlvyDao(session, settled, &err), DaoOk) << err;
+    Answer(AgencyFamily::Beyond, 1001);
+    std::string reply;
+    EXPECT_EQ(Poll(order, reply), 1001);
+    EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_status"), "1");
+    EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "agc_code"), "레몬콜역삼");
+    EXPECT_EQ(order.delivery.dlvy_status, "P");
+    EXPECT_EQ(order.delivery_pending, 0);
+    EXPECT_TRUE(Logged("Delivery status search restore fail: ClearPendingDlvyDao Empty."));
+    EXPECT_FALSE(Logged("request cleared"));
+}
+
+// A request of an order QV.mdb has not stored yet lives in the open order. Refused by its agency
+// it goes back to "0" there, ahead of any row, and the order's insert writes it so; one staff
+// settled meanwhile (접수확인, "1" in the open order) is theirs, whatever the copy asked about.
+TEST_F(PendingStatusSearch, ARequestOfAnOrderNotStoredYetIsPutBackInTheOpenOrder) {
+    Link("레몬콜역삼", "BY-1");
+    Answer(AgencyFamily::Beyond, 1001);
+    for (const bool settled : {false, true}) {
+        SCOPED_TRACE(settled ? "settled meanwhile" : "still pending");
+        OrderRecord* open = nullptr;
+        OrderRecord asked;
+        {
+            std::lock_guard lock(g_csOrderMap);
+            open = orders.emplace(-1, NewOrder(settled ? "8901" : "8902"))->second.get();
+            OrderDeliveryPart& d = open->delivery;
+            d.agc_code = "레몬콜역삼";
+            d.agc_link_code = "BY-1";
+            d.dlvy_code = "VD-1";
+            d.dlvy_status = "P";
+            asked = *open;
+            if (settled) d.dlvy_status = "1";
+        }
+        std::string reply;
+        EXPECT_EQ(Poll(asked, reply), 1001);
+        std::lock_guard lock(g_csOrderMap);
+        EXPECT_EQ(open->delivery.dlvy_status, settled ? "1" : "0");
+        EXPECT_EQ(open->delivery.agc_code, settled ? "레몬콜역삼" : "");
+        EXPECT_EQ(open->db_insert_pending, 1);
+        EXPECT_EQ(asked.delivery.dlvy_status, settled ? "P" : "0");
+    }
+    EXPECT_TRUE(Logged("레몬콜역삼 does not have delivery VD-1 [1001]; request cleared"));
+    EXPECT_TRUE(Logged("Delivery status search restore fail: ClearPendingDlvyDao Empty."));
+}
+
 // An agency that cannot be reached says nothing of a pending delivery: it stays pending however
 // long ago it was sent, never closed as completed by the three-hour rule.
 TEST_F(PendingStatusSearch, AnUnreachableAgencyLeavesItPending) {
