@@ -86,7 +86,7 @@ int ModifyAtVroong(VroongClient& client, const std::string& link, DeliveryReques
         std::string message = JoinedNames(done) + " 변경은 완료되었으나 " + c->name +
                               (refused ? " 변경은 거절되었습니다" : " 변경은 확인하지 못했습니다");
         if (!error.error_message.empty())
-            message += "(" +
+            message += '(' +
                        (error.messageIsAgencys ? QuotedPeerText(error.error_message)
                                                : error.error_message) +
                        ")";
