@@ -35,7 +35,7 @@
 
 // "REQDL0002": changes a called delivery; on success the delivery is back in status "1"
 // with a new submit time and its row is updated. A Vroong modify, one change at a time, whose
-// address change the agency took before a later one failed fails with that failure, and its
+// address change the agency took before a later change failed ends with that failure, and its
 // reply carries kModifyAddressTakenTag ("1"): the address it carried stays the order's (the
 // agency holds it), while the delivery keeps its state, code and charges.
 inline constexpr char kModifyAddressTakenTag[] = "ADDRESS_TAKEN";
