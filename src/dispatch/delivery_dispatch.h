@@ -35,10 +35,15 @@
 
 // "REQDL0002": changes a called delivery; on success the delivery is back in status "1"
 // with a new submit time and its row is updated. A Vroong modify, one change at a time, whose
-// address change the agency took before it refused a later one fails with that refusal, and its
+// address change the agency took before a later change failed ends with that failure, and its
 // reply carries kModifyAddressTakenTag ("1"): the address it carried stays the order's (the
 // agency holds it), while the delivery keeps its state, code and charges.
 inline constexpr char kModifyAddressTakenTag[] = "ADDRESS_TAKEN";
+// A Vroong modify that failed after a change went through carries kModifyTakenInPartTag ("1"):
+// its MESSAGE is then the program's own, naming the changes taken, the one that failed (refused,
+// or its outcome not known) and those not sent, with the agency's words in it marked as the
+// peer's (core/peer_text.h: MarkedAsPeers).
+inline constexpr char kModifyTakenInPartTag[] = "TAKEN_IN_PART";
 [[nodiscard]] int DeliveryModify(OrderRecord& order, std::string& reply, std::string request);
 [[nodiscard]] int DeliveryModify(OrderRecord& order, std::string& reply, std::string request,
                                  dispatch::OpenDelivery* into);

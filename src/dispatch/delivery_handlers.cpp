@@ -1,11 +1,8 @@
 #include "dispatch/delivery_handlers.h"
 
-#include <mutex>
-
 #include "dispatch/delivery_dispatch.h"
 #include "dispatch/dispatch_frame.h"
 #include "platform/delivery_report.h"
-#include "platform/shared_state.h"
 
 int HandleDeliveryStatusSearch(OrderRecord* order, std::string* text) {
     if (!order || !text) return -1;
@@ -17,6 +14,5 @@ int HandleDeliveryStatusSearch(OrderRecord* order, std::string* text) {
 
 int HandleDeliveryExCancel(OrderRecord* order) {
     if (!order) return -1;
-    std::lock_guard lock(g_csOrderMap);
     return MarkDeliveryExCancel(*order, dispatch::SessionCopy());
 }

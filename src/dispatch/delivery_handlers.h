@@ -13,5 +13,6 @@
 int HandleDeliveryStatusSearch(OrderRecord* order, std::string* text);
 
 // WM_DELIVERY_EXCANCEL: the order's delivery was cancelled outside the program; marks it
-// cancelled and writes its row (MarkDeliveryExCancel) under g_csOrderMap.
+// cancelled and writes its row (MarkDeliveryExCancel), g_csOrderMap held only while the record
+// is marked, never across the write.
 int HandleDeliveryExCancel(OrderRecord* order);

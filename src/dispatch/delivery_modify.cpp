@@ -2,8 +2,10 @@
 #include <optional>
 #include <vector>
 
+#include "core/http.h"
 #include "core/log.h"
 #include "core/log_mask.h"
+#include "core/peer_text.h"
 #include "core/tagged_text.h"
 #include "db/dao.h"
 #include "db/delivery_dao.h"
@@ -31,13 +33,16 @@ std::string JoinedNames(const std::vector<const char*>& names) {
     return text;
 }
 
-// Up to three changes, each its own call; the first the agency refuses ends the modify, so
-// a success reply always means every change was taken. A refusal after a change went through
-// says which went through, which was refused and which were not asked, beside the agency's
-// words: the agency's order is then part old, part new. *addressTaken: the address change
-// went through.
+// Up to three changes, each its own call; the first that fails ends the modify, so a success
+// reply always means every change was taken. A failure after a change went through says which
+// went through, what became of the one that failed and which were not asked, beside the agency's
+// words: the agency's order is then part old, part new. Only a refusal is told as one; a change
+// whose answer was not read (the exchange failed or was cut short, the server failed, the reply
+// could not be read) may have been taken, and staff are told to look. The message is the
+// program's own, the agency's words in it marked as the peer's (takenInPart). addressTaken: the
+// address change went through.
 int ModifyAtVroong(VroongClient& client, const std::string& link, DeliveryRequest& r,
-                   AgencyErrorRecord& error, bool& addressTaken) {
+                   AgencyErrorRecord& error, bool& addressTaken, bool& takenInPart) {
     VroongModifyRequest v;
     v.test_flag = 0;
     v.delivery_id = r.dlvy_code;
@@ -76,15 +81,27 @@ int ModifyAtVroong(VroongClient& client, const std::string& link, DeliveryReques
         std::vector<const char*> notAsked;
         for (const Change* rest = c + 1; rest != std::end(changes); ++rest)
             if (rest->asked) notAsked.push_back(rest->name);
-        std::string message =
-            JoinedNames(done) + " 변경은 완료되었으나 " + c->name + " 변경은 거절되었습니다";
-        if (!error.error_message.empty()) message += "(" + error.error_message + ")";
+        const bool refused = !HttpAbortRequested() &&
+                             FateOfFailure(AgencyFamily::Vroong, rc, false) == FailureFate::Refused;
+        std::string message = JoinedNames(done) + " 변경은 완료되었으나 " + c->name +
+                              (refused ? " 변경은 거절되었습니다" : " 변경은 확인하지 못했습니다");
+        if (!error.error_message.empty())
+            message += '(' +
+                       (error.messageIsAgencys ? QuotedPeerText(error.error_message)
+                                               : error.error_message) +
+                       ")";
         message += ".";
+        if (!refused)
+            message +=
+                " 배달대행사 프로그램에서 " + std::string(c->name) + " 변경 여부를 확인해 주세요.";
         if (!notAsked.empty())
             message += ' ' + JoinedNames(notAsked) + " 변경은 보내지 않았습니다.";
-        LogPrint('w', "[Vroong] delivery %s modified in part: %zu change(s) taken before a refusal",
-                 CodeForLog(r.dlvy_code).c_str(), done.size());
+        LogPrint('w', "[Vroong] delivery %s modified in part: %zu change(s) taken before %s",
+                 CodeForLog(r.dlvy_code).c_str(), done.size(),
+                 refused ? "a refusal" : "a change whose outcome is not known");
         error.error_message = std::move(message);
+        error.messageIsAgencys = false;
+        takenInPart = true;
         return rc;
     }
     return 0;
@@ -110,9 +127,11 @@ int ModifyAtFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
             auto client = FindAgencyClient<VroongClient>(family);
             if (!client) return MissingClient(kOp, family, r.agency_code, reply);
             AgencyErrorRecord error;
-            int rc = ModifyAtVroong(*client, link, r, error, addressTaken);
+            bool takenInPart = false;
+            int rc = ModifyAtVroong(*client, link, r, error, addressTaken, takenInPart);
             FinishRecordCall(kOp, Outcome(rc, error), r.agency_code, reply, sameCode);
             if (rc != 0 && addressTaken) AppendTag(reply, kModifyAddressTakenTag, "1");
+            if (rc != 0 && takenInPart) AppendTag(reply, kModifyTakenInPartTag, "1");
             return rc;
         }
         case AgencyFamily::Daligo: {

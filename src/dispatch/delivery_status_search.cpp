@@ -378,6 +378,41 @@ int FailureTail(OrderRecord& order, const DeliveryStatusRecord& r, int result, s
     return result;
 }
 
+// The put-back of a pending delivery the agency does not have, as every row write from a copy
+// goes (WriteOpenOrderRow): the copy takes its row from the open order, then the row goes back
+// to what it was before the request. An open order QV.mdb has not stored yet holds the request
+// itself: it goes back there, and the order's insert writes it without one. A request answered
+// meanwhile (staff's 접수확인 or 미접수, in its row or in the open order not stored yet) is
+// theirs: nothing is put back, nor left for the order store, and DaoEmpty says so. DaoOk or the
+// failure with its text in *err.
+int PutBackPending(OrderRecord& order, std::string* err) {
+    bool kept = false, forgotten = false, answered = false;
+    OpenOrderSteps steps;
+    steps.keep = [&order, &forgotten](OrderRecord& open) {
+        if (!SameDeliveryRequest(open.delivery, order.delivery)) return;
+        ForgetRequest(open.delivery);
+        open.list_refresh_pending = 1;
+        forgotten = true;
+    };
+    const int rc = WriteOpenOrderRow(
+        order, err,
+        [&answered](OrderRecord& o, std::string* rowErr) {
+            const int cleared = ClearPendingDlvyDao(SessionCopy(), o, rowErr);
+            answered = cleared == DaoEmpty;
+            return answered ? DaoOk : cleared;
+        },
+        steps, &kept);
+    if (forgotten) {
+        ForgetRequest(order.delivery);
+        WakeOrderJournal();
+    }
+    if (kept && !forgotten) {
+        if (err) *err = kClearPendingDlvyDaoEmpty;
+        answered = true;
+    }
+    return answered ? DaoEmpty : rc;
+}
+
 // A pending delivery whose agency could not say how it stands stays pending: the three-hour
 // closing is for deliveries the agency is known to have taken. Only an agency asked itself by
 // the code it was sent (not a status store, which learns of a delivery later) and refusing the
@@ -392,7 +427,7 @@ int PendingFailureTail(OrderRecord& order, const DeliveryStatusRecord& r, int re
         FateOfFailure(route.family, result, false) == FailureFate::Refused) {
         const std::string dlvyCode = order.delivery.dlvy_code;
         std::string err;
-        if (ClearPendingDlvyDao(SessionCopy(), order, &err) == DaoOk)
+        if (PutBackPending(order, &err) == DaoOk)
             LogPrint('w',
                      "DeliveryStatusSearch: %s does not have delivery %s [%d]; request cleared",
                      r.agency_code.c_str(), CodeForLog(dlvyCode).c_str(), result);

@@ -1,6 +1,7 @@
 #include "platform/delivery_report.h"
 
 #include <array>
+#include <mutex>
 #include <utility>
 
 #include "core/clock.h"
@@ -12,6 +13,7 @@
 #include "db/order_db.h"
 #include "platform/delivery_row.h"
 #include "platform/platform_server.h"
+#include "platform/shared_state.h"
 
 AgencyMap::iterator FindAgency(AgencyMap& agencies, const std::string& agencyCode) {
     // lower_bound, not find: of several links of one agency the first (newest) is wanted.
@@ -169,13 +171,22 @@ void ReportDeliveryInfo(int status, int charge, const std::string& brandName,
 }
 
 int MarkDeliveryExCancel(OrderRecord& order, const CZentoba& session) {
-    order.delivery.dlvy_cancel_datetime = FormatDateTime(GetClock().Now());
-    order.delivery.dlvy_status = '5';
+    // The record may be an open order's: it is changed under g_csOrderMap, and its row written
+    // from a copy without it, since the write waits for the order connection, which is never
+    // waited for with the open orders' lock held (platform/delivery_row.h).
+    OrderRecord marked;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        order.delivery.dlvy_cancel_datetime = FormatDateTime(GetClock().Now());
+        order.delivery.dlvy_status = '5';
+        marked = order;
+    }
     std::string err;
-    int result = WriteDeliveryRow(session, order, &err);
+    int result = WriteDeliveryRow(session, marked, &err);
     if (!err.empty()) {
         LogPrint('e', "Delivery excancel update fail: %s", err.c_str());
         // The order store writes it, should the order be an open one.
+        std::lock_guard lock(g_csOrderMap);
         order.delivery_pending = 1;
         return -3;
     }

@@ -22,7 +22,8 @@ bool IsTestStore(const std::string& brandName, const std::string& linkCode);
 
 // Marks the order's delivery as cancelled outside the program: dlvy_status "5" and the
 // cancel time now, written to its delivery row with ModifyDlvyDao. The write's result, or -3
-// when it failed (logged); the record keeps the new status either way.
+// when it failed (logged); the record keeps the new status either way. The record may be an
+// open order's: it is marked under g_csOrderMap, which the row's write never holds.
 int MarkDeliveryExCancel(OrderRecord& order, const CZentoba& session);
 
 // Reports a completed (status 4) or cancelled (5) delivery of `charge` won to the report

@@ -6,6 +6,7 @@
 #include "core/http.h"
 #include "core/peer_text.h"
 #include "core/tagged_text.h"
+#include "dispatch/delivery_dispatch.h"
 #include "ui/order_change_ask.h"
 #include "ui/order_list_texts.h"
 
@@ -51,11 +52,14 @@ std::string DeliveryUnknownCauseLine(const DeliveryCallOutcome& outcome) {
 }
 
 std::string DeliveryFailureText(const std::string& failure, const std::string& reply, int result) {
-    std::string code, message;
+    std::string code, message, inPart;
     const bool hasCode = FindTaggedValue(reply, "RESULT_CODE", code);
     FindTaggedValue(reply, "MESSAGE", message);
     code = QuotedPeerText(code);
-    message = QuotedPeerText(message);
+    // A modify taken in part: the message is the dispatcher's own, the agency's words in it
+    // already marked as the peer's.
+    if (!FindTaggedValue(reply, kModifyTakenInPartTag, inPart) || inPart != "1")
+        message = QuotedPeerText(message);
     if (IsNetworkErrorCode(result)) {
         // Not reached, or no answer: what failed and what to check, whatever the client kept.
         if (code.empty()) code = std::to_string(result);

@@ -76,5 +76,7 @@ std::string DeliveryUnknownCauseLine(const DeliveryCallOutcome& outcome);
 // brackets also where the agency's client kept none, and the cause and what to check on a third
 // line, as the sign-in does. A reply without RESULT_CODE names the result ("%04d") and where to
 // look. The code and the message are quoted as a peer's words are (QuotedPeerText), here and in
-// the cause line above: the agency's, or the dispatchers' own texts of one line.
+// the cause line above: the agency's, or the dispatchers' own texts of one line. The message of
+// a modify taken in part (kModifyTakenInPartTag) is the program's own and stands as the
+// dispatcher wrote it, the agency's words in it marked as the peer's.
 std::string DeliveryFailureText(const std::string& failure, const std::string& reply, int result);

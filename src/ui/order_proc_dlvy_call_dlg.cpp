@@ -1124,22 +1124,26 @@ void COrderProcDlvyCallDlg::TakeModifyAnswer(const DeliveryCallOutcome& outcome,
                                              const OrderDeliveryPart& sent) {
     if (outcome.verdict == DeliveryCallVerdict::StateChanged)
         return TellStateChanged(outcome, &sent);
-    std::string dlvyCode, taken;
-    // A modify refused after its address change was taken (Vroong's, one change at a time): the
-    // agency holds the address sent, and the dispatcher kept it as the order's.
+    std::string dlvyCode, taken, inPart;
+    // A modify that failed after its address change was taken (Vroong's, one change at a time):
+    // the agency holds the address sent, and the dispatcher kept it as the order's.
     const bool addressTaken =
         FindTaggedValue(outcome.reply, kModifyAddressTakenTag, taken) && taken == "1";
     TakeDelivery(outcome, outcome.result == 0 || addressTaken ||
                               FindTaggedValue(outcome.reply, "DLVY_CODE", dlvyCode));
     if (outcome.result == 0) return EndAsTaken(sent);
-    if (TellNotConfirmed(kModifyUnknownText, outcome)) {
+    // One taken in part says itself which changes went through and what to check of the one
+    // whose outcome is not known.
+    const bool takenInPart =
+        FindTaggedValue(outcome.reply, kModifyTakenInPartTag, inPart) && inPart == "1";
+    if (!takenInPart && TellNotConfirmed(kModifyUnknownText, outcome)) {
         // The agency may hold the address it was sent, as after an unknown submit: it is the
         // order's (no fee is asked for it).
         if (CarriesEditedAddress(sent)) EndEditAsSaved(sent, {});
         return;
     }
-    // The box says which changes were taken and which refused; the address taken is the
-    // order's from now on, as after 저장, so 닫기 does not put the earlier one back.
+    // The box says which changes were taken and what became of the next; the address taken is
+    // the order's from now on, as after 저장, so 닫기 does not put the earlier one back.
     ReportRequestFailure("배달 변경에 실패하였습니다.", outcome, &sent);
     if (addressTaken && CarriesEditedAddress(sent)) EndEditAsSaved(sent, {});
 }

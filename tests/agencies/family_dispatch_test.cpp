@@ -6,6 +6,7 @@
 #include <string>
 
 #include "agencies/agency_registration.h"
+#include "core/peer_text.h"
 #include "core/tagged_text.h"
 #include "dispatch/delivery_dispatch.h"
 #include "dispatch/dispatch_fixture.h"
@@ -118,20 +119,26 @@ TEST_F(FamilyDispatch, VroongChangesAddressThenPhoneThenPaymentAndStopsAtTheFirs
     });
     vroong.Peer().ClearRequests();
     EXPECT_EQ(DeliveryModify(order, reply, Request("REQDL0002", "부릉강남", "VR-1")), -2);
+    // The message is the program's own, the agency's words in it marked as the peer's: the log
+    // keeps the first and masks the second.
     EXPECT_EQ(reply,
-              "<RESULT_CODE>INVALID_PHONE</RESULT_CODE><MESSAGE>주소 변경은 완료되었으나 전화번호 "
-              "변경은 거절되었습니다(전화번호 형식이 올바르지 않습니다.). 결제 정보 변경은 보내지 "
-              "않았습니다.</MESSAGE><AGENCY_CODE>부릉강남</AGENCY_CODE><ADDRESS_TAKEN>1</"
-              "ADDRESS_TAKEN>");
+              "<RESULT_CODE>INVALID_PHONE</RESULT_CODE><MESSAGE>주소 변경은 완료되었으나 "
+              "전화번호 변경은 거절되었습니다(" +
+                  QuotedPeerText("전화번호 형식이 올바르지 않습니다.") +
+                  "). 결제 정보 변경은 보내지 않았습니다.</MESSAGE><AGENCY_CODE>부릉강남</"
+                  "AGENCY_CODE><ADDRESS_TAKEN>1</ADDRESS_TAKEN><TAKEN_IN_PART>1</"
+                  "TAKEN_IN_PART>");
+    EXPECT_TRUE(
+        Logged("DeliveryModify fail.[-002]: 주소 변경은 완료되었으나 전화번호 변경은 "
+               "거절되었습니다(***). 결제 정보 변경은 보내지 않았습니다.\n"));
     operations.clear();
     for (const FakeVroong::Request& r : vroong.Requests()) operations.push_back(r.operation);
     EXPECT_EQ(operations, (std::vector<std::string>{"submit_dest_address", "recipient_phone"}));
 
     // The first change refused: nothing went through, and the agency's words stand alone.
     vroong.OnOperation("submit_dest_address", [](const FakeVroong::Request&) {
-        return FakeReply::Json(FakeVroong::ErrorText("VALIDATION", "INVALID_ADDRESS",
-                                                     "배달 불가 지역입니다."),
-                               400);
+        return FakeReply::Json(
+            FakeVroong::ErrorText("VALIDATION", "INVALID_ADDRESS", "배달 불가 지역입니다."), 400);
     });
     EXPECT_EQ(DeliveryModify(order, reply, Request("REQDL0002", "부릉강남", "VR-1")), -2);
     EXPECT_EQ(reply,

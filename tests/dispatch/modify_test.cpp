@@ -327,11 +327,46 @@ TEST_F(VroongModify, TheFirstRefusedChangeEndsTheModify) {
     const std::string message =
         "주소 변경은 완료되었으나 전화번호 변경은 거절되었습니다(refused). "
         "결제 정보 변경은 보내지 않았습니다.";
-    EXPECT_EQ(reply,
-              "<RESULT_CODE>E7</RESULT_CODE><MESSAGE>" + message +
-                  "</MESSAGE><AGENCY_CODE>부릉1</AGENCY_CODE><ADDRESS_TAKEN>1</ADDRESS_TAKEN>");
+    EXPECT_EQ(reply, "<RESULT_CODE>E7</RESULT_CODE><MESSAGE>" + message +
+                         "</MESSAGE><AGENCY_CODE>부릉1</AGENCY_CODE><ADDRESS_TAKEN>1</"
+                         "ADDRESS_TAKEN><TAKEN_IN_PART>1</TAKEN_IN_PART>");
     EXPECT_EQ(record.delivery.dlvy_status, "");
     EXPECT_TRUE(Logged("DeliveryModify fail.[0007]: " + message));
+}
+
+// A later change that failed is told as refused only when the agency refused it. One whose
+// answer was not read (the exchange cut off or never made, the server failing, a reply that
+// could not be read) may have been taken: the message says it is not known and what to look at
+// in the agency's program. (Earlier versions called each of them refused.)
+TEST_F(VroongModify, ALaterChangeIsToldRefusedOnlyWhenTheAgencyRefusedIt) {
+    struct Case {
+        const char* what;
+        int answer;
+        const char* fate;
+    };
+    const std::string unknown =
+        "확인하지 못했습니다(refused). 배달대행사 프로그램에서 전화번호 변경 여부를 확인해 "
+        "주세요.";
+    const Case cases[] = {
+        {"refused", 7, "거절되었습니다(refused)."}, {"timed out", 12002, unknown.c_str()},
+        {"never reached", 12029, unknown.c_str()},  {"server failed", 500, unknown.c_str()},
+        {"unreadable", -1, unknown.c_str()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int result;
+        std::string reply;
+        EXPECT_EQ(Run("<JIBUN_ADDR>서울 역삼동 1</JIBUN_ADDR><CUSTOMER_PHONE>010-5</CUSTOMER_PHONE>"
+                      "<PAY_TYPE>1</PAY_TYPE>",
+                      result, reply, {0, c.answer}),
+                  (std::vector<std::string>{"address", "phone"}));
+        EXPECT_EQ(result, c.answer);
+        EXPECT_EQ(TaggedValue(reply, "MESSAGE"),
+                  std::string("주소 변경은 완료되었으나 전화번호 변경은 ") + c.fate +
+                      " 결제 정보 변경은 보내지 않았습니다.");
+        EXPECT_EQ(TaggedValue(reply, kModifyTakenInPartTag), "1");
+        EXPECT_EQ(TaggedValue(reply, kModifyAddressTakenTag), "1");
+    }
 }
 
 // A Vroong 배달수정 carrying a checked address goes out one change at a time. When the agency

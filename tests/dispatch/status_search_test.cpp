@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "core/http.h"
 
 #include "core/tagged_text.h"
@@ -7,6 +10,7 @@
 #include "dispatch/delivery_dispatch.h"
 #include "dispatch/delivery_handlers.h"
 #include "dispatch_fixture.h"
+#include "platform/delivery_row.h"
 
 namespace {
 
@@ -264,6 +268,59 @@ TEST_F(PendingStatusSearch, AnAgencyThatDoesNotKnowItPutsTheRowBack) {
     EXPECT_EQ(DeliveryColumn(cutOff.delivery.dlvy_id, "dlvy_status"), "P");
 }
 
+// Staff settled the pending delivery (접수확인: its row "1") while the agency was asked, and
+// the open order has not heard of it yet. The agency's refusal then finds no pending row to put
+// back: the row stays staff's, and the open order is not marked for the order store to write,
+// which would write "P" over their "1".
+TEST_F(PendingStatusSearch, ARowStaffSettledMeanwhileStaysTheirs) {
+    OrderRecord& order = Pending("레몬콜역삼", "BY-1");
+    OrderRecord settled = order;
+    std::string err;
+    ASSERT_EQ(KeepPendingDlvyDao(session, settled, &err), DaoOk) << err;
+    Answer(AgencyFamily::Beyond, 1001);
+    std::string reply;
+    EXPECT_EQ(Poll(order, reply), 1001);
+    EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_status"), "1");
+    EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "agc_code"), "레몬콜역삼");
+    EXPECT_EQ(order.delivery.dlvy_status, "P");
+    EXPECT_EQ(order.delivery_pending, 0);
+    EXPECT_TRUE(Logged("Delivery status search restore fail: ClearPendingDlvyDao Empty."));
+    EXPECT_FALSE(Logged("request cleared"));
+}
+
+// A request of an order QV.mdb has not stored yet lives in the open order. Refused by its agency
+// it goes back to "0" there, ahead of any row, and the order's insert writes it so; one staff
+// settled meanwhile (접수확인, "1" in the open order) is theirs, whatever the copy asked about.
+TEST_F(PendingStatusSearch, ARequestOfAnOrderNotStoredYetIsPutBackInTheOpenOrder) {
+    Link("레몬콜역삼", "BY-1");
+    Answer(AgencyFamily::Beyond, 1001);
+    for (const bool settled : {false, true}) {
+        SCOPED_TRACE(settled ? "settled meanwhile" : "still pending");
+        OrderRecord* open = nullptr;
+        OrderRecord asked;
+        {
+            std::lock_guard lock(g_csOrderMap);
+            open = orders.emplace(-1, NewOrder(settled ? "8901" : "8902"))->second.get();
+            OrderDeliveryPart& d = open->delivery;
+            d.agc_code = "레몬콜역삼";
+            d.agc_link_code = "BY-1";
+            d.dlvy_code = "VD-1";
+            d.dlvy_status = "P";
+            asked = *open;
+            if (settled) d.dlvy_status = "1";
+        }
+        std::string reply;
+        EXPECT_EQ(Poll(asked, reply), 1001);
+        std::lock_guard lock(g_csOrderMap);
+        EXPECT_EQ(open->delivery.dlvy_status, settled ? "1" : "0");
+        EXPECT_EQ(open->delivery.agc_code, settled ? "레몬콜역삼" : "");
+        EXPECT_EQ(open->db_insert_pending, 1);
+        EXPECT_EQ(asked.delivery.dlvy_status, settled ? "P" : "0");
+    }
+    EXPECT_TRUE(Logged("레몬콜역삼 does not have delivery VD-1 [1001]; request cleared"));
+    EXPECT_TRUE(Logged("Delivery status search restore fail: ClearPendingDlvyDao Empty."));
+}
+
 // An agency that cannot be reached says nothing of a pending delivery: it stays pending however
 // long ago it was sent, never closed as completed by the three-hour rule.
 TEST_F(PendingStatusSearch, AnUnreachableAgencyLeavesItPending) {
@@ -419,8 +476,9 @@ TEST_F(StatusSearch, AnAnswerWhoseNumbersCannotBeComputedIsAFailedRead) {
         EXPECT_EQ(order.delivery.cash_total_price, "21000");
     }
     EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 Parsing DeliveryStatusSearch Result fail."));
-    EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 DeliveryStatusSearch fail.[-001]: Parsing "
-                       "DeliveryStatusSearch Result fail."));
+    EXPECT_TRUE(
+        Logged("ERROR   2026-12-12 10:30:00 DeliveryStatusSearch fail.[-001]: Parsing "
+               "DeliveryStatusSearch Result fail."));
     EXPECT_EQ(reports.Reports().size(), 1u);  // the largest total's completion alone
 }
 
@@ -485,6 +543,34 @@ TEST_F(StatusSearch, AnAgencyNoFamilyServesTakesTheFailureTail) {
     std::string reply;
     EXPECT_EQ(Poll(old, reply), 0);
     EXPECT_EQ(old.delivery.dlvy_status, "4");
+}
+
+// WM_DELIVERY_EXCANCEL's handler runs on the window's thread with a record that may be an open
+// order's. It marks the record under g_csOrderMap and writes the row without it: the write waits
+// for the order connection, and a thread that holds the connection while it waits for the open
+// orders' lock (the order store) would otherwise hold up the window, and every thread behind it.
+TEST_F(StatusSearch, TheExCancelHandlerWritesTheRowWithoutTheOpenOrdersLock) {
+    OrderRecord& order = OpenDelivery("부릉강남", "2");
+    // As the row's write begins, before it waits for the connection, another thread asks for
+    // the open orders' lock.
+    std::vector<bool> freeAtTheWrite;
+    SetDeliveryRowProbe([&](const OrderRecord& written) {
+        EXPECT_EQ(written.delivery.dlvy_status, "5");
+        bool free = false;
+        std::thread([&free] {
+            free = g_csOrderMap.try_lock();
+            if (free) g_csOrderMap.unlock();
+        }).join();
+        freeAtTheWrite.push_back(free);
+    });
+    EXPECT_EQ(HandleDeliveryExCancel(&order), 0);
+    SetDeliveryRowProbe({});
+    EXPECT_EQ(freeAtTheWrite, std::vector<bool>{true});
+    EXPECT_EQ(order.delivery.dlvy_status, "5");
+    EXPECT_EQ(order.delivery.dlvy_cancel_datetime, kNow);
+    EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_status"), "5");
+    EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_cancel_datetime"), kNow);
+    EXPECT_EQ(HandleDeliveryExCancel(nullptr), -1);
 }
 
 }  // namespace

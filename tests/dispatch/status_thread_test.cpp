@@ -254,6 +254,48 @@ TEST_F(StatusThread, AStateTakenIntoAnOpenOrderIsInTheOrderJournal) {
     EXPECT_EQ(JournaledDeliveryState(appOrderId), "2");
 }
 
+// A request written down for an order QV.mdb has not stored yet lives in the open order alone
+// (and the journal). When its agency does not have it, the put-back goes there, ahead of any
+// row: the order's insert writes the order without a request, and the journal holds it so.
+// (Earlier versions cleared the row first, found none and left the request "P".)
+TEST_F(StatusThread, APendingRequestOfAnOrderNotStoredYetIsPutBackInTheOpenOrder) {
+    AddLink("레몬콜역삼", "BY-1", "L");  // Beyond: asked by the code it was sent
+    std::string err;
+    ASSERT_EQ(SelectCompDlvyDao(session, agencies, &err), DaoOk) << err;
+    auto& beyond = Install<MockTextAgency>(AgencyFamily::Beyond);
+    EXPECT_CALL(beyond, DeliveryStatusSearch(_, _))
+        .WillOnce([](DeliveryStatusRecord& r, std::string& reply) {
+            EXPECT_EQ(r.dlvy_code, "BY-D1");
+            reply = "<RESULT_CODE>2001</RESULT_CODE>";
+            return 2001;
+        });
+    OrderRecord* order = nullptr;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        order = orders.emplace(-1, NewOrder("7901"))->second.get();  // its insert to come
+        OrderDeliveryPart& d = order->delivery;
+        d.agc_code = "레몬콜역삼";
+        d.agc_link_code = "BY-1";
+        d.dlvy_code = "BY-D1";
+        d.dlvy_status = "P";
+        d.dlvy_submit_datetime = "2026-12-12 10:20:00";
+    }
+    JournalWith("7901");
+    ASSERT_EQ(JournaledDeliveryState("7901"), "P");
+    std::stop_source running;
+    worker.RunPass(running.get_token());
+    {
+        std::lock_guard lock(g_csOrderMap);
+        EXPECT_EQ(order->delivery.dlvy_status, "0");
+        EXPECT_EQ(order->delivery.agc_code, "");
+        EXPECT_EQ(order->delivery.dlvy_code, "");
+        EXPECT_EQ(order->db_insert_pending, 1);
+    }
+    EXPECT_EQ(JournaledDeliveryState("7901"), "0");
+    EXPECT_TRUE(Logged("레몬콜역삼 does not have delivery BY-D1 [2001]; request cleared"));
+    EXPECT_FALSE(Logged("restore fail"));
+}
+
 // Only a state the agency names is stored for a finished order's delivery: a failure or no news
 // changes nothing, and neither the closing of a delivery three hours old nor the putting back of
 // a pending one the agency does not know runs on it. It is asked about again on the next pass,

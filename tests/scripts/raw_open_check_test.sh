@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/check-raw-opens over a copy of the tree: the copy passes as it is; each way of opening
 # a file planted in src/ui fails it, naming the file, the line and the kind; the opener's own
-# calls and what only looks like an open pass; an open in src/os passes; an exception whose open
+# calls and what only looks like an open pass; an open in src/os passes; a second open in a file
+# the exceptions name fails, named, and so does a copy of a listed open; an exception whose open
 # is gone fails, naming it.
 set -uo pipefail
 script=${1:?usage: raw_open_check_test.sh <path of scripts/check-raw-opens> <source tree>}
@@ -66,6 +67,18 @@ style sheet url|setStyleSheet("QWidget { background-image: url(res/back.png); }"
 database|SQLDriverConnectW(dbc, nullptr, W(path), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
 database|sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
 copy|std::filesystem::copy_file(path, path + ".bak");
+picture by path|const QPixmap logo(Q(GetProgramDirectory() + "/res/zentoba_logo.bmp"));
+picture by path|m_icon = QIcon(Q(m_iconPath));
+picture by path|const QImage image = QImage(path.c_str(), "PNG");
+icon file|QIcon icon; icon.addFile(Q(path), QSize(16, 16));
+fstream|std::filebuf buffer; buffer.open(path, std::ios::in);
+fstream|std::wifstream in(path);
+QFile|QLockFile lock(Q(path + ".lock"));
+database|QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE"); db.setDatabaseName(Q(path));
+resource file|QResource::registerResource(Q(path));
+open|const int fd = ::open (path.c_str(), O_RDONLY);
+open|const long fd = syscall(SYS_openat, AT_FDCWD, path.c_str(), O_RDONLY);
+load|picture . load (Q(path));
 OPENS
 )
 plant src/ui/planted.cpp "$(cut -d'|' -f2- <<<"$opens")"
@@ -86,7 +99,10 @@ OpenedFolderFile opened = OpenFolderFile(path, kProfileFileBound); if (!opened.I
 if (LookAtFolderFile(path + "-journal").kind == FolderFile::NotAFile) return;
 const int state = m_state.load(); const bool over = m_over.load(std::memory_order_acquire);
 setWindowIcon(QIcon(LoadResPicture("zentoba_icon.png")));
+const QIcon icon(LoadPictureFile(path)); QPixmap face{ LoadResPicture(name) }; QIcon none{};
 QPixmap picture(16, 16); QImage image(size, QImage::Format_ARGB32); QPixmap none = QPixmap();
+QPixmap LoadLogo(const std::string& path);
+#include <QLockFile>
 picture.loadFromData(reinterpret_cast<const uchar*>(path.data()), 4);
 QBuffer buffer; buffer.setData(bytes); buffer.open(QIODevice::ReadOnly); m_dialog.open();
 decoder.setSourceDevice(&buffer);
@@ -94,6 +110,7 @@ if (QFileInfo(QString::fromStdString(path)).isFile() && QFile::exists("x")) retu
 const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
 QDesktopServices::openUrl(QUrl(QString::fromStdString("http://" + path)));
 LogPrint('e', "[Planted] %s did not open (a FIFO)", path.c_str());  // earlier: fopen(path)
+LogPrint('i', "QFile(%s) and QPixmap(%s) are not made here", path.c_str(), "x");
 /* ::open(path) was here */ return;
 /* and here,
    QFile file(path); */
@@ -106,6 +123,27 @@ rm -f "$work/tree/src/ui/planted.cpp"
 plant src/os/planted.cpp 'const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);'
 check || { cat "$work/out.txt"; fail "an open in src/os failed"; }
 rm -f "$work/tree/src/os/planted.cpp"
+
+# An exception names its place, not its file: another open of its kind in the same file fails,
+# named, and so does a second open of the very code it names.
+second() {  # file in the tree, line appended, what the check says of it
+  cp "$tree/$1" "$work/tree/$1"
+  printf '%s\n' "$2" >>"$work/tree/$1"
+  local n
+  n=$(wc -l <"$work/tree/$1")
+  check && { cat "$work/out.txt"; fail "a second open in $1 passed"; }
+  grep -qF "$1:$n: $3" "$work/out.txt" || { cat "$work/out.txt"; fail "$1:$n not named: $3"; }
+  cp "$tree/$1" "$work/tree/$1"
+}
+second src/db/database.cpp 'void Planted() { sqlite3_open_v2("QV.mdb", &db, SQLITE_OPEN_READONLY, nullptr); }' \
+  'database: void Planted() { sqlite3_open_v2('
+second src/core/log.cpp 'void Planted(const char* path) { const int fd = ::open(path, O_RDONLY); }' \
+  'open: void Planted(const char* path) { const int fd = ::open(path, O_RDONLY); }'
+second src/core/log.cpp 'void Planted(const LogPath& where) { Fd folder{::open(where.home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)}; }' \
+  'open: void Planted(const LogPath& where) { Fd folder{::open('
+grep -q '^src/core/log.cpp: open: the exception "Fd folder{::open(where.home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};" names 2 places' \
+  "$work/out.txt" || { cat "$work/out.txt"; fail "an exception naming two opens is not named"; }
+check || { cat "$work/out.txt"; fail "the tree put back does not pass"; }
 
 # An exception whose open is gone is named, so the list stays true.
 sed -i 's/SQLDriverConnectW(/SQLConnectGone /' "$work/tree/src/db/database.cpp"

@@ -23,6 +23,7 @@
 #include "core/http.h"
 #include "core/log.h"
 #include "core/messages.h"
+#include "core/peer_text.h"
 #include "core/tagged_text.h"
 #include "db/dao.h"
 #include "db/database.h"
@@ -30,6 +31,7 @@
 #include "db/order_dao.h"
 #include "delivery_call_answer.h"
 #include "delivery_order.h"
+#include "dispatch/delivery_dispatch.h"
 #include "fakes/fake_peer.h"
 #include "modal_script.h"
 #include "platform/delivery_program_export.h"
@@ -829,6 +831,47 @@ TEST_F(CallDlgTest, ModifySendsTheChosenPickupTime) {
     EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) { Press(d, "modify"); }), IDCANCEL);
     EXPECT_EQ(boxes.Texts(),
               std::vector<std::string>{"배달 변경에 실패하였습니다.\n[E10] 픽업 이후 변경 불가"});
+}
+
+// A Vroong 배달수정 whose address went through before the phone's change failed: the box keeps
+// its first line, and its second, the dispatcher's own words, names what went through and what
+// became of the phone: refused only where the agency refused it, and for a change whose answer
+// was not read, not known, with what to look at and the exchange's cause below. (Earlier
+// versions called each failure a refusal, and a time-out showed the box of a modify not
+// confirmed, which named no change taken.)
+TEST_F(CallDlgTest, AModifyTakenInPartSaysWhatWentThroughAndWhatBecameOfTheNext) {
+    const std::string taken = "주소 변경은 완료되었으나 전화번호 변경은 ";
+    const std::string notKnown =
+        taken + "확인하지 못했습니다. 배달대행사 프로그램에서 전화번호 변경 여부를 확인해 주세요.";
+    const struct {
+        const char* what;
+        int result;
+        std::string code, message, box;
+    } cases[] = {
+        {"refused", -2, "INVALID_PHONE",
+         taken + "거절되었습니다(" + QuotedPeerText("전화번호 형식이 올바르지 않습니다.") + ").",
+         "배달 변경에 실패하였습니다.\n[INVALID_PHONE] " + taken +
+             "거절되었습니다(전화번호 형식이 올바르지 않습니다.)."},
+        {"timed out", 12002, "", notKnown,
+         "배달 변경에 실패하였습니다.\n[12002] " + notKnown + "\n" + ServerFailureCause(12002)},
+        {"server failed", 500, "502", notKnown, "배달 변경에 실패하였습니다.\n[502] " + notKnown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        order.delivery.dlvy_status = "2";
+        order.delivery.agc_code = "부릉강남";
+        order.delivery.dlvy_code = "VR-1";
+        std::string reply;
+        AppendTag(reply, "RESULT_CODE", c.code);
+        AppendTag(reply, "MESSAGE", c.message);
+        AppendTag(reply, "AGENCY_CODE", "부릉강남");
+        AppendTag(reply, kModifyTakenInPartTag, "1");
+        window.results[WM_DELIVERY_MODIFY] = c.result;
+        window.replies[WM_DELIVERY_MODIFY] = reply;
+        TestPrompter boxes;
+        EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) { Press(d, "modify"); }), IDCANCEL);
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.box});
+    }
 }
 
 TEST_F(CallDlgTest, CancelWithdrawsTheOrdersDelivery) {

@@ -10,8 +10,10 @@
 #include "controls/pending_exchange.h"
 #include "controls/qt_prompter.h"
 #include "core/messages.h"
+#include "core/peer_text.h"
 #include "core/tagged_text.h"
 #include "db/dao.h"
+#include "dispatch/delivery_dispatch.h"
 #include "os/presence.h"
 #include "platform/shared_state.h"
 #include "support/fake_clock.h"
@@ -59,6 +61,12 @@ TEST_F(WindowServicesTest, ABoxNotShownLogsTheProgramsWordsAndNoneOfThePeers) {
     AppendTag(agencyRefusal, "RESULT_CODE", "010-5555-6666");
     AppendTag(agencyRefusal, "MESSAGE", words);
     const std::string shownWords = "고객 010-5555-6666 서울 강남구 역삼동 777-7 다시 시도해 주세요";
+    // A Vroong modify taken in part: the dispatcher's own words, the agency's marked in them.
+    const std::string taken = "주소 변경은 완료되었으나 전화번호 변경은 거절되었습니다(";
+    std::string partRefusal;
+    AppendTag(partRefusal, "RESULT_CODE", "INVALID_PHONE");
+    AppendTag(partRefusal, "MESSAGE", taken + QuotedPeerText(words) + ").");
+    AppendTag(partRefusal, kModifyTakenInPartTag, "1");
     const struct {
         const char* name;
         std::string text, shown, logged;
@@ -70,6 +78,10 @@ TEST_F(WindowServicesTest, ABoxNotShownLogsTheProgramsWordsAndNoneOfThePeers) {
          DeliveryFailureText("배달 접수에 실패하였습니다.", agencyRefusal, 10),
          "배달 접수에 실패하였습니다.\n[010-5555-6666] " + shownWords,
          "배달 접수에 실패하였습니다.\\n[***] ***"},
+        {"an agency's refusal of a later part of a modify",
+         DeliveryFailureText("배달 변경에 실패하였습니다.", partRefusal, -2),
+         "배달 변경에 실패하였습니다.\n[INVALID_PHONE] " + taken + shownWords + ").",
+         "배달 변경에 실패하였습니다.\\n[***] " + taken + "***)."},
     };
     QtPrompter qtPrompter("Zentoba Plus");
     for (const auto& box : boxes) {
