@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "core/folder_file_text.h"
+#include "core/peer_text.h"
 #include "core/settings.h"
 #include "os/folder_file.h"
 
@@ -545,30 +547,139 @@ std::string Database::DriverConnectionText(const std::string& connectionText, in
     return text;
 }
 
+namespace {
+
+// The end of a rollback journal that took part in a transaction across databases: the name of
+// that transaction's super-journal, its length and checksum as 32-bit big-endian numbers, and
+// the journal's magic. SQLite reads it from any journal it rolls back.
+constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+constexpr std::size_t kSuperJournalTrailer = 16;  // length, checksum, magic
+// The longest name SQLite takes there (its Unix layer's longest path); a longer one is refused
+// all the same, unread.
+constexpr std::size_t kLongestSuperJournalName = 512;
+// How much of a name the boxes and the log show.
+constexpr std::size_t kNameShownChars = 160;
+
+std::function<void(const std::string&)>& ConnectProbe() {
+    static std::function<void(const std::string&)> probe;
+    return probe;
+}
+
+std::uint32_t BigEndian32(std::string_view bytes) {
+    std::uint32_t value = 0;
+    for (char c : bytes.substr(0, 4)) value = (value << 8) | static_cast<unsigned char>(c);
+    return value;
+}
+
+// The journal's super-journal record, when its tail holds one: the name as it is shown, or
+// nullopt. Any record counts, whatever its checksum: the program never writes one.
+std::optional<std::string> SuperJournalNamed(const OpenedFolderFile& journal) {
+    const std::uint64_t size = journal.File().size;
+    if (size < kSuperJournalTrailer) return std::nullopt;
+    std::string tail;
+    const std::size_t tailLength = static_cast<std::size_t>(
+        std::min<std::uint64_t>(size, kSuperJournalTrailer + kLongestSuperJournalName));
+    if (!journal.ReadAt(size - tailLength, tailLength, tail) || tail.size() != tailLength)
+        return std::nullopt;
+    const std::string_view trailer =
+        std::string_view(tail).substr(tailLength - kSuperJournalTrailer);
+    if (trailer.substr(8) != std::string_view(reinterpret_cast<const char*>(kJournalMagic), 8))
+        return std::nullopt;
+    const std::uint32_t length = BigEndian32(trailer);
+    if (length == 0 || length > size - kSuperJournalTrailer) return std::nullopt;
+    if (length > tailLength - kSuperJournalTrailer) return std::string();
+    const std::string_view name =
+        std::string_view(tail).substr(tailLength - kSuperJournalTrailer - length, length);
+    return QuotedText(PeerWords(name), kNameShownChars);
+}
+
+// A side file of SQLite's beside a database, and what refuses it (Refused()), or nothing.
+DatabaseLook LookAtSideFile(const std::string& side, std::string_view ending) {
+    DatabaseLook look{side, {}};
+    if (ending != "-journal") {
+        look.file = LookAtFolderFile(side, Links::Refused);
+        if (look.file.kind == FolderFile::Read && look.file.names > 1)
+            look.finding = DatabaseLook::SecondName;
+        return look;
+    }
+    // Opened, never waited for, only to read its first byte and its tail.
+    const OpenedFolderFile journal = OpenFolderFile(side, kNoFileBound, Links::Refused);
+    look.file = journal.File();
+    if (!journal.IsOpen()) return look;
+    if (std::optional<std::string> named = SuperJournalNamed(journal)) {
+        look.finding = DatabaseLook::SuperJournal;
+        look.named = std::move(*named);
+        return look;
+    }
+    // SQLite rolls back a journal whose first byte is not 0 and unlinks it by its name; into
+    // any other it writes the next transaction's journal.
+    std::string first;
+    if (look.file.names > 1 && (!journal.ReadAt(0, 1, first) || first.empty() || first[0] == 0))
+        look.finding = DatabaseLook::SecondName;
+    return look;
+}
+
+}  // namespace
+
+std::string DatabaseLook::What() const {
+    switch (finding) {
+        case Plain:
+            return file.What();
+        case SecondName:
+            return "a file with " + std::to_string(file.names) +
+                   " names (a hard link), which SQLite would write through";
+        case SuperJournal:
+            return "a journal naming another file for SQLite to open and delete" +
+                   (named.empty() ? std::string() : ": " + named);
+    }
+    return {};
+}
+
+std::string DatabaseLook::Shown() const {
+    switch (finding) {
+        case Plain:
+            return StandsText(file);
+        case SecondName:
+            return "파일 자리에 다른 이름도 가진 파일(하드 링크)이 있습니다";
+        case SuperJournal:
+            return "파일 자리에 다른 파일을 가리키는 저널이 있습니다" +
+                   (named.empty() ? std::string() : ": " + named);
+    }
+    return {};
+}
+
 DatabaseLook LookAtDatabaseFiles(const std::string& path) {
     DatabaseLook look{path, LookAtFolderFile(path, Links::Followed)};
     if (look.file.kind != FolderFile::Read) return look;
+    // SQLite keeps a linked database's files beside the file the link leads to.
+    const std::string beside = PathLeadsTo(path);
     for (const char* ending : kDatabaseSideFiles) {
-        std::string side = path + ending;
-        FolderFile file = LookAtFolderFile(side, Links::Followed);
+        DatabaseLook side = LookAtSideFile(beside + ending, ending);
         // None there (or gone since a write ended): SQLite makes it as a regular file.
-        if (file.kind == FolderFile::Missing || file.kind == FolderFile::Read) continue;
-        return {std::move(side), std::move(file)};
+        if (side.Refused()) return side;
     }
     return look;
 }
 
+std::string DatabaseFilesText(const std::string& firstLine, const DatabaseLook& look) {
+    if (!look.Refused()) return firstLine;
+    return firstLine + "\n" + look.path + "\n(" + look.Shown() + ")";
+}
+
 std::string DatabaseOpenFailedText(const std::string& path) {
-    const DatabaseLook look = LookAtDatabaseFiles(path);
-    if (!look.Refused()) return kOpenFailed;
-    return std::string(kOpenFailed) + "\n" + look.path + "\n(" + StandsText(look.file) + ")";
+    return DatabaseFilesText(kOpenFailed, LookAtDatabaseFiles(path));
+}
+
+void SetDatabaseConnectProbe(std::function<void(const std::string& path)> probe) {
+    ConnectProbe() = std::move(probe);
 }
 
 int Database::Open(const std::string& path, std::string* err) {
     Close();
-    // Looked at before it is connected, with SQLite's files beside it: what a link leads to
-    // counts, and anything but a regular file (a FIFO, a folder, a device) is never handed to
-    // the driver, which would open it and wait on it. No size bound applies.
+    // Looked at before it is connected, with SQLite's files beside it: what a link at the
+    // database leads to counts, and anything but a regular file (a FIFO, a folder, a device) is
+    // never handed to the driver, which would open it and wait on it, nor a side file that would
+    // make SQLite open, delete or write a file elsewhere. No size bound applies.
     const DatabaseLook look = LookAtDatabaseFiles(path);
     if (look.file.kind == FolderFile::Missing) {
         if (err) *err = path + " 파일을 찾을 수 없습니다.";
@@ -576,13 +687,14 @@ int Database::Open(const std::string& path, std::string* err) {
     }
     if (look.Refused()) {
         if (err) {
-            *err = look.path + ": " + look.file.What();
-            if (look.file.kind == FolderFile::NotAFile)
+            *err = look.path + ": " + look.What();
+            if (look.finding == DatabaseLook::Plain && look.file.kind == FolderFile::NotAFile)
                 *err += look.path == path ? ", not a database file"
                                           : ", not a file SQLite keeps beside the database";
         }
         return -1;
     }
+    if (ConnectProbe()) ConnectProbe()(path);
     auto fail = [&](const DbError& e) {
         if (err) *err = e.Text();
         m_handles.reset();

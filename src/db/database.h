@@ -112,24 +112,62 @@ bool IsDiskFull(std::string_view errorText);
 // whenever it is there (a journal left by a crash is read to roll the cut transaction back).
 inline constexpr const char* kDatabaseSideFiles[] = {"-journal", "-wal", "-shm"};
 
-// What stands at a database's path and at each of SQLite's files beside it, each looked at only
-// (LookAtFolderFile, what a link leads to counting, no bound), never opened: nothing is opened
-// or closed under the locks SQLite holds on them. The database must be a regular file; a side
-// file may be missing (as it is but for a write under way, a crash, or WAL) or a regular file.
-// `path` is the file the look is about: the database, or the first side file found to be
-// anything else (a FIFO, a folder, a device, a socket, one the system refuses), with what
-// stands there in `file`; else the database, with its look (Read, or Missing).
+// What stands at a database's path and at each of SQLite's files beside the file that path
+// leads to (PathLeadsTo: SQLite keeps a linked database's files beside its target). The database
+// is looked at only (LookAtFolderFile, what a link leads to counting, no bound) and must be a
+// regular file. A side file may be missing (as it is but for a write under way, a crash, or WAL)
+// or a regular file of SQLite's; a link there is refused, never followed (SQLite opens them
+// without following one). Of a regular side file the look refuses what would make SQLite open,
+// delete or write a file elsewhere:
+//   - a journal whose tail holds a super-journal record (the name of the journal of a
+//     transaction across databases, which this program never makes): after rolling the journal
+//     back SQLite opens the file it names, blocking, and deletes it. Only the journal is opened
+//     (through the one opener, without blocking) and only its first byte and its tail are read;
+//     the database is not opened, so no lock SQLite holds on it is let go;
+//   - a write-ahead log or its index with a second name (a hard link): SQLite writes into both;
+//   - a journal with a second name that SQLite would not roll back (empty, or its first byte 0):
+//     SQLite writes the next transaction's journal into it. A journal it rolls back (a hard link
+//     to one a crash left) is read and then unlinked by its name, its other name left as it was.
+// `path` is the file the look is about: the database, or the first side file refused, with what
+// stands there in `file` (and, for a regular file refused, the finding); else the database, with
+// its look (Read, or Missing).
 struct DatabaseLook {
+    // What refuses a regular side file.
+    enum Finding {
+        Plain,         // nothing: the file is SQLite's own
+        SecondName,    // a hard link SQLite would write through
+        SuperJournal,  // a journal naming another file for SQLite to open and delete
+    };
     std::string path;
     FolderFile file;
-    bool Refused() const { return file.Refused(); }
+    Finding finding = Plain;
+    // SuperJournal: the name the record holds, as the boxes and the log show it (no control
+    // character, at most a few lines).
+    std::string named{};
+
+    bool Refused() const { return file.Refused() || finding != Plain; }
+    // The log's words for what the look found ("a FIFO", "a link", "a file with 2 names (a hard
+    // link), which SQLite would write through", "a journal naming another file for SQLite to open
+    // and delete: /tmp/x"); "" when nothing was refused.
+    std::string What() const;
+    // The boxes' Korean words for it ("파일 자리에 링크가 있습니다", "파일 자리에 다른 이름도 가진
+    // 파일(하드 링크)이 있습니다", "파일 자리에 다른 파일을 가리키는 저널이 있습니다: /tmp/x"):
+    // StandsText's, and the findings' own.
+    std::string Shown() const;
 };
 [[nodiscard]] DatabaseLook LookAtDatabaseFiles(const std::string& path);
 
-// The box of a database that did not open: "데이터베이스 접속실패!", and when the look at its
-// files (LookAtDatabaseFiles, made again) refuses one of them, that file and what stands there
+// A box's first line, and when the look at a database's files refused one of them, that file and
+// what stands there under it ("<first>\n<file>\n(<what>)").
+std::string DatabaseFilesText(const std::string& firstLine, const DatabaseLook& look);
+// The box of a database that did not open: DatabaseFilesText with "데이터베이스 접속실패!" and the
+// look at its files made again
 // ("데이터베이스 접속실패!\n<file>\n(파일 자리에 FIFO(이름 있는 파이프)가 있습니다)").
 std::string DatabaseOpenFailedText(const std::string& path);
+
+// Tests: called by Database::Open between the look and the driver's connect, with the
+// database's path; a test puts a file in a side file's place there. An empty function: none.
+void SetDatabaseConnectProbe(std::function<void(const std::string& path)> probe);
 
 // The stored text-to-integer rule: leading blanks, an optional sign, then decimal digits up
 // to the first other character; 0 without digits; clamped to the int range.
@@ -173,11 +211,14 @@ class Database {
     // Opens the database file at path through the connection template ([database]
     // connection of the settings, "%s" standing for the path). The file must exist: a
     // missing file is reported and never created. It and SQLite's files beside it are looked
-    // at first (LookAtDatabaseFiles): anything but a regular file at any of them (a link counts
-    // as what it leads to; a side file may be missing) is never given to the driver. 0 when
-    // open; -1 with *err (when err is given) set to "%s 파일을 찾을 수 없습니다." with the path,
-    // to "<path>: a FIFO, not a database file" or "<path>-journal: a FIFO, not a file SQLite
-    // keeps beside the database" (and the like), or to "[%d] %s" when the driver refused.
+    // at first (LookAtDatabaseFiles): anything but a regular file at the database (a link
+    // counts as what it leads to), and a side file the look refuses, is never given to the
+    // driver. 0 when open; -1 with *err (when err is given) set to "%s 파일을 찾을 수
+    // 없습니다." with the path, to "<path>: a FIFO, not a database file", "<path>-journal: a
+    // FIFO, not a file SQLite keeps beside the database" (and the like), "<path>-journal: a
+    // journal naming another file for SQLite to open and delete: <name>", "<path>-shm: a file
+    // with 2 names (a hard link), which SQLite would write through", or to "[%d] %s" when the
+    // driver refused.
     int Open(const std::string& path, std::string* err = nullptr);
     void Close();
     bool IsOpen() const;

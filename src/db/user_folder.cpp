@@ -115,12 +115,12 @@ UserFolderCheck LookAtStartFile(const std::string& path, StartFile kind,
             ? DatabaseLook{path, OpenFolderFile(path, kProfileFileBound).File()}
             : LookAtDatabaseFiles(path);
     if (!look.Refused()) return {};
-    LogPrintW('e', "[StartFiles] " + look.path + " cannot be read (" + look.file.What() +
+    LogPrintW('e', "[StartFiles] " + look.path + " cannot be read (" + look.What() +
                        "): nothing of it is read or waited for");
     return {false, 18,
-            "프로그램 폴더의 파일을 읽을 수 없습니다.\n" + look.path + "\n(" +
-                StandsText(look.file) + ")\n그 자리에 있는 것을 확인해 올바른 파일로 바꾼 뒤 " +
-                program + "를 다시 시작해 주세요."};
+            "프로그램 폴더의 파일을 읽을 수 없습니다.\n" + look.path + "\n(" + look.Shown() +
+                ")\n그 자리에 있는 것을 확인해 올바른 파일로 바꾼 뒤 " + program +
+                "를 다시 시작해 주세요."};
 }
 
 UserFolderCheck LookAtProgramFiles(const std::string& program) {

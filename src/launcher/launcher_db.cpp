@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/log.h"
 #include "core/prompter.h"
 #include "db/dao.h"
 #include "db/database.h"
@@ -43,11 +44,20 @@ int Open(Database& db, const char* file, std::string* err) {
 }
 
 // A file another program held past the wait is named under the box's first line, with what to
-// do, as Zentoba Plus's start names it.
+// do, as Zentoba Plus's start names it. Any other failure looks at the database's files again:
+// one put beside it since the open's look (a link SQLite refuses to follow, a FIFO, a journal
+// naming another file) is what SQLite failed on, and is named as a refused open names it.
 int QueryFailed(const Database& db, const DbError& e, std::string* err) {
     SetDaoError(err, e.Text());
-    ShowMessage(IsFileHeld(e) ? std::string(kQueryFailed) + "\n" + HeldFileText(db.Path(), kProgram)
-                              : std::string(kQueryFailed));
+    if (IsFileHeld(e)) {
+        ShowMessage(std::string(kQueryFailed) + "\n" + HeldFileText(db.Path(), kProgram));
+        return DaoFailed;
+    }
+    const DatabaseLook look = LookAtDatabaseFiles(db.Path());
+    LogPrintW('e', "[Debug][Launcher] " + db.Path() + " query failed: " + e.Text() +
+                       (look.Refused() ? "; " + look.path + " cannot be read (" + look.What() + ")"
+                                       : std::string()));
+    ShowMessage(DatabaseFilesText(kQueryFailed, look));
     return DaoFailed;
 }
 

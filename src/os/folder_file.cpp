@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -59,6 +60,7 @@ void TakeIdentity(FolderFile& file, const struct stat& st) {
                    static_cast<unsigned long long>(st.st_mtim.tv_nsec);
     file.ctimeNs = static_cast<unsigned long long>(st.st_ctim.tv_sec) * 1000000000ull +
                    static_cast<unsigned long long>(st.st_ctim.tv_nsec);
+    file.names = static_cast<unsigned long long>(st.st_nlink);
 }
 
 void SetTooLarge(FolderFile& file, std::uint64_t size) {
@@ -162,6 +164,26 @@ bool OpenedFolderFile::ReadRest() {
     }
 }
 
+bool OpenedFolderFile::ReadAt(std::uint64_t offset, std::size_t length, std::string& out) const {
+    out.assign(length, '\0');
+    std::size_t got = 0;
+    while (m_fd >= 0 && got < length) {
+        const ssize_t n =
+            ::pread(m_fd, out.data() + got, length - got, static_cast<off_t>(offset + got));
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        out.resize(got);
+        return true;
+    }
+    if (got == length) return true;
+    out.clear();
+    return false;
+}
+
 FolderFile OpenedFolderFile::Take() {
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
@@ -231,6 +253,16 @@ FolderFile LookAtFolderFile(const std::string& path, Links links) {
     file.bound = kNoFileBound;
     if (file.kind == FolderFile::Read) TakeIdentity(file, st);
     return file;
+}
+
+std::string PathLeadsTo(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
 }
 
 void SetFolderFileOpenProbe(std::function<void(const std::string& path)> probe) {

@@ -41,7 +41,8 @@ inline constexpr std::uint64_t kFontFileBound = std::uint64_t{64} << 20;
 // The new-order sound (70 KB as shipped).
 inline constexpr std::uint64_t kSoundFileBound = std::uint64_t{16} << 20;
 // Read in steps, never whole, so no bound: an installer whose digest is taken, a program's head.
-// The databases have none either: SQLite reads them a page at a time.
+// The databases have none either: SQLite reads them a page at a time. Nor do SQLite's rollback
+// journals beside them, of which only the first byte and the tail are read (ReadAt).
 inline constexpr std::uint64_t kNoFileBound = UINT64_MAX;
 
 inline constexpr int kFolderFileTries = 3;
@@ -71,6 +72,7 @@ struct FolderFile {
     std::uint64_t bound = 0;                                // the bound it was opened with
     unsigned long long device = 0, inode = 0, mtimeNs = 0;  // Read: the file's identity
     unsigned long long ctimeNs = 0;  // Read: its change time, which every write moves on
+    unsigned long long names = 0;  // Read: how many names the file has (2 and more: hard links)
 
     bool Refused() const { return kind == NotAFile || kind == TooLarge || kind == Unreadable; }
     // For log lines, what was found: "a FIFO", "a link", "a folder", "a socket", "a device",
@@ -104,6 +106,10 @@ class OpenedFolderFile {
     // the file read whole (true), or given up at the bound (TooLarge) or on a read the system
     // refused (Unreadable), with nothing kept (false).
     bool ReadRest();
+    // At most `length` bytes from `offset` on into `out` (fewer where the file ends): the part of a
+    // file that is no more than its head or tail, whatever its size. False on a read the system
+    // refused (`out` empty).
+    bool ReadAt(std::uint64_t offset, std::size_t length, std::string& out) const;
     // Takes the result (its text) out, leaving the file closed.
     FolderFile Take();
 
@@ -121,6 +127,11 @@ class OpenedFolderFile {
 // What stands at `path`, looked at only (never opened): a database before it is connected, whose
 // file SQLite then opens itself. No bound applies.
 [[nodiscard]] FolderFile LookAtFolderFile(const std::string& path, Links links = Links::Followed);
+
+// The file a path leads to when the path itself is a link (where the link and any link after it
+// lead, every folder on the way resolved), else the path as it is: SQLite keeps a linked
+// database's own files beside that file. A link that leads nowhere stays the path.
+[[nodiscard]] std::string PathLeadsTo(const std::string& path);
 
 // Tests: called between the look and the open at every try, with the path; a test puts another
 // file in its place there. An empty function: none.

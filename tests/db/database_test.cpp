@@ -15,6 +15,7 @@
 
 #include "db_test_support.h"
 #include "support/planted_files.h"
+#include "support/sqlite_journal.h"
 #include "support/temp_program_folder.h"
 
 namespace {
@@ -95,9 +96,9 @@ TEST_F(DatabaseTest, ADatabaseIsLookedAtBeforeItIsConnected) {
 
 // SQLite opens its journal, its write-ahead log and the log's index by itself, blocking, whenever
 // one is there: each is looked at with the database. Missing or a regular file, it is SQLite's (a
-// journal a crash left is read to roll back); anything else (a FIFO, a device, a folder, a link to
-// a FIFO) refuses the connection, named, and stays as it was. The box of a refused open names the
-// file and what stands there.
+// journal a crash left is read to roll back); anything else (a FIFO, a device, a folder, a link
+// to a FIFO, whose link SQLite would not follow either) refuses the connection, named, and stays
+// as it was. The box of a refused open names the file and what stands there.
 TEST_F(DatabaseTest, SqlitesFilesBesideADatabaseAreLookedAtWithIt) {
     db.Close();
     for (const char* ending : kDatabaseSideFiles) {
@@ -106,15 +107,16 @@ TEST_F(DatabaseTest, SqlitesFilesBesideADatabaseAreLookedAtWithIt) {
         for (const PlantedKind& kind : kPlantedKinds) {
             SCOPED_TRACE(kind.name);
             ASSERT_NO_FATAL_FAILURE(kind.plant(side));
+            const PlantedKind seen = SeenWithoutFollowing(kind, side);
             const auto before = std::filesystem::symlink_status(side).type();
             std::string err;
             Database other;
             ASSERT_EQ(other.Open(path, &err), -1);
             EXPECT_EQ(err,
-                      side + ": " + kind.what + ", not a file SQLite keeps beside the database");
+                      side + ": " + seen.what + ", not a file SQLite keeps beside the database");
             EXPECT_FALSE(other.IsOpen());
             EXPECT_EQ(DatabaseOpenFailedText(path),
-                      "데이터베이스 접속실패!\n" + side + "\n(" + kind.stands + ")");
+                      "데이터베이스 접속실패!\n" + side + "\n(" + seen.stands + ")");
             EXPECT_EQ(std::filesystem::symlink_status(side).type(), before);
             std::filesystem::remove_all(side);
         }
@@ -123,7 +125,7 @@ TEST_F(DatabaseTest, SqlitesFilesBesideADatabaseAreLookedAtWithIt) {
         std::filesystem::create_symlink(fifo, side);
         std::string err;
         EXPECT_EQ(Database().Open(path, &err), -1);
-        EXPECT_EQ(err, side + ": a FIFO, not a file SQLite keeps beside the database");
+        EXPECT_EQ(err, side + ": a link, not a file SQLite keeps beside the database");
         std::filesystem::remove(side);
         std::filesystem::remove(fifo);
 
@@ -136,6 +138,267 @@ TEST_F(DatabaseTest, SqlitesFilesBesideADatabaseAreLookedAtWithIt) {
         other.Close();
         std::filesystem::remove(side);
     }
+}
+
+// A folder outside the program folder, beside it, for the files a side file may lead to.
+class OutsideFolder {
+  public:
+    explicit OutsideFolder(const TempProgramFolder& folder) : m_path(folder.Path() + "-outside") {
+        std::filesystem::create_directories(m_path);
+    }
+    ~OutsideFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    OutsideFolder(const OutsideFolder&) = delete;
+    OutsideFolder& operator=(const OutsideFolder&) = delete;
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+  private:
+    std::string m_path;
+};
+
+std::string PermissionsOf(const std::string& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return "none";
+    return std::to_string(st.st_mode & 07777) + " " + std::to_string(st.st_nlink) + " names";
+}
+
+// A rollback journal whose tail names a super-journal (the record of a transaction across
+// databases, which this program never makes): after rolling it back SQLite opens the file it
+// names, blocking, and deletes it when no other journal names it. The look reads the journal's
+// first byte and tail, hot or not, and refuses it, naming the journal and the file it names;
+// nothing that file is is opened, changed or deleted, in the folder or outside it. A journal
+// whose record names nothing (a length of 0) is SQLite's to roll back as ever.
+TEST_F(DatabaseTest, AJournalNamingASuperJournalIsRefusedAndNothingItNamesIsTouched) {
+    db.Close();
+    db.Open(path);
+    db.Execute("INSERT INTO t (txt) VALUES (?)", {"kept"});
+    db.Close();
+    OutsideFolder outside(folder);
+    const std::string journal = path + "-journal";
+    const std::string regular = outside.File("owner's notes.txt");
+    const std::string fifo = outside.File("nobody-writes.fifo");
+    const struct {
+        const char* name;
+        std::string named;
+        bool hot;
+        std::function<void()> plant;
+    } cases[] = {
+        {"an outside regular file", regular, true,
+         [&] { TempProgramFolder::WriteFile(regular, "the owner's own bytes\n"); }},
+        {"the database itself", path, true, [] {}},
+        {"an outside regular file, the journal not hot", regular, false,
+         [&] { TempProgramFolder::WriteFile(regular, "the owner's own bytes\n"); }},
+        // Last: without the look SQLite would wait on it for good.
+        {"an outside FIFO", fifo, true, [&] { PlantFifo(fifo); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(c.plant());
+        const std::string bytes = HotJournalNaming(path, c.named, c.hot);
+        TempProgramFolder::WriteFile(journal, bytes);
+        const auto namedType = std::filesystem::symlink_status(c.named).type();
+        const std::string namedBytes = namedType == std::filesystem::file_type::regular
+                                           ? TempProgramFolder::ReadFile(c.named)
+                                           : "";
+        std::string err;
+        Database other;
+        ASSERT_EQ(other.Open(path, &err), -1);
+        EXPECT_EQ(err, journal + ": a journal naming another file for SQLite to open and delete: " +
+                           c.named);
+        EXPECT_EQ(DatabaseOpenFailedText(path),
+                  "데이터베이스 접속실패!\n" + journal +
+                      "\n(파일 자리에 다른 파일을 가리키는 저널이 있습니다: " + c.named + ")");
+        EXPECT_EQ(TempProgramFolder::ReadFile(journal), bytes);
+        EXPECT_EQ(std::filesystem::symlink_status(c.named).type(), namedType);
+        if (namedType == std::filesystem::file_type::regular) {
+            EXPECT_EQ(TempProgramFolder::ReadFile(c.named), namedBytes);
+        }
+        std::filesystem::remove(journal);
+    }
+    EXPECT_EQ(SqliteExec(path, "SELECT txt FROM t"), "kept\n");
+
+    // The record's magic with no name before it: nothing SQLite would open.
+    std::string nameless = HotJournalNaming(path, "x");
+    nameless.replace(nameless.size() - 17, 9, std::string(9, '\0'));
+    TempProgramFolder::WriteFile(journal, nameless);
+    std::string err;
+    Database other;
+    ASSERT_EQ(other.Open(path, &err), 0) << err;
+    EXPECT_EQ(other.Query("SELECT id FROM t", {}, [](const Row&) {}), 1u);
+    EXPECT_FALSE(std::filesystem::exists(journal));  // rolled back
+}
+
+// The control of the test above: the same journals handed to the real SQLite through the real
+// driver without the look. SQLite deletes the outside file a hot journal names, and the database
+// itself when the journal names it: the look is what keeps them.
+TEST_F(DatabaseTest, BehindTheLookSqliteDeletesWhatAHotJournalNames) {
+    db.Close();
+    OutsideFolder outside(folder);
+    const std::string regular = outside.File("owner's notes.txt");
+    TempProgramFolder::WriteFile(regular, "the owner's own bytes\n");
+    TempProgramFolder::WriteFile(path + "-journal", HotJournalNaming(path, regular));
+    EXPECT_EQ(RunBehindTheLook(path, "SELECT id FROM t"), "");
+    EXPECT_FALSE(std::filesystem::exists(regular));
+
+    TempProgramFolder::WriteFile(path + "-journal", HotJournalNaming(path, path));
+    RunBehindTheLook(path, "SELECT id FROM t");
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The journals SQLite itself writes for a transaction across databases, cut at its commit point
+// by a kill: each ends with the record naming the super-journal, and each is refused by the
+// look, naming it. The super-journal stays where SQLite left it.
+TEST_F(DatabaseTest, TheJournalsOfATransactionAcrossDatabasesAreRefused) {
+    db.Close();
+    const std::string aux = folder.File("aux.mdb");
+    SqliteExec(aux, "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, txt TEXT)");
+    ASSERT_TRUE(CutCommitAcrossDatabases(path, aux));
+    std::vector<std::string> supers;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        if (entry.path().filename().string().starts_with("test.mdb-mj"))
+            supers.push_back(entry.path().string());
+    ASSERT_EQ(supers.size(), 1u);
+    for (const std::string& database : {path, aux}) {
+        SCOPED_TRACE(database);
+        ASSERT_TRUE(std::filesystem::exists(database + "-journal"));
+        std::string err;
+        EXPECT_EQ(Database().Open(database, &err), -1);
+        EXPECT_EQ(err, database +
+                           "-journal: a journal naming another file for SQLite to open and "
+                           "delete: " +
+                           supers[0]);
+    }
+    EXPECT_TRUE(std::filesystem::exists(supers[0]));
+}
+
+// SQLite keeps a linked database's files beside the file the link leads to, and opens them
+// without following a link: they are looked at there, and a link at one is refused as a link,
+// whatever it leads to, and named.
+TEST_F(DatabaseTest, SideFilesAreLookedAtBesideTheFileALinkedDatabaseLeadsTo) {
+    db.Close();
+    OutsideFolder outside(folder);
+    const std::string target = outside.File("moved.mdb");
+    std::filesystem::rename(path, target);
+    std::filesystem::create_symlink(target, path);
+    const std::string elsewhere = outside.File("elsewhere.txt");
+    TempProgramFolder::WriteFile(elsewhere, "the owner's own bytes\n");
+    const struct {
+        const char* name;
+        std::string side;
+        std::function<void(const std::string& at)> plant;
+        std::string what, stands;
+    } cases[] = {
+        {"a link to an outside file at the target's journal", target + "-journal",
+         [&](const std::string& at) { std::filesystem::create_symlink(elsewhere, at); },
+         "a link, not a file SQLite keeps beside the database", "파일 자리에 링크가 있습니다"},
+        {"a hot journal beside the target naming an outside file", target + "-journal",
+         [&](const std::string& at) {
+             TempProgramFolder::WriteFile(at, HotJournalNaming(target, elsewhere));
+         },
+         "a journal naming another file for SQLite to open and delete: " + elsewhere,
+         "파일 자리에 다른 파일을 가리키는 저널이 있습니다: " + elsewhere},
+        {"a link to an outside file at the linked path's log", path + "-wal",
+         [&](const std::string& at) { std::filesystem::create_symlink(elsewhere, at); }, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.plant(c.side);
+        std::string err;
+        Database other;
+        if (c.what.empty()) {
+            // Beside the link itself SQLite keeps nothing: no file of its there is opened.
+            ASSERT_EQ(other.Open(path, &err), 0) << err;
+            other.Execute("INSERT INTO t (txt) VALUES (?)", {"written beside the target"});
+        } else {
+            EXPECT_EQ(other.Open(path, &err), -1);
+            EXPECT_EQ(err, c.side + ": " + c.what);
+            EXPECT_EQ(DatabaseOpenFailedText(path),
+                      "데이터베이스 접속실패!\n" + c.side + "\n(" + c.stands + ")");
+        }
+        other.Close();
+        std::filesystem::remove(c.side);
+        EXPECT_EQ(TempProgramFolder::ReadFile(elsewhere), "the owner's own bytes\n");
+    }
+    // A link at each side file of the database where it stands.
+    std::filesystem::remove(path);
+    std::filesystem::rename(target, path);
+    for (const char* ending : kDatabaseSideFiles) {
+        SCOPED_TRACE(ending);
+        std::filesystem::create_symlink(elsewhere, path + ending);
+        std::string err;
+        EXPECT_EQ(Database().Open(path, &err), -1);
+        EXPECT_EQ(err, path + ending + ": a link, not a file SQLite keeps beside the database");
+        std::filesystem::remove(path + ending);
+    }
+    EXPECT_EQ(TempProgramFolder::ReadFile(elsewhere), "the owner's own bytes\n");
+}
+
+// A second name (a hard link, whose other name may stand outside the program folder) at a side
+// file SQLite writes: the write-ahead log and its index, which SQLite takes up whenever a log
+// stands beside the database, and a journal SQLite would not roll back (empty, or its first
+// byte 0), into which it writes the next transaction's journal. Each is refused and named; the
+// outside file keeps its bytes, its mode and its names. A journal SQLite rolls back is read and
+// unlinked by its name: a hard link to one is still taken, its other name left as it was.
+TEST_F(DatabaseTest, ASecondNameWhereSqliteWouldWriteThroughItIsRefused) {
+    db.Close();
+    OutsideFolder outside(folder);
+    const std::string owners = outside.File("owner's.dat");
+    const std::string garbage(100, 'g');
+    const struct {
+        const char* name;
+        std::string side;
+        std::string outsideBytes;
+        std::string beside;  // a regular -wal besides, when not empty
+    } cases[] = {
+        {"the log's index, beside a log of garbage", path + "-shm", std::string(71, 'o'), garbage},
+        {"the log", path + "-wal", std::string(71, 'o'), ""},
+        {"an empty journal", path + "-journal", "", ""},
+        {"a journal whose first byte is 0", path + "-journal", std::string(71, '\0'), ""},
+    };
+    for (const bool looked : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (looked ? "" : ", behind the look"));
+            TempProgramFolder::WriteFile(owners, c.outsideBytes);
+            std::filesystem::permissions(owners, std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::owner_write |
+                                                     std::filesystem::perms::group_read);
+            std::filesystem::create_hard_link(owners, c.side);
+            if (!c.beside.empty()) TempProgramFolder::WriteFile(path + "-wal", c.beside);
+            if (looked) {
+                std::string err;
+                EXPECT_EQ(Database().Open(path, &err), -1);
+                EXPECT_EQ(err, c.side +
+                                   ": a file with 2 names (a hard link), which SQLite would "
+                                   "write through");
+                EXPECT_EQ(DatabaseOpenFailedText(path),
+                          "데이터베이스 접속실패!\n" + c.side +
+                              "\n(파일 자리에 다른 이름도 가진 파일(하드 링크)이 있습니다)");
+                EXPECT_EQ(TempProgramFolder::ReadFile(owners), c.outsideBytes);
+                EXPECT_EQ(PermissionsOf(owners), "416 2 names");
+            } else {
+                // The control: the real SQLite writes into the other name.
+                EXPECT_EQ(RunBehindTheLook(path, "INSERT INTO t (txt) VALUES ('written')"), "");
+                EXPECT_NE(TempProgramFolder::ReadFile(owners), c.outsideBytes);
+            }
+            for (const char* ending : kDatabaseSideFiles) std::filesystem::remove(path + ending);
+        }
+    }
+
+    // A hot journal (no page to put back) hard-linked from outside: rolled back, its name
+    // unlinked, the outside file as it was.
+    const std::string hot = HotJournalNaming(path, "");
+    TempProgramFolder::WriteFile(owners, hot);
+    std::filesystem::create_hard_link(owners, path + "-journal");
+    std::string err;
+    Database other;
+    ASSERT_EQ(other.Open(path, &err), 0) << err;
+    other.Execute("INSERT INTO t (txt) VALUES (?)", {"after"});
+    other.Close();
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+    EXPECT_EQ(TempProgramFolder::ReadFile(owners), hot);
+    EXPECT_EQ(SqliteExec(path, "SELECT count(*) FROM t WHERE txt = 'after'"), "1\n");
 }
 
 TEST_F(DatabaseTest, TextsTravelUnchanged) {

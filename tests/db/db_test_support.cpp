@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+
+#include "db/database.h"
 
 extern char** environ;
 
@@ -72,4 +78,74 @@ void BuildFromFixture(const std::string& database, const std::string& fixture) {
 
 void BuildFromSchema(const std::string& database, const std::string& schemaFile) {
     Sqlite(database, {".read " + std::string(ZENTOBA_SOURCE_DIR) + "/schema/" + schemaFile});
+}
+
+std::string RunBehindTheLook(const std::string& database, const std::string& sql) {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    std::string connection = Database::ConnectionText(database);
+    std::string failed;
+    auto diagnose = [&](SQLSMALLINT type, SQLHANDLE handle) {
+        SQLCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLCHAR message[1024] = {};
+        SQLSMALLINT length = 0;
+        SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length);
+        failed = "[" + std::to_string(native) + "] " + reinterpret_cast<const char*>(message);
+    };
+    if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(connection.data()),
+                                        SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT))) {
+        diagnose(SQL_HANDLE_DBC, dbc);
+    } else {
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+        std::string text = sql;
+        if (!SQL_SUCCEEDED(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS)))
+            diagnose(SQL_HANDLE_STMT, stmt);
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        SQLDisconnect(dbc);
+    }
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return failed;
+}
+
+namespace {
+
+// The system's own file layer, but for the deletion of a super-journal, where the process ends
+// as a kill would end it: at the commit point of a transaction across databases.
+sqlite3_vfs* g_systemVfs = nullptr;
+
+int DeleteOrEndAtSuperJournal(sqlite3_vfs*, const char* name, int syncFolder) {
+    if (std::strstr(name, "-mj") != nullptr) ::_exit(0);
+    return g_systemVfs->xDelete(g_systemVfs, name, syncFolder);
+}
+
+}  // namespace
+
+bool CutCommitAcrossDatabases(const std::string& main, const std::string& aux) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        g_systemVfs = sqlite3_vfs_find(nullptr);
+        static sqlite3_vfs cut = *g_systemVfs;
+        cut.zName = "cut-at-commit";
+        cut.pNext = nullptr;
+        cut.xDelete = DeleteOrEndAtSuperJournal;
+        sqlite3_vfs_register(&cut, 0);
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(main.c_str(), &db, SQLITE_OPEN_READWRITE, "cut-at-commit") != SQLITE_OK)
+            ::_exit(2);
+        const std::string sql = "ATTACH DATABASE '" + aux +
+                                "' AS aux; BEGIN; INSERT INTO main.t (txt) VALUES ('cut');"
+                                " INSERT INTO aux.t (txt) VALUES ('cut'); COMMIT;";
+        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        ::_exit(1);  // the commit went through: no cut
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -34,6 +34,7 @@
 #include "support/planted_files.h"
 #include "support/sound_server_child.h"
 #include "support/wave_files.h"
+#include "support/sqlite_journal.h"
 
 extern char** environ;
 // The allocations the libraries keep for the life of a process (tests/main/lsan_suppressions.cpp).
@@ -804,11 +805,48 @@ TEST_F(ProgramsTest, PlusEndsNamingWhatStandsInPlaceOfAFileItsStartReads) {
     }
 }
 
+// Zentoba Plus started with something beside a database where SQLite keeps its files: it ends
+// its start naming that side file in its box and an ERROR line. Staff leave the box open; the
+// desktop ends the session (SIGTERM) once it is up: the program ends within 5 s, with the
+// start's 18, and nothing of the start after the look ran. The 5 s are the program's promise.
+void PlusEndsNamingTheSideFileWithItsBoxOpen(const TempProgramFolder& folder,
+                                             const StaffAtPlus& staff, const std::string& side,
+                                             const std::string& stands, const std::string& what) {
+    for (const char* file : {"plus.pid", "plus.exit"}) fs::remove(folder.File(file));
+    fs::remove_all(folder.File("logs"));
+    const std::string box = "box 프로그램 폴더의 파일을 읽을 수 없습니다.\\n" + side + "\\n(" +
+                            stands +
+                            ")\\n그 자리에 있는 것을 확인해 올바른 파일로 바꾼 뒤 "
+                            "Zentoba Plus를 다시 시작해 주세요.";
+    Child plus(folder.File("zentoba-plus"));
+    ASSERT_TRUE(plus.Started());
+    ASSERT_TRUE(WaitUntil([&] { return staff.Reported(box); }, std::chrono::seconds(60)))
+        << ::testing::PrintToString(staff.Lines()) << folder.ReadLog();
+    std::string pid;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            pid = TempProgramFolder::ReadFile(folder.File("plus.pid"));
+            return pid.find('\n') != std::string::npos;
+        },
+        std::chrono::seconds(60)));
+    ASSERT_EQ(::kill(std::stoi(pid), SIGTERM), 0);
+    EXPECT_TRUE(
+        WaitUntil([&] { return fs::exists(folder.File("plus.exit")); }, std::chrono::seconds(5)))
+        << "still running 5 s after SIGTERM\n"
+        << folder.ReadLog();
+    EXPECT_EQ(plus.WaitExit(std::chrono::seconds(60)), 0);
+    EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("plus.exit")), "18\n");
+    const auto log = LogMessages(folder.ReadLog());
+    EXPECT_TRUE(HasMessageStartingWith(
+        log, "[StartFiles] " + side + " cannot be read (" + what + "): nothing of it is read"))
+        << folder.ReadLog();
+    EXPECT_FALSE(HasMessageStartingWith(log, "Zentoba Plus initializing complete..."));
+}
+
 // What stands beside a database where SQLite keeps its journal, its write-ahead log and the log's
 // index (a FIFO whose other end nobody opens, a device, a folder), at account.mdb, at the user's
-// QV.mdb and at QVST.mdb: Zentoba Plus's start opens none of them and ends naming the file in its
-// box and an ERROR line. Staff leave the box open; the desktop ends the session (SIGTERM) once it
-// is up: the program ends within 5 s, with the start's 18. The 5 s are the program's promise.
+// QV.mdb and at QVST.mdb: Zentoba Plus's start opens none of them and ends naming the file, and
+// obeys SIGTERM with its box open.
 TEST_F(ProgramsTest, PlusEndsNamingWhatStandsBesideADatabaseAndObeysSigtermMeanwhile) {
     world.SaveAccount(1);
     world.SeedUserFolder();
@@ -818,40 +856,89 @@ TEST_F(ProgramsTest, PlusEndsNamingWhatStandsBesideADatabaseAndObeysSigtermMeanw
                                     world.UserFile("QV.mdb-wal"), world.UserFile("QVST.mdb-shm")})
         for (const PlantedKind& kind : kPlantedKinds) {
             SCOPED_TRACE(std::string(kind.name) + " at " + side);
-            for (const char* file : {"plus.pid", "plus.exit"}) fs::remove(folder.File(file));
-            fs::remove_all(folder.File("logs"));
             ASSERT_NO_FATAL_FAILURE(kind.plant(side));
             const fs::file_type planted = fs::symlink_status(side).type();
-            const std::string box = "box 프로그램 폴더의 파일을 읽을 수 없습니다.\\n" + side +
-                                    "\\n(" + kind.stands +
-                                    ")\\n그 자리에 있는 것을 확인해 올바른 파일로 바꾼 뒤 "
-                                    "Zentoba Plus를 다시 시작해 주세요.";
-            Child plus(folder.File("zentoba-plus"));
-            ASSERT_TRUE(plus.Started());
-            ASSERT_TRUE(WaitUntil([&] { return staff.Reported(box); }, std::chrono::seconds(60)))
-                << ::testing::PrintToString(staff.Lines()) << folder.ReadLog();
-            std::string pid;
-            ASSERT_TRUE(WaitUntil(
-                [&] {
-                    pid = TempProgramFolder::ReadFile(folder.File("plus.pid"));
-                    return pid.find('\n') != std::string::npos;
-                },
-                std::chrono::seconds(60)));
-            ASSERT_EQ(::kill(std::stoi(pid), SIGTERM), 0);
-            EXPECT_TRUE(WaitUntil([&] { return fs::exists(folder.File("plus.exit")); },
-                                  std::chrono::seconds(5)))
-                << "still running 5 s after SIGTERM\n"
-                << folder.ReadLog();
-            EXPECT_EQ(plus.WaitExit(std::chrono::seconds(60)), 0);
-            EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("plus.exit")), "18\n");
-            const auto log = LogMessages(folder.ReadLog());
-            EXPECT_TRUE(HasMessageStartingWith(log, "[StartFiles] " + side + " cannot be read (" +
-                                                        kind.what + "): nothing of it is read"))
-                << folder.ReadLog();
-            EXPECT_FALSE(HasMessageStartingWith(log, "Zentoba Plus initializing complete..."));
+            const PlantedKind seen = SeenWithoutFollowing(kind, side);
+            ASSERT_NO_FATAL_FAILURE(PlusEndsNamingTheSideFileWithItsBoxOpen(
+                folder, staff, side, seen.stands, seen.what));
             EXPECT_EQ(fs::symlink_status(side).type(), planted);
             fs::remove_all(side);
         }
+}
+
+// A side file that SQLite would take as its own and that would make it open, delete or write a
+// file elsewhere: a hot journal naming a FIFO outside the program folder (SQLite would wait on it
+// for good after its rollback), an outside file of the owner's (SQLite would delete it) or the
+// order database itself; a link to an outside file (SQLite refuses to follow it, and the start
+// failed naming only the database); an index of the write-ahead log hard-linked to an outside
+// file beside a log of garbage (SQLite would write its index into it). Zentoba Plus's start ends
+// naming the side file and obeys SIGTERM with its box open, as for a FIFO there; what the
+// journal names, and the outside file, are as they were.
+TEST_F(ProgramsTest, PlusEndsNamingASideFileThatWouldMakeSqliteOpenDeleteOrWriteElsewhere) {
+    world.SaveAccount(1);
+    world.SeedUserFolder();
+    world.InstallPlus(ZENTOBA_PLUS_BINARY);
+    StaffAtPlus staff(runtime.Path() + "/staff.txt", "");
+    const std::string fifo = runtime.Path() + "/nobody-writes.fifo";
+    PlantFifo(fifo);
+    const std::string owners = runtime.Path() + "/owner's notes.txt";
+    const std::string ownersBytes(71, 'o');
+    TempProgramFolder::WriteFile(owners, ownersBytes);
+    fs::permissions(owners, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const std::string account = folder.File("account.mdb");
+    const std::string orders = world.UserFile("QV.mdb");
+    const std::string named = "파일 자리에 다른 파일을 가리키는 저널이 있습니다: ";
+    const std::string namedLogged = "a journal naming another file for SQLite to open and delete: ";
+    const auto naming = [](const std::string& database, const std::string& file) {
+        return [=](const std::string& at) {
+            TempProgramFolder::WriteFile(at, HotJournalNaming(database, file));
+        };
+    };
+    const auto linkToOwners = [&](const std::string& at) { fs::create_symlink(owners, at); };
+    const struct {
+        const char* name;
+        std::string side;
+        std::function<void(const std::string& at)> plant;
+        std::string stands, what;
+    } cases[] = {
+        {"a hot account.mdb-journal naming an outside FIFO", account + "-journal",
+         naming(account, fifo), named + fifo, namedLogged + fifo},
+        {"a hot QV.mdb-journal naming an outside file", orders + "-journal", naming(orders, owners),
+         named + owners, namedLogged + owners},
+        {"a hot QV.mdb-journal naming QV.mdb", orders + "-journal", naming(orders, orders),
+         named + orders, namedLogged + orders},
+        {"a link to an outside file at account.mdb-journal", account + "-journal", linkToOwners,
+         "파일 자리에 링크가 있습니다", "a link"},
+        {"a link to an outside file at QV.mdb-journal", orders + "-journal", linkToOwners,
+         "파일 자리에 링크가 있습니다", "a link"},
+        {"a hard link to an outside file at QVST.mdb-shm, a log of garbage beside it",
+         world.UserFile("QVST.mdb-shm"),
+         [&](const std::string& at) {
+             TempProgramFolder::WriteFile(world.UserFile("QVST.mdb-wal"), std::string(100, 'g'));
+             fs::create_hard_link(owners, at);
+         },
+         "파일 자리에 다른 이름도 가진 파일(하드 링크)이 있습니다",
+         "a file with 2 names (a hard link), which SQLite would write through"},
+    };
+    const std::string ordersBytes = TempProgramFolder::ReadFile(orders);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(c.plant(c.side));
+        const std::string planted = fs::is_symlink(c.side) ? fs::read_symlink(c.side).string()
+                                                           : TempProgramFolder::ReadFile(c.side);
+        ASSERT_NO_FATAL_FAILURE(
+            PlusEndsNamingTheSideFileWithItsBoxOpen(folder, staff, c.side, c.stands, c.what));
+        EXPECT_EQ(fs::is_symlink(c.side) ? fs::read_symlink(c.side).string()
+                                         : TempProgramFolder::ReadFile(c.side),
+                  planted);
+        EXPECT_TRUE(fs::is_fifo(fifo));
+        EXPECT_EQ(TempProgramFolder::ReadFile(owners), ownersBytes);
+        EXPECT_EQ(fs::status(owners).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        EXPECT_EQ(TempProgramFolder::ReadFile(orders), ordersBytes);
+        for (const std::string& database : {account, orders, world.UserFile("QVST.mdb")})
+            for (const char* ending : kDatabaseSideFiles) fs::remove(database + ending);
+    }
 }
 
 // What holds Zentoba Launcher's start: another program's transaction on account.mdb, or a FIFO
@@ -893,7 +980,9 @@ class LauncherStartHeld {
 };
 
 // A FIFO whose other end nobody opens at the settings file, and a FIFO, a device or a folder
-// beside account.mdb where SQLite keeps its journal: Zentoba Launcher names it in its box and
+// beside account.mdb where SQLite keeps its journal, a link to an outside file there (SQLite
+// refuses to follow it: the failed read named no file) or a hot journal naming an outside FIFO
+// (SQLite would wait on it for good after its rollback): Zentoba Launcher names it in its box and
 // then does what another program holding account.mdb makes it do: it reads no saved account and
 // so does not sign in by itself; its window waits for the owner, and ends at Zentoba Plus's
 // message (WM_LAUNCHER_EXIT) with 0. The held account.mdb is the same road with its own box,
@@ -909,28 +998,50 @@ TEST_F(ProgramsTest, LauncherNamesAFifoAtItsSettingsFileThenWaitsAsForAHeldAccou
     struct Case {
         std::string name;
         std::function<void()> plant, clear;
-        std::string box;
+        std::function<std::string()> box;  // once planted
     };
     std::vector<Case> cases = {
         {"another program holds account.mdb", [&] { held.HoldAccount(); },
-         [&] { held.LetGoOfAccount(); }, held.HeldAccountBox()},
+         [&] { held.LetGoOfAccount(); }, [&] { return held.HeldAccountBox(); }},
         {"a FIFO at the settings file", [&] { held.PlantFifoAtSettings(); },
-         [&] { held.PutSettingsBack(); }, held.FifoAtSettingsBox()},
+         [&] { held.PutSettingsBack(); }, [&] { return held.FifoAtSettingsBox(); }},
     };
     const std::string journal = folder.File("account.mdb-journal");
+    const auto journalBox = [&](const std::string& stands) {
+        return "box 프로그램 폴더의 파일을 읽을 수 없습니다.\\n" + journal + "\\n(" + stands +
+               ")\\n그 자리에 있는 것을 확인해 올바른 파일로 바꾼 뒤 Zentoba Launcher를 다시 "
+               "시작해 주세요.";
+    };
     for (const PlantedKind& kind : kPlantedKinds)
         cases.push_back({std::string(kind.name) + " beside account.mdb",
                          [&] { ASSERT_NO_FATAL_FAILURE(kind.plant(journal)); },
                          [&] { fs::remove_all(journal); },
-                         "box 프로그램 폴더의 파일을 읽을 수 없습니다.\\n" + journal + "\\n(" +
-                             kind.stands +
-                             ")\\n그 자리에 있는 것을 확인해 올바른 파일로 바꾼 뒤 Zentoba "
-                             "Launcher를 다시 시작해 주세요."});
+                         [&] { return journalBox(SeenWithoutFollowing(kind, journal).stands); }});
+    const std::string fifo = runtime.Path() + "/nobody-writes.fifo";
+    const std::string owners = runtime.Path() + "/owner's notes.txt";
+    TempProgramFolder::WriteFile(owners, "the owner's own bytes\n");
+    cases.push_back({"a link to an outside file at account.mdb-journal",
+                     [&] { fs::create_symlink(owners, journal); }, [&] { fs::remove(journal); },
+                     [&] { return journalBox("파일 자리에 링크가 있습니다"); }});
+    cases.push_back(
+        {"a hot account.mdb-journal naming an outside FIFO",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(PlantFifo(fifo));
+             TempProgramFolder::WriteFile(journal,
+                                          HotJournalNaming(folder.File("account.mdb"), fifo));
+         },
+         [&] {
+             EXPECT_TRUE(fs::is_fifo(fifo));
+             fs::remove(journal);
+             fs::remove(fifo);
+         },
+         [&] { return journalBox("파일 자리에 다른 파일을 가리키는 저널이 있습니다: " + fifo); }});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(folder.File("logs"));
         const std::size_t boxes = staff.Lines().size();
         ASSERT_NO_FATAL_FAILURE(c.plant());
+        const std::string expected = c.box();
         Child launcher(ZENTOBA_LAUNCHER_BINARY);
         ASSERT_TRUE(launcher.Started());
         ASSERT_TRUE(
@@ -942,7 +1053,7 @@ TEST_F(ProgramsTest, LauncherNamesAFifoAtItsSettingsFileThenWaitsAsForAHeldAccou
         c.clear();
         const std::vector<std::string> lines = staff.Lines();
         EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(boxes), lines.end()),
-                  std::vector<std::string>{c.box});
+                  std::vector<std::string>{expected});
         const auto launcherLog = LogMessages(folder.ReadLog("Launcher_"));
         EXPECT_FALSE(HasMessageStartingWith(launcherLog, "[Debug][Launcher] Login Start"));
         EXPECT_TRUE(world.platform.Requests(FakePlatformLogin::kLoginPath).empty());
@@ -961,7 +1072,9 @@ bool HoldsOpen(pid_t pid, const std::string& path) {
 
 // The desktop ends the session (SIGTERM) while Zentoba Launcher's start waits: for account.mdb,
 // which another program holds (the connection's wait set to ten minutes, so that only the signal
-// can end it), or for staff at the box that names a FIFO at its settings file. The start's wait
+// can end it), or for staff at the box that names a FIFO at its settings file or a hot
+// account.mdb-journal naming an outside FIFO (which held the start for good before any box, the
+// signal not ending it, while the look let the journal through). The start's wait
 // or its box ends at once and the launcher ends with 0; no box comes after the signal and its
 // window is never shown. (Earlier versions said "SIGTERM: closing" once the wait had ended, then
 // opened the sign-in window anyway and kept it open.) The 60 s are the test's patience, not a
@@ -975,6 +1088,8 @@ TEST_F(ProgramsTest, LauncherEndsOnSigtermDuringItsStartWithoutShowingItsWindow)
     StaffAtPlus staff(runtime.Path() + "/staff.txt", "", false);
     staff.Set("ZENTOBA_STAFF_REPORT_WINDOWS", "1");
     LauncherStartHeld held(folder);
+    const std::string journal = held.account + "-journal";
+    const std::string fifo = runtime.Path() + "/nobody-writes.fifo";
     const struct {
         const char* name;
         std::function<void()> plant, clear;
@@ -992,6 +1107,21 @@ TEST_F(ProgramsTest, LauncherEndsOnSigtermDuringItsStartWithoutShowingItsWindow)
          [&] { held.PutSettingsBack(); },
          [&](const Child&) { return !staff.Lines().empty(); },
          {held.FifoAtSettingsBox()}},
+        {"a hot account.mdb-journal naming an outside FIFO, its box open",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(PlantFifo(fifo));
+             TempProgramFolder::WriteFile(journal, HotJournalNaming(held.account, fifo));
+         },
+         [&] {
+             EXPECT_TRUE(fs::is_fifo(fifo));
+             fs::remove(journal);
+             fs::remove(fifo);
+         },
+         [&](const Child&) { return !staff.Lines().empty(); },
+         {"box 프로그램 폴더의 파일을 읽을 수 없습니다.\\n" + journal +
+          "\\n(파일 자리에 다른 파일을 가리키는 저널이 있습니다: " + fifo +
+          ")\\n그 자리에 있는 것을 확인해 올바른 파일로 바꾼 뒤 Zentoba Launcher를 다시 "
+          "시작해 주세요."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 
 #include "db/database.h"
 #include "support/planted_files.h"
+#include "support/scoped_log_level.h"
 #include "support/temp_program_folder.h"
 #include "support/test_prompter.h"
 
@@ -223,17 +224,48 @@ TEST_F(LauncherDbTest, WhatStandsBesideADatabaseRefusesItsOpenNamed) {
             const std::string side = folder.File("account.mdb") + ending;
             SCOPED_TRACE(side + ": " + kind.name);
             ASSERT_NO_FATAL_FAILURE(kind.plant(side));
+            const PlantedKind seen = SeenWithoutFollowing(kind, side);
             const auto planted = std::filesystem::symlink_status(side).type();
             TestPrompter boxes;
             ASSERT_EQ(SaveAccount(Sample("new"), &err), -1);
             EXPECT_EQ(err,
-                      side + ": " + kind.what + ", not a file SQLite keeps beside the database");
+                      side + ": " + seen.what + ", not a file SQLite keeps beside the database");
             EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"데이터베이스 접속실패!\n" + side +
-                                                              "\n(" + kind.stands + ")"});
+                                                              "\n(" + seen.stands + ")"});
             EXPECT_EQ(std::filesystem::symlink_status(side).type(), planted);
             std::filesystem::remove_all(side);
         }
     EXPECT_EQ(Rows("account.mdb", "SELECT ID FROM account"), std::vector<std::string>{"known"});
+}
+
+// A file put beside account.mdb after the open's look and before SQLite opens it (a link to an
+// outside file at its journal, which SQLite refuses to follow) fails the read: the box adds that
+// file and what stands there to "쿼리전송 실패!", and an ERROR line names it with the driver's
+// words. The outside file is left as it was.
+TEST_F(LauncherDbTest, AFileBesideTheDatabaseThatFailsTheReadIsNamedUnderItsBox) {
+    AddAccount("known", "'p', '1', 'T', '1', 'C', '1', '2020-01-01 00:00:00'");
+    ScopedLogLevel errors('e');
+    const std::string account = folder.File("account.mdb");
+    const std::string journal = account + "-journal";
+    const std::string outside = folder.Path() + "-outside.txt";
+    TempProgramFolder::WriteFile(outside, "the owner's own bytes\n");
+    SetDatabaseConnectProbe([&](const std::string& path) {
+        if (path == account) std::filesystem::create_symlink(outside, journal);
+    });
+    AccountRecord record = Sample("kept");
+    EXPECT_EQ(LoadAccount(record, &err), -2);
+    SetDatabaseConnectProbe({});
+    EXPECT_EQ(record.ID, "kept");
+    EXPECT_EQ(err.rfind("[14] ", 0), 0u) << err;
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"쿼리전송 실패!\n" + journal +
+                                                         "\n(파일 자리에 링크가 있습니다)"});
+    EXPECT_NE(folder.ReadLog().find("[Debug][Launcher] " + account + " query failed: " + err +
+                                    "; " + journal + " cannot be read (a link)"),
+              std::string::npos)
+        << folder.ReadLog();
+    EXPECT_EQ(TempProgramFolder::ReadFile(outside), "the owner's own bytes\n");
+    std::filesystem::remove(journal);
+    std::filesystem::remove(outside);
 }
 
 TEST_F(LauncherDbTest, VersionRowsAreListedAndDownloadVersionsRecorded) {

@@ -171,6 +171,44 @@ TEST_F(FolderFileTest, OnlyARegularFileWithinItsBoundIsOpenedAndRead) {
     EXPECT_EQ(ReadFolderFile(File("file8"), kBound).Reason(), "Is a directory");
 }
 
+// What the look tells of a regular file besides its kind: how many names it has (a hard link
+// adds one); an opened file's head and tail read where they stand, whatever its size; and the
+// file a link leads to, where a linked database keeps SQLite's files.
+TEST_F(FolderFileTest, ANamesCountAPartOfTheFileAndWhereALinkLeadsAreTold) {
+    const std::string file = File("journal");
+    TempProgramFolder::WriteFile(file, "head-and-tail");
+    EXPECT_EQ(LookAtFolderFile(file, Links::Refused).names, 1u);
+    fs::create_hard_link(file, File("second name"));
+    EXPECT_EQ(LookAtFolderFile(file, Links::Refused).names, 2u);
+    EXPECT_EQ(OpenFolderFile(file, kNoFileBound).File().names, 2u);
+
+    const std::string huge = File("sparse");
+    TempProgramFolder::WriteFile(huge, "H");
+    fs::resize_file(huge, std::uint64_t{3} << 30);
+    const OpenedFolderFile opened = OpenFolderFile(huge, kNoFileBound);
+    ASSERT_TRUE(opened.IsOpen());
+    std::string part;
+    EXPECT_TRUE(opened.ReadAt(0, 2, part));
+    EXPECT_EQ(part, std::string("H\0", 2));
+    EXPECT_TRUE(opened.ReadAt((std::uint64_t{3} << 30) - 4, 16, part));
+    EXPECT_EQ(part, std::string(4, '\0'));  // cut where the file ends
+    EXPECT_TRUE(opened.ReadAt(std::uint64_t{4} << 30, 16, part));
+    EXPECT_EQ(part, "");
+    EXPECT_FALSE(OpenedFolderFile().ReadAt(0, 1, part));
+
+    fs::create_directories(File("elsewhere"));
+    fs::create_symlink(file, File("elsewhere/first link"));
+    fs::create_symlink("first link", File("elsewhere/second link"));
+    fs::create_directory_symlink(File("elsewhere"), File("linked folder"));
+    EXPECT_EQ(PathLeadsTo(file), file);
+    EXPECT_EQ(PathLeadsTo(File("elsewhere/second link")), file);
+    EXPECT_EQ(PathLeadsTo(File("linked folder/second link")), file);
+    // A folder link on the way leads to the same folder: the path stays as it is.
+    EXPECT_EQ(PathLeadsTo(File("linked folder/../journal")), File("linked folder/../journal"));
+    fs::create_symlink(File("nowhere"), File("dangling"));
+    EXPECT_EQ(PathLeadsTo(File("dangling")), File("dangling"));
+}
+
 // The device itself at the path (the node, not a link to it): looked at, never opened. A node of
 // its own in the folder shows it in the kernel's record; one needs the right to make it.
 TEST_F(FolderFileTest, ADeviceIsNeverOpened) {

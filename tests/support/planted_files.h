@@ -39,3 +39,11 @@ inline const PlantedKind kPlantedKinds[] = {
     {"a device", PlantDevice, "파일 자리에 장치 파일이 있습니다", "a device"},
     {"a FIFO", PlantFifo, "파일 자리에 FIFO(이름 있는 파이프)가 있습니다", "a FIFO"},
 };
+
+// What a look that follows no link (at SQLite's files beside a database) finds where the kind was
+// planted: the kind itself, or a link where the device could only be planted as a link to one.
+inline PlantedKind SeenWithoutFollowing(const PlantedKind& kind, const std::string& at) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec))) return kind;
+    return {kind.name, kind.plant, "파일 자리에 링크가 있습니다", "a link"};
+}

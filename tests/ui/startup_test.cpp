@@ -45,6 +45,7 @@
 #include "settings/manage_dlg.h"
 #include "support/planted_files.h"
 #include "support/printer_pty.h"
+#include "support/sqlite_journal.h"
 #include "support/test_ca.h"
 #include "ui/main_window_services.h"
 #include "ui/tessaro_app.h"
@@ -862,10 +863,12 @@ TEST_F(StartupTest, EachStartupFailureShowsItsBoxAndEndsWith18) {
 
 // What stands in place of a file the start reads (a FIFO nobody writes, a folder, a link where
 // the settings may have none, a settings file of gigabytes), or beside a database where SQLite
-// keeps its journal, its write-ahead log and the log's index, ends the start as a held file does:
-// nothing of it is read or waited for, the box and the ERROR line name the file and what stands
-// there, and the program ends with 18; the thing stays as it was. A link to a database counts as
-// what it leads to.
+// keeps its journal, its write-ahead log and the log's index (there also a link to an outside
+// file, which SQLite refuses to follow; a journal naming another file for SQLite to open and
+// delete; an index with a second name, which SQLite would write through), ends the start as a
+// held file does: nothing of it is read or waited for, the box and the ERROR line name the file
+// and what stands there, and the program ends with 18; the thing stays as it was, and so does
+// the outside file. A link to a database counts as what it leads to.
 TEST_F(StartupTest, WhatStandsInPlaceOfAFileTheStartReadsEndsItNamingTheFile) {
     SignIn();
     fs::create_directories(UserFile(""));
@@ -880,7 +883,12 @@ TEST_F(StartupTest, WhatStandsInPlaceOfAFileTheStartReadsEndsItNamingTheFile) {
         std::function<void(const std::string& at)> plant;
         std::string stands;
         std::string logged;
+        std::string besides = {};  // a file the plant makes besides, removed with it
     };
+    const std::string outside = folder.Path() + "-outside.txt";
+    const std::string outsideBytes(71, 'o');
+    const auto linkOutside = [&](const std::string& at) { fs::create_symlink(outside, at); };
+    const std::string aLink = "파일 자리에 링크가 있습니다";
     std::vector<Case> cases = {
         {"a FIFO at the settings file", folder.File("Zentoba_settings.ini"), fifo, aFifo, "a FIFO"},
         {"3 GiB at the settings file (sparse)", folder.File("Zentoba_settings.ini"),
@@ -910,12 +918,52 @@ TEST_F(StartupTest, WhatStandsInPlaceOfAFileTheStartReadsEndsItNamingTheFile) {
         for (const PlantedKind& kind : kPlantedKinds)
             cases.push_back(
                 {std::string(kind.name) + " at " + side, side, kind.plant, kind.stands, kind.what});
+    const std::string named = "파일 자리에 다른 파일을 가리키는 저널이 있습니다: " + outside;
+    const std::string namedLogged =
+        "a journal naming another file for SQLite to open and delete: " + outside;
+    cases.push_back({"a link to an outside file at account.mdb-journal",
+                     folder.File("account.mdb-journal"), linkOutside, aLink, "a link"});
+    cases.push_back({"a link to an outside file at QV.mdb-journal", UserFile("QV.mdb-journal"),
+                     linkOutside, aLink, "a link"});
+    cases.push_back({"a hot journal naming an outside file at account.mdb-journal",
+                     folder.File("account.mdb-journal"),
+                     [&](const std::string& at) {
+                         TempProgramFolder::WriteFile(
+                             at, HotJournalNaming(folder.File("account.mdb"), outside));
+                     },
+                     named, namedLogged});
+    cases.push_back(
+        {"a hot journal naming QV.mdb itself at QV.mdb-journal", UserFile("QV.mdb-journal"),
+         [&](const std::string& at) {
+             TempProgramFolder::WriteFile(at,
+                                          HotJournalNaming(UserFile("QV.mdb"), UserFile("QV.mdb")));
+         },
+         "파일 자리에 다른 파일을 가리키는 저널이 있습니다: " + UserFile("QV.mdb"),
+         "a journal naming another file for SQLite to open and delete: " + UserFile("QV.mdb")});
+    cases.push_back({"a hard link to an outside file at QVST.mdb-shm beside a log of garbage",
+                     UserFile("QVST.mdb-shm"),
+                     [&](const std::string& at) {
+                         TempProgramFolder::WriteFile(UserFile("QVST.mdb-wal"),
+                                                      std::string(100, 'g'));
+                         fs::create_hard_link(outside, at);
+                     },
+                     "파일 자리에 다른 이름도 가진 파일(하드 링크)이 있습니다",
+                     "a file with 2 names (a hard link), which SQLite would write through",
+                     UserFile("QVST.mdb-wal")});
+    TempProgramFolder::WriteFile(outside, outsideBytes);
+    fs::permissions(outside,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const bool there = fs::exists(fs::symlink_status(c.path));
         if (there) fs::rename(c.path, c.path + ".kept");
         ASSERT_NO_FATAL_FAILURE(c.plant(c.path));
         const fs::file_type planted = fs::symlink_status(c.path).type();
+        // A device planted as a link (no node may be made here) is seen beside a database as the
+        // link it is.
+        const bool deviceLink = c.logged == "a device" && planted == fs::file_type::symlink;
+        const std::string stands = deviceLink ? "파일 자리에 링크가 있습니다" : c.stands;
+        const std::string logged = deviceLink ? "a link" : c.logged;
         fs::remove_all(folder.File("logs"));
         const std::size_t boxesBefore = prompter.Texts().size();
         int exitCode;
@@ -925,22 +973,30 @@ TEST_F(StartupTest, WhatStandsInPlaceOfAFileTheStartReadsEndsItNamingTheFile) {
         }
         EXPECT_EQ(exitCode, 18);
         const std::string box = "프로그램 폴더의 파일을 읽을 수 없습니다.\n" + c.path + "\n(" +
-                                c.stands +
+                                stands +
                                 ")\n그 자리에 있는 것을 확인해 올바른 파일로 바꾼 뒤 Zentoba "
                                 "Plus를 다시 시작해 주세요.";
         ASSERT_EQ(prompter.Texts().size(), boxesBefore + 1);
         ASSERT_EQ(prompter.Texts().back(), box);
-        EXPECT_TRUE(LogHas("ERROR   [StartFiles] " + c.path + " cannot be read (" + c.logged +
+        EXPECT_TRUE(LogHas("ERROR   [StartFiles] " + c.path + " cannot be read (" + logged +
                            "): nothing of it is read or waited for"))
             << folder.ReadLog();
         EXPECT_EQ(LogLines().back(), "INFO    Stop all process.");
         EXPECT_FALSE(LogHas("INFO    Zentoba Plus initializing complete..."));
         EXPECT_EQ(fs::symlink_status(c.path).type(), planted);
+        EXPECT_EQ(TempProgramFolder::ReadFile(outside), outsideBytes);
+        EXPECT_EQ(fs::status(outside).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
         if (c.name == "a FIFO at QV.mdb") SaveBoxPicture("startup_fifo_in_place", box);
+        if (c.name.starts_with("a hot journal naming QV.mdb"))
+            SaveBoxPicture("startup_journal_naming_another_file", box);
         fs::remove_all(c.path);
         fs::remove(c.path + ".fifo");
+        if (!c.besides.empty()) fs::remove(c.besides);
         if (there) fs::rename(c.path + ".kept", c.path);
     }
+    EXPECT_TRUE(fs::exists(UserFile("QV.mdb")));
+    fs::remove(outside);
 }
 
 // The desktop ends the session (SIGTERM) while the start waits for QV.mdb, which another program
