@@ -614,9 +614,9 @@ TEST_F(LauncherDlgTest, ASignalOrTheCloseBetweenStepsOfTheSignInStartsNoZentobaP
     // Its waits pass at once, as the fixture's do; one of them may carry the desktop's signal.
     class WaitsOfTheSignIn : public FakeClock {
       public:
-        std::function<void()> onWait;
+        std::function<void(std::stop_token)> onWait;
         bool SleepFor(std::chrono::milliseconds duration, std::stop_token stop) const override {
-            if (onWait) onWait();
+            if (onWait) onWait(stop);
             return FakeClock::SleepFor(duration, stop);
         }
     };
@@ -684,10 +684,16 @@ TEST_F(LauncherDlgTest, ASignalOrTheCloseBetweenStepsOfTheSignInStartsNoZentobaP
                     ::raise(SIGTERM);
                     break;
                 case When::InTheWaitAfter:
-                    waits.onWait = [&] {
+                    waits.onWait = [&](std::stop_token stop) {
                         if (told || !Logged(c.line)) return;
                         told = true;
                         ::raise(SIGTERM);
+                        // The wait under way ends at the signal, which the sign-in's watch takes.
+                        const auto guard =
+                            std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                        while (!stop.stop_requested() && std::chrono::steady_clock::now() < guard)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                        EXPECT_TRUE(stop.stop_requested());
                     };
                     break;
                 case When::CloseAtABox:
