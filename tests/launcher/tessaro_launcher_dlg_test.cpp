@@ -94,6 +94,14 @@ class LauncherDlgTest : public LauncherFixture {
         Exec("account.mdb", "DELETE FROM account");
         SaveAccountRow(kMemberId, kPassword, 0);
     }
+    // Waits, without running the window's events (another thread, or the window's own inside a
+    // step of the sign-in), until the condition holds or about 20 s have passed.
+    static bool Awaited(const std::function<bool()>& condition) {
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition() && std::chrono::steady_clock::now() < guard)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return condition();
+    }
     // The sign-in's steps as its log tells them ("Login Start", ...).
     std::vector<std::string> Steps() const {
         std::vector<std::string> steps;
@@ -571,16 +579,10 @@ TEST_F(LauncherDlgTest, ASignalDuringAnExchangeOfTheSignInEndsItThereAndStartsNo
         ASSERT_TRUE(window.OnInitDialog());
         window.show();
         std::thread desktop([&] {
-            auto waitFor = [](const std::function<bool()>& condition) {
-                const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-                while (!condition() && std::chrono::steady_clock::now() < guard)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                return condition();
-            };
-            waitFor(c.reached);
+            Awaited(c.reached);
             ::kill(::getpid(), SIGTERM);
             // A sign-in that the signal did not cut short is let go, to fail and not hang.
-            if (!waitFor([&] { return c.peer.ClosedByClient() > closed; })) gate->store(true);
+            if (!Awaited([&] { return c.peer.ClosedByClient() > closed; })) gate->store(true);
         });
         window.OnBnClickedLogin();
         desktop.join();
@@ -689,11 +691,7 @@ TEST_F(LauncherDlgTest, ASignalOrTheCloseBetweenStepsOfTheSignInStartsNoZentobaP
                         told = true;
                         ::raise(SIGTERM);
                         // The wait under way ends at the signal, which the sign-in's watch takes.
-                        const auto guard =
-                            std::chrono::steady_clock::now() + std::chrono::seconds(20);
-                        while (!stop.stop_requested() && std::chrono::steady_clock::now() < guard)
-                            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                        EXPECT_TRUE(stop.stop_requested());
+                        EXPECT_TRUE(Awaited([&] { return stop.stop_requested(); }));
                     };
                     break;
                 case When::CloseAtABox:
