@@ -127,6 +127,12 @@ std::string LoginRequest(const std::string& appKey, const std::string& traceNo,
 
 }  // namespace
 
+bool SignInStopsBefore(const SignInStop& stop, const char* step) {
+    if (!stop || !stop()) return false;
+    LogPrint('i', "[Launcher] the sign-in stops before %s: the launcher ends", step);
+    return true;
+}
+
 LauncherLogin::LauncherLogin(AccountRecord& account, UpdateInfo& info)
     : m_account(account),
       m_info(info),
@@ -139,12 +145,14 @@ LauncherLogin::LauncherLogin(AccountRecord& account, UpdateInfo& info,
 
 LauncherLogin::~LauncherLogin() = default;
 
-int LauncherLogin::InternalCheckZentobaLoginInfo(const LoginInput& input) {
+int LauncherLogin::InternalCheckZentobaLoginInfo(const LoginInput& input, const SignInStop& stop) {
     m_account.ID = Trim(input.id);
     m_account.PW = input.password;
     HardwareId hardware;
     GetHardwareId(hardware, m_hardware);
+    if (SignInStopsBefore(stop, "the web login")) return 0;
     if (LoginStep1(WithoutHyphens(hardware.mac_address)) == 0) return 0;
+    if (SignInStopsBefore(stop, "the web login's check")) return 0;
     if (LoginStep2() == 0) return 0;
     return 1;
 }
@@ -166,7 +174,8 @@ int LauncherLogin::LoginStep1(const std::string& deviceUuid) {
     LogPrint(level, "[InternalCheckZentobaLoginInfo][STEP1][RECV]%s",
              ReceivedForLog(reply, code, MaskAccess).c_str());
     if (rc != 0) {
-        ShowMessage(ServerDownText(kServerDownStep1, rc));
+        // Cut short by our own stop (the launcher ends): there is nothing to tell.
+        if (!HttpAbortRequested()) ShowMessage(ServerDownText(kServerDownStep1, rc));
         return 0;
     }
 
@@ -211,7 +220,7 @@ int LauncherLogin::LoginStep2() {
     LogPrint(level, "[InternalCheckZentobaLoginInfo][STEP2][RECV]%s",
              ReceivedForLog(reply, code, MaskAccess).c_str());
     if (rc != 0) {
-        ShowMessage(ServerDownText(kServerDownStep2, rc));
+        if (!HttpAbortRequested()) ShowMessage(ServerDownText(kServerDownStep2, rc));
         return 0;
     }
 
@@ -234,11 +243,14 @@ int LauncherLogin::GetZentobaStoreState() {
     SetPlatformSaleStatusEndpoint(req, AccessQuery(m_account), "");
     std::string reply, code, message, transport;
     EndpointTarget target = PlatformAccountTarget();
-    // A failed exchange leaves no reply, which reads as a no below.
+    // A failed exchange leaves no reply, which reads as a no below; one our own stop cut short
+    // is no answer to tell.
     if (int rc = req.SendHttpRequest(target.https, target.port, reply, code, message, &transport);
-        rc != 0)
+        rc != 0) {
         LogFailedExchange("[GetZentobaStoreState]", req, target.https, target.port, rc, message,
                           transport);
+        if (HttpAbortRequested()) return 0;
+    }
 
     bool ok = false;
     int resultCode = 0;
@@ -263,7 +275,7 @@ int LauncherLogin::GetZentobaStoreState() {
     return 0;
 }
 
-int LauncherLogin::CheckLoginInfo(const LoginInput& input) {
+int LauncherLogin::CheckLoginInfo(const LoginInput& input, const SignInStop& stop) {
     const LocalTime now = GetClock().Now();
     // Without its settings the launcher knows no host to sign in at: say which file is
     // missing instead of a connection failure.
@@ -275,8 +287,12 @@ int LauncherLogin::CheckLoginInfo(const LoginInput& input) {
                     StandsText(found) + ")\n프로그램을 다시 설치해 주세요.");
         return -1;
     }
-    if (InternalCheckZentobaLoginInfo(input) == 0) return -1;
-    if (GetZentobaStoreState() == 0) return -2;
+    // A step that failed as the stop came ends the sign-in as stopped.
+    auto unlessStopped = [&stop](int result) { return stop && stop() ? kSignInStopped : result; };
+    if (InternalCheckZentobaLoginInfo(input, stop) == 0) return unlessStopped(-1);
+    if (SignInStopsBefore(stop, "the store state")) return kSignInStopped;
+    if (GetZentobaStoreState() == 0) return unlessStopped(-2);
+    if (SignInStopsBefore(stop, "the account's save")) return kSignInStopped;
 
     // From here the id is the one typed, blanks and all: the server and the stored row know
     // the owner by it.
@@ -298,6 +314,7 @@ int LauncherLogin::CheckLoginInfo(const LoginInput& input) {
     std::string err;
     SaveAccount(m_account, &err);
 
+    if (SignInStopsBefore(stop, "the platform server's login")) return kSignInStopped;
     const std::string appKey = GetAppKey(AppKeyRow::PlatformServer);
     // Stamped with the second the login step began, like the row's login_datetime.
     const std::string traceNo = MakeTraceNo(DateTime14(now));
@@ -311,7 +328,7 @@ int LauncherLogin::CheckLoginInfo(const LoginInput& input) {
         rc != 0) {
         LogFailedExchange("[CheckLoginInfo]", req, target.https, target.port, rc, message,
                           transport);
-        return 0;
+        return unlessStopped(0);
     }
 
     LogPrint('i', "[CheckLoginInfo][SEND]%s",
@@ -333,6 +350,8 @@ int LauncherLogin::CheckLoginInfo(const LoginInput& input) {
         m_info.last_error = kLoginParseFail;
         return -1;
     }
+    // A stop that came while the platform server answered: the caller's next step is not begun.
+    if (SignInStopsBefore(stop, "the update check")) return kSignInStopped;
     return 0;
 }
 

@@ -29,14 +29,14 @@ int CloseWindowByName(const std::string& className, const std::string& title) {
     return static_cast<int>(answer);
 }
 
-void CloseProcess(const std::string& title) {
+void CloseProcess(const std::string& title, std::stop_token stop) {
     for (int i = 0; i < kCloseTries; ++i) {
         if (CloseWindowByName("", title) == 0) return;
-        GetClock().SleepFor(std::chrono::milliseconds(1000), {});
+        if (!GetClock().SleepFor(std::chrono::milliseconds(1000), stop)) return;
     }
 }
 
-void RemoveSetupFile() {
+void RemoveSetupFile(std::stop_token stop) {
     const std::string path = GetProgramDirectory() + "/" + kSetupName;
     // The installer is known by the file it runs from, never by a window title that any
     // program may show.
@@ -44,10 +44,10 @@ void RemoveSetupFile() {
         const auto installers = FindProcessesByExecutable(path);
         if (installers.empty()) break;
         for (pid_t pid : installers) TerminateProcess(pid);
-        GetClock().SleepFor(std::chrono::milliseconds(100), {});
+        if (!GetClock().SleepFor(std::chrono::milliseconds(100), stop)) return;
     }
     for (int attempt = 1; attempt <= kDeleteTries; ++attempt) {
-        GetClock().SleepFor(std::chrono::milliseconds(500), {});
+        if (!GetClock().SleepFor(std::chrono::milliseconds(500), stop)) return;
         ::unlink(path.c_str());
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) break;

@@ -1,4 +1,5 @@
 #pragma once
+#include <stop_token>
 #include <string>
 
 #include "os/program_files.h"
@@ -15,12 +16,14 @@ inline constexpr char kPlusInstanceName[] = "zentoba-plus";
 // Windows are found by title here; a class alone finds none, and neither given is -1.
 int CloseWindowByName(const std::string& className, const std::string& title);
 
-// Up to five close requests, a second apart, until the window is gone or agrees to close.
-void CloseProcess(const std::string& title);
+// Up to five close requests, a second apart, until the window is gone or agrees to close; none
+// after the stop (the launcher is ending).
+void CloseProcess(const std::string& title, std::stop_token stop = {});
 
 // Ends the installer started from "setup.exe" of the program folder (only processes whose
-// executable is that file) and deletes the file, trying five times half a second apart.
-void RemoveSetupFile();
+// executable is that file) and deletes the file, trying five times half a second apart; the
+// waits end, and nothing more is tried, at the stop.
+void RemoveSetupFile(std::stop_token stop = {});
 
 // Starts Zentoba Plus from the program folder; false when it could not be started.
 bool StartExternProcess();

@@ -23,6 +23,7 @@
 #include "core/cipher.h"
 #include "core/clock.h"
 #include "core/endpoints.h"
+#include "core/http.h"
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/prompter.h"
@@ -147,6 +148,7 @@ CTessaroLauncherDlg::CTessaroLauncherDlg(QWidget* parent)
       m_btnFindPw(QString::fromUtf8("비밀번호 찾기"), this, CMyMfcButton::Mode::Launcher),
       m_staticBar(QStringLiteral("|"), this),
       m_updatePopup(this),
+      m_signalsBefore(ShutdownSignalsArrived()),
       m_downloadObserver(std::make_unique<DownloadToWindow>(*this)) {
     SetLogLevel('i');
     m_controls = {{IDC_EDIT_ID, &m_editId},
@@ -201,6 +203,11 @@ CTessaroLauncherDlg::~CTessaroLauncherDlg() {
     }
     if (m_autoLoginThread.joinable()) m_autoLoginThread.join();
     EndWaitCursor();
+}
+
+void CTessaroLauncherDlg::done(int result) {
+    m_endStop.request_stop();
+    QDialog::done(result);
 }
 
 int CTessaroLauncherDlg::DoModal() {
@@ -525,7 +532,35 @@ void CTessaroLauncherDlg::OnEnKillfocusPw() {
 // One sign-in attempt
 
 void CTessaroLauncherDlg::OnBnClickedLogin() {
+    // The steps wait on the window's thread, where no loop reads the shutdown signals: a watch of
+    // their own takes one, aborts the exchange under way, ends a wait for a held database and the
+    // box then open, and no step is taken after it. The window then closes as on the signal.
+    ShutdownSignalWatch watch([this] {
+        MarkProgramEnding();
+        EndDatabaseWaits();
+        m_endStop.request_stop();
+    });
+    {
+        HttpAbortScope abort(m_endStop.get_token());
+        SignIn();
+    }
+    // One that came as the watch stopped waits in the signals' pipe for the window's loop.
+    if (const int came = watch.Stop(); came != 0 && !m_bEnding) OnShutdownSignal(came);
+}
+
+bool CTessaroLauncherDlg::SignInStopped() const {
+    return m_bEnding || m_endStop.stop_requested() || ShutdownSignalsArrived() != m_signalsBefore;
+}
+
+bool CTessaroLauncherDlg::StopsBefore(const char* step) {
+    if (!SignInStopsBefore([this] { return SignInStopped(); }, step)) return false;
+    EndAttempt();
+    return true;
+}
+
+void CTessaroLauncherDlg::SignIn() {
     LogPrint('i', "[Debug][Launcher] Login Start");
+    if (StopsBefore("the instance probe")) return;
     // Zentoba Plus runs already: nothing to sign in for, and nothing may touch its files.
     if (SingleInstanceLock::IsHeldElsewhere(kPlusInstanceName)) {
         ShowMessage(kAlreadyRunning);
@@ -549,26 +584,33 @@ void CTessaroLauncherDlg::OnBnClickedLogin() {
     }
     const LoginInput input{m_editId.text().toStdString(), m_editPw.text().toStdString(),
                            m_chkAutoLogin.isChecked() ? 1 : 0};
-    if (m_login.CheckLoginInfo(input) != 0) {
+    if (m_login.CheckLoginInfo(input, [this] { return SignInStopped(); }) != 0) {
         EndAttempt();  // the step that failed has said why
         return;
     }
     LogPrint('i', "[Debug][Launcher] CheckLoginInfo OK");
 
+    const std::stop_token stop = m_endStop.get_token();
     if (std::string(kLauncherVersion).find("TEST") == std::string::npos) {
         if (VersionRowsForCheck()) {
-            if (CheckUpdateInfo() != 0) {
+            const int checked = CheckUpdateInfo();
+            // A check the signal cut short is no failure to tell.
+            if (StopsBefore("closing Zentoba Plus")) return;
+            if (checked != 0) {
                 ShowMessage(kUpdateInfoFailed, MB_OK, kWarningCaption);
                 EndAttempt();
                 return;
             }
             LogPrint('i', "[Debug][Launcher] CheckUpdateInfo OK");
+        } else if (StopsBefore("closing Zentoba Plus")) {
+            return;
         }
-        CloseProcess(kPlusWindowTitle);
-        RemoveSetupFile();
+        CloseProcess(kPlusWindowTitle, stop);
+        RemoveSetupFile(stop);
         LogPrint('i', "[Debug][Launcher] CloseProcess / RemoveSetupFIle OK");
-        GetClock().SleepFor(kStepWait, {});
+        GetClock().SleepFor(kStepWait, stop);
         if (!m_updates.empty()) {
+            if (StopsBefore("the download")) return;
             m_staticFile.setText(QString::fromUtf8(kUpdating));
             bool updated = false;
             if (FileDownloadThreadStart() == 0) {
@@ -586,15 +628,14 @@ void CTessaroLauncherDlg::OnBnClickedLogin() {
     }
 
     // Asked to end meanwhile (the popup or a box was ended for it): Zentoba Plus is not started.
-    if (m_bEnding) {
-        EndAttempt();
-        return;
-    }
+    if (StopsBefore("starting Zentoba Plus")) return;
     SetStatusText(kLoggingIn);
     ClearFileList();
     LogPrint('i', "[Debug][Launcher] ClearFileList");
-    GetClock().SleepFor(kStepWait, {});
+    GetClock().SleepFor(kStepWait, stop);
     EndWaitCursor();
+    // Right before the start: a signal that came during the wait, or a moment ago, is seen here.
+    if (StopsBefore("starting Zentoba Plus")) return;
     StartExternProcess();
     // The login button stays disabled: the watch gives it back if Zentoba Plus never shows.
     m_watchTimer.start();
@@ -719,6 +760,7 @@ void CTessaroLauncherDlg::OnLauncherExit(std::uint64_t wParam, std::int64_t) {
 void CTessaroLauncherDlg::OnShutdownSignal(int signal) {
     LogPrint('i', "[Debug][Launcher] %s: closing", ShutdownSignalName(signal));
     m_bEnding = true;
+    m_endStop.request_stop();
     // No box or popup opens after it (a sign-in step that resumes once its box ended).
     if (!ProgramEnding()) MarkProgramEnding();
     m_watchTimer.stop();

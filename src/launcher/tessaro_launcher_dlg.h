@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -38,7 +39,8 @@ inline constexpr int TIMER_MAIN_WATCH = 1;
 // and watches for its window; Zentoba Plus ends it with WM_LAUNCHER_EXIT.
 //
 // Everything runs on the window's thread, the network exchanges included; the only workers
-// are the automatic sign-in (it posts WM_AUTO_LOGIN) and the download.
+// are the automatic sign-in (it posts WM_AUTO_LOGIN), the download, and the watches that take a
+// shutdown signal while the start or a sign-in waits on that thread.
 class CTessaroLauncherDlg : public QDialog {
     Q_OBJECT
   public:
@@ -81,7 +83,9 @@ class CTessaroLauncherDlg : public QDialog {
     int LoadSavedAccount();
     int AutoLoginThreadStart();
 
-    // One sign-in attempt (the login button, Enter, WM_AUTO_LOGIN).
+    // One sign-in attempt (the login button, Enter, WM_AUTO_LOGIN). SIGTERM, SIGINT or SIGHUP
+    // (or the window's close) at any point of it ends it without Zentoba Plus being started: the
+    // exchange under way is aborted, no step after it is taken, and the window closes.
     void OnBnClickedLogin();
     void OnBnClickedUpdate();
     void OnBnClickedJoin();
@@ -99,6 +103,9 @@ class CTessaroLauncherDlg : public QDialog {
     // loop runs: the boxes and the update popup end and none opens after them, no sign-in step
     // is taken any more, and the window closes as its close button closes it.
     void OnShutdownSignal(int signal);
+    // Closed (its close button, a signal, the desktop): the sign-in under way takes no step
+    // after the one it is in.
+    void done(int result) override;
 
     int CheckUpdateInfo();
     // Starts the download worker (an ended one of an earlier attempt is replaced): 0, or -1.
@@ -142,6 +149,13 @@ class CTessaroLauncherDlg : public QDialog {
     void StartUp();
     // Whether a signal came during the start: the steps after the one under way are not taken.
     bool StartCutShort() const;
+    // The steps of one sign-in attempt, on the window's thread, under the sign-in's watch.
+    void SignIn();
+    // Whether the launcher is to end (a signal since the window was made, taken or not yet, or
+    // the close): no sign-in step is taken any more.
+    bool SignInStopped() const;
+    // Ends the attempt there, logged, when SignInStopped.
+    bool StopsBefore(const char* step);
 
     // Enter runs the sign-in when the login button is enabled; neither Enter nor Escape ends
     // the window. True when the key was swallowed.
@@ -221,6 +235,9 @@ class CTessaroLauncherDlg : public QDialog {
     std::unique_ptr<ShutdownSignalWatch> m_startWatch;  // during the start
     std::unique_ptr<ShutdownSignalNotifier> m_shutdownSignals;
     bool m_bEnding = false;
+    // Requested by a signal or the close: aborts the sign-in's exchange and ends its waits.
+    std::stop_source m_endStop;
+    unsigned m_signalsBefore;  // ShutdownSignalsArrived when the window was made
     std::unique_ptr<DownloadToWindow> m_downloadObserver;
     std::jthread m_autoLoginThread;
     std::jthread m_downloadThread;

@@ -4,16 +4,21 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 
 namespace {
 
 int g_pipe[2] = {-1, -1};
+// Lock-free, so the handler may count.
+std::atomic<unsigned> g_arrived{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free);
 
 void OnShutdownSignal(int signal) {
     // Only async-signal-safe calls here. A full pipe means requests are pending already.
     const int saved = errno;
+    g_arrived.fetch_add(1);
     const unsigned char number = static_cast<unsigned char>(signal);
     [[maybe_unused]] ssize_t written = ::write(g_pipe[1], &number, 1);
     errno = saved;
@@ -44,6 +49,10 @@ int TakeShutdownSignal(int fd) {
     while ((n = ::read(fd, &number, 1)) < 0 && errno == EINTR) {
     }
     return n == 1 ? number : 0;
+}
+
+unsigned ShutdownSignalsArrived() {
+    return g_arrived.load();
 }
 
 const char* ShutdownSignalName(int signal) {

@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -1145,6 +1147,93 @@ TEST_F(ProgramsTest, LauncherEndsOnSigtermDuringItsStartWithoutShowingItsWindow)
         EXPECT_FALSE(HasMessageStartingWith(launcherLog, "[Debug][Launcher] Login Start"));
         EXPECT_TRUE(world.platform.Requests(FakePlatformLogin::kLoginPath).empty());
     }
+}
+
+// The desktop ends the session (SIGTERM) while Zentoba Launcher signs in by itself: at the web
+// login, at the platform server's login or at the update check, each held by its peer until the
+// launcher has ended, the signal sent once the launcher's log shows the steps before it. The
+// exchange under way is cut short (the peer sees the connection closed; the runner's waits are
+// raised to ten minutes, so that nothing but the signal can end it), no box comes, the launcher
+// ends with 0, and no Zentoba Plus is started: the stand-in at its path would leave its process
+// id. (Earlier versions started Zentoba Plus about 3 s after the signal.) The 60 s are the
+// test's patience, not a time it measures.
+TEST_F(ProgramsTest, LauncherEndsOnSigtermDuringItsSignInWithoutStartingPlus) {
+    world.SaveAccount(1);
+    world.SeedUserFolder();
+    world.InstallPlus("/bin/true");
+    folder.SetSetting("network", "timeout_ms", "600000");
+    folder.SetSetting("network", "max_exchange_ms", "600000");
+    StaffAtPlus staff(runtime.Path() + "/staff.txt", "");
+    auto gate = std::make_shared<std::atomic<bool>>(false);
+    const FakeReply held = FakeReply::Json("{}").HeldUntil(gate);
+    const struct {
+        const char* name;
+        std::function<void()> hold;
+        std::function<bool()> reached;
+        FakePeer& peer;
+        std::string before;    // the log's last line before the held exchange
+        std::string cutLine;   // how the cut exchange's failure line begins
+        std::string notAfter;  // a line of the steps after it
+    } cases[] = {
+        {"the web login", [&] { world.login.SetReply(FakePlatformLogin::kLoginPath, held); },
+         [&] { return !world.platform.Requests(FakePlatformLogin::kLoginPath).empty(); },
+         world.platform.Peer(), "[Debug][Launcher] Login Start",
+         "[InternalCheckZentobaLoginInfo][STEP1] POST ", "[InternalCheckZentobaLoginInfo][STEP2]"},
+        {"the update check",
+         [&] {
+             world.login.ClearReply(FakePlatformLogin::kLoginPath);
+             world.server.OnService("ZENTOBA_UPDATE_CHECK_V2",
+                                    [&](const FakePlatformServer::Envelope&) { return held; });
+         },
+         [&] { return !world.server.Envelopes("ZENTOBA_UPDATE_CHECK_V2").empty(); },
+         world.server.Peer(), "[Debug][Launcher] CheckLoginInfo OK", "[CheckUpdateInfo] POST ",
+         "[Debug][Launcher] CloseProcess / RemoveSetupFIle OK"},
+        // Last: the platform server's login stays held.
+        {"the platform server's login",
+         [&] {
+             world.server.OnService("ZENTOBA_LOGIN_V2",
+                                    [&](const FakePlatformServer::Envelope&) { return held; });
+         },
+         [&] { return !world.server.Envelopes("ZENTOBA_LOGIN_V2").empty(); }, world.server.Peer(),
+         "[InternalCheckZentobaLoginInfo][STEP2][RECV]", "[CheckLoginInfo] POST ",
+         "[Debug][Launcher] CheckLoginInfo OK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder.File("logs"));
+        world.platform.Peer().ClearRequests();
+        world.server.Peer().ClearRequests();
+        c.hold();
+        const std::size_t closed = c.peer.ClosedByClient();
+        Child launcher(ZENTOBA_LAUNCHER_BINARY);
+        ASSERT_TRUE(launcher.Started());
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return c.reached() &&
+                       HasMessageStartingWith(LogMessages(folder.ReadLog("Launcher_")), c.before);
+            },
+            std::chrono::seconds(60)))
+            << folder.ReadLog("Launcher_");
+        ASSERT_EQ(::kill(launcher.Pid(), SIGTERM), 0);
+        EXPECT_EQ(launcher.WaitExit(std::chrono::seconds(60)), 0) << folder.ReadLog("Launcher_");
+        EXPECT_TRUE(WaitUntil([&] { return c.peer.ClosedByClient() == closed + 1; },
+                              std::chrono::seconds(60)));
+
+        const std::string log = folder.ReadLog("Launcher_");
+        const auto messages = LogMessages(log);
+        EXPECT_TRUE(HasMessageStartingWith(messages, "[Debug][Launcher] SIGTERM: closing")) << log;
+        const std::size_t cut = log.rfind(c.cutLine);
+        ASSERT_NE(cut, std::string::npos) << log;
+        EXPECT_NE(log.substr(cut, log.find('\n', cut) - cut).find(" failed [12017] "),
+                  std::string::npos)
+            << "cut by the abort, not by a time-out";
+        EXPECT_FALSE(HasMessageStartingWith(messages, c.notAfter)) << log;
+        EXPECT_FALSE(HasMessageStartingWith(messages, "[Debug][Launcher] StartExternProcess"));
+        EXPECT_FALSE(fs::exists(folder.File("plus.pid"))) << "Zentoba Plus was started";
+        EXPECT_TRUE(staff.Lines().empty());
+    }
+    EXPECT_TRUE(world.server.Envelopes("ZENTOBA_UPDATE_DOWN_V2").empty());
+    gate->store(true);
 }
 
 // A pending setup.exe of 1 TiB (a program of this machine at its head, sparse after it), far past

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/cipher.h"
+#include "core/http.h"
 #include "core/json.h"
 #include "core/log.h"
 #include "db/database.h"
@@ -604,6 +610,131 @@ TEST_F(LauncherLoginTest, MissingSettingsFileIsNamedWithItsPath) {
     EXPECT_TRUE(platform.Peer().Requests().empty());
     EXPECT_TRUE(server.Peer().Requests().empty());
     TempProgramFolder::WriteFile(path, saved);
+}
+
+// The sign-in asks whether to go on before each of its steps: from the first no on, nothing more
+// is sent or saved, no box is shown, and the log says where it stopped.
+TEST_F(LauncherLoginTest, NoStepIsTakenOnceTheStopIsAsked) {
+    struct Case {
+        const char* step;
+        int stopAt;  // the ask that says no
+        std::size_t logins, checks, states;
+        bool saved;
+        std::size_t serverLogins;
+    };
+    // In the order of the steps: the account is saved by the last two alone.
+    const Case cases[] = {
+        {"the web login", 1, 0, 0, 0, false, 0},
+        {"the web login's check", 2, 1, 0, 0, false, 0},
+        {"the store state", 3, 1, 1, 0, false, 0},
+        {"the account's save", 4, 1, 1, 1, false, 0},
+        {"the platform server's login", 5, 1, 1, 1, true, 0},
+        {"the update check", 6, 1, 1, 1, true, 1},
+    };
+    int asked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        platform.Peer().ClearRequests();
+        server.Peer().ClearRequests();
+        asked = 0;
+        EXPECT_EQ(login.CheckLoginInfo(kTyped, [&] { return ++asked >= c.stopAt; }),
+                  kSignInStopped);
+        EXPECT_EQ(platform.Requests(FakePlatformLogin::kLoginPath).size(), c.logins);
+        EXPECT_EQ(platform.Requests(FakePlatformLogin::kLoginCheckPath).size(), c.checks);
+        EXPECT_EQ(platform.Requests(FakePlatformLogin::kSaleStatusPath).size(), c.states);
+        EXPECT_EQ(AccountRows().size(), c.saved ? 1u : 0u);
+        EXPECT_EQ(server.Requests().size(), c.serverLogins);
+        EXPECT_NE(folder.ReadLog("Launcher_")
+                      .find(std::string("[Launcher] the sign-in stops before ") + c.step +
+                            ": the launcher ends"),
+                  std::string::npos);
+    }
+    EXPECT_TRUE(prompter.Boxes().empty());
+
+    // Never told to stop, it asks before each of the five steps and once signed in.
+    server.Peer().ClearRequests();
+    asked = 0;
+    EXPECT_EQ(login.CheckLoginInfo(kTyped, [&] { return ++asked, false; }), 0);
+    EXPECT_EQ(asked, 6);
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+// The launcher told to end while an exchange of the sign-in waits for its peer: the runner's
+// abort cuts it short (the peer sees the connection closed; no wait runs out on the test's
+// clock), no box tells of it, and nothing after it is sent or saved.
+TEST_F(LauncherLoginTest, AnExchangeTheStopCutsShortIsTheLastAndShowsNoBox) {
+    auto eventually = [](const std::function<bool()>& condition) {
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition() && std::chrono::steady_clock::now() < guard)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return condition();
+    };
+    auto gate = std::make_shared<std::atomic<bool>>(false);
+    const FakeReply held = FakeReply::Json("{}").HeldUntil(gate);
+    auto arrived = [&](const char* path) {
+        return [&, path] { return !platform.Requests(path).empty(); };
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> hold;
+        std::function<bool()> reached;
+        FakePeer& peer;
+        std::string line;  // how the cut exchange's failure line begins
+        std::size_t checks, states, serverLogins;
+    };
+    // The platform server's login last: its answer stays held.
+    const Case cases[] = {
+        {"the web login", [&] { platform.SetReply(FakePlatformLogin::kLoginPath, held); },
+         arrived(FakePlatformLogin::kLoginPath), platform.Peer(),
+         "[InternalCheckZentobaLoginInfo][STEP1] POST ", 0, 0, 0},
+        {"its check", [&] { platform.SetReply(FakePlatformLogin::kLoginCheckPath, held); },
+         arrived(FakePlatformLogin::kLoginCheckPath), platform.Peer(),
+         "[InternalCheckZentobaLoginInfo][STEP2] GET ", 1, 0, 0},
+        {"the store state", [&] { platform.SetReply(FakePlatformLogin::kSaleStatusPath, held); },
+         arrived(FakePlatformLogin::kSaleStatusPath), platform.Peer(),
+         "[GetZentobaStoreState] GET ", 1, 1, 0},
+        {"the platform server's login",
+         [&] { server.OnLogin([&](const Json::Value&) { return held; }); },
+         [&] { return !server.Requests().empty(); }, server.Peer(), "[CheckLoginInfo] POST ", 1, 1,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* path : {FakePlatformLogin::kLoginPath, FakePlatformLogin::kLoginCheckPath,
+                                 FakePlatformLogin::kSaleStatusPath})
+            platform.ClearReply(path);
+        platform.Peer().ClearRequests();
+        c.hold();
+        const std::size_t closed = c.peer.ClosedByClient();
+        std::stop_source stop;
+        std::thread teller([&] {
+            eventually(c.reached);
+            stop.request_stop();
+            // An exchange that the stop did not cut short is let go, to fail and not hang.
+            if (!eventually([&] { return c.peer.ClosedByClient() > closed; })) gate->store(true);
+        });
+        int result;
+        {
+            HttpAbortScope abort(stop.get_token());
+            result = login.CheckLoginInfo(kTyped, [&] { return stop.stop_requested(); });
+        }
+        teller.join();
+        EXPECT_EQ(result, kSignInStopped);
+        EXPECT_TRUE(eventually([&] { return c.peer.ClosedByClient() == closed + 1; }));
+        EXPECT_EQ(platform.Requests(FakePlatformLogin::kLoginCheckPath).size(), c.checks);
+        EXPECT_EQ(platform.Requests(FakePlatformLogin::kSaleStatusPath).size(), c.states);
+        EXPECT_EQ(server.Requests().size(), c.serverLogins);
+        // Saved right before the platform server is asked, and only then.
+        EXPECT_EQ(AccountRows().size(), c.serverLogins);
+        const std::string log = folder.ReadLog("Launcher_");
+        const std::size_t at = log.rfind(c.line);
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_NE(log.substr(at, log.find('\n', at) - at).find(" failed [12017] "),
+                  std::string::npos)
+            << "cut by the abort, not by a time-out";
+    }
+    EXPECT_TRUE(prompter.Boxes().empty());
+    gate->store(true);
 }
 
 }  // namespace

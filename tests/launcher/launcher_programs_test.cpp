@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <stop_token>
 #include <thread>
 
 #include "launcher_fixture.h"
@@ -45,21 +46,27 @@ TEST_F(LauncherProgramsTest, ClosingZentobaPlusIsACloseRequestByItsTitle) {
     CloseProcess(kPlusWindowTitle);
 
     struct Case {
+        const char* name;
         std::int64_t answer;
+        bool stopAtFirst;  // the launcher is told to end as the first request is answered
         int requests;
     };
-    // A window that agrees gets one request; one that keeps saying no gets five.
-    for (const Case& c : {Case{0, 1}, Case{1, 5}}) {
-        SCOPED_TRACE(c.answer);
+    // A window that agrees gets one request; one that keeps saying no gets five, or none after
+    // the stop.
+    for (const Case& c : {Case{"agrees", 0, false, 1}, Case{"says no", 1, false, 5},
+                          Case{"says no, then the stop", 1, true, 1}}) {
+        SCOPED_TRACE(c.name);
         std::atomic<int> closes{0}, others{0};
+        std::stop_source stop;
         PresenceServer plus(kPlusWindowTitle, [&](const PresenceMessage& m) -> std::int64_t {
             (m.message == WM_CLOSE ? closes : others)++;
+            if (c.stopAtFirst && closes > 0) stop.request_stop();
             return c.answer;
         });
         ASSERT_TRUE(plus.Listening());
         EXPECT_EQ(CloseWindowByName("", kPlusWindowTitle), c.answer);
         closes = 0;
-        CloseProcess(kPlusWindowTitle);
+        CloseProcess(kPlusWindowTitle, stop.get_token());
         EXPECT_EQ(closes, c.requests);
         EXPECT_EQ(others, 0);
     }
@@ -93,6 +100,13 @@ TEST_F(LauncherProgramsTest, RemoveSetupFileEndsOnlyTheInstallerOfThatFile) {
     for (int attempt = 1; attempt <= 5; ++attempt)
         EXPECT_TRUE(Logged("[Debug][Launcher] setupFile Not Deleted!! Retry Count -> " +
                            std::to_string(attempt)));
+
+    // The launcher told to end tries nothing more.
+    const std::size_t lines = LogMessages().size();
+    std::stop_source stop;
+    stop.request_stop();
+    RemoveSetupFile(stop.get_token());
+    EXPECT_EQ(LogMessages().size(), lines);
 }
 
 TEST_F(LauncherProgramsTest, ZentobaPlusIsStartedFromTheProgramFolder) {

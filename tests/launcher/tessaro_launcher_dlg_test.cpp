@@ -14,8 +14,12 @@
 #include <QUrl>
 #include <QWindow>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +27,7 @@
 #include "../controls/pixels.h"
 #include "controls/pending_exchange.h"
 #include "controls/qt_prompter.h"
+#include "core/clock.h"
 #include "core/messages.h"
 #include "launcher/launcher_programs.h"
 #include "launcher_fixture.h"
@@ -74,6 +79,36 @@ class LauncherDlgTest : public LauncherFixture {
     // The file Zentoba Plus's update brings: a program of this machine that leaves
     // "<itself>-ran" where it ran, a few pages long.
     static std::string PlusProgram() { return TempProgramFolder::ReadFile(ZENTOBA_TEST_PROGRAM); }
+    // Zentoba Plus as that program: "zentoba-plus-ran" tells that it was started.
+    void InstallPlusStandIn() const {
+        TempProgramFolder::WriteFile(folder.File("zentoba-plus"), PlusProgram());
+        ::chmod(folder.File("zentoba-plus").c_str(), 0755);
+    }
+    // Another run of the launcher, after one that a signal ended: a program that runs, an empty
+    // log, and the owner's account saved without automatic sign-in as the only row (a sign-in
+    // saves it with the box checked).
+    void NextRun() const {
+        ResetProgramPhase();
+        ResumeDatabaseWaits();
+        fs::remove_all(folder.File("logs"));
+        Exec("account.mdb", "DELETE FROM account");
+        SaveAccountRow(kMemberId, kPassword, 0);
+    }
+    // Waits, without running the window's events (another thread, or the window's own inside a
+    // step of the sign-in), until the condition holds or about 20 s have passed.
+    static bool Awaited(const std::function<bool()>& condition) {
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition() && std::chrono::steady_clock::now() < guard)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return condition();
+    }
+    // The sign-in's steps as its log tells them ("Login Start", ...).
+    std::vector<std::string> Steps() const {
+        std::vector<std::string> steps;
+        for (const auto& line : LogMessages())
+            if (line.rfind("[Debug][Launcher] ", 0) == 0) steps.push_back(line.substr(18));
+        return steps;
+    }
 
     TestLauncherDlg dlg;
 };
@@ -469,6 +504,9 @@ TEST_F(LauncherDlgTest, ASignalEndsThePopupAndClosesTheWindowWithoutStartingZent
     ASSERT_TRUE(PumpUntil([&] { return !dlg.isVisible(); }));
     EXPECT_FALSE(dlg.GetUpdatePopup().isVisible());
     EXPECT_TRUE(Logged("[Debug][Launcher] Update Fail"));
+    EXPECT_TRUE(
+        Logged("[Launcher] the sign-in stops before starting Zentoba Plus: the launcher ends"));
+    EXPECT_FALSE(Logged("[Debug][Launcher] ClearFileList"));
     EXPECT_FALSE(Logged("[Debug][Launcher] StartExternProcess"));
     EXPECT_FALSE(dlg.IsWatchTimerActive());
     EXPECT_FALSE(dlg.endedWith.has_value()) << "closed, not ended at once";
@@ -482,6 +520,210 @@ TEST_F(LauncherDlgTest, ASignalEndsThePopupAndClosesTheWindowWithoutStartingZent
     watcher.start(0);
     EXPECT_EQ(dlg.GetUpdatePopup().DoModal(), IDCANCEL);
     EXPECT_FALSE(shown);
+}
+
+// SIGTERM while an exchange of the sign-in waits for its peer, which holds it until the test
+// lets go: the runner's abort cuts it short (the peer sees the connection closed; no wait runs
+// out on the test's clock), no step after it is taken (no later exchange, no close asked of a
+// running Zentoba Plus, no start of one), no box is shown, and the window closes as on the
+// signal. (Earlier versions saw the signal only once they had started Zentoba Plus.)
+TEST_F(LauncherDlgTest, ASignalDuringAnExchangeOfTheSignInEndsItThereAndStartsNothing) {
+    InstallPlusStandIn();
+    auto gate = std::make_shared<std::atomic<bool>>(false);
+    const FakeReply held = FakeReply::Json("{}").HeldUntil(gate);
+    struct Case {
+        const char* name;
+        std::function<void()> hold;
+        std::function<bool()> reached;
+        FakePeer& peer;
+        std::vector<std::string> steps;
+        std::string stoppedBefore;  // the log's word for the step not taken, "" for none
+    };
+    // The platform server's login last: its answer stays held.
+    const Case cases[] = {
+        {"the web login",
+         [&] { platform.SetReply(FakePlatformLogin::kLoginPath, held); },
+         [&] { return !platform.Requests(FakePlatformLogin::kLoginPath).empty(); },
+         platform.Peer(),
+         {"Login Start", "SIGTERM: closing"},
+         ""},
+        {"the update check",
+         [&] {
+             platform.ClearReply(FakePlatformLogin::kLoginPath);
+             server.OnService("ZENTOBA_UPDATE_CHECK_V2", [&](const auto&) { return held; });
+         },
+         [&] { return !server.Envelopes("ZENTOBA_UPDATE_CHECK_V2").empty(); },
+         server.Peer(),
+         {"Login Start", "CheckLoginInfo OK", "SIGTERM: closing"},
+         "closing Zentoba Plus"},
+        {"the platform server's login",
+         [&] { server.OnService("ZENTOBA_LOGIN_V2", [&](const auto&) { return held; }); },
+         [&] { return !server.Envelopes("ZENTOBA_LOGIN_V2").empty(); },
+         server.Peer(),
+         {"Login Start", "SIGTERM: closing"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NextRun();
+        platform.Peer().ClearRequests();
+        server.Peer().ClearRequests();
+        c.hold();
+        const std::size_t closed = c.peer.ClosedByClient();
+        std::atomic<int> closeRequests{0};
+        PresenceServer plus(kPlusWindowTitle, [&](const PresenceMessage& m) -> std::int64_t {
+            if (m.message == WM_CLOSE) ++closeRequests;
+            return 0;
+        });
+        TestLauncherDlg window;
+        ASSERT_TRUE(window.OnInitDialog());
+        window.show();
+        std::thread desktop([&] {
+            Awaited(c.reached);
+            ::kill(::getpid(), SIGTERM);
+            // A sign-in that the signal did not cut short is let go, to fail and not hang.
+            if (!Awaited([&] { return c.peer.ClosedByClient() > closed; })) gate->store(true);
+        });
+        window.OnBnClickedLogin();
+        desktop.join();
+
+        EXPECT_TRUE(PumpUntil([&] { return c.peer.ClosedByClient() == closed + 1; }));
+        EXPECT_EQ(Steps(), c.steps);
+        if (!c.stoppedBefore.empty()) {
+            EXPECT_TRUE(Logged("[Launcher] the sign-in stops before " + c.stoppedBefore +
+                               ": the launcher ends"));
+        }
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_FALSE(window.endedWith.has_value()) << "closed, not ended at once";
+        EXPECT_FALSE(window.IsWatchTimerActive());
+        EXPECT_EQ(closeRequests, 0);
+        EXPECT_FALSE(fs::exists(folder.File("zentoba-plus-ran")));
+        EXPECT_TRUE(prompter.Boxes().empty());
+    }
+    EXPECT_TRUE(server.Envelopes("ZENTOBA_UPDATE_DOWN_V2").empty());
+    gate->store(true);
+}
+
+// The launcher told to end between the sign-in's exchanges, where nothing waits for a peer: a
+// signal before the sign-in begins (nothing typed: it would have asked for the id), SIGTERM in
+// the wait after closing Zentoba Plus (an update listed: it would have begun the download) or in
+// the last wait before the start, or the window closed while a box of the sign-in waits for
+// staff (the versions cannot be read, and the sign-in would go on without an update check).
+// Zentoba Plus is not started, no step after the stop is taken, and the log says where it
+// stopped.
+TEST_F(LauncherDlgTest, ASignalOrTheCloseBetweenStepsOfTheSignInStartsNoZentobaPlus) {
+    InstallPlusStandIn();
+    // Its waits pass at once, as the fixture's do; one of them may carry the desktop's signal.
+    class WaitsOfTheSignIn : public FakeClock {
+      public:
+        std::function<void(std::stop_token)> onWait;
+        bool SleepFor(std::chrono::milliseconds duration, std::stop_token stop) const override {
+            if (onWait) onWait(stop);
+            return FakeClock::SleepFor(duration, stop);
+        }
+    };
+    // Boxes answered as the fixture's are; staff may do something first.
+    class Staff : public TestPrompter {
+      public:
+        std::function<void()> atBox;
+        int MessageBox(const std::string& text, const std::string& caption,
+                       unsigned type) override {
+            if (atBox) atBox();
+            return TestPrompter::MessageBox(text, caption, type);
+        }
+    };
+    enum class When { BeforeTheSignIn, InTheWaitAfter, CloseAtABox };
+    struct Case {
+        const char* name;
+        When when;
+        std::string line;  // InTheWaitAfter: the log line the wait follows
+        std::string stoppedBefore;
+        std::vector<std::string> steps;
+    };
+    const Case cases[] = {
+        {"SIGTERM before the sign-in",
+         When::BeforeTheSignIn,
+         "",
+         "the instance probe",
+         {"Login Start", "SIGTERM: closing"}},
+        {"SIGTERM in the wait after closing Zentoba Plus",
+         When::InTheWaitAfter,
+         "[Debug][Launcher] CloseProcess / RemoveSetupFIle OK",
+         "the download",
+         {"Login Start", "CheckLoginInfo OK", "CheckUpdateInfo OK",
+          "CloseProcess / RemoveSetupFIle OK", "SIGTERM: closing"}},
+        {"SIGTERM in the last wait",
+         When::InTheWaitAfter,
+         "[Debug][Launcher] ClearFileList",
+         "starting Zentoba Plus",
+         {"Login Start", "CheckLoginInfo OK", "CheckUpdateInfo OK",
+          "CloseProcess / RemoveSetupFIle OK", "ClearFileList", "SIGTERM: closing"}},
+        {"the close at a box",
+         When::CloseAtABox,
+         "",
+         "closing Zentoba Plus",
+         {"Login Start", "CheckLoginInfo OK"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NextRun();
+        server.SetUpdateFiles({});
+        if (c.line == "[Debug][Launcher] CloseProcess / RemoveSetupFIle OK")
+            server.SetUpdateFiles({{"Zentoba Plus.exe", "1.58.0"}});
+        if (c.when == When::CloseAtABox)
+            Exec("config.mdb", "ALTER TABLE versions RENAME TO versions_aside");
+        {
+            TestLauncherDlg window;
+            ASSERT_TRUE(window.OnInitDialog());
+            window.show();
+            WaitsOfTheSignIn waits;
+            Staff staff;
+            bool told = false;
+            switch (c.when) {
+                case When::BeforeTheSignIn:
+                    static_cast<QLineEdit*>(window.GetDlgItem(1000))->setText(QString());
+                    told = true;
+                    ::raise(SIGTERM);
+                    break;
+                case When::InTheWaitAfter:
+                    waits.onWait = [&](std::stop_token stop) {
+                        if (told || !Logged(c.line)) return;
+                        told = true;
+                        ::raise(SIGTERM);
+                        // The wait under way ends at the signal, which the sign-in's watch takes.
+                        EXPECT_TRUE(Awaited([&] { return stop.stop_requested(); }));
+                    };
+                    break;
+                case When::CloseAtABox:
+                    staff.atBox = [&] {
+                        told = true;
+                        window.close();
+                    };
+                    break;
+            }
+            window.OnBnClickedLogin();
+            EXPECT_TRUE(told);
+            // The sign-in's watch or, once it stopped, the window's loop takes the signal.
+            if (c.when != When::CloseAtABox) {
+                EXPECT_TRUE(
+                    PumpUntil([&] { return Logged("[Debug][Launcher] SIGTERM: closing"); }));
+            }
+            EXPECT_TRUE(Logged("[Launcher] the sign-in stops before " + c.stoppedBefore +
+                               ": the launcher ends"));
+            EXPECT_EQ(Steps(), c.steps);
+            EXPECT_FALSE(window.isVisible());
+            EXPECT_FALSE(window.IsWatchTimerActive());
+            EXPECT_FALSE(fs::exists(folder.File("zentoba-plus-ran")));
+            EXPECT_EQ(staff.Texts(), c.when == When::CloseAtABox
+                                         ? std::vector<std::string>{"쿼리전송 실패!"}
+                                         : std::vector<std::string>{});
+        }
+        SetClock(&clock);
+        SetPrompter(&prompter);
+        if (c.when == When::CloseAtABox)
+            Exec("config.mdb", "ALTER TABLE versions_aside RENAME TO versions");
+    }
+    EXPECT_TRUE(server.Envelopes("ZENTOBA_UPDATE_DOWN_V2").empty());
 }
 
 TEST_F(LauncherDlgTest, KeysTheTopBarAndTheWebPages) {

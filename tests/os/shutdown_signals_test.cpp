@@ -5,15 +5,17 @@
 
 namespace {
 
-// The handler only writes the signal's number; the program reads it where it ends itself. The
-// test program keeps the handler from here on (it is installed once per process).
+// The handler only counts the signal and writes its number; the program reads it where it ends
+// itself. The test program keeps the handler from here on (it is installed once per process).
 TEST(ShutdownSignals, EachSignalOnlyLeavesItsNumberInThePipe) {
     const int fd = WatchShutdownSignals();
     ASSERT_GE(fd, 0);
     EXPECT_EQ(WatchShutdownSignals(), fd) << "installed once";
     while (TakeShutdownSignal(fd) != 0) {
     }
+    const unsigned before = ShutdownSignalsArrived();
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) ASSERT_EQ(::raise(signal), 0);
+    EXPECT_EQ(ShutdownSignalsArrived(), before + 3) << "counted before anyone reads the pipe";
     EXPECT_EQ(TakeShutdownSignal(fd), SIGTERM);
     EXPECT_EQ(TakeShutdownSignal(fd), SIGINT);
     EXPECT_EQ(TakeShutdownSignal(fd), SIGHUP);
