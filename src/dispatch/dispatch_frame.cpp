@@ -282,6 +282,8 @@ std::string ResultForLog(int result, std::string_view code, int width) {
     if (!code.empty() && ToInt(code) == result && CodeForLog(code) != code) return "***";
     char text[16];
     std::snprintf(text, sizeof text, "%0*d", width, result);
+    // A number that reads as a phone itself, whatever reader took it from whatever code.
+    if (CodeForLog(text) != text) return "***";
     return text;
 }
 

@@ -351,6 +351,8 @@ TEST_F(FeeCheck, AFailureLinesNumberTakenFromAPhoneIsMasked) {
         {"0082-10-5555-6666", 82, "***"},
         {"01055556666", -3, "-003"},  // the program's own result beside the code
         {"T01055556666", -1, "-001"},
+        // Read by no rule of the readers, but a phone as a number.
+        {"T01055556666", 1055556666, "***"},
     };
     const Case* asked = nullptr;
     auto& moacall = Install<MockMoacall>(AgencyFamily::Moacall);
