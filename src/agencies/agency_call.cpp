@@ -214,7 +214,7 @@ int AgencyCall::Finish(std::string& reply, const std::string& successTags) {
     }
 
     LogOutcomePairs(true);
-    LogPrint('e', "%s fail.[%04d]: %s", m_policy.name, m_result, FailureLineText(true).c_str());
+    dispatch::LogFailureLine(m_policy.name, m_result, m_code, FailureLineText(true));
     if (m_policy.failureCodeNonZero && LeadingNumber(m_code) == 0)
         dispatch::WriteFailureReply(reply, dispatch::Code04(m_result), FailureLineText(false),
                                     m_agencyCode);

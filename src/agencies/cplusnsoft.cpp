@@ -166,9 +166,9 @@ int CPlusNSoft::DeliverySubmit(CPlusNSoftSubmitRequest& s, std::string& requestT
                           });
     AgencyResultText registered;
     if (const int rc = registration.FinishRecord(registered); rc != 0) {
-        LogPrint('e', "CPlusNSoft status registration fail.[%04d]: [%s] %s", rc,
-                 CodeForLog(registered.code).c_str(),
-                 TextForLog(registered.message, registered.messageIsAgencys).c_str());
+        dispatch::LogFailureLine("CPlusNSoft status registration", rc, registered.code,
+                                 '[' + CodeForLog(registered.code) + "] " +
+                                     TextForLog(registered.message, registered.messageIsAgencys));
         result.code = dispatch::Code04(dispatch::kNotRegistered);
         result.message = dispatch::kNotRegisteredMessage;
         return dispatch::kNotRegistered;

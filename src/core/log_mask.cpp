@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <vector>
 
 #include "core/text.h"
 
@@ -296,20 +297,59 @@ bool IsToken(std::string_view value) {
     return true;
 }
 
-// Whether a value reads as a phone number: once "+", "-", ".", blanks and brackets are dropped,
-// 9 to 11 digits led by "0" ("010-5555-6666", "02.555.6666") or 10 to 12 led by "82" (the
-// country's code: "+82 10 5555 6666", 821055556666).
+// Whether digits taken as one number read as a phone: 9 to 11 led by "0" ("010…", "02…"); 10 led
+// by "10" (a mobile number that lost its "0", as a reader that takes a code as a number leaves
+// it); 10 to 12 led by "82" (the country's code), or the same led by "0082"; 12 led by "050" (a
+// safe number, which the platforms hand the agencies in place of the customer's).
+bool DigitsReadAsPhone(std::string_view digits) {
+    const std::size_t n = digits.size();
+    const auto ledBy = [&](std::string_view lead) { return digits.substr(0, lead.size()) == lead; };
+    return (ledBy("0") && n >= 9 && n <= 11) || (ledBy("10") && n == 10) ||
+           (ledBy("82") && n >= 10 && n <= 12) || (ledBy("0082") && n >= 12 && n <= 14) ||
+           (ledBy("050") && n == 12);
+}
+
+// What joins a phone's groups of digits: "-", ".", "_", brackets and "+".
+bool JoinsDigits(char c) {
+    return std::string_view("-._()[]{}+").find(c) != std::string_view::npos;
+}
+
+// Whether a value holds a phone number wherever it stands: any run of consecutive groups of
+// digits joined as a phone's are ("010-5555-6666", "(02)555.6666", "010_5555_6666",
+// "+82-10-5555-6666") whose digits read as a phone (DigitsReadAsPhone). Anything else (a letter,
+// ":", "/", "#", a blank) ends a stretch of groups and may stand around it: "T01055556666",
+// "TEL:010-5555-6666" and "E01:01055556666" hold a phone. Within a group the digits are taken
+// whole, so a 15-digit delivery code or a 17-digit trace number holds none.
 bool ReadsAsPhone(std::string_view value) {
-    std::string digits;
-    for (const char c : value) {
-        if (c >= '0' && c <= '9') {
-            digits += c;
-        } else if (std::string_view("+-. \t()[]{}").find(c) == std::string_view::npos) {
-            return false;
+    constexpr std::size_t kLongestPhone = 14;  // "0082" and 10 digits
+    std::vector<std::string_view> groups;      // the digit groups of the stretch under way
+    const auto holdsPhone = [&] {
+        for (std::size_t first = 0; first < groups.size(); ++first) {
+            std::string digits;
+            for (std::size_t last = first; last < groups.size(); ++last) {
+                digits += groups[last];
+                if (digits.size() > kLongestPhone) break;
+                if (DigitsReadAsPhone(digits)) return true;
+            }
         }
+        return false;
+    };
+    for (std::size_t i = 0; i <= value.size();) {
+        if (i < value.size() && value[i] >= '0' && value[i] <= '9') {
+            const std::size_t from = i;
+            while (i < value.size() && value[i] >= '0' && value[i] <= '9') ++i;
+            groups.push_back(value.substr(from, i - from));
+            continue;
+        }
+        if (i < value.size() && JoinsDigits(value[i])) {
+            ++i;
+            continue;
+        }
+        if (holdsPhone()) return true;
+        groups.clear();
+        ++i;
     }
-    if (digits.rfind("82", 0) == 0) return digits.size() >= 10 && digits.size() <= 12;
-    return digits.rfind('0', 0) == 0 && digits.size() >= 9 && digits.size() <= 11;
+    return false;
 }
 
 // Whether a value holds a Hangul syllable and a digit both, as an address's parts do ("역삼동777",

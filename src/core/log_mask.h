@@ -44,7 +44,7 @@ std::string TextForLog(std::string_view text, bool peersWords);
 // elements only). In either every value (a string, a number) is "***" but those of the members
 // a short list names as codes, states, ids and amounts (RES_CODE, status, dlvy_code,
 // DVRY_CHARGE, compared without case), and those only as CodeForLog shows them: one short
-// token without a blank that reads as no phone number and mixes no Hangul with digits. An
+// token without a blank that holds no phone number and mixes no Hangul with digits. An
 // unknown member's value is masked too, so no message, reason or refusal text, and no
 // customer's datum, stands in the line whatever the peer calls its member. true, false and null
 // stay; anything else between the values, a member's name that is no plain name or holds a run
@@ -58,10 +58,14 @@ std::string ReceivedForLog(const std::string& reply, std::string_view status,
 
 // A peer's code, state or id as a log line quotes it (a failure line's code, a store code a
 // search found): as it is when it is one short token (ASCII letters, digits and marks, or Hangul
-// syllables; at most 40 bytes, no blank) that reads as no phone number (once "+", "-", ".",
-// blanks and brackets are dropped: 9 to 11 digits led by "0", or 10 to 12 led by "82") and
-// mixes no Hangul with digits; "***" otherwise. "0000", "RLY123", "원활" stay; "010-5555-6666"
-// and "역삼동777" do not. An empty code stays empty.
+// syllables; at most 40 bytes, no blank) that holds no phone number and mixes no Hangul with
+// digits; "***" otherwise. A token holds a phone when any run of its consecutive groups of
+// digits, joined by "-", ".", "_", "+" or brackets, reads as one: 9 to 11 digits led by "0", 10
+// led by "10" (a mobile number without its "0"), 10 to 12 led by "82" or 12 to 14 led by
+// "0082", 12 led by "050" (a safe number). Any other character ends a run and may stand around
+// it; a group's digits are read whole. "0000", "E001", "RLY123", "원활", a 15-digit delivery
+// code and a 17-digit trace number stay; "010-5555-6666", "T01055556666", "TEL:0504-5555-6666",
+// "1055556666" and "역삼동777" do not. An empty code stays empty.
 std::string CodeForLog(std::string_view code);
 
 // A JSON text the log must not show, as a log line may name it: its length and the values of

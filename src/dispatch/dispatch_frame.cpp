@@ -278,12 +278,27 @@ void LogAcceptedRequest(const char* tag, const std::string& requestText) {
     LogPrint('i', "%s %s", tag, cipherHex.c_str());
 }
 
+std::string ResultForLog(int result, std::string_view code, int width) {
+    if (!code.empty() && ToInt(code) == result && CodeForLog(code) != code) return "***";
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*d", width, result);
+    // A number that reads as a phone itself, whatever reader took it from whatever code.
+    if (CodeForLog(text) != text) return "***";
+    return text;
+}
+
+void LogFailureLine(std::string_view what, int result, std::string_view code,
+                    std::string_view text) {
+    LogPrint('e', "%.*s fail.[%s]: %.*s", static_cast<int>(what.size()), what.data(),
+             ResultForLog(result, code).c_str(), static_cast<int>(text.size()), text.data());
+}
+
 void LogOutcome(DispatchOperation operation, const ClientOutcome& outcome) {
     if (outcome.result == 0)
         LogPrint('d', "%s[%d]: %s", OperationName(operation), 0, "");
     else
-        LogPrint('e', "%s fail.[%04d]: %s", OperationName(operation), outcome.result,
-                 TextForLog(outcome.message, outcome.messageIsAgencys).c_str());
+        LogFailureLine(OperationName(operation), outcome.result, outcome.code,
+                       TextForLog(outcome.message, outcome.messageIsAgencys));
 }
 
 void FinishRecordCall(DispatchOperation operation, const ClientOutcome& outcome,
@@ -299,15 +314,15 @@ void FinishRecordCall(DispatchOperation operation, const ClientOutcome& outcome,
 }
 
 int NotServed(DispatchOperation operation, const std::string& agencyCode) {
-    LogPrint('e', "%s fail.[%04d]: %s'%s'", OperationName(operation), -3, "Invalid Agency Code.",
-             agencyCode.c_str());
+    LogFailureLine(OperationName(operation), -3, {}, "Invalid Agency Code.'" + agencyCode + '\'');
     return -3;
 }
 
 int MissingClient(DispatchOperation operation, AgencyFamily family, const std::string& agencyCode,
                   std::string& reply) {
-    LogPrint('e', "%s fail.[%04d]: No %s client installed.'%s'", OperationName(operation), -3,
-             AgencyFamilyName(family), agencyCode.c_str());
+    LogFailureLine(
+        OperationName(operation), -3, {},
+        std::string("No ") + AgencyFamilyName(family) + " client installed.'" + agencyCode + '\'');
     WriteFailureReply(reply, Code04(-3), "배달대행사 연동 모듈이 설치되지 않았습니다.", agencyCode);
     return -3;
 }
@@ -324,13 +339,9 @@ int AcceptedButNotStored(std::string& reply, const char* message, const std::str
 
 int AcceptedButNotRegistered(std::string& reply, const std::string& agencyCode,
                              const std::string& dlvyCode, const std::string& cause) {
-    if (cause.empty())
-        LogPrint('e', "%s fail.[%04d]: %s", OperationName(DispatchOperation::Submit),
-                 kNotRegistered, kNotRegisteredMessage);
-    else
-        LogPrint('e', "%s fail.[%04d]: %s Status server: %s",
-                 OperationName(DispatchOperation::Submit), kNotRegistered, kNotRegisteredMessage,
-                 cause.c_str());
+    LogFailureLine(OperationName(DispatchOperation::Submit), kNotRegistered, {},
+                   cause.empty() ? std::string(kNotRegisteredMessage)
+                                 : std::string(kNotRegisteredMessage) + " Status server: " + cause);
     AcceptedButNotStored(reply, kNotRegisteredMessage, agencyCode, dlvyCode);
     return kNotRegistered;
 }

@@ -13,6 +13,7 @@
 #include "dispatch/dispatch_frame.h"
 #include "dispatch/store_mapping.h"
 
+using dispatch::LogFailureLine;
 using dispatch::WithoutChar;
 
 namespace {
@@ -178,7 +179,8 @@ StoreLinkBox StoreLinkRecordBox(int result, const AgencyResultText& recorded,
             "못했습니다.\n" +
             UnknownOutcomeLine(recorded.exchangeCode, "Zentoba 서버");
     } else {
-        LogPrint('w', "DlvyStoreMappingAdd refused [%d]; LinkCode %s is saved", result,
+        LogPrint('w', "DlvyStoreMappingAdd refused [%s]; LinkCode %s is saved",
+                 dispatch::ResultForLog(result, recorded.code, 1).c_str(),
                  CodeForLog(linkCode).c_str());
         std::string cause = ExchangeFailureLine(recorded.exchangeCode);
         if (cause.empty()) {
@@ -362,9 +364,9 @@ void RunSearch(AgencyFamily family, const std::string& agencyName, StoreSearchAn
     AgencyResultText outcome;
     const int result = search(*client, outcome);
     if (result != 0) {
-        LogPrint('e', "%s store search fail.[%04d]: %s",
-                 texts.searchWord ? texts.searchWord : agencyName.c_str(), result,
-                 TextForLog(outcome.message, outcome.messageIsAgencys).c_str());
+        LogFailureLine(
+            std::string(texts.searchWord ? texts.searchWord : agencyName) + " store search", result,
+            outcome.code, TextForLog(outcome.message, outcome.messageIsAgencys));
         // Nothing is left to link, not even the rows the search added before it failed.
         answer.candidates.Clear(family);
         answer.boxes.push_back({SearchFailureBoxText(outcome, result), "확인"});
@@ -584,8 +586,8 @@ StoreLinkAnswer RunLink(const StoreLinkRequest& request, Link link, Record recor
     AgencyResultText outcome;
     const int result = link(*client, outcome);
     if (result != 0) {
-        LogPrint('e', "%s Link fail.[%04d]: %s. %s", TextsOf(family).linkWord, result,
-                 TextForLog(outcome.message, outcome.messageIsAgencys).c_str(), line().c_str());
+        LogFailureLine(std::string(TextsOf(family).linkWord) + " Link", result, outcome.code,
+                       TextForLog(outcome.message, outcome.messageIsAgencys) + ". " + line());
         // Decided on the exchange's own code, never on the result, which may be the agency's
         // code of the same number (a relay's -1 refusal, a 500 or a 12002 of its own).
         if (LeavesOutcomeUnknown(outcome.exchangeCode)) {

@@ -88,7 +88,7 @@ int ExchangeMapping(const char* name, const char* service, const EnvelopeMembers
         verdict.exchangeCode = kUnreadableReply;
     }
     if (result != 0) {
-        LogPrint('e', "%s fail.[%04d]: %s", name, result, cause.c_str());
+        dispatch::LogFailureLine(name, result, verdict.code, cause);
         return result;
     }
     try {

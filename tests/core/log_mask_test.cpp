@@ -273,13 +273,24 @@ TEST(ReceivedForLog, EveryStringButTheShownMembersTokensIsMasked) {
          R"("x": 127.0366, "n": -1.5e3})",
          R"({"list":["***"],"m": *** ***, "***": ***,"x": ***, "n": ***})"},
         // A listed member's value that reads as a phone number, in any of its writings, or that
-        // mixes Hangul with digits (an address's part) is masked; a number too.
+        // mixes Hangul with digits (an address's part) is masked; a number too, also a 10-digit
+        // one led by "10", which a mobile number is without its "0"; other 10-digit ids stay.
         {"a code, a state or an id that is a phone or an address",
          R"({"res_code":"010-5555-6666","result":"+82-10-5555-6666","code":"(02)555.6666",)"
          R"("od_status":"01055556666","status":"역삼동777","dlvy_code":"101동",)"
-         R"("RET_CODE":821055556666,"od_idx":1023456789})",
+         R"("RET_CODE":821055556666,"od_idx":1023456789,"sp_idx":2023456789})",
          R"({"res_code":"***","result":"***","code":"***","od_status":"***","status":"***",)"
-         R"("dlvy_code":"***","RET_CODE":***,"od_idx":1023456789})"},
+         R"("dlvy_code":"***","RET_CODE":***,"od_idx":***,"sp_idx":2023456789})"},
+        // A phone wherever it stands in a code, a state or an id, and a bare number of a code
+        // that reads as a mobile number without its "0".
+        {"a code, a state or an id that holds a phone",
+         R"({"res_code":"050455556666","result":"0504-5555-6666","code":"010_5555_6666",)"
+         R"("od_status":"T01055556666","status":"TEL:010-5555-6666","dlvy_code":)"
+         R"("E01:01055556666","error_code":"010-5555-6666#","order_code":"P-010-5555-6666",)"
+         R"("RES_CODE":"0082-10-5555-6666","RET_CODE":1055556666,"ret_cd":"1055556666"})",
+         R"({"res_code":"***","result":"***","code":"***","od_status":"***","status":"***",)"
+         R"("dlvy_code":"***","error_code":"***","order_code":"***","RES_CODE":"***",)"
+         R"("RET_CODE":***,"ret_cd":"***"})"},
         // A number under a member the list does not name, and a member's name that holds a run
         // of 4 or more digits, are masked.
         {"an unknown member's number, a name made of a phone",
@@ -291,10 +302,12 @@ TEST(ReceivedForLog, EveryStringButTheShownMembersTokensIsMasked) {
         {"what stays readable",
          R"({"res_code":"0000","error_code":"E001","dlvy_code":"RLY123","order_code":)"
          R"("261212100008400","TRACE_NO":"20260314123045587","od_idx":"1234567","RET_CODE":3,)"
-         R"("status":"원활","order_state":"3","DVRY_CHARGE":3500,"distance":1200.5,"od_status":-1})",
+         R"("status":"원활","order_state":"3","DVRY_CHARGE":3500,"distance":1200.5,"od_status":-1,)"
+         R"("ErrCode":"4001","request_id":"202603141230457587","payType":"0","wait_time":"20"})",
          R"({"res_code":"0000","error_code":"E001","dlvy_code":"RLY123","order_code":)"
          R"("261212100008400","TRACE_NO":"20260314123045587","od_idx":"1234567","RET_CODE":3,)"
-         R"("status":"원활","order_state":"3","DVRY_CHARGE":3500,"distance":1200.5,"od_status":-1})"},
+         R"("status":"원활","order_state":"3","DVRY_CHARGE":3500,"distance":1200.5,"od_status":-1,)"
+         R"("ErrCode":"4001","request_id":"202603141230457587","payType":"0","wait_time":"20"})"},
         {"cut off in words", R"({"RET_CODE":3,"RET_MSG":"고객 010-5555)",
          R"({"RET_CODE":3,"RET_MSG":"***)"},
         {"tagged text",
@@ -318,7 +331,7 @@ TEST(ReceivedForLog, EveryStringButTheShownMembersTokensIsMasked) {
 }
 
 // A peer's code as a failure line quotes it: the rule of a shown member's value.
-TEST(CodeForLog, ACodeShowsUnlessItReadsAsAPhoneOrMixesHangulAndDigits) {
+TEST(CodeForLog, ACodeShowsUnlessItHoldsAPhoneOrMixesHangulAndDigits) {
     struct Case {
         std::string code, logged;
     } cases[] = {
@@ -345,6 +358,41 @@ TEST(CodeForLog, ACodeShowsUnlessItReadsAsAPhoneOrMixesHangulAndDigits) {
         {"010555566667", "010555566667"},    // 12 led by 0: no phone
         {"8210555566667", "8210555566667"},  // 13 led by 82
         {"01055556", "01055556"},            // 8
+        // A phone wherever it stands in the token: joined by "_", after a letter, after "TEL:"
+        // or a code, before "#", after a letter and a hyphen.
+        {"010_5555_6666", "***"},
+        {"T01055556666", "***"},
+        {"TEL:010-5555-6666", "***"},
+        {"E01:01055556666", "***"},
+        {"010-5555-6666#", "***"},
+        {"P-010-5555-6666", "***"},
+        {"tel/02-555-6666", "***"},
+        {"1-010-5555-6666", "***"},  // a run of its groups
+        // A safe number: 12 digits led by "050".
+        {"050455556666", "***"},
+        {"0504-5555-6666", "***"},
+        {"0504555566667", "0504555566667"},  // 13
+        {"0514-5555-6666", "0514-5555-6666"},
+        // The country's code led by "00": 12 to 14 digits led by "0082".
+        {"0082-10-5555-6666", "***"},
+        {"00821055556666", "***"},
+        {"008210555566667", "008210555566667"},  // 15
+        // A mobile number without its "0", as a reader that takes a code as a number leaves it.
+        {"1055556666", "***"},
+        {"-1055556666", "***"},
+        {"105555666", "105555666"},      // 9 led by 10
+        {"10555566667", "10555566667"},  // 11
+        {"1155556666", "1155556666"},    // 10 led by 11
+        // A group's digits are taken whole: no phone is read inside a longer number, a time, an
+        // amount or a decimal.
+        {"202603141230457587", "202603141230457587"},  // an 18-digit trace number
+        {"20261215093000", "20261215093000"},
+        {"2026-12-15T09:30:00", "2026-12-15T09:30:00"},
+        {"2026-01-05", "2026-01-05"},
+        {"3,500", "3,500"},
+        {"1200.5", "1200.5"},
+        {"4001", "4001"},
+        {"RLY-20261212-0001", "RLY-20261212-0001"},
         {"역삼동777", "***"},
         {"101동", "***"},
         {"고객 센터", "***"},  // a blank: no token

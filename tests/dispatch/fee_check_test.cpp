@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/tagged_text.h"
 #include "dispatch/delivery_dispatch.h"
 #include "dispatch_fixture.h"
@@ -113,8 +115,9 @@ TEST_F(FeeCheck, VroongPickupTimesBeyondIntAreAFailedRead) {
                   "<AGENCY_CODE>부릉</AGENCY_CODE>");
     }
     EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 Parsing DeliveryFeeCheck fail."));
-    EXPECT_TRUE(Logged("ERROR   2026-12-12 10:30:00 DeliveryFeeCheck fail.[-001]: Parsing "
-                       "DeliveryFeeCheck fail."));
+    EXPECT_TRUE(
+        Logged("ERROR   2026-12-12 10:30:00 DeliveryFeeCheck fail.[-001]: Parsing "
+               "DeliveryFeeCheck fail."));
 }
 
 // Moacall's fee less its extras, and Barogo's charges: sums and texts beyond int fail the read.
@@ -322,6 +325,72 @@ TEST_F(FeeCheck, FailureRepliesNeverReadAsSuccess) {
               "<RESULT_CODE>-003</RESULT_CODE><MESSAGE>Invalid Agency Code.</MESSAGE>"
               "<AGENCY_CODE>강남바로고</AGENCY_CODE>");
     EXPECT_TRUE(Logged("DeliveryFeeCheck fail.[-003]: Invalid Agency Code.'강남바로고'"));
+}
+
+// A failure line's brackets hold the result, but "***" where a reader took it from the agency's
+// code and that code reads as a phone: a mobile number in a code, read as a number, is its 10
+// digits after the "0". The code as the family holds it: a text, or a number (Daligo).
+TEST_F(FeeCheck, AFailureLinesNumberTakenFromAPhoneIsMasked) {
+    Link("모아콜역삼", "M-1");
+    Link("달리고", "D-1");
+    struct Case {
+        std::string code;
+        int result;
+        const char* bracket;
+    };
+    const Case textCodes[] = {
+        {"0401", 401, "0401"},
+        {"E100", -2, "-002"},
+        {"", 12002, "12002"},  // the runner's code
+        {"12002", 12002, "12002"},
+        {"01055556666", 1055556666, "***"},
+        {"1055556666", 1055556666, "***"},
+        {"050455556666", std::numeric_limits<int>::max(), "***"},  // clamped as it is read
+        {"0504-5555-6666", 504, "***"},
+        {"010-5555-6666", 10, "***"},
+        {"0082-10-5555-6666", 82, "***"},
+        {"01055556666", -3, "-003"},  // the program's own result beside the code
+        {"T01055556666", -1, "-001"},
+        // Read by no rule of the readers, but a phone as a number.
+        {"T01055556666", 1055556666, "***"},
+    };
+    const Case* asked = nullptr;
+    auto& moacall = Install<MockMoacall>(AgencyFamily::Moacall);
+    EXPECT_CALL(moacall, DeliveryFeeCheck(_, _))
+        .Times(static_cast<int>(std::size(textCodes)))
+        .WillRepeatedly([&](MoacallFeeRequest&, AgencyResultText& result) {
+            result.code = asked->code;
+            result.message = "거절";
+            return asked->result;
+        });
+    for (const Case& c : textCodes) {
+        SCOPED_TRACE(c.code);
+        asked = &c;
+        const std::size_t from = Log().size();
+        std::string reply;
+        EXPECT_EQ(DeliveryFeeCheck(reply, Request("모아콜역삼")), c.result);
+        EXPECT_EQ(Log().substr(from),
+                  std::string("ERROR   2026-12-12 10:30:00 DeliveryFeeCheck fail.[") + c.bracket +
+                      "]: 거절\n");
+    }
+
+    const Case numberCodes[] = {{"7", 7, "0007"}, {"1055556666", 1055556666, "***"}};
+    auto& daligo = Install<MockDaligo>(AgencyFamily::Daligo);
+    EXPECT_CALL(daligo, DeliveryFeeCheck(_, _, _))
+        .Times(static_cast<int>(std::size(numberCodes)))
+        .WillRepeatedly([&](int, DaligoFeeRequest&, AgencyResult& result) {
+            result.code = asked->result;
+            result.message = "거절";
+            return asked->result;
+        });
+    for (const Case& c : numberCodes) {
+        SCOPED_TRACE(c.code);
+        asked = &c;
+        std::string reply;
+        EXPECT_EQ(DeliveryFeeCheck(reply, Request("달리고")), c.result);
+        EXPECT_TRUE(Logged(std::string("DeliveryFeeCheck fail.[") + c.bracket + "]: 거절\n"));
+    }
+    EXPECT_FALSE(Logged("55556666"));
 }
 
 TEST_F(FeeCheck, TextFamiliesWriteTheirOwnReply) {

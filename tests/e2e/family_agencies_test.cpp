@@ -685,25 +685,32 @@ TEST_F(FamilyAgenciesTest, AnOrderTheStatusStoreRefusedIsReportedAndLeftPending)
 // with, a body with an error text and Moacall's store code holding the phone, and an unknown
 // member "msg". Beside them, the phone in a code member, as a number under a member of no list
 // and as a member's name; and what stays readable: the codes, a state, the program's delivery
-// code, a trace number, an order index and an agency's delivery code.
-std::string RefusalOfEveryFamily() {
+// code, a trace number, an order index, an agency's delivery code and codes no family reads.
+// `code` gives each code, state and id member the families read its value, from the JSON of the
+// value it has here ("\"0401\"", "3").
+std::string RefusalOfEveryFamily(const std::function<std::string(const std::string&)>& code =
+                                     [](const std::string& json) { return json; }) {
     const std::string words =
         "\"" + JsonQuote(peer_words::Words() + " \xe2\x80\xae" + peer_words::kPhone) + "\"";
-    const std::string header = R"({"TRACE_NO":"1","trace_no":"1","RES_CODE":"0401","RES_MSG":)" +
-                               words + R"(,"res_code":"0401","res_msg":)" + words +
-                               R"(,"result_code":"0401","result_message":)" + words + "}";
-    return R"({"header":)" + header + R"(,"body":{"res_store_code":")" + peer_words::kPhone +
-           R"(","ERROR_MSG":)" + words +
-           R"(},"result":"ERROR","error_type":"REFUSED","error_code":"REFUSED","error_message":)" +
-           words + R"(,"RET_CODE":3,"RET_MSG":)" + words + R"(,"ErrCode":1001,"ErrMsg":)" + words +
-           R"(,"resultCode":3,"resultMessage":)" + words +
-           R"(,"errorCode":"REFUSED","errorMessage":)" + words +
-           R"(,"ret_code":"FAIL","ret_msg":)" + words +
-           R"(,"ret_cd":7,"res_code":"0009","res_msg":)" + words + R"(,"status":"REFUSED","msg":)" +
-           words + R"(,"code":")" + peer_words::kPhone +
-           R"(","phone_no":821055556666,"tel_01055556666":"1","dlvy_code":"261212100008400",)"
+    const std::string phone = "\"" + std::string(peer_words::kPhone) + "\"";
+    const std::string header = R"({"TRACE_NO":"1","trace_no":"1","RES_CODE":)" + code(R"("0401")") +
+                               R"(,"RES_MSG":)" + words + R"(,"res_code":)" + code(R"("0401")") +
+                               R"(,"res_msg":)" + words + R"(,"result_code":)" + code(R"("0401")") +
+                               R"(,"result_message":)" + words + "}";
+    return R"({"header":)" + header + R"(,"body":{"res_store_code":)" + code(phone) +
+           R"(,"ERROR_MSG":)" + words + R"(},"result":)" + code(R"("ERROR")") +
+           R"(,"error_type":)" + code(R"("REFUSED")") + R"(,"error_code":)" + code(R"("REFUSED")") +
+           R"(,"error_message":)" + words + R"(,"RET_CODE":)" + code("3") + R"(,"RET_MSG":)" +
+           words + R"(,"ErrCode":)" + code("1001") + R"(,"ErrMsg":)" + words + R"(,"resultCode":)" +
+           code("3") + R"(,"resultMessage":)" + words + R"(,"errorCode":)" + code(R"("REFUSED")") +
+           R"(,"errorMessage":)" + words + R"(,"ret_code":)" + code(R"("FAIL")") +
+           R"(,"ret_msg":)" + words + R"(,"ret_cd":)" + code("7") + R"(,"res_code":)" +
+           code(R"("0009")") + R"(,"res_msg":)" + words + R"(,"status":)" + code(R"("REFUSED")") +
+           R"(,"msg":)" + words + R"(,"code":)" + code(phone) +
+           R"(,"phone_no":821055556666,"tel_01055556666":"1","dlvy_code":"261212100008400",)"
            R"("TRACE_NO":"20261212100000123","od_idx":"1234567","od_status":"3",)"
-           R"("adminStatus":"원활","delivery_id":"RLY123"})";
+           R"("adminStatus":"원활","delivery_id":"RLY123","SERVICE_CODE":"E001",)"
+           R"("access_error":"4001"})";
 }
 
 // A refusal in plain text that starts with "[" as an error text does, quoting the customer.
@@ -712,45 +719,27 @@ std::string PlainTextRefusal() {
            " 에서 주문을 처리할 수 없습니다.";
 }
 
+// What every family's refusal leaves readable in the [RECV] lines: the agencies' success code, a
+// family's own codes, the program's delivery code, a trace number, an order index, an agency's
+// delivery code and the states.
+void ExpectReadable(const std::string& log, std::initializer_list<const char*> codes) {
+    for (const char* shown : codes)
+        EXPECT_NE(log.find(shown), std::string::npos) << shown << " not in\n" << log;
+    for (const char* shown :
+         {R"("0000")", R"("dlvy_code":"261212100008400")", R"("TRACE_NO":"20261212100000123")",
+          R"("od_idx":"1234567")", R"("od_status":"3")", R"("adminStatus":"원활")",
+          R"("delivery_id":"RLY123")", R"("SERVICE_CODE":"E001")", R"("access_error":"4001")"})
+        EXPECT_NE(log.find(shown), std::string::npos) << shown << " not in\n" << log;
+}
+
 // Every family's refusal of a fee check, a submit, a cancel, a status search, a store search and
 // a store link (or of the platform's mapping request, for a family without a store search),
 // through the dispatchers, the registered clients and the store-link steps against the loopback
-// peers, once in the refusal's JSON and once in plain text that starts with "[": the program
-// takes the JSON's words (the box quotes them), the log holds none of the planted words or
-// digits and no forged line, and the codes, the state, the ids and the unknown member's name
-// stand in the [RECV] lines, the plain text as its length and status. The platform's mapping
-// refusal and Moacall's link refusal name the store codes they got as the [RECV] lines show
-// codes: a phone is masked.
-TEST_F(FamilyAgenciesTest, EveryFamilysRefusalKeepsItsWordsOutOfTheLog) {
-    TestPrompter prompter;
-    // The stores the searches find for the store's business number.
-    Json::Value franchise;
-    franchise["TEAM_CODE"] = "T-1";
-    franchise["TEAM_NAME"] = LoopbackWorld::kStoreName;
-    franchise["REG_NO"] = "2208112345";
-    franchise["TEL"] = LoopbackWorld::kStorePhone;
-    franchise["MOBILE"] = "";
-    franchise["OLD_ADDR"] = "서울 강남구 역삼동 823";
-    franchise["NEW_ADDR"] = "";
-    franchise["ADDR_DESC"] = "";
-    world.roadvoy.AddFranchise("2208112345", franchise);
-    Json::Value shop;
-    shop["REG_NO"] = "2208112345";
-    shop["SHOP_CD"] = "S01";
-    shop["SHOP_NAME"] = LoopbackWorld::kStoreName;
-    shop["TELNO"] = LoopbackWorld::kStorePhone;
-    shop["MOBILE"] = Json::Value();
-    shop["ADDR"] = "서울 강남구 역삼동 823";
-    shop["CCCODE"] = "C01";
-    shop["CCNAME"] = "강남센터";
-    world.saenggakdaero.AddShop("2208112345", shop);
-    // The platform refuses the mapping with the phone for its code.
-    const auto platformRefuses = [this](const FakePlatformServer::Envelope& e) {
-        return FakeReply::Json(R"({"header":{"TRACE_NO":")" + e.traceNo + R"(","RES_CODE":")" +
-                               peer_words::kPhone + R"(","RES_MSG":")" +
-                               JsonQuote(peer_words::Words()) + R"("},"body":{}})");
-    };
-    world.server.OnService(kServiceStoreMappingReq, platformRefuses);
+// peers.
+class FamilyRefusalTest : public FamilyAgenciesTest {
+  protected:
+    // A family as the test refuses it: the linked agency and where its agency's and its status
+    // search's answers are queued.
     struct Family {
         std::string agency;  // the linked agency's code
         std::function<void(FakeReply)> agency_, status;
@@ -760,31 +749,158 @@ TEST_F(FamilyAgenciesTest, EveryFamilysRefusalKeepsItsWordsOutOfTheLog) {
         // platform's mapping request is answered with the program's own box
         bool searchHoldsWords = true;
     };
-    const auto peer = [](FakePeer& p) { return [&p](FakeReply r) { p.Enqueue(std::move(r)); }; };
-    const auto relay = [this](FakeReply r) { world.relay.Enqueue(std::move(r)); };
-    const auto statusServer = peer(world.statusServer.Peer());
-    const Family families[] = {
-        {std::string(LoopbackWorld::kAgencyName) + LoopbackWorld::kAgencyNick, relay, relay},
-        {Code(LoopbackWorld::kBeyondAgency), peer(world.beyond.Peer()), peer(world.beyond.Peer())},
-        {Code(LoopbackWorld::kDaligoAgency), peer(world.daligo.Peer()), peer(world.daligo.Peer()),
-         200, true, false},
-        {Code(LoopbackWorld::kRoadvoyAgency), peer(world.roadvoy.Peer()),
-         peer(world.roadvoy.Peer())},
-        {Code(LoopbackWorld::kVroongAgency), peer(world.vroong.Peer()), peer(world.vroong.Peer()),
-         400, false},
-        {Code(LoopbackWorld::kModoocallAgency), peer(world.modoocall.Peer()),
-         peer(world.modoocall.Peer()), 404, false},
-        {Code(LoopbackWorld::kCPlusNSoftAgency), peer(world.cplusnsoft.Peer()), statusServer, 200,
-         false},
-        {Code(LoopbackWorld::kBarogoAgency), peer(world.barogo.Peer()), statusServer, 200, false},
-        {Code(LoopbackWorld::kSaenggakdaeroAgency), peer(world.saenggakdaero.Peer()),
-         peer(world.saenggakdaero.Peer())},
-        {Code(LoopbackWorld::kDelionAgency), peer(world.shareCall.Peer()),
-         peer(world.shareCall.Peer())},
-        {Code(LoopbackWorld::kMoacallAgency), peer(world.moacall.Peer()), statusServer},
-        {Code(LoopbackWorld::kMannaPlanetAgency), peer(world.mannaPlanet.Peer()), statusServer},
-        {Code(LoopbackWorld::kCombineNetAgency), peer(world.combineNet.Peer()), statusServer},
-    };
+
+    // The stores the searches find for the store's business number, and every family.
+    void SetUp() override {
+        FamilyAgenciesTest::SetUp();
+        Json::Value franchise;
+        franchise["TEAM_CODE"] = "T-1";
+        franchise["TEAM_NAME"] = LoopbackWorld::kStoreName;
+        franchise["REG_NO"] = "2208112345";
+        franchise["TEL"] = LoopbackWorld::kStorePhone;
+        franchise["MOBILE"] = "";
+        franchise["OLD_ADDR"] = "서울 강남구 역삼동 823";
+        franchise["NEW_ADDR"] = "";
+        franchise["ADDR_DESC"] = "";
+        world.roadvoy.AddFranchise("2208112345", franchise);
+        Json::Value shop;
+        shop["REG_NO"] = "2208112345";
+        shop["SHOP_CD"] = "S01";
+        shop["SHOP_NAME"] = LoopbackWorld::kStoreName;
+        shop["TELNO"] = LoopbackWorld::kStorePhone;
+        shop["MOBILE"] = Json::Value();
+        shop["ADDR"] = "서울 강남구 역삼동 823";
+        shop["CCCODE"] = "C01";
+        shop["CCNAME"] = "강남센터";
+        world.saenggakdaero.AddShop("2208112345", shop);
+
+        const auto peer = [](FakePeer& p) {
+            return [&p](FakeReply r) { p.Enqueue(std::move(r)); };
+        };
+        const auto relay = [this](FakeReply r) { world.relay.Enqueue(std::move(r)); };
+        const auto statusServer = peer(world.statusServer.Peer());
+        families = {
+            {std::string(LoopbackWorld::kAgencyName) + LoopbackWorld::kAgencyNick, relay, relay},
+            {Code(LoopbackWorld::kBeyondAgency), peer(world.beyond.Peer()),
+             peer(world.beyond.Peer())},
+            {Code(LoopbackWorld::kDaligoAgency), peer(world.daligo.Peer()),
+             peer(world.daligo.Peer()), 200, true, false},
+            {Code(LoopbackWorld::kRoadvoyAgency), peer(world.roadvoy.Peer()),
+             peer(world.roadvoy.Peer())},
+            {Code(LoopbackWorld::kVroongAgency), peer(world.vroong.Peer()),
+             peer(world.vroong.Peer()), 400, false},
+            {Code(LoopbackWorld::kModoocallAgency), peer(world.modoocall.Peer()),
+             peer(world.modoocall.Peer()), 404, false},
+            {Code(LoopbackWorld::kCPlusNSoftAgency), peer(world.cplusnsoft.Peer()), statusServer,
+             200, false},
+            {Code(LoopbackWorld::kBarogoAgency), peer(world.barogo.Peer()), statusServer, 200,
+             false},
+            {Code(LoopbackWorld::kSaenggakdaeroAgency), peer(world.saenggakdaero.Peer()),
+             peer(world.saenggakdaero.Peer())},
+            {Code(LoopbackWorld::kDelionAgency), peer(world.shareCall.Peer()),
+             peer(world.shareCall.Peer())},
+            {Code(LoopbackWorld::kMoacallAgency), peer(world.moacall.Peer()), statusServer},
+            {Code(LoopbackWorld::kMannaPlanetAgency), peer(world.mannaPlanet.Peer()), statusServer},
+            {Code(LoopbackWorld::kCombineNetAgency), peer(world.combineNet.Peer()), statusServer},
+        };
+    }
+
+    // The platform answers the store mapping's request and record with `reply`, made for the
+    // envelope's trace number.
+    void PlatformRefusesTheMapping(
+        const std::function<FakeReply(const FakePlatformServer::Envelope&)>& reply) {
+        world.server.OnService(kServiceStoreMappingReq, reply);
+        world.server.OnService(kServiceStoreMappingAdd, reply);
+    }
+
+    // The family's six operations, each answered with `refused`: the fee check, the submit of
+    // one order, then the status search and the cancel of another one called, the store search
+    // and, where the family has one, a second search that finds the store and its link. With
+    // `refusalsRead` each must fail; `took` gets each reply or box that may quote the words.
+    void RefuseSixOperations(const Family& f, const FakeReply& refused, bool refusalsRead,
+                             const std::function<void(const std::string&, const char*)>& took) {
+        f.agency_(refused);
+        std::string reply;
+        const int fee = DeliveryFeeCheck(reply, "REQDL0004 <AGENCY_CODE>" + f.agency +
+                                                    "</AGENCY_CODE><JIBUN_ADDR>서울 강남구 역삼동 "
+                                                    "823</JIBUN_ADDR><GPS_X>127.0366</GPS_X><GPS_Y>"
+                                                    "37.5012</GPS_Y><ORDER_PRICE>21000</"
+                                                    "ORDER_PRICE>");
+        if (refusalsRead) {
+            EXPECT_NE(fee, 0);
+        }
+        took(reply, "fee");
+
+        const std::string refusedIdx = std::to_string(8400 + orders_),
+                          calledIdx = std::to_string(8450 + orders_++);
+        OrderRecord& refusedOrder = StoredOrder(refusedIdx, "26121210000" + refusedIdx);
+        f.agency_(refused);
+        const int submit =
+            DeliverySubmit(refusedOrder, reply,
+                           "REQDL0001 <AGENCY_CODE>" + f.agency + "</AGENCY_CODE><DLVY_CODE>" +
+                               refusedOrder.delivery.dlvy_code + "</DLVY_CODE>");
+        if (refusalsRead) {
+            EXPECT_NE(submit, 0);
+        }
+        took(reply, "submit");
+
+        OrderRecord& order = Called(f.agency, calledIdx, reply);
+        f.status(refused);
+        // The status search's reply names the operation, not the agency's words.
+        std::string status;
+        const int searched = DeliveryStatusSearch(order, status, "");
+        if (refusalsRead) {
+            EXPECT_NE(searched, 0);
+        }
+        f.agency_(refused);
+        const int cancel = DeliveryCancel(
+            order, reply, "REQDL0003 <DLVY_CODE>" + order.delivery.dlvy_code + "</DLVY_CODE>");
+        if (refusalsRead) {
+            EXPECT_NE(cancel, 0);
+        }
+        took(reply, "cancel");
+
+        // The store's code issue at the agency: the search refused, then found and the link
+        // refused; or the platform's mapping request refused.
+        StoreLinkSteps steps;
+        steps.AddStore(LoopbackWorld::kStoreName, "220-81-12345");
+        if (f.storeSearch) f.agency_(refused);
+        const std::size_t boxes = prompter.Texts().size();
+        const int found = steps.Search(f.agency);
+        ASSERT_GT(prompter.Texts().size(), boxes);
+        if (refusalsRead) {
+            EXPECT_EQ(found, 0);
+        }
+        if (f.storeSearch && f.searchHoldsWords) took(prompter.Texts().back(), "store search");
+        if (f.storeSearch) {
+            ASSERT_EQ(steps.Search(f.agency), 1) << folder.ReadLog();
+            f.agency_(refused);
+            const int linked = steps.Link();
+            if (refusalsRead) {
+                EXPECT_EQ(linked, 0);
+            }
+            took(prompter.Texts().back(), "store link");
+        }
+    }
+
+    TestPrompter prompter;
+    std::vector<Family> families;
+    int orders_ = 0;  // the orders the operations stored
+};
+
+// Once refused in the refusal's JSON and once in plain text that starts with "[": the program
+// takes the JSON's words (the box quotes them), the log holds none of the planted words or
+// digits and no forged line, and the codes, the state, the ids and the unknown member's name
+// stand in the [RECV] lines, the plain text as its length and status. The platform's mapping
+// refusal and Moacall's link refusal name the store codes they got as the [RECV] lines show
+// codes: a phone is masked.
+TEST_F(FamilyRefusalTest, EveryFamilysRefusalKeepsItsWordsOutOfTheLog) {
+    // The platform refuses the mapping with the phone for its code.
+    PlatformRefusesTheMapping([](const FakePlatformServer::Envelope& e) {
+        return FakeReply::Json(R"({"header":{"TRACE_NO":")" + e.traceNo + R"(","RES_CODE":")" +
+                               peer_words::kPhone + R"(","RES_MSG":")" +
+                               JsonQuote(peer_words::Words()) + R"("},"body":{}})");
+    });
     const struct {
         const char* name;
         std::string text;
@@ -793,7 +909,6 @@ TEST_F(FamilyAgenciesTest, EveryFamilysRefusalKeepsItsWordsOutOfTheLog) {
                     {"plain text", PlainTextRefusal(), false}};
     // The words as the program holds them, line breaks and the override out.
     const std::string held = PeerWords(peer_words::Words());
-    int n = 0;
     for (const auto& refusal : refusals) {
         SCOPED_TRACE(refusal.name);
         for (const Family& f : families) {
@@ -802,62 +917,12 @@ TEST_F(FamilyAgenciesTest, EveryFamilysRefusalKeepsItsWordsOutOfTheLog) {
             FakeReply refused = FakeReply::Json(refusal.text, f.refusalStatus);
             if (!refusal.json) refused.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
             // Where the family reads its refusal's words, the reply or the box quotes them.
-            const auto tookTheWords = [&](const std::string& reply, const char* operation) {
-                SCOPED_TRACE(operation);
+            RefuseSixOperations(f, refused, true, [&](const std::string& reply, const char* op) {
+                SCOPED_TRACE(op);
                 if (refusal.json && f.refusalStatus == 200) {
                     EXPECT_NE(reply.find(held), std::string::npos) << reply;
                 }
-            };
-
-            f.agency_(refused);
-            std::string reply;
-            EXPECT_NE(
-                DeliveryFeeCheck(reply, "REQDL0004 <AGENCY_CODE>" + f.agency +
-                                            "</AGENCY_CODE><JIBUN_ADDR>서울 강남구 역삼동 "
-                                            "823</JIBUN_ADDR><GPS_X>127.0366</GPS_X><GPS_Y>"
-                                            "37.5012</GPS_Y><ORDER_PRICE>21000</ORDER_PRICE>"),
-                0);
-            tookTheWords(reply, "fee");
-
-            const std::string refusedIdx = std::to_string(8400 + n),
-                              calledIdx = std::to_string(8450 + n++);
-            OrderRecord& refusedOrder = StoredOrder(refusedIdx, "26121210000" + refusedIdx);
-            f.agency_(refused);
-            EXPECT_NE(
-                DeliverySubmit(refusedOrder, reply,
-                               "REQDL0001 <AGENCY_CODE>" + f.agency + "</AGENCY_CODE><DLVY_CODE>" +
-                                   refusedOrder.delivery.dlvy_code + "</DLVY_CODE>"),
-                0);
-            tookTheWords(reply, "submit");
-
-            OrderRecord& order = Called(f.agency, calledIdx, reply);
-            f.status(refused);
-            // The status search's reply names the operation, not the agency's words.
-            std::string status;
-            EXPECT_NE(DeliveryStatusSearch(order, status, ""), 0);
-            f.agency_(refused);
-            EXPECT_NE(
-                DeliveryCancel(order, reply,
-                               "REQDL0003 <DLVY_CODE>" + order.delivery.dlvy_code + "</DLVY_CODE>"),
-                0);
-            tookTheWords(reply, "cancel");
-
-            // The store's code issue at the agency: the search refused, then found and the link
-            // refused; or the platform's mapping request refused.
-            StoreLinkSteps steps;
-            steps.AddStore(LoopbackWorld::kStoreName, "220-81-12345");
-            if (f.storeSearch) f.agency_(refused);
-            const std::size_t boxes = prompter.Texts().size();
-            EXPECT_EQ(steps.Search(f.agency), 0);
-            ASSERT_GT(prompter.Texts().size(), boxes);
-            if (f.storeSearch && f.searchHoldsWords)
-                tookTheWords(prompter.Texts().back(), "store search");
-            if (f.storeSearch) {
-                ASSERT_EQ(steps.Search(f.agency), 1) << folder.ReadLog().substr(from);
-                f.agency_(refused);
-                EXPECT_EQ(steps.Link(), 0);
-                tookTheWords(prompter.Texts().back(), "store link");
-            }
+            });
 
             const std::string log = folder.ReadLog().substr(from);
             if (refusal.json) {
@@ -872,9 +937,10 @@ TEST_F(FamilyAgenciesTest, EveryFamilysRefusalKeepsItsWordsOutOfTheLog) {
                           std::string::npos)
                     << log;
             }
-            // The platform's mapping refusal names its code as a code.
+            // The platform's mapping refusal names its code as a code, and the number it read
+            // from it neither: "010-5555-6666" leads with 10.
             if (!f.storeSearch) {
-                EXPECT_NE(log.find("DlvyStoreMappingReq fail.[0010]: *** ***"), std::string::npos)
+                EXPECT_NE(log.find("DlvyStoreMappingReq fail.[***]: *** ***"), std::string::npos)
                     << log;
             }
         }
@@ -891,16 +957,96 @@ TEST_F(FamilyAgenciesTest, EveryFamilysRefusalKeepsItsWordsOutOfTheLog) {
     EXPECT_NE(log.find("Moacall Link fail.[0401]: ***. StoreCode : ***, LinkCode : "),
               std::string::npos)
         << log;
-    // Still readable: the agencies' success code, a family's own codes, the program's delivery
-    // code, a trace number, an order index, an agency's delivery code and the states.
-    for (const char* shown :
-         {R"("0000")", R"("RES_CODE":"0401")", R"("error_code":"REFUSED")", R"("RET_CODE":3)",
-          R"("dlvy_code":"261212100008400")", R"("TRACE_NO":"20261212100000123")",
-          R"("od_idx":"1234567")", R"("od_status":"3")", R"("adminStatus":"원활")",
-          R"("delivery_id":"RLY123")"})
-        EXPECT_NE(log.find(shown), std::string::npos) << shown << " not in\n" << log;
+    ExpectReadable(log, {R"("RES_CODE":"0401")", R"("error_code":"REFUSED")", R"("RET_CODE":3)"});
     secrets_scan::ExpectNoSecretsInClear(folder);
 }
+
+// A phone in each writing a peer may give it, in every code, state and id member the families
+// read: as it is, the safe number the platforms hand the agencies (also with hyphens), joined by
+// "_", after a letter, after "TEL:" or a code, before "#", after a letter and a hyphen, led by
+// "0082", and the mobile number without its "0" that a reader taking a code as a number leaves.
+struct PlantedPhone {
+    const char* name;
+    const char* phone;
+};
+const PlantedPhone kPlantedPhones[] = {
+    {"Mobile", "01055556666"},
+    {"SafeNumber", "050455556666"},
+    {"SafeNumberWithHyphens", "0504-5555-6666"},
+    {"Underscores", "010_5555_6666"},
+    {"AfterALetter", "T01055556666"},
+    {"AfterTel", "TEL:010-5555-6666"},
+    {"AfterACode", "E01:01055556666"},
+    {"BeforeAHash", "010-5555-6666#"},
+    {"AfterALetterAndAHyphen", "P-010-5555-6666"},
+    {"CountryCodeLedBy00", "0082-10-5555-6666"},
+    {"MobileWithoutItsZero", "1055556666"},
+};
+
+void PrintTo(const PlantedPhone& planted, std::ostream* out) {
+    *out << planted.phone;
+}
+
+// The lines of the log that hold `word`.
+std::string LinesHolding(const std::string& log, const std::string& word) {
+    std::string lines;
+    for (std::size_t at = log.find(word); at != std::string::npos; at = log.find(word, at + 1)) {
+        const std::size_t start = log.rfind('\n', at) + 1;
+        const std::size_t end = std::min(log.find('\n', at), log.size());
+        lines.append(log, start, end - start).append("\n");
+        at = end;
+    }
+    return lines;
+}
+
+class FamilyPlantedPhoneTest : public FamilyRefusalTest,
+                               public ::testing::WithParamInterface<PlantedPhone> {};
+
+// Every family's six operations and the platform's mapping request and record refused with the
+// phone for every code, state and id member the families read (a number where a family reads
+// one and the phone is a JSON number): whether a family takes it for a refusal, for a success
+// or for no reply of its own, no run of 8 of its digits and no writing of its last 8 stands in
+// the log, the failure lines' brackets included; the codes no family reads stay readable.
+TEST_P(FamilyPlantedPhoneTest, NoRunOfItsDigitsReachesTheLog) {
+    const std::string phone = GetParam().phone;
+    PlatformRefusesTheMapping([&](const FakePlatformServer::Envelope& e) {
+        return FakeReply::Json(R"({"header":{"TRACE_NO":")" + e.traceNo + R"(","RES_CODE":")" +
+                               phone + R"(","RES_MSG":"x"},"body":{}})");
+    });
+    const bool isNumber =
+        phone.find_first_not_of("0123456789") == std::string::npos && phone.front() != '0';
+    const std::string refusal = RefusalOfEveryFamily([&](const std::string& json) {
+        return json.front() != '"' && isNumber ? phone : '"' + JsonQuote(phone) + '"';
+    });
+    for (const Family& f : families) {
+        SCOPED_TRACE(f.agency);
+        RefuseSixOperations(f, FakeReply::Json(refusal, f.refusalStatus), false,
+                            [](const std::string&, const char*) {});
+        // The link taken by the agency: the platform's record of it refused.
+        if (f.storeSearch) {
+            StoreLinkSteps steps;
+            steps.AddStore(LoopbackWorld::kStoreName, "220-81-12345");
+            ASSERT_EQ(steps.Search(f.agency), 1) << folder.ReadLog();
+            EXPECT_EQ(steps.Link(), 1) << folder.ReadLog();
+        }
+    }
+
+    const std::string log = folder.ReadLog();
+    std::string digits;
+    for (const char c : phone)
+        if (c >= '0' && c <= '9') digits += c;
+    std::vector<std::string> inClear = {"5555-6666", "5555_6666", "5555.6666", "5555 6666"};
+    for (std::size_t i = 0; i + 8 <= digits.size(); ++i) inClear.push_back(digits.substr(i, 8));
+    for (const std::string& word : inClear)
+        EXPECT_EQ(log.find(word), std::string::npos) << word << " in\n" << LinesHolding(log, word);
+    ExpectReadable(log, {});
+    secrets_scan::ExpectNoSecretsInClear(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writings, FamilyPlantedPhoneTest, ::testing::ValuesIn(kPlantedPhones),
+                         [](const ::testing::TestParamInfo<PlantedPhone>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The connection refused at the agencies' hosts, and then at the address searches as well:
 // nothing reached any agency, so whatever the family's way of reading its replies, the submit

@@ -1,8 +1,10 @@
 // The log's mask over any text: a reply's [RECV] line (JSON, tagged text or its outline), a
 // peer's code as a failure line quotes it, and a box's text that quotes the text as a peer's,
 // as the box shows it and as the log holds it. Whatever comes, the [RECV] line holds no control
-// character, a code is logged as it is or as "***", and the logged box holds the program's
-// words with the quote as "***" while the shown box holds the words without a mark.
+// character, a code is logged as it is or as "***", a code that holds a phone between any text
+// (after ":", before "#", which end its stretch of digits) is logged as "***", and the logged
+// box holds the program's words with the quote as "***" while the shown box holds the words
+// without a mark.
 #include <cstdlib>
 #include <string>
 
@@ -30,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     const std::string code = CodeForLog(text);
     if (code != text && code != "***") std::abort();
+    for (const char* phone : {"010-5555-6666", "050455556666", "0082-10-5555-6666", "1055556666"})
+        if (CodeForLog(text + ':' + phone + '#' + text) != "***") std::abort();
 
     const std::string quote = QuotedPeerText(text);
     const std::string box = "실패했습니다.\n[" + quote + "]";
