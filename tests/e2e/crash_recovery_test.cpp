@@ -1551,11 +1551,12 @@ class RefusedRequestBesideACancelledDeliveryTest : public DeliveryCrashTest {
     }
     // The request refused with QV.mdb taken by another program once the store wrote what the
     // request noted: the put-back's look-up waits for the file and gives up, and the open order
-    // keeps the request pending (확인 필요). Returns, the file still held, once the log names the
-    // put-back that failed and `until` holds.
-    void RefusedWithQvHeldAtItsLookUp(const std::string& odIdx, std::unique_ptr<PlusProcess>& staff,
+    // keeps the request pending (확인 필요), which staff take in (`more` after it). Returns, the
+    // file still held, once the log names the put-back that failed and `until` holds.
+    void RefusedWithQvHeldAtItsLookUp(const std::string& odIdx, const std::string& more,
+                                      std::unique_ptr<PlusProcess>& staff,
                                       const std::function<bool()>& until) {
-        auto answer = RequestAtTheCheckedAddress(odIdx, "settle", staff);
+        auto answer = RequestAtTheCheckedAddress(odIdx, "settle" + more, staff);
         ASSERT_FALSE(HasFailure());
         Hold();
         answer->store(true);
@@ -1624,7 +1625,7 @@ TEST_F(RefusedRequestBesideACancelledDeliveryTest, AKillAfterItsLookUpFoundQvHel
     ASSERT_NO_FATAL_FAILURE(CalledAndCancelled("8833"));
     {
         std::unique_ptr<PlusProcess> staff;
-        ASSERT_NO_FATAL_FAILURE(RefusedWithQvHeldAtItsLookUp("8833", staff, [&] {
+        ASSERT_NO_FATAL_FAILURE(RefusedWithQvHeldAtItsLookUp("8833", "", staff, [&] {
             const auto journaled = Journaled("8833");
             return journaled && journaled->dlvy_status == kDlvyStatusPending;
         }));
@@ -1642,14 +1643,15 @@ TEST_F(RefusedRequestBesideACancelledDeliveryTest, ALookUpThatFoundQvHeldIsFinis
     ASSERT_NO_FATAL_FAILURE(CalledAndCancelled("8834"));
     {
         std::unique_ptr<PlusProcess> staff;
-        ASSERT_NO_FATAL_FAILURE(
-            RefusedWithQvHeldAtItsLookUp("8834", staff, [&] { return Reported("settled"); }));
+        ASSERT_NO_FATAL_FAILURE(RefusedWithQvHeldAtItsLookUp("8834", ",await,pass", staff,
+                                                             [&] { return Reported("settled"); }));
         LetGo();
-        // The order store's write of what the open order holds is done once the order leaves
-        // the journal: at the order thread's next pass, which comes with its next fetch (the
-        // longer wait is a guard against a hang, no more).
-        ASSERT_TRUE(WaitUntil([&] { return !Journaled("8834") && EveryRowWhole("8834"); },
-                              std::chrono::minutes(3)))
+        // Staff go on once the file is let go: a pass of the order store writes what the open
+        // order holds, and the order leaves the journal.
+        std::ofstream(ReportFile() + ".go") << "go\n";
+        ASSERT_TRUE(WaitUntil([&] { return Reported("passed"); }))
+            << folder.ReadLog().substr(logStart);
+        ASSERT_TRUE(WaitUntil([&] { return !Journaled("8834") && EveryRowWhole("8834"); }))
             << folder.ReadLog().substr(logStart);
         ExpectEveryRowWhole("8834");
         EXPECT_EQ(RowStatus(RowsOf("8834").back()), "P");
@@ -1717,7 +1719,9 @@ void DeliverFromTheList(int rows, const std::function<void(COrderProcDlvyAgcList
     ASSERT_TRUE(dlg.OnInitDialog());
     dlg.show();
     COrderProcDlvyDlg& list = dlg.OrderViews().ProcDlvyList();
-    ModalScript calling;
+    // The steps wait for the program's start and its list first, which a loaded machine makes
+    // slow: they are bounded by the staff process's own life, a guard against a hang.
+    ModalScript calling(std::chrono::minutes(2));
     calling.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
         .Then<COrderProcDlvyAgcListDlg>(pick);
     if (then) then(calling, prompter);
@@ -1768,8 +1772,9 @@ TEST(CrashRecoveryStaff, CallsARiderForTheOrder) {
 // "settle" (the dialog's answers in), "keep" (접수확인), "clear" (미접수, its answer in), "modify"
 // (배달수정, its answer in), "change" (배달수정, its answer not waited for), "cancel" (배달취소,
 // its answer in), "stored" (the open order holds the address parts the call shows, as a
-// request's write-down notes them, and the order store wrote every open order), "hold" (the order
-// store's update passes wait from then on), "killAtPutBack" (the process kills itself once a
+// request's write-down notes them, and the order store wrote every open order), "await" (until
+// the test lays ZENTOBA_CRASH_REPORT with ".go" after its name), "hold" (the order store's update
+// passes wait from then on), "killAtPutBack" (the process kills itself once a
 // delivery row write puts a request back), "offers" (the request buttons shown, written down as
 // "offers" and each button's name after a blank). What the dialog shows of the address at its
 // opening is written down first ("shown <jibun>|<road>|<detail>"). It runs until it is killed.
@@ -1781,12 +1786,15 @@ TEST(CrashRecoveryStaff, WorksTheCallDialog) {
     const auto note = [&report](const std::string& line) {
         std::ofstream(report, std::ios::app) << line << "\n" << std::flush;
     };
+    // Each wait of the staff is bounded by the staff process's life, a guard against a hang: a
+    // loaded machine may take long for any of them.
+    constexpr auto kBound = std::chrono::minutes(2);
     CallFromTheList(
         1, LoopbackWorld::kAgencyName, [&](COrderProcDlvyCallDlg& d, TestPrompter& prompter) {
             const auto text = [&d](const char* name) {
                 return d.findChild<QLabel*>(name)->text().toStdString();
             };
-            ASSERT_TRUE(SettleScreen(d));
+            ASSERT_TRUE(SettleScreen(d, kBound));
             note("shown" + text("jibunValue") + "|" + text("roadValue") + "|" +
                  text("detailValue"));
             for (std::size_t at = 0, end; (end = steps.find(',', at)) != std::string::npos;
@@ -1797,7 +1805,7 @@ TEST(CrashRecoveryStaff, WorksTheCallDialog) {
                     d.findChild<QLineEdit*>("roadBox")->setText("서울 강남구 봉은사로 524");
                     d.findChild<QLineEdit*>("detailBox")->setText("2층 안쪽");
                     Click(d, "addrCheck");
-                    ASSERT_TRUE(SettleScreen(d));
+                    ASSERT_TRUE(SettleScreen(d, kBound));
                     const std::vector<std::string> told = prompter.Texts();
                     ASSERT_FALSE(told.empty());
                     ASSERT_EQ(told.back(), "정상적으로 확인되었습니다.");
@@ -1808,33 +1816,43 @@ TEST(CrashRecoveryStaff, WorksTheCallDialog) {
                             if (order) order->db_update_pending = 1;
                     }
                     RequestOrderWrite();
-                    ASSERT_TRUE(PumpGuiUntil([] { return OrderWriterIdle(); }));
+                    ASSERT_TRUE(PumpGuiUntil([] { return OrderWriterIdle(); }, kBound));
                 } else if (step == "stored") {
                     // A request goes out beside the window: its write-down notes the address it
                     // carries (the parts the call shows) in the open order, and the order store
                     // writes it.
                     const OrderDeliveryPart shown = d.m_pOrder->delivery;
-                    ASSERT_TRUE(PumpGuiUntil([&] {
-                        std::lock_guard lock(g_csOrderMap);
-                        for (auto& [key, order] : *g_pOrderMap) {
-                            if (!order) continue;
-                            if (order->db_insert_pending != 0 || order->db_update_pending != 0 ||
-                                order->address_pending != 0 || order->delivery_pending != 0)
-                                return false;
-                            for (auto part : kFoundAddressParts)
-                                if (order->delivery.*part != shown.*part) return false;
-                        }
-                        return true;
-                    }));
+                    ASSERT_TRUE(PumpGuiUntil(
+                        [&] {
+                            std::lock_guard lock(g_csOrderMap);
+                            for (auto& [key, order] : *g_pOrderMap) {
+                                if (!order) continue;
+                                if (order->db_insert_pending != 0 ||
+                                    order->db_update_pending != 0 || order->address_pending != 0 ||
+                                    order->delivery_pending != 0)
+                                    return false;
+                                for (auto part : kFoundAddressParts)
+                                    if (order->delivery.*part != shown.*part) return false;
+                            }
+                            return true;
+                        },
+                        kBound));
+                } else if (step == "await") {
+                    const std::string go = report + ".go";
+                    ASSERT_TRUE(
+                        PumpGuiUntil([&go] { return std::filesystem::exists(go); }, kBound));
+                    std::filesystem::remove(go);
                 } else if (step == "hold") {
                     // From now on the order store's update passes wait (until the kill), so the
                     // journal keeps what they would take out of it; the order is stored first.
-                    ASSERT_TRUE(PumpGuiUntil([] {
-                        std::lock_guard lock(g_csOrderMap);
-                        for (auto& [key, order] : *g_pOrderMap)
-                            if (order && order->db_insert_pending != 0) return false;
-                        return true;
-                    }));
+                    ASSERT_TRUE(PumpGuiUntil(
+                        [] {
+                            std::lock_guard lock(g_csOrderMap);
+                            for (auto& [key, order] : *g_pOrderMap)
+                                if (order && order->db_insert_pending != 0) return false;
+                            return true;
+                        },
+                        kBound));
                     SetOrderPassProbe([](const char* pass) {
                         if (std::string(pass) == "UpdateOrders")
                             while (true) ::pause();
@@ -1856,7 +1874,7 @@ TEST(CrashRecoveryStaff, WorksTheCallDialog) {
                         Click(d, step == "keep"    ? "keepPending"
                                  : step == "clear" ? "clearPending"
                                                    : step.c_str());
-                    ASSERT_TRUE(SettleScreen(d));
+                    ASSERT_TRUE(SettleScreen(d, kBound));
                 } else if (step == "offers") {
                     std::string offered = "offers";
                     for (const char* name :
@@ -1869,6 +1887,7 @@ TEST(CrashRecoveryStaff, WorksTheCallDialog) {
                 note(step == "check"           ? "checked"
                      : step == "pass"          ? "passed"
                      : step == "stored"        ? "stored"
+                     : step == "await"         ? "went on"
                      : step == "hold"          ? "holding"
                      : step == "killAtPutBack" ? "armed"
                      : step == "submit"        ? "submitted"
