@@ -2089,7 +2089,6 @@ TEST_F(OrderJournalTest, AnAddressTheStoreWritesIsWholeOnEveryRowAndRecordOfTheO
         return d;
     };
     const OrderDeliveryPart a = address(false), b = address(true);
-    // The address of a delivery part, every text TakeWholeAddress takes.
     // The address a delivery row holds, decrypted.
     const auto rowAddress = [this](int dlvyId) {
         std::lock_guard lock(g_csOrderDb);
