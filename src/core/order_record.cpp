@@ -203,6 +203,21 @@ bool SameAddress(const OrderDeliveryPart& a, const OrderDeliveryPart& b) {
     return a.addr_detail == b.addr_detail;
 }
 
+int SpreadOrderAddress(const std::vector<OrderRecord*>& records, const OrderRecord& from) {
+    int took = 0;
+    for (OrderRecord* record : records) {
+        if (!record || record == &from || record->address_pending != 0 ||
+            record->app_nm != from.app_nm || record->app_order_id != from.app_order_id)
+            continue;
+        const OrderDeliveryPart before = record->delivery;
+        TakeWholeAddress(record->delivery, from.delivery);
+        if (record->delivery == before) continue;
+        record->list_refresh_pending = 1;
+        ++took;
+    }
+    return took;
+}
+
 bool SameDeliveryRequest(const OrderDeliveryPart& a, const OrderDeliveryPart& b) {
     for (const DeliveryRequestField& field : kDeliveryRequestFields)
         if (a.*field.member != b.*field.member) return false;

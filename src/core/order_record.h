@@ -177,6 +177,12 @@ void TakeWholeAddress(OrderDeliveryPart& to, const OrderDeliveryPart& from);
 // GPS and the detail.
 bool SameAddress(const OrderDeliveryPart& a, const OrderDeliveryPart& b);
 
+// The order has one address, whatever delivery row a record of it stands for: `from`'s, whole
+// (TakeWholeAddress), into every other record of the same order among `records` (the open
+// records of its delivery rows) that has no address of its own waiting for the order store
+// (address_pending), marked for the lists. How many records took it.
+int SpreadOrderAddress(const std::vector<OrderRecord*>& records, const OrderRecord& from);
+
 inline constexpr int kAddressGeocoded = 1;
 inline constexpr int kAddressSaved = 2;
 

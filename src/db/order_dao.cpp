@@ -615,12 +615,10 @@ int COrderDao::UpdateOrder(CZentoba /*session*/, int order_id, OrderRecord& orde
     return DaoOk;
 }
 
-int COrderDao::UpdateDeliveryAddress(CZentoba /*session*/, const OrderRecord& order,
-                                     std::string* err) {
-    std::lock_guard lock(g_csOrderDb);
-    StoredTextCipher cipher;
-    const OrderDeliveryPart& d = order.delivery;
-    AssignmentList address(cipher);
+namespace {
+
+// The parts the address search finds, each as the delivery part holds it, an empty one too.
+void AssignFoundParts(AssignmentList& address, const OrderDeliveryPart& d) {
     address.Set("jibun_addr1", d.jibun_addr1);
     address.Set("jibun_addr2", d.jibun_addr2);
     address.Set("jibun_addr3", d.jibun_addr3);
@@ -630,13 +628,41 @@ int COrderDao::UpdateDeliveryAddress(CZentoba /*session*/, const OrderRecord& or
     address.SetEncrypted("road_addr_num", d.road_addr_num);
     address.SetEncrypted("gps_lat", d.gps_lat);
     address.SetEncrypted("gps_lan", d.gps_lan);
+}
+
+// The assignments into every delivery row of the order.
+int UpdateOrderRows(AssignmentList& address, int orderId, std::string* err) {
     try {
-        address.Execute(OrderConnection(), "s_delivery", "order_id=?", {order.order_id});
+        address.Execute(OrderConnection(), "s_delivery", "order_id=?", {orderId});
     } catch (const DbError& e) {
         SetDaoError(err, e.Text());
         return DaoFailed;
     }
     return DaoOk;
+}
+
+}  // namespace
+
+int COrderDao::UpdateDeliveryAddress(CZentoba /*session*/, const OrderRecord& order,
+                                     std::string* err) {
+    std::lock_guard lock(g_csOrderDb);
+    StoredTextCipher cipher;
+    AssignmentList address(cipher);
+    AssignFoundParts(address, order.delivery);
+    return UpdateOrderRows(address, order.order_id, err);
+}
+
+int COrderDao::UpdateWholeAddress(CZentoba /*session*/, const OrderRecord& order,
+                                  std::string* err) {
+    std::lock_guard lock(g_csOrderDb);
+    StoredTextCipher cipher;
+    const OrderDeliveryPart& d = order.delivery;
+    AssignmentList address(cipher);
+    AssignFoundParts(address, d);
+    address.SetEncrypted("addr_detail", d.addr_detail);
+    address.Set("get_zentoba_addr", d.get_zentoba_addr);
+    address.Set("get_zentoba_road", d.get_zentoba_road);
+    return UpdateOrderRows(address, order.order_id, err);
 }
 
 int COrderDao::SelectUnsyncedOrders(ReportMap& map, Database& orderDb, std::string& windowStart,

@@ -207,6 +207,14 @@ class COrderDao {
     // included; addr_detail stays.
     static int UpdateDeliveryAddress(CZentoba session, const OrderRecord& order, std::string* err);
 
+    // Writes the delivery address of the record whole into every delivery row of the order, in
+    // one statement: the parts the address search finds (as UpdateDeliveryAddress writes them),
+    // the detail and the two address texts, each as the record holds it, an empty one too. The
+    // order has one address: no row keeps a part of another one beside those of the record's
+    // (a row of a cancelled delivery, one of a request put back that its delete did not take
+    // away), whatever the row's own writes left in it.
+    static int UpdateWholeAddress(CZentoba session, const OrderRecord& order, std::string* err);
+
     // The report of completed orders: adds (a) the "E" orders whose order_datetime lies
     // between windowStart and now, and (b) the orders of any status before windowStart that
     // were never marked reported, each with order_id, app_order_id, app_nm, order_status,

@@ -292,8 +292,12 @@ int WriteDownRequest(OrderRecord& order, const DeliveryRequest& r, const std::st
 // journal is written then (as PutBackInOpenOrder does), so that it never holds less than the row
 // will: a kill after the statement leaves an entry of what the row holds, and a statement that
 // fails is the order store's to finish. A row of its own (beside a cancelled delivery, or of an
-// order that had none) is not marked: only its delete takes it away. Whether the order's own row
-// was marked; *marked: whether it was marked before.
+// order that had none) is not marked: only its delete takes it away. No open record stands for
+// that row while the request is out: the address is noted on the order's record the request was
+// written down from, the one that takes the request should its delete fail; the start's merge
+// and the order store give it to the records and rows of the order's other delivery rows, that
+// row's among them. Whether the order's own row was marked; *marked: whether it was marked
+// before.
 bool NotePutBack(const OrderRecord& copy, const WrittenDown& down, bool* marked) {
     bool address = false;
     bool ownRow = false;

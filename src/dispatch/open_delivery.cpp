@@ -38,11 +38,12 @@ bool TakeInto(OpenDelivery* into, const OrderRecord& answered, const char* what)
                      "the answer is not stored");
             return false;
         }
-        // The address is the open order's: staff may have saved another one since the copy was
-        // taken, and the order store writes that one. So is the row: a copy taken before the
-        // order's insert has none.
+        // The address is the open order's, whole: staff may have saved another one since the
+        // copy was taken, and the order store writes that one; a request put back gave it back
+        // the one it had, whose texts the copy's composed ones are not. So is the row: a copy
+        // taken before the order's insert has none.
         OrderDeliveryPart delivery = answered.delivery;
-        TakeAddressParts(delivery, record->delivery);
+        TakeWholeAddress(delivery, record->delivery);
         if (delivery.dlvy_id < 0) delivery.dlvy_id = record->delivery.dlvy_id;
         record->delivery = delivery;
         // Its row may not hold it yet: the journal keeps the delivery as the agency answered it,

@@ -41,11 +41,11 @@ OpenDelivery AskedOpenDelivery(const OrderMap& map, const OpenedOrder& opened,
 
 // Once the agency answered, before its row is written: the answered copy's delivery into the
 // open order's record, when that record's delivery (row, agency, code, state) is still the one
-// asked on. The record keeps its own address (staff may have saved another since the copy was
-// taken) and is marked delivery_pending: the order journal holds the answer and the order store
-// writes it into the row, whatever becomes of the caller's own write. True when the answer is to
-// be stored: the record took it, or there was no open order. Null `into` is no open order. Takes
-// g_csOrderMap for the record only.
+// asked on. The record keeps its own address, whole (staff may have saved another since the copy
+// was taken, a request put back gave it back the one it had) and is marked delivery_pending: the
+// order journal holds the answer and the order store writes it into the row, whatever becomes of
+// the caller's own write. True when the answer is to be stored: the record took it, or there was
+// no open order. Null `into` is no open order. Takes g_csOrderMap for the record only.
 bool TakeIntoOpenOrder(OpenDelivery* into, const OrderRecord& answered);
 
 // The same for a request written down before it goes out, of an open order QV.mdb has not

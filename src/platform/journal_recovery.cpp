@@ -392,6 +392,11 @@ int MergeEntries(JournalReading& reading, const std::vector<Looked>& looked, Ord
             bool written = false;
             const std::string groups = TakeFurtherState(*row, order, &written);
             if (groups.empty()) continue;
+            // The address the entry still had to write is the order's: the records of its other
+            // delivery rows show it too (the row of a request whose put-back was cut short
+            // beside the cancelled delivery's), as the update pass writes it into every row.
+            if (order.address_pending != 0 && row->address_pending != 0)
+                SpreadOrderAddress(rows, *row);
             LogPrint('i', "[OrderStore] order %s (%s) takes from the order journal: %s",
                      order.app_order_id.c_str(), row->order_status.c_str(), groups.c_str());
             // Not loaded (out for delivery or finished): open again until it is written.

@@ -14,9 +14,10 @@
 // - an order the map holds takes, field group by field group, only what the journal has further
 //   along (a state later in O, M, D, E/C with its times and, when finished, its masks; the seen
 //   flag, the print mark or a print state the record lacks; an address the journal still had
-//   to write; the delivery part, whole where the entry still had it to write (delivery_pending),
-//   else the texts the record lacks), never anything that moves it back, and waits for its
-//   update;
+//   to write, which the order's records of its other delivery rows take too (SpreadOrderAddress:
+//   the order has one address); the delivery part, whole where the entry still had it to write
+//   (delivery_pending), else the texts the record lacks), never anything that moves it back,
+//   and waits for its update;
 // - an order QV.mdb holds but the read did not load (out for delivery or finished) is looked up
 //   and taken in the same way when the journal has something further along;
 // - one QV.mdb does not hold enters under the key -1, waiting for its insert, as it was;

@@ -537,7 +537,11 @@ OrderWriteOutcome UpdatePendingOrders(const CZentoba& session) {
         outcome.changed = 1;
     }
     // The addresses, after the rows' updates, in the same pass: no pass writes an older address
-    // after them (the update writes the record's address parts too, which are these).
+    // after them (the update writes the record's address parts too, which are these). The order
+    // has one address: all of it goes into every delivery row of the order at the end (the
+    // update's statement writes only some of its parts there, a saved address's statement one
+    // row), so no row is left with parts of two addresses (a cancelled delivery's row beside
+    // the row of a request put back, a row whose put-back a kill or a held file cut short).
     for (OrderRecord* copy : written) {
         if (outcome.result != DaoOk) break;
         if (copy->address_pending == 0) continue;
@@ -553,6 +557,8 @@ OrderWriteOutcome UpdatePendingOrders(const CZentoba& session) {
                 outcome.result = ModifyDlvyAddrDao(session, SavedAddressRow(*copy), &outcome.err);
             }
         }
+        if (outcome.result == DaoOk)
+            outcome.result = COrderDao::UpdateWholeAddress(session, *copy, &outcome.err);
         if (outcome.result != DaoOk) {
             outcome.failedOrder = copy->app_order_id;
             break;
@@ -565,6 +571,14 @@ OrderWriteOutcome UpdatePendingOrders(const CZentoba& session) {
     {
         std::lock_guard lock(g_csOrderMap);
         for (std::size_t i = 0; i < taken.size() && i < written.size(); ++i) {
+            // The open records of the order's other rows hold what those rows hold now: the
+            // address written (one of them that has one of its own to write keeps it).
+            if (g_pOrderMap && taken[i].before.address_pending != 0 &&
+                written[i]->address_pending == 0 &&
+                SpreadOrderAddress(
+                    g_pOrderMap->FindOrders(written[i]->app_nm, written[i]->app_order_id),
+                    *written[i]) > 0)
+                left = true;
             OrderRecord* live = StillThere(taken[i]);
             if (!live) continue;
             // The delivery written is the record's still: no answer came in after it was read.

@@ -52,7 +52,9 @@ OrderWriteOutcome InsertPendingOrders(const CZentoba& session);
 // whole with ModifyDlvyPendingDao, "0" as a row without a request whatever the record keeps of
 // one, the rest with ModifyDlvyDao), then the address of every one
 // with address_pending (COrderDao::UpdateDeliveryAddress for the address search's parts,
-// ModifyDlvyAddrDao for an address staff saved or a request carried); a record still waiting for
+// ModifyDlvyAddrDao for an address staff saved or a request carried, then
+// COrderDao::UpdateWholeAddress, the address whole into every delivery row of the order, which
+// the order's other open records take too: SpreadOrderAddress); a record still waiting for
 // its insert is written by the insert. A flag is cleared only when the record still holds what
 // was written: a delivery the record took after it was read is written by the next pass.
 //

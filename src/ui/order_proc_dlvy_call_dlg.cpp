@@ -214,7 +214,8 @@ OpenOrderAddress TakeIntoOpenOrder(const OpenedOrder& opened, const OrderRecord&
 // A pending request staff settled (접수확인, 미접수), as its row now holds it, into the open order
 // at once while that still holds the request (`pendingCode`), marked for the order store: no pass
 // of the store writes the pending request back over the row, and the journal keeps the settled
-// one. The open order keeps its address.
+// one. The open order keeps its address, whole: a request of a row of its own that 미접수 deleted
+// leaves the older row the order's, which may not hold it yet (the store writes it there).
 void TakeSettledIntoOpenOrder(const OpenedOrder& opened, const OrderRecord& settled,
                               const std::string& pendingCode) {
     {
@@ -226,7 +227,7 @@ void TakeSettledIntoOpenOrder(const OpenedOrder& opened, const OrderRecord& sett
             record->delivery.dlvy_code != pendingCode)
             return;
         OrderDeliveryPart delivery = settled.delivery;
-        TakeAddressParts(delivery, record->delivery);
+        TakeWholeAddress(delivery, record->delivery);
         record->delivery = delivery;
         record->delivery_pending = 1;
         record->list_refresh_pending = 1;
@@ -1048,10 +1049,9 @@ OrderRecord COrderProcDlvyCallDlg::RequestCopy() const {
     return sent;
 }
 
-void COrderProcDlvyCallDlg::TakeDelivery(const DeliveryCallOutcome& outcome,
-                                         bool sentAddressStays) {
+void COrderProcDlvyCallDlg::TakeDelivery(const OrderDeliveryPart& delivery, bool sentAddressStays) {
     const OrderDeliveryPart own = m_pOrder->delivery;
-    m_pOrder->delivery = outcome.order.delivery;
+    m_pOrder->delivery = delivery;
     // The address texts composed for the request are not the order's either: the edit stays
     // with the texts it began from.
     if (!sentAddressStays) TakeWholeAddress(m_pOrder->delivery, own);
@@ -1083,7 +1083,7 @@ void COrderProcDlvyCallDlg::TakeSubmitAnswer(const DeliveryCallOutcome& outcome,
     const bool pending = stillPending && !outcome.refused;
     std::string dlvyCode;
     const bool held = FindTaggedValue(outcome.reply, "DLVY_CODE", dlvyCode);
-    TakeDelivery(outcome, outcome.result == 0 || pending || held);
+    TakeDelivery(outcome.order.delivery, outcome.result == 0 || pending || held);
     if (outcome.result == 0) return EndAsTaken(sent);
     if (stillPending && outcome.refused) {
         // Its row of its own could not be deleted: "P" (확인 필요) until staff clear it (미접수).
@@ -1129,8 +1129,8 @@ void COrderProcDlvyCallDlg::TakeModifyAnswer(const DeliveryCallOutcome& outcome,
     // the agency holds the address sent, and the dispatcher kept it as the order's.
     const bool addressTaken =
         FindTaggedValue(outcome.reply, kModifyAddressTakenTag, taken) && taken == "1";
-    TakeDelivery(outcome, outcome.result == 0 || addressTaken ||
-                              FindTaggedValue(outcome.reply, "DLVY_CODE", dlvyCode));
+    TakeDelivery(outcome.order.delivery, outcome.result == 0 || addressTaken ||
+                                             FindTaggedValue(outcome.reply, "DLVY_CODE", dlvyCode));
     if (outcome.result == 0) return EndAsTaken(sent);
     // One taken in part says itself which changes went through and what to check of the one
     // whose outcome is not known.
@@ -1157,7 +1157,7 @@ void COrderProcDlvyCallDlg::RequestDeliveryCancel() {
 void COrderProcDlvyCallDlg::TakeCancelAnswer(const DeliveryCallOutcome& outcome) {
     if (outcome.verdict == DeliveryCallVerdict::StateChanged)
         return TellStateChanged(outcome, nullptr);
-    TakeDelivery(outcome, false);
+    TakeDelivery(outcome.order.delivery, false);
     if (outcome.result == 0) {
         ShowMessage("배달 요청을 취소하였습니다.");
         EndDialog(IDOK);
@@ -1266,7 +1266,9 @@ void COrderProcDlvyCallDlg::OnBnClickedClearPending() {
             LogPrint('i', "[COrderProcDlvyCallDlg] delivery %s of %s cleared: not at the agency",
                      m_pOrder->delivery.dlvy_code.c_str(), m_pOrder->app_order_id.c_str());
             TakeSettledIntoOpenOrder(m_opened, write.order, m_pOrder->delivery.dlvy_code);
-            m_pOrder->delivery = write.order.delivery;
+            // The request's address stays the order's: the older row a delete left the order's
+            // may still hold another, which the order store writes over.
+            TakeDelivery(write.order.delivery, false);
             m_bOrderChanged = 1;
             m_pOrder->list_refresh_pending = 1;
             // 배달요청 is offered again, for the agency chosen in the picker: its name, and its

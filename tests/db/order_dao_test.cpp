@@ -951,6 +951,60 @@ TEST_F(OrderDaoTest, DeliveryAddressIsRewrittenWholeButTheDetail) {
                   "|" + Enc("3층 301호") + "|" + Enc("35.16") + "|" + Enc("129.16") + "\n");
 }
 
+// The address whole into every delivery row of the order, an empty part emptied: a row of a
+// request beside a cancelled delivery, at another place, keeps none of it; another order's
+// row is not touched.
+TEST_F(OrderDaoTest, TheWholeAddressGoesIntoEveryRowOfTheOrderAndNoOther) {
+    std::vector<std::unique_ptr<OrderRecord>> v;
+    v.push_back(NewOrder("W1"));
+    v.push_back(NewOrder("W2"));
+    const std::vector<OrderRecord*> stored = Insert(std::move(v));
+    OrderRecord request = *stored[0];
+    OrderDeliveryPart& other = request.delivery;
+    other.jibun_addr1 = "서울";
+    other.jibun_addr2 = "강남구";
+    other.jibun_addr3 = "삼성동";
+    other.jibun_addr4 = "1가";
+    other.jibun_addr_num = "159";
+    other.road_addr = "봉은사로";
+    other.road_addr_num = "524";
+    other.addr_detail = "2층 안쪽";
+    other.gps_lat = "37.5110";
+    other.gps_lan = "127.0590";
+    other.get_zentoba_addr = "서울 강남구 삼성동 159";
+    other.get_zentoba_road = "서울 강남구 봉은사로 524";
+    ASSERT_EQ(InsertDlvyDao(request.order_id, request, CZentoba(), &err), DaoOk) << err;
+    const std::string untouched = Sql("SELECT * FROM s_delivery WHERE dlvy_id = " +
+                                      std::to_string(stored[1]->delivery.dlvy_id));
+
+    OrderRecord order = *stored[0];
+    OrderDeliveryPart& d = order.delivery;
+    d.jibun_addr1 = "부산";
+    d.jibun_addr2 = "해운대구";
+    d.jibun_addr3 = "우동";
+    d.jibun_addr4 = "";
+    d.jibun_addr_num = "";
+    d.road_addr = "해운대로";
+    d.road_addr_num = "7";
+    d.addr_detail = "3층 301호";
+    d.gps_lat = "35.16";
+    d.gps_lan = "129.16";
+    d.get_zentoba_addr = "부산 해운대구 우동";
+    d.get_zentoba_road = "";
+    ASSERT_EQ(COrderDao::UpdateWholeAddress(CZentoba(), order, &err), DaoOk) << err;
+    const std::string row = "부산|해운대구|우동|" + Enc("") + "|" + Enc("") + "|" +
+                            Enc("해운대로") + "|" + Enc("7") + "|" + Enc("3층 301호") + "|" +
+                            Enc("35.16") + "|" + Enc("129.16") + "|부산 해운대구 우동|\n";
+    EXPECT_EQ(Sql("SELECT jibun_addr1, jibun_addr2, jibun_addr3, jibun_addr4, jibun_addr_num, "
+                  "road_addr, road_addr_num, addr_detail, gps_lat, gps_lan, get_zentoba_addr, "
+                  "get_zentoba_road FROM s_delivery WHERE order_id = " +
+                  std::to_string(order.order_id) + " ORDER BY dlvy_id"),
+              row + row);
+    EXPECT_EQ(Sql("SELECT * FROM s_delivery WHERE dlvy_id = " +
+                  std::to_string(stored[1]->delivery.dlvy_id)),
+              untouched);
+}
+
 TEST_F(OrderDaoTest, DecryptFieldTakesEitherCaseOfHex) {
     std::string hex = Enc("서울 강남구");
     std::string text = hex;

@@ -25,6 +25,7 @@
 #include "dispatch_fixture.h"
 #include "platform/delivery_row.h"
 #include "platform/order_store.h"
+#include "support/whole_address.h"
 
 namespace {
 
@@ -357,6 +358,23 @@ void RefuseDeliveryRowWrites(Database& db, bool on) {
                       : std::string("DROP TRIGGER refuse_") + what);
 }
 
+// The relay refuses a submit outright ("[2001] INVALID_ADDRESS"), and QV.mdb refuses the
+// put-back's statements (the trigger is made while the relay has the request, and taken away
+// once the submit is settled). The submit's result.
+int SubmitRefusedWithRowWritesRefused(MockTextAgency& relay, Database& db, OrderRecord& copy,
+                                      OpenDelivery& into) {
+    EXPECT_CALL(relay, DeliverySubmit(_, _)).WillOnce([&db](DeliveryRequest&, std::string& reply) {
+        RefuseDeliveryRowWrites(db, true);
+        reply = "<RESULT_CODE>2001</RESULT_CODE><MESSAGE>INVALID_ADDRESS</MESSAGE>";
+        return 2001;
+    });
+    std::string reply;
+    const int result =
+        DeliverySubmit(copy, reply, "REQDL0001 <AGENCY_CODE>배달요강남</AGENCY_CODE>", &into);
+    RefuseDeliveryRowWrites(db, false);
+    return result;
+}
+
 // The relay refuses a submit outright, and the put-back's statement is refused (the trigger is
 // made while the relay has the request). Staff are told the refusal all the same (into.refused).
 // A request written into the order's own row is put back in the open order before the statement,
@@ -372,17 +390,7 @@ TEST_F(OpenDeliveryTest, ARefusalWhosePutBackIsNotWrittenIsToldAndLeftToTheOrder
         copy.delivery.agc_code = kRelay;
         copy.delivery.dlvy_code = "261212103000125";
         OpenDelivery into = Asked(record, copy);
-        EXPECT_CALL(*relay, DeliverySubmit(_, _))
-            .WillOnce([this](DeliveryRequest&, std::string& reply) {
-                RefuseDeliveryRowWrites(orderDb, true);
-                reply = "<RESULT_CODE>2001</RESULT_CODE><MESSAGE>INVALID_ADDRESS</MESSAGE>";
-                return 2001;
-            });
-        std::string reply;
-        EXPECT_EQ(
-            DeliverySubmit(copy, reply, "REQDL0001 <AGENCY_CODE>배달요강남</AGENCY_CODE>", &into),
-            2001);
-        RefuseDeliveryRowWrites(orderDb, false);
+        EXPECT_EQ(SubmitRefusedWithRowWritesRefused(*relay, orderDb, copy, into), 2001);
         EXPECT_TRUE(into.refused);
         EXPECT_TRUE(Logged("Delivery submit restore fail: ")) << Log();
         const int pendingRow = copy.delivery.dlvy_id;
@@ -400,6 +408,63 @@ TEST_F(OpenDeliveryTest, ARefusalWhosePutBackIsNotWrittenIsToldAndLeftToTheOrder
                   cancelledBefore ? "261212103000125" : "");
         EXPECT_EQ(DeliveryRows(record.order_id), cancelledBefore ? 2 : 1);
     }
+}
+
+// A request carrying a checked address B (the call's 주소확인: its parts, detail and the texts
+// composed for it) beside a cancelled delivery, refused outright, its delete refused: the open
+// order shows the request pending (확인 필요) at the address it had, whole, its texts with it (not
+// A's parts under B's texts), and once the order database takes writes again the order store
+// writes that address into the request's row and the cancelled one alike.
+TEST_F(OpenDeliveryTest, ARefusedRequestWhoseOwnRowStaysKeepsTheOrdersAddressWhole) {
+    OrderRecord& record = OpenOrder("875", "5");
+    std::string err;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        record.delivery.get_zentoba_addr = "서울 강남구 역삼동 123-4";
+        record.delivery.get_zentoba_road = "서울 강남구 테헤란로 12";
+        ASSERT_EQ(ModifyDlvyAddrDao(session, SavedAddressRow(record), &err), DaoOk) << err;
+    }
+    const OrderDeliveryPart own = record.delivery;
+    OrderRecord copy = record;
+    OrderDeliveryPart& checked = copy.delivery;
+    checked.jibun_addr3 = "삼성동";
+    checked.jibun_addr_num = "159";
+    checked.road_addr = "봉은사로";
+    checked.road_addr_num = "524";
+    checked.addr_detail = "2층 안쪽";
+    checked.gps_lat = "37.5110";
+    checked.gps_lan = "127.0590";
+    checked.get_zentoba_addr = "서울 강남구 삼성동 159";
+    checked.get_zentoba_road = "서울 강남구 봉은사로 524";
+    checked.agc_code = kRelay;
+    checked.dlvy_code = "261212103000126";
+    OpenDelivery into = Asked(record, copy);
+    EXPECT_EQ(SubmitRefusedWithRowWritesRefused(*relay, orderDb, copy, into), 2001);
+    EXPECT_TRUE(into.refused);
+    const int cancelled = own.dlvy_id, pending = copy.delivery.dlvy_id;
+    ASSERT_NE(pending, cancelled);
+    {
+        std::lock_guard lock(g_csOrderMap);
+        EXPECT_EQ(record.delivery.dlvy_status, "P");
+        EXPECT_EQ(record.delivery.dlvy_id, pending);
+        EXPECT_EQ(WholeAddressText(record.delivery), WholeAddressText(own));
+    }
+    EXPECT_EQ(UpdatePendingOrders(session).result, DaoOk);
+    for (const int row : {cancelled, pending}) {
+        SCOPED_TRACE(row);
+        const auto clear = [&](const char* column) {
+            std::string text;
+            return DecryptText(DeliveryColumn(row, column), text) == 0 ? text : "<undecrypted>";
+        };
+        EXPECT_EQ(DeliveryColumn(row, "jibun_addr3"), "역삼동");
+        EXPECT_EQ(clear("jibun_addr_num"), "123-4");
+        EXPECT_EQ(clear("road_addr"), "테헤란로");
+        EXPECT_EQ(clear("addr_detail"), "3층 301호");
+        EXPECT_EQ(clear("gps_lat"), "37.5006");
+        EXPECT_EQ(DeliveryColumn(row, "get_zentoba_addr"), "서울 강남구 역삼동 123-4");
+        EXPECT_EQ(DeliveryColumn(row, "get_zentoba_road"), "서울 강남구 테헤란로 12");
+    }
+    EXPECT_EQ(DeliveryColumn(pending, "dlvy_status"), "P");
 }
 
 // A row write from a worker's copy that fails leaves the delivery to the order store where the

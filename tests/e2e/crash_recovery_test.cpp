@@ -34,9 +34,11 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/cipher.h"
@@ -1389,6 +1391,275 @@ TEST_F(DeliveryCrashTest, AKillRightAfterTheRefusedRequestsPutBackRowLeavesTheOr
     ExpectRowAddress("8821", false);
 }
 
+// ---- A refused request with a row of its own, its put-back cut short ----
+
+// A rider of the relay called for the order and cancelled ("5"); then 주소수정 to another place
+// with a new detail, 주소확인, 배달요청 without 저장: the request gets a delivery row of its own
+// beside the cancelled one ("P" at the checked address B), and the relay refuses it ("[2001]
+// INVALID_ADDRESS"), its answer held at a gate until the test opens it. The put-back deletes that
+// row and gives the order back its own address A, unless a kill or a held QV.mdb cuts it short.
+// Whatever the cut, every delivery row of the order ends with one address whole (the request's
+// row A; the cancelled one A, or B where it held it), the call shows A for the request, and what
+// staff send after it is A whole. (Earlier versions noted A on the cancelled record alone, the
+// order store wrote part of an address into every row of the order and the rest into one, and a
+// held put-back left the open order A's parts under B's texts: the request's row held a mix,
+// which the call showed and the relay was sent.)
+class RefusedRequestBesideACancelledDeliveryTest : public DeliveryCrashTest {
+  protected:
+    using Address = std::vector<std::string>;
+
+    // The order's delivery rows, oldest first.
+    std::vector<int> RowsOf(const std::string& odIdx) const {
+        Database db;
+        std::vector<int> rows;
+        if (db.Open(world.UserFile("QV.mdb")) != 0) return rows;
+        db.Query(
+            "SELECT d.dlvy_id FROM s_delivery AS d JOIN s_order AS o ON o.order_id = d.order_id "
+            "WHERE o.app_order_id = ? ORDER BY d.dlvy_id",
+            {odIdx}, [&](const Row& row) { rows.push_back(row.Int("dlvy_id")); });
+        return rows;
+    }
+    // Every column of a delivery row's address, the encrypted ones decrypted.
+    Address RowAddress(int dlvyId) const {
+        static constexpr std::pair<const char*, bool> kColumns[] = {
+            {"jibun_addr1", false},  {"jibun_addr2", false},      {"jibun_addr3", false},
+            {"jibun_addr4", true},   {"jibun_addr_num", true},    {"road_addr", true},
+            {"road_addr_num", true}, {"addr_detail", true},       {"gps_lat", true},
+            {"gps_lan", true},       {"get_zentoba_addr", false}, {"get_zentoba_road", false},
+        };
+        Address address;
+        Database db;
+        if (db.Open(world.UserFile("QV.mdb")) != 0) return address;
+        db.Query("SELECT * FROM s_delivery WHERE dlvy_id = ?", {dlvyId}, [&](const Row& row) {
+            for (const auto& [column, encrypted] : kColumns) {
+                std::string text = row[column];
+                if (encrypted && !text.empty() && DecryptText(row[column], text) != 0)
+                    text = "<undecrypted>";
+                address.push_back(text);
+            }
+        });
+        return address;
+    }
+    std::string RowStatus(int dlvyId) const {
+        Database db;
+        std::string status = "<no row>";
+        if (db.Open(world.UserFile("QV.mdb")) != 0) return status;
+        db.Query("SELECT dlvy_status FROM s_delivery WHERE dlvy_id = ?", {dlvyId},
+                 [&](const Row& row) { status = row["dlvy_status"]; });
+        return status;
+    }
+    // Every delivery row of the order holds one address whole: a request's row A, the cancelled
+    // delivery's A or B.
+    bool EveryRowWhole(const std::string& odIdx, std::string* found = nullptr) const {
+        bool whole = true;
+        for (const int row : RowsOf(odIdx)) {
+            const Address held = RowAddress(row);
+            const bool cancelled = RowStatus(row) == "5";
+            if (found) *found += std::to_string(row) + ": " + testing::PrintToString(held) + "\n";
+            whole = whole && (held == a || (cancelled && held == b));
+        }
+        return whole;
+    }
+    void ExpectEveryRowWhole(const std::string& odIdx) const {
+        std::string found;
+        EXPECT_TRUE(EveryRowWhole(odIdx, &found))
+            << "A " << testing::PrintToString(a) << "\nB " << testing::PrintToString(b) << "\n"
+            << found;
+    }
+    // Whether the journal holds the order, and what it says of its delivery.
+    std::optional<OrderDeliveryPart> Journaled(const std::string& odIdx) const {
+        for (const OrderRecord& order : JournalOf(world.UserFile("unstored_orders.journal")))
+            if (order.app_order_id == odIdx) return order.delivery;
+        return std::nullopt;
+    }
+
+    // The relay's rider called and cancelled: the order's only row holds "5" and A.
+    void CalledAndCancelled(const std::string& odIdx) {
+        world.AddOrder(odIdx, "B" + odIdx, "3");
+        CallTheRelaysRider(odIdx);
+        if (HasFatalFailure()) return;
+        {
+            auto staff = StartDialogStaff("cancel");
+            ASSERT_TRUE(WaitUntil([&] { return Reported("cancelled"); })) << folder.ReadLog();
+            ASSERT_TRUE(WaitUntil([&] { return DeliveryColumn(odIdx, "dlvy_status") == "5"; }));
+            ASSERT_EQ(world.relay.Envelopes("ORDER_CANCEL").size(), 1u);
+        }
+        const std::vector<int> rows = RowsOf(odIdx);
+        ASSERT_EQ(rows.size(), 1u);
+        a = RowAddress(rows[0]);
+        ASSERT_EQ(a[2], "역삼동") << testing::PrintToString(a);
+    }
+    // Staff check B and call the relay again, then `more` (steps after the order store's writes
+    // of the open orders): the relay's refusal waits at the returned gate. Once the store wrote
+    // what the request noted, B is the request's row as written down.
+    std::shared_ptr<std::atomic<bool>> RequestAtTheCheckedAddress(
+        const std::string& odIdx, const std::string& more, std::unique_ptr<PlusProcess>& staff) {
+        auto answer = std::make_shared<std::atomic<bool>>(false);
+        world.relay.OnService("ORDER_SUBMIT", [answer](const FakeRelay::Envelope& e) {
+            FakeReply refusal = RefuseTheAddress(e);
+            refusal.HeldUntil(answer);
+            return refusal;
+        });
+        staff = StartDialogStaff("check,submit,stored," + more);
+        EXPECT_TRUE(WaitUntil([&] { return Reported("stored"); }))
+            << folder.ReadLog().substr(logStart);
+        const std::vector<int> rows = RowsOf(odIdx);
+        EXPECT_EQ(rows.size(), 2u);
+        if (rows.size() != 2) return answer;
+        EXPECT_EQ(RowStatus(rows[1]), "P");
+        b = RowAddress(rows[1]);
+        EXPECT_EQ(b[2], "삼성동") << testing::PrintToString(b);
+        // The write-down noted B as the order's: the store wrote it into the cancelled row too.
+        EXPECT_EQ(RowAddress(rows[0]), b);
+        ExpectSent(world.relay.Envelopes("ORDER_SUBMIT").back(), true);
+        return answer;
+    }
+    // The request refused, and its put-back's delete of the request's row cut by a kill before
+    // its commit: another connection reads QV.mdb, so the commit waits for it (without end: the
+    // run's wait for the file is made long), and the kill comes once the refusal is logged and
+    // the rollback journal holds the delete. The run's update passes are held before, so
+    // nothing else writes. The delete goes with the kill: the request's row is "P" at B.
+    void KillInTheDeleteOfItsRow(const std::string& odIdx) {
+        folder.SetSetting("database", "connection",
+                          "DRIVER={SQLite3};Database=%s;Timeout=86400000;NoCreat=1;");
+        {
+            std::unique_ptr<PlusProcess> staff;
+            auto answer = RequestAtTheCheckedAddress(odIdx, "hold", staff);
+            ASSERT_FALSE(HasFailure());
+            ASSERT_TRUE(WaitUntil([&] { return Reported("holding"); }));
+            Database reader;
+            ASSERT_EQ(reader.Open(world.UserFile("QV.mdb")), 0);
+            reader.Execute("BEGIN");
+            reader.Query("SELECT COUNT(*) AS n FROM s_delivery", {}, [](const Row&) {});
+            const std::string journal = world.UserFile("QV.mdb") + "-journal";
+            ASSERT_FALSE(std::filesystem::exists(journal));
+            answer->store(true);
+            ASSERT_TRUE(WaitUntil([&] {
+                return LogOfThisRunHas("DeliverySubmit fail.[2001]") &&
+                       std::filesystem::exists(journal);
+            })) << folder.ReadLog().substr(logStart);
+            ASSERT_TRUE(staff->Running());
+            staff->Kill();
+            reader.Execute("ROLLBACK");
+        }
+        folder.SetSetting("database", "connection",
+                          "DRIVER={SQLite3};Database=%s;Timeout=1500;NoCreat=1;");
+        const std::vector<int> rows = RowsOf(odIdx);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(RowStatus(rows[1]), "P");
+        EXPECT_EQ(RowAddress(rows[1]), b);
+    }
+    // The request refused with QV.mdb taken by another program once the store wrote what the
+    // request noted: the put-back's look-up waits for the file and gives up, and the open order
+    // keeps the request pending (확인 필요), which staff take in (`more` after it). Returns, the
+    // file still held, once the log names the put-back that failed and `until` holds.
+    void RefusedWithQvHeldAtItsLookUp(const std::string& odIdx, const std::string& more,
+                                      std::unique_ptr<PlusProcess>& staff,
+                                      const std::function<bool()>& until) {
+        auto answer = RequestAtTheCheckedAddress(odIdx, "settle" + more, staff);
+        ASSERT_FALSE(HasFailure());
+        Hold();
+        answer->store(true);
+        ASSERT_TRUE(WaitUntil([&] {
+            return LogOfThisRunHas("Delivery submit restore fail") && until();
+        })) << folder.ReadLog().substr(logStart);
+    }
+    // A start with staff at the call: the request shows A and is pending (확인 필요); `settle` is
+    // 접수확인 then 배달수정 ("keep,modify") or 미접수 then 배달요청 ("clear,submit"), and what
+    // the relay is sent is A whole. The rows are whole afterwards.
+    void ExpectTheCallShowsAndSendsTheOrdersAddress(const std::string& odIdx,
+                                                    const std::string& settle) {
+        world.relay.OnService("ORDER_SUBMIT", {});
+        const bool modify = settle == "keep,modify";
+        const std::size_t sent =
+            world.relay.Envelopes(modify ? "ORDER_CHANGE" : "ORDER_SUBMIT").size();
+        auto staff = StartDialogStaff("offers," + settle);
+        ASSERT_TRUE(WaitUntil([&] {
+            return world.relay.Envelopes(modify ? "ORDER_CHANGE" : "ORDER_SUBMIT").size() ==
+                   sent + 1;
+        })) << folder.ReadLog().substr(logStart);
+        const std::vector<std::string> report = Report();
+        ASSERT_GE(report.size(), 2u);
+        EXPECT_EQ(report[0], Shown(false));
+        EXPECT_EQ(report[1], "offers keepPending clearPending");
+        ExpectSent(world.relay.Envelopes(modify ? "ORDER_CHANGE" : "ORDER_SUBMIT").back(), false);
+        EXPECT_TRUE(WaitUntil([&] { return EveryRowWhole(odIdx); }));
+        ExpectEveryRowWhole(odIdx);
+        ExpectRecovered({odIdx});
+    }
+
+    Address a, b;
+};
+
+// Killed right after the put-back's delete of the request's row, before its commit (another
+// connection reads QV.mdb, so the commit waits; the kill comes once the rollback journal holds
+// the delete); the update passes of the run held before, so nothing else writes. A first start
+// with nobody at the window writes what the journal kept; a second start shows the request at A,
+// and 접수확인 and 배달수정 send A.
+TEST_F(RefusedRequestBesideACancelledDeliveryTest, AKillInTheDeleteOfItsRowThenTwoStarts) {
+    ASSERT_NO_FATAL_FAILURE(CalledAndCancelled("8831"));
+    ASSERT_NO_FATAL_FAILURE(KillInTheDeleteOfItsRow("8831"));
+    {
+        auto plus = StartPlus();
+        ASSERT_TRUE(WaitUntil([&] {
+            return LogOfThisRunHas("takes from the order journal: address") && !Journaled("8831") &&
+                   EveryRowWhole("8831");
+        })) << folder.ReadLog().substr(logStart);
+    }
+    ExpectEveryRowWhole("8831");
+    ASSERT_NO_FATAL_FAILURE(ExpectTheCallShowsAndSendsTheOrdersAddress("8831", "keep,modify"));
+}
+
+// The same kill; the next start shows the request at A, and 미접수 and 배달요청 send A.
+TEST_F(RefusedRequestBesideACancelledDeliveryTest, AKillInTheDeleteOfItsRowThenOneStart) {
+    ASSERT_NO_FATAL_FAILURE(CalledAndCancelled("8832"));
+    ASSERT_NO_FATAL_FAILURE(KillInTheDeleteOfItsRow("8832"));
+    ASSERT_NO_FATAL_FAILURE(ExpectTheCallShowsAndSendsTheOrdersAddress("8832", "clear,submit"));
+}
+
+// QV.mdb taken by another program once the store wrote the checked address, then the relay's
+// refusal: the put-back's look-up waits for the file and gives up, the open order keeps the
+// request (확인 필요), and the kill comes once the journal holds it so. The next start shows the
+// request at A, and 미접수 and 배달요청 send A.
+TEST_F(RefusedRequestBesideACancelledDeliveryTest, AKillAfterItsLookUpFoundQvHeld) {
+    ASSERT_NO_FATAL_FAILURE(CalledAndCancelled("8833"));
+    {
+        std::unique_ptr<PlusProcess> staff;
+        ASSERT_NO_FATAL_FAILURE(RefusedWithQvHeldAtItsLookUp("8833", "", staff, [&] {
+            const auto journaled = Journaled("8833");
+            return journaled && journaled->dlvy_status == kDlvyStatusPending;
+        }));
+        EXPECT_EQ(Journaled("8833")->jibun_addr3, "역삼동");
+        ASSERT_TRUE(staff->Running());
+    }
+    LetGo();
+    ASSERT_NO_FATAL_FAILURE(ExpectTheCallShowsAndSendsTheOrdersAddress("8833", "clear,submit"));
+}
+
+// The same look-up with QV.mdb held, and no kill: the call shows the request pending at A; once
+// the file is let go the order store writes the request's row and A into every row of the
+// order. The next start shows the request at A, and 접수확인 and 배달수정 send A.
+TEST_F(RefusedRequestBesideACancelledDeliveryTest, ALookUpThatFoundQvHeldIsFinishedByTheStore) {
+    ASSERT_NO_FATAL_FAILURE(CalledAndCancelled("8834"));
+    {
+        std::unique_ptr<PlusProcess> staff;
+        ASSERT_NO_FATAL_FAILURE(RefusedWithQvHeldAtItsLookUp("8834", ",await,pass", staff,
+                                                             [&] { return Reported("settled"); }));
+        LetGo();
+        // Staff go on once the file is let go: a pass of the order store writes what the open
+        // order holds, and the order leaves the journal.
+        std::ofstream(ReportFile() + ".go") << "go\n";
+        ASSERT_TRUE(WaitUntil([&] { return Reported("passed"); }))
+            << folder.ReadLog().substr(logStart);
+        ASSERT_TRUE(WaitUntil([&] { return !Journaled("8834") && EveryRowWhole("8834"); }))
+            << folder.ReadLog().substr(logStart);
+        ExpectEveryRowWhole("8834");
+        EXPECT_EQ(RowStatus(RowsOf("8834").back()), "P");
+        ASSERT_TRUE(staff->Running());
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectTheCallShowsAndSendsTheOrdersAddress("8834", "keep,modify"));
+}
+
 // Kills at random moments, a new order before each start; at the end every order is stored
 // once. Only with ZENTOBA_CRASH_KILLS=N.
 TEST_F(CrashRecoveryTest, KilledAtRandomMoments) {
@@ -1448,7 +1719,9 @@ void DeliverFromTheList(int rows, const std::function<void(COrderProcDlvyAgcList
     ASSERT_TRUE(dlg.OnInitDialog());
     dlg.show();
     COrderProcDlvyDlg& list = dlg.OrderViews().ProcDlvyList();
-    ModalScript calling;
+    // The steps wait for the program's start and its list first, which a loaded machine makes
+    // slow: they are bounded by the staff process's own life, a guard against a hang.
+    ModalScript calling(std::chrono::minutes(2));
     calling.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
         .Then<COrderProcDlvyAgcListDlg>(pick);
     if (then) then(calling, prompter);
@@ -1496,13 +1769,15 @@ TEST(CrashRecoveryStaff, CallsARiderForTheOrder) {
 // in turn, each written down in ZENTOBA_CRASH_REPORT when done: "check" (주소수정, the road box
 // "서울 강남구 봉은사로 524" and the detail "2층 안쪽", 주소확인, its box answered), "pass" (a pass
 // of the order store over the open orders once the check is done), "submit" (배달요청),
-// "settle" (the dialog's answers in), "keep" (접수확인), "modify" (배달수정, its answer in),
-// "change" (배달수정, its answer not waited for), "hold" (the order store's update passes wait
-// from then on), "killAtPutBack" (the process kills itself once a delivery row write puts a
-// request back), "offers" (the request buttons shown, written down as "offers" and each button's
-// name after a blank). What the dialog
-// shows of the address at its opening is written down first ("shown <jibun>|<road>|<detail>").
-// It runs until it is killed.
+// "settle" (the dialog's answers in), "keep" (접수확인), "clear" (미접수, its answer in), "modify"
+// (배달수정, its answer in), "change" (배달수정, its answer not waited for), "cancel" (배달취소,
+// its answer in), "stored" (the open order holds the address parts the call shows, as a
+// request's write-down notes them, and the order store wrote every open order), "await" (until
+// the test lays ZENTOBA_CRASH_REPORT with ".go" after its name), "hold" (the order store's update
+// passes wait from then on), "killAtPutBack" (the process kills itself once a
+// delivery row write puts a request back), "offers" (the request buttons shown, written down as
+// "offers" and each button's name after a blank). What the dialog shows of the address at its
+// opening is written down first ("shown <jibun>|<road>|<detail>"). It runs until it is killed.
 TEST(CrashRecoveryStaff, WorksTheCallDialog) {
     const char* staff = std::getenv("ZENTOBA_CRASH_STAFF");
     if (!staff || std::string(staff) != "dialog") GTEST_SKIP() << "started by DeliveryCrashTest";
@@ -1511,12 +1786,15 @@ TEST(CrashRecoveryStaff, WorksTheCallDialog) {
     const auto note = [&report](const std::string& line) {
         std::ofstream(report, std::ios::app) << line << "\n" << std::flush;
     };
+    // Each wait of the staff is bounded by the staff process's life, a guard against a hang: a
+    // loaded machine may take long for any of them.
+    constexpr auto kBound = std::chrono::minutes(2);
     CallFromTheList(
         1, LoopbackWorld::kAgencyName, [&](COrderProcDlvyCallDlg& d, TestPrompter& prompter) {
             const auto text = [&d](const char* name) {
                 return d.findChild<QLabel*>(name)->text().toStdString();
             };
-            ASSERT_TRUE(SettleScreen(d));
+            ASSERT_TRUE(SettleScreen(d, kBound));
             note("shown" + text("jibunValue") + "|" + text("roadValue") + "|" +
                  text("detailValue"));
             for (std::size_t at = 0, end; (end = steps.find(',', at)) != std::string::npos;
@@ -1527,7 +1805,7 @@ TEST(CrashRecoveryStaff, WorksTheCallDialog) {
                     d.findChild<QLineEdit*>("roadBox")->setText("서울 강남구 봉은사로 524");
                     d.findChild<QLineEdit*>("detailBox")->setText("2층 안쪽");
                     Click(d, "addrCheck");
-                    ASSERT_TRUE(SettleScreen(d));
+                    ASSERT_TRUE(SettleScreen(d, kBound));
                     const std::vector<std::string> told = prompter.Texts();
                     ASSERT_FALSE(told.empty());
                     ASSERT_EQ(told.back(), "정상적으로 확인되었습니다.");
@@ -1538,16 +1816,43 @@ TEST(CrashRecoveryStaff, WorksTheCallDialog) {
                             if (order) order->db_update_pending = 1;
                     }
                     RequestOrderWrite();
-                    ASSERT_TRUE(PumpGuiUntil([] { return OrderWriterIdle(); }));
+                    ASSERT_TRUE(PumpGuiUntil([] { return OrderWriterIdle(); }, kBound));
+                } else if (step == "stored") {
+                    // A request goes out beside the window: its write-down notes the address it
+                    // carries (the parts the call shows) in the open order, and the order store
+                    // writes it.
+                    const OrderDeliveryPart shown = d.m_pOrder->delivery;
+                    ASSERT_TRUE(PumpGuiUntil(
+                        [&] {
+                            std::lock_guard lock(g_csOrderMap);
+                            for (auto& [key, order] : *g_pOrderMap) {
+                                if (!order) continue;
+                                if (order->db_insert_pending != 0 ||
+                                    order->db_update_pending != 0 || order->address_pending != 0 ||
+                                    order->delivery_pending != 0)
+                                    return false;
+                                for (auto part : kFoundAddressParts)
+                                    if (order->delivery.*part != shown.*part) return false;
+                            }
+                            return true;
+                        },
+                        kBound));
+                } else if (step == "await") {
+                    const std::string go = report + ".go";
+                    ASSERT_TRUE(
+                        PumpGuiUntil([&go] { return std::filesystem::exists(go); }, kBound));
+                    std::filesystem::remove(go);
                 } else if (step == "hold") {
                     // From now on the order store's update passes wait (until the kill), so the
                     // journal keeps what they would take out of it; the order is stored first.
-                    ASSERT_TRUE(PumpGuiUntil([] {
-                        std::lock_guard lock(g_csOrderMap);
-                        for (auto& [key, order] : *g_pOrderMap)
-                            if (order && order->db_insert_pending != 0) return false;
-                        return true;
-                    }));
+                    ASSERT_TRUE(PumpGuiUntil(
+                        [] {
+                            std::lock_guard lock(g_csOrderMap);
+                            for (auto& [key, order] : *g_pOrderMap)
+                                if (order && order->db_insert_pending != 0) return false;
+                            return true;
+                        },
+                        kBound));
                     SetOrderPassProbe([](const char* pass) {
                         if (std::string(pass) == "UpdateOrders")
                             while (true) ::pause();
@@ -1563,9 +1868,13 @@ TEST(CrashRecoveryStaff, WorksTheCallDialog) {
                     const char* button = step == "submit" ? "submit" : "modify";
                     ASSERT_TRUE(d.findChild<QWidget*>(button)->isVisible()) << button;
                     Click(d, button);
-                } else if (step == "settle" || step == "keep" || step == "modify") {
-                    if (step != "settle") Click(d, step == "keep" ? "keepPending" : "modify");
-                    ASSERT_TRUE(SettleScreen(d));
+                } else if (step == "settle" || step == "keep" || step == "clear" ||
+                           step == "modify" || step == "cancel") {
+                    if (step != "settle")
+                        Click(d, step == "keep"    ? "keepPending"
+                                 : step == "clear" ? "clearPending"
+                                                   : step.c_str());
+                    ASSERT_TRUE(SettleScreen(d, kBound));
                 } else if (step == "offers") {
                     std::string offered = "offers";
                     for (const char* name :
@@ -1577,12 +1886,16 @@ TEST(CrashRecoveryStaff, WorksTheCallDialog) {
                 }
                 note(step == "check"           ? "checked"
                      : step == "pass"          ? "passed"
+                     : step == "stored"        ? "stored"
+                     : step == "await"         ? "went on"
                      : step == "hold"          ? "holding"
                      : step == "killAtPutBack" ? "armed"
                      : step == "submit"        ? "submitted"
                      : step == "change"        ? "changing"
                      : step == "settle"        ? "settled"
                      : step == "keep"          ? "kept"
+                     : step == "clear"         ? "cleared"
+                     : step == "cancel"        ? "cancelled"
                                                : "modified");
             }
         });

@@ -18,6 +18,7 @@
 #include "core/cipher.h"
 #include "core/file_digest.h"
 #include "core/messages.h"
+#include "db/delivery_dao.h"
 #include "db/order_dao.h"
 #include "platform/journal_notice_text.h"
 #include "platform/journal_recovery.h"
@@ -26,6 +27,7 @@
 #include "platform/order_thread.h"
 #include "platform_fixture.h"
 #include "support/journal_texts.h"
+#include "support/whole_address.h"
 
 namespace fs = std::filesystem;
 
@@ -2058,6 +2060,143 @@ TEST_F(OrderJournalTest, AChangeIsWrittenDownWhileAPassWaitsForTheDatabase) {
     ASSERT_EQ(Journaled().size(), 1u);
     EXPECT_EQ(Journaled()[0].order_status, "M");
     EXPECT_EQ(Journaled()[0].print_done, 1);
+}
+
+// The order has one address, whatever delivery row a record of it stands for. An order with a
+// cancelled delivery ("5") and a request beside it in a row of its own ("P"), both rows at the
+// checked address B; the request refused, its put-back gave the order back its address A and
+// was cut short (its delete undone by a kill, its look-up refused by a held file), or the store
+// writes the put-back in the run. Whichever record took A (the one the request was asked on,
+// the request's own), the start's merge gives A to every record of the order, and the update
+// pass writes A whole into every row, its texts with it. (Earlier versions gave it to the
+// entry's record alone and wrote the detail, road and GPS into every row and the rest into the
+// entry's row only: the request's row and record held a mix of A and B.)
+TEST_F(OrderJournalTest, AnAddressTheStoreWritesIsWholeOnEveryRowAndRecordOfTheOrder) {
+    const auto address = [](bool other) {
+        OrderDeliveryPart d;
+        d.jibun_addr1 = "서울";
+        d.jibun_addr2 = "강남구";
+        d.jibun_addr3 = other ? "삼성동" : "역삼동";
+        d.jibun_addr4 = other ? "" : "1가";
+        d.jibun_addr_num = other ? "159" : "823";
+        d.road_addr = other ? "봉은사로" : "테헤란로";
+        d.road_addr_num = other ? "524" : "152";
+        d.gps_lat = other ? "37.5110" : "37.5006";
+        d.gps_lan = other ? "127.0590" : "127.0364";
+        d.addr_detail = other ? "2층 안쪽" : "101동 1203호";
+        d.get_zentoba_addr = other ? "서울 강남구 삼성동 159" : "서울 강남구 역삼동 823";
+        d.get_zentoba_road = other ? "서울 강남구 봉은사로 524" : "서울 강남구 테헤란로 152";
+        return d;
+    };
+    const OrderDeliveryPart a = address(false), b = address(true);
+    // The address a delivery row holds, decrypted.
+    const auto rowAddress = [this](int dlvyId) {
+        std::lock_guard lock(g_csOrderDb);
+        OrderDeliveryPart d;
+        orderDb.Query("SELECT * FROM s_delivery WHERE dlvy_id = ?", {dlvyId}, [&](const Row& row) {
+            const auto clear = [&row](const char* column) {
+                std::string text = row[column];
+                return text.empty() || DecryptText(row[column], text) == 0 ? text : "<undecrypted>";
+            };
+            d.jibun_addr1 = row["jibun_addr1"];
+            d.jibun_addr2 = row["jibun_addr2"];
+            d.jibun_addr3 = row["jibun_addr3"];
+            d.jibun_addr4 = clear("jibun_addr4");
+            d.jibun_addr_num = clear("jibun_addr_num");
+            d.road_addr = clear("road_addr");
+            d.road_addr_num = clear("road_addr_num");
+            d.gps_lat = clear("gps_lat");
+            d.gps_lan = clear("gps_lan");
+            d.addr_detail = clear("addr_detail");
+            d.get_zentoba_addr = row["get_zentoba_addr"];
+            d.get_zentoba_road = row["get_zentoba_road"];
+        });
+        return WholeAddressText(d);
+    };
+    enum class Noted { OnTheCancelledRecord, OnTheRequest, InTheRun };
+    const struct {
+        const char* name;
+        Noted noted;
+    } cases[] = {
+        {"the put-back noted on the record asked on, its delete undone",
+         Noted::OnTheCancelledRecord},
+        {"the request kept pending at A, its look-up refused", Noted::OnTheRequest},
+        {"the put-back written by the store in the run", Noted::InTheRun},
+    };
+    ASSERT_EQ(TakeJournalOrders(path, map), 0);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string odIdx = std::to_string(9800 + ++n);
+        Fetched(odIdx).delivery = a;
+        ASSERT_EQ(InsertPendingOrders(account).result, DaoOk);
+        // The cancelled delivery and the request's row beside it, both at B.
+        OrderRecord request;
+        {
+            std::lock_guard lock(g_csOrderMap);
+            request = *Order(odIdx);
+        }
+        const int cancelled = request.delivery.dlvy_id;
+        std::string err;
+        request.delivery = b;
+        request.delivery.dlvy_status = "5";
+        request.delivery.dlvy_id = cancelled;
+        ASSERT_EQ(ModifyDlvyAddrDao(account, SavedAddressRow(request), &err), DaoOk) << err;
+        ASSERT_EQ(ModifyDlvyDao(account, request, &err), DaoOk) << err;
+        request.delivery.agc_code = "배달요강남";
+        request.delivery.dlvy_code = "261212104000123";
+        request.delivery.dlvy_status = "P";
+        ASSERT_EQ(InsertDlvyDao(request.order_id, request, account, &err), DaoOk) << err;
+        const int own = request.delivery.dlvy_id;
+
+        // What the run left: the journal's entry, or the open order itself.
+        OrderRecord noted = request;
+        TakeWholeAddress(noted.delivery, a);
+        noted.address_pending = kAddressSaved;
+        if (c.noted == Noted::OnTheCancelledRecord) {
+            ForgetRequest(noted.delivery);
+            noted.delivery.dlvy_id = cancelled;
+            noted.delivery.dlvy_status = "5";
+        } else {
+            noted.delivery_pending = 1;
+        }
+        {
+            std::lock_guard lock(g_csOrderMap);
+            map.clear();
+            ASSERT_EQ(COrderDao::SelectOrders(account, 0, map, nullptr, &err), DaoOk) << err;
+        }
+        if (c.noted == Noted::InTheRun) {
+            std::lock_guard lock(g_csOrderMap);
+            for (OrderRecord* record : map.FindOrders("Zentoba", odIdx))
+                if (record->delivery.dlvy_id == own) *record = noted;
+        } else {
+            CloseOrderJournal();
+            TempProgramFolder::WriteFile(path, OrderJournalText({&noted}));
+            TakeJournalOrders(path, map);
+        }
+        {
+            std::lock_guard lock(g_csOrderMap);
+            const std::vector<OrderRecord*> records = map.FindOrders("Zentoba", odIdx);
+            ASSERT_EQ(records.size(), 2u);
+            for (const OrderRecord* record : records) {
+                // In the run the store's pass is what gives it to the other row's record.
+                if (c.noted == Noted::InTheRun && record->delivery.dlvy_id != own) continue;
+                EXPECT_EQ(WholeAddressText(record->delivery), WholeAddressText(a))
+                    << record->delivery.dlvy_id;
+            }
+        }
+
+        EXPECT_EQ(UpdatePendingOrders(account).result, DaoOk);
+        for (const int row : {cancelled, own})
+            EXPECT_EQ(rowAddress(row), WholeAddressText(a)) << row;
+        std::lock_guard lock(g_csOrderMap);
+        for (const OrderRecord* record : map.FindOrders("Zentoba", odIdx)) {
+            EXPECT_EQ(WholeAddressText(record->delivery), WholeAddressText(a))
+                << record->delivery.dlvy_id;
+            EXPECT_EQ(record->address_pending, 0);
+        }
+    }
+    EXPECT_FALSE(fs::exists(path));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 #include <QCoreApplication>
 #include <any>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -53,7 +54,9 @@ inline void PostDeliveryCallAnswer(std::shared_ptr<DeliveryCallAsk> ask,
 }
 
 // Runs the events until the screen has every answer it waits for (of the window, of its own
-// workers) and has applied it.
-inline bool SettleScreen(const QWidget& screen) {
-    return PumpGuiUntil([&] { return BusyCount(&screen) == 0 && PendingExchangeCount() == 0; });
+// workers) and has applied it; `within` bounds the wait (a guard against a hang).
+inline bool SettleScreen(const QWidget& screen,
+                         std::chrono::milliseconds within = std::chrono::seconds(20)) {
+    return PumpGuiUntil([&] { return BusyCount(&screen) == 0 && PendingExchangeCount() == 0; },
+                        within);
 }

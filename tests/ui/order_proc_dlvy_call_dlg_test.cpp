@@ -43,6 +43,7 @@
 #include "support/temp_program_folder.h"
 #include "support/test_ca.h"
 #include "support/test_prompter.h"
+#include "support/whole_address.h"
 #include "ui/order_proc_dlvy_detail_dlg.h"
 
 namespace {
@@ -1959,6 +1960,39 @@ TEST_F(CallDlgPendingTest, ASettledRequestGoesIntoTheOpenOrderMarkedForTheStore)
         db.Execute("UPDATE s_delivery SET dlvy_status = 'P' WHERE dlvy_id = ?",
                    {pending.delivery.dlvy_id});
     }
+}
+
+// A request in a row of its own beside a cancelled delivery whose row still holds another
+// address (a put-back cut short, which the order store has not written over yet): 미접수 deletes
+// the request's row, and the call and the open order keep the request's address whole, the
+// order's, not the older row's. (Earlier versions took the older row's, texts and all, and
+// 배달요청 sent it.)
+TEST_F(CallDlgPendingTest, ClearedBesideACancelledDeliveryItKeepsItsAddress) {
+    OrderMap open;
+    g_pOrderMap = &open;
+    const std::unique_ptr<OrderMap, void (*)(OrderMap*)> unpublish(
+        &open, [](OrderMap*) { g_pOrderMap = nullptr; });
+    const int cancelled = order.delivery.dlvy_id;
+    db.Execute(
+        "UPDATE s_delivery SET dlvy_status = '5', jibun_addr3 = '삼성동', "
+        "get_zentoba_addr = '서울 강남구 삼성동 159' WHERE dlvy_id = ?",
+        {cancelled});
+    std::string err;
+    ASSERT_EQ(InsertDlvyDao(order.order_id, order, session, &err), DaoOk) << err;
+    const OrderDeliveryPart own = order.delivery;
+    const OrderRecord* record =
+        open.emplace(order.order_id, std::make_unique<OrderRecord>(order))->second.get();
+    TestPrompter confirming;
+    Run([&](COrderProcDlvyCallDlg& d) {
+        Press(d, "clearPending");
+        EXPECT_EQ(Actions(d), "submit close");
+    });
+    EXPECT_EQ(order.delivery.dlvy_id, cancelled);
+    EXPECT_EQ(order.delivery.dlvy_status, "5");
+    EXPECT_EQ(WholeAddressText(order.delivery), WholeAddressText(own));
+    std::lock_guard lock(g_csOrderMap);
+    EXPECT_EQ(record->delivery.dlvy_id, cancelled);
+    EXPECT_EQ(WholeAddressText(record->delivery), WholeAddressText(own));
 }
 
 // The delivery call was opened for another agency than the pending request's: once the request
