@@ -19,6 +19,7 @@
 #include "delivery_call_answer.h"
 #include "modal_script.h"
 #include "order_change_answer.h"
+#include "platform/delivery_row.h"
 #include "platform/journal_recovery.h"
 #include "platform/order_export.h"
 #include "platform/order_journal.h"
@@ -1219,6 +1220,10 @@ struct PickedAgency {
     const char* name;
 };
 
+void PrintTo(const PickedAgency& picked, std::ostream* out) {
+    *out << picked.name;
+}
+
 class HandOverAgencyTest : public HandOverTest,
                            public ::testing::WithParamInterface<PickedAgency> {};
 
@@ -1250,6 +1255,30 @@ TEST_P(HandOverAgencyTest, NoBoxAndNoTicketWhileTheJournalDoesNotHoldTheHandOver
     ASSERT_TRUE(PumpGuiUntil([] { return PendingExchangeCount() == 0; }));
     EXPECT_EQ(BusyCount(dlg.get()), 0);
     EXPECT_TRUE(LogHas("[COrderProcDlvyDetailDlg] P2P delivery of 7001 not stored"));
+}
+
+// A plain hand-over, the journal and QV.mdb both writing: the box as ever, after the journal
+// holds "9", and so do the 생각대로 ticket and the row's write (QV.mdb is never ahead of the
+// journal); nothing is logged as not kept.
+TEST_P(HandOverAgencyTest, APlainHandOverIsToldAsEverOnceTheJournalHoldsIt) {
+    const bool saenggakdaero = std::string(GetParam().agency) == "생각대로";
+    std::vector<std::string> rows;
+    SetDeliveryRowProbe([this, &rows](const OrderRecord& written) {
+        rows.push_back(written.delivery.dlvy_status +
+                       (JournalHoldsTheHandOver() ? ":journaled" : ":-"));
+    });
+    auto dlg = HandOver(GetParam().agency);
+    ASSERT_TRUE(PumpGuiUntil([this] { return !prompter.Texts().empty(); }));
+    ASSERT_TRUE(PumpGuiUntil([] { return PendingExchangeCount() == 0; }));
+    SetDeliveryRowProbe(nullptr);
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"P2P 요청을 보냈습니다."});
+    EXPECT_EQ(tickets, saenggakdaero ? std::vector<std::string>{"7001:journaled"}
+                                     : std::vector<std::string>{});
+    EXPECT_EQ(rows, std::vector<std::string>{"9:journaled"});
+    EXPECT_EQ(BusyCount(dlg.get()), 0);
+    EXPECT_EQ(FirstMapRecord().delivery.dlvy_status, "9");
+    EXPECT_FALSE(LogHas("not stored")) << folder.ReadLog();
+    EXPECT_FALSE(LogHas("is not in the order journal")) << folder.ReadLog();
 }
 
 INSTANTIATE_TEST_SUITE_P(Agencies, HandOverAgencyTest,
