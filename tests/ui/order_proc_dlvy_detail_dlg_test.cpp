@@ -512,7 +512,8 @@ class FirstLookTest : public DetailDlgTest {
         EXPECT_EQ(COrderDao::InsertOrders(session, stored, nullptr, &err), 0) << err;
         o = *stored.begin()->second;
         // The order's records of the map (with their identity, app name and order id) become
-        // the stored order.
+        // the stored order, under the map's lock: the order store's workers may be in a pass.
+        std::lock_guard lock(g_csOrderMap);
         for (auto it = map.begin(); it != map.end();)
             it = it->second->app_order_id == o.app_order_id ? map.erase(it) : std::next(it);
         map.emplace(o.order_id, std::make_unique<OrderRecord>(o));
@@ -1184,6 +1185,20 @@ class HandOverTest : public FirstLookTest {
             if (o.app_order_id == "7001") return o.delivery.dlvy_status == "9";
         return false;
     }
+    // The delivery row `dlvyId` of QV.mdb holds the hand-over (read on a connection of its own,
+    // which waits for a write under way).
+    bool RowHoldsTheHandOver(int dlvyId) const {
+        Database reader;
+        if (reader.Open(folder.File("QV.mdb")) != 0) return false;
+        std::string status;
+        try {
+            reader.Query("SELECT dlvy_status FROM s_delivery WHERE dlvy_id = ?", {dlvyId},
+                         [&](const Row& row) { status = row["dlvy_status"]; });
+        } catch (const DbError&) {
+            return false;
+        }
+        return status == "9";
+    }
     // QV.mdb refuses every write of the order connection (or takes them again), as a file
     // another program holds does.
     void RefuseRowWrites(bool refuse = true) {
@@ -1257,26 +1272,36 @@ TEST_P(HandOverAgencyTest, NoBoxAndNoTicketWhileTheJournalDoesNotHoldTheHandOver
     EXPECT_TRUE(LogHas("[COrderProcDlvyDetailDlg] P2P delivery of 7001 not stored"));
 }
 
-// A plain hand-over, the journal and QV.mdb both writing: the box as ever, after the journal
-// holds "9", and so do the 생각대로 ticket and the row's write (QV.mdb is never ahead of the
-// journal); nothing is logged as not kept.
+// A plain hand-over, the journal and QV.mdb both writing: the box as ever, once the hand-over
+// is kept, and so are the 생각대로 ticket and the row's write (QV.mdb is never ahead of the
+// journal). Kept is the journal holding "9", or, where the order store's writer stored the
+// order first and the journal had nothing left to keep, the row; nothing is logged as not kept.
 TEST_P(HandOverAgencyTest, APlainHandOverIsToldAsEverOnceTheJournalHoldsIt) {
     const bool saenggakdaero = std::string(GetParam().agency) == "생각대로";
+    const int dlvyId = order.delivery.dlvy_id;
+    const auto kept = [this, dlvyId] {
+        return JournalHoldsTheHandOver() || RowHoldsTheHandOver(dlvyId) ? ":kept" : ":-";
+    };
     std::vector<std::string> rows;
-    SetDeliveryRowProbe([this, &rows](const OrderRecord& written) {
-        rows.push_back(written.delivery.dlvy_status +
-                       (JournalHoldsTheHandOver() ? ":journaled" : ":-"));
+    SetDeliveryRowProbe([&rows, &kept](const OrderRecord& written) {
+        rows.push_back(written.delivery.dlvy_status + kept());
+    });
+    SetSaenggakdaeroSerialHandOff([this, &kept](const CZentoba&, const OrderRecord& o,
+                                                std::function<void(const HandOffOutcome&)> done) {
+        tickets.push_back(o.app_order_id + kept());
+        done(ticketOutcome);
     });
     auto dlg = HandOver(GetParam().agency);
     ASSERT_TRUE(PumpGuiUntil([this] { return !prompter.Texts().empty(); }));
     ASSERT_TRUE(PumpGuiUntil([] { return PendingExchangeCount() == 0; }));
     SetDeliveryRowProbe(nullptr);
     EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"P2P 요청을 보냈습니다."});
-    EXPECT_EQ(tickets, saenggakdaero ? std::vector<std::string>{"7001:journaled"}
-                                     : std::vector<std::string>{});
-    EXPECT_EQ(rows, std::vector<std::string>{"9:journaled"});
+    EXPECT_EQ(tickets,
+              saenggakdaero ? std::vector<std::string>{"7001:kept"} : std::vector<std::string>{});
+    EXPECT_EQ(rows, std::vector<std::string>{"9:kept"});
     EXPECT_EQ(BusyCount(dlg.get()), 0);
     EXPECT_EQ(FirstMapRecord().delivery.dlvy_status, "9");
+    EXPECT_TRUE(PumpGuiUntil([&] { return RowHoldsTheHandOver(dlvyId); }));
     EXPECT_FALSE(LogHas("not stored")) << folder.ReadLog();
     EXPECT_FALSE(LogHas("is not in the order journal")) << folder.ReadLog();
 }
@@ -1324,6 +1349,10 @@ TEST_F(HandOverTest, AJournalThatCannotBeWrittenLeavesTheBoxToTheRowsWrite) {
         {"생각대로", true, false,
          "생각대로 접수 프로그램으로 주문을 보내지 못했습니다.\nP2P 요청도 저장하지 못했습니다.\n"},
     };
+    // The order store's writer, first to store a "9" it was woken for, would leave the journal
+    // nothing to keep and the hand-over's pass nothing to refuse: stopped, the hand-over's own
+    // row write is what keeps it.
+    StopOrderWriter();
     RefuseJournalWrites();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.agency) + (c.rowRefused ? ", row refused" : ", row stored"));
