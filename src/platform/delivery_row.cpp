@@ -99,7 +99,8 @@ bool ChangeOpenOrder(const OrderRecord& copy,
     return open != nullptr;
 }
 
-int WriteDeliveryRow(const CZentoba& session, const OrderRecord& order, std::string* err) {
+int WriteDeliveryRow(const CZentoba& session, const OrderRecord& order, std::string* err,
+                     bool* kept) {
     std::function<void(const OrderRecord&)> probe;
     {
         std::lock_guard lock(Probe().mutex);
@@ -114,7 +115,7 @@ int WriteDeliveryRow(const CZentoba& session, const OrderRecord& order, std::str
         [&session](OrderRecord& row, std::string* rowErr) {
             return ModifyDlvyDao(session, row, rowErr);
         },
-        steps);
+        steps, kept);
 }
 
 void SetDeliveryRowProbe(std::function<void(const OrderRecord& written)> probe) {

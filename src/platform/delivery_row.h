@@ -19,8 +19,10 @@
 // the copy. The two locks are taken together (std::lock): no thread waits for the connection
 // while it holds the open orders' lock, which the window's thread takes. DaoOk, or the failure
 // with its text in *err, as ModifyDlvyDao. The row and its order are the open order's
-// (WriteOpenOrderRow): an open order QV.mdb has not stored yet gets no row written here.
-int WriteDeliveryRow(const CZentoba& session, const OrderRecord& order, std::string* err);
+// (WriteOpenOrderRow): an open order QV.mdb has not stored yet gets no row written here (*kept
+// set, as WriteOpenOrderRow sets it: its insert writes the delivery).
+int WriteDeliveryRow(const CZentoba& session, const OrderRecord& order, std::string* err,
+                     bool* kept = nullptr);
 
 // Whether QV.mdb has no row of the open order yet: its insert is to come (db_insert_pending) or
 // it has no order_id.

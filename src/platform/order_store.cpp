@@ -232,18 +232,45 @@ bool PutJournalFile(const Journal& journal, const std::string& text, std::string
     return true;
 }
 
-// Brings the journal's file up to date with the open orders as they are.
-void JournalPass(const char* who) {
+// Tests: called as a journal pass begins, before it takes the journal's lock.
+struct JournalPassProbeSlot {
+    std::mutex mutex;
+    std::function<void(const char* who)> probe;
+};
+
+JournalPassProbeSlot& JournalPassProbe() {
+    static JournalPassProbeSlot slot;
+    return slot;
+}
+
+// Brings the journal's file up to date with the open orders as they are: true once the file
+// holds them (written now, or as written already); false, with the cause in *why, when it could
+// not be written or there is no journal this run.
+bool JournalPass(const char* who, std::string* why = nullptr) {
+    std::string cause;
+    if (!why) why = &cause;
+    std::function<void(const char*)> probe;
+    {
+        std::lock_guard held(JournalPassProbe().mutex);
+        probe = JournalPassProbe().probe;
+    }
+    if (probe) probe(who);
     Journal& journal = TheJournal();
     std::lock_guard lock(journal.mutex);
-    if (journal.path.empty()) return;
+    if (journal.path.empty()) {
+        *why = "no order journal this run";
+        return false;
+    }
     // Each record the journal keeps, in the map's order, with a copy when its entry is to be
     // made again (taken under the lock: what the entry says is what the record was then).
     std::vector<std::pair<const OrderRecord*, std::optional<OrderRecord>>> kept;
     {
         std::lock_guard orders(g_csOrderMap);
         // The containers are gone (the teardown): the file stays as the last pass left it.
-        if (!g_pOrderMap) return;
+        if (!g_pOrderMap) {
+            *why = "the open orders are gone";
+            return false;
+        }
         for (const auto& [key, record] : *g_pOrderMap) {
             if (!record || !Journaled(*record)) continue;
             const auto cached = journal.entries.find(record.get());
@@ -261,7 +288,7 @@ void JournalPass(const char* who) {
     }
     // Nothing changed since the file was written: nothing to make (a pass of the store in a long
     // outage, behind the worker's).
-    if (!changed && order == journal.order) return;
+    if (!changed && order == journal.order) return true;
     // Encoded without the open orders' lock: the encryption is most of the work.
     std::unordered_map<const OrderRecord*, CachedEntry> entries;
     std::string& text = journal.next;
@@ -299,15 +326,15 @@ void JournalPass(const char* who) {
         }
     }
     journal.entries = std::move(entries);
-    if (!over && text == journal.written && !journal.failing && !journal.mustWrite) return;
+    if (!over && text == journal.written && !journal.failing && !journal.mustWrite) return true;
 
-    std::string why;
     bool written = false;
-    if (!over)
-        written = PutJournalFile(journal, text, &why);
-    else
-        why = journal.path + ": the orders to keep take more than the journal's bound of " +
-              std::to_string(kOrderJournalBound) + " bytes";
+    if (!over) {
+        written = PutJournalFile(journal, text, why);
+    } else {
+        *why = journal.path + ": the orders to keep take more than the journal's bound of " +
+               std::to_string(kOrderJournalBound) + " bytes";
+    }
     Notice& notice = StoreNotice();
     std::lock_guard told(notice.mutex);
     if (written) {
@@ -319,20 +346,21 @@ void JournalPass(const char* who) {
         journal.failingCause.clear();
         notice.journalFailing = false;
         TellStoredAgainIfSo(notice, who);
-        return;
+        return true;
     }
     // The orders it should keep are lost with the process until it is written again. Tried at
     // every pass; told once for each cause.
-    if (!journal.failing || why != journal.failingCause)
+    if (!journal.failing || *why != journal.failingCause)
         LogPrint('e', "[%s] the order journal was not written (%zu order(s) not stored): %s", who,
-                 kept.size(), why.c_str());
+                 kept.size(), why->c_str());
     journal.failing = true;
-    journal.failingCause = why;
+    journal.failingCause = *why;
     notice.journalFailing = true;
-    OrderStoreState state = JournalCause(journal.path, why);
+    OrderStoreState state = JournalCause(journal.path, *why);
     // Told as what it is: the disk may have room to spare, the journal may not grow.
     if (over) state.kind = OrderStoreCause::JournalBound;
     TellNotStored(notice, std::move(state));
+    return false;
 }
 
 // A worker that makes a pass whenever it is asked: every ask until a pass begins is answered by
@@ -693,8 +721,13 @@ void WakeOrderJournal() {
     TheJournalWorker().Request();
 }
 
-void WriteOrderJournalNow(const char* who) {
-    JournalPass(who);
+bool WriteOrderJournalNow(const char* who, std::string* why) {
+    return JournalPass(who, why);
+}
+
+void SetOrderJournalPassProbe(std::function<void(const char* who)> probe) {
+    std::lock_guard lock(JournalPassProbe().mutex);
+    JournalPassProbe().probe = std::move(probe);
 }
 
 bool OrderJournalIdle() {

@@ -91,9 +91,13 @@ void CloseOrderJournal();
 // Wakes the journal's worker: an open order's state changed (RequestOrderWrite does it too).
 void WakeOrderJournal();
 // One journal pass on the calling thread, now (never on the window's thread: it writes the
-// file). What waits for nothing but the journal calls it before it goes on: an accept is
-// written down before it is sent.
-void WriteOrderJournalNow(const char* who);
+// file, which may be held for seconds). What waits for nothing but the journal calls it before
+// it goes on: an accept is written down before it is sent, and staff are told of a hand-over to
+// an agency's own program once it is written down. True once the file holds the open orders as
+// they were when the pass looked at them (written now, or as written already; an order whose
+// state QV.mdb holds has left it); false, with the cause in *why, when it could not be written
+// (told as for any order not stored, NoteOrderWrite's notice) or there is no journal this run.
+bool WriteOrderJournalNow(const char* who, std::string* why = nullptr);
 // The journal's worker has no wake waiting and no pass in progress (tests).
 bool OrderJournalIdle();
 
@@ -112,6 +116,12 @@ void StopOrderWriter();
 void RequestOrderWrite();
 // The writer has no request waiting and no pass in progress (tests).
 bool OrderWriterIdle();
+
+// Tests: called as every journal pass begins, on its thread, with the name it was given (the
+// worker's and the store's "OrderStore", WriteOrderJournalNow's `who`), before it takes the
+// journal's lock; a probe that waits holds the journal's writes as a slow disk would. An empty
+// function: none.
+void SetOrderJournalPassProbe(std::function<void(const char* who)> probe);
 
 // Tests: called by every pass that has records to write once it has taken its copies, before it
 // writes them, with the pass's name ("InsertOrders", "UpdateOrders"), holding the pass lock.

@@ -83,6 +83,52 @@ void TakeHandOverIntoOpenOrder(OrderMap* map, const OpenedOrder& opened, const O
     RequestOrderWrite();
 }
 
+constexpr char kHandedOverText[] = "P2P 요청을 보냈습니다.";
+
+// The first line of the box of a hand-over that neither the journal nor the order's row holds:
+// for another agency's program, for the 생각대로 ticket that went out, after the 생각대로 box of a
+// ticket that did not.
+constexpr char kNotKeptFirst[] = "P2P 요청을 저장하지 못했습니다.";
+constexpr char kSaenggakdaeroNotKeptFirst[] =
+    "생각대로 접수 프로그램으로 주문을 보냈지만, P2P 요청을 저장하지 못했습니다.";
+constexpr char kNotKeptEither[] = "P2P 요청도 저장하지 못했습니다.";
+
+// What staff are told of a hand-over not kept: what failed, what to check, and what it means
+// should the program end before it is stored.
+std::string HandOverNotKeptText(const char* first) {
+    return std::string(first) +
+           "\n이 주문의 배달 상태(P2P 요청)를 주문 기록 파일에도, 주문 데이터베이스(QV.mdb)에도 "
+           "쓰지 못했습니다. 프로그램이 켜져 있는 동안 계속 다시 저장합니다."
+           "\n디스크 공간과 데이터 폴더를 확인하고, QV.mdb를 사용하는 다른 프로그램이 있으면 닫아 "
+           "주세요."
+           "\n저장되기 전에 프로그램이 종료되면 이 주문에 배달요청이 다시 표시될 수 있습니다. "
+           "그때는 배달대행사 프로그램에서 접수 여부를 먼저 확인해 주세요.";
+}
+
+// What a hand-over's journal write gave: whether the journal holds the hand-over (or QV.mdb did
+// already), else why not.
+struct JournalWrite {
+    bool kept = false;
+    std::string why;
+};
+
+// Whether QV.mdb holds the hand-over's row as its write left it.
+struct RowWrite {
+    bool stored = false;
+};
+
+// The hand-over's row written from the detail's copy: stored when QV.mdb holds it now (an order
+// whose insert is still to come keeps it for that insert, which is no row yet).
+RowWrite WriteHandOverRow(const CZentoba& session, const OrderRecord& order) {
+    std::string err;
+    bool awaitsInsert = false;
+    const int rc = WriteDeliveryRow(session, order, &err, &awaitsInsert);
+    if (rc != DaoOk)
+        LogPrint('e', "[COrderProcDlvyDetailDlg] P2P delivery of %s not stored: %s",
+                 order.app_order_id.c_str(), err.c_str());
+    return {rc == DaoOk && !awaitsInsert};
+}
+
 }  // namespace
 
 void SetSaenggakdaeroSerialHandOff(SerialHandOff handOff) {
@@ -531,43 +577,100 @@ void COrderProcDlvyDetailDlg::HandOverP2P(const std::string& agencyName, OrderRe
     order.delivery.dlvy_cplt_datetime = now;
     order.db_update_pending = 1;
     order.list_refresh_pending = 1;
-    // The open order holds the hand-over before its row is written, so a write that fails or
+    // The open order holds the hand-over before anything is written, so a write that fails or
     // that a kill cuts is the order store's to finish.
     TakeHandOverIntoOpenOrder(m_pOrderMap ? m_pOrderMap : g_pOrderMap, m_opened, order);
-    const CZentoba session = SessionCopy();
-    // The delivery is the agency program's from now on, whatever becomes of the ticket: staff
-    // who are told it did not arrive call the agency. Its row is written beside the window.
-    StartExchange<int>(
-        AnswerTarget(), "P2P delivery row of " + order.app_order_id,
-        [session, order](std::stop_token) {
-            std::string err;
-            if (WriteDeliveryRow(session, order, &err) != DaoOk)
-                LogPrint('e', "[COrderProcDlvyDetailDlg] P2P delivery of %s not stored: %s",
-                         order.app_order_id.c_str(), err.c_str());
-            return 0;
-        },
-        [](int&, bool) {}, /*holdBusy=*/false);
     CopyIntoOrderMap();
+    // Staff are told once the hand-over is written down: told and then killed, the order would
+    // come back "0" with 배달요청 offered, and staff who believe the agency has it would call a
+    // second rider. The journal is written beside the window (a slow disk holds it for seconds);
+    // the detail takes no input until it has answered, and the 생각대로 ticket waits for it too.
+    LogPrint('i',
+             "[COrderProcDlvyDetailDlg] order %s handed over to an agency's own program: told "
+             "once the order journal holds it",
+             order.app_order_id.c_str());
+    const bool started = StartExchange<JournalWrite>(
+        AnswerTarget(this), "P2P hand-over of " + order.app_order_id + " into the order journal",
+        [](std::stop_token) {
+            JournalWrite write;
+            write.kept = WriteOrderJournalNow("HandOverP2P", &write.why);
+            return write;
+        },
+        [this, agencyName, session = SessionCopy(), order](JournalWrite& write, bool failed) {
+            if (failed) write = {false, "the journal's write ended with an exception"};
+            HandOverJournaled(agencyName, session, order, write.kept, write.why);
+        });
+    if (!started && !ProgramEnding())
+        HandOverJournaled(agencyName, SessionCopy(), order, false, "its write did not start");
+}
+
+void COrderProcDlvyDetailDlg::HandOverJournaled(const std::string& agencyName,
+                                                const CZentoba& session, const OrderRecord& order,
+                                                bool journaled, const std::string& why) {
+    const std::string name = "P2P delivery row of " + order.app_order_id;
+    if (journaled) {
+        // The row is written beside the window as ever, and the order store finishes it; staff
+        // are told now.
+        StartExchange<RowWrite>(
+            AnswerTarget(), name,
+            [session, order](std::stop_token) { return WriteHandOverRow(session, order); },
+            [](RowWrite&, bool) {}, /*holdBusy=*/false);
+        TellHandOver(agencyName, session, order, true);
+        return;
+    }
+    // The journal could not keep it: the order's row may. The detail waits for the row's write
+    // too, and says which holds the hand-over.
+    LogPrint('e',
+             "[COrderProcDlvyDetailDlg] the hand-over of %s is not in the order journal (%s): "
+             "told once its row is written",
+             order.app_order_id.c_str(), why.c_str());
+    const bool started = StartExchange<RowWrite>(
+        AnswerTarget(this), name,
+        [session, order](std::stop_token) { return WriteHandOverRow(session, order); },
+        [this, agencyName, session, order](RowWrite& row, bool failed) {
+            const bool stored = !failed && row.stored;
+            if (!stored)
+                LogPrint('e',
+                         "[COrderProcDlvyDetailDlg] the hand-over of %s is kept in neither the "
+                         "order journal nor QV.mdb: staff are told",
+                         order.app_order_id.c_str());
+            TellHandOver(agencyName, session, order, stored);
+        });
+    if (!started && !ProgramEnding()) TellHandOver(agencyName, session, order, false);
+}
+
+void COrderProcDlvyDetailDlg::TellHandOver(const std::string& agencyName, const CZentoba& session,
+                                           const OrderRecord& order, bool kept) {
     if (agencyName != "생각대로") {
-        ShowMessage("P2P 요청을 보냈습니다.");
+        ShowMessage(kept ? std::string(kHandedOverText) : HandOverNotKeptText(kNotKeptFirst),
+                    kept ? MB_OK : MB_OK | MB_ICONWARNING);
         return;
     }
     if (!SerialHandOffSlot()) {
         LogMissingPart("the 생각대로 serial hand-off");
+        if (!kept) ShowMessage(HandOverNotKeptText(kNotKeptFirst), MB_OK | MB_ICONWARNING);
         return;
     }
-    // The ticket waits for its turn on the print thread; this dialog takes no input meanwhile
-    // and hears the outcome as a posted answer.
-    SerialHandOffSlot()(session, order,
-                        AwaitAnswer<HandOffOutcome>(
-                            AnswerTarget(this), "생각대로 hand-off of " + order.app_order_id,
-                            [](HandOffOutcome& outcome) {
-                                if (outcome.handedOver)
-                                    ShowMessage("P2P 요청을 보냈습니다.");
-                                else if (!outcome.failureText.empty())
-                                    ShowMessage(outcome.failureText, MB_OK | MB_ICONWARNING,
-                                                kSaenggakdaeroCaption);
-                            }));
+    // The ticket goes out whether or not the hand-over is kept: the open order holds "9" from
+    // the pick on and the order store writes it as soon as it can, so a ticket held back would
+    // leave the lists showing a hand-over that never went (docs/reliability.md). It waits for its
+    // turn on the print thread; this dialog takes no input meanwhile and hears the outcome as a
+    // posted answer.
+    SerialHandOffSlot()(
+        session, order,
+        AwaitAnswer<HandOffOutcome>(
+            AnswerTarget(this), "생각대로 hand-off of " + order.app_order_id,
+            [kept](HandOffOutcome& outcome) {
+                if (outcome.handedOver)
+                    ShowMessage(kept ? std::string(kHandedOverText)
+                                     : HandOverNotKeptText(kSaenggakdaeroNotKeptFirst),
+                                kept ? MB_OK : MB_OK | MB_ICONWARNING);
+                else if (!outcome.failureText.empty())
+                    ShowMessage(
+                        kept ? outcome.failureText
+                             : outcome.failureText + "\n" + HandOverNotKeptText(kNotKeptEither),
+                        MB_OK | MB_ICONWARNING, kSaenggakdaeroCaption);
+            }));
 }
 
 void COrderProcDlvyDetailDlg::OnBnClickedBtnOrdercancel() {

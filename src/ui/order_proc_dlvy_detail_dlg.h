@@ -54,9 +54,12 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
     void OnBnClickedBtnReprint();
     void OnBnClickedClose();
     // The hand-off to an agency's own program: delivery status "9" from now, in the open order
-    // first (marked for the order store, so the journal keeps it), then the delivery row
-    // written, and for 생각대로 the order sent over the store printer's serial port, whose
-    // outcome comes back as an answer; then "P2P 요청을 보냈습니다." or what failed.
+    // first (marked for the order store), then written into the order journal beside the
+    // window, the detail busy until it answered; then the delivery row written beside the
+    // window, and for 생각대로 the order sent over the store printer's serial port, whose outcome
+    // comes back as an answer; then "P2P 요청을 보냈습니다." or what failed. A journal that could
+    // not be written leaves the box to wait for the row's write: held by neither, staff are told
+    // that it is not stored and what to check.
     void HandOverP2P(const std::string& agencyName, OrderRecord& order);
     // The open order this opening shows took another state meanwhile (the status pass, the
     // platform's answer about an unanswered change): the detail takes it, says so and offers
@@ -95,6 +98,14 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
     // A change the platform took for an order whose state changed meanwhile.
     void TellStateChanged(const OrderChangeOutcome& outcome);
     void CopyIntoOrderMap();
+    // The hand-over's journal write answered (`journaled`, or not for the cause `why`): the row
+    // written, then staff told (with a journal that did not keep it, once the row's write
+    // answered).
+    void HandOverJournaled(const std::string& agencyName, const CZentoba& session,
+                           const OrderRecord& order, bool journaled, const std::string& why);
+    // `kept`: the journal or the row holds the hand-over. 생각대로: the ticket first.
+    void TellHandOver(const std::string& agencyName, const CZentoba& session,
+                      const OrderRecord& order, bool kept);
     void FirstLook();
     void ShowButtons();
     CZentoba SessionCopy() const;

@@ -1079,6 +1079,43 @@ class DeliveryCrashTest : public HeldStoreCrashTest {
         EXPECT_TRUE(Reported(Shown(false))) << testing::PrintToString(Report());
         ExpectSent(world.relay.Envelopes("ORDER_SUBMIT")[1], false);
     }
+    // Staff hand the order over to 모아콜's own program (linked "P2P") while QV.mdb is held
+    // (CrashRecoveryStaff.HandsTheOrderToAnAgencysOwnProgramWithQvHeld, `environment` besides).
+    std::unique_ptr<PlusProcess> StartHandOverStaff(std::vector<std::string> environment = {}) {
+        std::filesystem::remove(ReportFile());
+        environment.push_back("ZENTOBA_CRASH_STAFF=handover");
+        environment.push_back(std::string("ZENTOBA_CRASH_AGENCY=") +
+                              LoopbackWorld::kMoacallAgency.name);
+        environment.push_back("ZENTOBA_CRASH_REPORT=" + ReportFile());
+        environment.push_back("ZENTOBA_CRASH_QV=" + world.UserFile("QV.mdb"));
+        return StartStaff("HandsTheOrderToAnAgencysOwnProgramWithQvHeld", environment);
+    }
+    // The journal holds the order handed over, with its completion time.
+    bool JournalHoldsTheHandOver(const std::string& odIdx) const {
+        for (const OrderRecord& order : JournalOf(world.UserFile("unstored_orders.journal")))
+            if (order.app_order_id == odIdx)
+                return order.delivery.dlvy_status == "9" &&
+                       !order.delivery.dlvy_cplt_datetime.empty();
+        return false;
+    }
+    // The start after a hand-over killed before its row was written (the row still "0"): the
+    // call offers no 배달요청, the row takes "9" with its time, and nothing goes to the relay.
+    // `staff`: the start's process, which goes on.
+    void ExpectTheNextStartKeepsTheHandOver(const std::string& odIdx,
+                                            std::unique_ptr<PlusProcess>& staff) {
+        EXPECT_EQ(DeliveryColumn(odIdx, "dlvy_status"), "0");
+        folder.SetSetting("database", "connection",
+                          "DRIVER={SQLite3};Database=%s;Timeout=1500;NoCreat=1;");
+        staff = StartDialogStaff("offers");
+        ASSERT_TRUE(WaitUntil([&] { return Report().size() >= 2; }))
+            << folder.ReadLog().substr(logStart);
+        EXPECT_EQ(Report().back(), "offers") << testing::PrintToString(Report());
+        EXPECT_TRUE(WaitUntil([&] { return DeliveryColumn(odIdx, "dlvy_status") == "9"; }))
+            << folder.ReadLog().substr(logStart);
+        EXPECT_FALSE(DeliveryColumn(odIdx, "dlvy_cplt_datetime").empty());
+        EXPECT_TRUE(world.relay.Envelopes("ORDER_SUBMIT").empty());
+        ExpectRecovered({odIdx});
+    }
     static inline const std::string kAgencyCode =
         std::string(LoopbackWorld::kAgencyName) + LoopbackWorld::kAgencyNick;
 };
@@ -1292,38 +1329,51 @@ TEST_F(DeliveryCrashTest, AHandOverKilledWhileItsRowWaitsForQvIsKeptAtTheNextSta
                       "DRIVER={SQLite3};Database=%s;Timeout=86400000;NoCreat=1;");
     world.AddOrder("8811", "B8811", "3");
     world.LinkAgency(LoopbackWorld::kMoacallAgency, "P2P");
-    const auto journalHoldsTheHandOver = [this] {
-        for (const OrderRecord& order : JournalOf(world.UserFile("unstored_orders.journal")))
-            if (order.app_order_id == "8811")
-                return order.delivery.dlvy_status == "9" &&
-                       !order.delivery.dlvy_cplt_datetime.empty();
-        return false;
-    };
     {
-        std::filesystem::remove(ReportFile());
-        auto staff =
-            StartStaff("HandsTheOrderToAnAgencysOwnProgramWithQvHeld",
-                       {"ZENTOBA_CRASH_STAFF=handover",
-                        std::string("ZENTOBA_CRASH_AGENCY=") + LoopbackWorld::kMoacallAgency.name,
-                        "ZENTOBA_CRASH_REPORT=" + ReportFile(),
-                        "ZENTOBA_CRASH_QV=" + world.UserFile("QV.mdb")});
-        ASSERT_TRUE(WaitUntil([&] { return Reported("held") && journalHoldsTheHandOver(); }))
+        auto staff = StartHandOverStaff();
+        ASSERT_TRUE(WaitUntil([&] { return Reported("held") && JournalHoldsTheHandOver("8811"); }))
             << folder.ReadLog().substr(logStart);
         ASSERT_TRUE(staff->Running());
     }
-    EXPECT_EQ(DeliveryColumn("8811", "dlvy_status"), "0");
+    std::unique_ptr<PlusProcess> staff;
+    ExpectTheNextStartKeepsTheHandOver("8811", staff);
+}
 
+// The hand-over to an agency's own program (모아콜, linked "P2P") while another program holds
+// QV.mdb, so that only the order journal can keep it, and while the journal's writes wait at the
+// file (a slow disk): once the program has gone past the pick, staff have been told nothing and
+// the journal lacks "9"; the writes let go, "P2P 요청을 보냈습니다." comes with the journal holding
+// "9". A kill right at that box: the next start shows the call without 배달요청, and the row takes
+// "9". (Earlier versions showed the box at once and left the journal to the order store's worker:
+// told and killed, the order came back "0" with 배달요청 offered.)
+TEST_F(DeliveryCrashTest, AHandOverIsToldOnlyOnceTheJournalHoldsItAndAKillAtTheBoxKeepsIt) {
     folder.SetSetting("database", "connection",
-                      "DRIVER={SQLite3};Database=%s;Timeout=1500;NoCreat=1;");
-    auto staff = StartDialogStaff("offers");
-    ASSERT_TRUE(WaitUntil([&] { return Report().size() >= 2; }))
-        << folder.ReadLog().substr(logStart);
-    EXPECT_EQ(Report().back(), "offers") << testing::PrintToString(Report());
-    EXPECT_TRUE(WaitUntil([&] { return DeliveryColumn("8811", "dlvy_status") == "9"; }))
-        << folder.ReadLog().substr(logStart);
-    EXPECT_FALSE(DeliveryColumn("8811", "dlvy_cplt_datetime").empty());
-    EXPECT_TRUE(world.relay.Envelopes("ORDER_SUBMIT").empty());
-    ExpectRecovered({"8811"});
+                      "DRIVER={SQLite3};Database=%s;Timeout=86400000;NoCreat=1;");
+    world.AddOrder("8831", "B8831", "3");
+    world.LinkAgency(LoopbackWorld::kMoacallAgency, "P2P");
+    const std::string release = folder.Path() + "/journal.release";
+    const auto told = [this] {
+        std::vector<std::string> lines;
+        for (const std::string& line : Report())
+            if (line.starts_with("told ")) lines.push_back(line);
+        return lines;
+    };
+    {
+        auto staff = StartHandOverStaff({"ZENTOBA_CRASH_RELEASE=" + release});
+        ASSERT_TRUE(WaitUntil([&] {
+            return Reported("journal held") &&
+                   LogOfThisRunHas("order 8831 handed over to an agency's own program");
+        })) << folder.ReadLog().substr(logStart);
+        EXPECT_TRUE(told().empty()) << testing::PrintToString(Report());
+        EXPECT_FALSE(JournalHoldsTheHandOver("8831"));
+        std::ofstream(release) << "go\n";
+        ASSERT_TRUE(WaitUntil([&] { return !told().empty(); }))
+            << folder.ReadLog().substr(logStart);
+        EXPECT_EQ(told(), std::vector<std::string>{"told P2P 요청을 보냈습니다.|journaled"});
+        ASSERT_TRUE(staff->Running());
+    }
+    std::unique_ptr<PlusProcess> staff;
+    ExpectTheNextStartKeepsTheHandOver("8831", staff);
 }
 
 // The relay's refusal of a request carrying a checked address.
@@ -1708,13 +1758,29 @@ void PickAgency(COrderProcDlvyAgcListDlg& d, const std::string& agency) {
         }
 }
 
+// Boxes answered as TestPrompter answers them, `look` called with each text as it is shown.
+class LookingPrompter : public TestPrompter {
+  public:
+    explicit LookingPrompter(std::function<void(const std::string&)> look)
+        : m_look(std::move(look)) {}
+    int MessageBox(const std::string& text, const std::string& caption, unsigned type) override {
+        if (m_look) m_look(text);
+        return TestPrompter::MessageBox(text, caption, type);
+    }
+
+  private:
+    std::function<void(const std::string&)> m_look;
+};
+
 // Zentoba Plus's window with staff at it, for the two minutes a staff process is given (it is
 // killed before): once the in-progress list shows `rows` orders, the newest is taken up,
-// 주문배달, and `pick` acts in the agency list (its steps after it added by `then`).
+// 주문배달, and `pick` acts in the agency list (its steps after it added by `then`); `look` sees
+// every box as it is shown.
 void DeliverFromTheList(int rows, const std::function<void(COrderProcDlvyAgcListDlg&)>& pick,
-                        const std::function<void(ModalScript&, TestPrompter&)>& then = {}) {
+                        const std::function<void(ModalScript&, TestPrompter&)>& then = {},
+                        const std::function<void(const std::string&)>& look = {}) {
     SetLogLevel('i');
-    TestPrompter prompter;
+    LookingPrompter prompter(look);
     CTessaroDlg dlg;
     ASSERT_TRUE(dlg.OnInitDialog());
     dlg.show();
@@ -1905,20 +1971,49 @@ TEST(CrashRecoveryStaff, WorksTheCallDialog) {
 // it (ZENTOBA_CRASH_STAFF=handover): once the in-progress list shows an order, it is taken up,
 // 주문배달, and in the agency list another connection takes QV.mdb (ZENTOBA_CRASH_QV) and holds
 // it, "held" is written down in ZENTOBA_CRASH_REPORT, and the agency ZENTOBA_CRASH_AGENCY (one
-// linked "P2P") is chosen: the detail hands the order over to that agency's own program. It runs
-// until it is killed, the file held.
+// linked "P2P") is chosen: the detail hands the order over to that agency's own program. With
+// ZENTOBA_CRASH_RELEASE, every pass of the order journal from the agency list on waits until that
+// file exists before it writes ("journal held" written down once the hand-over's own waits). Each
+// box is written down as it is shown, "told <text>|" and whether the journal holds an order's "9"
+// at that moment
+// ("journaled" or "not journaled"). It runs until it is killed, the file held.
 TEST(CrashRecoveryStaff, HandsTheOrderToAnAgencysOwnProgramWithQvHeld) {
     const char* staff = std::getenv("ZENTOBA_CRASH_STAFF");
     if (!staff || std::string(staff) != "handover") GTEST_SKIP() << "started by DeliveryCrashTest";
     const std::string agency = std::getenv("ZENTOBA_CRASH_AGENCY");
     const std::string report = std::getenv("ZENTOBA_CRASH_REPORT");
+    const char* release = std::getenv("ZENTOBA_CRASH_RELEASE");
+    const auto note = [report](const std::string& line) {
+        std::ofstream(report, std::ios::app) << line << "\n" << std::flush;
+    };
     Database locker;
-    DeliverFromTheList(1, [&](COrderProcDlvyAgcListDlg& d) {
-        ASSERT_EQ(locker.Open(std::getenv("ZENTOBA_CRASH_QV")), 0);
-        locker.Execute("BEGIN EXCLUSIVE");
-        std::ofstream(report, std::ios::app) << "held\n" << std::flush;
-        PickAgency(d, agency);
-    });
+    DeliverFromTheList(
+        1,
+        [&](COrderProcDlvyAgcListDlg& d) {
+            ASSERT_EQ(locker.Open(std::getenv("ZENTOBA_CRASH_QV")), 0);
+            locker.Execute("BEGIN EXCLUSIVE");
+            if (release)
+                SetOrderJournalPassProbe(
+                    [note, gate = std::string(release),
+                     held = std::make_shared<std::once_flag>()](const char* who) {
+                        if (std::string(who) == "HandOverP2P")
+                            std::call_once(*held, [&] { note("journal held"); });
+                        while (!std::filesystem::exists(gate))
+                            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    });
+            note("held");
+            PickAgency(d, agency);
+        },
+        {},
+        [&](const std::string& text) {
+            bool journaled = false;
+            // The journal stands beside QV.mdb in the user's folder.
+            const fs::path journal =
+                fs::path(std::getenv("ZENTOBA_CRASH_QV")).parent_path() / "unstored_orders.journal";
+            for (const OrderRecord& order : JournalOf(journal.string()))
+                journaled = journaled || order.delivery.dlvy_status == "9";
+            note("told " + text + "|" + (journaled ? "journaled" : "not journaled"));
+        });
 }
 
 // Zentoba Plus's window with staff at it, in a process of its own, running the window's own

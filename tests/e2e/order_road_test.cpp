@@ -353,8 +353,10 @@ TEST_F(OrderRoadTest, TheDetailHandsAnOrderToTheSaenggakdaeroProgramOnThePrinter
     detail.HandOverP2P("생각대로", order);
     EXPECT_EQ(order.delivery.dlvy_status, "9");
     const std::string frame = SaenggakdaeroHandOffFrame(SaenggakdaeroTicket(order)).value();
-    ASSERT_TRUE(world.printer.WaitFor(frame, std::chrono::seconds(20)))
-        << world.printer.Received().size();
+    // The ticket goes out once the order journal has answered, which the window hears.
+    ASSERT_TRUE(PumpUntil([&] {
+        return world.printer.Received().find(frame) != std::string::npos;
+    })) << world.printer.Received().size();
     EXPECT_NE(frame.find(Utf8ToCp949("주문 금액 : 21,000\r\n")), std::string::npos);
     EXPECT_NE(frame.find(Utf8ToCp949("결제 방법 : 현금\r\n")), std::string::npos);
 

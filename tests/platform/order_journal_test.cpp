@@ -1980,6 +1980,11 @@ TEST_F(OrderJournalTest, AJournalThatCannotBeWrittenIsLoggedOncePerCause) {
     }
     EXPECT_EQ(notWritten(), 1u) << Log();
     EXPECT_NE(Log().find(path + ".new: Is a directory"), std::string::npos) << Log();
+    // A pass on the caller's thread says so, with the cause.
+    std::string why;
+    EXPECT_FALSE(WriteOrderJournalNow("OrderStore", &why));
+    EXPECT_EQ(why, path + ".new: Is a directory");
+    EXPECT_EQ(notWritten(), 1u) << Log();
 
     // Another cause: the folder gone.
     fs::remove_all(fs::path(path).parent_path());
@@ -1992,6 +1997,8 @@ TEST_F(OrderJournalTest, AJournalThatCannotBeWrittenIsLoggedOncePerCause) {
     EXPECT_NE(Log().find("[OrderStore] the order journal is written again"), std::string::npos);
     ASSERT_EQ(Journaled().size(), 1u);
     EXPECT_EQ(Journaled()[0].store_memo, "메모 4");
+    // The file holds the open orders as they are: nothing to write, and so it says.
+    EXPECT_TRUE(WriteOrderJournalNow("OrderStore"));
 
     // A folder made read-only (its owner writes no more there; root writes all the same, so only
     // an ordinary user sees this cause).

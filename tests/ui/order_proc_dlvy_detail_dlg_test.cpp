@@ -5,8 +5,10 @@
 #include <QLabel>
 #include <QTest>
 #include <QWindow>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 
 #include "controls/my_list_ctrl.h"
 #include "core/log.h"
@@ -17,7 +19,10 @@
 #include "delivery_call_answer.h"
 #include "modal_script.h"
 #include "order_change_answer.h"
+#include "platform/delivery_row.h"
+#include "platform/journal_recovery.h"
 #include "platform/order_export.h"
+#include "platform/order_journal.h"
 #include "platform/order_store.h"
 #include "platform/shared_state.h"
 #include "support/fake_clock.h"
@@ -507,7 +512,8 @@ class FirstLookTest : public DetailDlgTest {
         EXPECT_EQ(COrderDao::InsertOrders(session, stored, nullptr, &err), 0) << err;
         o = *stored.begin()->second;
         // The order's records of the map (with their identity, app name and order id) become
-        // the stored order.
+        // the stored order, under the map's lock: the order store's workers may be in a pass.
+        std::lock_guard lock(g_csOrderMap);
         for (auto it = map.begin(); it != map.end();)
             it = it->second->app_order_id == o.app_order_id ? map.erase(it) : std::next(it);
         map.emplace(o.order_id, std::make_unique<OrderRecord>(o));
@@ -1127,6 +1133,262 @@ TEST_F(FirstLookTest, AHandOffThatFailedIsNotReportedAsSent) {
     EXPECT_EQ(FirstMapRecord().delivery.dlvy_status, "9");
     EXPECT_EQ(prompter.Texts(),
               std::vector<std::string>{"생각대로 접수 프로그램으로 주문을 보내지 못했습니다."});
+}
+
+// ---- A hand-over is told once it is kept ----
+
+// The hand-over with the order journal of the run beside QV.mdb, whose writes the test can hold
+// at the file as a slow disk would, and the 생각대로 hand-off answered at once.
+class HandOverTest : public FirstLookTest {
+  protected:
+    void SetUp() override {
+        FirstLookTest::SetUp();
+        ASSERT_EQ(TakeJournalOrders(journal, map), 0);
+        SetSaenggakdaeroSerialHandOff([this](const CZentoba&, const OrderRecord& o,
+                                             std::function<void(const HandOffOutcome&)> done) {
+            tickets.push_back(o.app_order_id + (JournalHoldsTheHandOver() ? ":journaled" : ":-"));
+            done(ticketOutcome);
+        });
+        order = FixedOrder("M");
+        order.delivery.dlvy_id = -1;
+        Store(order);
+    }
+    void TearDown() override {
+        LetTheJournalGo();
+        SetOrderJournalPassProbe(nullptr);
+        SetSaenggakdaeroSerialHandOff(nullptr);
+        StopOrderWriter();
+        JoinExchanges();
+        CloseOrderJournal();
+        FirstLookTest::TearDown();
+    }
+    // From now on every pass of the journal waits before it writes, until LetTheJournalGo.
+    void HoldTheJournal() {
+        SetOrderJournalPassProbe([this](const char* who) {
+            std::unique_lock lock(m_gate);
+            m_handOverWaits = m_handOverWaits || std::string(who) == "HandOverP2P";
+            m_open.wait(lock, [this] { return !m_holding; });
+        });
+    }
+    void LetTheJournalGo() {
+        std::lock_guard lock(m_gate);
+        m_holding = false;
+        m_open.notify_all();
+    }
+    // The hand-over's own write of the journal waits.
+    bool HandOverWaits() {
+        std::lock_guard lock(m_gate);
+        return m_handOverWaits;
+    }
+    bool JournalHoldsTheHandOver() const {
+        for (const OrderRecord& o : ReadOrderJournal(TempProgramFolder::ReadFile(journal)))
+            if (o.app_order_id == "7001") return o.delivery.dlvy_status == "9";
+        return false;
+    }
+    // The delivery row `dlvyId` of QV.mdb holds the hand-over (read on a connection of its own,
+    // which waits for a write under way).
+    bool RowHoldsTheHandOver(int dlvyId) const {
+        Database reader;
+        if (reader.Open(folder.File("QV.mdb")) != 0) return false;
+        std::string status;
+        try {
+            reader.Query("SELECT dlvy_status FROM s_delivery WHERE dlvy_id = ?", {dlvyId},
+                         [&](const Row& row) { status = row["dlvy_status"]; });
+        } catch (const DbError&) {
+            return false;
+        }
+        return status == "9";
+    }
+    // QV.mdb refuses every write of the order connection (or takes them again), as a file
+    // another program holds does.
+    void RefuseRowWrites(bool refuse = true) {
+        std::lock_guard lock(g_csOrderDb);
+        db.Execute(refuse ? "PRAGMA query_only=1" : "PRAGMA query_only=0");
+    }
+    // The journal's file cannot be written: a folder stands where it is written first.
+    void RefuseJournalWrites() { std::filesystem::create_directories(journal + ".new/in"); }
+    // The detail with 주문배달 pressed and `agency` (linked "P2P") picked.
+    std::unique_ptr<PickingDetailDlg> HandOver(const char* agency) {
+        auto dlg = std::make_unique<PickingDetailDlg>(&order, &window);
+        dlg->m_pOrderMap = &map;
+        dlg->choice.agency_name = agency;
+        dlg->choice.link_code = "P2P";
+        dlg->OnInitDialog();
+        dlg->OnBnClickedBtnOrderdlvy();
+        return dlg;
+    }
+
+    const std::string journal = folder.File("unstored_orders.journal");
+    HandOffOutcome ticketOutcome{true, {}};
+    std::vector<std::string> tickets;
+
+  private:
+    std::mutex m_gate;
+    std::condition_variable m_open;
+    bool m_holding = true;
+    bool m_handOverWaits = false;
+};
+
+// The agency picked, and the test's name for it.
+struct PickedAgency {
+    const char* agency;
+    const char* name;
+};
+
+void PrintTo(const PickedAgency& picked, std::ostream* out) {
+    *out << picked.name;
+}
+
+class HandOverAgencyTest : public HandOverTest,
+                           public ::testing::WithParamInterface<PickedAgency> {};
+
+// QV.mdb refuses the row, so the journal alone keeps the hand-over, and the journal's passes are
+// held: while the hand-over's own write waits the detail is busy, shows no box and hands no
+// ticket to the print thread, and the journal lacks "9"; let go, the box and the ticket come with
+// the journal holding it, as they always said.
+TEST_P(HandOverAgencyTest, NoBoxAndNoTicketWhileTheJournalDoesNotHoldTheHandOver) {
+    const bool saenggakdaero = std::string(GetParam().agency) == "생각대로";
+    RefuseRowWrites();
+    HoldTheJournal();
+    auto dlg = HandOver(GetParam().agency);
+    EXPECT_GT(BusyCount(dlg.get()), 0);
+    ASSERT_TRUE(PumpGuiUntil([this] { return HandOverWaits(); }));
+    // Whatever the window had to take meanwhile is taken.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.Texts().empty()) << testing::PrintToString(prompter.Texts());
+    EXPECT_TRUE(tickets.empty());
+    EXPECT_GT(BusyCount(dlg.get()), 0);
+    EXPECT_FALSE(JournalHoldsTheHandOver());
+    EXPECT_EQ(FirstMapRecord().delivery.dlvy_status, "9");
+
+    LetTheJournalGo();
+    ASSERT_TRUE(PumpGuiUntil([this] { return !prompter.Texts().empty(); }));
+    EXPECT_TRUE(JournalHoldsTheHandOver());
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"P2P 요청을 보냈습니다."});
+    EXPECT_EQ(tickets, saenggakdaero ? std::vector<std::string>{"7001:journaled"}
+                                     : std::vector<std::string>{});
+    ASSERT_TRUE(PumpGuiUntil([] { return PendingExchangeCount() == 0; }));
+    EXPECT_EQ(BusyCount(dlg.get()), 0);
+    EXPECT_TRUE(LogHas("[COrderProcDlvyDetailDlg] P2P delivery of 7001 not stored"));
+}
+
+// A plain hand-over, the journal and QV.mdb both writing: the box as ever, once the hand-over
+// is kept, and so are the 생각대로 ticket and the row's write (QV.mdb is never ahead of the
+// journal). Kept is the journal holding "9", or, where the order store's writer stored the
+// order first and the journal had nothing left to keep, the row; nothing is logged as not kept.
+TEST_P(HandOverAgencyTest, APlainHandOverIsToldAsEverOnceTheJournalHoldsIt) {
+    const bool saenggakdaero = std::string(GetParam().agency) == "생각대로";
+    const int dlvyId = order.delivery.dlvy_id;
+    const auto kept = [this, dlvyId] {
+        return JournalHoldsTheHandOver() || RowHoldsTheHandOver(dlvyId) ? ":kept" : ":-";
+    };
+    std::vector<std::string> rows;
+    SetDeliveryRowProbe([&rows, &kept](const OrderRecord& written) {
+        rows.push_back(written.delivery.dlvy_status + kept());
+    });
+    SetSaenggakdaeroSerialHandOff([this, &kept](const CZentoba&, const OrderRecord& o,
+                                                std::function<void(const HandOffOutcome&)> done) {
+        tickets.push_back(o.app_order_id + kept());
+        done(ticketOutcome);
+    });
+    auto dlg = HandOver(GetParam().agency);
+    ASSERT_TRUE(PumpGuiUntil([this] { return !prompter.Texts().empty(); }));
+    ASSERT_TRUE(PumpGuiUntil([] { return PendingExchangeCount() == 0; }));
+    SetDeliveryRowProbe(nullptr);
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"P2P 요청을 보냈습니다."});
+    EXPECT_EQ(tickets,
+              saenggakdaero ? std::vector<std::string>{"7001:kept"} : std::vector<std::string>{});
+    EXPECT_EQ(rows, std::vector<std::string>{"9:kept"});
+    EXPECT_EQ(BusyCount(dlg.get()), 0);
+    EXPECT_EQ(FirstMapRecord().delivery.dlvy_status, "9");
+    EXPECT_TRUE(PumpGuiUntil([&] { return RowHoldsTheHandOver(dlvyId); }));
+    EXPECT_FALSE(LogHas("not stored")) << folder.ReadLog();
+    EXPECT_FALSE(LogHas("is not in the order journal")) << folder.ReadLog();
+}
+
+INSTANTIATE_TEST_SUITE_P(Agencies, HandOverAgencyTest,
+                         ::testing::Values(PickedAgency{"생각대로", "Saenggakdaero"},
+                                           PickedAgency{"모아콜", "Moacall"}),
+                         [](const ::testing::TestParamInfo<PickedAgency>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The program's close while the journal's write is held: the detail's wait is dropped, no box
+// comes once the write answers, and the journal holds the hand-over.
+TEST_F(HandOverTest, TheCloseDropsTheWaitForTheJournal) {
+    RefuseRowWrites();
+    HoldTheJournal();
+    auto dlg = HandOver("생각대로");
+    ASSERT_TRUE(PumpGuiUntil([this] { return HandOverWaits(); }));
+    MarkProgramEnding();
+    LetTheJournalGo();
+    const bool settled = PumpGuiUntil([] { return PendingExchangeCount() == 0; });
+    ResetProgramPhase();
+    ASSERT_TRUE(settled);
+    EXPECT_TRUE(prompter.Texts().empty()) << testing::PrintToString(prompter.Texts());
+    EXPECT_TRUE(tickets.empty());
+    EXPECT_TRUE(JournalHoldsTheHandOver());
+}
+
+// A journal that cannot be written leaves the box to the row's write: QV.mdb holding the row,
+// the hand-over is kept and told as ever; holding neither, staff are told that it is not stored,
+// what to check and what a restart may show, never "P2P 요청을 보냈습니다.". The 생각대로 ticket
+// goes out all the same: the order shows "9" from the pick on.
+TEST_F(HandOverTest, AJournalThatCannotBeWrittenLeavesTheBoxToTheRowsWrite) {
+    const struct Case {
+        const char* agency;
+        bool rowRefused;
+        bool ticketTaken;
+        const char* told;  // the box, or how it begins
+    } cases[] = {
+        {"모아콜", false, true, "P2P 요청을 보냈습니다."},
+        {"생각대로", false, true, "P2P 요청을 보냈습니다."},
+        {"모아콜", true, true, "P2P 요청을 저장하지 못했습니다.\n"},
+        {"생각대로", true, true,
+         "생각대로 접수 프로그램으로 주문을 보냈지만, P2P 요청을 저장하지 못했습니다.\n"},
+        {"생각대로", true, false,
+         "생각대로 접수 프로그램으로 주문을 보내지 못했습니다.\nP2P 요청도 저장하지 못했습니다.\n"},
+    };
+    // The order store's writer, first to store a "9" it was woken for, would leave the journal
+    // nothing to keep and the hand-over's pass nothing to refuse: stopped, the hand-over's own
+    // row write is what keeps it.
+    StopOrderWriter();
+    RefuseJournalWrites();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.agency) + (c.rowRefused ? ", row refused" : ", row stored"));
+        RefuseRowWrites(false);
+        order = FixedOrder("M");
+        order.delivery.dlvy_id = -1;
+        Store(order);
+        RefuseRowWrites(c.rowRefused);
+        const std::size_t before = prompter.Texts().size();
+        tickets.clear();
+        ticketOutcome = {
+            c.ticketTaken,
+            c.ticketTaken ? "" : "생각대로 접수 프로그램으로 주문을 보내지 못했습니다."};
+        const std::size_t logged = folder.ReadLog().size();
+        auto dlg = HandOver(c.agency);
+        ASSERT_TRUE(PumpGuiUntil([] { return PendingExchangeCount() == 0; }));
+        std::vector<std::string> told = prompter.Texts();
+        told.erase(told.begin(), told.begin() + static_cast<std::ptrdiff_t>(before));
+        ASSERT_EQ(told.size(), 1u) << testing::PrintToString(told);
+        if (!c.rowRefused) {
+            EXPECT_EQ(told[0], c.told);
+        } else {
+            EXPECT_TRUE(told[0].starts_with(c.told)) << told[0];
+            EXPECT_NE(told[0].find("디스크 공간과 데이터 폴더를 확인"), std::string::npos);
+            EXPECT_NE(told[0].find("배달요청이 다시 표시될 수 있습니다"), std::string::npos);
+        }
+        EXPECT_EQ(tickets.size(), std::string(c.agency) == "생각대로" ? 1u : 0u);
+        EXPECT_EQ(FirstMapRecord().delivery.dlvy_status, "9");
+        const std::string log = folder.ReadLog().substr(logged);
+        EXPECT_NE(log.find("the hand-over of 7001 is not in the order journal ("),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("kept in neither the order journal nor QV.mdb") != std::string::npos,
+                  c.rowRefused)
+            << log;
+    }
 }
 
 // ---- Opened from the in-progress list ----
