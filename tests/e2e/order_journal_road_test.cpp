@@ -481,11 +481,11 @@ class OrderJournalRoadTest : public WindowWorldTest {
     }
     // A trigger on QV.mdb refuses every update of a delivery row while `on`.
     void RefuseDeliveryRowUpdates(bool on) {
-        Database db;
-        ASSERT_EQ(db.Open(world.UserFile("QV.mdb")), 0);
-        db.Execute(on ? "CREATE TRIGGER refuse_delivery BEFORE UPDATE ON s_delivery BEGIN "
-                        "SELECT RAISE(ABORT, 'the delivery row refused by the test'); END"
-                      : "DROP TRIGGER refuse_delivery");
+        ExecuteBesideTheProgram("QV.mdb",
+                                on ? "CREATE TRIGGER refuse_delivery BEFORE UPDATE ON s_delivery "
+                                     "BEGIN SELECT RAISE(ABORT, 'the delivery row refused by the "
+                                     "test'); END"
+                                   : "DROP TRIGGER refuse_delivery");
     }
     // Order 7001's delivery row holds the relay's answer to its only submit: "1", the relay
     // agency and the code the relay gave.

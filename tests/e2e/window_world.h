@@ -82,6 +82,23 @@ class WindowWorldTest : public ::testing::Test {
         }
         return value;
     }
+    // A statement of the test on a file the program may be writing: the connection's own wait
+    // for a held file (5 s) is no bound on a busy machine, so a held file is waited for until the
+    // guard against a hang runs out.
+    void ExecuteBesideTheProgram(const char* file, const std::string& sql) const {
+        Database db;
+        ASSERT_EQ(db.Open(world.UserFile(file)), 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        for (;;) {
+            try {
+                db.Execute(sql);
+                return;
+            } catch (const DbError& e) {
+                ASSERT_TRUE(e.Code() == 5 && std::chrono::steady_clock::now() < deadline)
+                    << e.Text();
+            }
+        }
+    }
     std::string StoredOrder(const std::string& column) const {
         return Stored("s_order", "app_order_id = ?", {"7001"}, column);
     }
