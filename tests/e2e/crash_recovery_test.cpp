@@ -629,6 +629,19 @@ class CutWriter {
     int m_in = -1;
 };
 
+// A rollback journal's header: SQLite's mark, the page count and the random number that
+// stands for the transaction that wrote it.
+constexpr std::size_t kJournalHeaderBytes = 16;
+
+// The header of the rollback journal at `path`, shorter when there is none (or it is cut).
+std::string JournalHeader(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string header(kJournalHeaderBytes, '\0');
+    file.read(header.data(), static_cast<std::streamsize>(header.size()));
+    header.resize(static_cast<std::size_t>(file.gcount()));
+    return header;
+}
+
 // A write of another program cut by a kill leaves SQLite's regular files beside QV.mdb: the
 // rollback journal of a hot transaction whose pages are in the file already, or the write-ahead
 // log and its index holding the transaction's pages without its commit. Zentoba Plus starts as
@@ -662,8 +675,11 @@ TEST_F(CrashRecoveryTest, AWriteCutByAKillLeavesSideFilesThatTheStartTakesAsSQLi
             EXPECT_GT(std::filesystem::file_size(side), 0u) << side;
         }
         // The rollback journal's transaction has pages in the file itself.
+        const auto sizeCut = std::filesystem::file_size(database);
+        const std::string cutJournal = c.wal ? "" : JournalHeader(database + "-journal");
         if (!c.wal) {
-            ASSERT_GT(std::filesystem::file_size(database), sizeBefore);
+            ASSERT_GT(sizeCut, sizeBefore);
+            ASSERT_EQ(cutJournal.size(), kJournalHeaderBytes);
         }
 
         world.AddOrder(c.odIdx, std::string("B") + c.odIdx);
@@ -673,9 +689,12 @@ TEST_F(CrashRecoveryTest, AWriteCutByAKillLeavesSideFilesThatTheStartTakesAsSQLi
                                    c.odIdx);
         })) << folder.ReadLog();
         EXPECT_FALSE(LogOfThisRunHas("[StartFiles]"));
-        // Plus's own connection rolled the journal back, before the test's first look.
+        // Plus's own connection rolled the cut transaction back, before the test's first look:
+        // its pages are out of the file and its journal is gone. A journal there now is that of
+        // one of Plus's own writes, which go on meanwhile (the new order's insert).
         if (!c.wal) {
-            EXPECT_FALSE(std::filesystem::exists(database + "-journal"));
+            EXPECT_LT(std::filesystem::file_size(database), sizeCut);
+            EXPECT_NE(JournalHeader(database + "-journal"), cutJournal);
         }
         EXPECT_TRUE(WaitUntil([&] { return StoredCount(c.odIdx) == 1; })) << folder.ReadLog();
         int cut = -1;
