@@ -560,9 +560,13 @@ TEST_F(CrashRecoveryTest, ASigtermWhileTheAcceptsWriteWaitsForAnotherProgramsLoc
         })) << folder.ReadLog();
         ASSERT_TRUE(staff.Running());
         ::kill(staff.Pid(), SIGTERM);
-        EXPECT_TRUE(WaitUntil([&] { return !staff.Running(); }, std::chrono::seconds(5)))
+        // The promise is the program's close: its last line within 5 s of the signal. The
+        // process's own end after it (the sanitizers' leak scan at exit) is no part of the close.
+        EXPECT_TRUE(WaitUntil([&] { return LogOfThisRunHas("Stop all process."); },
+                              std::chrono::seconds(5)))
             << "still running 5 s after SIGTERM\n"
             << folder.ReadLog().substr(logStart);
+        EXPECT_TRUE(WaitUntil([&] { return !staff.Running(); })) << "no end after the close";
         staff.Kill();
     }
     locker.Execute("COMMIT");
