@@ -562,9 +562,13 @@ TEST_F(CrashRecoveryTest, ASigtermWhileTheAcceptsWriteWaitsForAnotherProgramsLoc
         })) << folder.ReadLog();
         ASSERT_TRUE(staff.Running());
         ::kill(staff.Pid(), SIGTERM);
-        EXPECT_TRUE(WaitUntil([&] { return !staff.Running(); }, std::chrono::seconds(5)))
+        // The promise is the program's close: its last line within 5 s of the signal. The
+        // process's own end after it (the sanitizers' leak scan at exit) is no part of the close.
+        EXPECT_TRUE(WaitUntil([&] { return LogOfThisRunHas("Stop all process."); },
+                              std::chrono::seconds(5)))
             << "still running 5 s after SIGTERM\n"
             << folder.ReadLog().substr(logStart);
+        EXPECT_TRUE(WaitUntil([&] { return !staff.Running(); })) << "no end after the close";
         staff.Kill();
     }
     locker.Execute("COMMIT");
@@ -631,6 +635,19 @@ class CutWriter {
     int m_in = -1;
 };
 
+// A rollback journal's header: SQLite's mark, the page count and the random number that
+// stands for the transaction that wrote it.
+constexpr std::size_t kJournalHeaderBytes = 16;
+
+// The header of the rollback journal at `path`, shorter when there is none (or it is cut).
+std::string JournalHeader(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string header(kJournalHeaderBytes, '\0');
+    file.read(header.data(), static_cast<std::streamsize>(header.size()));
+    header.resize(static_cast<std::size_t>(file.gcount()));
+    return header;
+}
+
 // A write of another program cut by a kill leaves SQLite's regular files beside QV.mdb: the
 // rollback journal of a hot transaction whose pages are in the file already, or the write-ahead
 // log and its index holding the transaction's pages without its commit. Zentoba Plus starts as
@@ -664,8 +681,11 @@ TEST_F(CrashRecoveryTest, AWriteCutByAKillLeavesSideFilesThatTheStartTakesAsSQLi
             EXPECT_GT(std::filesystem::file_size(side), 0u) << side;
         }
         // The rollback journal's transaction has pages in the file itself.
+        const auto sizeCut = std::filesystem::file_size(database);
+        const std::string cutJournal = c.wal ? "" : JournalHeader(database + "-journal");
         if (!c.wal) {
-            ASSERT_GT(std::filesystem::file_size(database), sizeBefore);
+            ASSERT_GT(sizeCut, sizeBefore);
+            ASSERT_EQ(cutJournal.size(), kJournalHeaderBytes);
         }
 
         world.AddOrder(c.odIdx, std::string("B") + c.odIdx);
@@ -675,9 +695,12 @@ TEST_F(CrashRecoveryTest, AWriteCutByAKillLeavesSideFilesThatTheStartTakesAsSQLi
                                    c.odIdx);
         })) << folder.ReadLog();
         EXPECT_FALSE(LogOfThisRunHas("[StartFiles]"));
-        // Plus's own connection rolled the journal back, before the test's first look.
+        // Plus's own connection rolled the cut transaction back, before the test's first look:
+        // its pages are out of the file and its journal is gone. A journal there now is that of
+        // one of Plus's own writes, which go on meanwhile (the new order's insert).
         if (!c.wal) {
-            EXPECT_FALSE(std::filesystem::exists(database + "-journal"));
+            EXPECT_LT(std::filesystem::file_size(database), sizeCut);
+            EXPECT_NE(JournalHeader(database + "-journal"), cutJournal);
         }
         EXPECT_TRUE(WaitUntil([&] { return StoredCount(c.odIdx) == 1; })) << folder.ReadLog();
         int cut = -1;

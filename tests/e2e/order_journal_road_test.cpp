@@ -1127,8 +1127,8 @@ TEST_F(OrderJournalRoadTest, ARefusedRequestWhoseOwnRowCouldNotBeDeletedIsToldRe
     CTessaroDlg dlg;
     ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
     bool told = false;
-    // Three calls of the order in one script: a longer bound than one call's.
-    ModalScript call(std::chrono::seconds(60));
+    // Three calls of the order in one script.
+    ModalScript call;
     CallTheAgency(TakeUpTheStoredOrder(call))
         .Then<COrderProcDlvyCallDlg>([](COrderProcDlvyCallDlg& d) {
             ASSERT_TRUE(SettleScreen(d));

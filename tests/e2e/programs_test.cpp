@@ -832,8 +832,15 @@ void PlusEndsNamingTheSideFileWithItsBoxOpen(const TempProgramFolder& folder,
         },
         std::chrono::seconds(60)));
     ASSERT_EQ(::kill(std::stoi(pid), SIGTERM), 0);
-    EXPECT_TRUE(
-        WaitUntil([&] { return fs::exists(folder.File("plus.exit")); }, std::chrono::seconds(5)))
+    // The promise is the program's close: its last line within 5 s of the signal. What the
+    // process does after it (the sanitizers' leak scan at exit, the script's wait) is no part of
+    // the close; a busy machine may take its time there.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const auto lines = LogMessages(folder.ReadLog());
+            return !lines.empty() && lines.back() == "Stop all process.";
+        },
+        std::chrono::seconds(5)))
         << "still running 5 s after SIGTERM\n"
         << folder.ReadLog();
     EXPECT_EQ(plus.WaitExit(std::chrono::seconds(60)), 0);

@@ -47,6 +47,7 @@
 #include "settings/manage_delivery_dlg.h"
 #include "settings/manage_dlg.h"
 #include "support/fake_clock.h"
+#include "support/log_lines.h"
 #include "support/shown_box.h"
 #include "support/test_prompter.h"
 #include "ui/delivery_popup_dlg.h"
@@ -203,6 +204,26 @@ class WaitsTest : public WindowWorldTest {
     static void End(CTessaroDlg& dlg) {
         dlg.OnClose();
         dlg.OnDestroy();
+    }
+    // After the change's request to `changePath`, the change's own question about the order's
+    // state: its line in the log and its request at the platform. The status pass asks about
+    // the open orders every 60 s, wherever that falls (on a slow machine, between the change and
+    // this look): its questions are none of the change's.
+    bool StateAskedAfter(const char* changePath) const {
+        const auto lines = LogFileLines(folder.ReadLog());
+        if (std::none_of(lines.begin(), lines.end(), [](const std::string& line) {
+                return line.find("[GetZentobaOrderStatus][SEND]") != std::string::npos &&
+                       line.find("od_idx=7001") != std::string::npos;
+            }))
+            return false;
+        bool changed = false;
+        for (const RecordedRequest& request : world.platform.Requests()) {
+            changed = changed || request.path == changePath;
+            if (changed && request.path == FakePlatform::kOrderCheckPath &&
+                request.Query("od_idx") == "7001")
+                return true;
+        }
+        return false;
     }
     // The settings screens shown, as 가맹점 정보 in the navigation panel shows them.
     static CManageDlg* OpenSettings(CTessaroDlg& dlg) {
@@ -1126,18 +1147,6 @@ class WaitsUnknownAcceptTest : public WaitsTest, public ::testing::WithParamInte
             });
         return expected;
     }
-    // After the accept request: a question about the order's state.
-    bool StateAskedAfterTheAccept() const {
-        const auto requests = world.platform.Requests();
-        bool accepted = false;
-        for (const RecordedRequest& request : requests) {
-            if (request.path == FakePlatform::kOrderOkPath) accepted = true;
-            if (accepted && request.path == FakePlatform::kOrderCheckPath &&
-                request.Query("od_idx") == "7001")
-                return true;
-        }
-        return false;
-    }
 };
 
 // The accept went out and no answer that decides was read (none at all, the platform's server
@@ -1197,7 +1206,7 @@ TEST_P(WaitsUnknownAcceptTest, TheBoxSaysWhatIsKnownAndTheDetailFollowsThePlatfo
     EXPECT_EQ(std::vector<std::string>(texts.begin() + boxesBefore, texts.end()), boxes);
     EXPECT_TRUE(busyUntilAnswered);
     EXPECT_EQ(buttonsAfter, expected.buttonsAfter);
-    EXPECT_EQ(StateAskedAfterTheAccept(), expected.stateAsked);
+    EXPECT_EQ(StateAskedAfter(FakePlatform::kOrderOkPath), expected.stateAsked);
     if (GetParam() != AcceptFault::Down) {
         EXPECT_EQ(world.platform.Requests(FakePlatform::kOrderOkPath).size(), 1u)
             << "one accept reached the platform";
@@ -1362,13 +1371,7 @@ TEST_P(WaitsServerErrorCancelTest, TheStateReadDecidesWhatBecameOfTheCancel) {
               "주문취소 결과를 확인하지 못했습니다.\n잠시 후 주문 상태를 확인해 주세요.\n[500] "
               "Zentoba 서버 오류 (HTTP 500)");
     EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderCancelPath, "7001"), 1u);
-    bool stateAsked = false, cancelled = false;
-    for (const RecordedRequest& request : world.platform.Requests()) {
-        cancelled = cancelled || request.path == FakePlatform::kOrderCancelPath;
-        stateAsked = stateAsked || (cancelled && request.path == FakePlatform::kOrderCheckPath &&
-                                    request.Query("od_idx") == "7001");
-    }
-    EXPECT_TRUE(stateAsked);
+    EXPECT_TRUE(StateAskedAfter(FakePlatform::kOrderCancelPath));
     if (taken) {
         // The cancel is the order's; the detail says so (or, were the order gone from the open
         // orders by then, that it was cancelled meanwhile).

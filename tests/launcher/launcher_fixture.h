@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <QCoreApplication>
-#include <QThread>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include "fakes/fake_platform_login.h"
 #include "fakes/fake_platform_server.h"
 #include "support/fake_clock.h"
+#include "support/gui_pump.h"
 #include "support/temp_program_folder.h"
 #include "support/test_prompter.h"
 
@@ -132,15 +131,10 @@ class LauncherFixture : public ::testing::Test {
         return false;
     }
 
-    // Runs the GUI thread's events until the condition holds (or about 20 s have passed).
+    // Runs the GUI thread's events until the condition holds (or the guard against a hang
+    // has passed).
     static bool PumpUntil(const std::function<bool()>& condition) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-        return true;
+        return PumpGuiUntil(condition);
     }
 
     std::string runtimeDir;

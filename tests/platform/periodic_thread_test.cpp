@@ -195,9 +195,13 @@ TEST_F(PeriodicThread, StartsOnceAndStopsWithoutAStart) {
     idle.CheckThreadStop();
     EXPECT_EQ(idle.State(), 0);
 
+    // The thread stays at its first sleep until the stop: no later pass can post the report
+    // request again, however long the test takes to stop it.
+    clock.HoldSleeps(true);
     ASSERT_EQ(thread.CheckThreadStart(), 0);
     ASSERT_EQ(thread.CheckThreadStart(), 0);
     ASSERT_TRUE(window.WaitFor(WM_SETTLED_ORDER_SYNC, 1));
+    ASSERT_TRUE(clock.WaitForHeldSleepers(1));
     thread.CheckThreadStop();
     thread.CheckThreadStop();
     // One thread only: the first pass came once.

@@ -3,9 +3,13 @@
 #include <ctime>
 #include <thread>
 
-FakeClock::FakeClock() { SetClock(this); }
+FakeClock::FakeClock() {
+    SetClock(this);
+}
 
-FakeClock::~FakeClock() { SetClock(nullptr); }
+FakeClock::~FakeClock() {
+    SetClock(nullptr);
+}
 
 LocalTime FakeClock::Now() const {
     std::lock_guard lock(m_mutex);
@@ -21,13 +25,32 @@ bool FakeClock::SleepFor(std::chrono::milliseconds duration, std::stop_token sto
     if (stop.stop_requested()) return false;
     std::chrono::milliseconds real;
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        if (m_hold) {
+            ++m_heldSleepers;
+            m_holdChanged.notify_all();
+            const bool released = m_holdChanged.wait(lock, stop, [this] { return !m_hold; });
+            --m_heldSleepers;
+            m_holdChanged.notify_all();
+            if (!released) return false;
+        }
         m_tick += static_cast<std::uint64_t>(duration.count());
         m_now = AddMilliseconds(m_now, duration.count());
         real = m_realSleep;
     }
     std::this_thread::sleep_for(real);
     return !stop.stop_requested();
+}
+
+void FakeClock::HoldSleeps(bool hold) {
+    std::lock_guard lock(m_mutex);
+    m_hold = hold;
+    m_holdChanged.notify_all();
+}
+
+bool FakeClock::WaitForHeldSleepers(std::size_t sleepers, std::chrono::milliseconds bound) const {
+    std::unique_lock lock(m_mutex);
+    return m_holdChanged.wait_for(lock, bound, [&] { return m_heldSleepers >= sleepers; });
 }
 
 void FakeClock::SetNow(const LocalTime& now) {
@@ -65,6 +88,6 @@ LocalTime AddMilliseconds(const LocalTime& t, long long ms) {
     std::time_t when = timegm(&tm);
     std::tm out{};
     gmtime_r(&when, &out);
-    return {out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_hour, out.tm_min, out.tm_sec, millis,
-            out.tm_wday};
+    return {out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_hour,
+            out.tm_min,         out.tm_sec,     millis,      out.tm_wday};
 }

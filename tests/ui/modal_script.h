@@ -15,16 +15,17 @@
 // Plays staff at the modal dialogs a test opens: one step per dialog as it comes up, in order.
 // A step waits until the top modal window is a dialog of its type (and not the one the step
 // before acted on) that takes input, then runs once the dialog's loop is going, so a step may open
-// the next dialog. Steps still waiting after ten seconds fail the test and the open dialogs are
-// closed, so a broken test ends instead of hanging.
+// the next dialog. A step still waiting a minute after the one before ran (or the script began)
+// fails the test and the open dialogs are closed, so a broken test ends instead of hanging. The
+// bound only guards against a hang: a busy machine may take its time between two dialogs.
 class ModalScript {
   public:
-    // `bound`: how long the steps may wait in all (a script of many steps may take longer).
-    explicit ModalScript(std::chrono::seconds bound = std::chrono::seconds(10)) {
+    // `bound`: how long the next step may wait for its dialog.
+    explicit ModalScript(std::chrono::seconds bound = std::chrono::seconds(60)) : m_bound(bound) {
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
         m_timer.start();
-        m_deadline = std::chrono::steady_clock::now() + bound;
+        m_deadline = std::chrono::steady_clock::now() + m_bound;
     }
     ~ModalScript() {
         m_timer.stop();
@@ -66,6 +67,7 @@ class ModalScript {
             m_steps.front()(top)) {
             m_steps.pop_front();
             m_last = top;
+            m_deadline = std::chrono::steady_clock::now() + m_bound;
             return;
         }
         if (!m_steps.empty() && std::chrono::steady_clock::now() > m_deadline) {
@@ -79,6 +81,7 @@ class ModalScript {
     QTimer m_timer;
     std::deque<std::function<bool(QWidget*)>> m_steps;
     QPointer<QWidget> m_last;
+    std::chrono::seconds m_bound;
     std::chrono::steady_clock::time_point m_deadline;
 };
 

@@ -121,7 +121,7 @@ class UiFixture : public ::testing::Test {
 
     // Runs the GUI thread's events until the condition holds (or the time has passed).
     static bool PumpUntil(const std::function<bool()>& condition,
-                          std::chrono::milliseconds within = std::chrono::seconds(20)) {
+                          std::chrono::milliseconds within = kHangGuard) {
         return PumpGuiUntil(condition, within);
     }
 
@@ -138,7 +138,7 @@ class UiFixture : public ::testing::Test {
                 *ran = true;
             },
             Qt::QueuedConnection);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
         while (!*ran && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return *ran;
