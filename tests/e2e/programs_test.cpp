@@ -35,8 +35,8 @@
 #include "support/journal_texts.h"
 #include "support/planted_files.h"
 #include "support/sound_server_child.h"
-#include "support/wave_files.h"
 #include "support/sqlite_journal.h"
+#include "support/wave_files.h"
 
 extern char** environ;
 // The allocations the libraries keep for the life of a process (tests/main/lsan_suppressions.cpp).
