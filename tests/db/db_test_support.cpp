@@ -95,7 +95,7 @@ std::string RunBehindTheLook(const std::string& database, const std::string& sql
         SQLCHAR message[1024] = {};
         SQLSMALLINT length = 0;
         SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length);
-        failed = "[" + std::to_string(native) + "] " + reinterpret_cast<const char*>(message);
+        failed = '[' + std::to_string(native) + "] " + reinterpret_cast<const char*>(message);
     };
     if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(connection.data()),
                                         SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT))) {
