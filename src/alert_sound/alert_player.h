@@ -1,6 +1,8 @@
 #pragma once
+#include <functional>
 #include <string>
 
+#include "alert_sound/wave_sound.h"
 #include "core/alert_sound.h"
 
 class QIODevice;
@@ -44,6 +46,12 @@ class AlertPlayer {
 // How the module writes a WARNING line: through the program's log.
 using AlertPlayerWarn = void (*)(const std::string& line);
 
-// The module's one entry: a new player, which the caller deletes.
+// The module's entry: a new player, which the caller deletes.
 inline constexpr char kMakeAlertPlayer[] = "ZentobaMakeAlertPlayer";
 using MakeAlertPlayerFunction = AlertPlayer* (*)(AlertPlayerWarn warn);
+
+// Tests: called by every player with what the audio output says it plays, before the sound's
+// form is asked of it; a test makes the output say less than any it has (the tests' sound server
+// says it plays every form the reader takes). An empty function: none.
+inline constexpr char kSetOutputFormsProbe[] = "ZentobaSetOutputFormsProbe";
+using SetOutputFormsProbeFunction = void (*)(std::function<void(OutputForms& said)> probe);

@@ -5,9 +5,11 @@
 #include <QMediaDevices>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <type_traits>
+#include <utility>
 
 #include "alert_sound/alert_player.h"
 #include "alert_sound/wave_sound.h"
@@ -65,6 +67,11 @@ std::string FormWords(const WaveSound& sound) {
            std::to_string(sound.sourceBits) + "비트";
 }
 
+std::function<void(OutputForms&)>& OutputFormsProbe() {
+    static std::function<void(OutputForms&)> probe;
+    return probe;
+}
+
 // What an audio output says it plays.
 OutputForms FormsOf(const QAudioDevice& device) {
     OutputForms forms;
@@ -76,6 +83,7 @@ OutputForms FormsOf(const QAudioDevice& device) {
     forms.uint8 = samples.contains(QAudioFormat::UInt8);
     forms.int16 = samples.contains(QAudioFormat::Int16);
     forms.int32 = samples.contains(QAudioFormat::Int32);
+    if (OutputFormsProbe()) OutputFormsProbe()(forms);
     return forms;
 }
 
@@ -218,3 +226,9 @@ extern "C" __attribute__((visibility("default"))) AlertPlayer* ZentobaMakeAlertP
     return new QtAlertPlayer(warn);
 }
 static_assert(std::is_same_v<decltype(&ZentobaMakeAlertPlayer), MakeAlertPlayerFunction>);
+
+extern "C" __attribute__((visibility("default"))) void ZentobaSetOutputFormsProbe(
+    std::function<void(OutputForms& said)> probe) {
+    OutputFormsProbe() = std::move(probe);
+}
+static_assert(std::is_same_v<decltype(&ZentobaSetOutputFormsProbe), SetOutputFormsProbeFunction>);

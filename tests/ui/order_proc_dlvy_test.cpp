@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QKeyEvent>
+#include <QLibrary>
 #include <QMediaDevices>
 #include <QScrollBar>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include <mutex>
 #include <thread>
 
+#include "alert_sound/alert_player.h"
 #include "controls/pending_exchange.h"
 #include "controls/qt_prompter.h"
 #include "core/alert_sound.h"
@@ -1420,12 +1422,14 @@ class ServerOutput {
     ServerOutput& operator=(const ServerOutput&) = delete;
 
     bool IsOpen() const { return m_fd >= 0; }
-    // The samples played that are not silence, until `bytes` of them came. Silence is left out:
-    // the server plays silence where the output was not fed in time (a loaded machine), and
-    // goes on where the stream stood. The minute is a hang's bound; the server plays at its
-    // own pace, and the output is fed from this thread's event loop.
-    std::string Hear(std::size_t bytes) {
+    // The samples played that are not silence, until `bytes` of them came, or as soon as `until`
+    // stands in them. Silence is left out: the server plays silence where the output was not fed
+    // in time (a loaded machine), and goes on where the stream stood. The minute is a hang's
+    // bound; the server plays at its own pace, and the output is fed from this thread's event
+    // loop.
+    std::string Hear(std::size_t bytes, const std::string& until = {}) {
         std::string heard, soundHeard;
+        std::size_t unsearched = 0;  // where `until` may begin that was not looked for yet
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (soundHeard.size() < bytes && std::chrono::steady_clock::now() < deadline) {
             QCoreApplication::processEvents();
@@ -1438,6 +1442,9 @@ class ServerOutput {
             const std::size_t whole = heard.size() / 2 * 2;
             soundHeard += SoundOf(heard.substr(0, whole));
             heard.erase(0, whole);
+            if (until.empty() || soundHeard.size() < until.size()) continue;
+            if (soundHeard.find(until, unsearched) != std::string::npos) break;
+            unsearched = soundHeard.size() - until.size() + 1;
         }
         return soundHeard;
     }
@@ -1544,10 +1551,152 @@ TEST(QtAlertSoundTest, OnASoundServerOnlyTheRatesPlayedArePlayed) {
     }
 }
 
+// An output that says it plays less than the reader takes, here one rate, one channel count and
+// one sample format (the probe stands in for what the tests' sound server says, which is every
+// form the reader takes): a WAV of another rate, even the reader's lowest and highest, of two
+// channels, of 8 or 24 bits is silent, asked for three times, with one WARNING naming the file
+// and its form and the cause staff are told naming them too; a WAV of its form plays, heard on
+// the server as it stands, twice over. With the output's figures not asked, the others play.
+TEST(QtAlertSoundTest, OnANarrowerOutputOnlyItsFormIsPlayed) {
+    if (std::getenv("ZENTOBA_PLAYED")) {
+        TempProgramFolder folder;
+        ScopedLogLevel logged('i');
+        ServerOutput output;
+        ASSERT_TRUE(output.IsOpen());
+        QLibrary module(QString::fromStdString(kAlertModule));
+        const auto setProbe =
+            reinterpret_cast<SetOutputFormsProbeFunction>(module.resolve(kSetOutputFormsProbe));
+        ASSERT_NE(setProbe, nullptr) << module.errorString().toStdString();
+        setProbe([](OutputForms& said) {
+            said.lowestRate = said.highestRate = 22050;
+            said.fewestChannels = said.mostChannels = 1;
+            said.uint8 = said.int32 = false;
+            said.int16 = true;
+        });
+        const std::string sounds = folder.File("res/sound/");
+        const struct {
+            std::string file, wave, form, why, words;
+        } outside[] = {
+            {sounds + "8000.wav", PcmWave(8000, 1, 16, std::string(1600, '\x21')),
+             "8000 Hz, 1 channel, 16-bit", "it plays 22050 to 22050 Hz", "8000 Hz, 1채널, 16비트"},
+            {sounds + "192000.wav", PcmWave(192000, 1, 16, std::string(38400, '\x21')),
+             "192000 Hz, 1 channel, 16-bit", "it plays 22050 to 22050 Hz",
+             "192000 Hz, 1채널, 16비트"},
+            {sounds + "stereo.wav", PcmWave(22050, 2, 16, std::string(8820, '\x21')),
+             "22050 Hz, 2 channels, 16-bit", "it plays 1 to 1 channels", "22050 Hz, 2채널, 16비트"},
+            {sounds + "8bit.wav", PcmWave(22050, 1, 8, std::string(2205, '\x21')),
+             "22050 Hz, 1 channel, 8-bit", "it takes no 8-bit samples", "22050 Hz, 1채널, 8비트"},
+            {sounds + "24bit.wav", PcmWave(22050, 1, 24, std::string(6615, '\x21')),
+             "22050 Hz, 1 channel, 24-bit", "it takes no 32-bit samples",
+             "22050 Hz, 1채널, 24비트"},
+        };
+        for (const auto& c : outside) TempProgramFolder::WriteFile(c.file, c.wave);
+        QtAlertSound sound(kAlertModule);
+        for (int round = 0; round < 3; ++round)
+            for (const auto& c : outside) {
+                SCOPED_TRACE(c.file);
+                sound.PlayLoop(c.file);
+                EXPECT_FALSE(sound.IsLooping());
+                EXPECT_EQ(sound.Feed(), nullptr);
+                EXPECT_EQ(sound.Silence(), FileSilence("알림음 파일의 형식(" + c.words +
+                                                       ")을 재생할 수 없습니다: " + c.file));
+            }
+        const std::string wav = folder.File("res/sound/order_push_sound1.wav");
+        const std::string once = SoundOf(TempProgramFolder::ReadFile(wav).substr(44));
+        sound.PlayLoop(wav);
+        EXPECT_FALSE(QMediaDevices::defaultAudioOutput().isNull()) << "the server's output";
+        EXPECT_EQ(sound.Silence(), AlertSilence());
+        EXPECT_EQ(sound.Form(), "22050 Hz, 1 channel, 16-bit");
+        const std::string heard = output.Hear(2 * once.size());
+        sound.Stop();
+        setProbe({});
+        ASSERT_GE(heard.size(), 2 * once.size());
+        EXPECT_TRUE(heard.substr(0, once.size()) == once) << "the sound as it stands";
+        EXPECT_TRUE(heard.substr(once.size(), once.size()) == once) << "and again";
+        const std::string log = folder.ReadLog();
+        EXPECT_EQ(Occurrences(log, "WARNING "), std::size(outside)) << log;
+        for (const auto& c : outside)
+            EXPECT_EQ(
+                Occurrences(log, "[QtAlertSound] " + c.file +
+                                     ": the audio output does not play a WAV file of " + c.form +
+                                     " (" + c.why + "); new orders come without sound\n"),
+                1u)
+                << c.file << "\n"
+                << log;
+        return;
+    }
+    const SoundServerChild child =
+        RunTestOnSoundServer("QtAlertSoundTest.OnANarrowerOutputOnlyItsFormIsPlayed", 22050);
+    if (!child.ran) GTEST_SKIP() << "no pulseaudio";
+    EXPECT_TRUE(child.Passed()) << child.status << "\n" << child.output;
+}
+
+// Writes `bytes` over the file at `path` in place, as a copy of a sound over it does: the same
+// inode, cut to nothing and written. A file system stamps a change with its clock's tick (the
+// kernel's, 1 to 10 ms, unless it takes a finer time for a file just looked at), and a file
+// changed within the tick of its change before keeps that change time, a limit the program
+// states: the writing is done again until the file's change time is another.
+void CopyOverInPlace(const std::string& path, const std::string& bytes) {
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    for (struct stat now = before; now.st_ctim.tv_sec == before.st_ctim.tv_sec &&
+                                   now.st_ctim.tv_nsec == before.st_ctim.tv_nsec;) {
+        TempProgramFolder::WriteFile(path, bytes);
+        ASSERT_EQ(::stat(path.c_str(), &now), 0);
+        ASSERT_EQ(now.st_ino, before.st_ino) << "written in place";
+        ASSERT_EQ(now.st_size, before.st_size) << "at the same length";
+    }
+}
+
+// A sound copied over the sound file at the same length (the same inode and size, other samples)
+// plays at the next alert, though the decoded sound is kept while the file is the same one: its
+// change time tells it from the one that was there. On a sound server of the test's own: the
+// shipped sound heard twice over, then the one copied over, twice over; what the output still
+// held of the shipped one may come before it. Heard for eight times its length without it, the
+// sound that plays is the one kept.
+TEST(QtAlertSoundTest, ASoundCopiedOverAtTheSameLengthPlaysAtTheNextAlert) {
+    if (std::getenv("ZENTOBA_PLAYED")) {
+        TempProgramFolder folder;
+        const std::string wav = folder.File("res/sound/order_push_sound1.wav");
+        const std::string shipped = TempProgramFolder::ReadFile(wav);
+        ASSERT_EQ(shipped.substr(36, 4), "data") << "a plain 44-byte header";
+        const std::string copied = MonoWave(22050, (shipped.size() - 44) / 2);
+        ASSERT_EQ(copied.size(), shipped.size());
+        const std::string first = SoundOf(shipped.substr(44)), second = SoundOf(copied.substr(44));
+        ASSERT_EQ((first + first).find(second.substr(0, 64)), std::string::npos)
+            << "told apart by what is heard";
+        int opens = 0;
+        SetFolderFileOpenProbe([&](const std::string& path) { opens += path == wav; });
+        ServerOutput output;
+        ASSERT_TRUE(output.IsOpen());
+        QtAlertSound sound(kAlertModule);
+        sound.PlayLoop(wav);
+        EXPECT_EQ(sound.Silence(), AlertSilence());
+        const std::string before = output.Hear(8 * first.size(), first + first);
+        sound.Stop();
+        EXPECT_NE(before.find(first + first), std::string::npos) << "the shipped sound";
+
+        CopyOverInPlace(wav, copied);
+        sound.PlayLoop(wav);
+        EXPECT_EQ(sound.Silence(), AlertSilence());
+        const std::string after = output.Hear(8 * second.size(), second + second);
+        sound.Stop();
+        SetFolderFileOpenProbe({});
+        EXPECT_NE(after.find(second + second), std::string::npos)
+            << "the sound copied over, not the one kept";
+        EXPECT_EQ(opens, 2);
+        return;
+    }
+    const SoundServerChild child = RunTestOnSoundServer(
+        "QtAlertSoundTest.ASoundCopiedOverAtTheSameLengthPlaysAtTheNextAlert", 22050);
+    if (!child.ran) GTEST_SKIP() << "no pulseaudio";
+    EXPECT_TRUE(child.Passed()) << child.status << "\n" << child.output;
+}
+
 // The sound is read and decoded once for as long as its file is the same one: the later alerts
 // only look at the file (no open), and play from the start what was kept. A file put in its
-// place, or the file written anew, is read again; so is one that cannot be played, which stays
-// silent with its one WARNING whether read or kept.
+// place, or the file written anew, to another length or to the same, is read again; so is one
+// that cannot be played, which stays silent with its one WARNING whether read or kept.
 TEST(QtAlertSoundTest, TheSameFileIsReadOnceAndAnotherAgain) {
     TempProgramFolder folder;
     ScopedLogLevel logged('i');
@@ -1590,6 +1739,11 @@ TEST(QtAlertSoundTest, TheSameFileIsReadOnceAndAnotherAgain) {
     TempProgramFolder::WriteFile(wav, MonoWave(8000, 200));
     ring();
     EXPECT_EQ(opens, 3);
+    // And a sound of the same length copied over it in place: only its change time tells it.
+    CopyOverInPlace(wav, MonoWave(11025, 200));
+    ring();
+    EXPECT_EQ(sound.Form(), "11025 Hz, 1 channel, 16-bit");
+    EXPECT_EQ(opens, 4);
 
     // A form that is not played: read once, silent at every alert, one WARNING.
     TempProgramFolder::WriteFile(wav, MonoWave(20, 100));
@@ -1599,7 +1753,7 @@ TEST(QtAlertSoundTest, TheSameFileIsReadOnceAndAnotherAgain) {
         EXPECT_EQ(sound.Silence().cause,
                   "알림음 파일의 형식(20 Hz, 1채널, 16비트)을 재생할 수 없습니다: " + wav);
     }
-    EXPECT_EQ(opens, 4);
+    EXPECT_EQ(opens, 5);
     EXPECT_EQ(Occurrences(folder.ReadLog(), "[QtAlertSound] " + wav + ": a WAV file of 20 Hz"), 1u)
         << folder.ReadLog();
     // Gone, and then back as it was: the look finds nothing, then the file read again.
