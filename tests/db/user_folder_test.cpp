@@ -346,7 +346,7 @@ TEST_F(BackupNameTest, AMigrationPassesOverABackupNameWithSomethingBesideIt) {
         c.plant(c.at);
         const std::string planted = Planted(c.at);
 
-        ASSERT_TRUE(CheckUserFolder(kKey, version).go_on) << folder.ReadLog();
+        EXPECT_TRUE(CheckUserFolder(kKey, version).go_on) << folder.ReadLog();
         EXPECT_FALSE(Stands(first));
         EXPECT_TRUE(TempProgramFolder::ReadFile(second) == shopBytes) << "the backup";
         EXPECT_EQ(ShopRows(UserFile("QV.mdb")), shop);
