@@ -534,6 +534,16 @@ TEST_F(UserFolderTest, MigrationStepsRefuseWhatTheyCannotUse) {
     fs::copy_file(folder.File("data/QV.mdb"), UserFile("QV.mdb"));
     EXPECT_EQ(update.QV_DB_Data_copy(UserFile("QV_backup_2026-12-12_1.mdb")), 0);
     EXPECT_FALSE(fs::exists(UserFile("QV_backup_2026-12-12_1.mdb")));
+    EXPECT_FALSE(update.RefusedLook().Refused());
+    // Something beside the new QV.mdb where SQLite keeps its log: the copy connects to neither
+    // and names it for the start's box.
+    fs::copy_file(folder.File("data/QV.mdb"), UserFile("QV_backup_2026-12-12_1.mdb"));
+    ASSERT_NO_FATAL_FAILURE(PlantFifo(UserFile("QV.mdb-wal")));
+    EXPECT_EQ(update.QV_DB_Data_copy(UserFile("QV_backup_2026-12-12_1.mdb")), 0);
+    EXPECT_EQ(update.RefusedLook().path, UserFile("QV.mdb-wal"));
+    EXPECT_EQ(update.RefusedLook().What(), "a FIFO");
+    EXPECT_EQ(LogLines().back(), "ERROR   [DB_update][QV_DB_Data_copy] " + UserFile("QV.mdb-wal") +
+                                     ": a FIFO, not a file SQLite keeps beside the database");
 
     QvDbUpdate noKey;
     noKey.SetDbUpdateUserKey("..");
