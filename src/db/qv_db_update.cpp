@@ -99,7 +99,7 @@ int QvDbUpdate::QV_BackupDBFile(std::string& backupPath) {
 
 void QvDbUpdate::PutBackupBack(const std::string& backupPath) const {
     const std::string database = UserFolderPath(m_userKey) + "/QV.mdb";
-    // Only the file the rename made: whatever came in its place is no one's orders.
+    // Only the file the rename made: whatever stands there now is not the shop's file.
     std::error_code ec;
     if (!fs::is_regular_file(fs::symlink_status(backupPath, ec))) {
         LogPrintW('e', "[DB_update] " + backupPath + " is no longer the backup: not put back");
