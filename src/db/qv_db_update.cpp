@@ -33,6 +33,21 @@ constexpr const char* kDeliveryColumns =
 
 constexpr int kBackupNames = 100;
 
+// Whether anything stands at the path: a link counts as itself, even one that leads nowhere.
+bool Stands(const std::string& path) {
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+}
+
+// A backup name is taken by what stands there and by what stands beside it where SQLite keeps
+// its files: the ATTACH of the data copy would hand SQLite those too.
+bool BackupNameTaken(const std::string& candidate) {
+    if (Stands(candidate)) return true;
+    for (const char* ending : kDatabaseSideFiles)
+        if (Stands(candidate + ending)) return true;
+    return false;
+}
+
 }  // namespace
 
 int QvDbUpdate::QV_UpdateDB157() {
@@ -42,12 +57,16 @@ int QvDbUpdate::QV_UpdateDB157() {
         LogPrint('e', "[DB_update][QV_BackupDBFile] Database version 1.57 update failed!");
         return 0;
     }
+    // The version is written only after a whole migration: a start after a failed one migrates
+    // again from QV.mdb, which must then hold the shop's orders, not the template.
     if (!QV_CopyDBFiles()) {
         LogPrint('e', "[DB_update][QV_CopyDBFiles] Database version 1.57 update failed!");
+        PutBackupBack(backupPath);
         return 0;
     }
     if (!QV_DB_Data_copy(backupPath)) {
         LogPrint('e', "[DB_update][QV_DB_Data_copy] Database version 1.57 update failed!");
+        PutBackupBack(backupPath);
         return 0;
     }
     LogPrint('i', "[DB_update] Database version 1.57 update was successful!");
@@ -65,13 +84,35 @@ int QvDbUpdate::QV_BackupDBFile(std::string& backupPath) {
     std::snprintf(date, sizeof date, "%04d-%02d-%02d", t.year, t.month, t.day);
     for (int n = 1; n <= kBackupNames; ++n) {
         std::string candidate = folder + "/QV_backup_" + date + "_" + std::to_string(n) + ".mdb";
-        if (fs::exists(candidate, ec)) continue;
-        // A failed rename shows in the data copy, which then finds no backup.
+        if (BackupNameTaken(candidate)) continue;
         fs::rename(database, candidate, ec);
+        if (ec) {
+            LogPrintW('e', "[DB_update][QV_BackupDBFile] " + database + " -> " + candidate + ": " +
+                               ec.message());
+            return 0;
+        }
         backupPath = candidate;
         return 1;
     }
     return 0;
+}
+
+void QvDbUpdate::PutBackupBack(const std::string& backupPath) const {
+    const std::string database = UserFolderPath(m_userKey) + "/QV.mdb";
+    // Only the file the rename made: whatever stands there now is not the shop's file.
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(backupPath, ec))) {
+        LogPrintW('e', "[DB_update] " + backupPath + " is no longer the backup: not put back");
+        return;
+    }
+    fs::rename(backupPath, database, ec);
+    if (ec) {
+        LogPrintW('e', "[DB_update] " + backupPath + " not put back as " + database + ": " +
+                           ec.message());
+        return;
+    }
+    LogPrintW('i', "[DB_update] " + backupPath + " put back as " + database +
+                       ": the next start migrates it again");
 }
 
 int QvDbUpdate::QV_CopyDBFiles() {
@@ -88,8 +129,22 @@ int QvDbUpdate::QV_DB_Data_copy(const std::string& backupPath) {
     // ATTACH would create a missing backup as an empty database.
     std::error_code ec;
     if (!fs::exists(backupPath, ec)) return 0;
+    const std::string database = folder + "/QV.mdb";
     Database db;
-    if (db.Open(folder + "/QV.mdb") != 0) return 0;
+    std::string err;
+    if (db.Open(database, &err) != 0) {
+        LogPrintW('e', "[DB_update][QV_DB_Data_copy] " + err);
+        if (const DatabaseLook look = LookAtDatabaseFiles(database); look.Refused())
+            m_refused = look;
+        return 0;
+    }
+    // ATTACH hands SQLite the backup and whatever stands beside it, as a connect does: it is
+    // looked at as a connect looks, as late as can be. Its name was free of side files when
+    // it was taken, so one there now was put there since.
+    if (const DatabaseLook look = LookAtDatabaseFiles(backupPath); look.Refused()) {
+        m_refused = look;
+        return 0;
+    }
     try {
         db.Execute("ATTACH DATABASE ? AS qv_backup", {backupPath});
         // The orders of the old database were printed long ago: none may come out again.
@@ -98,7 +153,8 @@ int QvDbUpdate::QV_DB_Data_copy(const std::string& backupPath) {
         db.Execute(std::string("INSERT INTO s_delivery (") + kDeliveryColumns + ") SELECT " +
                    kDeliveryColumns + " from qv_backup.s_delivery");
         db.Execute("DETACH DATABASE qv_backup");
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogPrintW('e', "[DB_update][QV_DB_Data_copy] " + e.Text());
         return 0;
     }
     return 1;

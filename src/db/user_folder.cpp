@@ -74,9 +74,22 @@ std::function<void()>& StartReadProbe() {
     return probe;
 }
 
+// The start's end for a file the look refused: the ERROR line and the box name the file and
+// what stands there.
+UserFolderCheck RefusedFileEnd(const DatabaseLook& look, const std::string& program) {
+    LogPrintW('e', "[StartFiles] " + look.path + " cannot be read (" + look.What() +
+                       "): nothing of it is read or waited for");
+    return {false, 18,
+            "프로그램 폴더의 파일을 읽을 수 없습니다.\n" + look.path + "\n(" + look.Shown() +
+                ")\n그 자리에 있는 것을 확인해 올바른 파일로 바꾼 뒤 " + program +
+                "를 다시 시작해 주세요."};
+}
+
 UserFolderCheck UpdateFailed(const QvDbUpdate& update) {
     LogPrint('e', "DB_update update Failed!");
     if (!update.HeldFile().empty()) return HeldFileEnd(update.HeldFile(), update.HeldCause());
+    // A file the migration's look refused is named as the start's own look names one.
+    if (update.RefusedLook().Refused()) return RefusedFileEnd(update.RefusedLook(), "Zentoba Plus");
     return {false, 18, kUpdateFailedText};
 }
 
@@ -115,12 +128,7 @@ UserFolderCheck LookAtStartFile(const std::string& path, StartFile kind,
             ? DatabaseLook{path, OpenFolderFile(path, kProfileFileBound).File()}
             : LookAtDatabaseFiles(path);
     if (!look.Refused()) return {};
-    LogPrintW('e', "[StartFiles] " + look.path + " cannot be read (" + look.What() +
-                       "): nothing of it is read or waited for");
-    return {false, 18,
-            "프로그램 폴더의 파일을 읽을 수 없습니다.\n" + look.path + "\n(" + look.Shown() +
-                ")\n그 자리에 있는 것을 확인해 올바른 파일로 바꾼 뒤 " + program +
-                "를 다시 시작해 주세요."};
+    return RefusedFileEnd(look, program);
 }
 
 UserFolderCheck LookAtProgramFiles(const std::string& program) {

@@ -86,7 +86,9 @@ UserFolderCheck LookAtProgramFiles(const std::string& program);
 // valid, a folder that cannot be created, a failed copy or a failed migration (the column's
 // included) end start-up with
 // exit code 18, each with its box (what failed, the folder or file and the system's reason,
-// what to check).
+// what to check); a side file the migration's look refuses beside its backup ends it as
+// LookAtStartFile does, naming that file. A migration that fails after renaming QV.mdb to its
+// backup has put the backup back as QV.mdb, so the next start migrates it again.
 UserFolderCheck CheckUserFolder(const std::string& userKey, std::string& configVersion);
 
 // The start's reads of the user's databases (QVST.mdb's stores, apps, agency links, printers and

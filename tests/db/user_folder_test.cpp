@@ -11,6 +11,9 @@
 #include "db_test_support.h"
 #include "os/profile.h"
 #include "support/fake_clock.h"
+#include "support/order_database_155.h"
+#include "support/planted_files.h"
+#include "support/sqlite_journal.h"
 #include "support/temp_program_folder.h"
 
 namespace fs = std::filesystem;
@@ -263,11 +266,195 @@ TEST_F(UserFolderTest, SecondMigrationOfTheDayTakesTheNextBackupName) {
               "2\n");
 }
 
-TEST_F(UserFolderTest, FailedMigrationEndsStartUp) {
+// What the tests plant beside a backup name, the outside file they may lead to, and how each
+// is read back without opening a FIFO or following a link.
+class BackupNameTest : public UserFolderTest {
+  protected:
+    void SetUp() override {
+        UserFolderTest::SetUp();
+        TempProgramFolder::WriteFile(outside, outsideBytes);
+        fs::permissions(outside,
+                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
+    void TearDown() override {
+        SetDatabaseConnectProbe(nullptr);
+        fs::remove(outside);
+        UserFolderTest::TearDown();
+    }
+    // A user folder of the 1.55 layout with the shop's orders; the version says so.
+    void MakeShopFolder() {
+        fs::remove_all(folder.File("user"));
+        fs::create_directories(UserFile(""));
+        ASSERT_NO_FATAL_FAILURE(MakeOrderDatabase155(UserFile("QV.mdb")));
+        fs::copy_file(folder.File("data/QVST.mdb"), UserFile("QVST.mdb"));
+        SetStoredVersion("v1.55");
+        fs::remove(folder.LogPath());
+    }
+    static std::string Planted(const std::string& at) {
+        const fs::file_status status = fs::symlink_status(at);
+        if (fs::is_symlink(status)) return "a link to " + fs::read_symlink(at).string();
+        if (fs::is_fifo(status)) return "a FIFO";
+        return TempProgramFolder::ReadFile(at);
+    }
+    void ExpectOutsideKept() const {
+        EXPECT_EQ(TempProgramFolder::ReadFile(outside), outsideBytes);
+        EXPECT_EQ(fs::status(outside).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
+    static bool Stands(const std::string& path) {
+        return fs::symlink_status(path).type() != fs::file_type::not_found;
+    }
+
+    const std::string outside = folder.Path() + "-outside.txt";
+    const std::string outsideBytes = std::string(71, 'o');
+    const std::string first = UserFile("QV_backup_2026-12-12_1.mdb");
+    const std::string second = UserFile("QV_backup_2026-12-12_2.mdb");
+};
+
+// The first free backup name of the day has something beside it where SQLite keeps its files (a
+// hot journal naming an outside file or the backup to be, a link to an outside file or to
+// nothing, a hard link to an outside file): the migration passes over that name as over a taken
+// one, and the ATTACH never hands SQLite what stands there. The shop's orders are in QV.mdb,
+// the backup holds the old file's bytes, and the planted file and the outside file are as they
+// were.
+TEST_F(BackupNameTest, AMigrationPassesOverABackupNameWithSomethingBesideIt) {
+    const struct {
+        const char* name;
+        std::string at;
+        std::function<void(const std::string& at)> plant;
+    } cases[] = {
+        {"a hot journal naming an outside file", first + "-journal",
+         [&](const std::string& at) {
+             TempProgramFolder::WriteFile(at, HotJournalNaming(UserFile("QV.mdb"), outside));
+         }},
+        {"a hot journal naming the backup to be", first + "-journal",
+         [&](const std::string& at) {
+             TempProgramFolder::WriteFile(at, HotJournalNaming(UserFile("QV.mdb"), first));
+         }},
+        {"a link to an outside file at the log", first + "-wal",
+         [&](const std::string& at) { fs::create_symlink(outside, at); }},
+        {"a hard link to an outside file at the index", first + "-shm",
+         [&](const std::string& at) { fs::create_hard_link(outside, at); }},
+        {"a link to nothing at the journal", first + "-journal",
+         [&](const std::string& at) { fs::create_symlink(folder.File("nowhere"), at); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(MakeShopFolder());
+        const std::string shop = ShopRows(UserFile("QV.mdb"));
+        const std::string shopBytes = TempProgramFolder::ReadFile(UserFile("QV.mdb"));
+        c.plant(c.at);
+        const std::string planted = Planted(c.at);
+
+        EXPECT_TRUE(CheckUserFolder(kKey, version).go_on) << folder.ReadLog();
+        EXPECT_FALSE(Stands(first));
+        EXPECT_TRUE(TempProgramFolder::ReadFile(second) == shopBytes) << "the backup";
+        EXPECT_EQ(ShopRows(UserFile("QV.mdb")), shop);
+        EXPECT_EQ(
+            SqliteExec(UserFile("QV.mdb"), "SELECT count(*) FROM s_order WHERE print_done = 1"),
+            "3\n");
+        EXPECT_EQ(StoredVersion(), "v1.57");
+        EXPECT_EQ(Planted(c.at), planted);
+        ExpectOutsideKept();
+    }
+}
+
+// Something put beside the backup after its name was taken and before the data copy's ATTACH
+// (at the test's probe, as the copy connects to the new QV.mdb): a hot journal naming an outside
+// file or the backup itself (SQLite would delete it after its rollback: the shop's orders), a
+// link to an outside file, a FIFO nobody writes (SQLite would wait on it for good). The look
+// before the ATTACH refuses it: the start ends as for any refused file of the start, the box and
+// the ERROR line naming the side file, 18; the backup is QV.mdb again, and the version stays.
+// The next start passes over that backup name and migrates the shop's orders; the planted file
+// and the outside file are as they were throughout.
+TEST_F(BackupNameTest, WhatIsPutBesideTheBackupBeforeItsAttachIsRefusedAndTheOrdersPutBack) {
+    const std::string named = "파일 자리에 다른 파일을 가리키는 저널이 있습니다: ";
+    const std::string namedLogged = "a journal naming another file for SQLite to open and delete: ";
+    const struct {
+        const char* name;
+        std::string at;
+        std::function<void(const std::string& at)> plant;
+        std::string stands, what;
+    } cases[] = {
+        {"a hot journal naming an outside file", first + "-journal",
+         [&](const std::string& at) {
+             TempProgramFolder::WriteFile(at, HotJournalNaming(first, outside));
+         },
+         named + outside, namedLogged + outside},
+        {"a hot journal naming the backup itself", first + "-journal",
+         [&](const std::string& at) {
+             TempProgramFolder::WriteFile(at, HotJournalNaming(first, first));
+         },
+         named + first, namedLogged + first},
+        {"a link to an outside file at the log", first + "-wal",
+         [&](const std::string& at) { fs::create_symlink(outside, at); },
+         "파일 자리에 링크가 있습니다", "a link"},
+        // Last: without the look it holds the test.
+        {"a FIFO at the journal", first + "-journal", PlantFifo,
+         "파일 자리에 FIFO(이름 있는 파이프)가 있습니다", "a FIFO"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(MakeShopFolder());
+        const std::string qv = UserFile("QV.mdb");
+        const std::string shop = ShopRows(qv);
+        const std::string shopBytes = TempProgramFolder::ReadFile(qv);
+        bool put = false;
+        SetDatabaseConnectProbe([&](const std::string& path) {
+            if (put || path != qv || !Stands(first)) return;
+            c.plant(c.at);
+            put = true;
+        });
+        const UserFolderCheck check = CheckUserFolder(kKey, version);
+        SetDatabaseConnectProbe(nullptr);
+        ASSERT_TRUE(put);
+        const std::string planted = Planted(c.at);
+
+        EXPECT_FALSE(check.go_on);
+        EXPECT_EQ(check.exit_code, 18);
+        EXPECT_EQ(check.message, "프로그램 폴더의 파일을 읽을 수 없습니다.\n" + c.at + "\n(" +
+                                     c.stands +
+                                     ")\n그 자리에 있는 것을 확인해 올바른 파일로 바꾼 뒤 Zentoba "
+                                     "Plus를 다시 시작해 주세요.");
+        const std::vector<std::string> lines = LogLines();
+        ASSERT_GE(lines.size(), 4u);
+        EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+                  (std::vector<std::string>{
+                      "ERROR   [DB_update][QV_DB_Data_copy] Database version 1.57 update failed!",
+                      "INFO    [DB_update] " + first + " put back as " + qv +
+                          ": the next start migrates it again",
+                      "ERROR   DB_update update Failed!",
+                      "ERROR   [StartFiles] " + c.at + " cannot be read (" + c.what +
+                          "): nothing of it is read or waited for"}));
+        EXPECT_TRUE(TempProgramFolder::ReadFile(qv) == shopBytes) << "the shop's QV.mdb";
+        EXPECT_FALSE(Stands(first));
+        EXPECT_EQ(StoredVersion(), "v1.55");
+        ExpectOutsideKept();
+
+        fs::remove(folder.LogPath());
+        ASSERT_TRUE(CheckUserFolder(kKey, version).go_on) << folder.ReadLog();
+        EXPECT_TRUE(TempProgramFolder::ReadFile(second) == shopBytes) << "the backup";
+        EXPECT_EQ(ShopRows(qv), shop);
+        EXPECT_EQ(StoredVersion(), "v1.57");
+        EXPECT_EQ(Planted(c.at), planted);
+        ExpectOutsideKept();
+        fs::remove(c.at);
+    }
+}
+
+// A migration that fails ends the start with its box and leaves the version for the next start.
+// A step after the backup's rename puts the backup back as QV.mdb first, whatever the step had
+// made of QV.mdb, so the next start, once what failed is mended, migrates the shop's own orders
+// (not the template left behind, which it would back up and copy nothing from).
+TEST_F(UserFolderTest, FailedMigrationEndsStartUpAndTheNextStartMigratesTheShopsOrders) {
+    const std::string qv = UserFile("QV.mdb");
+    const std::string putBack = "INFO    [DB_update] " + UserFile("QV_backup_2026-12-12_1.mdb") +
+                                " put back as " + qv + ": the next start migrates it again";
     struct Case {
         const char* name;
         std::function<void()> prepare;
-        const char* stepLine;
+        std::function<void()> mend;
+        std::vector<std::string> lastLines;
     } cases[] = {
         {"all 100 backup names taken",
          [&] {
@@ -275,12 +462,21 @@ TEST_F(UserFolderTest, FailedMigrationEndsStartUp) {
                  TempProgramFolder::WriteFile(
                      UserFile("QV_backup_2026-12-12_" + std::to_string(n) + ".mdb"), "x");
          },
-         "ERROR   [DB_update][QV_BackupDBFile] Database version 1.57 update failed!"},
-        {"order template missing", [&] { fs::remove(folder.File("data/QV.mdb")); },
-         "ERROR   [DB_update][QV_CopyDBFiles] Database version 1.57 update failed!"},
+         [&] { fs::remove(UserFile("QV_backup_2026-12-12_100.mdb")); },
+         {"ERROR   [DB_update][QV_BackupDBFile] Database version 1.57 update failed!"}},
+        {"order template missing",
+         [&] { fs::remove(folder.File("data/QV.mdb")); },
+         [&] {
+             fs::copy_file(std::string(std::getenv("ZENTOBA_BUILD_PROGRAM_DIR")) + "/data/QV.mdb",
+                           folder.File("data/QV.mdb"));
+         },
+         {"ERROR   [DB_update][QV_CopyDBFiles] Database version 1.57 update failed!", putBack}},
         {"old database without delivery table",
-         [&] { SqliteExec(UserFile("QV.mdb"), "DROP TABLE s_delivery"); },
-         "ERROR   [DB_update][QV_DB_Data_copy] Database version 1.57 update failed!"},
+         [&] { SqliteExec(qv, "ALTER TABLE s_delivery RENAME TO s_delivery_kept"); },
+         [&] { SqliteExec(qv, "ALTER TABLE s_delivery_kept RENAME TO s_delivery"); },
+         {"ERROR   [DB_update][QV_DB_Data_copy] [1] [SQLite]no such table: qv_backup.s_delivery "
+          "(1)",
+          "ERROR   [DB_update][QV_DB_Data_copy] Database version 1.57 update failed!", putBack}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,18 +486,39 @@ TEST_F(UserFolderTest, FailedMigrationEndsStartUp) {
         fs::copy_file(std::string(std::getenv("ZENTOBA_BUILD_PROGRAM_DIR")) + "/data/QV.mdb",
                       folder.File("data/QV.mdb"));
         fs::remove(folder.LogPath());
-        MakeOldUserFolder();
+        fs::remove(folder.File("Zentoba_config.ini"));
+        fs::create_directories(UserFile(""));
+        ASSERT_NO_FATAL_FAILURE(MakeOrderDatabase155(qv));
+        fs::copy_file(folder.File("data/QVST.mdb"), UserFile("QVST.mdb"));
+        const std::string shop = ShopRows(qv);
         c.prepare();
+        const std::string shopBytes = TempProgramFolder::ReadFile(qv);
 
         UserFolderCheck check = CheckUserFolder(kKey, version);
         EXPECT_FALSE(check.go_on);
         EXPECT_EQ(check.exit_code, 18);
         EXPECT_EQ(check.message, "데이터베이스 업데이트를 실패했습니다.");
         EXPECT_EQ(StoredVersion(), "<none>");
+        EXPECT_TRUE(TempProgramFolder::ReadFile(qv) == shopBytes) << "the shop's QV.mdb";
+        for (const auto& entry : fs::directory_iterator(UserFile("")))
+            EXPECT_FALSE(entry.path().filename().string().starts_with("QV_backup_") &&
+                         TempProgramFolder::ReadFile(entry.path()) == shopBytes)
+                << "the shop's orders stranded in " << entry.path();
         std::vector<std::string> lines = LogLines();
-        ASSERT_GE(lines.size(), 2u);
-        EXPECT_EQ(lines[lines.size() - 2], c.stepLine);
-        EXPECT_EQ(lines.back(), "ERROR   DB_update update Failed!");
+        std::vector<std::string> last = c.lastLines;
+        last.push_back("ERROR   DB_update update Failed!");
+        ASSERT_GE(lines.size(), last.size());
+        EXPECT_EQ(
+            std::vector<std::string>(lines.end() - static_cast<long>(last.size()), lines.end()),
+            last);
+
+        c.mend();
+        fs::remove(folder.LogPath());
+        EXPECT_TRUE(CheckUserFolder(kKey, version).go_on);
+        EXPECT_EQ(ShopRows(qv), shop);
+        EXPECT_EQ(SqliteExec(qv, "SELECT count(*) FROM s_order WHERE print_done = 1"), "3\n");
+        EXPECT_EQ(StoredVersion(), "v1.57");
+        EXPECT_EQ(LogLines().back(), "INFO    [DB_update] update finish. ");
     }
 }
 
@@ -317,6 +534,16 @@ TEST_F(UserFolderTest, MigrationStepsRefuseWhatTheyCannotUse) {
     fs::copy_file(folder.File("data/QV.mdb"), UserFile("QV.mdb"));
     EXPECT_EQ(update.QV_DB_Data_copy(UserFile("QV_backup_2026-12-12_1.mdb")), 0);
     EXPECT_FALSE(fs::exists(UserFile("QV_backup_2026-12-12_1.mdb")));
+    EXPECT_FALSE(update.RefusedLook().Refused());
+    // Something beside the new QV.mdb where SQLite keeps its log: the copy connects to neither
+    // and names it for the start's box.
+    fs::copy_file(folder.File("data/QV.mdb"), UserFile("QV_backup_2026-12-12_1.mdb"));
+    ASSERT_NO_FATAL_FAILURE(PlantFifo(UserFile("QV.mdb-wal")));
+    EXPECT_EQ(update.QV_DB_Data_copy(UserFile("QV_backup_2026-12-12_1.mdb")), 0);
+    EXPECT_EQ(update.RefusedLook().path, UserFile("QV.mdb-wal"));
+    EXPECT_EQ(update.RefusedLook().What(), "a FIFO");
+    EXPECT_EQ(LogLines().back(), "ERROR   [DB_update][QV_DB_Data_copy] " + UserFile("QV.mdb-wal") +
+                                     ": a FIFO, not a file SQLite keeps beside the database");
 
     QvDbUpdate noKey;
     noKey.SetDbUpdateUserKey("..");

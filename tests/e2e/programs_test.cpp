@@ -29,10 +29,12 @@
 #include "loopback_world.h"
 #include "os/cp949.h"
 #include "os/presence.h"
+#include "os/profile.h"
 #include "platform/order_journal.h"
 #include "runtime_dir.h"
 #include "secrets_scan.h"
 #include "support/journal_texts.h"
+#include "support/order_database_155.h"
 #include "support/planted_files.h"
 #include "support/sound_server_child.h"
 #include "support/sqlite_journal.h"
@@ -948,6 +950,74 @@ TEST_F(ProgramsTest, PlusEndsNamingASideFileThatWouldMakeSqliteOpenDeleteOrWrite
         for (const std::string& database : {account, orders, world.UserFile("QVST.mdb")})
             for (const char* ending : kDatabaseSideFiles) fs::remove(database + ending);
     }
+}
+
+// A shop's order database of the 1.55 layout, and beside the first backup name of the day a hot
+// journal naming an outside file (planted for today and for tomorrow, so a start across midnight
+// meets one too): the real Zentoba Plus passes over that name, migrates into QV.mdb every order
+// and delivery as it was (the orders marked printed) and keeps the old file as the next backup;
+// the journals and the outside file are as they were.
+TEST_F(ProgramsTest, PlusMigratesPastABackupNameWithAJournalBesideIt) {
+    world.SaveAccount(1);
+    world.SeedUserFolder();
+    const std::string orders = world.UserFile("QV.mdb");
+    ASSERT_NO_FATAL_FAILURE(MakeOrderDatabase155(orders));
+    WritePrivateProfileString("INFO", "version", "v1.55", folder.File("Zentoba_config.ini"));
+    world.InstallPlus(ZENTOBA_PLUS_BINARY);
+    const std::string owners = runtime.Path() + "/owner's notes.txt";
+    const std::string ownersBytes(71, 'o');
+    TempProgramFolder::WriteFile(owners, ownersBytes);
+    const std::string shop = ShopRows(orders);
+    const std::string shopBytes = TempProgramFolder::ReadFile(orders);
+    std::vector<std::string> days;
+    const LocalTime now = GetClock().Now();
+    const std::chrono::sys_days today{std::chrono::year{now.year} /
+                                      std::chrono::month{static_cast<unsigned>(now.month)} /
+                                      std::chrono::day{static_cast<unsigned>(now.day)}};
+    for (const std::chrono::sys_days day : {today, today + std::chrono::days{1}}) {
+        const std::chrono::year_month_day date{day};
+        char text[16];
+        std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+        days.push_back(text);
+    }
+    const auto backup = [&](const std::string& day, int n) {
+        return world.UserFile("QV_backup_" + day + "_" + std::to_string(n) + ".mdb");
+    };
+    const std::string journal = HotJournalNaming(orders, owners);
+    for (const std::string& day : days)
+        TempProgramFolder::WriteFile(backup(day, 1) + "-journal", journal);
+
+    Child plus(folder.File("zentoba-plus"));
+    ASSERT_TRUE(plus.Started());
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return HasMessageStartingWith(LogMessages(folder.ReadLog()),
+                                          "Zentoba Plus initializing complete...");
+        },
+        std::chrono::seconds(60)))
+        << folder.ReadLog();
+    EndPlusWithSigterm();
+
+    EXPECT_EQ(ShopRows(orders), shop);
+    Database db;
+    ASSERT_EQ(db.Open(orders), 0);
+    std::string printed;
+    db.Query("SELECT count(*) AS n FROM s_order WHERE print_done = 1", {},
+             [&](const Row& row) { printed = row["n"]; });
+    EXPECT_EQ(printed, "3");
+    int backups = 0;
+    for (const std::string& day : days) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(backup(day, 1))));
+        EXPECT_EQ(TempProgramFolder::ReadFile(backup(day, 1) + "-journal"), journal);
+        if (!fs::exists(backup(day, 2))) continue;
+        ++backups;
+        EXPECT_TRUE(TempProgramFolder::ReadFile(backup(day, 2)) == shopBytes) << "the backup";
+    }
+    EXPECT_EQ(backups, 1);
+    EXPECT_EQ(TempProgramFolder::ReadFile(owners), ownersBytes);
+    EXPECT_EQ(GetPrivateProfileString("INFO", "version", "", folder.File("Zentoba_config.ini")),
+              "v1.57");
 }
 
 // What holds Zentoba Launcher's start: another program's transaction on account.mdb, or a FIFO

@@ -719,11 +719,13 @@ TEST_F(UnfinishedPrintTest, NoOrderOfAnExistingDatabaseIsPrintedAgain) {
     EXPECT_TRUE(LogHas("INFO    [DB_update] print_done added, every order marked printed"));
 }
 
+// The failed step came after the backup's rename: the backup is QV.mdb again when the start ends.
 TEST_F(StartupTest, FailedMigrationShowsTheBoxAndEndsWith18) {
     SignIn();
     MakeOldUserFolder();
     SetStoredVersion("v1.55");
     fs::remove(folder.File("data/QV.mdb"));
+    const std::string shopBytes = TempProgramFolder::ReadFile(UserFile("QV.mdb"));
     int exitCode;
     {
         CTessaroDlg dlg;
@@ -735,6 +737,8 @@ TEST_F(StartupTest, FailedMigrationShowsTheBoxAndEndsWith18) {
     EXPECT_TRUE(LogHas("ERROR   DB_update update Failed!"));
     EXPECT_FALSE(LogHas("INFO    Zentoba Plus initializing complete..."));
     EXPECT_EQ(StoredVersion(), "v1.55");
+    EXPECT_TRUE(TempProgramFolder::ReadFile(UserFile("QV.mdb")) == shopBytes)
+        << "the shop's QV.mdb";
     EXPECT_EQ(LogLines().back(), "INFO    Stop all process.");
 }
 
