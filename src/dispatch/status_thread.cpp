@@ -119,7 +119,8 @@ void TakeApplied(OrderRecord& live, const OrderRecord& applied) {
 // writes the delivery row and a locked database must never hold up the window, which takes
 // that lock too; the copy goes back into the record under the lock when the record is still
 // as it was copied (else the state that came meanwhile stands). A completed or cancelled
-// delivery is reported after that, without the lock.
+// delivery is reported after that, without the lock, once its state is kept: in its row, or
+// where the row did not take it, in the order journal, which the pass writes before the report.
 template <class Find>
 void AskEach(const std::stop_token& stop, const std::vector<PolledDelivery>& polled,
              const Find& find) {
@@ -163,7 +164,19 @@ void AskEach(const std::stop_token& stop, const std::vector<PolledDelivery>& pol
             marked = taken && found.record->delivery_pending != 0;
         }
         // An open order's journal entry keeps the delivery as the agency answered it; one whose
-        // row the answer could not be written into is written by the order store.
+        // row the answer could not be written into is written by the order store. Until the
+        // journal holds such a state, a kill leaves the delivery as it was asked about, and the
+        // next start takes the agency's state as new and reports it again: the report waits for
+        // the journal's write here as it waited for the row's. Where the journal cannot be
+        // written either, the report goes all the same.
+        if (marked && report) {
+            std::string why;
+            if (!WriteOrderJournalNow("DeliveryStatus", &why))
+                LogPrint('w',
+                         "[DeliveryStatusThread] order %s: its delivery is reported before the "
+                         "order journal holds its state (%s)",
+                         p.app_order_id.c_str(), why.c_str());
+        }
         if (marked)
             RequestOrderWrite();
         else if (taken)

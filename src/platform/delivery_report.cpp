@@ -1,6 +1,7 @@
 #include "platform/delivery_report.h"
 
 #include <array>
+#include <functional>
 #include <mutex>
 #include <utility>
 
@@ -124,6 +125,16 @@ constexpr TestStore kTestStores[] = {
     {"딜버", "6"},
 };
 
+struct ReportProbe {
+    std::mutex mutex;
+    std::function<void(int status)> probe;
+};
+
+ReportProbe& TheReportProbe() {
+    static ReportProbe probe;
+    return probe;
+}
+
 }  // namespace
 
 std::string NormalizeAgencyName(const std::string& name) {
@@ -156,6 +167,12 @@ std::string ComposeDeliveryReport(const std::string& traceNo, int status, int ch
 
 void ReportDeliveryInfo(int status, int charge, const std::string& brandName,
                         const std::string& linkCode) {
+    std::function<void(int)> probe;
+    {
+        std::lock_guard lock(TheReportProbe().mutex);
+        probe = TheReportProbe().probe;
+    }
+    if (probe) probe(status);
     // The server has always received the trace number with a trailing comma.
     const std::string traceNo = MakeTraceNo() + ",";
     HttpRequest req;
@@ -168,6 +185,11 @@ void ReportDeliveryInfo(int status, int charge, const std::string& brandName,
              "[CDeliveryDlg][ReportDeliveryInfo] Report %s - AgencyName : %s Delivery Status : %d "
              "Delivery Charge : %d",
              result == 0 ? "Success" : "FAIL", brandName.c_str(), status, charge);
+}
+
+void SetDeliveryReportProbe(std::function<void(int status)> probe) {
+    std::lock_guard lock(TheReportProbe().mutex);
+    TheReportProbe().probe = std::move(probe);
 }
 
 int MarkDeliveryExCancel(OrderRecord& order, const CZentoba& session) {

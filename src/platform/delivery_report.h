@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "core/order_record.h"
@@ -31,6 +32,10 @@ int MarkDeliveryExCancel(OrderRecord& order, const CZentoba& session);
 // callers carry on whatever the server answers.
 void ReportDeliveryInfo(int status, int charge, const std::string& brandName,
                         const std::string& linkCode);
+// Tests: called by ReportDeliveryInfo with the report's status before it sends anything, holding
+// no lock; a test ends the process there (a kill after the delivery's state was kept and before
+// its report went). An empty function: none.
+void SetDeliveryReportProbe(std::function<void(int status)> probe);
 // The text ReportDeliveryInfo sends, with the given trace number.
 std::string ComposeDeliveryReport(const std::string& traceNo, int status, int charge,
                                   const std::string& brandName, const std::string& linkCode);

@@ -92,8 +92,9 @@ void CloseOrderJournal();
 void WakeOrderJournal();
 // One journal pass on the calling thread, now (never on the window's thread: it writes the
 // file, which may be held for seconds). What waits for nothing but the journal calls it before
-// it goes on: an accept is written down before it is sent, and staff are told of a hand-over to
-// an agency's own program once it is written down. True once the file holds the open orders as
+// it goes on: an accept is written down before it is sent, staff are told of a hand-over to an
+// agency's own program once it is written down, and the status pass reports a delivery whose row
+// did not take its state once the journal holds it. True once the file holds the open orders as
 // they were when the pass looked at them (written now, or as written already; an order whose
 // state QV.mdb holds has left it); false, with the cause in *why, when it could not be written
 // (told as for any order not stored, NoteOrderWrite's notice) or there is no journal this run.

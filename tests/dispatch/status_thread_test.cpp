@@ -6,9 +6,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -252,6 +255,78 @@ TEST_F(StatusThread, AStateTakenIntoAnOpenOrderIsInTheOrderJournal) {
     worker.RunPass(running.get_token());
     EXPECT_EQ(DeliveryColumn(order.delivery.dlvy_id, "dlvy_status"), "2");
     EXPECT_EQ(JournaledDeliveryState(appOrderId), "2");
+}
+
+// A completion whose row QV.mdb refuses lives in the open order alone: the pass reports it once
+// the order journal holds it, written by the pass itself however far behind the journal's worker
+// is (held here until the report arrives), so a kill at the report server's receipt leaves the
+// state kept and nothing for the next start to report again. Where the journal cannot be written
+// either, the report goes all the same, once. (Earlier versions woke the worker and reported at
+// once: the server read the report while the journal still held "1".)
+class StatusReport : public StatusThread {
+  protected:
+    // The open order's delivery "1", its row refusing every update; the agency names it
+    // completed with 3,000 + 500 won; one pass. The delivery state the journal held when the
+    // report server read the report ("<no report>" when none came).
+    std::string JournaledAtTheReport(bool journalRefused) {
+        OrderRecord& order = Delivery("D1", "1");
+        const std::string appOrderId = order.app_order_id;
+        auto& agency = Install<MockTextAgency>(AgencyFamily::CombineNet);
+        EXPECT_CALL(agency, DeliveryStatusSearch(_, _))
+            .WillRepeatedly([](DeliveryStatusRecord& r, std::string&) {
+                r.state = 4;
+                r.base_fee = 3000;
+                r.surcharge = 500;
+                return 0;
+            });
+        JournalWith(appOrderId);
+        EXPECT_EQ(JournaledDeliveryState(appOrderId), "1");
+        orderDb.Execute(
+            "CREATE TRIGGER refused BEFORE UPDATE ON s_delivery "
+            "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+        const std::string journal = folder.File("unstored_orders.journal");
+        if (journalRefused) std::filesystem::create_directories(journal + ".new/in");
+        auto read = std::make_shared<std::atomic<bool>>(false);
+        SetOrderJournalPassProbe([read](const char* who) {
+            if (std::string(who) != "OrderStore") return;
+            while (!read->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        auto held = std::make_shared<std::string>("<no report>");
+        reports.Peer().Route(
+            "POST", "/rms_api.do", [read, held, journal, appOrderId](const RecordedRequest&) {
+                *held = "<none>";
+                for (const OrderRecord& kept :
+                     ReadOrderJournal(TempProgramFolder::ReadFile(journal)))
+                    if (kept.app_order_id == appOrderId) *held = kept.delivery.dlvy_status;
+                read->store(true);
+                return FakeReply::Json(R"({"RES_CODE":"0000","RES_MSG":"SUCCESS"})");
+            });
+        std::stop_source running;
+        worker.RunPass(running.get_token());
+        read->store(true);
+        SetOrderJournalPassProbe({});
+        const auto sent = reports.Reports();
+        EXPECT_EQ(sent.size(), 1u);
+        for (const auto& report : sent) {
+            EXPECT_EQ(report.Body("STATUS"), "1");
+            EXPECT_EQ(report.Body("PRICE"), "3500");
+        }
+        EXPECT_TRUE(Logged("Delivery status search update fail"));
+        std::lock_guard lock(g_csOrderMap);
+        EXPECT_EQ(order.delivery.dlvy_status, "4");
+        EXPECT_EQ(order.delivery_pending, 1);
+        return *held;
+    }
+};
+
+TEST_F(StatusReport, ACompletionWhoseRowIsRefusedIsReportedOnceTheJournalHoldsIt) {
+    EXPECT_EQ(JournaledAtTheReport(false), "4");
+    EXPECT_FALSE(Logged("is reported before the order journal holds its state"));
+}
+
+TEST_F(StatusReport, ACompletionNeitherFileTakesIsReportedAllTheSame) {
+    EXPECT_EQ(JournaledAtTheReport(true), "1");
+    EXPECT_TRUE(Logged("its delivery is reported before the order journal holds its state"));
 }
 
 // A request written down for an order QV.mdb has not stored yet lives in the open order alone

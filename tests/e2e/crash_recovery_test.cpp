@@ -46,8 +46,10 @@
 #include "counter_staff.h"
 #include "db/dao.h"
 #include "db/database.h"
+#include "dispatch/status_thread.h"
 #include "loopback_world.h"
 #include "os/shutdown_signals.h"
+#include "platform/delivery_report.h"
 #include "platform/delivery_row.h"
 #include "platform/order_journal.h"
 #include "platform/order_store.h"
@@ -1733,6 +1735,129 @@ TEST_F(RefusedRequestBesideACancelledDeliveryTest, ALookUpThatFoundQvHeldIsFinis
     ASSERT_NO_FATAL_FAILURE(ExpectTheCallShowsAndSendsTheOrdersAddress("8834", "keep,modify"));
 }
 
+// ---- A delivery's report, sent once its state is kept ----
+
+// How a delivery of the relay ends, and where a kill cuts its report.
+struct ReportCut {
+    const char* name;
+    const char* state;  // "4" completed with its fee, "5" cancelled by the agency
+    bool held;          // QV.mdb held by another program from the agency's answer on
+    bool atReceipt;     // killed once the report server read the report; else just before it went
+};
+
+void PrintTo(const ReportCut& cut, std::ostream* out) {
+    *out << cut.name;
+}
+
+// A rider of the relay called for the order (its row "1"); then a run with nobody at the window
+// whose status pass the relay answers with the delivery completed (3,000 + 500 won) or cancelled
+// by the agency, QV.mdb held by another program from that answer on, or free. The run is killed
+// the moment the maker's report server has read the delivery's report, before it answers, or
+// ends itself just before the report goes. The order journal's worker is held from the answer's
+// row write on (a busy or slow worker), so the journal holds the state before the report only
+// where the status pass wrote it itself (ZENTOBA_CRASH_WORKER_FREE=1 leaves the worker alone: the
+// race as it runs, for measurements). Then one start, the file free: the row holds the state, and
+// the report server has had the report once, or never where the kill came before it was sent;
+// never twice. (Earlier versions, with QV.mdb held, sent the report while only the worker was to
+// write the journal: the start found the row "1", asked the relay, and reported it again.)
+class DeliveryReportCrashTest : public DeliveryCrashTest,
+                                public ::testing::WithParamInterface<ReportCut> {
+  protected:
+    void SetUp() override {
+        DeliveryCrashTest::SetUp();
+        world.reports.Peer().Route("POST", "/rms_api.do", [this](const RecordedRequest&) {
+            if (const pid_t pid = killAtReceipt.exchange(-1); pid > 0) ::kill(pid, SIGKILL);
+            return FakeReply::Json(R"({"RES_CODE":"0000","RES_MSG":"SUCCESS"})");
+        });
+    }
+    // From now on the relay answers every question about a delivery's state with `state`, once
+    // the test has armed the run; the first answer after holdAtTheAnswer was set takes QV.mdb.
+    void AnswerTheState(const std::string& state) {
+        world.relay.OnService("ORDER_STATE", [this, state](const FakeRelay::Envelope& e) {
+            WaitUntil([this] { return armed.load(); });
+            if (holdAtTheAnswer.exchange(false)) Hold();
+            const bool done = state == "4";
+            Json::Value body;
+            body["pos_store_code"] = e.Member("pos_store_code");
+            body["dlvy_code"] = e.Member("dlvy_code");
+            body["dlvy_state"] = state;
+            body["rider_name"] = RiderSchedule::kRiderName;
+            body["rider_phone"] = RiderSchedule::kRiderPhone;
+            body["base_charge"] = done ? "3000" : "0";
+            body["surcharge"] = done ? "500" : "0";
+            body["paytype"] = "1";
+            body["order_price"] = "18000";
+            return FakeRelay::Reply(e, "0000", "SUCCESS", body);
+        });
+    }
+    // Zentoba Plus's window with nobody at it, in a process of its own
+    // (CrashRecoveryStaff.FollowsTheDeliveries, `environment` besides).
+    std::unique_ptr<PlusProcess> StartFollowing(std::vector<std::string> environment) {
+        std::filesystem::remove(ReportFile());
+        environment.push_back("ZENTOBA_CRASH_STAFF=status");
+        environment.push_back("ZENTOBA_CRASH_REPORT=" + ReportFile());
+        return StartStaff("FollowsTheDeliveries", environment);
+    }
+
+    std::atomic<pid_t> killAtReceipt{-1};
+    std::atomic<bool> holdAtTheAnswer{false};
+    std::atomic<bool> armed{false};
+};
+
+TEST_P(DeliveryReportCrashTest, IsReportedOnceOrNeverAfterAKill) {
+    const ReportCut& cut = GetParam();
+    const std::string odIdx = "8861";
+    world.AddOrder(odIdx, "B8861", "3");
+    ASSERT_NO_FATAL_FAILURE(CallTheRelaysRider(odIdx));
+    AnswerTheState(cut.state);
+    std::vector<std::string> environment;
+    if (!cut.atReceipt) environment.push_back("ZENTOBA_CRASH_KILL=beforeReport");
+    if (!std::getenv("ZENTOBA_CRASH_WORKER_FREE"))
+        environment.push_back("ZENTOBA_CRASH_WORKER=held");
+    {
+        auto staff = StartFollowing(environment);
+        if (cut.atReceipt) killAtReceipt = staff->Pid();
+        holdAtTheAnswer = cut.held;
+        armed = true;
+        ASSERT_TRUE(WaitUntil([&] { return !staff->Running(); }))
+            << folder.ReadLog().substr(logStart);
+    }
+    killAtReceipt = -1;
+    LetGo();
+    EXPECT_EQ(world.reports.Reports().size(), cut.atReceipt ? 1u : 0u);
+    // Held, the answer's row write gave up on the file.
+    EXPECT_EQ(DeliveryColumn(odIdx, "dlvy_status"), cut.held ? "1" : cut.state);
+
+    auto staff = StartFollowing({});
+    ASSERT_TRUE(WaitUntil([&] {
+        return Reported("pass") && DeliveryColumn(odIdx, "dlvy_status") == cut.state;
+    })) << folder.ReadLog().substr(logStart);
+    const std::vector<FakeReportServer::Report> reports = world.reports.Reports();
+    EXPECT_EQ(reports.size(), cut.atReceipt ? 1u : 0u) << folder.ReadLog().substr(logStart);
+    const bool done = std::string(cut.state) == "4";
+    for (const FakeReportServer::Report& report : reports) {
+        EXPECT_EQ(report.Body("TYPE"), "ZENTOBA");
+        EXPECT_EQ(report.Body("NAME"), LoopbackWorld::kAgencyName);
+        EXPECT_EQ(report.Body("STATUS"), done ? "1" : "0");
+        EXPECT_EQ(report.Body("PRICE"), done ? "3500" : "0");
+    }
+    EXPECT_FALSE(
+        DeliveryColumn(odIdx, done ? "dlvy_cplt_datetime" : "dlvy_cancel_datetime").empty());
+    ExpectRecovered({odIdx});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachCut, DeliveryReportCrashTest,
+    ::testing::Values(ReportCut{"CompletedHeldKilledAtTheReceipt", "4", true, true},
+                      ReportCut{"CancelledHeldKilledAtTheReceipt", "5", true, true},
+                      ReportCut{"CompletedHeldKilledBeforeItWent", "4", true, false},
+                      ReportCut{"CancelledHeldKilledBeforeItWent", "5", true, false},
+                      ReportCut{"CompletedKilledAtTheReceipt", "4", false, true},
+                      ReportCut{"CancelledKilledAtTheReceipt", "5", false, true},
+                      ReportCut{"CompletedKilledBeforeItWent", "4", false, false},
+                      ReportCut{"CancelledKilledBeforeItWent", "5", false, false}),
+    [](const ::testing::TestParamInfo<ReportCut>& info) { return std::string(info.param.name); });
+
 // Kills at random moments, a new order before each start; at the end every order is stored
 // once. Only with ZENTOBA_CRASH_KILLS=N.
 TEST_F(CrashRecoveryTest, KilledAtRandomMoments) {
@@ -1850,6 +1975,44 @@ TEST(CrashRecoveryStaff, CallsARiderForTheOrder) {
     CallFromTheList(std::atoi(std::getenv("ZENTOBA_CRASH_ROWS")),
                     std::getenv("ZENTOBA_CRASH_AGENCY"),
                     [](COrderProcDlvyCallDlg& d, TestPrompter&) { Click(d, "submit"); });
+}
+
+// Zentoba Plus's window with nobody at it, in a process of its own, as DeliveryReportCrashTest
+// starts it (ZENTOBA_CRASH_STAFF=status): its status thread follows the open deliveries, each of
+// its passes written down in ZENTOBA_CRASH_REPORT ("pass") once it has gone over them. With
+// ZENTOBA_CRASH_KILL=beforeReport the process ends itself (SIGKILL) as a delivery's report is
+// about to be sent; with ZENTOBA_CRASH_WORKER=held the passes of the order journal's worker and
+// of the order store wait (until the kill) from the first row write of a completed or cancelled
+// delivery on. It runs until it is killed.
+TEST(CrashRecoveryStaff, FollowsTheDeliveries) {
+    const char* staff = std::getenv("ZENTOBA_CRASH_STAFF");
+    if (!staff || std::string(staff) != "status")
+        GTEST_SKIP() << "started by DeliveryReportCrashTest";
+    const std::string report = std::getenv("ZENTOBA_CRASH_REPORT");
+    const char* kill = std::getenv("ZENTOBA_CRASH_KILL");
+    const char* worker = std::getenv("ZENTOBA_CRASH_WORKER");
+    SetLogLevel('i');
+    SetAgencyReloadProbe([report] {
+        std::ofstream(report, std::ios::app) << "pass\n" << std::flush;
+    });
+    if (kill && std::string(kill) == "beforeReport")
+        SetDeliveryReportProbe([](int) { ::raise(SIGKILL); });
+    if (worker && std::string(worker) == "held") {
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        SetRowWrittenProbe([ended](const OrderRecord& written, int) {
+            if (written.delivery.dlvy_status == "4" || written.delivery.dlvy_status == "5")
+                ended->store(true);
+        });
+        SetOrderJournalPassProbe([ended](const char* who) {
+            if (ended->load() && std::string(who) == "OrderStore")
+                while (true) ::pause();
+        });
+    }
+    TestPrompter prompter;
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog());
+    dlg.show();
+    StaffAtTheWindowUntilKilled();
 }
 
 // Zentoba Plus's window with staff at it, in a process of its own, as DeliveryCrashTest starts
