@@ -85,20 +85,43 @@ bool IsBlank(char c) {
 }
 
 // The closing quote of the JSON string opened at `open`, or the end of a text cut off in it.
-std::size_t StringEnd(const std::string& text, std::size_t open) {
+std::size_t StringEnd(std::string_view text, std::size_t open) {
     std::size_t i = open + 1;
     while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
     return std::min(i, text.size());
 }
 
+// A copy of a text with stretches of it written as "***", built in one pass: the stretches
+// come in the order they stand and none overlaps another, so each byte is copied once
+// however many values a reply masks. Replacing each in place moved the rest of the text at
+// every value: a reply of a few MiB took seconds.
+class MaskedCopy {
+  public:
+    explicit MaskedCopy(std::string_view text) : m_text(text) { m_out.reserve(text.size()); }
+    // [start, end) as "***"; `start` is not before the end of the stretch masked last.
+    void Mask(std::size_t start, std::size_t end) {
+        m_out.append(m_text.substr(m_copied, start - m_copied));
+        m_out += kMasked;
+        m_copied = end;
+    }
+    std::string Finish() && {
+        m_out.append(m_text.substr(m_copied));
+        return std::move(m_out);
+    }
+
+  private:
+    std::string_view m_text;
+    std::string m_out;
+    std::size_t m_copied = 0;  // the text before it is in m_out
+};
+
 // Every member of a JSON text whose value is a string or a bare word (a number, true, null),
 // also in a text cut off inside that value: visit(name, start, end) gets the value's bounds
-// (inside the quotes of a string) and returns where the value ends once it has done with it.
-// Object and array values are walked into.
+// (inside the quotes of a string) and returns `end`. Object and array values are walked into.
 template <class Visit>
-void WalkJsonMembers(std::string& text, const Visit& visit) {
+void WalkJsonMembers(std::string_view text, const Visit& visit) {
     std::size_t i = 0;
-    while ((i = text.find('"', i)) != std::string::npos) {
+    while ((i = text.find('"', i)) != std::string_view::npos) {
         const std::size_t close = StringEnd(text, i);
         if (close == text.size()) return;
         std::size_t j = close + 1;
@@ -107,7 +130,7 @@ void WalkJsonMembers(std::string& text, const Visit& visit) {
             i = close + 1;  // a value, not a name
             continue;
         }
-        const std::string name(text, i + 1, close - i - 1);
+        const std::string_view name = text.substr(i + 1, close - i - 1);
         ++j;
         while (j < text.size() && IsBlank(text[j])) ++j;
         if (j == text.size() || text[j] == '{' || text[j] == '[') {
@@ -128,72 +151,78 @@ void WalkJsonMembers(std::string& text, const Visit& visit) {
 }
 
 template <class Masked>
-void MaskJsonMembers(std::string& text, const Masked& masked) {
-    WalkJsonMembers(text, [&](const std::string& name, std::size_t start, std::size_t end) {
-        const std::string_view value(text.data() + start, end - start);
-        if (!masked(name) || value.empty() || value == "null") return end;
-        text.replace(start, end - start, kMasked);
-        return start + kMasked.size();
+std::string MaskJsonMembers(std::string_view text, const Masked& masked) {
+    MaskedCopy out(text);
+    WalkJsonMembers(text, [&](std::string_view name, std::size_t start, std::size_t end) {
+        const std::string_view value = text.substr(start, end - start);
+        if (masked(name) && !value.empty() && value != "null") out.Mask(start, end);
+        return end;
     });
+    return std::move(out).Finish();
 }
 
 // name=value pairs of a form body or a query, separated by "&" (a query's "?" opens them).
 template <class Masked>
-void MaskFormPairs(std::string& text, const Masked& masked) {
+std::string MaskFormPairs(std::string_view text, const Masked& masked) {
+    MaskedCopy out(text);
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find_first_of("&?", start);
-        if (end == std::string::npos) end = text.size();
-        const std::size_t equals = text.find('=', start);
-        if (equals < end && end > equals + 1 &&
-            masked(std::string_view(text.data() + start, equals - start))) {
-            text.replace(equals + 1, end - equals - 1, kMasked);
-            end = equals + 1 + kMasked.size();
-        }
+        if (end == std::string_view::npos) end = text.size();
+        // Only within the pair: a search to the text's end at every pair without "=" cost the
+        // square of a long text.
+        const std::string_view pair = text.substr(start, end - start);
+        const std::size_t equals = pair.find('=');
+        if (equals != std::string_view::npos && equals + 1 < pair.size() &&
+            masked(pair.substr(0, equals)))
+            out.Mask(start + equals + 1, end);
         start = end + 1;
     }
+    return std::move(out).Finish();
 }
 
 // <name>value</name> elements of a tagged text (the dispatchers' requests and replies); a text
 // cut off inside a value is masked to its end.
 template <class Masked>
-void MaskTaggedElements(std::string& text, const Masked& masked) {
+std::string MaskTaggedElements(std::string_view text, const Masked& masked) {
+    MaskedCopy out(text);
     std::size_t i = 0;
-    while ((i = text.find('<', i)) != std::string::npos) {
+    while ((i = text.find('<', i)) != std::string_view::npos) {
         const std::size_t close = text.find('>', i);
-        if (close == std::string::npos) return;
-        const std::string name(text, i + 1, close - i - 1);
+        if (close == std::string_view::npos) break;
+        const std::string_view name = text.substr(i + 1, close - i - 1);
         const std::size_t start = close + 1;
-        if (name.empty() || name[0] == '/' || !masked(name)) {
-            i = start;
-            continue;
+        i = start;
+        if (name.empty() || name[0] == '/' || !masked(name)) continue;
+        const std::string closing = "</" + std::string(name) + ">";
+        const std::size_t end = std::min(text.find(closing, start), text.size());
+        if (end > start) {
+            out.Mask(start, end);
+            i = end;
         }
-        const std::size_t end = std::min(text.find("</" + name + ">", start), text.size());
-        if (end > start) text.replace(start, end - start, kMasked);
-        i = start + (end > start ? kMasked.size() : 0);
     }
+    return std::move(out).Finish();
 }
 
 template <class Masked>
-std::string MaskMembersWhere(std::string text, const Masked& masked) {
-    MaskJsonMembers(text, masked);
-    MaskTaggedElements(text, masked);
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first != std::string::npos && text[first] != '{' && text[first] != '[')
-        MaskFormPairs(text, masked);
-    return text;
+std::string MaskMembersWhere(std::string_view text, const Masked& masked) {
+    std::string out = MaskTaggedElements(MaskJsonMembers(text, masked), masked);
+    const std::size_t first = out.find_first_not_of(" \t\r\n");
+    if (first != std::string::npos && out[first] != '{' && out[first] != '[')
+        return MaskFormPairs(out, masked);
+    return out;
 }
 
 }  // namespace
 
 std::string MaskMembers(std::string text, std::initializer_list<std::string_view> names) {
-    return MaskMembersWhere(std::move(text), [&](std::string_view name) {
+    return MaskMembersWhere(text, [&](std::string_view name) {
         return std::find(names.begin(), names.end(), name) != names.end();
     });
 }
 
 std::string MaskPersonalData(std::string text) {
-    return MaskMembersWhere(std::move(text), IsPersonal);
+    return MaskMembersWhere(text, IsPersonal);
 }
 
 std::string WordsForLog(std::string_view words) {
@@ -483,29 +512,26 @@ std::string MaskJsonReply(const std::string& text) {
 // A tagged reply (IsTaggedText) as the log shows it: the values of the shown elements that show
 // as codes, every other value "***" (an empty one stays empty), and an element's name that would
 // show as no member's name "***" in both its tags.
-std::string MaskTaggedReply(std::string text) {
+std::string MaskTaggedReply(std::string_view text) {
+    MaskedCopy out(text);
     std::size_t i = 0;
-    while ((i = text.find('<', i)) != std::string::npos) {
-        std::size_t close = text.find('>', i);
-        if (close == std::string::npos) break;
+    while ((i = text.find('<', i)) != std::string_view::npos) {
+        const std::size_t close = text.find('>', i);
+        if (close == std::string_view::npos) break;
         const bool closing = close > i + 1 && text[i + 1] == '/';
         const std::size_t nameAt = i + (closing ? 2 : 1);
-        const std::string name(text, nameAt, close - nameAt);
-        if (!name.empty() && !ShowsAsName(name)) {
-            text.replace(nameAt, name.size(), kMasked);
-            close = nameAt + kMasked.size();
-        }
+        const std::string_view name = text.substr(nameAt, close - nameAt);
+        if (!name.empty() && !ShowsAsName(name)) out.Mask(nameAt, close);
         const std::size_t start = close + 1;
         const std::size_t end = std::min(text.find('<', start), text.size());
+        i = start;
         if (name.empty() || closing || end == start ||
-            (IsShown(name) && ShowsAsCode(std::string_view(text).substr(start, end - start)))) {
-            i = start;
+            (IsShown(name) && ShowsAsCode(text.substr(start, end - start))))
             continue;
-        }
-        text.replace(start, end - start, kMasked);
-        i = start + kMasked.size();
+        out.Mask(start, end);
+        i = end;
     }
-    return text;
+    return std::move(out).Finish();
 }
 
 }  // namespace
@@ -648,11 +674,10 @@ std::string CodeForLog(std::string_view code) {
 
 std::string OutlineOf(const std::string& text, std::string_view member) {
     std::string values;
-    std::string walked = text;
-    WalkJsonMembers(walked, [&](const std::string& name, std::size_t start, std::size_t end) {
+    WalkJsonMembers(text, [&](std::string_view name, std::size_t start, std::size_t end) {
         if (name == member && end > start) {
             if (!values.empty()) values += ',';
-            values.append(walked, start, end - start);
+            values.append(text, start, end - start);
         }
         return end;
     });
