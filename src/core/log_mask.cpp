@@ -328,14 +328,24 @@ bool IsToken(std::string_view value) {
 
 // Whether digits taken as one number read as a phone: 9 to 11 led by "0" ("010…", "02…"); 10 led
 // by "10" (a mobile number that lost its "0", as a reader that takes a code as a number leaves
-// it); 10 to 12 led by "82" (the country's code), or the same led by "0082"; 12 led by "050" (a
-// safe number, which the platforms hand the agencies in place of the customer's).
+// it); 10 to 12 led by "82" (the country's code before a number without its "0"), 13 led by
+// "820" and 14 led by "82050" (the country's code before a number that kept its "0": a mobile
+// or landline number, a safe number), and each of those led by "0082" (12 to 16 digits); 12 led
+// by "050" (a safe number, which the platforms hand the agencies in place of the customer's).
 bool DigitsReadAsPhone(std::string_view digits) {
     const std::size_t n = digits.size();
     const auto ledBy = [&](std::string_view lead) { return digits.substr(0, lead.size()) == lead; };
-    return (ledBy("0") && n >= 9 && n <= 11) || (ledBy("10") && n == 10) ||
-           (ledBy("82") && n >= 10 && n <= 12) || (ledBy("0082") && n >= 12 && n <= 14) ||
-           (ledBy("050") && n == 12);
+    const auto countryCoded = [&](std::size_t country) {
+        const std::string_view number = digits.substr(country);
+        const std::size_t m = number.size();
+        const auto numberLedBy = [&](std::string_view lead) {
+            return number.substr(0, lead.size()) == lead;
+        };
+        return (numberLedBy("82") && m >= 10 && m <= 12) || (numberLedBy("820") && m == 13) ||
+               (numberLedBy("82050") && m == 14);
+    };
+    return (ledBy("0") && n >= 9 && n <= 11) || (ledBy("10") && n == 10) || countryCoded(0) ||
+           (ledBy("00") && countryCoded(2)) || (ledBy("050") && n == 12);
 }
 
 // What joins a phone's groups of digits: "-", ".", "_", brackets and "+".
@@ -348,9 +358,10 @@ bool JoinsDigits(char c) {
 // "+82-10-5555-6666") whose digits read as a phone (DigitsReadAsPhone). Anything else (a letter,
 // ":", "/", "#", a blank) ends a stretch of groups and may stand around it: "T01055556666",
 // "TEL:010-5555-6666" and "E01:01055556666" hold a phone. Within a group the digits are taken
-// whole, so a 15-digit delivery code or a 17-digit trace number holds none.
+// whole, so the program's 15-digit delivery code (led by "2") or a 17-digit trace number holds
+// none.
 bool ReadsAsPhone(std::string_view value) {
-    constexpr std::size_t kLongestPhone = 14;  // "0082" and 10 digits
+    constexpr std::size_t kLongestPhone = 16;  // "0082" and a safe number with its "0"
     std::vector<std::string_view> groups;      // the digit groups of the stretch under way
     const auto holdsPhone = [&] {
         for (std::size_t first = 0; first < groups.size(); ++first) {
@@ -670,6 +681,14 @@ std::string ReceivedForLog(const std::string& reply, std::string_view status,
 
 std::string CodeForLog(std::string_view code) {
     return code.empty() || ShowsAsCode(code) ? std::string(code) : std::string(kMasked);
+}
+
+std::string NumberForLog(long long number, std::string_view code, int width) {
+    if (!code.empty() && CodeForLog(code) != code) return std::string(kMasked);
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*lld", width, number);
+    if (CodeForLog(text) != text) return std::string(kMasked);
+    return text;
 }
 
 std::string OutlineOf(const std::string& text, std::string_view member) {
