@@ -457,6 +457,37 @@ TEST(CodeForLog, APhoneWithTheCountrysCodeThatKeptItsZeroIsMasked) {
     }
 }
 
+// A number read from a peer's code as a log line shows it: with the caller's width, "***" where
+// the code it was read from holds a phone or the number reads as one by itself. A number read
+// from no code the caller holds is judged by itself alone.
+TEST(NumberForLog, TheNumberUnlessItOrItsCodeHoldsAPhone) {
+    struct Case {
+        long long number;
+        std::string code;
+        int width;
+        std::string logged;
+    } cases[] = {
+        {401, "0401", 4, "0401"},
+        {7, "7", 4, "0007"},
+        {-3, "", 4, "-003"},
+        {12002, "", 4, "12002"},
+        {9999, "9999", 1, "9999"},
+        {0, "-1", 1, "0"},
+        {0, "E001", 1, "0"},
+        {1055556666, "01055556666", 1, "***"},
+        {255556666, "0255556666", 1, "***"},
+        {25556666, "025556666", 4, "***"},
+        {82, "0082-10-5555-6666", 1, "***"},
+        {2147483647, "8201055556666", 1, "***"},
+        {1055556666, "", 1, "***"},
+        {-1055556666, "", 4, "***"},
+        {255556666, "", 1, "255556666"},  // no phone by itself, and no code to judge
+        {1234567, "1234567", 1, "1234567"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NumberForLog(c.number, c.code, c.width), c.logged) << c.number << " " << c.code;
+}
+
 // Any reply made of JSON's marks, names (a listed code's among them), strings and bare words,
 // cut anywhere: the planted words never stand in its [RECV] line, nor any control or direction
 // character.
