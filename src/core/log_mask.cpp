@@ -91,27 +91,30 @@ std::size_t StringEnd(std::string_view text, std::size_t open) {
     return std::min(i, text.size());
 }
 
-// A copy of a text with stretches of it written as "***", built in one pass: the stretches
-// come in the order they stand and none overlaps another, so each byte is copied once
-// however many values a reply masks. Replacing each in place moved the rest of the text at
-// every value: a reply of a few MiB took seconds.
+// A text with stretches of it written as "***", built in one pass: the stretches come in the
+// order they stand and none overlaps another, so each byte is copied once however many values
+// a reply masks, and a text with nothing to mask is handed back as it is. Replacing each value
+// in place moved the rest of the text at every value: a reply of a few MiB took seconds.
 class MaskedCopy {
   public:
-    explicit MaskedCopy(std::string_view text) : m_text(text) { m_out.reserve(text.size()); }
+    explicit MaskedCopy(std::string&& text) : m_text(std::move(text)) {}
+    std::string_view Text() const { return m_text; }
     // [start, end) as "***"; `start` is not before the end of the stretch masked last.
     void Mask(std::size_t start, std::size_t end) {
-        m_out.append(m_text.substr(m_copied, start - m_copied));
+        if (m_out.empty()) m_out.reserve(m_text.size());
+        m_out.append(m_text, m_copied, start - m_copied);
         m_out += kMasked;
         m_copied = end;
     }
     std::string Finish() && {
-        m_out.append(m_text.substr(m_copied));
+        if (m_out.empty()) return std::move(m_text);
+        m_out.append(m_text, m_copied);
         return std::move(m_out);
     }
 
   private:
-    std::string_view m_text;
-    std::string m_out;
+    std::string m_text;
+    std::string m_out;         // empty until a stretch is masked: "***" is never empty
     std::size_t m_copied = 0;  // the text before it is in m_out
 };
 
@@ -151,8 +154,9 @@ void WalkJsonMembers(std::string_view text, const Visit& visit) {
 }
 
 template <class Masked>
-std::string MaskJsonMembers(std::string_view text, const Masked& masked) {
-    MaskedCopy out(text);
+std::string MaskJsonMembers(std::string whole, const Masked& masked) {
+    MaskedCopy out(std::move(whole));
+    const std::string_view text = out.Text();
     WalkJsonMembers(text, [&](std::string_view name, std::size_t start, std::size_t end) {
         const std::string_view value = text.substr(start, end - start);
         if (masked(name) && !value.empty() && value != "null") out.Mask(start, end);
@@ -163,8 +167,9 @@ std::string MaskJsonMembers(std::string_view text, const Masked& masked) {
 
 // name=value pairs of a form body or a query, separated by "&" (a query's "?" opens them).
 template <class Masked>
-std::string MaskFormPairs(std::string_view text, const Masked& masked) {
-    MaskedCopy out(text);
+std::string MaskFormPairs(std::string whole, const Masked& masked) {
+    MaskedCopy out(std::move(whole));
+    const std::string_view text = out.Text();
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find_first_of("&?", start);
@@ -184,8 +189,9 @@ std::string MaskFormPairs(std::string_view text, const Masked& masked) {
 // <name>value</name> elements of a tagged text (the dispatchers' requests and replies); a text
 // cut off inside a value is masked to its end.
 template <class Masked>
-std::string MaskTaggedElements(std::string_view text, const Masked& masked) {
-    MaskedCopy out(text);
+std::string MaskTaggedElements(std::string whole, const Masked& masked) {
+    MaskedCopy out(std::move(whole));
+    const std::string_view text = out.Text();
     std::size_t i = 0;
     while ((i = text.find('<', i)) != std::string_view::npos) {
         const std::size_t close = text.find('>', i);
@@ -205,24 +211,24 @@ std::string MaskTaggedElements(std::string_view text, const Masked& masked) {
 }
 
 template <class Masked>
-std::string MaskMembersWhere(std::string_view text, const Masked& masked) {
-    std::string out = MaskTaggedElements(MaskJsonMembers(text, masked), masked);
-    const std::size_t first = out.find_first_not_of(" \t\r\n");
-    if (first != std::string::npos && out[first] != '{' && out[first] != '[')
-        return MaskFormPairs(out, masked);
-    return out;
+std::string MaskMembersWhere(std::string text, const Masked& masked) {
+    text = MaskTaggedElements(MaskJsonMembers(std::move(text), masked), masked);
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first != std::string::npos && text[first] != '{' && text[first] != '[')
+        return MaskFormPairs(std::move(text), masked);
+    return text;
 }
 
 }  // namespace
 
 std::string MaskMembers(std::string text, std::initializer_list<std::string_view> names) {
-    return MaskMembersWhere(text, [&](std::string_view name) {
+    return MaskMembersWhere(std::move(text), [&](std::string_view name) {
         return std::find(names.begin(), names.end(), name) != names.end();
     });
 }
 
 std::string MaskPersonalData(std::string text) {
-    return MaskMembersWhere(text, IsPersonal);
+    return MaskMembersWhere(std::move(text), IsPersonal);
 }
 
 std::string WordsForLog(std::string_view words) {
@@ -523,8 +529,9 @@ std::string MaskJsonReply(const std::string& text) {
 // A tagged reply (IsTaggedText) as the log shows it: the values of the shown elements that show
 // as codes, every other value "***" (an empty one stays empty), and an element's name that would
 // show as no member's name "***" in both its tags.
-std::string MaskTaggedReply(std::string_view text) {
-    MaskedCopy out(text);
+std::string MaskTaggedReply(std::string whole) {
+    MaskedCopy out(std::move(whole));
+    const std::string_view text = out.Text();
     std::size_t i = 0;
     while ((i = text.find('<', i)) != std::string_view::npos) {
         const std::size_t close = text.find('>', i);
@@ -632,7 +639,9 @@ char32_t DirectionOrSeparator(std::string_view text, std::size_t i, std::size_t&
 
 std::string EscapeControls(std::string_view text) {
     std::string escaped;
-    escaped.reserve(text.size());
+    // Room for a few escapes besides: growing the copy of a long reply by its line breaks
+    // would move it whole into a buffer twice its size.
+    escaped.reserve(text.size() + text.size() / 16 + 16);
     char code[12];
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
