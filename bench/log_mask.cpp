@@ -138,19 +138,13 @@ Exchange Agency() {
             [maskBefore](const std::string& reply) { return LineBefore(reply, maskBefore); }};
 }
 
-double TimeLine(const Exchange& exchange, const std::string& reply) {
+// One line made, in ms.
+double TimeLine(const std::function<std::string(const std::string&)>& line,
+                const std::string& reply) {
     const auto start = std::chrono::steady_clock::now();
-    const std::string line = exchange.line(reply);
+    const std::string made = line(reply);
     const double ms = bench::MsSince(start);
-    if (line.empty()) std::abort();
-    return ms;
-}
-
-double TimeLineBefore(const Exchange& exchange, const std::string& reply) {
-    const auto start = std::chrono::steady_clock::now();
-    const std::string line = exchange.lineBefore(reply);
-    const double ms = bench::MsSince(start);
-    if (line.empty()) std::abort();
+    if (made.empty()) std::abort();
     return ms;
 }
 
@@ -200,8 +194,8 @@ int main(int argc, char** argv) {
                 const std::string& half = replies[i];
                 const std::string& whole = replies[i + 1];
                 const bench::Paired paired =
-                    bench::RunPairs([&] { return TimeLine(exchange, whole); },
-                                    [&] { return TimeLine(exchange, half); }, pairs);
+                    bench::RunPairs([&] { return TimeLine(exchange.line, whole); },
+                                    [&] { return TimeLine(exchange.line, half); }, pairs);
                 const double ratio = bench::SpreadOf(paired.ratios).median;
                 const bool met = ratio <= 2.5;
                 allMet = allMet && met;
@@ -212,8 +206,8 @@ int main(int argc, char** argv) {
             for (int i = 0; i < (beforeAll ? 3 : 1); ++i) {
                 const std::string& reply = replies[i];
                 const bench::Paired paired =
-                    bench::RunPairs([&] { return TimeLine(exchange, reply); },
-                                    [&] { return TimeLineBefore(exchange, reply); },
+                    bench::RunPairs([&] { return TimeLine(exchange.line, reply); },
+                                    [&] { return TimeLine(exchange.lineBefore, reply); },
                                     i == 0 ? pairs : std::min(pairs, 3), 0);
                 std::printf("  %d MiB against the earlier masks: %s\n", 1 << i,
                             paired.Text("now", "earlier", "ms", 1).c_str());
