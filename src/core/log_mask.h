@@ -73,7 +73,7 @@ std::string CodeForLog(std::string_view code);
 // A number a reader took from a peer's code (the leading number of a RES_CODE, a code read as
 // an int) as a log line shows it: "%0*lld" of `width` (4: "0401", "-003", "12002"; 1: "%d"), but
 // "***" when CodeForLog masks `code`, the text the number was read from (a mobile number in a
-// code, "01055556666", is 1055556666 as a number, a landline "0255556666" 255556666), and
+// code, "01055556666", is 1055556666 as a number, a landline "0255556666" 255556666), or
 // when the number so written reads as a phone by itself (1055556666), whatever it was read
 // from. `code` is empty for a number not read from a code the caller holds (a JSON number, the
 // program's own result): the program's own numbers (-3, a runner's 12002, an HTTP status) and
