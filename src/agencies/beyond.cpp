@@ -161,7 +161,8 @@ bool Geocode(AgencyCall& call, const std::string& jibunAddr, const std::string& 
         call.HoldOwn(dispatch::Code04(call.Result()), kUnreadableGeocodeText);
     // The operation's failure line names the operation; this one says it was the address.
     if (call.Result() != 0)
-        LogPrint('e', "[Beyond] address search failed [%d] %s", call.Result(),
+        LogPrint('e', "[Beyond] address search failed [%s] %s",
+                 dispatch::ResultForLog(call.Result(), call.Code(), 1).c_str(),
                  call.MessageForLog().c_str());
     else if (!found)
         LogPrint('w', "[Beyond] the address search found neither address");

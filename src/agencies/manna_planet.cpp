@@ -351,11 +351,7 @@ int SendOrder(DeliveryRequest& r, const GeocodeAddress* address, std::string& re
     if (const int registered =
             MannaPlanetSetRelayStatus(r.link_code, r.dlvy_code, "0", payment, 0, failure);
         registered != 0) {
-        // "[code] text", appended piece by piece: g++ 12 takes a literal joined to a temporary
-        // for an overlapping copy.
-        std::string cause = "[";
-        cause.append(dispatch::Decimal(registered)).append("] ").append(failure);
-        return dispatch::AcceptedButNotRegistered(reply, r.agency_code, r.dlvy_code, cause);
+        return dispatch::AcceptedButNotRegistered(reply, r.agency_code, r.dlvy_code, failure);
     }
     AppendTag(tags, "DLVY_CODE", r.answered_dlvy_code);
     AppendTag(tags, "DISTANCE", "0");
@@ -435,7 +431,13 @@ int MannaPlanetSetRelayStatus(const std::string& shopCode, const std::string& or
     std::string code;
     bool agencys = false;
     const int result = call.FinishRecord(code, failure, agencys);
-    failure = TextForLog(failure, agencys);
+    // "[code] text", appended piece by piece: g++ 12 takes a literal joined to a temporary for
+    // an overlapping copy. The result as a number read from the store's RES_CODE: "***" where
+    // either holds a phone.
+    std::string line = "[";
+    line.append(dispatch::ResultForLog(result, code, 1)).append("] ");
+    line.append(TextForLog(failure, agencys));
+    failure = std::move(line);
     return result;
 }
 

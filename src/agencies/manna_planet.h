@@ -52,8 +52,9 @@ void MannaPlanetGetGeocode(const std::string& jibunAddress, const std::string& r
 // The registration of an order at the status store: kind 0 a new order (the given state and
 // order number "1"), any other kind a changed one (the state and order number the store has,
 // see MannaPlanetGetRelayOrderNo). 0 when the store took it; otherwise the runner's result, the
-// store's non-zero RES_CODE or -1 for a reply that is no JSON, with its text in `failure` as a
-// log line quotes it (the store's own words as "***", TextForLog).
+// store's non-zero RES_CODE or -1 for a reply that is no JSON, with "[result] text" in `failure`
+// as a log line quotes it (the result as dispatch::ResultForLog shows it, the store's own words
+// as "***", TextForLog).
 int MannaPlanetSetRelayStatus(const std::string& shopCode, const std::string& orderCode,
                               const std::string& state, const MannaPlanetPayment& payment, int kind,
                               std::string& failure);

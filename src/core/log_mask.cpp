@@ -85,20 +85,46 @@ bool IsBlank(char c) {
 }
 
 // The closing quote of the JSON string opened at `open`, or the end of a text cut off in it.
-std::size_t StringEnd(const std::string& text, std::size_t open) {
+std::size_t StringEnd(std::string_view text, std::size_t open) {
     std::size_t i = open + 1;
     while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
     return std::min(i, text.size());
 }
 
+// A text with stretches of it written as "***", built in one pass: the stretches come in the
+// order they stand and none overlaps another, so each byte is copied once however many values
+// a reply masks, and a text with nothing to mask is handed back as it is. Replacing each value
+// in place moved the rest of the text at every value: a reply of a few MiB took seconds.
+class MaskedCopy {
+  public:
+    explicit MaskedCopy(std::string&& text) : m_text(std::move(text)) {}
+    std::string_view Text() const { return m_text; }
+    // [start, end) as "***"; `start` is not before the end of the stretch masked last.
+    void Mask(std::size_t start, std::size_t end) {
+        if (m_out.empty()) m_out.reserve(m_text.size());
+        m_out.append(m_text, m_copied, start - m_copied);
+        m_out += kMasked;
+        m_copied = end;
+    }
+    std::string Finish() && {
+        if (m_out.empty()) return std::move(m_text);
+        m_out.append(m_text, m_copied);
+        return std::move(m_out);
+    }
+
+  private:
+    std::string m_text;
+    std::string m_out;         // empty until a stretch is masked: "***" is never empty
+    std::size_t m_copied = 0;  // the text before it is in m_out
+};
+
 // Every member of a JSON text whose value is a string or a bare word (a number, true, null),
 // also in a text cut off inside that value: visit(name, start, end) gets the value's bounds
-// (inside the quotes of a string) and returns where the value ends once it has done with it.
-// Object and array values are walked into.
+// (inside the quotes of a string) and returns `end`. Object and array values are walked into.
 template <class Visit>
-void WalkJsonMembers(std::string& text, const Visit& visit) {
+void WalkJsonMembers(std::string_view text, const Visit& visit) {
     std::size_t i = 0;
-    while ((i = text.find('"', i)) != std::string::npos) {
+    while ((i = text.find('"', i)) != std::string_view::npos) {
         const std::size_t close = StringEnd(text, i);
         if (close == text.size()) return;
         std::size_t j = close + 1;
@@ -107,7 +133,7 @@ void WalkJsonMembers(std::string& text, const Visit& visit) {
             i = close + 1;  // a value, not a name
             continue;
         }
-        const std::string name(text, i + 1, close - i - 1);
+        const std::string_view name = text.substr(i + 1, close - i - 1);
         ++j;
         while (j < text.size() && IsBlank(text[j])) ++j;
         if (j == text.size() || text[j] == '{' || text[j] == '[') {
@@ -128,59 +154,68 @@ void WalkJsonMembers(std::string& text, const Visit& visit) {
 }
 
 template <class Masked>
-void MaskJsonMembers(std::string& text, const Masked& masked) {
-    WalkJsonMembers(text, [&](const std::string& name, std::size_t start, std::size_t end) {
-        const std::string_view value(text.data() + start, end - start);
-        if (!masked(name) || value.empty() || value == "null") return end;
-        text.replace(start, end - start, kMasked);
-        return start + kMasked.size();
+std::string MaskJsonMembers(std::string whole, const Masked& masked) {
+    MaskedCopy out(std::move(whole));
+    const std::string_view text = out.Text();
+    WalkJsonMembers(text, [&](std::string_view name, std::size_t start, std::size_t end) {
+        const std::string_view value = text.substr(start, end - start);
+        if (masked(name) && !value.empty() && value != "null") out.Mask(start, end);
+        return end;
     });
+    return std::move(out).Finish();
 }
 
 // name=value pairs of a form body or a query, separated by "&" (a query's "?" opens them).
 template <class Masked>
-void MaskFormPairs(std::string& text, const Masked& masked) {
+std::string MaskFormPairs(std::string whole, const Masked& masked) {
+    MaskedCopy out(std::move(whole));
+    const std::string_view text = out.Text();
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find_first_of("&?", start);
-        if (end == std::string::npos) end = text.size();
-        const std::size_t equals = text.find('=', start);
-        if (equals < end && end > equals + 1 &&
-            masked(std::string_view(text.data() + start, equals - start))) {
-            text.replace(equals + 1, end - equals - 1, kMasked);
-            end = equals + 1 + kMasked.size();
-        }
+        if (end == std::string_view::npos) end = text.size();
+        // Only within the pair: a search to the text's end at every pair without "=" cost the
+        // square of a long text.
+        const std::string_view pair = text.substr(start, end - start);
+        const std::size_t equals = pair.find('=');
+        if (equals != std::string_view::npos && equals + 1 < pair.size() &&
+            masked(pair.substr(0, equals)))
+            out.Mask(start + equals + 1, end);
         start = end + 1;
     }
+    return std::move(out).Finish();
 }
 
 // <name>value</name> elements of a tagged text (the dispatchers' requests and replies); a text
 // cut off inside a value is masked to its end.
 template <class Masked>
-void MaskTaggedElements(std::string& text, const Masked& masked) {
+std::string MaskTaggedElements(std::string whole, const Masked& masked) {
+    MaskedCopy out(std::move(whole));
+    const std::string_view text = out.Text();
     std::size_t i = 0;
-    while ((i = text.find('<', i)) != std::string::npos) {
+    while ((i = text.find('<', i)) != std::string_view::npos) {
         const std::size_t close = text.find('>', i);
-        if (close == std::string::npos) return;
-        const std::string name(text, i + 1, close - i - 1);
+        if (close == std::string_view::npos) break;
+        const std::string_view name = text.substr(i + 1, close - i - 1);
         const std::size_t start = close + 1;
-        if (name.empty() || name[0] == '/' || !masked(name)) {
-            i = start;
-            continue;
+        i = start;
+        if (name.empty() || name[0] == '/' || !masked(name)) continue;
+        const std::string closing = "</" + std::string(name) + ">";
+        const std::size_t end = std::min(text.find(closing, start), text.size());
+        if (end > start) {
+            out.Mask(start, end);
+            i = end;
         }
-        const std::size_t end = std::min(text.find("</" + name + ">", start), text.size());
-        if (end > start) text.replace(start, end - start, kMasked);
-        i = start + (end > start ? kMasked.size() : 0);
     }
+    return std::move(out).Finish();
 }
 
 template <class Masked>
 std::string MaskMembersWhere(std::string text, const Masked& masked) {
-    MaskJsonMembers(text, masked);
-    MaskTaggedElements(text, masked);
+    text = MaskTaggedElements(MaskJsonMembers(std::move(text), masked), masked);
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     if (first != std::string::npos && text[first] != '{' && text[first] != '[')
-        MaskFormPairs(text, masked);
+        return MaskFormPairs(std::move(text), masked);
     return text;
 }
 
@@ -299,14 +334,24 @@ bool IsToken(std::string_view value) {
 
 // Whether digits taken as one number read as a phone: 9 to 11 led by "0" ("010…", "02…"); 10 led
 // by "10" (a mobile number that lost its "0", as a reader that takes a code as a number leaves
-// it); 10 to 12 led by "82" (the country's code), or the same led by "0082"; 12 led by "050" (a
-// safe number, which the platforms hand the agencies in place of the customer's).
+// it); 10 to 12 led by "82" (the country's code before a number without its "0"), 13 led by
+// "820" and 14 led by "82050" (the country's code before a number that kept its "0": a mobile
+// or landline number, a safe number), and each of those led by "0082" (12 to 16 digits); 12 led
+// by "050" (a safe number, which the platforms hand the agencies in place of the customer's).
 bool DigitsReadAsPhone(std::string_view digits) {
     const std::size_t n = digits.size();
     const auto ledBy = [&](std::string_view lead) { return digits.substr(0, lead.size()) == lead; };
-    return (ledBy("0") && n >= 9 && n <= 11) || (ledBy("10") && n == 10) ||
-           (ledBy("82") && n >= 10 && n <= 12) || (ledBy("0082") && n >= 12 && n <= 14) ||
-           (ledBy("050") && n == 12);
+    const auto countryCoded = [&](std::size_t country) {
+        const std::string_view number = digits.substr(country);
+        const std::size_t m = number.size();
+        const auto numberLedBy = [&](std::string_view lead) {
+            return number.substr(0, lead.size()) == lead;
+        };
+        return (numberLedBy("82") && m >= 10 && m <= 12) || (numberLedBy("820") && m == 13) ||
+               (numberLedBy("82050") && m == 14);
+    };
+    return (ledBy("0") && n >= 9 && n <= 11) || (ledBy("10") && n == 10) || countryCoded(0) ||
+           (ledBy("00") && countryCoded(2)) || (ledBy("050") && n == 12);
 }
 
 // What joins a phone's groups of digits: "-", ".", "_", brackets and "+".
@@ -319,9 +364,10 @@ bool JoinsDigits(char c) {
 // "+82-10-5555-6666") whose digits read as a phone (DigitsReadAsPhone). Anything else (a letter,
 // ":", "/", "#", a blank) ends a stretch of groups and may stand around it: "T01055556666",
 // "TEL:010-5555-6666" and "E01:01055556666" hold a phone. Within a group the digits are taken
-// whole, so a 15-digit delivery code or a 17-digit trace number holds none.
+// whole, so the program's 15-digit delivery code (led by "2") or a 17-digit trace number holds
+// none.
 bool ReadsAsPhone(std::string_view value) {
-    constexpr std::size_t kLongestPhone = 14;  // "0082" and 10 digits
+    constexpr std::size_t kLongestPhone = 16;  // "0082" and a safe number with its "0"
     std::vector<std::string_view> groups;      // the digit groups of the stretch under way
     const auto holdsPhone = [&] {
         for (std::size_t first = 0; first < groups.size(); ++first) {
@@ -483,29 +529,27 @@ std::string MaskJsonReply(const std::string& text) {
 // A tagged reply (IsTaggedText) as the log shows it: the values of the shown elements that show
 // as codes, every other value "***" (an empty one stays empty), and an element's name that would
 // show as no member's name "***" in both its tags.
-std::string MaskTaggedReply(std::string text) {
+std::string MaskTaggedReply(std::string whole) {
+    MaskedCopy out(std::move(whole));
+    const std::string_view text = out.Text();
     std::size_t i = 0;
-    while ((i = text.find('<', i)) != std::string::npos) {
-        std::size_t close = text.find('>', i);
-        if (close == std::string::npos) break;
+    while ((i = text.find('<', i)) != std::string_view::npos) {
+        const std::size_t close = text.find('>', i);
+        if (close == std::string_view::npos) break;
         const bool closing = close > i + 1 && text[i + 1] == '/';
         const std::size_t nameAt = i + (closing ? 2 : 1);
-        const std::string name(text, nameAt, close - nameAt);
-        if (!name.empty() && !ShowsAsName(name)) {
-            text.replace(nameAt, name.size(), kMasked);
-            close = nameAt + kMasked.size();
-        }
+        const std::string_view name = text.substr(nameAt, close - nameAt);
+        if (!name.empty() && !ShowsAsName(name)) out.Mask(nameAt, close);
         const std::size_t start = close + 1;
         const std::size_t end = std::min(text.find('<', start), text.size());
+        i = start;
         if (name.empty() || closing || end == start ||
-            (IsShown(name) && ShowsAsCode(std::string_view(text).substr(start, end - start)))) {
-            i = start;
+            (IsShown(name) && ShowsAsCode(text.substr(start, end - start))))
             continue;
-        }
-        text.replace(start, end - start, kMasked);
-        i = start + kMasked.size();
+        out.Mask(start, end);
+        i = end;
     }
-    return text;
+    return std::move(out).Finish();
 }
 
 }  // namespace
@@ -595,7 +639,9 @@ char32_t DirectionOrSeparator(std::string_view text, std::size_t i, std::size_t&
 
 std::string EscapeControls(std::string_view text) {
     std::string escaped;
-    escaped.reserve(text.size());
+    // Room for a few escapes besides: growing the copy of a long reply by its line breaks
+    // would move it whole into a buffer twice its size.
+    escaped.reserve(text.size() + text.size() / 16 + 16);
     char code[12];
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -646,13 +692,20 @@ std::string CodeForLog(std::string_view code) {
     return code.empty() || ShowsAsCode(code) ? std::string(code) : std::string(kMasked);
 }
 
+std::string NumberForLog(long long number, std::string_view code, int width) {
+    if (!code.empty() && CodeForLog(code) != code) return std::string(kMasked);
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*lld", width, number);
+    if (CodeForLog(text) != text) return std::string(kMasked);
+    return text;
+}
+
 std::string OutlineOf(const std::string& text, std::string_view member) {
     std::string values;
-    std::string walked = text;
-    WalkJsonMembers(walked, [&](const std::string& name, std::size_t start, std::size_t end) {
+    WalkJsonMembers(text, [&](std::string_view name, std::size_t start, std::size_t end) {
         if (name == member && end > start) {
             if (!values.empty()) values += ',';
-            values.append(walked, start, end - start);
+            values.append(text, start, end - start);
         }
         return end;
     });

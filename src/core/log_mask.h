@@ -61,12 +61,24 @@ std::string ReceivedForLog(const std::string& reply, std::string_view status,
 // syllables; at most 40 bytes, no blank) that holds no phone number and mixes no Hangul with
 // digits; "***" otherwise. A token holds a phone when any run of its consecutive groups of
 // digits, joined by "-", ".", "_", "+" or brackets, reads as one: 9 to 11 digits led by "0", 10
-// led by "10" (a mobile number without its "0"), 10 to 12 led by "82" or 12 to 14 led by
-// "0082", 12 led by "050" (a safe number). Any other character ends a run and may stand around
-// it; a group's digits are read whole. "0000", "E001", "RLY123", "원활", a 15-digit delivery
-// code and a 17-digit trace number stay; "010-5555-6666", "T01055556666", "TEL:0504-5555-6666",
-// "1055556666" and "역삼동777" do not. An empty code stays empty.
+// led by "10" (a mobile number without its "0"), 10 to 12 led by "82", 13 led by "820" or 14 led
+// by "82050" (the country's code before a number without or with its "0"), each of those led by
+// "0082" (12 to 16 digits), 12 led by "050" (a safe number). Any other character ends a run and
+// may stand around it; a group's digits are read whole. "0000", "E001", "RLY123", "원활", a
+// 15-digit delivery code and a 17-digit trace number stay; "010-5555-6666", "T01055556666",
+// "TEL:0504-5555-6666", "1055556666", "8201055556666" and "역삼동777" do not. An empty code stays
+// empty.
 std::string CodeForLog(std::string_view code);
+
+// A number a reader took from a peer's code (the leading number of a RES_CODE, a code read as
+// an int) as a log line shows it: "%0*lld" of `width` (4: "0401", "-003", "12002"; 1: "%d"), but
+// "***" when CodeForLog masks `code`, the text the number was read from (a mobile number in a
+// code, "01055556666", is 1055556666 as a number, a landline "0255556666" 255556666), or
+// when the number so written reads as a phone by itself (1055556666), whatever it was read
+// from. `code` is empty for a number not read from a code the caller holds (a JSON number, the
+// program's own result): the program's own numbers (-3, a runner's 12002, an HTTP status) and
+// the numbers of codes CodeForLog shows stand as they are.
+std::string NumberForLog(long long number, std::string_view code, int width = 1);
 
 // A JSON text the log must not show, as a log line may name it: its length and the values of
 // one member, also from a text cut off further on ("1532 bytes, od_idx 1001,1002"; "17 bytes"

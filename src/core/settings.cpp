@@ -124,9 +124,19 @@ bool SetSetting(const std::string& section, const std::string& key, const std::s
 std::string MaskSecrets(std::string text, std::initializer_list<std::string> secrets) {
     for (const auto& secret : secrets) {
         if (secret.empty()) continue;
-        for (size_t pos = text.find(secret); pos != std::string::npos;
-             pos = text.find(secret, pos + 3))
-            text.replace(pos, secret.size(), "***");
+        size_t pos = text.find(secret);
+        if (pos == std::string::npos) continue;
+        // Copied once around the secrets: replaced in place, a reply that repeats one
+        // thousands of times moved the rest of itself at each.
+        std::string masked;
+        masked.reserve(text.size());
+        size_t copied = 0;
+        for (; pos != std::string::npos; pos = text.find(secret, copied)) {
+            masked.append(text, copied, pos - copied).append("***");
+            copied = pos + secret.size();
+        }
+        masked.append(text, copied);
+        text = std::move(masked);
     }
     return text;
 }

@@ -1,5 +1,6 @@
 #include "core/log.h"
 #include "core/log_mask.h"
+#include "core/tagged_text.h"
 #include "db/delivery_dao.h"
 #include "dispatch/agency_clients.h"
 #include "dispatch/delivery_dispatch.h"
@@ -32,8 +33,9 @@ int CancelAtFamily(AgencyFamily family, const AgencyInfo& agency, const OrderRec
             if (rc == 0)
                 if (const int status = client->StatusCancel(m, result); status != 0)
                     LogPrint('w',
-                             "[DeliveryCancel] %s: the status store still follows delivery %s [%d]",
-                             r.agency_code.c_str(), CodeForLog(r.dlvy_code).c_str(), status);
+                             "[DeliveryCancel] %s: the status store still follows delivery %s [%s]",
+                             r.agency_code.c_str(), CodeForLog(r.dlvy_code).c_str(),
+                             ResultForLog(status, result.code, 1).c_str());
             FinishRecordCall(kOp, Outcome(rc, result), r.agency_code, reply, sameCode);
             return rc;
         }
@@ -128,7 +130,8 @@ int DeliveryCancel(OrderRecord& order, std::string& reply, std::string request,
         auto agency = FindLinkedAgency(r.agency_code);
         if (!agency) return NotServed(kOp, r.agency_code);
         if (int rc = CancelAtFamily(route.family, *agency, order, r, reply); rc != 0)
-            return NoteFailedChange(kOp, route.family, r.agency_code, r.dlvy_code, rc);
+            return NoteFailedChange(kOp, route.family, r.agency_code, r.dlvy_code, rc,
+                                    TaggedValue(reply, "RESULT_CODE"));
     }
 
     order.delivery.dlvy_cancel_datetime = NowDateTime();

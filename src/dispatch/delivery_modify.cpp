@@ -252,9 +252,11 @@ int WriteDownAddress(OrderRecord& order, const std::string& agencyCode, WrittenD
 // agency may have taken keeps it, as a submit left pending keeps its address. So does one whose
 // address change the agency took before it refused a later part (`addressTaken`): the agency
 // holds that address, which the open order, its row and the journal took before the modify
-// went out; the delivery keeps its state, code and charges.
+// went out; the delivery keeps its state, code and charges. `reply` is the family's failure
+// reply, whose RESULT_CODE the line of a change not confirmed reads the result from.
 int SettleFailedModify(const OrderRecord& order, const WrittenDown& down, AgencyFamily family,
-                       const DeliveryRequest& r, int result, bool addressTaken) {
+                       const DeliveryRequest& r, int result, bool addressTaken,
+                       const std::string& reply) {
     if (addressTaken) {
         if (down.had)
             LogPrint('i',
@@ -264,7 +266,8 @@ int SettleFailedModify(const OrderRecord& order, const WrittenDown& down, Agency
     } else if (!ChangeMayBeTaken(family, result)) {
         PutBackInOpenOrder(order, down, "DeliveryModify");
     }
-    return NoteFailedChange(kOp, family, r.agency_code, r.dlvy_code, result);
+    return NoteFailedChange(kOp, family, r.agency_code, r.dlvy_code, result,
+                            TaggedValue(reply, "RESULT_CODE"));
 }
 
 }  // namespace
@@ -305,7 +308,7 @@ int DeliveryModify(OrderRecord& order, std::string& reply, std::string request,
     if (route.kind == AgencyRoute::Kind::Family) {
         bool addressTaken = false;
         if (int rc = ModifyAtFamily(route.family, *agency, r, reply, addressTaken); rc != 0)
-            return SettleFailedModify(order, down, route.family, r, rc, addressTaken);
+            return SettleFailedModify(order, down, route.family, r, rc, addressTaken, reply);
     }
 
     LogAcceptedRequest("DLVY_MOD_MSG", r.request_text);

@@ -429,8 +429,9 @@ int PendingFailureTail(OrderRecord& order, const DeliveryStatusRecord& r, int re
         std::string err;
         if (PutBackPending(order, &err) == DaoOk)
             LogPrint('w',
-                     "DeliveryStatusSearch: %s does not have delivery %s [%d]; request cleared",
-                     r.agency_code.c_str(), CodeForLog(dlvyCode).c_str(), result);
+                     "DeliveryStatusSearch: %s does not have delivery %s [%s]; request cleared",
+                     r.agency_code.c_str(), CodeForLog(dlvyCode).c_str(),
+                     ResultForLog(result, TaggedValue(reply, "RESULT_CODE"), 1).c_str());
         else
             LogPrint('e', "Delivery status search restore fail: %s", err.c_str());
     }

@@ -188,8 +188,8 @@ int SubmitToFamily(AgencyFamily family, const AgencyInfo& agency, DeliveryReques
 // failed submit that sends nothing (-3 with the failure reply); 0 otherwise.
 int UnsendableRequest(AgencyFamily family, const DeliveryRequest& r, std::string& reply) {
     if (family != AgencyFamily::Vroong || PickupSeconds(r.prepare_time)) return 0;
-    LogPrint('e', "Delivery submit not sent: pickup time of %d minutes beyond what is sent",
-             r.prepare_time);
+    LogPrint('e', "Delivery submit not sent: pickup time of %s minutes beyond what is sent",
+             NumberForLog(r.prepare_time, {}).c_str());
     WriteFailureReply(reply, Code04(-3),
                       "픽업 시간이 올바르지 않아 배달대행사에 보내지 않았습니다. 픽업 시간을 "
                       "확인해 주세요.",
@@ -324,12 +324,15 @@ bool NotePutBack(const OrderRecord& copy, const WrittenDown& down, bool* marked)
 // exchange our own stop cut short (the program's close) may have reached the agency, whatever
 // the client made of it: it is never taken as refused. A request put back puts back the address
 // the order had too, in the same write as the request's columns. A refusal is told as one
-// (into->refused) whatever became of the put-back's statement.
+// (into->refused) whatever became of the put-back's statement. `reply` is the family's failure
+// reply: the line of a pending delivery shows the result as read from its RESULT_CODE.
 int SettleFailedSubmit(OrderRecord& order, const WrittenDown& down, AgencyFamily family,
-                       const DeliveryRequest& r, int result, OpenDelivery* into) {
+                       const DeliveryRequest& r, int result, const std::string& reply,
+                       OpenDelivery* into) {
     if (HttpAbortRequested() ||
         FateOfFailure(family, result, !r.request_text.empty()) == FailureFate::Unknown) {
-        LogPrint('w', "DeliverySubmit pending.[%04d]: %s may hold delivery %s", result,
+        LogPrint('w', "DeliverySubmit pending.[%s]: %s may hold delivery %s",
+                 ResultForLog(result, TaggedValue(reply, "RESULT_CODE")).c_str(),
                  r.agency_code.c_str(), CodeForLog(order.delivery.dlvy_code).c_str());
         // The open order shows it pending, and the status thread asks about it from now on.
         TakeIntoOpenOrder(into, order);
@@ -467,7 +470,7 @@ int DeliverySubmit(OrderRecord& order, std::string& reply, std::string request,
         const int rc = SubmitToFamily(route.family, *agency, r, sentCode, reply);
         if (rc == kNotRegistered && CutTag(reply, "DLVY_CODE", r.answered_dlvy_code))
             return PendingAtAgency(order, r, rc, into);
-        if (rc != 0) return SettleFailedSubmit(order, down, route.family, r, rc, into);
+        if (rc != 0) return SettleFailedSubmit(order, down, route.family, r, rc, reply, into);
     }
     return StoreSubmitted(order, r, reply, into);
 }

@@ -279,12 +279,9 @@ void LogAcceptedRequest(const char* tag, const std::string& requestText) {
 }
 
 std::string ResultForLog(int result, std::string_view code, int width) {
-    if (!code.empty() && ToInt(code) == result && CodeForLog(code) != code) return "***";
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*d", width, result);
-    // A number that reads as a phone itself, whatever reader took it from whatever code.
-    if (CodeForLog(text) != text) return "***";
-    return text;
+    // The result stands for the code only when a reader took it from there.
+    const bool readFromCode = !code.empty() && ToInt(code) == result;
+    return NumberForLog(result, readFromCode ? code : std::string_view(), width);
 }
 
 void LogFailureLine(std::string_view what, int result, std::string_view code,

@@ -129,12 +129,12 @@ ClientOutcome UnreadableAnswer(const char* parseText);
 // Only the logged copy is masked; the request text stays as it was.
 void LogAcceptedRequest(const char* tag, const std::string& requestText);
 
-// A result as a log line shows it: "%0*d" of `width` ("%04d": "-003", "0401", "12002"), but
-// "***" when a reader took it from `code`, the peer's code it read (ToInt(code) is the result),
-// and CodeForLog masks that code: a mobile number in a code, "01055556666", is 1055556666 as a
-// number. A number that reads as a phone by itself (1055556666) is "***" too, however it was
-// read. The program's own results (-3, a runner's 12002) and the codes CodeForLog shows stand
-// as they are.
+// A result as a log line shows it: NumberForLog (core/log_mask.h) of "%0*d" of `width` ("%04d":
+// "-003", "0401", "12002"), the result taken for read from `code`, the peer's code, when
+// ToInt(code) is the result: "***" for a result read from a code CodeForLog masks ("01055556666"
+// is 1055556666 as a number) and for a number that reads as a phone by itself (1055556666),
+// however it was read. The program's own results (-3, a runner's 12002) and the codes
+// CodeForLog shows stand as they are.
 std::string ResultForLog(int result, std::string_view code, int width = 4);
 // The ERROR line "<what> fail.[%04d]: <text>", the result as ResultForLog shows it: every
 // failure line of the dispatchers, the agencies' calls, the store searches and links and the

@@ -38,10 +38,11 @@ bool ChangeMayBeTaken(AgencyFamily family, int result) {
 }
 
 int NoteFailedChange(DispatchOperation operation, AgencyFamily family,
-                     const std::string& agencyCode, const std::string& dlvyCode, int result) {
+                     const std::string& agencyCode, const std::string& dlvyCode, int result,
+                     std::string_view code) {
     if (ChangeMayBeTaken(family, result))
-        LogPrint('w', "%s not confirmed.[%04d]: %s may have taken it for delivery %s",
-                 OperationName(operation), result, agencyCode.c_str(),
+        LogPrint('w', "%s not confirmed.[%s]: %s may have taken it for delivery %s",
+                 OperationName(operation), ResultForLog(result, code).c_str(), agencyCode.c_str(),
                  CodeForLog(dlvyCode).c_str());
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "dispatch/agency_clients.h"
 #include "dispatch/agency_routing.h"
@@ -32,11 +33,13 @@ FailureFate FateOfFailure(AgencyFamily family, int result, bool agencyHoldsIt);
 // (not 0): FateOfFailure Unknown, or an exchange our own stop cut short.
 bool ChangeMayBeTaken(AgencyFamily family, int result);
 
-// A modify or cancel at `family` that ended with `result`: when the agency may have taken it
-// (ChangeMayBeTaken) the log says the change is not confirmed. The delivery stays as it was
-// asked on either way; the result is returned.
+// A modify or cancel at `family` that ended with `result`, `code` the failure reply's
+// RESULT_CODE: when the agency may have taken it (ChangeMayBeTaken) the log says the change is
+// not confirmed, the result as ResultForLog shows it. The delivery stays as it was asked on
+// either way; the result is returned.
 int NoteFailedChange(DispatchOperation operation, AgencyFamily family,
-                     const std::string& agencyCode, const std::string& dlvyCode, int result);
+                     const std::string& agencyCode, const std::string& dlvyCode, int result,
+                     std::string_view code);
 
 // How a pending delivery is settled besides the staff's keep and clear.
 enum class PendingCheck {

@@ -44,6 +44,9 @@ struct UpdateInfo {
     std::string page_data;     // decoded bytes of the last downloaded page
     int page = 0;              // PAGE of the last download reply
     int max_page = 0;          // MAX_PAGE of the last download reply: the index of the last page
+    // PAGE and MAX_PAGE as the reply wrote them, beside the numbers read from them (empty for
+    // numbers of the launcher's own): what a log line's number was read from (NumberForLog).
+    std::string page_text, max_page_text;
 };
 
 }  // namespace launcher

@@ -48,6 +48,15 @@ constexpr const char* kOwnDataNames[] = {
 constexpr char kDatabaseExtension[] = ".mdb";
 constexpr char kDownParseFail[] = "Parsing Update File Download Body fail.";
 constexpr auto kRetryWait = std::chrono::milliseconds(2000);
+
+// PAGE and MAX_PAGE as a log line shows them: the server's numbers, "***" where one or the text
+// it was read from holds a phone.
+std::string PageForLog(const UpdateInfo& info) {
+    return NumberForLog(info.page, info.page_text);
+}
+std::string MaxPageForLog(const UpdateInfo& info) {
+    return NumberForLog(info.max_page, info.max_page_text);
+}
 // The run bit for everyone who may read the file, as an installed program file has it; other
 // files of the installation are read only.
 constexpr mode_t kInstalledProgramMode = 0755;
@@ -228,28 +237,31 @@ int LauncherUpdate::UpdateFileDown(const DownloadRequest& request) {
         const Json::Value& body = RequireObject(root, "body");
         m_info.cert_key = OptionalString(body, "CERT_KEY");
         m_info.file_name = OptionalString(body, "FILE_NAME");
-        m_info.page = TextToInt(OptionalString(body, "PAGE"));
+        m_info.page_text = OptionalString(body, "PAGE");
+        m_info.page = TextToInt(m_info.page_text);
         const std::string maxPage = OptionalString(body, "MAX_PAGE");
         if (maxPage.empty()) {
             logExchange("4-1");
             return 1;
         }
+        m_info.max_page_text = maxPage;
         m_info.max_page = TextToInt(maxPage);
         // A server must not fill the disk: a file of more pages than the bound is refused, and
         // so is a page longer than a page.
         const int maxPages = MaxUpdatePages();
         if (m_info.max_page < 0 || m_info.max_page >= maxPages) {
             LogPrint('e',
-                     "[UpdateFileDown] %s: MAX_PAGE %d past the bound of %d pages "
+                     "[UpdateFileDown] %s: MAX_PAGE %s past the bound of %d pages "
                      "([launcher] max_update_pages); page refused",
-                     request.file_name.c_str(), m_info.max_page, maxPages);
+                     request.file_name.c_str(), MaxPageForLog(m_info).c_str(), maxPages);
             return 2;
         }
         if (request.expected_last_page != 0) {
             const bool none = m_info.max_page == 0;
             if (none || m_info.max_page != request.expected_last_page) {
                 const char* step = none ? "4-2" : "4-3";
-                LogPrint('e', "[%s][%d/%d]", step, request.expected_last_page, m_info.max_page);
+                LogPrint('e', "[%s][%d/%s]", step, request.expected_last_page,
+                         MaxPageForLog(m_info).c_str());
                 logExchange(step);
                 return none ? 1 : 2;
             }
@@ -261,8 +273,9 @@ int LauncherUpdate::UpdateFileDown(const DownloadRequest& request) {
         }
         m_info.page_data = Base64Decode(file);
         if (static_cast<long long>(m_info.page_data.size()) > kPageSize) {
-            LogPrint('e', "[UpdateFileDown] %s: page %d holds %zu bytes, more than a page; refused",
-                     request.file_name.c_str(), m_info.page, m_info.page_data.size());
+            LogPrint('e', "[UpdateFileDown] %s: page %s holds %zu bytes, more than a page; refused",
+                     request.file_name.c_str(), PageForLog(m_info).c_str(),
+                     m_info.page_data.size());
             m_info.page_data.clear();
             return 2;
         }
@@ -343,6 +356,8 @@ LauncherUpdate::FileResult LauncherUpdate::DownloadFile(const VersionEntry& entr
     int knownLastPage = 0;
     m_info.page = page;
     m_info.max_page = 0;
+    m_info.page_text.clear();
+    m_info.max_page_text.clear();
     long long end = 0;
     int failsInRow = 0;
     LogPrint('i', "[Debug][%s] UpdateFile Download Start", name.c_str());
@@ -355,14 +370,14 @@ LauncherUpdate::FileResult LauncherUpdate::DownloadFile(const VersionEntry& entr
         if (stop.stop_requested()) return FileResult::Stopped;
         if (rc == 0 && m_info.page != page) {
             // The pages are written where they belong: an answer for another page is none.
-            LogPrint('e', "[Debug][Launcher][%s] page %d asked, page %d answered", name.c_str(),
-                     page, m_info.page);
+            LogPrint('e', "[Debug][Launcher][%s] page %d asked, page %s answered", name.c_str(),
+                     page, PageForLog(m_info).c_str());
             rc = -1;
         }
         if (rc != 0) {
             ++failedRequests;
-            LogPrint('e', "[Debug][Launcher][%s] Current Page / Max Page [%d/%d] Retry Count [%d].",
-                     name.c_str(), page, m_info.max_page, failedRequests);
+            LogPrint('e', "[Debug][Launcher][%s] Current Page / Max Page [%d/%s] Retry Count [%d].",
+                     name.c_str(), page, MaxPageForLog(m_info).c_str(), failedRequests);
             if (++failsInRow >= kPageRetryLimit) {
                 LogPrint('e', "[Debug][Launcher][%s] UpdateFile Download given up", name.c_str());
                 // A leftover the server will not continue would fail every later start too.

@@ -10,6 +10,7 @@
 #include "core/http.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "core/log_mask.h"
 #include "db/delivery_dao.h"
 #include "db/order_db.h"
 #include "platform/delivery_row.h"
@@ -181,10 +182,12 @@ void ReportDeliveryInfo(int status, int charge, const std::string& brandName,
     std::string reply, code, message;
     int result =
         req.SendHttpRequest(kPosBackendTarget.https, kPosBackendTarget.port, reply, code, message);
+    // The state and the charge are the agency's numbers.
     LogPrint('i',
-             "[CDeliveryDlg][ReportDeliveryInfo] Report %s - AgencyName : %s Delivery Status : %d "
-             "Delivery Charge : %d",
-             result == 0 ? "Success" : "FAIL", brandName.c_str(), status, charge);
+             "[CDeliveryDlg][ReportDeliveryInfo] Report %s - AgencyName : %s Delivery Status : %s "
+             "Delivery Charge : %s",
+             result == 0 ? "Success" : "FAIL", brandName.c_str(), NumberForLog(status, {}).c_str(),
+             NumberForLog(charge, {}).c_str());
 }
 
 void SetDeliveryReportProbe(std::function<void(int status)> probe) {

@@ -27,8 +27,10 @@ void Reply(std::string& reply, const std::string& code, const std::string& messa
     AppendTag(reply, "MESSAGE", message);
 }
 
+// The line shows the code as a number the vendor wrote (NumberForLog): "***" for one that reads
+// as a phone.
 void Failure(std::string& reply, int code, const std::string& message) {
-    LogPrintW('e', '[' + std::to_string(code) + "] " + message);
+    LogPrintW('e', '[' + NumberForLog(code, {}) + "] " + message);
     Reply(reply, std::to_string(code), message);
 }
 

@@ -294,7 +294,9 @@ void ReportOrders(CZentoba& account, ReportMap& reportMap, const std::stop_token
             order->db_update_pending = 1;
             continue;
         }
-        LogPrint('e', "[SetVorlanOrderChange][%d]%s", LeadingNumber(envelope.RES_CODE),
+        // The code's number, "***" where the code or the number holds a phone.
+        LogPrint('e', "[SetVorlanOrderChange][%s]%s",
+                 NumberForLog(LeadingNumber(envelope.RES_CODE), envelope.RES_CODE).c_str(),
                  TextForLog(envelope.RES_MSG, serversWords).c_str());
         auto mask = [&](const std::string& logged) {
             return MaskPersonalData(

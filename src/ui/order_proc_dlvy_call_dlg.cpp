@@ -8,6 +8,7 @@
 #include "controls/font.h"
 #include "core/http.h"
 #include "core/log.h"
+#include "core/log_mask.h"
 #include "core/messages.h"
 #include "core/peer_text.h"
 #include "core/tagged_text.h"
@@ -664,8 +665,8 @@ void COrderProcDlvyCallDlg::ShowFeeAnswer(const std::string& agencyCode, int sen
             result = sent != 0 ? sent : -1;
             LogPrint('e',
                      "[COrderProcDlvyCallDlg::RequestDeliveryFeeCheck] no RESULT_CODE in the "
-                     "fee reply of '%s' (%d)",
-                     agencyCode.c_str(), sent);
+                     "fee reply of '%s' (%s)",
+                     agencyCode.c_str(), NumberForLog(sent, {}).c_str());
             std::string text = "[";
             text += Code04(result);
             text += ']';
@@ -1239,7 +1240,8 @@ void COrderProcDlvyCallDlg::OnBnClickedKeepPending() {
             TakeSettledIntoOpenOrder(m_opened, write.order, m_pOrder->delivery.dlvy_code);
             m_pOrder->delivery.dlvy_status = write.order.delivery.dlvy_status;
             LogPrint('i', "[COrderProcDlvyCallDlg] delivery %s of %s kept as received",
-                     m_pOrder->delivery.dlvy_code.c_str(), m_pOrder->app_order_id.c_str());
+                     CodeForLog(m_pOrder->delivery.dlvy_code).c_str(),
+                     m_pOrder->app_order_id.c_str());
             m_bOrderChanged = 1;
             m_pOrder->list_refresh_pending = 1;
             ShowActionButtons();
@@ -1264,7 +1266,8 @@ void COrderProcDlvyCallDlg::OnBnClickedClearPending() {
             if (failed) write = FailedWrite();
             if (write.rc != DaoOk) return ReportSettleFailure(write.rc, write.err);
             LogPrint('i', "[COrderProcDlvyCallDlg] delivery %s of %s cleared: not at the agency",
-                     m_pOrder->delivery.dlvy_code.c_str(), m_pOrder->app_order_id.c_str());
+                     CodeForLog(m_pOrder->delivery.dlvy_code).c_str(),
+                     m_pOrder->app_order_id.c_str());
             TakeSettledIntoOpenOrder(m_opened, write.order, m_pOrder->delivery.dlvy_code);
             // The request's address stays the order's: the older row a delete left the order's
             // may still hold another, which the order store writes over.

@@ -509,6 +509,46 @@ TEST_F(MannaPlanetTest, SubmitFailuresRegisterNothing) {
     EXPECT_FALSE(Logged("ERROR   2026-12-12 10:30:00 [SEND]"));
 }
 
+// The status store's refusal of a registration as the submit's line quotes it: its RES_CODE's
+// number, "***" where the code holds a phone or the number reads as one; the store's words
+// "***".
+TEST_F(MannaPlanetTest, ARegistrationRefusedWithAPhoneForItsCodeShowsNoneOfItsDigits) {
+    struct Case {
+        const char* code;
+        int result;
+        const char* failure;
+    } cases[] = {
+        {"0009", 9, "[9] ***"},
+        {"01055556666", 1055556666, "[***] ***"},
+        {"0255556666", 255556666, "[***] ***"},
+        {"025556666", 25556666, "[***] ***"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        statusServer.Peer().Enqueue(FakeReply::Json(std::string(R"({"header":{"RES_CODE":")") +
+                                                    c.code + R"(","RES_MSG":"고객 )" + c.code +
+                                                    R"("}})"));
+        std::string failure;
+        EXPECT_EQ(MannaPlanetSetRelayStatus("MP-0077", "261212103000123", "0",
+                                            MannaPlanetPaymentOf(1, 21000), 0, failure),
+                  c.result);
+        EXPECT_EQ(failure, c.failure);
+    }
+    // The submit's line quotes it so.
+    statusServer.Peer().Route("POST", "/set_dvry_status", [](const RecordedRequest&) {
+        return FakeReply::Json(R"({"header":{"RES_CODE":"01055556666","RES_MSG":"x"}})");
+    });
+    DeliveryRequest r = Order();
+    std::string reply;
+    EXPECT_EQ(MannaPlanetDeliverySubmit(r, reply), -3);
+    EXPECT_TRUE(LoggedLine('e',
+                           "DeliverySubmit fail.[-003]: 배달 접수는 완료되었으나 배달 상태 등록에 "
+                           "실패했습니다. Status server: [***] ***"))
+        << Log();
+    for (const char* run : {"55556666", "25556666", "02555666"})
+        EXPECT_EQ(Log().find(run), std::string::npos) << run << " in\n" << Log();
+}
+
 TEST_F(MannaPlanetTest, ASubmitTheStatusStoreDidNotRegisterIsReportedAsTakenButNotFollowed) {
     statusServer.Peer().Route("POST", "/set_dvry_status",
                               [](const RecordedRequest&) { return FakeReply::Json("", 500); });

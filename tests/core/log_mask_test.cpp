@@ -401,6 +401,93 @@ TEST(CodeForLog, ACodeShowsUnlessItHoldsAPhoneOrMixesHangulAndDigits) {
     for (const Case& c : cases) EXPECT_EQ(CodeForLog(c.code), c.logged) << c.code;
 }
 
+// A number written with the country's code and its own "0" (13 digits led by "820", 14 led by
+// "82050" for a safe number; 15 and 16 after "0082"), in a code, in a shown member of a JSON
+// reply (a string and a bare number) and of a tagged reply: no run of 8 of its digits stands.
+// The codes the peers and the program write stay as they are, a 13-digit code not led by "820"
+// and 15- and 17-digit codes among them.
+TEST(CodeForLog, APhoneWithTheCountrysCodeThatKeptItsZeroIsMasked) {
+    const std::string phones[] = {"8201055556666",      "82010-5555-6666",    "+8201055556666",
+                                  "8203155556666",      "82050455556666",     "008201055556666",
+                                  "0082-010-5555-6666", "00820504-5555-6666", "+82 010 5555 6666",
+                                  "T8201055556666",     "0082050455556666"};
+    const std::string readable[] = {"0000",
+                                    "E001",
+                                    "4001",
+                                    "RLY123",
+                                    "261212100008400",    // the program's delivery code
+                                    "20260314123045587",  // a trace number
+                                    "1234567",            // an order index
+                                    "1234567890123",      // 13 digits not led by "820"
+                                    "8211055556666",      // 13 led by "821"
+                                    "82010555566667",     // 14 led by "8201"
+                                    "820504555566667",    // 15 led by "82050"
+                                    "0082010555566667",   // 16 led by "00820" but not "0082050"
+                                    "00820504555566667",  // 17
+                                    "3",
+                                    "원활"};
+    const auto plantedRuns = [](const std::string& phone, const std::string& logged) {
+        std::string digits;
+        for (const char c : phone)
+            if (c >= '0' && c <= '9') digits += c;
+        std::string found;
+        for (std::size_t i = 0; i + 8 <= digits.size(); ++i)
+            if (logged.find(digits.substr(i, 8)) != std::string::npos)
+                found += digits.substr(i, 8) + " ";
+        return found;
+    };
+    for (const std::string& phone : phones) {
+        SCOPED_TRACE(phone);
+        EXPECT_EQ(CodeForLog(phone), "***");
+        const std::string json = ReceivedForLog(
+            R"({"res_code":")" + phone + R"(","RET_CODE":)" + phone + R"(,"status":"0000"})", "00");
+        EXPECT_EQ(plantedRuns(phone, json), "") << json;
+        EXPECT_NE(json.find(R"("status":"0000")"), std::string::npos) << json;
+        const std::string tagged = ReceivedForLog(
+            "<RESULT_CODE>" + phone + "</RESULT_CODE><DLVY_CODE>RLY123</DLVY_CODE>", "00");
+        EXPECT_EQ(tagged, "<RESULT_CODE>***</RESULT_CODE><DLVY_CODE>RLY123</DLVY_CODE>");
+    }
+    for (const std::string& code : readable) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(CodeForLog(code), code);
+        EXPECT_EQ(ReceivedForLog(R"({"res_code":")" + code + R"("})", "00"),
+                  R"({"res_code":")" + code + R"("})");
+        EXPECT_EQ(ReceivedForLog("<RESULT_CODE>" + code + "</RESULT_CODE>", "00"),
+                  "<RESULT_CODE>" + code + "</RESULT_CODE>");
+    }
+}
+
+// A number read from a peer's code as a log line shows it: with the caller's width, "***" where
+// the code it was read from holds a phone or the number reads as one by itself. A number read
+// from no code the caller holds is judged by itself alone.
+TEST(NumberForLog, TheNumberUnlessItOrItsCodeHoldsAPhone) {
+    struct Case {
+        long long number;
+        std::string code;
+        int width;
+        std::string logged;
+    } cases[] = {
+        {401, "0401", 4, "0401"},
+        {7, "7", 4, "0007"},
+        {-3, "", 4, "-003"},
+        {12002, "", 4, "12002"},
+        {9999, "9999", 1, "9999"},
+        {0, "-1", 1, "0"},
+        {0, "E001", 1, "0"},
+        {1055556666, "01055556666", 1, "***"},
+        {255556666, "0255556666", 1, "***"},
+        {25556666, "025556666", 4, "***"},
+        {82, "0082-10-5555-6666", 1, "***"},
+        {2147483647, "8201055556666", 1, "***"},
+        {1055556666, "", 1, "***"},
+        {-1055556666, "", 4, "***"},
+        {255556666, "", 1, "255556666"},  // no phone by itself, and no code to judge
+        {1234567, "1234567", 1, "1234567"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NumberForLog(c.number, c.code, c.width), c.logged) << c.number << " " << c.code;
+}
+
 // Any reply made of JSON's marks, names (a listed code's among them), strings and bare words,
 // cut anywhere: the planted words never stand in its [RECV] line, nor any control or direction
 // character.

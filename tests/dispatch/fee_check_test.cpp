@@ -349,6 +349,12 @@ TEST_F(FeeCheck, AFailureLinesNumberTakenFromAPhoneIsMasked) {
         {"0504-5555-6666", 504, "***"},
         {"010-5555-6666", 10, "***"},
         {"0082-10-5555-6666", 82, "***"},
+        // A landline's number, a short one's: neither a phone by itself, but read from one.
+        {"0255556666", 255556666, "***"},
+        {"025556666", 25556666, "***"},
+        {"8201055556666", std::numeric_limits<int>::max(), "***"},
+        {"9999", 9999, "9999"},
+        {"-1", -1, "-001"},
         {"01055556666", -3, "-003"},  // the program's own result beside the code
         {"T01055556666", -1, "-001"},
         // Read by no rule of the readers, but a phone as a number.
@@ -390,7 +396,8 @@ TEST_F(FeeCheck, AFailureLinesNumberTakenFromAPhoneIsMasked) {
         EXPECT_EQ(DeliveryFeeCheck(reply, Request("달리고")), c.result);
         EXPECT_TRUE(Logged(std::string("DeliveryFeeCheck fail.[") + c.bracket + "]: 거절\n"));
     }
-    EXPECT_FALSE(Logged("55556666"));
+    for (const char* run : {"55556666", "25556666", "02555666", "20105555"})
+        EXPECT_FALSE(Logged(run)) << run;
 }
 
 TEST_F(FeeCheck, TextFamiliesWriteTheirOwnReply) {

@@ -964,7 +964,9 @@ TEST_F(FamilyRefusalTest, EveryFamilysRefusalKeepsItsWordsOutOfTheLog) {
 // A phone in each writing a peer may give it, in every code, state and id member the families
 // read: as it is, the safe number the platforms hand the agencies (also with hyphens), joined by
 // "_", after a letter, after "TEL:" or a code, before "#", after a letter and a hyphen, led by
-// "0082", and the mobile number without its "0" that a reader taking a code as a number leaves.
+// "0082", the mobile number without its "0" that a reader taking a code as a number leaves, and
+// the country's code before a number that kept its "0" (a mobile, a landline, a safe number;
+// with hyphens, after "+", after "00").
 struct PlantedPhone {
     const char* name;
     const char* phone;
@@ -981,6 +983,12 @@ const PlantedPhone kPlantedPhones[] = {
     {"AfterALetterAndAHyphen", "P-010-5555-6666"},
     {"CountryCodeLedBy00", "0082-10-5555-6666"},
     {"MobileWithoutItsZero", "1055556666"},
+    {"CountryCodeBeforeItsZero", "8201055556666"},
+    {"CountryCodeBeforeItsZeroWithHyphens", "82010-5555-6666"},
+    {"PlusCountryCodeBeforeItsZero", "+8201055556666"},
+    {"LandlineAfterCountryCode", "8203155556666"},
+    {"SafeNumberAfterCountryCode", "82050455556666"},
+    {"CountryCodeLedBy00BeforeItsZero", "008201055556666"},
 };
 
 void PrintTo(const PlantedPhone& planted, std::ostream* out) {

@@ -391,6 +391,23 @@ TEST_F(LauncherUpdateTest, EachReplyOfAPageIsJudged) {
              return b;
          }),
          0, 2, "[UpdateFileDown] Zentoba Plus.exe: page 1 holds 4098 bytes, more than a page"},
+        // A server's number that holds a phone, or was read from one, is "***" in the line.
+        {"MAX_PAGE of a mobile number", page([](Json::Value b) {
+             b["MAX_PAGE"] = "01055556666";
+             return b;
+         }),
+         0, 2, "MAX_PAGE *** past the bound"},
+        {"MAX_PAGE of a landline number", page([](Json::Value b) {
+             b["MAX_PAGE"] = "0255556666";
+             return b;
+         }),
+         0, 2, "MAX_PAGE *** past the bound"},
+        {"PAGE of a landline number, longer than a page", page([](Json::Value b) {
+             b["PAGE"] = "0255556666";
+             b["FILE"] = std::string(5464, 'A');
+             return b;
+         }),
+         0, 2, "[UpdateFileDown] Zentoba Plus.exe: page *** holds 4098 bytes"},
         {"RES_CODE 0100", page(same, "0100"), 0, 100, ""},
     };
     for (const Case& c : cases) {
@@ -417,6 +434,7 @@ TEST_F(LauncherUpdateTest, EachReplyOfAPageIsJudged) {
     EXPECT_EQ(log.find(kAppKey), std::string::npos);
     EXPECT_EQ(log.find("CERT-SECRET"), std::string::npos);
     EXPECT_EQ(log.find("CERT-R"), std::string::npos);
+    EXPECT_EQ(log.find("55556666"), std::string::npos) << log;
 }
 
 TEST_F(LauncherUpdateTest, TheLastPageBelowTheBoundIsTaken) {

@@ -98,7 +98,14 @@ TEST_F(SaleStatusTest, EveryAnswerButCodeOneIsAFailureWithItsMessage) {
          "<RESULT_CODE>-1</RESULT_CODE><MESSAGE>알수없는 오류입니다.</MESSAGE>"},
         // A code beyond int is none, never the success code it would narrow to.
         {R"({"result":{"code":4294967297}})", -1,
-         "<RESULT_CODE>-1</RESULT_CODE><MESSAGE>알수없는 오류입니다.</MESSAGE>"},
+         "<RESULT_CODE>-1</RESULT_CODE><MESSAGE>알수없는 오류입니다.</MESSAGE>"},  // A code that
+                                                                                   // reads as a
+                                                                                   // mobile number
+                                                                                   // without its
+                                                                                   // "0": "***" in
+                                                                                   // the log line.
+        {R"({"result":{"code":1055556666}})", 1055556666,
+         "<RESULT_CODE>1055556666</RESULT_CODE><MESSAGE>알수없는 오류입니다.</MESSAGE>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
@@ -109,6 +116,8 @@ TEST_F(SaleStatusTest, EveryAnswerButCodeOneIsAFailureWithItsMessage) {
     }
     std::string log = folder.ReadLog();
     EXPECT_NE(log.find("[910] 유효하지 않은 매장코드입니다."), std::string::npos) << log;
+    EXPECT_NE(log.find("[***] 알수없는 오류입니다."), std::string::npos) << log;
+    EXPECT_EQ(log.find("55556666"), std::string::npos) << log;
     EXPECT_NE(log.find("Parsing DeliverySubmit Result fail."), std::string::npos);
 }
 

@@ -179,6 +179,50 @@ TEST_F(SettledOrderReport, OnlyAnEchoingEnvelopeConfirmsAnOrder) {
     }
 }
 
+// A refusal's code as the failure line shows it: its leading number, as the report reads it,
+// but "***" where the code holds a phone (a mobile number, a landline, one without its "0") or
+// the number reads as one; no run of 8 of the code's digits stands anywhere in the log. A code
+// without leading digits ("-1", "0000" under another echoed state) is 0 as before.
+TEST_F(SettledOrderReport, ARefusalsCodeThatHoldsAPhoneIsMaskedInItsLine) {
+    struct Case {
+        const char* code;
+        const char* state;  // the state the server echoes
+        const char* line;
+    } cases[] = {
+        {"01055556666", "E", "[SetVorlanOrderChange][***]***\n"},
+        {"0255556666", "E", "[SetVorlanOrderChange][***]***\n"},
+        {"025556666", "E", "[SetVorlanOrderChange][***]***\n"},
+        {"1055556666", "E", "[SetVorlanOrderChange][***]***\n"},
+        {"9999", "E", "[SetVorlanOrderChange][9999]***\n"},
+        {"-1", "C", "[SetVorlanOrderChange][0]***\n"},
+        {"0000", "C", "[SetVorlanOrderChange][0]***\n"},
+    };
+    int id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        platform.OnService("ZENTOBA_ORDER_MOD", [&c](const auto& e) {
+            Json::Value body(Json::objectValue);
+            body["CERT_KEY"] = "CERT-OLD";
+            body["ORDER_NO"] = e.Member("ORDER_NO");
+            body["ORDER_STATE"] = c.state;
+            return FakePlatformServer::Reply(e, c.code, "고객 010-5555-6666", body);
+        });
+        map.clear();
+        ++id;
+        OrderRecord& order = Add(id, "B-" + std::to_string(id), "E");
+        const std::size_t from = Log().size();
+        session.SetVorlanOrderChange(&map);
+        EXPECT_FALSE(Marked(order));
+        const std::string lines = Log().substr(from);
+        EXPECT_NE(lines.find(c.line), std::string::npos) << lines;
+        std::string digits = c.code;
+        std::erase(digits, '-');
+        for (std::size_t i = 0; i + 8 <= digits.size(); ++i)
+            EXPECT_EQ(Log().find(digits.substr(i, 8)), std::string::npos) << Log();
+    }
+    EXPECT_EQ(Log().find("5555"), std::string::npos) << Log();
+}
+
 TEST_F(SettledOrderReport, FailedExchangeShowsTheRunnersCode) {
     OrderRecord& order = Add(3, "B-1003", "E");
     folder.SetSetting("network", "connect_to", "");
