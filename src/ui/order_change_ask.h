@@ -53,6 +53,11 @@ struct OrderChangeOutcome {
     OrderRecord order;       // the open order as it is now, when it is still open
     std::string state;       // StateChanged: the order's state in the list's words
     bool orderLeft = false;  // StateChanged: the order left the open orders meanwhile
+    // The detail's hold until the outcome is told (none for Unknown, whose question about the
+    // order's state keeps it): released as it is told, or once it is handed over when nobody
+    // tells it, so the detail never takes input between the answer and its telling with the
+    // buttons of the order as it was (a second 주문접수 to the platform).
+    std::shared_ptr<BusyHold> hold;
 };
 
 struct OrderChangeAsk {
@@ -83,7 +88,9 @@ std::string OrderStateWords(const OrderRecord* order, const std::string& leftAs 
 // The box of an unknown outcome gives way at once to the answer that says what became of the
 // change (the platform's state, come while staff had the box open): one box, not "not known"
 // followed on 확인 by what was known meanwhile. Nothing is told once the program ends or the
-// target's opening is over.
+// target's opening is over. An outcome's hold (OrderChangeOutcome::hold) ends as it is told or
+// dropped, not when it comes: one that waits for that box's loop to return holds the detail
+// meanwhile with a hold of its own.
 std::function<void(const OrderChangeOutcome&)> OneAnswerAtATime(
     const AnswerTarget& target, std::function<void(const OrderChangeOutcome&)> tell);
 

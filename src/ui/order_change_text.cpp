@@ -124,6 +124,10 @@ std::function<void(const OrderChangeOutcome&)> OneAnswerAtATime(
     return [turns, target, tell = std::move(tell)](const OrderChangeOutcome& outcome) {
         turns->waiting.push_back(outcome);
         if (turns->telling) {
+            // It waits for its turn with a hold of its own: the one it came with ends as the
+            // window's handing over returns (TellAsker), before this one is told.
+            if (outcome.hold)
+                turns->waiting.back().hold = std::make_shared<BusyHold>(target.Screen());
             // What became of the change is known while the box saying it is not known is still
             // open: that box goes, and the one saying what became of it comes in its place.
             if (auto* box = qobject_cast<QDialog*>(turns->unknownBox.data())) {
@@ -140,6 +144,9 @@ std::function<void(const OrderChangeOutcome&)> OneAnswerAtATime(
         while (!turns->waiting.empty()) {
             const OrderChangeOutcome next = std::move(turns->waiting.front());
             turns->waiting.pop_front();
+            // The detail takes input again as it is told, in this turn: never between the box
+            // that gave way and the telling, with 주문접수 still shown.
+            if (next.hold) next.hold->Release();
             // The close, or the dialog ended by the answer before: nothing more is told.
             if (ProgramEnding() || !target.StillAsking()) continue;
             if (next.verdict != OrderChangeVerdict::Unknown) {

@@ -340,7 +340,8 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     // then handed to the detail that asked. One whose answer decides nothing (exchangeCode, what
     // the exchange brought beside the reply, leaves the outcome unknown: LeavesOutcomeUnknown;
     // failed: its work ended with an exception) is an unknown outcome: the order's state is
-    // asked (AskOrderState), `busy` held until it is in.
+    // asked (AskOrderState), `busy` held until it is in and told. Any other answer holds
+    // `busy` until it is told (OrderChangeOutcome::hold).
     void FinishOrderChange(const std::shared_ptr<OrderChangeAsk>& ask, const std::string& status,
                            const std::string& askedFrom, int result, const std::string& reply,
                            int exchangeCode, bool failed, const std::shared_ptr<BusyHold>& busy);
@@ -353,10 +354,11 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     // outcome is left to the status pass; kAcceptNotTaken when the platform's state showed it
     // did not happen): the order journal follows. Nothing for the other changes.
     void NoteAcceptAnswer(const OrderChangeAsk& ask, const std::string& status, int acceptSent);
-    // What the platform's state says of the change, handed to the detail.
+    // What the platform's state says of the change, handed to the detail; `busy` held until
+    // the detail is told it.
     void FinishOrderState(const OrderChangeAsk& ask, const std::string& status,
                           const std::string& askedFrom, int changeCode, int result,
-                          const std::string& reply);
+                          const std::string& reply, const std::shared_ptr<BusyHold>& busy);
     void PostQuitMessage(int exitCode);
     void EndDialog();
 

@@ -277,11 +277,15 @@ struct OrderStateReply {
     std::string reply;   // what failed, when it did
 };
 
-// The detail that asked, while that opening of it is still open, with its boxes its own.
+// The detail that asked, while that opening of it is still open, with its boxes its own. The
+// outcome's hold ends once it is handed over: the answer releases it as it tells it
+// (OneAnswerAtATime), one that waits for its turn there holding the screen itself.
 void TellAsker(const OrderChangeAsk& ask, const OrderChangeOutcome& outcome) {
-    if (!ask.answer || !ask.target.StillAsking()) return;
-    BoxOwnerScope owner(ask.target.Screen());
-    ask.answer(outcome);
+    if (ask.answer && ask.target.StillAsking()) {
+        BoxOwnerScope owner(ask.target.Screen());
+        ask.answer(outcome);
+    }
+    if (outcome.hold) outcome.hold->Release();
 }
 
 }  // namespace
@@ -364,7 +368,8 @@ void CTessaroDlg::FinishOrderChange(const std::shared_ptr<OrderChangeAsk>& ask,
         TellAsker(*ask, outcome);
         return;
     }
-    busy->Release();
+    // Held until the outcome is told (TellAsker).
+    outcome.hold = busy;
     if (result != 0) {
         // The order stays as it was: a refused cancel must not leave a live order masked.
         LogPrint('e', "Zentoba order change fail.");
@@ -431,17 +436,20 @@ void CTessaroDlg::AskOrderState(const std::shared_ptr<OrderChangeAsk>& ask,
             return answer;
         },
         [this, ask, status, askedFrom, changeCode, busy](OrderStateReply& answer, bool failed) {
-            busy->Release();
             FinishOrderState(*ask, status, askedFrom, changeCode,
-                             failed ? kZentobaUnreadable : answer.result, answer.reply);
+                             failed ? kZentobaUnreadable : answer.result, answer.reply, busy);
         },
         /*holdBusy=*/false);
 }
 
 void CTessaroDlg::FinishOrderState(const OrderChangeAsk& ask, const std::string& status,
                                    const std::string& askedFrom, int changeCode, int result,
-                                   const std::string& reply) {
+                                   const std::string& reply,
+                                   const std::shared_ptr<BusyHold>& busy) {
     OrderChangeOutcome outcome;
+    // The detail stays held until it is told what became of its change (TellAsker): the box
+    // saying it is not known may still be open, and gives way first.
+    outcome.hold = busy;
     outcome.result = result;
     outcome.reply = reply;
     // The state question's own failure: the runner's code when no reply was read, the server's

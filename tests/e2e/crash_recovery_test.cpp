@@ -172,6 +172,11 @@ class CrashRecoveryTest : public ::testing::Test {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         world.SaveAccount(1);
         world.SeedUserFolder();
+        // The peers hold replies until the program is killed or the test lets them go: only
+        // they and the kill end an exchange here, never the runner's bounds, which a stalled
+        // machine may pass meanwhile.
+        folder.SetSetting("network", "timeout_ms", "86400000");
+        folder.SetSetting("network", "max_exchange_ms", "86400000");
     }
     std::unique_ptr<PlusProcess> StartPlus() {
         logStart = folder.ReadLog().size();

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "agencies/agency_registration.h"
+#include "core/clock.h"
 #include "core/endpoints.h"
 #include "core/http.h"
 #include "core/log.h"
@@ -30,11 +33,26 @@
 #include "platform/platform_server.h"
 #include "platform/shared_state.h"
 #include "secrets_scan.h"
+#include "support/fake_clock.h"
 #include "support/store_link_steps.h"
 #include "support/test_prompter.h"
 #include "ui/delivery_call_ask.h"
 
 namespace {
+
+// The real clock, its local time moved on by what the test adds: Roadvoy knows a delivery by
+// the second it was asked in, so a test that calls a second rider from the same shop moves the
+// time on past the first one's second instead of depending on which second the wall clock is in.
+class MovedOnClock : public Clock {
+  public:
+    MovedOnClock() { SetClock(this); }
+    ~MovedOnClock() override { SetClock(nullptr); }
+    LocalTime Now() const override { return AddMilliseconds(Clock::Now(), m_aheadMs.load()); }
+    void MoveOn(std::chrono::seconds by) { m_aheadMs += by.count() * 1000; }
+
+  private:
+    std::atomic<long long> m_aheadMs{0};
+};
 
 class FamilyAgenciesTest : public ::testing::Test {
   protected:
@@ -153,6 +171,7 @@ class FamilyAgenciesTest : public ::testing::Test {
         return order;
     }
 
+    MovedOnClock clock;  // before everything that reads it, gone after it
     TempProgramFolder folder;
     LoopbackWorld world{folder};
     Database orderDb, settingsDb;
@@ -944,6 +963,9 @@ TEST_F(FamilyRefusalTest, EveryFamilysRefusalKeepsItsWordsOutOfTheLog) {
                     << log;
             }
         }
+        // Each pass calls a rider from the same Roadvoy shop, which refuses an order code it
+        // has: the next pass asks in a later second than this one did.
+        clock.MoveOn(std::chrono::seconds(1));
     }
     const std::string log = folder.ReadLog();
     for (const char* word : peer_words::kInClear)

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
@@ -944,11 +945,23 @@ INSTANTIATE_TEST_SUITE_P(EachFault, StoreFaultTest,
 // Answers as TestPrompter does, but shows the box whose text begins with `first` as the program
 // shows it, over the screen it belongs to (with ZENTOBA_SCREENSHOT_DIR set, both written as
 // "<name>.png" for a person to look at), notes whether it took input while its screen was held,
-// and runs `whileShown` in its loop before it is closed.
+// and runs `whileShown` in its loop once it is shown. Then staff answer it (its first button),
+// or, with LeftToTheProgram, leave it open for the program to close: staff act only while the
+// box is shown, and what they do ends with the box's own `finished`, as the box's loop does;
+// `onClosed` runs there when the program closed it, in the turn that closed it. A box the
+// program leaves open past the hang guard is answered all the same (closedByProgram false).
 class PicturingPrompter : public TestPrompter {
   public:
+    struct LeftToTheProgram {
+        std::function<void(QMessageBox& box)> onClosed;
+    };
     PicturingPrompter(std::string first, std::string name, std::function<void()> whileShown)
         : m_first(std::move(first)), m_name(std::move(name)), m_whileShown(std::move(whileShown)) {}
+    PicturingPrompter(std::string first, std::string name, std::function<void()> whileShown,
+                      LeftToTheProgram left)
+        : PicturingPrompter(std::move(first), std::move(name), std::move(whileShown)) {
+        m_left = std::move(left);
+    }
     int MessageBox(const std::string& text, const std::string& caption, unsigned type) override {
         const int answer = TestPrompter::MessageBox(text, caption, type);
         if (text.rfind(m_first, 0) != 0) return answer;
@@ -957,11 +970,27 @@ class PicturingPrompter : public TestPrompter {
         QTranslator korean;
         InstallQtKoreanTranslation(korean);
         QtPrompter boxes("Zentoba Plus");
-        QTimer taker;
+        QTimer taker, guard;
+        guard.setSingleShot(true);
+        QPointer<QMessageBox> shown;
+        bool answered = false;
+        QMetaObject::Connection closed;
+        const auto staffAnswer = [&] {
+            if (!shown || !shown->isVisible()) return;
+            answered = true;
+            shown->buttons().front()->click();
+        };
+        QObject::connect(&guard, &QTimer::timeout, staffAnswer);
         QObject::connect(&taker, &QTimer::timeout, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible()) return;
             taker.stop();
+            shown = box;
+            closed = QObject::connect(box, &QDialog::finished, [&] {
+                guard.stop();
+                closedByProgram = !answered;
+                if (closedByProgram && m_left && m_left->onClosed) m_left->onClosed(*shown);
+            });
             QWidget* screen = box->parentWidget();
             tookInputOverHeldScreen = box->isEnabled() && screen && !screen->isEnabled();
             if (shots && *shots) {
@@ -974,12 +1003,14 @@ class PicturingPrompter : public TestPrompter {
                              ".png");
             }
             if (m_whileShown) m_whileShown();
-            // Closed meanwhile by the program: staff answered nothing.
-            closedByProgram = !box->isVisible();
-            if (!closedByProgram) box->buttons().front()->click();
+            if (m_left)
+                guard.start(std::chrono::seconds(60));  // a guard against a hang, never a pace
+            else
+                staffAnswer();
         });
         taker.start(10);
         boxes.MessageBox(text, caption, type);
+        QObject::disconnect(closed);
         return answer;
     }
     bool tookInputOverHeldScreen = false;
@@ -989,6 +1020,7 @@ class PicturingPrompter : public TestPrompter {
   private:
     std::string m_first, m_name;
     std::function<void()> m_whileShown;
+    std::optional<LeftToTheProgram> m_left;
 };
 
 // How the accept's exchange goes wrong, and what the platform has of the order then.
@@ -1164,10 +1196,14 @@ TEST_P(WaitsUnknownAcceptTest, TheBoxSaysWhatIsKnownAndTheDetailFollowsThePlatfo
     const Expected expected = Arrange();
     // The first case's box as staff see it: a real box, over the detail held while the
     // platform's state of the order is asked. That answer comes while the box is open (the
-    // platform holds it until then), and is told only once the box is closed.
+    // platform holds it until then): the box gives way to it, and it is told once the box's
+    // loop has returned.
     std::optional<PicturingPrompter> picturing;
     auto stateGate = Gate();
-    if (GetParam() == AcceptFault::CutTaken || GetParam() == AcceptFault::ServerErrorTaken) {
+    const bool stateWhileShown =
+        GetParam() == AcceptFault::CutTaken || GetParam() == AcceptFault::ServerErrorTaken;
+    std::string statusAtTheClose = "box not closed by the program";
+    if (stateWhileShown) {
         if (GetParam() == AcceptFault::CutTaken)
             CutATakenAcceptAndHoldTheState(stateGate);
         else
@@ -1176,11 +1212,11 @@ TEST_P(WaitsUnknownAcceptTest, TheBoxSaysWhatIsKnownAndTheDetailFollowsThePlatfo
             "주문접수 결과를 확인하지 못했습니다.",
             GetParam() == AcceptFault::CutTaken ? "order_accept_unknown_box"
                                                 : "order_accept_server_error_box",
-            [this, &dlg, stateGate] {
-                stateGate->store(true);
-                // The platform's state is in and applied while the box is open.
-                ASSERT_TRUE(PumpUntil([&] { return OpenStatus(dlg, "7001") == "M"; }));
-            });
+            [stateGate] { stateGate->store(true); },
+            PicturingPrompter::LeftToTheProgram{[&](QMessageBox&) {
+                // The platform's state is in and applied as the box gives way.
+                statusAtTheClose = OpenStatus(dlg, "7001");
+            }});
     }
     // The box of the accept that did not happen, over the detail given back to staff.
     if (GetParam() == AcceptFault::ServerErrorNotTaken)
@@ -1221,6 +1257,10 @@ TEST_P(WaitsUnknownAcceptTest, TheBoxSaysWhatIsKnownAndTheDetailFollowsThePlatfo
     }
     if (picturing && GetParam() != AcceptFault::ServerErrorNotTaken) {
         EXPECT_TRUE(picturing->tookInputOverHeldScreen);
+    }
+    if (stateWhileShown) {
+        EXPECT_TRUE(picturing->closedByProgram) << "staff had to answer the box";
+        EXPECT_EQ(statusAtTheClose, "M");
     }
     if (GetParam() == AcceptFault::NotFound) {
         EXPECT_NE(folder.ReadLog().find("[SetZentobaOrderChange] 404 Not Found order_id : 7001"),
@@ -1408,6 +1448,10 @@ INSTANTIATE_TEST_SUITE_P(TakenOrNot, WaitsServerErrorCancelTest, ::testing::Bool
 // Which detail staff accept the order from.
 enum class AcceptDetail { Delivery, Hall };
 
+std::string DetailName(const ::testing::TestParamInfo<AcceptDetail>& info) {
+    return info.param == AcceptDetail::Delivery ? "Delivery" : "Hall";
+}
+
 // Staff's 주문접수 is answered 500 by a relay the platform never saw; the detail's question finds
 // the order still new.
 class WaitsAcceptNotTakenTest : public WaitsTest,
@@ -1513,18 +1557,15 @@ TEST_P(WaitsAcceptNotTakenTest, AStateReadInBeforeTheUnknownBoxIsAnsweredLeavesO
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     });
     const std::size_t run = folder.ReadLog().size();
+    bool stateReadAtTheClose = false;
     PicturingPrompter boxes(
         "주문접수 결과를 확인하지 못했습니다.",
         GetParam() == AcceptDetail::Delivery ? "order_accept_unknown_box_gives_way"
                                              : "hall_accept_unknown_box_gives_way",
-        [&] {
-            stateGate->store(true);
-            ASSERT_TRUE(PumpUntil([&] {
-                return LogSinceHas(run,
-                                   "order 7001: after M went unanswered the platform has it "
-                                   "as O");
-            })) << folder.ReadLog().substr(run);
-        });
+        [&] { stateGate->store(true); }, PicturingPrompter::LeftToTheProgram{[&](QMessageBox&) {
+            stateReadAtTheClose =
+                LogSinceHas(run, "order 7001: after M went unanswered the platform has it as O");
+        }});
     const std::size_t boxesBefore = boxes.Texts().size();
     bool offered = false;
     AcceptInTheDetail(dlg, [&](QWidget& d) {
@@ -1536,6 +1577,7 @@ TEST_P(WaitsAcceptNotTakenTest, AStateReadInBeforeTheUnknownBoxIsAnsweredLeavesO
     ASSERT_EQ(texts.size(), 3u) << testing::PrintToString(texts);
     EXPECT_EQ(texts[1].rfind("주문접수 결과를 확인하지 못했습니다.", 0), 0u) << texts[1];
     EXPECT_TRUE(boxes.closedByProgram) << "staff had to answer the box of the unknown outcome";
+    EXPECT_TRUE(stateReadAtTheClose) << folder.ReadLog().substr(run);
     EXPECT_EQ(texts[2], std::string(kAcceptNotTakenText) + kServerError500);
     EXPECT_TRUE(offered) << "주문접수 offered again";
     EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "7001"), 1u);
@@ -1544,16 +1586,90 @@ TEST_P(WaitsAcceptNotTakenTest, AStateReadInBeforeTheUnknownBoxIsAnsweredLeavesO
 }
 
 INSTANTIATE_TEST_SUITE_P(EachDetail, WaitsAcceptNotTakenTest,
-                         ::testing::Values(AcceptDetail::Delivery, AcceptDetail::Hall),
-                         [](const ::testing::TestParamInfo<AcceptDetail>& info) {
-                             return info.param == AcceptDetail::Delivery ? "Delivery" : "Hall";
-                         });
+                         ::testing::Values(AcceptDetail::Delivery, AcceptDetail::Hall), DetailName);
+
+// The platform takes staff's 주문접수 and cuts its reply off; its answer about the order's state
+// comes while the box saying the accept's outcome is not known is open. That answer closes the
+// box, and the detail is told it once the box's loop has returned: in the turn between, with
+// 주문접수 still shown, the detail is still held, so staff's press there sends no second accept
+// to the platform. Told, the delivery detail offers 배달 and the hall detail ends accepted.
+class WaitsTakenAcceptTest : public WaitsTest,
+                             public ::testing::WithParamInterface<AcceptDetail> {};
+
+TEST_P(WaitsTakenAcceptTest, APressInTheTurnTheUnknownBoxGivesWaySendsNoSecondAccept) {
+    CTessaroDlg dlg;
+    Start(dlg);
+    auto stateGate = Gate();
+    CutATakenAcceptAndHoldTheState(stateGate);
+    bool offeredAtThePress = false;
+    // Staff choose 40 minutes, should their press open the time picker.
+    QTimer picker;
+    QObject::connect(&picker, &QTimer::timeout, [] {
+        auto* d = qobject_cast<COrderSubmitDlg*>(QApplication::activeModalWidget());
+        if (d && d->isVisible() && d->isEnabled()) Click(*d, "time40");
+    });
+    PicturingPrompter boxes(
+        "주문접수 결과를 확인하지 못했습니다.", "", [stateGate] { stateGate->store(true); },
+        PicturingPrompter::LeftToTheProgram{[&](QMessageBox& box) {
+            // The box is gone and the detail is the window staff have before them: they press
+            // 주문접수, as it is shown.
+            QWidget* detail = box.parentWidget();
+            ASSERT_NE(detail, nullptr);
+            ASSERT_EQ(QApplication::activeModalWidget(), detail);
+            auto* accept = detail->findChild<QAbstractButton*>("accept");
+            ASSERT_NE(accept, nullptr);
+            offeredAtThePress = accept->isVisibleTo(detail);
+            picker.start(5);
+            QTest::mouseClick(accept, Qt::LeftButton, {}, accept->rect().center());
+        }});
+    std::string buttonsAfter;
+    if (GetParam() == AcceptDetail::Delivery) {
+        ModalScript accept;
+        AcceptThen(accept, [&](COrderProcDlvyDetailDlg& d) {
+            buttonsAfter = Offered(d, {"accept", "deliver"});
+            Click(d, "close");
+        });
+        OpenDetail(dlg);
+        ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
+    } else {
+        COrderProcHallDetailDlg hall;
+        hall.m_pMainWnd = &dlg;
+        ModalScript accept;
+        accept.Then<COrderProcHallDetailDlg>([](COrderProcHallDetailDlg& d) { Click(d, "accept"); })
+            .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); });
+        const OrderRecord* shown = nullptr;
+        {
+            std::lock_guard lock(g_csOrderMap);
+            shown = dlg.OpenOrders().FindOrder("Zentoba", "7001");
+        }
+        std::string status;
+        EXPECT_EQ(RunHallDetail(hall, &dlg.OpenOrders(), shown, status), IDOK);
+        buttonsAfter = "ended";
+    }
+    picker.stop();
+    ASSERT_TRUE(PumpUntil([&] { return PendingExchangeCount() == 0; })) << folder.ReadLog();
+    EXPECT_TRUE(boxes.closedByProgram) << "staff had to answer the box of the unknown outcome";
+    EXPECT_TRUE(offeredAtThePress) << "주문접수 was not shown at the press: it proves nothing";
+    EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "7001"), 1u)
+        << "a second accept reached the platform";
+    EXPECT_EQ(buttonsAfter, GetParam() == AcceptDetail::Delivery ? "deliver " : "ended");
+    // The delivery detail says the accept went through; the hall detail ends with it.
+    const auto texts = boxes.Texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), kAccepted),
+              GetParam() == AcceptDetail::Delivery ? 1 : 0)
+        << testing::PrintToString(texts);
+    EXPECT_EQ(OpenStatus(dlg, "7001"), "M");
+    End(dlg);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDetail, WaitsTakenAcceptTest,
+                         ::testing::Values(AcceptDetail::Delivery, AcceptDetail::Hall), DetailName);
 
 // The platform's state of an accept whose reply was not read comes while the box that says so
-// is open: the order is applied accepted and the detail given back then, and the window's order
-// redraw runs meanwhile (the answer posts one, as a status pass does). The detail, answering its
-// own change, opens no box over that box: the change's answer, after it, says what became of
-// the order.
+// is open: the order is applied accepted, the box gives way, and the window's order redraw runs
+// before the detail is told (the answer posts one, as a status pass does). The detail, answering
+// its own change, opens no box over that box nor in its place: the change's answer, after it,
+// says what became of the order.
 TEST_F(WaitsTest, ARedrawWhileTheUnknownAcceptsBoxIsOpenOpensNoSecondBox) {
     CTessaroDlg dlg;
     Start(dlg);
@@ -1561,29 +1677,25 @@ TEST_F(WaitsTest, ARedrawWhileTheUnknownAcceptsBoxIsOpenOpensNoSecondBox) {
     CutATakenAcceptAndHoldTheState(stateGate);
     const std::string unknown = "주문접수 결과를 확인하지 못했습니다.";
     std::optional<PicturingPrompter> picturing;
-    bool redrawn = false;
+    std::string statusWhenRedrawn = "not redrawn";
     std::vector<std::string> boxesOverIt;
-    picturing.emplace(unknown, "order_accept_unknown_box_redrawn", [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        auto* detail = box ? qobject_cast<COrderProcDlvyDetailDlg*>(box->parentWidget()) : nullptr;
-        ASSERT_NE(detail, nullptr);
-        const std::size_t boxesBefore = picturing->Texts().size();
-        stateGate->store(true);
-        // The detail is held until the platform's state of the order is applied.
-        ASSERT_TRUE(PumpUntil([&] {
-            return OpenStatus(dlg, "7001") == "M" && BusyCount(detail) == 0;
-        })) << folder.ReadLog();
-        dlg.Send(WM_ORDER_REDRAW);
-        redrawn = true;
-        boxesOverIt = TextsSince(*picturing, boxesBefore);
-    });
+    picturing.emplace(
+        unknown, "order_accept_unknown_box_redrawn", [stateGate] { stateGate->store(true); },
+        PicturingPrompter::LeftToTheProgram{[&](QMessageBox&) {
+            // The turn the platform's state closed the box in: the detail is not
+            // told yet.
+            const std::size_t boxesBefore = picturing->Texts().size();
+            dlg.Send(WM_ORDER_REDRAW);
+            statusWhenRedrawn = OpenStatus(dlg, "7001");
+            boxesOverIt = TextsSince(*picturing, boxesBefore);
+        }});
     const std::size_t boxesBefore = picturing->Texts().size();
     ModalScript accept;
     AcceptThen(accept, [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
     OpenDetail(dlg);
     ASSERT_TRUE(PumpUntil([&] { return accept.Finished(); })) << folder.ReadLog();
-    EXPECT_TRUE(redrawn);
-    EXPECT_EQ(boxesOverIt, std::vector<std::string>{}) << "a box over the unknown outcome's";
+    EXPECT_EQ(statusWhenRedrawn, "M");
+    EXPECT_EQ(boxesOverIt, std::vector<std::string>{}) << "a box in the unknown outcome's place";
     const auto boxes = TextsSince(*picturing, boxesBefore);
     ASSERT_EQ(boxes.size(), 3u) << testing::PrintToString(boxes);
     EXPECT_EQ(boxes[0], "40분으로 배달 주문 접수 하시겠습니까?");

@@ -694,6 +694,11 @@ class UpdateTest : public FrameTest {
   protected:
     void SetUp() override {
         FrameTest::SetUp();
+        // The server holds a check's reply until the window has run (WindowRunsWhileHeld): only
+        // the peers and the close end an exchange here, never the runner's bounds, which a
+        // stalled machine may pass meanwhile (a day of the clocks in use).
+        folder.SetSetting("network", "timeout_ms", "86400000");
+        folder.SetSetting("network", "max_exchange_ms", "86400000");
         folder.SetSetting("network", "connect_to",
                           platform.ConnectTo("web.zentoba.example", 80) + "," + server.ConnectTo() +
                               "," + platform.ConnectTo("report.maker.example", 80));

@@ -614,6 +614,10 @@ TEST_F(MainWindowTest, OrderAcceptReportsTheChangeTextToThePlatform) {
 // that asked (the order's detail), which takes no input until the answer is in; the answer
 // then comes back and the open order changes as before.
 TEST_F(MainWindowTest, AnOrderChangeWaitsForThePlatformBesideTheWindow) {
+    // The platform holds each reply until the window has run: only the peer ends the exchange,
+    // never the runner's bounds, which a stalled machine may pass meanwhile.
+    folder.SetSetting("network", "timeout_ms", "86400000");
+    folder.SetSetting("network", "max_exchange_ms", "86400000");
     dlg.Session().AccessID = "acc-id";
     dlg.Session().AccessToken = "acc-token";
     g_pZentoba = &dlg.Session();

@@ -22,6 +22,11 @@ class StoreStateTest : public UiFixture {
                           stores.ConnectTo() + "," +
                               platform.ConnectTo("platform.maker.example", 48031) + "," +
                               platform.ConnectTo("report.maker.example", 80));
+        // The platform holds replies until the window has run (WindowRunsWhileHeld) or the
+        // test lets them go: only the peers end an exchange here, never the runner's bounds,
+        // which a stalled machine may pass meanwhile (a case of a hung platform sets its own).
+        folder.SetSetting("network", "timeout_ms", "86400000");
+        folder.SetSetting("network", "max_exchange_ms", "86400000");
         stores.AddShop("77", "엄마김밥");
         dlg.Session().AccessID = "acc-id";
         dlg.Session().AccessToken = "acc-token";
@@ -230,7 +235,7 @@ TEST_F(StoreStateTest, AChangeWithoutItsReplyIsToldUnknownAndTheStateIsReadAgain
         bool readFails;    // the read after the change is cut too
         std::string box;
         std::uintptr_t shown;  // the button afterwards
-        const char* timeoutMs = "10000";
+        const char* timeoutMs = "86400000";
         const char* maxReplyBytes = "16777216";
     };
     const Case cases[] = {
