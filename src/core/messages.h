@@ -51,6 +51,9 @@ constexpr unsigned WM_ORDER_STORE_STATE = WM_APP + 161;
 // The start found the order journal of the last run damaged: the window shows staff the
 // std::string payload once, after its first paint.
 constexpr unsigned WM_ORDER_JOURNAL_NOTICE = WM_APP + 162;
+// The start found 생각대로 hand-offs not known to have gone: the window asks staff about them
+// once, after its first paint.
+constexpr unsigned WM_HANDOFF_NOTICE = WM_APP + 163;
 constexpr unsigned WM_LAUNCHER_EXIT = WM_APP + 200;
 constexpr unsigned WM_SUSPEND_STATE_THREAD = WM_APP + 201;
 constexpr unsigned WM_UPDATE_CHECK = WM_APP + 202;

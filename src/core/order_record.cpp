@@ -241,7 +241,7 @@ bool SameOrderContent(const OrderRecord& a, const OrderRecord& b) {
         c.list_index = -1;
         c.db_insert_pending = c.db_update_pending = 0;
         c.list_refresh_pending = c.list_row_pending = 0;
-        c.accept_sent = c.address_pending = c.delivery_pending = 0;
+        c.accept_sent = c.address_pending = c.delivery_pending = c.handoff_pending = 0;
         return c;
     };
     return content(a) == content(b);
@@ -279,6 +279,7 @@ void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy,
     const int acceptSent = stored.accept_sent;
     const int addressPending = stored.address_pending;
     const int deliveryPending = stored.delivery_pending;
+    const int handOffPending = stored.handoff_pending;
     // Changed in the map since the copy was taken: the map's state is the newer one, and the
     // copy's changes go in around it.
     const bool stateChanged = !statusWhenOpened.empty() &&
@@ -297,6 +298,7 @@ void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy,
     stored.accept_sent = acceptSent;
     stored.address_pending = addressPending;
     stored.delivery_pending = deliveryPending;
+    stored.handoff_pending = handOffPending;
 }
 
 OrderRecord* FindOpenedRecord(const OrderMap& map, const OpenedOrder& opened,

@@ -149,6 +149,12 @@ struct OrderRecord {
     // an agency's answer or a request taken into the open order, a row write that failed. The
     // order store's update pass writes it (platform/order_store.h).
     int delivery_pending = 0;
+    // The 생각대로 hand-off the order's "9" stands for, a frame to the agency program's port that
+    // carries no order number: kHandOffToGo from the hand-over on, set in the same step as the
+    // "9", until the print thread has written the frame's last byte or staff were shown that it
+    // failed; kHandOffUnsure for one a start found still marked, until staff answer the start's
+    // box about it. Either keeps the order in the order journal.
+    int handoff_pending = 0;
     OrderDeliveryPart delivery;
 
     bool operator==(const OrderRecord&) const = default;
@@ -233,6 +239,14 @@ inline constexpr int kAcceptUnknown = 2;
 // The platform's state came back without the accept (still new): staff's 주문접수 did not
 // happen. The order rings as new again, seen or not, until staff end the popup that rang it.
 inline constexpr int kAcceptNotTaken = 3;
+
+// handoff_pending: the frame is still to go (queued, or waiting for the journal to hold the
+// "9" before it is queued).
+inline constexpr int kHandOffToGo = 1;
+// A start found the mark: the frame may or may not have reached the agency's program, and
+// nothing sends it again by itself (the agency's program could not tell a second one from a new
+// order). Staff are asked to look there.
+inline constexpr int kHandOffUnsure = 2;
 
 // Whether the new-order popup rings for the order: new ("O"), and either never seen with no
 // accept of staff's waiting, or an accept the platform did not take.
@@ -361,7 +375,8 @@ std::vector<const OrderRecord*> OrdersWithUnfinishedPrint(const OrderMap& map,
 // later never undoes it. Without a state at opening the copy's state is taken. The print mark
 // (print_done) stays set once either side has it: the print thread sets it on the map's record
 // while a dialog may hold a copy taken before. The journal's notes (accept_sent,
-// address_pending, delivery_pending) are the map's record's own and stay as it has them.
+// address_pending, delivery_pending, handoff_pending) are the map's record's own and stay as it
+// has them.
 void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy,
                      const std::string& statusWhenOpened = "");
 

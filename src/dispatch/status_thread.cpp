@@ -103,6 +103,7 @@ void TakeApplied(OrderRecord& live, const OrderRecord& applied) {
     const int acceptSent = live.accept_sent;
     const int addressPending = live.address_pending;
     const int deliveryPending = live.delivery_pending | applied.delivery_pending;
+    const int handOffPending = live.handoff_pending;
     live = applied;
     live.list_index = listIndex;
     live.list_row_pending = rowPending;
@@ -112,6 +113,7 @@ void TakeApplied(OrderRecord& live, const OrderRecord& applied) {
     live.accept_sent = acceptSent;
     live.address_pending = addressPending;
     live.delivery_pending = deliveryPending;
+    live.handoff_pending = handOffPending;
 }
 
 // Asks the agency of each delivery without any lock. Every answer that tells something is

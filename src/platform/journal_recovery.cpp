@@ -390,7 +390,15 @@ int MergeEntries(JournalReading& reading, const std::vector<Looked>& looked, Ord
                 row = stored.get();
             }
             bool written = false;
-            const std::string groups = TakeFurtherState(*row, order, &written);
+            std::string groups = TakeFurtherState(*row, order, &written);
+            // A 생각대로 hand-off the entry still had to go: nothing says whether its frame reached
+            // the agency's program, and the start asks staff (never a write: QV.mdb has no such
+            // column).
+            if (order.handoff_pending != 0 && row->handoff_pending == 0) {
+                row->handoff_pending = kHandOffUnsure;
+                groups += groups.empty() ? "" : ", ";
+                groups += "a hand-off not known to have gone";
+            }
             if (groups.empty()) continue;
             // The address the entry still had to write is the order's: the records of its other
             // delivery rows show it too (the row of a request whose put-back was cut short
@@ -414,6 +422,7 @@ int MergeEntries(JournalReading& reading, const std::vector<Looked>& looked, Ord
         order.list_refresh_pending = 1;
         order.list_row_pending = 1;
         if (order.accept_sent != 0) order.accept_sent = order.order_status == "O" ? 2 : 0;
+        if (order.handoff_pending != 0) order.handoff_pending = kHandOffUnsure;
         LogPrint('i', "[OrderStore] order %s (%s) taken from the order journal",
                  order.app_order_id.c_str(), order.order_status.c_str());
         map.emplace(-1, std::make_unique<OrderRecord>(std::move(order)));

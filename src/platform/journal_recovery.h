@@ -22,7 +22,10 @@
 //   and taken in the same way when the journal has something further along;
 // - one QV.mdb does not hold enters under the key -1, waiting for its insert, as it was;
 // - an accept the journal holds without its answer leaves the order's accept_sent at 2: its
-//   outcome is unknown until the platform's state of the order is asked.
+//   outcome is unknown until the platform's state of the order is asked;
+// - a 생각대로 hand-off the journal holds still to go (handoff_pending) leaves the order's mark at
+//   kHandOffUnsure: nothing is sent by itself, and the start asks staff to look in the agency's
+//   program (the mark goes once they answer).
 // How many orders took something.
 //
 // An entry whose order the read did not load is looked up, waiting for a held file as the read

@@ -85,6 +85,7 @@ const Field kFields[] = {
     {"accept_sent", &OrderRecord::accept_sent},
     {"address_pending", &OrderRecord::address_pending},
     {"delivery_pending", &OrderRecord::delivery_pending},
+    {"handoff_pending", &OrderRecord::handoff_pending},
     {"delivery.agc_nm", &OrderDeliveryPart::agc_nm},
     {"delivery.agc_nick", &OrderDeliveryPart::agc_nick},
     {"delivery.agc_code", &OrderDeliveryPart::agc_code},

@@ -13,9 +13,11 @@ class StoredTextCipher;
 // latest state QV.mdb does not hold yet, each with every field the order has while it is open
 // (status, times, seen flag, print state and mark, delivery part, address) and the journal's
 // notes on it (an accept out to the platform, an address or a delivery part the order store
-// still has to write), so that a start after a close or a crash takes each up as it was.
-// A note added after a version's journals were written ("delivery_pending") is simply absent
-// from them, which reads as 0: nothing to write.
+// still has to write, a 생각대로 hand-off not known to have gone), so that a start after a close
+// or a crash takes each up as it was. A note added after a version's journals were written
+// ("delivery_pending", "handoff_pending") is simply absent from them, which reads as 0: nothing
+// to write, nothing to go; and a reader of a version before the note passes over its line (an
+// unknown name is a later version's), so the header stays the same.
 //
 //   ZENTOBA ORDER JOURNAL 3
 //   order

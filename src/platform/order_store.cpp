@@ -108,6 +108,7 @@ void TakeStoredRow(OrderRecord& live, const OrderRecord& stored) {
     // while the order is still "O", and is known past it.
     merged.accept_sent = live.accept_sent;
     if (merged.accept_sent == 2 && merged.order_status != "O") merged.accept_sent = 0;
+    merged.handoff_pending = live.handoff_pending;
     merged.list_index = live.list_index;
     merged.list_row_pending = live.list_row_pending;
     merged.list_refresh_pending = 1;
@@ -212,9 +213,10 @@ Journal& TheJournal() {
     return journal;
 }
 
-// What the journal keeps: a state QV.mdb lacks, or an accept whose answer is not in.
+// What the journal keeps: a state QV.mdb lacks, an accept whose answer is not in, or a 생각대로
+// hand-off not known to have gone.
 bool Journaled(const OrderRecord& record) {
-    return WaitsForItsWrite(record) || record.accept_sent != 0;
+    return WaitsForItsWrite(record) || record.accept_sent != 0 || record.handoff_pending != 0;
 }
 
 // Under the journal's lock: puts `text` in the file's place (none: removes it); the failure's
@@ -719,6 +721,25 @@ void CloseOrderJournal() {
 
 void WakeOrderJournal() {
     TheJournalWorker().Request();
+}
+
+void ClearHandOffMark(OrderMap* map, const std::string& appNm, const std::string& appOrderId,
+                      int only) {
+    if (!map) return;
+    bool cleared = false;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        for (OrderRecord* record : map->FindOrders(appNm, appOrderId)) {
+            if (record->handoff_pending == 0 || (only != 0 && record->handoff_pending != only))
+                continue;
+            record->handoff_pending = 0;
+            cleared = true;
+        }
+    }
+    if (!cleared) return;
+    LogPrint('i', "[OrderStore] order %s: its 생각대로 hand-off is no longer to go",
+             appOrderId.c_str());
+    WakeOrderJournal();
 }
 
 bool WriteOrderJournalNow(const char* who, std::string* why) {

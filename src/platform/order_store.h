@@ -90,6 +90,13 @@ std::string OrderJournalPath(const std::string& userKey);
 void CloseOrderJournal();
 // Wakes the journal's worker: an open order's state changed (RequestOrderWrite does it too).
 void WakeOrderJournal();
+// The 생각대로 hand-off mark (OrderRecord::handoff_pending) off every record of the order in
+// `map`, under g_csOrderMap, and the journal woken to write it so: the frame's last byte was
+// written (the print thread's job), staff were shown that it failed, or staff answered the
+// start's box about it. `only`: a mark of that value alone (a hand-over made again meanwhile
+// keeps its own); 0 any. A null map: nothing.
+void ClearHandOffMark(OrderMap* map, const std::string& appNm, const std::string& appOrderId,
+                      int only = 0);
 // One journal pass on the calling thread, now (never on the window's thread: it writes the
 // file, which may be held for seconds). What waits for nothing but the journal calls it before
 // it goes on: an accept is written down before it is sent, staff are told of a hand-over to an

@@ -65,11 +65,17 @@ bool NoDeliveryRequest(const OrderDeliveryPart& d) {
     return d.dlvy_status.empty() || d.dlvy_status == "0" || d.dlvy_status == "5";
 }
 
+constexpr char kSaenggakdaero[] = "생각대로";
+
 // The hand-over of `order` (a detail's working copy) into the open order of `map` it was opened
 // on: its "9" and completion time, marked for the order store (delivery_pending) in the same
 // step, as an agency's answer is taken (dispatch::TakeIntoOpenOrder). The journal keeps it, and
-// the store's update pass writes the row whatever becomes of the hand-over's own write.
-void TakeHandOverIntoOpenOrder(OrderMap* map, const OpenedOrder& opened, const OrderRecord& order) {
+// the store's update pass writes the row whatever becomes of the hand-over's own write. A
+// 생각대로 hand-off (`handOff`) is marked still to go in the same step, so no journal pass ever
+// holds its "9" without the mark: a cut before the frame's last byte leaves it for the next
+// start to ask staff about.
+void TakeHandOverIntoOpenOrder(OrderMap* map, const OpenedOrder& opened, const OrderRecord& order,
+                               bool handOff) {
     if (!map) return;
     {
         std::lock_guard lock(g_csOrderMap);
@@ -78,6 +84,7 @@ void TakeHandOverIntoOpenOrder(OrderMap* map, const OpenedOrder& opened, const O
         record->delivery.dlvy_status = order.delivery.dlvy_status;
         record->delivery.dlvy_cplt_datetime = order.delivery.dlvy_cplt_datetime;
         record->delivery_pending = 1;
+        if (handOff) record->handoff_pending = kHandOffToGo;
         record->list_refresh_pending = 1;
     }
     RequestOrderWrite();
@@ -579,7 +586,8 @@ void COrderProcDlvyDetailDlg::HandOverP2P(const std::string& agencyName, OrderRe
     order.list_refresh_pending = 1;
     // The open order holds the hand-over before anything is written, so a write that fails or
     // that a kill cuts is the order store's to finish.
-    TakeHandOverIntoOpenOrder(m_pOrderMap ? m_pOrderMap : g_pOrderMap, m_opened, order);
+    TakeHandOverIntoOpenOrder(m_pOrderMap ? m_pOrderMap : g_pOrderMap, m_opened, order,
+                              agencyName == kSaenggakdaero);
     CopyIntoOrderMap();
     // Staff are told once the hand-over is written down: told and then killed, the order would
     // come back "0" with 배달요청 offered, and staff who believe the agency has it would call a
@@ -641,13 +649,15 @@ void COrderProcDlvyDetailDlg::HandOverJournaled(const std::string& agencyName,
 
 void COrderProcDlvyDetailDlg::TellHandOver(const std::string& agencyName, const CZentoba& session,
                                            const OrderRecord& order, bool kept) {
-    if (agencyName != "생각대로") {
+    if (agencyName != kSaenggakdaero) {
         ShowMessage(kept ? std::string(kHandedOverText) : HandOverNotKeptText(kNotKeptFirst),
                     kept ? MB_OK : MB_OK | MB_ICONWARNING);
         return;
     }
+    OrderMap* map = m_pOrderMap ? m_pOrderMap : g_pOrderMap;
     if (!SerialHandOffSlot()) {
         LogMissingPart("the 생각대로 serial hand-off");
+        ClearHandOffMark(map, order.app_nm, order.app_order_id);
         if (!kept) ShowMessage(HandOverNotKeptText(kNotKeptFirst), MB_OK | MB_ICONWARNING);
         return;
     }
@@ -656,21 +666,31 @@ void COrderProcDlvyDetailDlg::TellHandOver(const std::string& agencyName, const 
     // leave the lists showing a hand-over that never went (docs/reliability.md). It waits for its
     // turn on the print thread; this dialog takes no input meanwhile and hears the outcome as a
     // posted answer.
-    SerialHandOffSlot()(
-        session, order,
-        AwaitAnswer<HandOffOutcome>(
-            AnswerTarget(this), "생각대로 hand-off of " + order.app_order_id,
-            [kept](HandOffOutcome& outcome) {
-                if (outcome.handedOver)
-                    ShowMessage(kept ? std::string(kHandedOverText)
-                                     : HandOverNotKeptText(kSaenggakdaeroNotKeptFirst),
-                                kept ? MB_OK : MB_OK | MB_ICONWARNING);
-                else if (!outcome.failureText.empty())
-                    ShowMessage(
-                        kept ? outcome.failureText
-                             : outcome.failureText + "\n" + HandOverNotKeptText(kNotKeptEither),
-                        MB_OK | MB_ICONWARNING, kSaenggakdaeroCaption);
-            }));
+    auto told = AwaitAnswer<HandOffOutcome>(
+        AnswerTarget(this), "생각대로 hand-off of " + order.app_order_id,
+        [kept, map, appNm = order.app_nm.str(),
+         appOrderId = order.app_order_id.str()](HandOffOutcome& outcome) {
+            if (outcome.handedOver) {
+                ShowMessage(kept ? std::string(kHandedOverText)
+                                 : HandOverNotKeptText(kSaenggakdaeroNotKeptFirst),
+                            kept ? MB_OK : MB_OK | MB_ICONWARNING);
+            } else if (!outcome.failureText.empty()) {
+                // Staff are shown that it did not go and what to do: nothing is left for the
+                // next start to ask them.
+                ClearHandOffMark(map, appNm, appOrderId);
+                ShowMessage(kept ? outcome.failureText
+                                 : outcome.failureText + "\n" + HandOverNotKeptText(kNotKeptEither),
+                            MB_OK | MB_ICONWARNING, kSaenggakdaeroCaption);
+            }
+        });
+    // The mark goes with the frame's last byte, in the print thread's job itself: the answer
+    // posted to this dialog is dropped by the program's close, the frame on the line is not.
+    SerialHandOffSlot()(session, order,
+                        [map, appNm = order.app_nm.str(), appOrderId = order.app_order_id.str(),
+                         told = std::move(told)](const HandOffOutcome& outcome) {
+                            if (outcome.handedOver) ClearHandOffMark(map, appNm, appOrderId);
+                            told(outcome);
+                        });
 }
 
 void COrderProcDlvyDetailDlg::OnBnClickedBtnOrdercancel() {

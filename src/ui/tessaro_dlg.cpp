@@ -237,6 +237,8 @@ std::intptr_t CTessaroDlg::Dispatch(unsigned message, std::uintptr_t wParam, std
             return OnOrderStoreState(std::any_cast<OrderStoreState>(&payload));
         case WM_ORDER_JOURNAL_NOTICE:
             return OnOrderJournalNotice(std::any_cast<std::string>(&payload));
+        case WM_HANDOFF_NOTICE:
+            return OnHandOffNotice();
         case WM_UPDATE_CHECK:
             return OnUpdateCheck();
         case WM_CLOSE:
@@ -421,6 +423,7 @@ bool CTessaroDlg::StartUp() {
         TakeJournalOrders(OrderJournalPath(m_session.user_key), m_mapOrder, &m_journalNotice) > 0;
     if (StartCutShort()) return false;
     if (journalTook) m_orderDlg.RedrawProcDlvyList();
+    NoteUnsureHandOffs();
     // Before the status refresh: an order that becomes accepted there is printed by it. They
     // are printed after the first paint.
     PrintUnfinishedOrders();
@@ -673,6 +676,7 @@ void CTessaroDlg::OnFirstPaint() {
     QueueUnfinishedPrints();
     if (!m_journalNotice.empty()) Post(WM_ORDER_JOURNAL_NOTICE, 0, 0, std::move(m_journalNotice));
     m_journalNotice.clear();
+    if (!m_unsureHandOffs.empty()) Post(WM_HANDOFF_NOTICE);
     FinishStartup();
 }
 

@@ -215,6 +215,12 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     // What the start found of the order journal: told in its turn (m_journalNoticeBox), and told
     // again at the next start until staff answered it.
     std::intptr_t OnOrderJournalNotice(const std::string* text);
+    // The 생각대로 hand-offs the start found still marked to go (m_unsureHandOffs): staff are asked
+    // to look in the agency's program, in the box's turn (m_handOffBox), and asked again at each
+    // start until they answer; the answer takes the marks off.
+    void NoteUnsureHandOffs();
+    std::intptr_t OnHandOffNotice();
+    void HandOffNoticeAnswered();
     // Asks for newer files beside the window; once the answer is in, the navigation panel shows
     // whether one waits and asks about it (TakeUpdateCheck).
     std::intptr_t OnUpdateCheck();
@@ -491,6 +497,14 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     // The boxes nobody asked for just now, each in its turn (ui/box_in_turn.h).
     BoxInTurn m_journalNoticeBox{this, "the order journal's notice", &OrderJournalNoticeAnswered};
     BoxInTurn m_storeBox{this, "the order store's box"};
+    // The orders of those hand-offs, oldest first.
+    struct UnsureHandOff {
+        std::string appNm, appOrderId;
+        std::string name;  // the number staff recognise
+    };
+    std::vector<UnsureHandOff> m_unsureHandOffs;
+    BoxInTurn m_handOffBox{this, "the 생각대로 hand-offs' box",
+                           [this] { HandOffNoticeAnswered(); }};
 
     // Shared state.
     AgencyMap m_mapAgency;

@@ -2,8 +2,16 @@
 // the strip above the order views, and the boxes of orders that cannot be stored.
 #include <QString>
 
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+#include "core/log.h"
 #include "core/prompter.h"
+#include "platform/journal_notice_text.h"
 #include "platform/order_journal.h"
+#include "platform/order_store.h"
+#include "platform/shared_state.h"
 #include "ui/tessaro_dlg.h"
 
 namespace {
@@ -44,7 +52,65 @@ std::string StoreFailureText(const OrderStoreState& state) {
     return kStoreFailureText;
 }
 
+// The most orders the hand-offs' box names; the rest are counted.
+constexpr std::size_t kNamedHandOffs = 10;
+
+std::string UnsureHandOffText(const std::vector<std::string>& names) {
+    std::string listed;
+    const std::size_t named = std::min(names.size(), kNamedHandOffs);
+    for (std::size_t i = 0; i < named; ++i) listed += (i ? ", " : "") + names[i];
+    if (names.size() > named) listed += " 외 " + std::to_string(names.size() - named) + "건";
+    return "생각대로 접수 프로그램으로 보낸 주문이 전달되었는지 확인하지 못했습니다.\n"
+           "주문번호: " +
+           listed +
+           "\n주문을 보내는 도중에 프로그램이 종료되었습니다. 생각대로 접수 프로그램에 이 주문이 "
+           "있는지 확인해 주세요. 없으면 주문배달에서 생각대로를 골라 다시 보내거나, 생각대로 "
+           "접수 프로그램에 직접 입력해 주세요.";
+}
+
 }  // namespace
+
+void CTessaroDlg::NoteUnsureHandOffs() {
+    m_unsureHandOffs.clear();
+    std::lock_guard lock(g_csOrderMap);
+    for (const OrderRecord* record : OrdersOldestFirst(m_mapOrder)) {
+        if (record->handoff_pending == 0) continue;
+        const bool named = std::any_of(m_unsureHandOffs.begin(), m_unsureHandOffs.end(),
+                                       [record](const UnsureHandOff& h) {
+                                           return h.appNm == record->app_nm.view() &&
+                                                  h.appOrderId == record->app_order_id.view();
+                                       });
+        if (named) continue;
+        const std::string number = record->app_order_code.empty() ? record->app_order_id.str()
+                                                                  : record->app_order_code.str();
+        m_unsureHandOffs.push_back({record->app_nm, record->app_order_id, NoticeName(number)});
+    }
+}
+
+std::intptr_t CTessaroDlg::OnHandOffNotice() {
+    if (m_unsureHandOffs.empty()) return 0;
+    std::vector<std::string> names;
+    std::string ids;
+    for (const UnsureHandOff& handOff : m_unsureHandOffs) {
+        names.push_back(handOff.name);
+        if (names.size() <= kNamedHandOffs) ids += (ids.empty() ? "" : ", ") + handOff.appOrderId;
+    }
+    if (names.size() > kNamedHandOffs)
+        ids += " and " + std::to_string(names.size() - kNamedHandOffs) + " more";
+    LogPrint('w',
+             "[CTessaroDlg] 생각대로 hand-offs not known to have gone (the program ended before "
+             "their frames were written): orders %s; staff are asked to look in the agency's "
+             "program",
+             ids.c_str());
+    m_handOffBox.Tell(UnsureHandOffText(names), MB_OK | MB_ICONWARNING);
+    return 0;
+}
+
+void CTessaroDlg::HandOffNoticeAnswered() {
+    // Only the marks the start found: a hand-off made again meanwhile is its own frame's.
+    for (const UnsureHandOff& handOff : std::exchange(m_unsureHandOffs, {}))
+        ClearHandOffMark(&m_mapOrder, handOff.appNm, handOff.appOrderId, kHandOffUnsure);
+}
 
 std::string OrderPollFailureText(const std::string& lastReceived) {
     std::string text = kPollFailureText;

@@ -282,6 +282,33 @@ TEST(RecordsTest, AWorkingCopyNeverClearsThePrintMark) {
     }
 }
 
+// The hand-off mark is the open order's own: a working copy written back never sets it again
+// once the frame went (the copy was taken while it was still to go), nor clears one set since;
+// and it is bookkeeping, no change of the order's content.
+TEST(RecordsTest, TheHandOffMarkIsTheOpenOrdersOwn) {
+    for (const auto& [mapMark, copyMark] : std::vector<std::pair<int, int>>{
+             {0, kHandOffToGo}, {kHandOffToGo, 0}, {kHandOffUnsure, 0}}) {
+        SCOPED_TRACE(std::to_string(mapMark) + " in the map, " + std::to_string(copyMark) +
+                     " in the copy");
+        OrderRecord stored;
+        stored.app_nm = "Zentoba";
+        stored.app_order_id = "3101";
+        stored.order_status = "M";
+        stored.delivery.dlvy_status = "9";
+        OrderRecord copy = stored;
+        copy.handoff_pending = copyMark;
+        copy.store_memo = "문 앞에 두세요";
+        stored.handoff_pending = mapMark;
+        EXPECT_FALSE(SameOrderContent(stored, copy));  // the memo differs
+        copy.store_memo.clear();
+        EXPECT_TRUE(SameOrderContent(stored, copy));
+        copy.store_memo = "문 앞에 두세요";
+        CopyWorkingCopy(stored, copy, "M");
+        EXPECT_EQ(stored.handoff_pending, mapMark);
+        EXPECT_EQ(stored.store_memo, "문 앞에 두세요");
+    }
+}
+
 TEST(RecordsTest, PayTypeNames) {
     struct Case {
         std::string code, label;

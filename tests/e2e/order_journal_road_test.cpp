@@ -1888,6 +1888,87 @@ TEST_F(OrderJournalRoadTest, TheJournalsNoticeAndANewOrderPopupAreNeverOpenAtOnc
     EXPECT_FALSE(std::filesystem::exists(journalPath + ".notice")) << "answered: not told again";
 }
 
+// What the start's box of 생각대로 hand-offs says first.
+constexpr char kHandOffBoxText[] =
+    "생각대로 접수 프로그램으로 보낸 주문이 전달되었는지 확인하지 못했습니다.";
+
+// The boxes as TestPrompter answers them, but the 생각대로 hand-offs' box is ended by the
+// program's close, unanswered, the first `unanswered` times it is told.
+class HandOffBoxReader : public TestPrompter {
+  public:
+    explicit HandOffBoxReader(int unanswered) : m_unanswered(unanswered) {}
+    int MessageBox(const std::string& text, const std::string& caption, unsigned type) override {
+        const int answer = TestPrompter::MessageBox(text, caption, type);
+        if (text.find(kHandOffBoxText) == std::string::npos) return answer;
+        told.push_back(text);
+        if (static_cast<int>(told.size()) <= m_unanswered) MarkProgramEnding();
+        return answer;
+    }
+    std::vector<std::string> told;
+
+  private:
+    int m_unanswered;
+};
+
+// A 생각대로 hand-off whose frame the last run ended before writing (the journal holds its "9"
+// marked still to go): the start sends nothing by itself and asks staff after the first paint,
+// naming the order on its ticket; a start that ended with the box unanswered asks again; once
+// answered the mark leaves the journal and no later start asks. The order shows "9" throughout.
+TEST_F(OrderJournalRoadTest, AHandOffNotKnownToHaveGoneIsAskedAboutAtEachStartUntilAnswered) {
+    OrderRecord handedOver = AcceptedEntry("7101");
+    handedOver.delivery.dlvy_status = "9";
+    handedOver.delivery.dlvy_cplt_datetime = handedOver.order_datetime;
+    handedOver.handoff_pending = kHandOffToGo;
+    const std::string journalPath = world.UserFile("unstored_orders.journal");
+    TempProgramFolder::WriteFile(journalPath, OrderJournalText({&handedOver}));
+    const auto journalMark = [&journalPath] {
+        for (const OrderRecord& o : ReadOrderJournal(TempProgramFolder::ReadFile(journalPath)))
+            if (o.app_order_id == "7101") return o.handoff_pending;
+        return -1;
+    };
+    const auto storedDelivery = [this] {
+        return WindowWorldTest::Stored(
+            "s_delivery AS d JOIN s_order AS o ON o.order_id = d.order_id", "o.app_order_id = ?",
+            {"7101"}, "dlvy_status");
+    };
+    HandOffBoxReader reader(1);
+    const struct {
+        std::size_t toldBefore, toldAfter;  // boxes told in all as the start begins and ends
+        int markAfter;  // the journal's mark of 7101 after the run's close (-1: no entry)
+    } starts[] = {
+        {0, 1, kHandOffUnsure},  // ended by the close: not answered
+        {1, 2, -1},              // answered
+        {2, 2, -1},
+    };
+    int n = 0;
+    for (const auto& start : starts) {
+        SCOPED_TRACE("start " + std::to_string(++n));
+        const std::size_t run = folder.ReadLog().size();
+        CTessaroDlg dlg;
+        ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog().substr(run);
+        EXPECT_EQ(reader.told.size(), start.toldBefore) << "told before the first paint";
+        PopupStaff staff([](CDeliveryPopupDlg& popup, int) { Click(popup, "btnClose"); });
+        dlg.show();
+        ASSERT_TRUE(PumpUntil([&] {
+            return reader.told.size() == start.toldAfter &&
+                   dlg.OrderWorker().FirstStatusPassEnded() && storedDelivery() == "9";
+        })) << folder.ReadLog().substr(run);
+        QCoreApplication::processEvents();
+        End(dlg);
+        EXPECT_EQ(reader.told.size(), start.toldAfter);
+        EXPECT_EQ(journalMark(), start.markAfter);
+        EXPECT_EQ(folder.ReadLog().find("the 생각대로 hand-offs' box is answered", run) !=
+                      std::string::npos,
+                  n == 2)
+            << folder.ReadLog().substr(run);
+        // Nothing was sent by itself.
+        EXPECT_EQ(world.printer.Times("[생각대로 배달대행 접수]"), 0u);
+    }
+    ASSERT_FALSE(reader.told.empty());
+    EXPECT_NE(reader.told[0].find("\n주문번호: B7101\n"), std::string::npos) << reader.told[0];
+    EXPECT_EQ(reader.told[0], reader.told[1]);
+}
+
 // What stands at the journal's path and cannot be read as a journal (a FIFO; a journal of mode
 // 000, as a run under another account leaves it, for an ordinary user) is moved aside, never
 // written over, and staff told its new name: the start reaches its first paint without anyone

@@ -127,6 +127,8 @@ OrderRecord EveryFieldSet() {
     d.dlvy_resubmit = 1;
     // The journal's note of a delivery its row does not hold yet.
     o.delivery_pending = 1;
+    // And of a 생각대로 hand-off not known to have gone.
+    o.handoff_pending = kHandOffUnsure;
     return o;
 }
 
@@ -1218,6 +1220,84 @@ TEST_F(OrderJournalTest, AMarkedDeliveryIsTakenWholeAtTheStartAnUnmarkedOneOnlyF
         EXPECT_EQ(Order(odIdx)->delivery.dlvy_status, c.row.at("dlvy_status"));
         EXPECT_EQ(Order(odIdx)->delivery_pending, 0);
     }
+}
+
+// A 생각대로 hand-off still to go keeps its order in the journal though QV.mdb holds all of it,
+// and a start finds it not known to have gone: the order, loaded or waiting for its insert,
+// carries kHandOffUnsure, writes nothing for it (QV.mdb has no such column), and the insert that
+// stores it keeps the mark. Only the mark's own clearing lets the order leave the journal.
+TEST_F(OrderJournalTest, AHandOffStillToGoStaysInTheJournalAndTheStartFindsItUnsure) {
+    const auto handedOver = [](OrderRecord& o) {
+        o.order_status = "M";
+        o.order_check = 1;
+        o.order_submit_datetime = "2026-12-12 10:31:00";
+        o.delivery.dlvy_status = "9";
+        o.delivery.dlvy_cplt_datetime = "2026-12-12 10:40:00";
+    };
+    ASSERT_EQ(TakeJournalOrders(path, map), 0);
+    // Stored whole, the journal holding nothing but the mark.
+    ASSERT_NO_FATAL_FAILURE(StoredThenJournaled(
+        "9801", handedOver, [](OrderRecord& entry) { entry.handoff_pending = kHandOffToGo; }));
+    {
+        std::lock_guard lock(g_csOrderMap);
+        map.clear();
+    }
+    std::string err;
+    ASSERT_EQ(COrderDao::SelectOrders(account, 0, map, nullptr, &err), DaoOk) << err;
+    // And one QV.mdb never stored, marked as well.
+    OrderRecord unstored;
+    unstored.app_nm = "Zentoba";
+    unstored.app_order_id = "9802";
+    unstored.order_datetime = "2026-12-12 10:29:00";
+    unstored.order_delivery_type = "1";
+    handedOver(unstored);
+    unstored.handoff_pending = kHandOffToGo;
+    OrderRecord stored;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        ASSERT_NE(Order("9801"), nullptr);
+        stored = *Order("9801");
+        stored.handoff_pending = kHandOffToGo;
+    }
+    TempProgramFolder::WriteFile(path, OrderJournalText({&stored, &unstored}));
+    EXPECT_EQ(TakeJournalOrders(path, map), 2);
+    {
+        std::lock_guard lock(g_csOrderMap);
+        ASSERT_NE(Order("9801"), nullptr);
+        ASSERT_NE(Order("9802"), nullptr);
+        EXPECT_EQ(Order("9801")->handoff_pending, kHandOffUnsure);
+        EXPECT_EQ(Order("9801")->db_update_pending, 0);
+        EXPECT_EQ(Order("9801")->delivery_pending, 0);
+        EXPECT_EQ(Order("9802")->handoff_pending, kHandOffUnsure);
+        EXPECT_EQ(Order("9802")->db_insert_pending, 1);
+    }
+    EXPECT_NE(folder.ReadLog().find(
+                  "order 9801 (M) takes from the order journal: a hand-off not known to have gone"),
+              std::string::npos)
+        << folder.ReadLog();
+    ASSERT_EQ(InsertPendingOrders(account).result, DaoOk);
+    ASSERT_EQ(UpdatePendingOrders(account).result, DaoOk);
+    ASSERT_TRUE(WriteOrderJournalNow("test"));
+    const auto marks = [this] {
+        std::map<std::string, int> held;
+        for (const OrderRecord& o : Journaled()) held[o.app_order_id.str()] = o.handoff_pending;
+        return held;
+    };
+    EXPECT_EQ(marks(),
+              (std::map<std::string, int>{{"9801", kHandOffUnsure}, {"9802", kHandOffUnsure}}));
+    EXPECT_EQ(StoredDelivery("9802", "dlvy_status"), "9");
+
+    // A mark of another value is not this one's to clear; the answer's clearing is.
+    ClearHandOffMark(&map, "Zentoba", "9801", kHandOffToGo);
+    ASSERT_TRUE(WriteOrderJournalNow("test"));
+    EXPECT_EQ(marks().size(), 2u);
+    ClearHandOffMark(&map, "Zentoba", "9801", kHandOffUnsure);
+    ClearHandOffMark(&map, "Zentoba", "9802");
+    ASSERT_TRUE(WriteOrderJournalNow("test"));
+    EXPECT_TRUE(marks().empty());
+    std::lock_guard lock(g_csOrderMap);
+    EXPECT_EQ(Order("9801")->delivery.dlvy_status, "9");
+    EXPECT_EQ(Order("9802")->handoff_pending, 0);
 }
 
 // An entry the start's merge could not look up (another program holds QV.mdb at the look-up,

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "controls/my_list_ctrl.h"
 #include "core/log.h"
@@ -1185,6 +1186,12 @@ class HandOverTest : public FirstLookTest {
             if (o.app_order_id == "7001") return o.delivery.dlvy_status == "9";
         return false;
     }
+    // The hand-off mark of the journal's entry of 7001; -1 without an entry.
+    int JournalMark() const {
+        for (const OrderRecord& o : ReadOrderJournal(TempProgramFolder::ReadFile(journal)))
+            if (o.app_order_id == "7001") return o.handoff_pending;
+        return -1;
+    }
     // The delivery row `dlvyId` of QV.mdb holds the hand-over (read on a connection of its own,
     // which waits for a write under way).
     bool RowHoldsTheHandOver(int dlvyId) const {
@@ -1328,6 +1335,90 @@ TEST_F(HandOverTest, TheCloseDropsTheWaitForTheJournal) {
     EXPECT_TRUE(prompter.Texts().empty()) << testing::PrintToString(prompter.Texts());
     EXPECT_TRUE(tickets.empty());
     EXPECT_TRUE(JournalHoldsTheHandOver());
+    // The ticket never went: the journal's last pass keeps the hand-off marked still to go, for
+    // the next start to ask staff about.
+    EXPECT_EQ(FirstMapRecord().handoff_pending, kHandOffToGo);
+    CloseOrderJournal();
+    EXPECT_EQ(JournalMark(), kHandOffToGo);
+}
+
+// The 생각대로 hand-off's mark, set with the "9", goes with the frame's last byte, in the print
+// job itself, whether or not the detail's answer is then applied (the close drops it), and with
+// a failure staff were shown; a failure nobody was shown (the close dropped the answer, or the
+// print thread stopped before the job) leaves it for the next start. A hand-over to another
+// agency's program carries none.
+TEST_F(HandOverTest, TheMarkGoesWithTheFramesLastByteOrAFailureStaffWereShown) {
+    const struct Case {
+        const char* name;
+        const char* agency;
+        HandOffOutcome outcome;
+        bool ending;  // the program's close comes before the job's outcome
+        int markAfter;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"written", "생각대로", {true, {}}, false, 0, {"P2P 요청을 보냈습니다."}},
+        {"written, the answer dropped", "생각대로", {true, {}}, true, 0, {}},
+        {"failed and shown",
+         "생각대로",
+         {false, "생각대로 접수 프로그램으로 주문을 보내지 못했습니다."},
+         false,
+         0,
+         {"생각대로 접수 프로그램으로 주문을 보내지 못했습니다."}},
+        {"failed, the answer dropped",
+         "생각대로",
+         {false, "생각대로 접수 프로그램으로 주문을 보내지 못했습니다."},
+         true,
+         kHandOffToGo,
+         {}},
+        {"dropped from the print thread", "생각대로", {false, {}}, true, kHandOffToGo, {}},
+        {"another agency's program", "모아콜", {true, {}}, false, 0, {"P2P 요청을 보냈습니다."}},
+    };
+    std::function<void(const HandOffOutcome&)> job;
+    int markAtTheJob = -1;
+    SetSaenggakdaeroSerialHandOff(
+        [&](const CZentoba&, const OrderRecord&, std::function<void(const HandOffOutcome&)> done) {
+            markAtTheJob = JournalMark();
+            job = std::move(done);
+        });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        order = FixedOrder("M");
+        order.delivery.dlvy_id = -1;
+        Store(order);
+        const std::size_t before = prompter.Texts().size();
+        job = nullptr;
+        markAtTheJob = -1;
+        auto dlg = HandOver(c.agency);
+        const bool saenggakdaero = std::string(c.agency) == "생각대로";
+        if (saenggakdaero) {
+            ASSERT_TRUE(PumpGuiUntil([&] { return job != nullptr; }));
+            // The frame is queued once the journal holds the "9" with its mark.
+            EXPECT_EQ(markAtTheJob, kHandOffToGo);
+            EXPECT_EQ(FirstMapRecord().handoff_pending, kHandOffToGo);
+            if (c.ending) MarkProgramEnding();
+            // As the print thread runs the job: on a thread of its own.
+            std::thread([&] { job(c.outcome); }).join();
+        }
+        const bool settled = PumpGuiUntil([] { return PendingExchangeCount() == 0; });
+        QCoreApplication::processEvents();
+        ResetProgramPhase();
+        ASSERT_TRUE(settled);
+        std::vector<std::string> told = prompter.Texts();
+        told.erase(told.begin(), told.begin() + static_cast<std::ptrdiff_t>(before));
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(FirstMapRecord().handoff_pending, c.markAfter);
+        EXPECT_EQ(FirstMapRecord().delivery.dlvy_status, "9");
+        // The journal follows: the order leaves it once QV.mdb holds the "9" and nothing is to
+        // go, and stays with the mark while it is.
+        ASSERT_TRUE(WriteOrderJournalNow("test"));
+        if (c.markAfter != 0)
+            EXPECT_EQ(JournalMark(), c.markAfter);
+        else
+            EXPECT_TRUE(PumpGuiUntil([this] {
+                WriteOrderJournalNow("test");
+                return JournalMark() <= 0;
+            }));
+    }
 }
 
 // A journal that cannot be written leaves the box to the row's write: QV.mdb holding the row,
