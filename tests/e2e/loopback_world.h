@@ -27,6 +27,7 @@
 #include "fakes/fake_saenggakdaero.h"
 #include "fakes/fake_share_call.h"
 #include "fakes/fake_vroong.h"
+#include "support/dead_port.h"
 #include "support/temp_program_folder.h"
 #include "support/test_ca.h"
 
@@ -57,9 +58,6 @@ class PrinterLine {
     std::string m_bytes;
     std::jthread m_reader;
 };
-
-// A port of 127.0.0.1 on which nothing listens.
-int DeadPort();
 
 // Everything outside the two programs, on 127.0.0.1, with a program folder that leads to it:
 // the ordering platform's web API (orders, stores and the launcher's sign-in on one host), the

@@ -22,6 +22,7 @@
 #include "fakes/peer_words.h"
 #include "launcher/launcher_endpoints.h"
 #include "platform/platform_server.h"
+#include "support/dead_port.h"
 #include "support/fake_clock.h"
 #include "support/log_lines.h"
 #include "support/planted_files.h"
@@ -67,14 +68,6 @@ constexpr char kPwHash[] = "3F62D1996EE9B3A406F4";
 constexpr char kHwKey[] = "7D241E179DF3BEB4D32C";
 // A key of the tests' own: it must come from the settings.
 constexpr char kAppKey[] = "0123456789ABCDEF0123456789ABCDEF";
-
-// A port on which nothing listens.
-int DeadPort() {
-    FakePeer peer;
-    int port = peer.Port();
-    peer.Stop();
-    return port;
-}
 
 class LauncherLoginTest : public ::testing::Test {
   protected:
