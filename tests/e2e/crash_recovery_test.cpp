@@ -51,13 +51,13 @@
 #include "dispatch/status_thread.h"
 #include "loopback_world.h"
 #include "os/shutdown_signals.h"
-#include "printing/print_thread.h"
-#include "printing/serial_printer.h"
 #include "platform/delivery_report.h"
 #include "platform/delivery_row.h"
 #include "platform/order_journal.h"
 #include "platform/order_store.h"
 #include "platform/shared_state.h"
+#include "printing/print_thread.h"
+#include "printing/serial_printer.h"
 #include "runtime_dir.h"
 #include "support/test_prompter.h"
 #include "ui/delivery_call_answer.h"
@@ -1453,6 +1453,10 @@ class HandOffCrashTest : public DeliveryCrashTest {
     bool JournalHoldsTheMarkedHandOver(const std::string& odIdx) const {
         return JournalHoldsTheHandOver(odIdx) && JournalMark(odIdx) == kHandOffToGo;
     }
+    // The journal or the row holds the order's "9".
+    bool HandOverKept(const std::string& odIdx) const {
+        return JournalHoldsTheHandOver(odIdx) || DeliveryColumn(odIdx, "dlvy_status") == "9";
+    }
     // The boxes staff were shown whose text starts with `text`, as written down.
     std::vector<std::string> Told(const std::string& text) const {
         std::vector<std::string> lines;
@@ -1512,8 +1516,9 @@ class HandOffCrashTest : public DeliveryCrashTest {
         ExpectRecovered({odIdx});
     }
     // A start with QV.mdb free: it sends nothing and asks nothing; the list shows the order's
-    // delivery as `shown`.
-    void ExpectNeitherSentNorAsked(const std::string& odIdx, const std::string& shown) {
+    // delivery as `shown`, and its row takes `stored`.
+    void ExpectNeitherSentNorAsked(const std::string& odIdx, const std::string& shown,
+                                   const std::string& stored) {
         WaitForAHeldQv(false);
         const std::size_t frames = Frames();
         auto staff = StartLookingStaff();
@@ -1522,6 +1527,8 @@ class HandOffCrashTest : public DeliveryCrashTest {
         EXPECT_FALSE(AskedAboutHandOffs()) << folder.ReadLog().substr(logStart);
         EXPECT_TRUE(Told(kUnsureBox).empty()) << testing::PrintToString(Report());
         EXPECT_TRUE(ReportedStart("list " + shown)) << testing::PrintToString(Report());
+        EXPECT_TRUE(WaitUntil([&] { return DeliveryColumn(odIdx, "dlvy_status") == stored; }))
+            << DeliveryColumn(odIdx, "dlvy_status");
         EXPECT_EQ(Frames(), frames);
         ExpectRecovered({odIdx});
     }
@@ -1584,8 +1591,7 @@ TEST_P(HandOffCutTest, IsAskedAboutAtEachStartUntilAnsweredAndSentOnceAgain) {
                 // The tickets' first job (the order's own, printed as it came; then the
                 // reprint's) has the port open and writes nothing; the frame waits behind them.
                 ASSERT_TRUE(WaitUntil([&] {
-                    return JobsAheadOfTheFrame() >= 2 &&
-                           JournalHoldsTheMarkedHandOver(odIdx) &&
+                    return JobsAheadOfTheFrame() >= 2 && HandOverKept(odIdx) &&
                            staff->HoldsOpen(world.printer.Device());
                 })) << folder.ReadLog().substr(logStart)
                     << testing::PrintToString(Report());
@@ -1595,7 +1601,7 @@ TEST_P(HandOffCutTest, IsAskedAboutAtEachStartUntilAnsweredAndSentOnceAgain) {
                 break;
             case HandOffCut::kClosedWhileItsWriteIsOut:
                 ASSERT_TRUE(WaitUntil([&] {
-                    return Reported("journal held") && JournalHoldsTheMarkedHandOver(odIdx);
+                    return Reported("journal held") && HandOverKept(odIdx);
                 })) << folder.ReadLog().substr(logStart);
                 ASSERT_TRUE(staff->Running());
                 ::kill(staff->Pid(), SIGTERM);
@@ -1652,8 +1658,7 @@ TEST_P(HandOffCrashRunTest, KilledBeforeTheJournalHoldsItsNineIsNeitherSentNorAs
     }
     EXPECT_EQ(Frames(), 0u);
     EXPECT_LE(JournalMark(odIdx), 0);
-    ExpectNeitherSentNorAsked(odIdx, "배달요청");
-    EXPECT_EQ(DeliveryColumn(odIdx, "dlvy_status"), "0");
+    ExpectNeitherSentNorAsked(odIdx, "배달요청", "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(, HandOffCrashRunTest, ::testing::Range(1, 3),
@@ -1712,23 +1717,19 @@ TEST_P(HandOffAfterTheBoxTest, LeavesOneFrameAndNothingToAsk) {
     }
     EXPECT_EQ(Frames(), 1u);
     EXPECT_LE(JournalMark(odIdx), 0);
-    ExpectNeitherSentNorAsked(odIdx, "P2P 요청");
+    ExpectNeitherSentNorAsked(odIdx, "P2P 요청", "9");
     EXPECT_EQ(Frames(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(, HandOffAfterTheBoxTest,
-                         ::testing::Values(AfterTheBox{"Sigterm", "", true},
-                                           AfterTheBox{"KilledTwoSecondsAfter", "", false},
-                                           AfterTheBox{"SigtermAfterAReprint", "reprintAfter", true},
-                                           AfterTheBox{"KilledAfterAReprint", "reprintAfter",
-                                                       false},
-                                           AfterTheBox{"SigtermWithTheDetailClosed",
-                                                       "closeAfter", true},
-                                           AfterTheBox{"KilledWithTheDetailClosed", "closeAfter",
-                                                       false}),
-                         [](const ::testing::TestParamInfo<AfterTheBox>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    , HandOffAfterTheBoxTest,
+    ::testing::Values(AfterTheBox{"Sigterm", "", true},
+                      AfterTheBox{"KilledTwoSecondsAfter", "", false},
+                      AfterTheBox{"SigtermAfterAReprint", "reprintAfter", true},
+                      AfterTheBox{"KilledAfterAReprint", "reprintAfter", false},
+                      AfterTheBox{"SigtermWithTheDetailClosed", "closeAfter", true},
+                      AfterTheBox{"KilledWithTheDetailClosed", "closeAfter", false}),
+    [](const ::testing::TestParamInfo<AfterTheBox>& info) { return std::string(info.param.name); });
 
 // A journal the version before the hand-off's mark wrote, holding a 생각대로 "9" (here a real
 // hand-over's killed as its frame was handed to the print thread, its entry written again
@@ -1755,8 +1756,7 @@ TEST_F(HandOffCrashTest, AJournalOfTheVersionBeforeTheMarkSendsAndAsksNothing) {
     ASSERT_EQ(TempProgramFolder::ReadFile(path).find("handoff_pending"), std::string::npos);
     ASSERT_TRUE(JournalHoldsTheHandOver(odIdx));
     EXPECT_EQ(Frames(), 0u);
-    ExpectNeitherSentNorAsked(odIdx, "P2P 요청");
-    EXPECT_TRUE(WaitUntil([&] { return DeliveryColumn(odIdx, "dlvy_status") == "9"; }));
+    ExpectNeitherSentNorAsked(odIdx, "P2P 요청", "9");
     EXPECT_EQ(Frames(), 0u);
 }
 
@@ -2599,29 +2599,29 @@ TEST(CrashRecoveryStaff, HandsTheOrderToAnAgencysOwnProgram) {
     CTessaroDlg dlg;
     COrderProcDlvyDlg& list = dlg.OrderViews().ProcDlvyList();
     Database locker;
-    // The steps wait for the program's start and its list first, which a loaded machine makes
-    // slow: they are bounded by the staff process's own life, a guard against a hang.
-    std::optional<ModalScript> script;
-    if (!agency.empty()) script.emplace(std::chrono::minutes(2));
+    // Each taking up of the order has a script of its own, made as the order is taken up: a
+    // script's step for a later detail could take the one still ending for a new one. The steps
+    // wait for the program's start and its list first, which a loaded machine makes slow: they
+    // are bounded by the staff process's own life, a guard against a hang.
+    std::optional<ModalScript> reprinting, script;
     bool reprinted = false;
     int details = 0;  // the details staff acted in
-    if (script && step("reprintFirst"))
-        script->Then<COrderProcDlvyDetailDlg>([&details](COrderProcDlvyDetailDlg& d) {
-            ++details;
-            Click(d, "reprint");
-        })
-            .Then<CPrintButtonDlg>([&](CPrintButtonDlg& d) {
-                Click(d, "ticket");
-                reprinted = true;
-                note("reprinted");
-            });
-    if (script)
-        script
-            ->Then<COrderProcDlvyDetailDlg>([&details](COrderProcDlvyDetailDlg& d) {
+    const auto press = [&details](std::optional<ModalScript>& steps, const char* button) {
+        steps.emplace(std::chrono::minutes(2));
+        return &steps->Then<COrderProcDlvyDetailDlg>(
+            [&details, button](COrderProcDlvyDetailDlg& d) {
                 ++details;
-                Click(d, "deliver");
-            })
-        .Then<COrderProcDlvyAgcListDlg>([&](COrderProcDlvyAgcListDlg& d) {
+                Click(d, button);
+            });
+    };
+    const auto ticket = [&](CPrintButtonDlg& d) {
+        Click(d, "ticket");
+        reprinted = true;
+        note("reprinted");
+    };
+    const auto reprintFirst = [&] { press(reprinting, "reprint")->Then<CPrintButtonDlg>(ticket); };
+    const auto handOver = [&] {
+        press(script, "deliver")->Then<COrderProcDlvyAgcListDlg>([&](COrderProcDlvyAgcListDlg& d) {
             if (step("holdQv")) {
                 ASSERT_EQ(locker.Open(qv), 0);
                 locker.Execute("BEGIN EXCLUSIVE");
@@ -2634,7 +2634,8 @@ TEST(CrashRecoveryStaff, HandsTheOrderToAnAgencysOwnProgram) {
                         const bool own = std::string(who) == "HandOverP2P";
                         if (!own && !all) return;
                         if (own) std::call_once(*held, [&] { note("journal held"); });
-                        // The hand-over's own write is let go by the close (which waits for it).
+                        // The hand-over's own write is let go by the close (which waits for
+                        // it).
                         while (all ? !std::filesystem::exists(gate) : !ProgramEnding())
                             std::this_thread::sleep_for(std::chrono::milliseconds(5));
                     });
@@ -2644,18 +2645,14 @@ TEST(CrashRecoveryStaff, HandsTheOrderToAnAgencysOwnProgram) {
                              std::function<void(const HandOffOutcome&)> done) {
                     PrintThread& printing = GetPrintThread();
                     note("handing off behind " +
-                         std::to_string(printing.Queued() + (printing.Idle() ? 0 : 1)) +
-                         " job(s)");
+                         std::to_string(printing.Queued() + (printing.Idle() ? 0 : 1)) + " job(s)");
                     if (kill) ::raise(SIGKILL);
                     SaenggakdaeroSerialHandOff(session, order, std::move(done));
                 });
             PickAgency(d, agency);
         });
-    if (script && step("reprintAfter"))
-        script->Then<CPrintButtonDlg>([&note](CPrintButtonDlg& d) {
-            Click(d, "ticket");
-            note("reprinted");
-        });
+        if (step("reprintAfter")) script->Then<CPrintButtonDlg>(ticket);
+    };
     // After the box of the hand-over, staff go on in the detail once it takes input again.
     QTimer after;
     after.setInterval(5);
@@ -2685,7 +2682,8 @@ TEST(CrashRecoveryStaff, HandsTheOrderToAnAgencysOwnProgram) {
         if (!painted) {
             painted = true;
             // Behind what the first paint posted.
-            QMetaObject::invokeMethod(&dlg, [&note] { note("painted"); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &dlg, [&note] { note("painted"); }, Qt::QueuedConnection);
             return;
         }
         if (QApplication::activeModalWidget() || list.List().GetItemCount() < 1 ||
@@ -2702,6 +2700,11 @@ TEST(CrashRecoveryStaff, HandsTheOrderToAnAgencysOwnProgram) {
         // The detail runs inside the double click: one that opened none (the list redrawn
         // under it) is made again.
         const int before = details;
+        if (step("reprintFirst") && opened == 0) {
+            if (!reprinting) reprintFirst();
+        } else if (!script) {
+            handOver();
+        }
         const QPoint row = list.List().visualRect(list.List().model()->index(0, 3)).center();
         QTest::mouseDClick(list.List().viewport(), Qt::LeftButton, {}, row);
         if (details > before) ++opened;
