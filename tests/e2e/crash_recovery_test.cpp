@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -41,6 +42,7 @@
 #include <utility>
 #include <vector>
 
+#include "agencies/saenggakdaero_hand_off.h"
 #include "core/cipher.h"
 #include "core/log.h"
 #include "counter_staff.h"
@@ -54,6 +56,8 @@
 #include "platform/order_journal.h"
 #include "platform/order_store.h"
 #include "platform/shared_state.h"
+#include "printing/print_thread.h"
+#include "printing/serial_printer.h"
 #include "runtime_dir.h"
 #include "support/test_prompter.h"
 #include "ui/delivery_call_answer.h"
@@ -64,6 +68,7 @@
 #include "ui/order_proc_dlvy_detail_dlg.h"
 #include "ui/order_proc_dlvy_dlg.h"
 #include "ui/order_submit_dlg.h"
+#include "ui/print_button_dlg.h"
 #include "ui/tessaro_dlg.h"
 
 extern char** environ;
@@ -1109,16 +1114,19 @@ class DeliveryCrashTest : public HeldStoreCrashTest {
         EXPECT_TRUE(Reported(Shown(false))) << testing::PrintToString(Report());
         ExpectSent(world.relay.Envelopes("ORDER_SUBMIT")[1], false);
     }
-    // Staff hand the order over to 모아콜's own program (linked "P2P") while QV.mdb is held
-    // (CrashRecoveryStaff.HandsTheOrderToAnAgencysOwnProgramWithQvHeld, `environment` besides).
-    std::unique_ptr<PlusProcess> StartHandOverStaff(std::vector<std::string> environment = {}) {
+    // Staff at the program's window (CrashRecoveryStaff.HandsTheOrderToAnAgencysOwnProgram,
+    // `environment` besides) hand the order over to `agency`'s own program (linked "P2P"), with
+    // `steps`; no agency: they only look.
+    std::unique_ptr<PlusProcess> StartHandOverStaff(
+        const std::string& steps, std::vector<std::string> environment = {},
+        const std::string& agency = LoopbackWorld::kMoacallAgency.name) {
         std::filesystem::remove(ReportFile());
         environment.push_back("ZENTOBA_CRASH_STAFF=handover");
-        environment.push_back(std::string("ZENTOBA_CRASH_AGENCY=") +
-                              LoopbackWorld::kMoacallAgency.name);
+        environment.push_back("ZENTOBA_CRASH_AGENCY=" + agency);
+        environment.push_back("ZENTOBA_CRASH_STEPS=" + steps);
         environment.push_back("ZENTOBA_CRASH_REPORT=" + ReportFile());
         environment.push_back("ZENTOBA_CRASH_QV=" + world.UserFile("QV.mdb"));
-        return StartStaff("HandsTheOrderToAnAgencysOwnProgramWithQvHeld", environment);
+        return StartStaff("HandsTheOrderToAnAgencysOwnProgram", environment);
     }
     // The journal holds the order handed over, with its completion time.
     bool JournalHoldsTheHandOver(const std::string& odIdx) const {
@@ -1360,7 +1368,7 @@ TEST_F(DeliveryCrashTest, AHandOverKilledWhileItsRowWaitsForQvIsKeptAtTheNextSta
     world.AddOrder("8811", "B8811", "3");
     world.LinkAgency(LoopbackWorld::kMoacallAgency, "P2P");
     {
-        auto staff = StartHandOverStaff();
+        auto staff = StartHandOverStaff("holdQv");
         ASSERT_TRUE(WaitUntil([&] { return Reported("held") && JournalHoldsTheHandOver("8811"); }))
             << folder.ReadLog().substr(logStart);
         ASSERT_TRUE(staff->Running());
@@ -1389,7 +1397,7 @@ TEST_F(DeliveryCrashTest, AHandOverIsToldOnlyOnceTheJournalHoldsItAndAKillAtTheB
         return lines;
     };
     {
-        auto staff = StartHandOverStaff({"ZENTOBA_CRASH_RELEASE=" + release});
+        auto staff = StartHandOverStaff("holdQv", {"ZENTOBA_CRASH_RELEASE=" + release});
         ASSERT_TRUE(WaitUntil([&] {
             return Reported("journal held") &&
                    LogOfThisRunHas("order 8831 handed over to an agency's own program");
@@ -1404,6 +1412,357 @@ TEST_F(DeliveryCrashTest, AHandOverIsToldOnlyOnceTheJournalHoldsItAndAKillAtTheB
     }
     std::unique_ptr<PlusProcess> staff;
     ExpectTheNextStartKeepsTheHandOver("8831", staff);
+}
+
+// ---- A 생각대로 hand-off across kills and closes ----
+
+// What the frame's ticket starts with: one on the line is one frame.
+constexpr char kFrameText[] = "[생각대로 배달대행 접수]";
+constexpr char kHandedOverBox[] = "P2P 요청을 보냈습니다.";
+constexpr char kUnsureBox[] =
+    "생각대로 접수 프로그램으로 보낸 주문이 전달되었는지 확인하지 못했습니다.";
+
+// The orders of this group are accepted elsewhere ("3") and handed over to 생각대로's own
+// program (linked "P2P"), whose frame goes to the store's receipt printer (COM9, the world's
+// printer line) by staff in a process of their own
+// (CrashRecoveryStaff.HandsTheOrderToAnAgencysOwnProgram), who write down what they did and saw.
+class HandOffCrashTest : public DeliveryCrashTest {
+  protected:
+    void SetUp() override {
+        DeliveryCrashTest::SetUp();
+        world.LinkAgency(LoopbackWorld::kSaenggakdaeroAgency, "P2P");
+    }
+    std::unique_ptr<PlusProcess> StartHandOffStaff(const std::string& steps,
+                                                   std::vector<std::string> environment = {}) {
+        return StartHandOverStaff(steps, std::move(environment),
+                                  LoopbackWorld::kSaenggakdaeroAgency.name);
+    }
+    // Staff who only look at the window (`steps` besides).
+    std::unique_ptr<PlusProcess> StartLookingStaff(const std::string& steps = {}) {
+        return StartHandOverStaff(steps, {}, "");
+    }
+    // Another program holds QV.mdb for the program's writes to wait on (for as long as it
+    // holds it), or it is free.
+    void WaitForAHeldQv(bool wait) {
+        folder.SetSetting("database", "connection",
+                          wait ? "DRIVER={SQLite3};Database=%s;Timeout=86400000;NoCreat=1;"
+                               : "DRIVER={SQLite3};Database=%s;Timeout=1500;NoCreat=1;");
+    }
+    std::size_t Frames() const { return world.printer.Times(kFrameText); }
+    // The journal's hand-off mark of the order; -1 when the journal does not hold it.
+    int JournalMark(const std::string& odIdx) const {
+        for (const OrderRecord& order : JournalOf(world.UserFile("unstored_orders.journal")))
+            if (order.app_order_id == odIdx) return order.handoff_pending;
+        return -1;
+    }
+    bool JournalHoldsTheMarkedHandOver(const std::string& odIdx) const {
+        return JournalHoldsTheHandOver(odIdx) && JournalMark(odIdx) == kHandOffToGo;
+    }
+    // The journal or the row holds the order's "9".
+    bool HandOverKept(const std::string& odIdx) const {
+        return JournalHoldsTheHandOver(odIdx) || DeliveryColumn(odIdx, "dlvy_status") == "9";
+    }
+    // The boxes staff were shown whose text starts with `text`, as written down.
+    std::vector<std::string> Told(const std::string& text) const {
+        std::vector<std::string> lines;
+        for (const std::string& line : Report())
+            if (line.starts_with("told " + text)) lines.push_back(line);
+        return lines;
+    }
+    bool ReportedStart(const std::string& start) const {
+        const std::vector<std::string> lines = Report();
+        return std::any_of(lines.begin(), lines.end(),
+                           [&start](const std::string& line) { return line.starts_with(start); });
+    }
+    // How many print jobs were ahead of the frame as it was handed to the print thread (queued
+    // or in progress); -1 when it was not.
+    int JobsAheadOfTheFrame() const {
+        constexpr char kLine[] = "handing off behind ";
+        for (const std::string& line : Report())
+            if (line.starts_with(kLine)) return std::atoi(line.c_str() + sizeof kLine - 1);
+        return -1;
+    }
+    bool AskedAboutHandOffs() const {
+        return LogOfThisRunHas("생각대로 hand-offs not known to have gone");
+    }
+
+    // The starts after a hand-off cut once the journal held its "9" and its mark, with QV.mdb
+    // free: the first sends nothing and asks staff after its first paint, naming the order by
+    // the number on its ticket; killed with the box unanswered. The second asks again; staff
+    // answer, the list shows "P2P 요청" and the row "9", and 주문배달 → 생각대로 puts one frame
+    // on the line, after which the journal holds no mark.
+    void ExpectAskedAtEachStartUntilAnsweredAndSentOnceAgain(const std::string& odIdx) {
+        WaitForAHeldQv(false);
+        std::string first;
+        {
+            auto staff = StartLookingStaff("leaveNoticeOpen");
+            ASSERT_TRUE(WaitUntil([&] { return !Told(kUnsureBox).empty(); }))
+                << folder.ReadLog().substr(logStart);
+            first = Told(kUnsureBox)[0];
+            EXPECT_NE(first.find("\\n주문번호: B" + odIdx + "\\n"), std::string::npos) << first;
+            EXPECT_EQ(Frames(), 0u);
+            ASSERT_TRUE(staff->Running());
+        }
+        EXPECT_EQ(Frames(), 0u);
+        EXPECT_GT(JournalMark(odIdx), 0);
+        {
+            auto staff = StartHandOffStaff("awaitNotice");
+            ASSERT_TRUE(WaitUntil([&] { return !Told(kHandedOverBox).empty(); }))
+                << folder.ReadLog().substr(logStart) << testing::PrintToString(Report());
+            EXPECT_EQ(Told(kUnsureBox), std::vector<std::string>{first});
+            EXPECT_TRUE(ReportedStart("list P2P 요청")) << testing::PrintToString(Report());
+            EXPECT_TRUE(WaitUntil([&] { return Frames() == 1; })) << Frames();
+            EXPECT_TRUE(WaitUntil([&] {
+                return DeliveryColumn(odIdx, "dlvy_status") == "9" && JournalMark(odIdx) <= 0;
+            })) << folder.ReadLog().substr(logStart);
+            ASSERT_TRUE(staff->Running());
+        }
+        EXPECT_EQ(Frames(), 1u);
+        ExpectRecovered({odIdx});
+    }
+    // A start with QV.mdb free: it sends nothing and asks nothing; the list shows the order's
+    // delivery as `shown`, and its row takes `stored`.
+    void ExpectNeitherSentNorAsked(const std::string& odIdx, const std::string& shown,
+                                   const std::string& stored) {
+        WaitForAHeldQv(false);
+        const std::size_t frames = Frames();
+        auto staff = StartLookingStaff();
+        ASSERT_TRUE(WaitUntil([&] { return Reported("painted") && ReportedStart("list "); }))
+            << folder.ReadLog().substr(logStart);
+        EXPECT_FALSE(AskedAboutHandOffs()) << folder.ReadLog().substr(logStart);
+        EXPECT_TRUE(Told(kUnsureBox).empty()) << testing::PrintToString(Report());
+        EXPECT_TRUE(ReportedStart("list " + shown)) << testing::PrintToString(Report());
+        EXPECT_TRUE(WaitUntil([&] { return DeliveryColumn(odIdx, "dlvy_status") == stored; }))
+            << DeliveryColumn(odIdx, "dlvy_status");
+        EXPECT_EQ(Frames(), frames);
+        ExpectRecovered({odIdx});
+    }
+};
+
+// Where a hand-off is cut once the journal holds its "9" with the mark, before the frame's last
+// byte.
+struct HandOffCut {
+    enum Road {
+        kKilledAtTheJournalsAnswer,  // SIGKILL as the frame is handed to the print thread
+        kKilledBehindATicket,        // SIGKILL with the frame queued behind a ticket being written
+        kClosedWhileItsWriteIsOut,   // SIGTERM while the hand-over's own journal write is out
+    };
+    const char* name;
+    Road road;
+    const char* steps;
+    bool qvHeld;
+    int run;
+};
+
+void PrintTo(const HandOffCut& cut, std::ostream* out) {
+    *out << cut.name << " run " << cut.run;
+}
+
+std::vector<HandOffCut> EachRun(std::initializer_list<std::pair<HandOffCut, int>> cuts) {
+    std::vector<HandOffCut> runs;
+    for (const auto& [cut, count] : cuts)
+        for (int run = 1; run <= count; ++run) {
+            runs.push_back(cut);
+            runs.back().run = run;
+        }
+    return runs;
+}
+
+class HandOffCutTest : public HandOffCrashTest, public ::testing::WithParamInterface<HandOffCut> {};
+
+// A 생각대로 hand-over cut after the journal holds its "9" and its mark, before the frame's last
+// byte: killed with QV.mdb held as the frame is handed to the print thread (the journal's answer
+// in); killed with QV.mdb free while the frame waits behind a ticket (a reprint) that the
+// printer, its line stopped, holds in its write; closed (SIGTERM) while the hand-over's own
+// journal write is held, the journal holding the "9" from the order store's pass. Nothing of the
+// frame reached the line. The next starts as ExpectAskedAtEachStartUntilAnsweredAndSentOnceAgain
+// says. (Earlier versions kept nothing of the frame: the journal held the "9" alone, the next
+// start showed "9" and said nothing, and the order never reached 생각대로.)
+TEST_P(HandOffCutTest, IsAskedAboutAtEachStartUntilAnsweredAndSentOnceAgain) {
+    const HandOffCut& cut = GetParam();
+    const std::string odIdx = "8841";
+    world.AddOrder(odIdx, "B" + odIdx, "3");
+    WaitForAHeldQv(cut.qvHeld);
+    if (cut.road == HandOffCut::kKilledBehindATicket) world.printer.Pause();
+    {
+        auto staff = StartHandOffStaff(cut.steps);
+        switch (cut.road) {
+            case HandOffCut::kKilledAtTheJournalsAnswer:
+                ASSERT_TRUE(WaitUntil([&] { return !staff->Running(); }))
+                    << folder.ReadLog().substr(logStart);
+                EXPECT_EQ(JobsAheadOfTheFrame(), 0) << testing::PrintToString(Report());
+                break;
+            case HandOffCut::kKilledBehindATicket:
+                // The tickets' first job (the order's own, printed as it came; then the
+                // reprint's) has the port open and writes nothing; the frame waits behind them.
+                ASSERT_TRUE(WaitUntil([&] {
+                    return JobsAheadOfTheFrame() >= 2 && HandOverKept(odIdx) &&
+                           staff->HoldsOpen(world.printer.Device());
+                })) << folder.ReadLog().substr(logStart)
+                    << testing::PrintToString(Report());
+                EXPECT_TRUE(Reported("reprinted"));
+                ASSERT_TRUE(staff->Running());
+                staff->Kill();
+                break;
+            case HandOffCut::kClosedWhileItsWriteIsOut:
+                ASSERT_TRUE(WaitUntil([&] {
+                    return Reported("journal held") && HandOverKept(odIdx);
+                })) << folder.ReadLog().substr(logStart);
+                ASSERT_TRUE(staff->Running());
+                ::kill(staff->Pid(), SIGTERM);
+                EXPECT_TRUE(WaitUntil([&] { return LogOfThisRunHas("Stop all process."); }))
+                    << folder.ReadLog().substr(logStart);
+                EXPECT_TRUE(WaitUntil([&] { return !staff->Running(); })) << "no end";
+                EXPECT_EQ(JobsAheadOfTheFrame(), -1) << testing::PrintToString(Report());
+                EXPECT_TRUE(Told(kHandedOverBox).empty());
+                break;
+        }
+    }
+    world.printer.Resume();
+    EXPECT_EQ(Frames(), 0u);
+    EXPECT_TRUE(JournalHoldsTheMarkedHandOver(odIdx));
+    ExpectAskedAtEachStartUntilAnsweredAndSentOnceAgain(odIdx);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , HandOffCutTest,
+    ::testing::ValuesIn(EachRun({
+        {{"QvHeldKilledAtTheJournalsAnswer", HandOffCut::kKilledAtTheJournalsAnswer,
+          "holdQv,killAtHandOff", true, 0},
+         3},
+        {{"QvFreeKilledBehindATicket", HandOffCut::kKilledBehindATicket,
+          "printerWaits,reprintFirst", false, 0},
+         3},
+        {{"ClosedWhileItsJournalWriteIsOut", HandOffCut::kClosedWhileItsWriteIsOut,
+          "holdHandOverWrite", false, 0},
+         2},
+    })),
+    [](const ::testing::TestParamInfo<HandOffCut>& info) {
+        return std::string(info.param.name) + "_" + std::to_string(info.param.run);
+    });
+
+// Runs of a test, each a fresh kill and start.
+class HandOffCrashRunTest : public HandOffCrashTest, public ::testing::WithParamInterface<int> {};
+
+// A 생각대로 hand-over killed while every journal write is held (a slow disk), QV.mdb held, before
+// the journal holds the "9": no frame went, and the start shows the order "0" (배달요청), sends
+// nothing and asks nothing.
+TEST_P(HandOffCrashRunTest, KilledBeforeTheJournalHoldsItsNineIsNeitherSentNorAsked) {
+    const std::string odIdx = "8851";
+    world.AddOrder(odIdx, "B" + odIdx, "3");
+    WaitForAHeldQv(true);
+    const std::string release = folder.Path() + "/journal.release";
+    {
+        auto staff = StartHandOffStaff("holdQv", {"ZENTOBA_CRASH_RELEASE=" + release});
+        ASSERT_TRUE(WaitUntil([&] {
+            return Reported("journal held") &&
+                   LogOfThisRunHas("order " + odIdx + " handed over to an agency's own program");
+        })) << folder.ReadLog().substr(logStart);
+        EXPECT_FALSE(JournalHoldsTheHandOver(odIdx));
+        ASSERT_TRUE(staff->Running());
+    }
+    EXPECT_EQ(Frames(), 0u);
+    EXPECT_LE(JournalMark(odIdx), 0);
+    ExpectNeitherSentNorAsked(odIdx, "배달요청", "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(, HandOffCrashRunTest, ::testing::Range(1, 3),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Run" + std::to_string(info.param);
+                         });
+
+// What staff do after "P2P 요청을 보냈습니다." and how the program ends.
+struct AfterTheBox {
+    const char* name;
+    const char* steps;
+    bool sigterm;  // else SIGKILL 2 s after the box
+};
+
+void PrintTo(const AfterTheBox& after, std::ostream* out) {
+    *out << after.name;
+}
+
+class HandOffAfterTheBoxTest : public HandOffCrashTest,
+                               public ::testing::WithParamInterface<AfterTheBox> {};
+
+// A 생각대로 hand-over whose frame is on the line and whose box was shown, then the program ended
+// (with the detail left open, after a reprint from it, or with it closed): the journal holds no
+// mark, and the next start sends nothing and asks nothing: one frame in all.
+TEST_P(HandOffAfterTheBoxTest, LeavesOneFrameAndNothingToAsk) {
+    const AfterTheBox& after = GetParam();
+    const std::string odIdx = "8861";
+    world.AddOrder(odIdx, "B" + odIdx, "3");
+    {
+        auto staff = StartHandOffStaff(after.steps);
+        ASSERT_TRUE(WaitUntil([&] { return !Told(kHandedOverBox).empty(); }))
+            << folder.ReadLog().substr(logStart);
+        // QV.mdb free, the row may hold the "9" alone by then.
+        EXPECT_EQ(Told(kHandedOverBox).size(), 1u) << testing::PrintToString(Report());
+        // The frame's last byte was written before the box.
+        EXPECT_TRUE(WaitUntil([&] { return Frames() == 1; })) << Frames();
+        const std::string steps = after.steps;
+        if (steps.find("reprintAfter") != std::string::npos)
+            ASSERT_TRUE(WaitUntil([&] {
+                return Reported("reprinted") && world.printer.Times("B" + odIdx) > 0;
+            })) << folder.ReadLog().substr(logStart);
+        if (steps.find("closeAfter") != std::string::npos)
+            ASSERT_TRUE(WaitUntil([&] { return Reported("closed"); }))
+                << folder.ReadLog().substr(logStart);
+        ASSERT_TRUE(staff->Running());
+        if (after.sigterm) {
+            ::kill(staff->Pid(), SIGTERM);
+            EXPECT_TRUE(WaitUntil([&] { return LogOfThisRunHas("Stop all process."); }))
+                << folder.ReadLog().substr(logStart);
+            EXPECT_TRUE(WaitUntil([&] { return !staff->Running(); })) << "no end";
+        } else {
+            // The scenario's own pause, not a wait for anything.
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            ASSERT_TRUE(staff->Running());
+        }
+    }
+    EXPECT_EQ(Frames(), 1u);
+    EXPECT_LE(JournalMark(odIdx), 0);
+    ExpectNeitherSentNorAsked(odIdx, "P2P 요청", "9");
+    EXPECT_EQ(Frames(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , HandOffAfterTheBoxTest,
+    ::testing::Values(AfterTheBox{"Sigterm", "", true},
+                      AfterTheBox{"KilledTwoSecondsAfter", "", false},
+                      AfterTheBox{"SigtermAfterAReprint", "reprintAfter", true},
+                      AfterTheBox{"KilledAfterAReprint", "reprintAfter", false},
+                      AfterTheBox{"SigtermWithTheDetailClosed", "closeAfter", true},
+                      AfterTheBox{"KilledWithTheDetailClosed", "closeAfter", false}),
+    [](const ::testing::TestParamInfo<AfterTheBox>& info) { return std::string(info.param.name); });
+
+// A journal the version before the hand-off's mark wrote, holding a 생각대로 "9" (here a real
+// hand-over's killed as its frame was handed to the print thread, its entry written again
+// without the mark, as that version wrote it): the start sends nothing and asks nothing, shows
+// "P2P 요청" and stores the "9".
+TEST_F(HandOffCrashTest, AJournalOfTheVersionBeforeTheMarkSendsAndAsksNothing) {
+    const std::string odIdx = "8871";
+    world.AddOrder(odIdx, "B" + odIdx, "3");
+    WaitForAHeldQv(true);
+    {
+        auto staff = StartHandOffStaff("holdQv,killAtHandOff");
+        ASSERT_TRUE(WaitUntil([&] { return !staff->Running(); }))
+            << folder.ReadLog().substr(logStart);
+    }
+    ASSERT_TRUE(JournalHoldsTheMarkedHandOver(odIdx));
+    const std::string path = world.UserFile("unstored_orders.journal");
+    std::vector<OrderRecord> orders = JournalOf(path);
+    std::vector<const OrderRecord*> entries;
+    for (OrderRecord& order : orders) {
+        order.handoff_pending = 0;
+        entries.push_back(&order);
+    }
+    TempProgramFolder::WriteFile(path, OrderJournalText(entries));
+    ASSERT_EQ(TempProgramFolder::ReadFile(path).find("handoff_pending"), std::string::npos);
+    ASSERT_TRUE(JournalHoldsTheHandOver(odIdx));
+    EXPECT_EQ(Frames(), 0u);
+    ExpectNeitherSentNorAsked(odIdx, "P2P 요청", "9");
+    EXPECT_EQ(Frames(), 0u);
 }
 
 // The relay's refusal of a request carrying a checked address.
@@ -2158,53 +2517,208 @@ TEST(CrashRecoveryStaff, WorksTheCallDialog) {
         });
 }
 
+namespace {
+
+// The first line of the cell of the list's newest row that shows a delivery's state before a
+// rider is called ("배달요청", "P2P 요청"); "<none>".
+std::string DeliveryStateShown(COrderProcDlvyDlg& list) {
+    const QAbstractItemModel* model = list.List().model();
+    for (const char* state : {"배달요청", "P2P 요청"})
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const std::string cell = model->index(0, column).data().toString().toStdString();
+            const std::string first = cell.substr(0, cell.find('\n'));
+            if (first.starts_with(state)) return first;
+        }
+    return "<none>";
+}
+
+}  // namespace
+
 // Zentoba Plus's window with staff at it, in a process of its own, as DeliveryCrashTest starts
-// it (ZENTOBA_CRASH_STAFF=handover): once the in-progress list shows an order, it is taken up,
-// 주문배달, and in the agency list another connection takes QV.mdb (ZENTOBA_CRASH_QV) and holds
-// it, "held" is written down in ZENTOBA_CRASH_REPORT, and the agency ZENTOBA_CRASH_AGENCY (one
-// linked "P2P") is chosen: the detail hands the order over to that agency's own program. With
-// ZENTOBA_CRASH_RELEASE, every pass of the order journal from the agency list on waits until that
-// file exists before it writes ("journal held" written down once the hand-over's own waits). Each
-// box is written down as it is shown, "told <text>|" and whether the journal holds an order's "9"
-// at that moment
-// ("journaled" or "not journaled"). It runs until it is killed, the file held.
-TEST(CrashRecoveryStaff, HandsTheOrderToAnAgencysOwnProgramWithQvHeld) {
+// it (ZENTOBA_CRASH_STAFF=handover), on the window's own loop as the program runs it (a SIGTERM
+// closes it). Everything staff did and saw is written down in ZENTOBA_CRASH_REPORT, one line
+// each: "painted" once the window's first paint is done and what it posted has been taken up
+// (a box about hand-offs not known to have gone is told by then, or waits its turn); every box
+// as it is shown, "told <text>|" (line feeds as "\n") and whether the journal holds an order's
+// "9" at that moment ("journaled" or "not journaled"). Once the in-progress list shows an order
+// after that, "list <its delivery state cell>" is written and, with an agency in
+// ZENTOBA_CRASH_AGENCY (one linked "P2P"), it is taken up, 주문배달 and that agency chosen: the
+// detail hands the order over to the agency's own program. As the hand-off's frame is handed to
+// the print thread, "handing off behind <n> job(s)" (queued or in progress). The steps of
+// ZENTOBA_CRASH_STEPS (comma-separated), each where it belongs:
+//   printerWaits       a print waits up to five minutes for a printer that takes no byte
+//   leaveNoticeOpen    the box about hand-offs not known to have gone is left unanswered: the
+//                      window waits in it until it is killed
+//   awaitNotice        the order is taken up only once that box was told
+//   reprintFirst       in the detail first 재출력 (주문서): the detail ends with the ticket on the
+//                      print thread ("reprinted"), and the order is taken up again
+//   holdQv             in the agency list another connection takes QV.mdb (ZENTOBA_CRASH_QV)
+//                      and holds it ("held")
+//   holdHandOverWrite  the hand-over's own pass of the order journal waits until the program's
+//                      close ("journal held" once it waits); the other passes go on
+//   killAtHandOff      the process ends (SIGKILL) as the frame is handed to the print thread,
+//                      the journal's answer in
+//   reprintAfter       after "P2P 요청을 보냈습니다." 재출력 (주문서) in the detail ("reprinted")
+//   closeAfter         after "P2P 요청을 보냈습니다." the detail is closed ("closed")
+// With ZENTOBA_CRASH_RELEASE, every pass of the order journal from the agency list on waits
+// until that file exists before it writes ("journal held" written down once the hand-over's own
+// waits). It runs until it is killed or closed.
+TEST(CrashRecoveryStaff, HandsTheOrderToAnAgencysOwnProgram) {
     const char* staff = std::getenv("ZENTOBA_CRASH_STAFF");
     if (!staff || std::string(staff) != "handover") GTEST_SKIP() << "started by DeliveryCrashTest";
-    const std::string agency = std::getenv("ZENTOBA_CRASH_AGENCY");
-    const std::string report = std::getenv("ZENTOBA_CRASH_REPORT");
-    const char* release = std::getenv("ZENTOBA_CRASH_RELEASE");
+    const auto env = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    const std::string agency = env("ZENTOBA_CRASH_AGENCY");
+    const std::string report = env("ZENTOBA_CRASH_REPORT");
+    const std::string qv = env("ZENTOBA_CRASH_QV");
+    const std::string release = env("ZENTOBA_CRASH_RELEASE");
+    const std::string steps = "," + env("ZENTOBA_CRASH_STEPS") + ",";
+    const auto step = [&steps](const char* name) {
+        return steps.find(std::string(",") + name + ",") != std::string::npos;
+    };
     const auto note = [report](const std::string& line) {
         std::ofstream(report, std::ios::app) << line << "\n" << std::flush;
     };
+    // The journal stands beside QV.mdb in the user's folder.
+    const std::string journal = (fs::path(qv).parent_path() / "unstored_orders.journal").string();
+    constexpr char kNoticeText[] = "생각대로 접수 프로그램으로 보낸 주문이 전달되었는지";
+    SetLogLevel('i');
+    WatchShutdownSignals();
+    if (step("printerWaits")) g_serialPrinter.SetWriteTimeout(std::chrono::minutes(5));
+    bool noticeTold = false;
+    LookingPrompter prompter([&](const std::string& text) {
+        bool journaled = false;
+        for (const OrderRecord& order : JournalOf(journal))
+            journaled = journaled || order.delivery.dlvy_status == "9";
+        std::string line = text;
+        for (std::size_t at; (at = line.find('\n')) != std::string::npos;)
+            line.replace(at, 1, "\\n");
+        note("told " + line + "|" + (journaled ? "journaled" : "not journaled"));
+        if (text.find(kNoticeText) == std::string::npos) return;
+        noticeTold = true;
+        if (step("leaveNoticeOpen"))
+            while (true) ::pause();
+    });
+    CTessaroDlg dlg;
+    COrderProcDlvyDlg& list = dlg.OrderViews().ProcDlvyList();
     Database locker;
-    DeliverFromTheList(
-        1,
-        [&](COrderProcDlvyAgcListDlg& d) {
-            ASSERT_EQ(locker.Open(std::getenv("ZENTOBA_CRASH_QV")), 0);
-            locker.Execute("BEGIN EXCLUSIVE");
-            if (release)
+    // Each taking up of the order has a script of its own, made as the order is taken up: a
+    // script's step for a later detail could take the one still ending for a new one. The steps
+    // wait for the program's start and its list first, which a loaded machine makes slow: they
+    // are bounded by the staff process's own life, a guard against a hang.
+    std::optional<ModalScript> reprinting, script;
+    bool reprinted = false;
+    int details = 0;  // the details staff acted in
+    const auto press = [&details](std::optional<ModalScript>& steps, const char* button) {
+        steps.emplace(std::chrono::minutes(2));
+        return &steps->Then<COrderProcDlvyDetailDlg>(
+            [&details, button](COrderProcDlvyDetailDlg& d) {
+                ++details;
+                Click(d, button);
+            });
+    };
+    const auto ticket = [&](CPrintButtonDlg& d) {
+        Click(d, "ticket");
+        reprinted = true;
+        note("reprinted");
+    };
+    const auto reprintFirst = [&] { press(reprinting, "reprint")->Then<CPrintButtonDlg>(ticket); };
+    const auto handOver = [&] {
+        press(script, "deliver")->Then<COrderProcDlvyAgcListDlg>([&](COrderProcDlvyAgcListDlg& d) {
+            if (step("holdQv")) {
+                ASSERT_EQ(locker.Open(qv), 0);
+                locker.Execute("BEGIN EXCLUSIVE");
+                note("held");
+            }
+            if (!release.empty() || step("holdHandOverWrite"))
                 SetOrderJournalPassProbe(
-                    [note, gate = std::string(release),
+                    [note, gate = release, all = !release.empty(),
                      held = std::make_shared<std::once_flag>()](const char* who) {
-                        if (std::string(who) == "HandOverP2P")
-                            std::call_once(*held, [&] { note("journal held"); });
-                        while (!std::filesystem::exists(gate))
+                        const bool own = std::string(who) == "HandOverP2P";
+                        if (!own && !all) return;
+                        if (own) std::call_once(*held, [&] { note("journal held"); });
+                        // The hand-over's own write is let go by the close (which waits for
+                        // it).
+                        while (all ? !std::filesystem::exists(gate) : !ProgramEnding())
                             std::this_thread::sleep_for(std::chrono::milliseconds(5));
                     });
-            note("held");
+            const bool kill = step("killAtHandOff");
+            SetSaenggakdaeroSerialHandOff(
+                [note, kill](const CZentoba& session, const OrderRecord& order,
+                             std::function<void(const HandOffOutcome&)> done) {
+                    PrintThread& printing = GetPrintThread();
+                    note("handing off behind " +
+                         std::to_string(printing.Queued() + (printing.Idle() ? 0 : 1)) + " job(s)");
+                    if (kill) ::raise(SIGKILL);
+                    SaenggakdaeroSerialHandOff(session, order, std::move(done));
+                });
             PickAgency(d, agency);
-        },
-        {},
-        [&](const std::string& text) {
-            bool journaled = false;
-            // The journal stands beside QV.mdb in the user's folder.
-            const fs::path journal =
-                fs::path(std::getenv("ZENTOBA_CRASH_QV")).parent_path() / "unstored_orders.journal";
-            for (const OrderRecord& order : JournalOf(journal.string()))
-                journaled = journaled || order.delivery.dlvy_status == "9";
-            note("told " + text + "|" + (journaled ? "journaled" : "not journaled"));
         });
+        if (step("reprintAfter")) script->Then<CPrintButtonDlg>(ticket);
+    };
+    // After the box of the hand-over, staff go on in the detail once it takes input again.
+    QTimer after;
+    after.setInterval(5);
+    QObject::connect(&after, &QTimer::timeout, [&] {
+        bool told = false;
+        for (const std::string& text : prompter.Texts())
+            told = told || text == "P2P 요청을 보냈습니다.";
+        auto* detail = qobject_cast<COrderProcDlvyDetailDlg*>(QApplication::activeModalWidget());
+        if (!told || !detail || !detail->isEnabled()) return;
+        after.stop();
+        if (step("reprintAfter")) {
+            Click(*detail, "reprint");
+        } else {
+            Click(*detail, "close");
+            note("closed");
+        }
+    });
+    if (step("reprintAfter") || step("closeAfter")) after.start();
+    // The list is looked at once the first paint's posts are taken up and it shows the order;
+    // the order is taken up then (again after a reprint first).
+    bool painted = false, looked = false;
+    int opened = 0;
+    QTimer staffTimer;
+    staffTimer.setInterval(5);
+    QObject::connect(&staffTimer, &QTimer::timeout, [&] {
+        if (!dlg.FirstPaintDone()) return;
+        if (!painted) {
+            painted = true;
+            // Behind what the first paint posted.
+            QMetaObject::invokeMethod(
+                &dlg, [&note] { note("painted"); }, Qt::QueuedConnection);
+            return;
+        }
+        if (QApplication::activeModalWidget() || list.List().GetItemCount() < 1 ||
+            list.IsTimerBusy() != 0)
+            return;
+        if (!looked) {
+            looked = true;
+            note("list " + DeliveryStateShown(list));
+        }
+        const int opens = step("reprintFirst") ? 2 : 1;
+        if (agency.empty() || opened >= opens || (opened == 1 && !reprinted) ||
+            (step("awaitNotice") && !noticeTold))
+            return;
+        // The detail runs inside the double click: one that opened none (the list redrawn
+        // under it) is made again.
+        const int before = details;
+        if (step("reprintFirst") && opened == 0) {
+            if (!reprinting) reprintFirst();
+        } else if (!script) {
+            handOver();
+        }
+        const QPoint row = list.List().visualRect(list.List().model()->index(0, 3)).center();
+        QTest::mouseDClick(list.List().viewport(), Qt::LeftButton, {}, row);
+        if (details > before) ++opened;
+    });
+    staffTimer.start();
+    dlg.DoModal();
+    staffTimer.stop();
+    after.stop();
+    SetOrderJournalPassProbe({});
 }
 
 // Zentoba Plus's window with staff at it, in a process of its own, running the window's own

@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -38,7 +40,23 @@ PrinterLine::~PrinterLine() {
         m_reader.request_stop();
         m_reader.join();
     }
+    if (m_flow >= 0) ::close(m_flow);
     if (m_master >= 0) ::close(m_master);
+}
+
+void PrinterLine::Pause() {
+    if (m_flow < 0) m_flow = ::open(m_device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_flow < 0 || ::tcflow(m_flow, TCOOFF) != 0)
+        throw std::runtime_error("the printer line cannot be paused");
+}
+
+void PrinterLine::Resume() {
+    if (m_flow < 0) return;
+    ::tcflow(m_flow, TCOON);
+    // A writer killed in its write never released the port's exclusive use.
+    ::ioctl(m_flow, TIOCNXCL);
+    ::close(m_flow);
+    m_flow = -1;
 }
 
 void PrinterLine::Drain(std::stop_token stop) {

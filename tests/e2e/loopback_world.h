@@ -48,11 +48,18 @@ class PrinterLine {
     // How often the bytes received hold the UTF-8 `text`, as the printer gets it (CP949): the
     // order number stands on each ticket and receipt of the order.
     std::size_t Times(const std::string& text) const;
+    // Stops the line's output as a printer's flow control stops it, until Resume: a write
+    // waits for room and no byte of it reaches the printer. Call it before the program opens
+    // the port (which then keeps other opens out); the line holds the port's end open until
+    // Resume, which also lets go what a writer killed in its write left on it.
+    void Pause();
+    void Resume();
 
   private:
     void Drain(std::stop_token stop);
 
     int m_master = -1;
+    int m_flow = -1;  // the port's end, open while the line is paused
     std::string m_device;
     mutable std::mutex m_mutex;
     std::string m_bytes;
