@@ -1701,13 +1701,15 @@ TEST_P(HandOffAfterTheBoxTest, LeavesOneFrameAndNothingToAsk) {
         // The frame's last byte was written before the box.
         EXPECT_TRUE(WaitUntil([&] { return Frames() == 1; })) << Frames();
         const std::string steps = after.steps;
-        if (steps.find("reprintAfter") != std::string::npos)
+        if (steps.find("reprintAfter") != std::string::npos) {
             ASSERT_TRUE(WaitUntil([&] {
                 return Reported("reprinted") && world.printer.Times("B" + odIdx) > 0;
             })) << folder.ReadLog().substr(logStart);
-        if (steps.find("closeAfter") != std::string::npos)
+        }
+        if (steps.find("closeAfter") != std::string::npos) {
             ASSERT_TRUE(WaitUntil([&] { return Reported("closed"); }))
                 << folder.ReadLog().substr(logStart);
+        }
         ASSERT_TRUE(staff->Running());
         if (after.sigterm) {
             ::kill(staff->Pid(), SIGTERM);
