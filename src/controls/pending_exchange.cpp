@@ -467,6 +467,10 @@ void BoxAnswered() {
     PostWaitingAnswers();
 }
 
+void BoxClosedUnanswered() {
+    if (!WaitingAnswers().empty()) PostWaitingAnswers();
+}
+
 std::size_t AnswersWaitingForABox() {
     return g_waitingCount.load();
 }

@@ -173,6 +173,10 @@ std::function<void(Answer)> AwaitAnswer(const AnswerTarget& target, std::string 
 // the waiting answer's box never opens at the same moment as their result box ("주문 접수되었습
 // 니다."). Those exchanges' own answers are taken at once.
 void BoxAnswered();
+// A box was closed unanswered (it stepped aside for a new order's popup): the answers that
+// waited for it are taken in the window's next turn, as long as no other box is open over them.
+// Nothing its answer resumes runs, so no exchange is told before them.
+void BoxClosedUnanswered();
 // Answers in that wait for a box (they count among PendingExchangeCount too).
 std::size_t AnswersWaitingForABox();
 // A box's answer that ends a dialog (the accept-time picker's confirmation) resumes the code

@@ -39,13 +39,17 @@ std::vector<QPointer<QWidget>>& OpenBoxes() {
 }
 
 // A box or save dialog from its run to its answer; the answers that waited for it are taken then.
+// One closed unanswered (CloseBoxUnanswered) left the boxes staff are answering already, and took
+// its waiting answers then: its run's end answers nothing.
 class BoxRun {
   public:
     explicit BoxRun(QWidget& box) : m_box(&box) { OpenBoxes().push_back(m_box); }
     ~BoxRun() {
+        const bool stillOpen =
+            !m_box || std::find(OpenBoxes().begin(), OpenBoxes().end(), m_box) != OpenBoxes().end();
         std::erase(OpenBoxes(), m_box);
         std::erase(OpenBoxes(), nullptr);
-        BoxAnswered();
+        if (stillOpen) BoxAnswered();
     }
     BoxRun(const BoxRun&) = delete;
     BoxRun& operator=(const BoxRun&) = delete;
@@ -302,6 +306,16 @@ bool BoxOpenBeyond(const QWidget& screen) {
         if (!owner || (owner != &screen && !screen.isAncestorOf(owner))) return true;
     }
     return false;
+}
+
+void CloseBoxUnanswered(QWidget& box) {
+    const auto open = std::find(OpenBoxes().begin(), OpenBoxes().end(), &box);
+    if (open == OpenBoxes().end()) return;
+    // Hidden from here on, while its run returns only once the loops that run over it (the
+    // popup's, and what staff open from it) have returned: no answer may wait for it meanwhile.
+    OpenBoxes().erase(open);
+    if (auto* dialog = qobject_cast<QDialog*>(&box)) dialog->reject();
+    BoxClosedUnanswered();
 }
 
 void OnNextBoxShown(std::function<void(QWidget& box)> shown) {

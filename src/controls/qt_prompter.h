@@ -54,6 +54,13 @@ QWidget* BoxOwner();
 // found no box (a prompter that shows none, in tests).
 void OnNextBoxShown(std::function<void(QWidget& box)> shown);
 
+// Closes a box that QtPrompter shows (one handed over by OnNextBoxShown) unanswered, as a box in
+// turn steps aside for a new order's popup: its run answers as its cautious choice does. From
+// here on it is no box staff are answering, though its run returns only once every loop run over
+// it has returned (the popup runs inside the box's own): BoxOpenBeyond no longer counts it, and
+// the answers that waited for it are taken at once (BoxClosedUnanswered).
+void CloseBoxUnanswered(QWidget& box);
+
 // A box or save dialog staff are answering is open that belongs neither to `screen` nor to a
 // widget inside it: an answer for the screen waits until it is answered, so its box never opens
 // over a question about something else (controls/pending_exchange.h).

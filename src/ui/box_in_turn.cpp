@@ -1,7 +1,6 @@
 #include "ui/box_in_turn.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QEvent>
 #include <QTimer>
 #include <algorithm>
@@ -103,7 +102,9 @@ void BoxInTurn::StepAside() {
     m_open = false;
     m_steppedAside = true;
     LogPrint('i', "[CTessaroDlg] %s steps aside for a new order's popup", m_what.c_str());
-    if (auto* box = qobject_cast<QDialog*>(m_box.data())) box->reject();
+    // Hidden, its box holds nothing from now on: the popup, and what staff open from it, run
+    // inside the box's loop, and their answers are taken as with no box.
+    if (m_box) CloseBoxUnanswered(*m_box);
 }
 
 void StepAsideForNewOrderPopup() {

@@ -12,8 +12,10 @@
 // detail, another box), looking again whenever one closes, as an answer waits for the box staff
 // are answering. A new order's popup never waits for it: the box steps aside (closes
 // unanswered, StepAsideForNewOrderPopup), the popup rings, and the box opens again once the
-// popup and what staff opened from it are closed. Nobody may be at the screen to answer a box,
-// and the popup's ring is what brings them. A newer text replaces one still waiting.
+// popup and what staff opened from it are closed. Hidden, the box holds nothing though its run is
+// still on the stack under the popup's (CloseBoxUnanswered): the popup, its detail and their
+// answers go as with no box. Nobody may be at the screen to answer a box, and the popup's ring is
+// what brings them. A newer text replaces one still waiting.
 class BoxInTurn {
   public:
     // `what` names the box in the log ("the order journal's notice"); `answered` runs once staff

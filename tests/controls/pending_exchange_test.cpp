@@ -500,6 +500,57 @@ TEST_F(PendingExchangeTest, AnAnswerThatWaitedForABoxThatEndedADialogWaitsForThe
     EXPECT_TRUE(page.isEnabled());
 }
 
+// A box closed unanswered while its run is still on the stack (a box in turn stepping aside for
+// a new order's popup, which runs inside the box's own loop) holds nothing: the answer that
+// waited for it is taken at once, and so are the answers of a screen opened over the popup,
+// while the box's run returns only once the popup has. Earlier versions counted the box until its
+// run returned, which it could not while the popup's detail waited for its answer.
+TEST_F(PendingExchangeTest, ABoxClosedUnansweredHoldsNoAnswerWhileALoopRunsOverIt) {
+    QWidget page;  // a screen whose answer waited for the box
+    page.show();
+    QWidget window;  // the main window, whose box steps aside
+    window.show();
+    QtPrompter boxes("Zentoba Plus");
+    Gate waited, detailsOwn;
+    ASSERT_TRUE(Start(&page, waited, 1));
+    QPointer<QWidget> box;
+    OnNextBoxShown([&box](QWidget& shown) { box = &shown; });
+    bool runReturned = false, waitedTakenInPopup = false, detailTakenInPopup = false;
+    bool boxHidden = false;
+    QDialog popup;
+    QTimer::singleShot(0, &window, [&] {
+        // Inside the box's loop: the page's answer comes in and waits for the box.
+        waited.Open();
+        ASSERT_TRUE(PumpGuiUntil([] { return AnswersWaitingForABox() == 1; }));
+        ASSERT_TRUE(box);
+        CloseBoxUnanswered(*box);
+        boxHidden = !box->isVisible();
+        QTimer::singleShot(0, &popup, [&] {
+            waitedTakenInPopup = PumpGuiUntil([&] { return applied.size() == 1; });
+            // The order's detail, opened from the popup, asks and is answered in the popup's
+            // loop, the box's run still on the stack under it.
+            QDialog detail(&popup);
+            detail.show();
+            if (Start(&detail, detailsOwn, 2)) detailsOwn.Open();
+            detailTakenInPopup = PumpGuiUntil([&] { return applied.size() == 2; });
+            EXPECT_FALSE(runReturned);
+            popup.accept();
+        });
+        popup.exec();
+    });
+    {
+        BoxOwnerScope owner(&window);
+        EXPECT_EQ(boxes.MessageBox("저장하지 못한 주문의 기록 파일", "", MB_OKCANCEL), IDCANCEL);
+        runReturned = true;
+    }
+    EXPECT_TRUE(boxHidden);
+    EXPECT_TRUE(waitedTakenInPopup) << "the answer still waited for the box that stepped aside";
+    EXPECT_TRUE(detailTakenInPopup) << "the detail's answer waited for the box that stepped aside";
+    EXPECT_EQ(applied, (std::vector<int>{1, 2}));
+    EXPECT_EQ(AnswersWaitingForABox(), 0u);
+    EXPECT_TRUE(page.isEnabled());
+}
+
 TEST_F(PendingExchangeTest, AnAnswerGoesOnlyToTheOpeningThatAskedAndItsBoxesBelongToIt) {
     struct Case {
         const char* what;

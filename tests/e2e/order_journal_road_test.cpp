@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -2030,6 +2031,203 @@ TEST_F(OrderJournalRoadTest, AJournalThatCannotBeReadIsMovedAsideAndTheStartGoes
         std::filesystem::remove(aside[0]);
     }
 }
+
+// A box of the main window's own that waits its turn, and how a start comes to tell it.
+enum class BoxInTurnKind { None, UnsureHandOff, DamagedJournal, HeldStore };
+
+struct BoxAsideCase {
+    const char* name;
+    BoxInTurnKind box;
+    bool handOver;  // 주문배달 → 생각대로 in the popup's detail; else the relay agency's fee
+};
+
+class BoxAsideRoadTest : public OrderJournalRoadTest,
+                         public ::testing::WithParamInterface<BoxAsideCase> {};
+
+// A box in turn stands open (the 생각대로 hand-offs' box of a journal holding a hand-off's mark,
+// the notice of a damaged journal entry, the order store's box while another connection holds
+// QV.mdb) when a new order comes. The box steps aside for its popup; staff accept from the popup
+// and, in that detail, 주문배달 → the relay agency shows the fee, or 주문배달 → 생각대로 puts one
+// frame on the line and shows "P2P 요청을 보냈습니다.". No box in turn shows while the popup or
+// its detail is open, and never two boxes at once. Once the detail is closed the next new order
+// rings its popup, and the box comes back with its words and is answered. Without a box the same
+// steps give the same outcome. Earlier versions counted the box that stepped aside as open until
+// its run returned, which it could not before the detail closed: the detail's answers waited for
+// it, the call dialog greyed with no fee, and the detail could not be closed.
+TEST_P(BoxAsideRoadTest, ABoxThatSteppedAsideHoldsNoScreen) {
+    const BoxAsideCase c = GetParam();
+    if (c.handOver) world.LinkAgency(LoopbackWorld::kSaenggakdaeroAgency, "P2P");
+    const char* boxText = nullptr;  // what the box says first
+    const char* answeredLine = nullptr;
+    switch (c.box) {
+        case BoxInTurnKind::None:
+            break;
+        case BoxInTurnKind::UnsureHandOff: {
+            OrderRecord handedOver = AcceptedEntry("7101");
+            handedOver.delivery.dlvy_status = "9";
+            handedOver.delivery.dlvy_cplt_datetime = handedOver.order_datetime;
+            handedOver.handoff_pending = kHandOffToGo;
+            TempProgramFolder::WriteFile(JournalFile(), OrderJournalText({&handedOver}));
+            boxText = kHandOffBoxText;
+            answeredLine = "the 생각대로 hand-offs' box is answered";
+            break;
+        }
+        case BoxInTurnKind::DamagedJournal: {
+            OrderRecord damaged = AcceptedEntry("9907");
+            std::string journal = OrderJournalText({&damaged});
+            journal[journal.find("order_status=M") + 13] = 'X';
+            TempProgramFolder::WriteFile(JournalFile(), journal);
+            boxText = kJournalNoticeText;
+            answeredLine = "the order journal's notice is answered";
+            break;
+        }
+        case BoxInTurnKind::HeldStore:
+            boxText = "다른 프로그램이 데이터베이스 파일을 사용하고 있어";
+            answeredLine = "the order store's box is answered";
+            break;
+    }
+    const std::size_t run = folder.ReadLog().size();
+    ShownBoxes boxes;
+    int boxInTurnShown = 0;
+    bool boxInTurnOverAWindow = false, twoBoxesAtOnce = false, nextPopupClosed = false;
+    std::vector<std::string> told;
+    const auto isBoxInTurn = [&](const QMessageBox& box) {
+        return boxText && box.text().toStdString().find(boxText) != std::string::npos;
+    };
+    const auto answer = [](QMessageBox& box) {
+        QTimer::singleShot(0, &box, [guard = QPointer<QMessageBox>(&box)] {
+            if (!guard || !guard->isVisible()) return;
+            QAbstractButton* yes = guard->button(QMessageBox::Yes);
+            QAbstractButton* ok = guard->button(QMessageBox::Ok);
+            (yes ? yes : ok)->click();
+        });
+    };
+    BoxStaff boxStaff([&](QMessageBox& box, bool shown) {
+        if (!shown) return;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window != &box && window->isVisible() && qobject_cast<QMessageBox*>(window))
+                twoBoxesAtOnce = true;
+        if (!isBoxInTurn(box)) {
+            told.push_back(box.text().toStdString());
+            answer(box);
+            return;
+        }
+        ++boxInTurnShown;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window != &box && window->isVisible() && qobject_cast<QDialog*>(window))
+                boxInTurnOverAWindow = true;
+        if (boxInTurnShown == 1) {
+            // Staff have not answered it when a new order comes.
+            world.AddOrder("7003", "B7003");
+        } else if (nextPopupClosed) {
+            answer(box);
+        }
+    });
+
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog().substr(run);
+    if (c.box == BoxInTurnKind::HeldStore) Hold();
+    std::string fee;
+    ModalScript detail;
+    detail.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
+        .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); })
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
+        .Then<COrderProcDlvyAgcListDlg>([&](COrderProcDlvyAgcListDlg& d) {
+            Pick(d, c.handOver ? LoopbackWorld::kSaenggakdaeroAgency.name
+                               : LoopbackWorld::kAgencyName);
+        });
+    if (c.handOver) {
+        detail.Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+            ASSERT_TRUE(PumpUntil([&] {
+                return std::count(told.begin(), told.end(), "P2P 요청을 보냈습니다.") == 1 &&
+                       BusyCount(&d) == 0;
+            })) << "no answer of the hand-off in the detail\n"
+                << folder.ReadLog().substr(run);
+            Click(d, "close");
+            world.AddOrder("7004", "B7004");
+        });
+    } else {
+        detail
+            .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& d) {
+                ASSERT_TRUE(PumpUntil([&] {
+                    return BusyCount(&d) == 0 &&
+                           !d.findChild<QLabel*>("totalFee")->text().trimmed().isEmpty();
+                })) << "the call dialog shows no fee\n"
+                    << folder.ReadLog().substr(run);
+                fee = d.findChild<QLabel*>("totalFee")->text().toStdString();
+                Click(d, "close");
+            })
+            .Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+                Click(d, "close");
+                world.AddOrder("7004", "B7004");
+            });
+    }
+    PopupStaff popups([&](CDeliveryPopupDlg& popup, int n) {
+        // 7001 at the start, then 7003 (accepted), then 7004.
+        if (n == 2) {
+            Click(popup, "btnAccept");
+            return;
+        }
+        Click(popup, "btnClose");
+        // The rest after a popup closed without accepting.
+        clock.Advance(std::chrono::seconds(4));
+        // With no box to come, the next order comes once the first popup is closed.
+        if (n == 1 && c.box == BoxInTurnKind::None) world.AddOrder("7003", "B7003");
+        if (n == 3) nextPopupClosed = true;
+    });
+    dlg.show();
+    ASSERT_TRUE(PumpUntil([&] {
+        return detail.Finished() && nextPopupClosed &&
+               (!answeredLine || LogSinceHas(run, answeredLine));
+    })) << folder.ReadLog().substr(run);
+    End(dlg);
+    if (c.box == BoxInTurnKind::HeldStore) LetGo();
+
+    EXPECT_EQ(popups.opened, 3);
+    EXPECT_TRUE(RangSince(run, "7003"));
+    EXPECT_TRUE(RangSince(run, "7004"));
+    EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "7003"), 1u);
+    if (c.handOver) {
+        EXPECT_EQ(world.printer.Times("[생각대로 배달대행 접수]"), 1u);
+    } else {
+        EXPECT_FALSE(fee.empty());
+        EXPECT_EQ(world.printer.Times("[생각대로 배달대행 접수]"), 0u);
+    }
+    EXPECT_FALSE(twoBoxesAtOnce);
+    // The popup's detail and its call dialog asked about 7003: none of their answers waited.
+    std::istringstream lines(folder.ReadLog().substr(run));
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_FALSE(line.find("answer waits until the open box is answered") != std::string::npos &&
+                     line.find("7003") != std::string::npos)
+            << line;
+    if (c.box == BoxInTurnKind::None) {
+        EXPECT_EQ(boxInTurnShown, 0);
+        return;
+    }
+    EXPECT_FALSE(boxInTurnOverAWindow) << "a box in turn showed over the popup or its detail";
+    EXPECT_TRUE(LogSinceHas(run, "steps aside for a new order's popup"))
+        << folder.ReadLog().substr(run);
+    EXPECT_GE(boxInTurnShown, 2);
+    std::string last;
+    for (const std::string& text : boxes.Texts())
+        if (text.find(boxText) != std::string::npos) {
+            if (last.empty()) last = text;
+            EXPECT_EQ(text, last) << "the box came back with other words";
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , BoxAsideRoadTest,
+    ::testing::Values(
+        BoxAsideCase{"NoBoxFee", BoxInTurnKind::None, false},
+        BoxAsideCase{"NoBoxHandOver", BoxInTurnKind::None, true},
+        BoxAsideCase{"HandOffBoxFee", BoxInTurnKind::UnsureHandOff, false},
+        BoxAsideCase{"HandOffBoxHandOver", BoxInTurnKind::UnsureHandOff, true},
+        BoxAsideCase{"JournalNoticeFee", BoxInTurnKind::DamagedJournal, false},
+        BoxAsideCase{"JournalNoticeHandOver", BoxInTurnKind::DamagedJournal, true},
+        BoxAsideCase{"StoreBoxFee", BoxInTurnKind::HeldStore, false},
+        BoxAsideCase{"StoreBoxHandOver", BoxInTurnKind::HeldStore, true}),
+    [](const ::testing::TestParamInfo<BoxAsideCase>& info) { return info.param.name; });
 
 // Each box the program asks for, with the window that was open over the main window as it was
 // asked ("" for none).
