@@ -15,6 +15,18 @@
 namespace {
 
 constexpr char kNotHandedOver[] = "생각대로 접수 프로그램으로 주문을 보내지 못했습니다.";
+// What staff do with the order that did not go, once the cause is mended: the hand-over again
+// can make it go, or it goes in by hand.
+constexpr char kHandOverAgain[] =
+    "주문배달에서 생각대로를 골라 다시 보내거나, 생각대로 접수 프로그램에 주문을 직접 입력해 "
+    "주세요.";
+constexpr char kEnterByHand[] = "생각대로 접수 프로그램에 주문을 직접 입력해 주세요.";
+
+// Every failure box of the hand-off: that the order did not go, what failed and what to check,
+// then what to do with the order.
+std::string NotHandedOverText(const std::string& cause, const std::string& then) {
+    return std::string(kNotHandedOver) + "\n" + cause + "\n" + then;
+}
 
 // A value's control bytes print as blanks; the line ends are added after.
 void AppendLine(std::string& ticket, const std::string& text) {
@@ -104,29 +116,29 @@ void SaenggakdaeroSerialHandOff(const CZentoba& session, const OrderRecord& orde
     if (!frame) {
         LogPrint('e', "[SaenggakdaeroSerialHandOff] the ticket of %zu bytes is over %zu",
                  ticket.size(), kSaenggakdaeroTicketLimit);
-        return fail(std::string(kNotHandedOver) +
-                    "\n주문의 주소와 메모가 너무 길어 한 번에 보낼 수 없습니다.\n생각대로 "
-                    "접수 프로그램에 주문을 직접 입력해 주세요.");
+        return fail(NotHandedOverText("주문의 주소와 메모가 너무 길어 한 번에 보낼 수 없습니다.",
+                                      kEnterByHand));
     }
 
     std::string port, err;
     const int read = SelectPrintComNoDao(session, order.app_link_code, port, &err);
     if (read != DaoOk && read != DaoEmpty) {
         // The settings could not be read (the file held or missing): the port may well be set,
-        // and staff must not be sent to look for it. The delivery is the agency program's
-        // already, so the order goes there by hand.
+        // and staff must not be sent to look for it. A held file lets go in a moment: the order
+        // goes again then, or there by hand.
         LogPrint('e', "[SaenggakdaeroSerialHandOff] the printer port was not read [%d]: %s", read,
                  err.c_str());
-        return fail(std::string(kNotHandedOver) +
-                    "\n설정 데이터베이스(QVST.mdb)에서 매장의 프린터 포트를 읽지 못했습니다.\n"
-                    "생각대로 접수 프로그램에 주문을 직접 입력해 주세요.");
+        return fail(NotHandedOverText(
+            "설정 데이터베이스(QVST.mdb)에서 매장의 프린터 포트를 읽지 못했습니다.",
+            std::string("잠시 후 ") + kHandOverAgain));
     }
     if (port.empty()) {
         LogPrint('e', "[SaenggakdaeroSerialHandOff] no printer port for the order's store: %s",
                  err.empty() ? "the printer has no port" : err.c_str());
-        return fail(std::string(kNotHandedOver) +
-                    "\n매장의 프린터 포트가 설정되어 있지 않습니다.\n출력물 설정에서 "
-                    "프린터 포트를 확인해 주세요.");
+        return fail(
+            NotHandedOverText("매장의 프린터 포트가 설정되어 있지 않습니다.\n출력물 "
+                              "설정에서 프린터 포트를 확인해 주세요.",
+                              std::string("포트를 설정한 뒤 ") + kHandOverAgain));
     }
 
     // The port is the store's printer's: the frame goes out on the print thread, between the
@@ -138,8 +150,12 @@ void SaenggakdaeroSerialHandOff(const CZentoba& session, const OrderRecord& orde
             std::string openError;
             LogPrint('d', "Print connect start");
             if (!g_serialPrinter.Open("\\\\.\\" + port, 9600, 8, "NO", "NO", 1, openError)) {
-                (*shared)({false, openError + "\n생각대로 접수 프로그램의 포트(" + port +
-                                      ")를 확인해 주세요."});
+                // The open's own words (the device not found, or not to be connected to with
+                // its code) on their line, under what they mean for the order.
+                (*shared)(
+                    {false, NotHandedOverText(openError + "\n생각대로 접수 프로그램의 포트(" +
+                                                  port + ")를 확인해 주세요.",
+                                              std::string("포트를 확인한 뒤 ") + kHandOverAgain)});
                 return;
             }
             LogPrint('d', "Print connect end");
@@ -155,8 +171,14 @@ void SaenggakdaeroSerialHandOff(const CZentoba& session, const OrderRecord& orde
             }
             LogPrint('e', "[SaenggakdaeroSerialHandOff] %s: %d of %zu bytes written", port.c_str(),
                      written < 0 ? 0 : written, frame.size());
-            (*shared)({false, std::string(kNotHandedOver) + "\n프린터 포트(" + port +
-                                  ")의 케이블과 생각대로 접수 프로그램을 확인해 주세요."});
+            // Part of the frame may have gone: the agency's program is looked at before the
+            // order goes again.
+            (*shared)({false, NotHandedOverText("프린터 포트(" + port +
+                                                    ")의 케이블과 생각대로 접수 프로그램을 확인해 "
+                                                    "주세요.",
+                                                std::string("생각대로 접수 프로그램에 이 주문이 "
+                                                            "없으면 ") +
+                                                    kHandOverAgain)});
         },
         [shared, port] {
             LogPrint('w', "[SaenggakdaeroSerialHandOff] %s: not handed off, the program is ending",

@@ -1,6 +1,9 @@
 #include "agencies/saenggakdaero_hand_off.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -268,7 +271,9 @@ TEST_F(SaenggakdaeroHandOffTest, WithoutAPortNothingIsWrittenAndStaffAreTold) {
         EXPECT_FALSE(outcome.handedOver);
         EXPECT_EQ(outcome.failureText,
                   "생각대로 접수 프로그램으로 주문을 보내지 못했습니다.\n매장의 프린터 포트가 "
-                  "설정되어 있지 않습니다.\n출력물 설정에서 프린터 포트를 확인해 주세요.");
+                  "설정되어 있지 않습니다.\n출력물 설정에서 프린터 포트를 확인해 주세요.\n포트를 "
+                  "설정한 뒤 주문배달에서 생각대로를 골라 다시 보내거나, 생각대로 접수 프로그램에 "
+                  "주문을 직접 입력해 주세요.");
     }
     EXPECT_EQ(pty.Received(), "");
     EXPECT_NE(folder.ReadLog().find("[SaenggakdaeroSerialHandOff] no printer port"),
@@ -277,8 +282,9 @@ TEST_F(SaenggakdaeroHandOffTest, WithoutAPortNothingIsWrittenAndStaffAreTold) {
 }
 
 // The settings held by another connection: the port may well be set, so staff are told the
-// settings could not be read (never that the port is not set), and to enter the order at the
-// agency's program; the log names the failed read with its cause. Nothing is written.
+// settings could not be read (never that the port is not set), and to hand the order over
+// again in a moment or enter it at the agency's program; the log names the failed read with its
+// cause. Nothing is written.
 TEST_F(SaenggakdaeroHandOffTest, AFailedReadOfThePortIsToldAsOne) {
     settingsDb.Close();
     folder.SetSetting("database", "connection",
@@ -293,8 +299,8 @@ TEST_F(SaenggakdaeroHandOffTest, AFailedReadOfThePortIsToldAsOne) {
     EXPECT_EQ(
         outcome.failureText,
         "생각대로 접수 프로그램으로 주문을 보내지 못했습니다.\n설정 데이터베이스(QVST.mdb)에서 "
-        "매장의 프린터 포트를 읽지 못했습니다.\n생각대로 접수 프로그램에 주문을 직접 입력해 "
-        "주세요.");
+        "매장의 프린터 포트를 읽지 못했습니다.\n잠시 후 주문배달에서 생각대로를 골라 다시 "
+        "보내거나, 생각대로 접수 프로그램에 주문을 직접 입력해 주세요.");
     EXPECT_EQ(pty.Received(), "");
     const std::string log = folder.ReadLog();
     EXPECT_NE(log.find("[SaenggakdaeroSerialHandOff] the printer port was not read [-2]: ["),
@@ -323,15 +329,72 @@ TEST_F(SaenggakdaeroHandOffTest, ATicketTooLongForOneFrameIsNotSentAndStaffAreTo
     EXPECT_EQ(log.find("Print connect start"), std::string::npos);
 }
 
-TEST_F(SaenggakdaeroHandOffTest, APortThatCannotBeOpenedIsNamed) {
-    folder.SetSetting("serial", "COM9", "/dev/zentoba-no-such-port");
-    const HandOffOutcome outcome = HandOff(HandedOrder());
-    EXPECT_FALSE(outcome.handedOver);
-    EXPECT_EQ(outcome.failureText,
-              "장치를 찾을수 없습니다.\n생각대로 접수 프로그램의 포트(COM9)를 확인해 주세요.");
-    EXPECT_NE(folder.ReadLog().find("[CSerialPrinter::Open] COM9 (/dev/zentoba-no-such-port)"),
-              std::string::npos);
-    EXPECT_EQ(folder.ReadLog().find("Print connect end"), std::string::npos);
+// The port of the store's printer fails the hand-off: missing (an unplugged or renumbered
+// USB-serial adapter), held by another program, refusing its settings (no serial device), or the
+// write given up on a stopped line. Each box says first that the order did not go, then the
+// port's own words and what to check, then what to do with the order; the log names the port.
+// Earlier versions said only the open's words and the port to check.
+TEST_F(SaenggakdaeroHandOffTest, APortThatFailsIsToldAsAnOrderThatDidNotGo) {
+    constexpr char kAgain[] =
+        "주문배달에서 생각대로를 골라 다시 보내거나, 생각대로 접수 프로그램에 주문을 직접 입력해 "
+        "주세요.";
+    const std::string notAFile = folder.File("not-a-serial-port");
+    TempProgramFolder::WriteFile(notAFile, "");
+    const struct {
+        const char* name;
+        std::string device;  // where COM9 leads; empty: the pty
+        bool held, stopped;
+        std::string text, logged;
+    } cases[] = {
+        {"missing", "/dev/zentoba-no-such-port", false, false,
+         "장치를 찾을수 없습니다.\n생각대로 접수 프로그램의 포트(COM9)를 확인해 주세요.\n포트를 "
+         "확인한 뒤 " +
+             std::string(kAgain),
+         "[CSerialPrinter::Open] COM9 (/dev/zentoba-no-such-port)"},
+        {"held by another program", "", true, false,
+         "장치에 연결할 수 없습니다.\r\n프린트 설정을 확인해 주세요.[16]\n생각대로 접수 프로그램의 "
+         "포트(COM9)를 확인해 주세요.\n포트를 확인한 뒤 " +
+             std::string(kAgain),
+         "[CSerialPrinter::Open] COM9 ("},
+        {"refusing its settings", notAFile, false, false,
+         "장치에 연결할 수 없습니다.\r\n프린트 설정을 확인해 주세요.[0]\n생각대로 접수 프로그램의 "
+         "포트(COM9)를 확인해 주세요.\n포트를 확인한 뒤 " +
+             std::string(kAgain),
+         ") refused its settings: "},
+        {"a write given up", "", false, true,
+         "프린터 포트(COM9)의 케이블과 생각대로 접수 프로그램을 확인해 주세요.\n생각대로 접수 "
+         "프로그램에 이 주문이 없으면 " +
+             std::string(kAgain),
+         "[SaenggakdaeroSerialHandOff] COM9: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.SetSetting("serial", "COM9", c.device.empty() ? pty.Device() : c.device);
+        const std::size_t from = folder.ReadLog().size();
+        int holder = -1;
+        if (c.held) {
+            holder = ::open(pty.Device().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(holder, 0);
+            ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        }
+        if (c.stopped) {
+            g_serialPrinter.SetWriteTimeout(std::chrono::milliseconds(200));
+            pty.OpenFlowControl();
+            pty.HoldOutput();
+        }
+        const HandOffOutcome outcome = HandOff(HandedOrder());
+        if (holder >= 0) ::close(holder);
+        if (c.stopped) {
+            pty.ReleaseOutput();
+            g_serialPrinter.SetWriteTimeout(std::chrono::milliseconds(5000));
+        }
+        EXPECT_FALSE(outcome.handedOver);
+        EXPECT_EQ(outcome.failureText,
+                  "생각대로 접수 프로그램으로 주문을 보내지 못했습니다.\n" + c.text);
+        EXPECT_NE(folder.ReadLog().find(c.logged, from), std::string::npos)
+            << folder.ReadLog().substr(from);
+        EXPECT_EQ(folder.ReadLog().find("Print connect end", from) != std::string::npos, c.stopped);
+    }
 }
 
 }  // namespace

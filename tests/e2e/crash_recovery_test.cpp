@@ -1738,6 +1738,41 @@ INSTANTIATE_TEST_SUITE_P(
                       AfterTheBox{"KilledWithTheDetailClosed", "closeAfter", false}),
     [](const ::testing::TestParamInfo<AfterTheBox>& info) { return std::string(info.param.name); });
 
+// Runs of a 생각대로 hand-over killed (SIGKILL) the moment "P2P 요청을 보냈습니다." is shown: the
+// frame is on the line, and the print job took the mark off and woke the journal, whose pass may
+// not have written it yet. The mark on disk or not, nothing goes a second time: a start whose
+// journal still holds the mark asks staff about the order (who find it in 생각대로's program),
+// one whose journal lost it asks nothing; the order shows "9" either way. With
+// ZENTOBA_MEASURE_KILL_AT_THE_BOX set, each run prints which it was (docs/reliability.md gives
+// the share).
+TEST_P(HandOffCrashRunTest, KilledAtTheBoxSendsNothingAgainAndAsksOnlyWhereTheMarkWasLeft) {
+    const std::string odIdx = "8871";
+    world.AddOrder(odIdx, "B" + odIdx, "3");
+    {
+        auto staff = StartHandOffStaff("killAtBox");
+        ASSERT_TRUE(WaitUntil([&] { return !staff->Running(); }))
+            << folder.ReadLog().substr(logStart);
+        EXPECT_EQ(Told(kHandedOverBox).size(), 1u) << testing::PrintToString(Report());
+    }
+    EXPECT_EQ(Frames(), 1u);
+    const bool markLeft = JournalMark(odIdx) > 0;
+    if (std::getenv("ZENTOBA_MEASURE_KILL_AT_THE_BOX"))
+        std::printf("[ MEASURE  ] killed at the box: mark %s\n", markLeft ? "left" : "gone");
+    if (!markLeft) {
+        ExpectNeitherSentNorAsked(odIdx, "P2P 요청", "9");
+    } else {
+        WaitForAHeldQv(false);
+        auto staff = StartLookingStaff("leaveNoticeOpen");
+        ASSERT_TRUE(WaitUntil([&] { return !Told(kUnsureBox).empty(); }))
+            << folder.ReadLog().substr(logStart);
+        EXPECT_NE(Told(kUnsureBox)[0].find("\\n주문번호: B" + odIdx + "\\n"), std::string::npos)
+            << Told(kUnsureBox)[0];
+        EXPECT_TRUE(ReportedStart("list P2P 요청")) << testing::PrintToString(Report());
+        ASSERT_TRUE(staff->Running());
+    }
+    EXPECT_EQ(Frames(), 1u);
+}
+
 // A journal the version before the hand-off's mark wrote, holding a 생각대로 "9" (here a real
 // hand-over's killed as its frame was handed to the print thread, its entry written again
 // without the mark, as that version wrote it): the start sends nothing and asks nothing, shows
@@ -2562,6 +2597,7 @@ std::string DeliveryStateShown(COrderProcDlvyDlg& list) {
 //                      the journal's answer in
 //   reprintAfter       after "P2P 요청을 보냈습니다." 재출력 (주문서) in the detail ("reprinted")
 //   closeAfter         after "P2P 요청을 보냈습니다." the detail is closed ("closed")
+//   killAtBox          the process ends (SIGKILL) as "P2P 요청을 보냈습니다." is shown
 // With ZENTOBA_CRASH_RELEASE, every pass of the order journal from the agency list on waits
 // until that file exists before it writes ("journal held" written down once the hand-over's own
 // waits). It runs until it is killed or closed.
@@ -2598,6 +2634,7 @@ TEST(CrashRecoveryStaff, HandsTheOrderToAnAgencysOwnProgram) {
         for (std::size_t at; (at = line.find('\n')) != std::string::npos;)
             line.replace(at, 1, "\\n");
         note("told " + line + "|" + (journaled ? "journaled" : "not journaled"));
+        if (step("killAtBox") && text == "P2P 요청을 보냈습니다.") ::raise(SIGKILL);
         if (text.find(kNoticeText) == std::string::npos) return;
         noticeTold = true;
         if (step("leaveNoticeOpen"))
