@@ -1754,7 +1754,8 @@ TEST_P(HandOffCrashRunTest, KilledAtTheBoxSendsNothingAgainAndAsksOnlyWhereTheMa
             << folder.ReadLog().substr(logStart);
         EXPECT_EQ(Told(kHandedOverBox).size(), 1u) << testing::PrintToString(Report());
     }
-    EXPECT_EQ(Frames(), 1u);
+    // The frame's last byte was written before the box; the line's reader takes it in its turn.
+    EXPECT_TRUE(WaitUntil([&] { return Frames() == 1; })) << Frames();
     const bool markLeft = JournalMark(odIdx) > 0;
     if (std::getenv("ZENTOBA_MEASURE_KILL_AT_THE_BOX"))
         std::printf("[ MEASURE  ] killed at the box: mark %s\n", markLeft ? "left" : "gone");
@@ -1767,7 +1768,8 @@ TEST_P(HandOffCrashRunTest, KilledAtTheBoxSendsNothingAgainAndAsksOnlyWhereTheMa
             << folder.ReadLog().substr(logStart);
         EXPECT_NE(Told(kUnsureBox)[0].find("\\n주문번호: B" + odIdx + "\\n"), std::string::npos)
             << Told(kUnsureBox)[0];
-        EXPECT_TRUE(ReportedStart("list P2P 요청")) << testing::PrintToString(Report());
+        EXPECT_TRUE(WaitUntil([&] { return DeliveryColumn(odIdx, "dlvy_status") == "9"; }))
+            << DeliveryColumn(odIdx, "dlvy_status");
         ASSERT_TRUE(staff->Running());
     }
     EXPECT_EQ(Frames(), 1u);
