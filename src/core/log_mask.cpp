@@ -334,10 +334,11 @@ bool IsToken(std::string_view value) {
 
 // Whether digits taken as one number read as a phone: 9 to 11 led by "0" ("010…", "02…"); 10 led
 // by "10" (a mobile number that lost its "0", as a reader that takes a code as a number leaves
-// it); 10 to 12 led by "82" (the country's code before a number without its "0"), 13 led by
-// "820" and 14 led by "82050" (the country's code before a number that kept its "0": a mobile
-// or landline number, a safe number), and each of those led by "0082" (12 to 16 digits); 12 led
-// by "050" (a safe number, which the platforms hand the agencies in place of the customer's).
+// it); 10 to 12 led by "82" (the country's code before a number without its "0") and 13 led by
+// "8250" (a safe number so written, one digit longer than a mobile number), 13 led by "820" and
+// 14 led by "82050" (the country's code before a number that kept its "0": a mobile or landline
+// number, a safe number), and each of those led by "0082" (12 to 16 digits); 12 led by "050" (a
+// safe number, which the platforms hand the agencies in place of the customer's).
 bool DigitsReadAsPhone(std::string_view digits) {
     const std::size_t n = digits.size();
     const auto ledBy = [&](std::string_view lead) { return digits.substr(0, lead.size()) == lead; };
@@ -348,7 +349,7 @@ bool DigitsReadAsPhone(std::string_view digits) {
             return number.substr(0, lead.size()) == lead;
         };
         return (numberLedBy("82") && m >= 10 && m <= 12) || (numberLedBy("820") && m == 13) ||
-               (numberLedBy("82050") && m == 14);
+               (numberLedBy("8250") && m == 13) || (numberLedBy("82050") && m == 14);
     };
     return (ledBy("0") && n >= 9 && n <= 11) || (ledBy("10") && n == 10) || countryCoded(0) ||
            (ledBy("00") && countryCoded(2)) || (ledBy("050") && n == 12);

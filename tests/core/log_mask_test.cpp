@@ -291,6 +291,14 @@ TEST(ReceivedForLog, EveryStringButTheShownMembersTokensIsMasked) {
          R"({"res_code":"***","result":"***","code":"***","od_status":"***","status":"***",)"
          R"("dlvy_code":"***","error_code":"***","order_code":"***","RES_CODE":"***",)"
          R"("RET_CODE":***,"ret_cd":"***"})"},
+        // A safe number after the country's code without its "0", in each of its writings and
+        // as a bare JSON number; a 13-digit code not led by "82" stays.
+        {"a safe number after the country's code",
+         R"({"res_code":"8250455556666","result":"82-504-5555-6666","code":"+82-504-5555-6666",)"
+         R"("od_status":"+82 504-5555-6666","status":"0082-504-5555-6666",)"
+         R"("RET_CODE":8250455556666,"dlvy_code":"1234567890123","od_idx":1234567890123})",
+         R"({"res_code":"***","result":"***","code":"***","od_status":"***","status":"***",)"
+         R"("RET_CODE":***,"dlvy_code":"1234567890123","od_idx":1234567890123})"},
         // A number under a member the list does not name, and a member's name that holds a run
         // of 4 or more digits, are masked.
         {"an unknown member's number, a name made of a phone",
@@ -373,6 +381,15 @@ TEST(CodeForLog, ACodeShowsUnlessItHoldsAPhoneOrMixesHangulAndDigits) {
         {"0504-5555-6666", "***"},
         {"0504555566667", "0504555566667"},  // 13
         {"0514-5555-6666", "0514-5555-6666"},
+        // A safe number after the country's code without its "0": 13 digits led by "8250".
+        {"8250455556666", "***"},
+        {"82-504-5555-6666", "***"},
+        {"+82-504-5555-6666", "***"},
+        {"+82 504-5555-6666", "***"},
+        {"0082-504-5555-6666", "***"},
+        {"825045555666", "***"},               // 12 led by 82
+        {"82504555566667", "82504555566667"},  // 14 led by 8250
+        {"1234567890123", "1234567890123"},    // 13 not led by 82
         // The country's code led by "00": 12 to 14 digits led by "0082".
         {"0082-10-5555-6666", "***"},
         {"00821055556666", "***"},

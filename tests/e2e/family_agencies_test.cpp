@@ -988,7 +988,8 @@ TEST_F(FamilyRefusalTest, EveryFamilysRefusalKeepsItsWordsOutOfTheLog) {
 // "_", after a letter, after "TEL:" or a code, before "#", after a letter and a hyphen, led by
 // "0082", the mobile number without its "0" that a reader taking a code as a number leaves, and
 // the country's code before a number that kept its "0" (a mobile, a landline, a safe number;
-// with hyphens, after "+", after "00").
+// with hyphens, after "+", after "00"), and before a safe number without its "0" (bare, with
+// hyphens, after "+").
 struct PlantedPhone {
     const char* name;
     const char* phone;
@@ -1011,6 +1012,9 @@ const PlantedPhone kPlantedPhones[] = {
     {"LandlineAfterCountryCode", "8203155556666"},
     {"SafeNumberAfterCountryCode", "82050455556666"},
     {"CountryCodeLedBy00BeforeItsZero", "008201055556666"},
+    {"SafeNumberAfterCountryCodeWithoutItsZero", "8250455556666"},
+    {"SafeNumberAfterCountryCodeWithHyphens", "82-504-5555-6666"},
+    {"SafeNumberAfterPlusCountryCode", "+82-504-5555-6666"},
 };
 
 void PrintTo(const PlantedPhone& planted, std::ostream* out) {

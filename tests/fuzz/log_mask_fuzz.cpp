@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string code = CodeForLog(text);
     if (code != text && code != "***") std::abort();
     for (const char* phone : {"010-5555-6666", "050455556666", "0082-10-5555-6666", "1055556666",
-                              "82010-5555-6666", "0082050455556666"})
+                              "82010-5555-6666", "0082050455556666", "82-504-5555-6666"})
         if (CodeForLog(text + ':' + phone + '#' + text) != "***") std::abort();
 
     const std::string quote = QuotedPeerText(text);
