@@ -493,6 +493,9 @@ int DeliveryStatusSearch(OrderRecord& order, std::string& reply, std::string req
         // The record may be the open-order map's: read and written under its lock, never
         // across the exchanges.
         std::lock_guard lock(g_csOrderMap);
+        // Nothing to ask: the agency's answer is about the request that ended before, and
+        // the order's "9" stays as it is, as an unchanged state does.
+        if (HandedOverAfterItsRequestEnded(order.delivery)) return 0;
         r.link_code = order.delivery.agc_link_code;
         r.agency_code = order.delivery.agc_code;
         r.dlvy_code = order.delivery.dlvy_code;

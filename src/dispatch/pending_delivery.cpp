@@ -71,8 +71,14 @@ PendingCheck PendingCheckOf(const std::string& agencyCode) {
     return PendingCheck::StaffOnly;
 }
 
+bool HandedOverAfterItsRequestEnded(const OrderDeliveryPart& d) {
+    return d.dlvy_status == "9" && !d.dlvy_cancel_datetime.empty();
+}
+
 bool IsPolledDelivery(const OrderDeliveryPart& d) {
     if (d.agc_code.empty() || d.dlvy_code.empty()) return false;
+    // Its state would be the ended request's: a second report of its end, written over the "9".
+    if (HandedOverAfterItsRequestEnded(d)) return false;
     if (d.dlvy_status == kDlvyStatusPending)
         return PendingCheckOf(d.agc_code) != PendingCheck::StaffOnly;
     return d.dlvy_status.find_first_of("045") == std::string::npos;

@@ -55,9 +55,17 @@ enum class PendingCheck {
 };
 PendingCheck PendingCheckOf(const std::string& agencyCode);
 
+// Whether the delivery was handed to an agency's own program ("9") after its request at an
+// agency had ended cancelled: the hand-over keeps the ended request's agency and delivery codes,
+// and its cancel time, which every cancel sets (the agency's "5", staff's 배달취소) and only a
+// new request clears (the call dialog reads it as called and cancelled too). The agency would
+// only answer about that ended request again. A "9" over a request still live ("P", "1" to "3")
+// has no cancel time.
+bool HandedOverAfterItsRequestEnded(const OrderDeliveryPart& delivery);
+
 // Whether the delivery status thread asks about the delivery: an agency code and a delivery
 // code, and a status that is none of "0", "4" and "5"; a pending one only where its agency can
-// be asked.
+// be asked; a "9" only over a request that was live when it was handed over.
 bool IsPolledDelivery(const OrderDeliveryPart& delivery);
 
 }  // namespace dispatch

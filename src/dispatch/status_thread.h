@@ -14,13 +14,13 @@
 // runs one pass:
 //   1. asks the agency of every open delivery of the open-order map for its state: an order
 //      with an agency code and a delivery code whose delivery status holds none of "0", "4"
-//      and "5", a pending one ("P") only where its agency can be asked
-//      (dispatch::IsPolledDelivery). The deliveries are noted under g_csOrderMap and asked about
-//      without it; each answer is applied under it to the record found again by its order's app ids
-//      and its delivery row, only when that delivery is still the one asked about (the order thread
-//      frees finished orders; staff may have cancelled or changed it meanwhile). An answer for an
-//      order the order thread took out of the open orders meanwhile goes to the copy it handed
-//      over (below);
+//      and "5", a pending one ("P") only where its agency can be asked, a hand-over ("9") only
+//      over a request that was live then (dispatch::IsPolledDelivery). The deliveries are noted
+//      under g_csOrderMap and asked about without it; each answer is applied under it to the record
+//      found again by its order's app ids and its delivery row, only when that delivery is still
+//      the one asked about (the order thread frees finished orders; staff may have cancelled or
+//      changed it meanwhile). An answer for an order the order thread took out of the open orders
+//      meanwhile goes to the copy it handed over (below);
 //   1b. asks, in the same way, about every delivery handed over by the order thread: a delivery
 //      the pass would ask about whose order the platform finished (completed or cancelled)
 //      before the agency did. A state the agency names is stored in its delivery row and

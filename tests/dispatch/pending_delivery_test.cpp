@@ -57,4 +57,39 @@ TEST(PendingDelivery, TheStatusThreadPollsAPendingDeliveryWhereItsAgencyCanBeAsk
     }
 }
 
+// A "9" is a hand-over to the agency's own program over the request the order held then, whose
+// codes it keeps. Over a live request the agency still has that request, and its end is news;
+// over a cancelled one (its cancel time stands, whoever cancelled it) the agency would answer
+// only that cancel again.
+TEST(PendingDelivery, AHandOverIsPolledOnlyOverARequestThatWasLive) {
+    const struct {
+        const char* name;
+        const char *dlvyCode, *status, *cancelledAt;
+        bool polled;
+    } cases[] = {
+        {"after the agency's cancel", "D1", "9", "2026-12-12 10:40:00", false},
+        {"after staff's 배달취소", "D1", "9", "2026-12-12 10:41:07", false},
+        {"over a received request", "D1", "9", "", true},
+        {"with no request before", "", "9", "", false},
+        {"cancelled, not handed over", "D1", "5", "2026-12-12 10:40:00", false},
+        {"received", "D1", "1", "", true},
+        {"rider assigned", "D1", "2", "", true},
+        {"picked up", "D1", "3", "", true},
+        {"over a pending request", "D1", "9", "", true},
+        {"completed", "D1", "4", "", false},
+        {"none", "D1", "0", "", false},
+    };
+    for (const auto& c : cases) {
+        OrderDeliveryPart d;
+        d.agc_code = "배달요강남";
+        d.agc_link_code = "RLY-S1";
+        d.dlvy_code = c.dlvyCode;
+        d.dlvy_status = c.status;
+        d.dlvy_submit_datetime = "2026-12-12 10:20:00";
+        d.dlvy_cplt_datetime = c.status == std::string("9") ? "2026-12-12 10:45:00" : "";
+        d.dlvy_cancel_datetime = c.cancelledAt;
+        EXPECT_EQ(IsPolledDelivery(d), c.polled) << c.name;
+    }
+}
+
 }  // namespace

@@ -177,6 +177,32 @@ TEST_F(StatusSearch, FailureAfterThreeHoursClosesTheDeliveryAsCompleted) {
     EXPECT_TRUE(reports.Reports().empty());
 }
 
+// A hand-over to the agency's own program ("9") keeps the codes of the request the order held.
+// After that request ended cancelled the agency is not asked: nothing is stored, closed or
+// reported, however old the submit. Over a live request it is asked as ever (here it fails, and
+// the submit is three hours old: the delivery is closed).
+TEST_F(StatusSearch, AHandOverAfterACancelledRequestIsNotAsked) {
+    Link("달리고1", "D-1");
+    auto& daligo = Install<MockDaligo>(AgencyFamily::Daligo);
+    EXPECT_CALL(daligo, DeliveryStatusSearch(_, _, _)).WillOnce(Return(-1));
+    OrderRecord& cancelled = OpenDelivery("달리고1", "9", "2026-12-12 07:00:00");
+    OrderRecord& live = OpenDelivery("달리고1", "9", "2026-12-12 07:00:00");
+    cancelled.delivery.dlvy_cancel_datetime = "2026-12-12 07:20:00";
+    for (OrderRecord* order : {&cancelled, &live})
+        order->delivery.dlvy_cplt_datetime = "2026-12-12 10:25:00";
+
+    std::string reply;
+    EXPECT_EQ(Poll(cancelled, reply), 0);
+    EXPECT_EQ(reply, "");
+    EXPECT_EQ(cancelled.delivery.dlvy_status, "9");
+    EXPECT_EQ(cancelled.delivery.dlvy_code, "VD-1");
+    EXPECT_EQ(DeliveryColumn(cancelled.delivery.dlvy_id, "dlvy_status"), "0");
+
+    EXPECT_EQ(Poll(live, reply), 0);
+    EXPECT_EQ(live.delivery.dlvy_status, "4");
+    EXPECT_TRUE(reports.Reports().empty());
+}
+
 TEST_F(StatusSearch, AnExchangeCutOffByOurStopNeverClosesTheDelivery) {
     Link("달리고1", "D-1");
     auto& daligo = Install<MockDaligo>(AgencyFamily::Daligo);

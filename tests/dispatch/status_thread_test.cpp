@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "db/delivery_dao.h"
+#include "dispatch/delivery_dispatch.h"
 #include "dispatch/dispatch_frame.h"
 #include "dispatch/pending_delivery.h"
 #include "platform/finished_order_hook.h"
@@ -431,6 +433,115 @@ TEST_F(StatusThread, AFinishedOrdersDeliveryChangesOnlyByAStateTheAgencyNames) {
     }
     EXPECT_TRUE(reports.Reports().empty());
     EXPECT_FALSE(Logged("request cleared"));
+}
+
+// The detail's 주문배달 to an agency's own program: "9" and the hand-over's time, the codes of
+// the request the order held kept, written as the detail writes them.
+void HandOver(const CZentoba& session, OrderRecord& order) {
+    {
+        std::lock_guard lock(g_csOrderMap);
+        order.delivery.dlvy_status = '9';
+        order.delivery.dlvy_cplt_datetime = dispatch::NowDateTime();
+    }
+    std::string err;
+    EXPECT_EQ(ModifyDlvyDao(session, order, &err), DaoOk) << err;
+}
+
+// Orders handed over to the agency's own program after their request ended cancelled (the
+// agency's cancel, named in a pass; staff's 배달취소), one of them with its order then finished by
+// the platform, and one submitted more than three hours before whose agency then cannot be
+// reached: no pass asks the agency about the ended request again, so none reports its cancel a
+// second time, writes "5" or "4" over the "9" or changes its codes. An order handed over while
+// its request was live ("2") is still followed: its completion is stored and reported once.
+// (Earlier versions asked about every "9" with codes: the cancel was reported again and "5"
+// written over the hand-over; the old one was closed as "4".)
+TEST_F(StatusThread, AHandOverAfterACancelledRequestIsNotAskedAboutTheEndedRequest) {
+    struct Followed {
+        const char* code;
+        const char* submitted;
+        OrderRecord* order;
+        int row;
+        std::string appOrderId;
+    };
+    // The first one beyond three hours old later on.
+    Followed cancelledByTheAgency{"DA", "2026-12-12 07:00:00", nullptr, -1, ""};
+    Followed cancelledByStaff{"DS", "2026-12-12 10:10:00", nullptr, -1, ""};
+    Followed finished{"DF", "2026-12-12 10:10:00", nullptr, -1, ""};
+    Followed live{"DL", "2026-12-12 10:10:00", nullptr, -1, ""};
+    for (Followed* f : {&cancelledByTheAgency, &cancelledByStaff, &finished, &live}) {
+        f->order = &Delivery(f->code, f == &live ? "2" : "1");
+        f->order->delivery.dlvy_submit_datetime = f->submitted;
+        f->row = f->order->delivery.dlvy_id;
+        f->appOrderId = f->order->app_order_id;
+        std::string err;
+        ASSERT_EQ(ModifyDlvyDao(session, *f->order, &err), DaoOk) << err;
+    }
+    // The agency's states by delivery code; none: it cannot be reached.
+    std::map<std::string, int> states{{"DA", 5}, {"DS", 1}, {"DF", 5}, {"DL", 2}};
+    std::map<std::string, int> asked;
+    auto& agency = Install<MockTextAgency>(AgencyFamily::CombineNet);
+    EXPECT_CALL(agency, DeliveryStatusSearch(_, _))
+        .WillRepeatedly([&](DeliveryStatusRecord& r, std::string& reply) {
+            ++asked[r.dlvy_code];
+            const auto state = states.find(r.dlvy_code);
+            if (state == states.end()) {
+                reply = "<RESULT_CODE>12029</RESULT_CODE>";
+                return 12029;
+            }
+            r.state = state->second;
+            return 0;
+        });
+    EXPECT_CALL(agency, DeliveryCancel(_, _))
+        .WillOnce([](DeliveryCancelRequest& r, std::string& reply) {
+            EXPECT_EQ(r.dlvy_code, "DS");
+            reply = "<RESULT_CODE>0000</RESULT_CODE>";
+            return 0;
+        });
+    worker.FollowFinishedOrders();
+    std::stop_source running;
+
+    worker.RunPass(running.get_token());  // the agency's cancels
+    ASSERT_EQ(DeliveryColumn(cancelledByTheAgency.row, "dlvy_status"), "5");
+    ASSERT_EQ(DeliveryColumn(finished.row, "dlvy_status"), "5");
+    std::string reply;
+    ASSERT_EQ(DeliveryCancel(*cancelledByStaff.order, reply,
+                             "<AGENCY_CODE>스파이더강남</AGENCY_CODE><DLVY_CODE>DS</DLVY_CODE>"),
+              0)
+        << reply;
+    ASSERT_EQ(DeliveryColumn(cancelledByStaff.row, "dlvy_status"), "5");
+    ASSERT_EQ(reports.Reports().size(), 3u);
+    const std::map<std::string, int> askedBefore = asked;
+
+    clock.Advance(std::chrono::minutes(5));
+    for (Followed* f : {&cancelledByTheAgency, &cancelledByStaff, &finished, &live})
+        HandOver(session, *f->order);
+    const std::string handedOverAt = DeliveryColumn(live.row, "dlvy_cplt_datetime");
+    OrderThreadTakesOut(finished.appOrderId);
+    states.erase("DA");  // the agency cannot be reached from here on
+    states["DS"] = 5;
+    states["DF"] = 5;
+    states["DL"] = 4;
+    for (int pass = 0; pass < 2; ++pass) {
+        clock.Advance(std::chrono::seconds(31));
+        worker.RunPass(running.get_token());
+    }
+
+    for (const Followed* f : {&cancelledByTheAgency, &cancelledByStaff, &finished}) {
+        SCOPED_TRACE(f->code);
+        EXPECT_EQ(asked[f->code], askedBefore.count(f->code) ? askedBefore.at(f->code) : 0);
+        EXPECT_EQ(DeliveryColumn(f->row, "dlvy_status"), "9");
+        EXPECT_EQ(DeliveryColumn(f->row, "agc_code"), "스파이더강남");
+        EXPECT_EQ(DeliveryColumn(f->row, "dlvy_code"), f->code);
+        EXPECT_EQ(DeliveryColumn(f->row, "dlvy_cplt_datetime"), handedOverAt);
+    }
+    EXPECT_EQ(asked["DL"], askedBefore.at("DL") + 1);
+    EXPECT_EQ(DeliveryColumn(live.row, "dlvy_status"), "4");
+    std::vector<std::string> reported;
+    for (const auto& report : reports.Reports()) reported.push_back(report.Body("STATUS"));
+    EXPECT_EQ(reported, (std::vector<std::string>{"0", "0", "0", "1"}));
+    std::lock_guard lock(g_csOrderMap);
+    EXPECT_EQ(cancelledByTheAgency.order->delivery.dlvy_status, "9");
+    EXPECT_EQ(cancelledByStaff.order->delivery.dlvy_status, "9");
 }
 
 // After the poll of the open deliveries the pass asks the platform about waiting links and
