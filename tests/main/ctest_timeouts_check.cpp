@@ -59,9 +59,9 @@ int main(int argc, char** argv) {
                 property["value"].isNumeric())
                 timeout = property["value"].asDouble();
         if (timeout <= 0 || timeout > bound)
-            unbounded.push_back(test["name"].asString() +
-                                (timeout <= 0 ? ": no TIMEOUT"
-                                              : ": TIMEOUT " + std::to_string(timeout)));
+            unbounded.push_back(
+                test["name"].asString() +
+                (timeout <= 0 ? ": no TIMEOUT" : ": TIMEOUT " + std::to_string(timeout)));
     }
     std::cout << root["tests"].size() << " tests, " << unbounded.size()
               << " without a TIMEOUT of at most " << bound << " s\n";
