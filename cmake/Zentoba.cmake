@@ -33,5 +33,5 @@ function(zentoba_test_folder name folder)
   # test_support, and LSan its suppressions through tests/main/lsan_suppressions.cpp, so
   # they run the same from ctest, a debugger or the shell.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
-    PROPERTIES ENVIRONMENT "${ZENTOBA_TEST_ASAN_OPTIONS}")
+    PROPERTIES TIMEOUT ${ZENTOBA_TEST_TIMEOUT} ENVIRONMENT "${ZENTOBA_TEST_ASAN_OPTIONS}")
 endfunction()

@@ -668,4 +668,30 @@ TEST_F(LogTest, ADaysFileTheUserCannotWriteIsMovedAsideAndToldOnce) {
     }
 }
 
+// The tests' own reader of a run's log (TempProgramFolder::ReadLog): a run that goes on past
+// midnight writes the next day's file, and the reader gives the run's files one after the
+// other, so that a size taken before midnight is still where the run's later lines begin.
+// Files of days the run never saw, which a test planted, and the other program's are left out.
+TEST_F(LogTest, TheTestsReaderOfARunsLogGoesOnPastMidnight) {
+    SetLogLevel('i');
+    clock.SetNow({2026, 12, 31, 23, 59, 59, 0, 4});
+    LogPrint('i', "before midnight");
+    const std::size_t runStart = folder.ReadLog().size();
+    LogPrint('i', "the run's first");
+    for (const char* planted :
+         {"logs/2026/12/ZENTOBA_20261230.log", "logs/2027/01/ZENTOBA_20270102.log",
+          "logs/2027/01/Launcher_20270101.log"})
+        TempProgramFolder::WriteFile(folder.File(planted), "planted\n");
+    clock.Advance(std::chrono::seconds(2));
+    LogPrint('i', "the run's second");
+    EXPECT_TRUE(fs::exists(folder.File("logs/2027/01/ZENTOBA_20270101.log")));
+    const std::string log = folder.ReadLog();
+    ASSERT_GE(log.size(), runStart) << log;
+    EXPECT_EQ(log.substr(runStart),
+              "INFO    2026-12-31 23:59:59 the run's first\n"
+              "INFO    2027-01-01 00:00:01 the run's second\n");
+    EXPECT_EQ(log.substr(0, runStart), "INFO    2026-12-31 23:59:59 before midnight\n");
+    EXPECT_EQ(folder.ReadLog("Launcher_"), "planted\n");
+}
+
 }  // namespace

@@ -123,6 +123,16 @@ class OrderRoadTest : public WindowWorldTest {
             }
         return false;
     }
+    // Whether the order store has written the open order's latest state: no write of it waits.
+    // A row is read once so, not at the first look: a pass that copied the record before a
+    // change may write the older state after the change's own write, and the next pass writes
+    // the latest (platform/order_store.h).
+    bool StoreHasWritten(CTessaroDlg& dlg, const std::string& odIdx) {
+        OrderRecord open;
+        return CopyOpenOrder(dlg, odIdx, open) && open.db_insert_pending == 0 &&
+               open.db_update_pending == 0 && open.address_pending == 0 &&
+               open.delivery_pending == 0;
+    }
     // A screen's working copy back over the open-order map's record, as the detail does.
     void CopyIntoOpenOrders(CTessaroDlg& dlg, const OrderRecord& copy) {
         std::lock_guard lock(g_csOrderMap);
@@ -265,6 +275,9 @@ TEST_F(OrderRoadTest, NewOrderIsAlertedAcceptedPrintedDeliveredCompletedAndRepor
     auto delivery = [&](const std::string& column) {
         return Stored("s_delivery", "order_id = ?", {called.order_id}, column);
     };
+    ASSERT_TRUE(PumpUntil([&] {
+        return StoreHasWritten(dlg, "7001") && delivery("dlvy_status") == "1";
+    })) << delivery("dlvy_status");
     EXPECT_EQ(delivery("agc_code"), agencyCode);
     EXPECT_EQ(delivery("agc_link_code"), LoopbackWorld::kAgencyLinkCode);
     EXPECT_EQ(delivery("dlvy_code"), relayCode);
@@ -414,6 +427,9 @@ TEST_F(OrderRoadTest, AHungRelayLeavesTheDeliveryPendingAndTheCallOffersKeepAndC
             Click(d, "submit");
             ASSERT_TRUE(PumpUntil(answered));
             afterSubmit = offered(d);
+            ASSERT_TRUE(PumpUntil([&] {
+                return StoreHasWritten(dlg, "7101") && stored("dlvy_status") == "P";
+            })) << stored("dlvy_status");
             whilePending = stored("dlvy_status");
             pendingCode = stored("dlvy_code");
             Click(d, "clearPending");
@@ -445,7 +461,9 @@ TEST_F(OrderRoadTest, AHungRelayLeavesTheDeliveryPendingAndTheCallOffersKeepAndC
         << "a request that may have arrived is not reported as failed";
     // Cleared by staff: the row as the order's insert left it, a new request offered.
     EXPECT_EQ(afterClear, "submit ");
-    EXPECT_EQ(stored("dlvy_status"), "0");
+    ASSERT_TRUE(PumpUntil([&] {
+        return StoreHasWritten(dlg, "7101") && stored("dlvy_status") == "0";
+    })) << stored("dlvy_status");
     EXPECT_EQ(stored("agc_code"), "");
     EXPECT_EQ(stored("jibun_addr3"), "역삼동");
 
@@ -500,7 +518,9 @@ TEST_F(OrderRoadTest, TheWindowGoesOnWhileTheRelayHoldsASubmit) {
     EXPECT_TRUE(windowRan.load()) << "the window waited for the relay";
     EXPECT_TRUE(callWaited.load()) << "the call took input or was closed while it waited";
     EXPECT_EQ(ended, IDOK);
-    EXPECT_EQ(StoredDelivery("7201", "dlvy_status"), "1");
+    EXPECT_TRUE(PumpUntil([&] {
+        return StoreHasWritten(dlg, "7201") && StoredDelivery("7201", "dlvy_status") == "1";
+    })) << StoredDelivery("7201", "dlvy_status");
     const std::vector<std::string> boxes = prompter.Texts();
     EXPECT_NE(std::find(boxes.begin(), boxes.end(), "정상처리 되었습니다."), boxes.end());
 

@@ -381,6 +381,7 @@ void FakePeer::Serve(int fd) {
                 finish();
                 return;
             }
+            if (reply.whileHeld) reply.whileHeld();
             std::lock_guard lock(m_mutex);
             if (m_stopping) break;
         }

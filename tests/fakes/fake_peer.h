@@ -52,11 +52,24 @@ struct FakeReply {
         r.hang = true;
         return r;
     }
+    // Answers nothing until the client closes the connection, calling `tick` every few
+    // milliseconds meanwhile: a peer that keeps a test's clock moving while it holds
+    // (FakeClock::Advance). The client may note its send after the peer's first move (a loaded
+    // machine runs the peer first); a clock moved once would then never pass the client's wait
+    // again, one that runs on passes it whenever the client came to wait.
+    static FakeReply SilentWhile(std::function<void()> tick) {
+        FakeReply r;
+        r.release = std::make_shared<std::atomic<bool>>(false);
+        r.closeWithoutReply = true;
+        r.whileHeld = std::move(tick);
+        return r;
+    }
 
     // Held until `release` is set (then answered as this reply says) or the client closes the
     // connection first, which the peer counts (FakePeer::ClosedByClient): a test that cuts an
     // exchange short sees it cut on the wire, not by a time-out.
     std::shared_ptr<std::atomic<bool>> release;
+    std::function<void()> whileHeld;  // called every few milliseconds while held
     FakeReply& HeldUntil(std::shared_ptr<std::atomic<bool>> gate) {
         release = std::move(gate);
         return *this;

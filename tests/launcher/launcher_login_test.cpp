@@ -497,11 +497,12 @@ TEST_F(LauncherLoginTest, FailedExchangesAreLoggedWithHostCodeAndTheTransportsTe
         std::string transport;  // what the transport said, in part
         std::string cause;      // the box's line under the system's text
     };
-    // Takes the request and never answers; the exchange's wait runs out on the test's clock.
+    // Takes the request and never answers, the test's clock running on meanwhile: the
+    // exchange's wait runs out on it, whether the client noted its send before the peer's first
+    // move or after it.
     FakePeer silent;
     silent.SetDefault([&](const RecordedRequest&) {
-        clock.Advance(std::chrono::seconds(11));
-        return FakeReply::Hang();
+        return FakeReply::SilentWhile([&] { clock.Advance(std::chrono::seconds(1)); });
     });
     const Case cases[] = {
         {"refused", [&] { Route(DeadWeb(), server.ConnectTo()); },
@@ -522,6 +523,9 @@ TEST_F(LauncherLoginTest, FailedExchangesAreLoggedWithHostCodeAndTheTransportsTe
          [&] {
              folder.SetSetting("hosts", "platform_web", "web.zentoba.example");
              Route(silent.ConnectTo("web.zentoba.example", 80), server.ConnectTo());
+             // Only the wait ends it, not the whole exchange's bound (the clock runs on until
+             // the client lets go).
+             folder.SetSetting("network", "max_exchange_ms", "86400000");
          },
          "ERROR   [InternalCheckZentobaLoginInfo][STEP1] POST "
          "http://web.zentoba.example:80/app/czt006_login.php failed [12002] "

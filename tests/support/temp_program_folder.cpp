@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -44,6 +45,7 @@ TempProgramFolder::TempProgramFolder() {
     fs::copy_file(std::string(ZENTOBA_SOURCE_DIR) + "/schema/Zentoba_settings.ini", settings,
                   fs::copy_options::overwrite_existing);
     ::chmod(settings.c_str(), 0600);
+    SeeToday();  // a run may write its first lines before the test's first read
 }
 
 TempProgramFolder::~TempProgramFolder() {
@@ -65,15 +67,47 @@ void TempProgramFolder::SetSetting(const std::string& section, const std::string
 std::string TempProgramFolder::LogPath(const std::string& prefix) const {
     LocalTime t = GetClock().Now();
     char rel[96];
-    std::snprintf(rel, sizeof rel, "/logs/%04d/%02d/%s%04d%02d%02d.log", t.year, t.month, prefix.c_str(),
-                  t.year, t.month, t.day);
+    std::snprintf(rel, sizeof rel, "/logs/%04d/%02d/%s%04d%02d%02d.log", t.year, t.month,
+                  prefix.c_str(), t.year, t.month, t.day);
     std::string path = m_path + rel;
     return fs::exists(path) ? path : "";
 }
 
+std::pair<int, int> TempProgramFolder::SeeToday() const {
+    const LocalTime t = GetClock().Now();
+    const int today = t.year * 10000 + t.month * 100 + t.day;
+    std::lock_guard lock(m_daysMutex);
+    const auto at = m_days.try_emplace(&GetClock(), today, today).first;
+    at->second.first = std::min(at->second.first, today);
+    at->second.second = std::max(at->second.second, today);
+    return at->second;
+}
+
 std::string TempProgramFolder::ReadLog(const std::string& prefix) const {
-    std::string path = LogPath(prefix);
-    return path.empty() ? "" : ReadFile(path);
+    const auto [firstDay, lastDay] = SeeToday();
+    // logs/yyyy/mm/<prefix>yyyymmdd.log, regular files only: what a test put in a day file's
+    // place (a FIFO nobody writes, a link) is no file of the log's, and is never opened here.
+    std::map<int, std::string> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator
+             it(m_path + "/logs", fs::directory_options::skip_permission_denied, ec),
+         end;
+         !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (it.depth() != 2 || name.size() != prefix.size() + 12 || name.rfind(prefix, 0) != 0 ||
+            !name.ends_with(".log"))
+            continue;
+        const std::string digits = name.substr(prefix.size(), 8);
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const int day = std::stoi(digits);
+        std::error_code statError;
+        if (day >= firstDay && day <= lastDay &&
+            fs::symlink_status(it->path(), statError).type() == fs::file_type::regular)
+            files.emplace(day, it->path().string());
+    }
+    std::string log;
+    for (const auto& [day, path] : files) log += ReadFile(path);
+    return log;
 }
 
 std::string TempProgramFolder::ReadFile(const std::string& path) {

@@ -1145,13 +1145,14 @@ TEST_F(CallDlgAddressTest, AnAddressServerNotReachedIsNoWrongAddress) {
         {"refused",
          [&] { folder.SetSetting("network", "connect_to", "dapi.kakao.com:443:127.0.0.1:1"); },
          "12029", "연결 거부." + checkHosts},
-        // The search answers nothing until its time-out has passed.
+        // The search answers nothing until its time-out has passed: the test's clock runs on
+        // while it holds, whenever the client noted its send, and only the wait ends it.
         {"hung",
          [&] {
              folder.SetSetting("network", "connect_to", kakao.ConnectTo("dapi.kakao.com", 443));
+             folder.SetSetting("network", "max_exchange_ms", "86400000");
              kakao.SetDefault([&](const RecordedRequest&) {
-                 clock.Advance(std::chrono::minutes(10));
-                 return FakeReply::Hang();
+                 return FakeReply::SilentWhile([&] { clock.Advance(std::chrono::seconds(1)); });
              });
          },
          "12002", "응답 없음." + checkNetwork},

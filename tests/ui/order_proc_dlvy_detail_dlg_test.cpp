@@ -1348,30 +1348,35 @@ TEST_F(HandOverTest, TheCloseDropsTheWaitForTheJournal) {
 // print thread stopped before the job) leaves it for the next start. A hand-over to another
 // agency's program carries none.
 TEST_F(HandOverTest, TheMarkGoesWithTheFramesLastByteOrAFailureStaffWereShown) {
+    // The job's outcome as plain words, made a HandOffOutcome when the job ends: GCC 12 at -O3
+    // takes the std::string of an outcome in this table for one that may be left uninitialised.
     const struct Case {
         const char* name;
         const char* agency;
-        HandOffOutcome outcome;
+        bool handedOver;
+        const char* failureText;
         bool ending;  // the program's close comes before the job's outcome
         int markAfter;
         std::vector<std::string> told;
     } cases[] = {
-        {"written", "생각대로", {true, {}}, false, 0, {"P2P 요청을 보냈습니다."}},
-        {"written, the answer dropped", "생각대로", {true, {}}, true, 0, {}},
+        {"written", "생각대로", true, "", false, 0, {"P2P 요청을 보냈습니다."}},
+        {"written, the answer dropped", "생각대로", true, "", true, 0, {}},
         {"failed and shown",
          "생각대로",
-         {false, "생각대로 접수 프로그램으로 주문을 보내지 못했습니다."},
+         false,
+         "생각대로 접수 프로그램으로 주문을 보내지 못했습니다.",
          false,
          0,
          {"생각대로 접수 프로그램으로 주문을 보내지 못했습니다."}},
         {"failed, the answer dropped",
          "생각대로",
-         {false, "생각대로 접수 프로그램으로 주문을 보내지 못했습니다."},
+         false,
+         "생각대로 접수 프로그램으로 주문을 보내지 못했습니다.",
          true,
          kHandOffToGo,
          {}},
-        {"dropped from the print thread", "생각대로", {false, {}}, true, kHandOffToGo, {}},
-        {"another agency's program", "모아콜", {true, {}}, false, 0, {"P2P 요청을 보냈습니다."}},
+        {"dropped from the print thread", "생각대로", false, "", true, kHandOffToGo, {}},
+        {"another agency's program", "모아콜", true, "", false, 0, {"P2P 요청을 보냈습니다."}},
     };
     std::function<void(const HandOffOutcome&)> job;
     int markAtTheJob = -1;
@@ -1397,7 +1402,7 @@ TEST_F(HandOverTest, TheMarkGoesWithTheFramesLastByteOrAFailureStaffWereShown) {
             EXPECT_EQ(FirstMapRecord().handoff_pending, kHandOffToGo);
             if (c.ending) MarkProgramEnding();
             // As the print thread runs the job: on a thread of its own.
-            std::thread([&] { job(c.outcome); }).join();
+            std::thread([&] { job(HandOffOutcome{c.handedOver, c.failureText}); }).join();
         }
         const bool settled = PumpGuiUntil([] { return PendingExchangeCount() == 0; });
         QCoreApplication::processEvents();
