@@ -2264,6 +2264,21 @@ TEST_P(HandOffFailureRoadTest, TheBoxSaysTheOrderDidNotGoAndWhatToDo) {
     CTessaroDlg dlg;
     ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
     const std::size_t run = folder.ReadLog().size();
+    // Real boxes, answered as staff do; the hand-off's box looked at (and its picture taken where
+    // asked).
+    ShownBoxes boxes;
+    BoxStaff boxStaff([&](QMessageBox& box, bool shown) {
+        if (!shown) return;
+        QTimer::singleShot(0, &box, [&, guard = QPointer<QMessageBox>(&box)] {
+            if (!guard || !guard->isVisible()) return;
+            const char* shots = std::getenv("ZENTOBA_SCREENSHOT_DIR");
+            if (shots && guard->text().startsWith("생각대로 접수 프로그램으로 주문을 보내지"))
+                guard->grab().save(QString::fromUtf8(shots) + "/hand_off_failure_" + c.name +
+                                   ".png");
+            QAbstractButton* yes = guard->button(QMessageBox::Yes);
+            (yes ? yes : guard->button(QMessageBox::Ok))->click();
+        });
+    });
     std::string told;
     ModalScript staff;
     AcceptAndDeliver(
@@ -2279,7 +2294,7 @@ TEST_P(HandOffFailureRoadTest, TheBoxSaysTheOrderDidNotGoAndWhatToDo) {
         })
         .Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
             ASSERT_TRUE(PumpUntil([&] {
-                for (const std::string& text : prompter.Texts())
+                for (const std::string& text : boxes.Texts())
                     if (text.starts_with("생각대로 접수 프로그램으로 주문을 보내지 못했습니다."))
                         told = text;
                 return !told.empty() && BusyCount(&d) == 0;
