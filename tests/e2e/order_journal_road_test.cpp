@@ -1753,6 +1753,12 @@ class BoxStaff : public QObject {
     std::function<void(QMessageBox&, bool)> m_seen;
 };
 
+// Staff's answer to a real box: 예 to a question, else 확인.
+void PressYesOrOk(QMessageBox& box) {
+    QAbstractButton* yes = box.button(QMessageBox::Yes);
+    (yes ? yes : box.button(QMessageBox::Ok))->click();
+}
+
 // Staff at each new-order popup as it opens (the popup is one dialog, opened again for each
 // order): `act` runs once for each opening, from the popup's own loop.
 class PopupStaff : public QObject {
@@ -2100,9 +2106,7 @@ TEST_P(BoxAsideRoadTest, ABoxThatSteppedAsideHoldsNoScreen) {
     const auto answer = [](QMessageBox& box) {
         QTimer::singleShot(0, &box, [guard = QPointer<QMessageBox>(&box)] {
             if (!guard || !guard->isVisible()) return;
-            QAbstractButton* yes = guard->button(QMessageBox::Yes);
-            QAbstractButton* ok = guard->button(QMessageBox::Ok);
-            (yes ? yes : ok)->click();
+            PressYesOrOk(*guard);
         });
     };
     BoxStaff boxStaff([&](QMessageBox& box, bool shown) {
@@ -2275,8 +2279,7 @@ TEST_P(HandOffFailureRoadTest, TheBoxSaysTheOrderDidNotGoAndWhatToDo) {
             if (shots && guard->text().startsWith("생각대로 접수 프로그램으로 주문을 보내지"))
                 guard->grab().save(QString::fromUtf8(shots) + "/hand_off_failure_" + c.name +
                                    ".png");
-            QAbstractButton* yes = guard->button(QMessageBox::Yes);
-            (yes ? yes : guard->button(QMessageBox::Ok))->click();
+            PressYesOrOk(*guard);
         });
     });
     std::string told;
