@@ -171,7 +171,7 @@ void SaenggakdaeroSerialHandOff(const CZentoba& session, const OrderRecord& orde
             }
             LogPrint('e', "[SaenggakdaeroSerialHandOff] %s: %d of %zu bytes written", port.c_str(),
                      written < 0 ? 0 : written, frame.size());
-            // Part of the frame may have gone: the agency's program is looked at before the
+            // Some of the frame may have gone: the agency's program is looked at before the
             // order goes again.
             (*shared)({false, NotHandedOverText("프린터 포트(" + port +
                                                     ")의 케이블과 생각대로 접수 프로그램을 확인해 "

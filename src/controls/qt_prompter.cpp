@@ -309,13 +309,13 @@ bool BoxOpenBeyond(const QWidget& screen) {
 }
 
 void CloseBoxUnanswered(QWidget& box) {
-    const auto open = std::find(OpenBoxes().begin(), OpenBoxes().end(), &box);
-    if (open == OpenBoxes().end()) return;
     // Hidden from here on, while its run returns only once the loops that run over it (the
     // popup's, and what staff open from it) have returned: no answer may wait for it meanwhile.
-    OpenBoxes().erase(open);
+    const auto open = std::find(OpenBoxes().begin(), OpenBoxes().end(), &box);
+    const bool listed = open != OpenBoxes().end();
+    if (listed) OpenBoxes().erase(open);
     if (auto* dialog = qobject_cast<QDialog*>(&box)) dialog->reject();
-    BoxClosedUnanswered();
+    if (listed) BoxClosedUnanswered();
 }
 
 void OnNextBoxShown(std::function<void(QWidget& box)> shown) {
