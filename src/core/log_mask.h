@@ -61,10 +61,11 @@ std::string ReceivedForLog(const std::string& reply, std::string_view status,
 // syllables; at most 40 bytes, no blank) that holds no phone number and mixes no Hangul with
 // digits; "***" otherwise. A token holds a phone when any run of its consecutive groups of
 // digits, joined by "-", ".", "_", "+" or brackets, reads as one: 9 to 11 digits led by "0", 10
-// led by "10" (a mobile number without its "0"), 10 to 12 led by "82", 13 led by "820" or 14 led
-// by "82050" (the country's code before a number without or with its "0"), each of those led by
-// "0082" (12 to 16 digits), 12 led by "050" (a safe number). Any other character ends a run and
-// may stand around it; a group's digits are read whole. "0000", "E001", "RLY123", "원활", a
+// led by "10" (a mobile number without its "0"), 10 to 12 led by "82" or 13 led by "8250" (the
+// country's code before a number without its "0", a safe number one digit longer), 13 led by
+// "820" or 14 led by "82050" (the country's code before a number with its "0"), each of those
+// led by "0082" (12 to 16 digits), 12 led by "050" (a safe number). Any other character ends a run
+// and may stand around it; a group's digits are read whole. "0000", "E001", "RLY123", "원활", a
 // 15-digit delivery code and a 17-digit trace number stay; "010-5555-6666", "T01055556666",
 // "TEL:0504-5555-6666", "1055556666", "8201055556666" and "역삼동777" do not. An empty code stays
 // empty.

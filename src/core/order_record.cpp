@@ -1,6 +1,8 @@
 #include "core/order_record.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
 #include <unordered_set>
 
 #include "core/cipher.h"
@@ -268,26 +270,138 @@ void TakeOrderState(OrderRecord& to, const OrderRecord& from) {
         d.*part = masked.*part;
 }
 
-void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy,
-                     const std::string& statusWhenOpened) {
+namespace {
+
+// The number of members of an aggregate, counted by how many initialisers it takes: the lists
+// of fields below must name every member, and a field added to the records without a place in
+// them fails to compile here instead of being copied back by nobody.
+struct AnyMember {
+    template <class T>
+    operator T() const;
+};
+template <class T, class... Given>
+constexpr std::size_t MemberCount() {
+    if constexpr (requires { T{Given{}..., AnyMember{}}; })
+        return MemberCount<T, Given..., AnyMember>();
+    else
+        return sizeof...(Given);
+}
+
+// The order's own fields, which a working copy goes back into field by field. The other members
+// of OrderRecord are bookkeeping with rules of their own (BookkeepingFields) and its delivery.
+template <class Visit>
+constexpr void OrderContentFields(Visit&& visit) {
+    using R = OrderRecord;
+    visit(&R::app_nm), visit(&R::app_order_id), visit(&R::app_order_code);
+    visit(&R::order_datetime), visit(&R::order_get_datetime), visit(&R::order_check_datetime);
+    visit(&R::order_submit_datetime), visit(&R::order_dlvy_datetime);
+    visit(&R::order_cplt_datetime), visit(&R::order_cancel_datetime);
+    visit(&R::order_book_datetime), visit(&R::app_link_code), visit(&R::app_comp_nm);
+    visit(&R::comp_nm), visit(&R::table_nm), visit(&R::paytype), visit(&R::order_check);
+    visit(&R::wait_time), visit(&R::disposable_check), visit(&R::order_delivery_type);
+    visit(&R::order_reservation_date), visit(&R::order_reservation_people);
+    visit(&R::order_status), visit(&R::cancel_code), visit(&R::order_price);
+    visit(&R::store_memo), visit(&R::dlvy_memo), visit(&R::cust_phone), visit(&R::menu_detail);
+    visit(&R::dlvy_price), visit(&R::stemp_amount), visit(&R::point_amount);
+    visit(&R::time_sale_amount), visit(&R::okcash_amount), visit(&R::pickup_sale_amount);
+    visit(&R::zeropay_amount), visit(&R::adm_coupon_amount), visit(&R::adm_coupon_amount2);
+    visit(&R::packing_amount), visit(&R::coupon_nm), visit(&R::coupon_type);
+    visit(&R::coupon_price), visit(&R::dc_price), visit(&R::print_state), visit(&R::print_type);
+    visit(&R::set_data);
+}
+template <class Visit>
+constexpr void BookkeepingFields(Visit&& visit) {
+    using R = OrderRecord;
+    visit(&R::order_id), visit(&R::list_index), visit(&R::print_done);
+    visit(&R::db_insert_pending), visit(&R::db_update_pending), visit(&R::list_refresh_pending);
+    visit(&R::list_row_pending), visit(&R::accept_sent), visit(&R::address_pending);
+    visit(&R::delivery_pending), visit(&R::handoff_pending), visit(&R::delivery);
+}
+// The delivery row's fields but its id, which the row's insert gives.
+template <class Visit>
+constexpr void DeliveryContentFields(Visit&& visit) {
+    using D = OrderDeliveryPart;
+    visit(&D::agc_nm), visit(&D::agc_nick), visit(&D::agc_code), visit(&D::agc_link_code);
+    visit(&D::dlvy_code), visit(&D::dlvy_status), visit(&D::get_zentoba_addr);
+    visit(&D::get_zentoba_road), visit(&D::jibun_addr1), visit(&D::jibun_addr2);
+    visit(&D::jibun_addr3), visit(&D::jibun_addr4), visit(&D::jibun_addr_num);
+    visit(&D::road_addr), visit(&D::road_addr_num), visit(&D::addr_detail), visit(&D::gps_lat);
+    visit(&D::gps_lan), visit(&D::distance), visit(&D::reserve_time), visit(&D::prepare_time);
+    visit(&D::cust_phone), visit(&D::order_total_price), visit(&D::prepaid_total_price);
+    visit(&D::cash_total_price), visit(&D::card_total_price), visit(&D::dlvy_base_charge);
+    visit(&D::dlvy_surcharge), visit(&D::rider_nm), visit(&D::rider_phone);
+    visit(&D::dlvy_submit_datetime), visit(&D::dlvy_dispatch_datetime);
+    visit(&D::dlvy_pickup_datetime), visit(&D::dlvy_cplt_datetime);
+    visit(&D::dlvy_cancel_datetime), visit(&D::pay_class), visit(&D::dlvy_resubmit);
+}
+
+template <class Fields>
+constexpr std::size_t Counted(Fields fields) {
+    std::size_t n = 0;
+    fields([&n](auto) { ++n; });
+    return n;
+}
+static_assert(Counted([](auto v) { OrderContentFields(v); }) +
+                      Counted([](auto v) { BookkeepingFields(v); }) ==
+                  MemberCount<OrderRecord>(),
+              "every member of OrderRecord has its place in CopyWorkingCopy");
+static_assert(Counted([](auto v) { DeliveryContentFields(v); }) + 1 ==
+                  MemberCount<OrderDeliveryPart>(),
+              "every member of OrderDeliveryPart but dlvy_id has its place in CopyWorkingCopy");
+
+// One field of a working copy going back: a change of the screen's (the copy's value is not the
+// reference's) goes in over the value it was made on; where the record moved on too, the
+// record's stays. Where the two then agree the reference moves along.
+template <class T>
+void MergeField(T& stored, const T& copy, T& reference) {
+    if (copy == reference) return;
+    if (stored == reference) stored = copy;
+    if (stored == copy) reference = copy;
+}
+
+// Every field the copy and the record hold alike: the reference takes it.
+template <class T>
+void AgreeField(const T& copy, T& reference, const T& record) {
+    if (copy == record && !(reference == copy)) reference = copy;
+}
+
+}  // namespace
+
+void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy, OrderRecord* reference) {
     const int orderId = stored.order_id;
+    const int listIndex = stored.list_index;
     const int insertPending = stored.db_insert_pending;
     const int dlvyId = stored.delivery.dlvy_id;
     const bool storedMeanwhile = copy.order_id < 0 && orderId >= 0;
     const int updatePending = stored.db_update_pending;
+    const int refreshPending = stored.list_refresh_pending;
+    const int rowPending = stored.list_row_pending;
     const int printDone = stored.print_done;
     const int acceptSent = stored.accept_sent;
     const int addressPending = stored.address_pending;
     const int deliveryPending = stored.delivery_pending;
     const int handOffPending = stored.handoff_pending;
-    // Changed in the map since the copy was taken: the map's state is the newer one, and the
-    // copy's changes go in around it.
-    const bool stateChanged = !statusWhenOpened.empty() &&
-                              stored.order_status != statusWhenOpened &&
-                              stored.order_status != copy.order_status;
-    const OrderRecord newer = stateChanged ? stored : OrderRecord();
-    stored = copy;
-    if (stateChanged) TakeOrderState(stored, newer);
+    if (!reference) {
+        stored = copy;
+        stored.list_index = listIndex;
+    } else {
+        // A completed or cancelled order keeps its state and its masks whatever the copy holds.
+        const std::optional<OrderRecord> finished = IsFinishedStatus(stored.order_status)
+                                                        ? std::optional<OrderRecord>(stored)
+                                                        : std::nullopt;
+        OrderContentFields(
+            [&](auto member) { MergeField(stored.*member, copy.*member, reference->*member); });
+        DeliveryContentFields([&](auto member) {
+            MergeField(stored.delivery.*member, copy.delivery.*member, reference->delivery.*member);
+        });
+        if (finished) TakeOrderState(stored, *finished);
+        stored.order_id = copy.order_id;
+        stored.delivery.dlvy_id = copy.delivery.dlvy_id;
+        stored.db_update_pending = copy.db_update_pending;
+        stored.list_refresh_pending = copy.list_refresh_pending | refreshPending;
+        stored.list_row_pending = copy.list_row_pending | rowPending;
+        stored.print_done = copy.print_done;
+    }
     if (storedMeanwhile) stored.order_id = orderId;
     stored.db_insert_pending = insertPending;
     if (copy.delivery.dlvy_id < 0) stored.delivery.dlvy_id = dlvyId;
@@ -299,6 +413,29 @@ void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy,
     stored.address_pending = addressPending;
     stored.delivery_pending = deliveryPending;
     stored.handoff_pending = handOffPending;
+}
+
+void TakeOrderStateAlong(OrderRecord& copy, OrderRecord* reference, const OrderRecord& from) {
+    TakeOrderState(copy, from);
+    if (reference) TakeOrderState(*reference, from);
+}
+
+void TakeDeliveryAlong(const OrderRecord& copy, OrderRecord* reference) {
+    if (!reference) return;
+    OrderDeliveryPart delivery = copy.delivery;
+    TakeWholeAddress(delivery, reference->delivery);
+    delivery.dlvy_id = reference->delivery.dlvy_id;
+    reference->delivery = delivery;
+}
+
+void AgreeWithOpenOrder(const OrderRecord& copy, OrderRecord* reference,
+                        const OrderRecord& record) {
+    if (!reference) return;
+    OrderContentFields(
+        [&](auto member) { AgreeField(copy.*member, reference->*member, record.*member); });
+    DeliveryContentFields([&](auto member) {
+        AgreeField(copy.delivery.*member, reference->delivery.*member, record.delivery.*member);
+    });
 }
 
 OrderRecord* FindOpenedRecord(const OrderMap& map, const OpenedOrder& opened,

@@ -363,32 +363,54 @@ std::vector<OrderRecord*> OrdersOldestFirst(const OrderMap& map);
 std::vector<const OrderRecord*> OrdersWithUnfinishedPrint(const OrderMap& map,
                                                           const std::string& since);
 
-// Copies a working copy of an order (taken from the open-order map for a dialog) over the
-// map's record of that order. What only the map's record can know stays as the map has it:
-// whether the order's insert is still to come and the ids that insert gave it (order_id, and
-// the delivery row's dlvy_id unless the copy has one of its own). A copy taken before the
-// insert had nothing to write its changes under, so an order stored meanwhile is written
-// again by the next update (db_update_pending), as is one the map or the copy still owes.
-// A record whose state changed while the copy was out (the status pass took the platform's
-// completion or cancel: its state is no longer `statusWhenOpened`, the one the copy was taken
-// in) keeps its newer state and the customer's data it masked (TakeOrderState): a dialog closed
-// later never undoes it. Without a state at opening the copy's state is taken. The print mark
-// (print_done) stays set once either side has it: the print thread sets it on the map's record
-// while a dialog may hold a copy taken before. The journal's notes (accept_sent,
-// address_pending, delivery_pending, handoff_pending) are the map's record's own and stay as it
-// has them.
+// Copies a working copy of an order (taken from the open-order map for a screen) over the
+// map's record of that order, field by field against `reference`: the open order as the copy
+// last agreed with it (OpenedOrder::reference). A field the copy holds as the reference does is
+// no change of the screen's, and the record keeps what it holds now: the state the status pass
+// or another PC brought meanwhile (the order's state and times, the delivery's state, codes,
+// rider and times, the report mark), never undone by a screen closed later. A field the screen
+// changed goes in over the value it was changed on; where the record moved on from that value
+// too, the record's stays: what the order became after the screen last saw it is the newer.
+// Each field the copy and the record then hold alike moves the reference along, so the next
+// copy is measured from there. A record that is completed or cancelled keeps its state and the
+// customer's data it masked (TakeOrderState). Without a reference (a screen opened on a copy
+// of its own) the copy's fields are taken whole.
+// What only the map's record can know stays as the map has it: its list row, whether the
+// order's insert is still to come and the ids that insert gave it (order_id, and the delivery
+// row's dlvy_id unless the copy has one of its own). A copy taken before the insert had nothing
+// to write its changes under, so an order stored meanwhile is written again by the next update
+// (db_update_pending), as is one the map or the copy still owes. The print mark (print_done)
+// stays set once either side has it: the print thread sets it on the map's record while a
+// screen may hold a copy taken before. The journal's notes (accept_sent, address_pending,
+// delivery_pending, handoff_pending) are the map's record's own and stay as it has them.
+// `reference` is read and moved on the window's thread only, under g_csOrderMap.
 void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy,
-                     const std::string& statusWhenOpened = "");
+                     OrderRecord* reference = nullptr);
+
+// A screen's copy took something from outside (the open order, the platform's or an agency's
+// answer): the reference takes the same, so that none of it counts as a change of the screen's.
+// The order's state (TakeOrderState) from `from`:
+void TakeOrderStateAlong(OrderRecord& copy, OrderRecord* reference, const OrderRecord& from);
+// The delivery but its address (what an agency's answer or the open order gave the copy's
+// delivery), as the copy holds it now:
+void TakeDeliveryAlong(const OrderRecord& copy, OrderRecord* reference);
+// Every field the copy and the open order's record hold alike, after a change of the screen's
+// went into the record (a hand-over, an address, a first look): changes of the record from
+// here on are the newer.
+void AgreeWithOpenOrder(const OrderRecord& copy, OrderRecord* reference, const OrderRecord& record);
 
 // The open-order record a screen was opened on, kept from the opening: its address, which is only
-// ever compared with the records in the map, and the delivery row and state it had then.
+// ever compared with the records in the map, the delivery row it had then, and the reference its
+// working copy is measured against when it goes back (CopyWorkingCopy): the record as it was,
+// moved along as the copy and the open order agree again. Copies of an opening (the call
+// dialog's, an ask's) share the one reference.
 struct OpenedOrder {
     const OrderRecord* record = nullptr;
     int dlvyId = -1;
-    std::string status;  // the order's state then
+    std::shared_ptr<OrderRecord> reference;
 };
 inline OpenedOrder OpenedFrom(const OrderRecord& record) {
-    return {&record, record.delivery.dlvy_id, record.order_status};
+    return {&record, record.delivery.dlvy_id, std::make_shared<OrderRecord>(record)};
 }
 
 // The map's record a working copy goes back to: the record opened, while it is still in the

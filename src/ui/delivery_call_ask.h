@@ -41,6 +41,9 @@ struct DeliveryCallOutcome {
     // A submit the agency refused or never got (dispatch::OpenDelivery::refused): told as a
     // failure, never as pending, even where its row could not be put back.
     bool refused = false;
+    // The open order took `order`'s delivery (dispatch::OpenDelivery::Fate::Taken): what the
+    // call's copy takes of it is no change of the screen's own when the copy goes back.
+    bool openOrderTook = false;
 };
 
 struct DeliveryCallAsk {

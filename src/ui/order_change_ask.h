@@ -21,7 +21,8 @@ enum class OrderChangeVerdict {
     // from the platform: nothing is printed or exported a second time.
     AlreadyThere,
     // The platform took it, but the order's state changed meanwhile, or the order left the
-    // open orders: nothing is written or printed, and staff are told.
+    // open orders: nothing is written or printed, and staff are told. Also an accept asked for
+    // an order that was no longer new when it was to go out: nothing was sent.
     StateChanged,
     // The platform refused it, or was not reached: the order stays as it was.
     Refused,

@@ -160,12 +160,13 @@ void HallListPage::resizeEvent(QResizeEvent* event) {
 int RunHallDetail(COrderProcHallDetailDlg& dialog, OrderMap* map, const OrderRecord* shown,
                   std::string& status) {
     OrderRecord copy;
+    OpenedOrder opened;
     {
         std::lock_guard lock(g_csOrderMap);
         if (!shown || !OrdersIn(map).contains(shown)) return IDCANCEL;
         copy = *shown;
+        opened = OpenedFrom(*shown);
     }
-    const OpenedOrder opened{shown, copy.delivery.dlvy_id, copy.order_status};
     dialog.m_pOrder = &copy;
     dialog.m_opened = opened;
     dialog.m_strOrderStatus = copy.order_status;
@@ -189,7 +190,7 @@ int RunHallDetail(COrderProcHallDetailDlg& dialog, OrderMap* map, const OrderRec
             map ? FindOpenedRecord(*map, opened, copy.app_nm, copy.app_order_id) : nullptr) {
         if (result == IDOK) {
             // A state the status pass set meanwhile stays.
-            CopyWorkingCopy(*order, copy, opened.status);
+            CopyWorkingCopy(*order, copy, opened.reference.get());
         } else if (order->order_check == 0 && copy.order_check != 0) {
             // Closed without a change: only the first look, which is stored already, so
             // the order is not alerted as unseen again.

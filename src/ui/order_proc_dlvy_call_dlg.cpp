@@ -202,9 +202,17 @@ OpenOrderAddress TakeIntoOpenOrder(const OpenedOrder& opened, const OrderRecord&
         if (record->order_status.find_first_of("EC") != std::string::npos)
             return OpenOrderAddress::Finished;
         if (stillAsked && !stillAsked(*record)) return OpenOrderAddress::Changed;
-        for (auto part : kCheckedParts) record->delivery.*part = copy.delivery.*part;
+        // Staff's address is the open order's now: a later change of it there is the newer.
+        OrderRecord* reference = opened.reference.get();
+        for (auto part : kCheckedParts) {
+            record->delivery.*part = copy.delivery.*part;
+            if (reference) reference->delivery.*part = copy.delivery.*part;
+        }
         if (pending & kAddressSaved)
-            for (auto part : kSavedParts) record->delivery.*part = copy.delivery.*part;
+            for (auto part : kSavedParts) {
+                record->delivery.*part = copy.delivery.*part;
+                if (reference) reference->delivery.*part = copy.delivery.*part;
+            }
         record->address_pending |= pending;
         record->list_refresh_pending = 1;
     }
@@ -213,11 +221,12 @@ OpenOrderAddress TakeIntoOpenOrder(const OpenedOrder& opened, const OrderRecord&
 }
 
 // A pending request staff settled (접수확인, 미접수), as its row now holds it, into the open order
-// at once while that still holds the request (`pendingCode`), marked for the order store: no pass
+// at once while that still holds the request (`pendingCode`; false when it does not), marked for
+// the order store: no pass
 // of the store writes the pending request back over the row, and the journal keeps the settled
 // one. The open order keeps its address, whole: a request of a row of its own that 미접수 deleted
 // leaves the older row the order's, which may not hold it yet (the store writes it there).
-void TakeSettledIntoOpenOrder(const OpenedOrder& opened, const OrderRecord& settled,
+bool TakeSettledIntoOpenOrder(const OpenedOrder& opened, const OrderRecord& settled,
                               const std::string& pendingCode) {
     {
         std::lock_guard lock(g_csOrderMap);
@@ -226,7 +235,7 @@ void TakeSettledIntoOpenOrder(const OpenedOrder& opened, const OrderRecord& sett
                                           : nullptr;
         if (!record || record->delivery.dlvy_status != kDlvyStatusPending ||
             record->delivery.dlvy_code != pendingCode)
-            return;
+            return false;
         OrderDeliveryPart delivery = settled.delivery;
         TakeWholeAddress(delivery, record->delivery);
         record->delivery = delivery;
@@ -234,6 +243,7 @@ void TakeSettledIntoOpenOrder(const OpenedOrder& opened, const OrderRecord& sett
         record->list_refresh_pending = 1;
     }
     RequestOrderWrite();
+    return true;
 }
 
 // Whether the working copy is of an order of the open orders.
@@ -1050,12 +1060,16 @@ OrderRecord COrderProcDlvyCallDlg::RequestCopy() const {
     return sent;
 }
 
-void COrderProcDlvyCallDlg::TakeDelivery(const OrderDeliveryPart& delivery, bool sentAddressStays) {
+void COrderProcDlvyCallDlg::TakeDelivery(const OrderDeliveryPart& delivery, bool sentAddressStays,
+                                         bool openOrderTook) {
     const OrderDeliveryPart own = m_pOrder->delivery;
     m_pOrder->delivery = delivery;
     // The address texts composed for the request are not the order's either: the edit stays
     // with the texts it began from.
     if (!sentAddressStays) TakeWholeAddress(m_pOrder->delivery, own);
+    // What the open order took is no change of this screen's: a state the status pass brings
+    // after it stays when the detail's copy goes back.
+    if (openOrderTook) TakeDeliveryAlong(*m_pOrder, m_opened.reference.get());
 }
 
 void COrderProcDlvyCallDlg::RequestDeliverySubmit() {
@@ -1084,7 +1098,8 @@ void COrderProcDlvyCallDlg::TakeSubmitAnswer(const DeliveryCallOutcome& outcome,
     const bool pending = stillPending && !outcome.refused;
     std::string dlvyCode;
     const bool held = FindTaggedValue(outcome.reply, "DLVY_CODE", dlvyCode);
-    TakeDelivery(outcome.order.delivery, outcome.result == 0 || pending || held);
+    TakeDelivery(outcome.order.delivery, outcome.result == 0 || pending || held,
+                 outcome.openOrderTook);
     if (outcome.result == 0) return EndAsTaken(sent);
     if (stillPending && outcome.refused) {
         // Its row of its own could not be deleted: "P" (확인 필요) until staff clear it (미접수).
@@ -1130,8 +1145,10 @@ void COrderProcDlvyCallDlg::TakeModifyAnswer(const DeliveryCallOutcome& outcome,
     // the agency holds the address sent, and the dispatcher kept it as the order's.
     const bool addressTaken =
         FindTaggedValue(outcome.reply, kModifyAddressTakenTag, taken) && taken == "1";
-    TakeDelivery(outcome.order.delivery, outcome.result == 0 || addressTaken ||
-                                             FindTaggedValue(outcome.reply, "DLVY_CODE", dlvyCode));
+    TakeDelivery(outcome.order.delivery,
+                 outcome.result == 0 || addressTaken ||
+                     FindTaggedValue(outcome.reply, "DLVY_CODE", dlvyCode),
+                 outcome.openOrderTook);
     if (outcome.result == 0) return EndAsTaken(sent);
     // One taken in part says itself which changes went through and what to check of the one
     // whose outcome is not known.
@@ -1158,7 +1175,7 @@ void COrderProcDlvyCallDlg::RequestDeliveryCancel() {
 void COrderProcDlvyCallDlg::TakeCancelAnswer(const DeliveryCallOutcome& outcome) {
     if (outcome.verdict == DeliveryCallVerdict::StateChanged)
         return TellStateChanged(outcome, nullptr);
-    TakeDelivery(outcome.order.delivery, false);
+    TakeDelivery(outcome.order.delivery, false, outcome.openOrderTook);
     if (outcome.result == 0) {
         ShowMessage("배달 요청을 취소하였습니다.");
         EndDialog(IDOK);
@@ -1199,7 +1216,10 @@ void COrderProcDlvyCallDlg::TellStateChanged(const DeliveryCallOutcome& outcome,
     // The delivery as the open order has it now (an order that left the open orders keeps the
     // copy's); the buttons follow it. Staff were told: the opener says nothing more.
     if (outcome.now) {
+        // Taken from the open order: none of it is a change of this screen's.
         m_pOrder->delivery = outcome.now->delivery;
+        if (OrderRecord* reference = m_opened.reference.get())
+            reference->delivery = outcome.now->delivery;
         // The open order holds the address the request carried (noted before it went out, kept
         // as the agency took it or may have): it is the order's, and the edit ends with nothing
         // left to write or to put back.
@@ -1237,8 +1257,11 @@ void COrderProcDlvyCallDlg::OnBnClickedKeepPending() {
         [this](RowWrite& write, bool failed) {
             if (failed) write = FailedWrite();
             if (write.rc != DaoOk) return ReportSettleFailure(write.rc, write.err);
-            TakeSettledIntoOpenOrder(m_opened, write.order, m_pOrder->delivery.dlvy_code);
+            const bool taken =
+                TakeSettledIntoOpenOrder(m_opened, write.order, m_pOrder->delivery.dlvy_code);
             m_pOrder->delivery.dlvy_status = write.order.delivery.dlvy_status;
+            if (taken && m_opened.reference)
+                m_opened.reference->delivery.dlvy_status = write.order.delivery.dlvy_status;
             LogPrint('i', "[COrderProcDlvyCallDlg] delivery %s of %s kept as received",
                      CodeForLog(m_pOrder->delivery.dlvy_code).c_str(),
                      m_pOrder->app_order_id.c_str());
@@ -1268,10 +1291,11 @@ void COrderProcDlvyCallDlg::OnBnClickedClearPending() {
             LogPrint('i', "[COrderProcDlvyCallDlg] delivery %s of %s cleared: not at the agency",
                      CodeForLog(m_pOrder->delivery.dlvy_code).c_str(),
                      m_pOrder->app_order_id.c_str());
-            TakeSettledIntoOpenOrder(m_opened, write.order, m_pOrder->delivery.dlvy_code);
+            const bool taken =
+                TakeSettledIntoOpenOrder(m_opened, write.order, m_pOrder->delivery.dlvy_code);
             // The request's address stays the order's: the older row a delete left the order's
             // may still hold another, which the order store writes over.
-            TakeDelivery(write.order.delivery, false);
+            TakeDelivery(write.order.delivery, false, taken);
             m_bOrderChanged = 1;
             m_pOrder->list_refresh_pending = 1;
             // 배달요청 is offered again, for the agency chosen in the picker: its name, and its

@@ -123,8 +123,9 @@ class COrderProcDlvyCallDlg : public ModalDialog {
     void TakeCancelAnswer(const DeliveryCallOutcome& outcome);
     // The dispatcher's (or a settling's) delivery part into the working copy; the address it
     // holds (the request's detail and texts, another row's) only when it left the address the
-    // agency has (sentAddressStays), else the working copy keeps its own whole.
-    void TakeDelivery(const OrderDeliveryPart& delivery, bool sentAddressStays);
+    // agency has (sentAddressStays), else the working copy keeps its own whole. `openOrderTook`:
+    // the open order has it too, so it is no change of this screen's when the copy goes back.
+    void TakeDelivery(const OrderDeliveryPart& delivery, bool sentAddressStays, bool openOrderTook);
     // The open order's delivery changed while the request was out: the working copy takes it
     // as it is now, and staff are told. `sent`: the submit's or modify's delivery part; an edit
     // whose address the open order holds now (the request noted it) ends.

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -325,6 +326,8 @@ void COrderProcDlvyDetailDlg::OnInitDialog() {
 
     m_nDlvyTip = ParseMenuDetail(m_menuList, order);
     FirstLook();
+    // Once the detail is up, so that the box is over it.
+    if (!m_strRangAs.empty()) QTimer::singleShot(0, this, [this] { TellStateSinceRing(); });
 }
 
 void COrderProcDlvyDetailDlg::ShowButtons() {
@@ -400,7 +403,7 @@ void COrderProcDlvyDetailDlg::AskOrderChange(unsigned message, const std::string
                 // The platform has the order as it was: the change did not happen, staff are told
                 // and it is offered again. An accept's order, noted not taken, rings again once
                 // the detail is closed, never over it.
-                TakeOrderState(*m_pOrder, outcome.order);
+                TakeOrderStateAlong(*m_pOrder, m_opened.reference.get(), outcome.order);
                 ShowButtons();
                 ShowMessage(OrderChangeNotTakenText(change, outcome.exchangeCode),
                             MB_OK | MB_ICONWARNING);
@@ -441,7 +444,7 @@ void COrderProcDlvyDetailDlg::TellStateChanged(const OrderChangeOutcome& outcome
     if (outcome.orderLeft)
         m_bOrderLeft = true;
     else if (outcome.order.order_status != m_pOrder->order_status)
-        TakeOrderState(*m_pOrder, outcome.order);
+        TakeOrderStateAlong(*m_pOrder, m_opened.reference.get(), outcome.order);
     ShowButtons();
     ShowMessage(OrderStateChangedText(outcome.state), MB_OK | MB_ICONWARNING);
 }
@@ -469,7 +472,7 @@ void COrderProcDlvyDetailDlg::FollowOrder() {
             return;
         }
         if (record)
-            TakeOrderState(*m_pOrder, *record);
+            TakeOrderStateAlong(*m_pOrder, m_opened.reference.get(), *record);
         else
             m_bOrderLeft = true;
         // An order that left is completed or cancelled: the order thread noted which.
@@ -483,6 +486,32 @@ void COrderProcDlvyDetailDlg::FollowOrder() {
     ShowMessage(OrderStateFollowedText(state), MB_OK | MB_ICONINFORMATION);
 }
 
+void COrderProcDlvyDetailDlg::TellStateSinceRing() {
+    if (!m_pOrder || !IsOpen() || ProgramEnding() || m_bOrderLeft || m_bChangeOut) return;
+    OrderMap* map = m_pOrderMap ? m_pOrderMap : g_pOrderMap;
+    if (!map) return;
+    std::string state;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        const OrderRecord* record =
+            FindOpenedRecord(*map, m_opened, m_pOrder->app_nm, m_pOrder->app_order_id);
+        if (record && record->order_status == m_strRangAs) return;
+        if (record)
+            TakeOrderStateAlong(*m_pOrder, m_opened.reference.get(), *record);
+        else
+            m_bOrderLeft = true;
+        state = OrderStateWords(record, map->LeftStatus(m_pOrder->app_nm, m_pOrder->app_order_id));
+    }
+    LogPrint('i',
+             "[COrderProcDlvyDetailDlg] order %s rang as %s and is %s by now: nothing of the "
+             "popup's is sent",
+             m_pOrder->app_order_id.c_str(), m_strRangAs.c_str(),
+             m_bOrderLeft ? "no longer open" : m_pOrder->order_status.c_str());
+    ShowButtons();
+    BoxOwnerScope owner(this);
+    ShowMessage(OrderStateChangedText(state), MB_OK | MB_ICONWARNING);
+}
+
 void COrderProcDlvyDetailDlg::CopyIntoOrderMap() {
     OrderMap* map = m_pOrderMap ? m_pOrderMap : g_pOrderMap;
     if (!map) return;
@@ -490,7 +519,7 @@ void COrderProcDlvyDetailDlg::CopyIntoOrderMap() {
         std::lock_guard lock(g_csOrderMap);
         if (OrderRecord* record =
                 FindOpenedRecord(*map, m_opened, m_pOrder->app_nm, m_pOrder->app_order_id))
-            CopyWorkingCopy(*record, *m_pOrder, m_opened.status);
+            CopyWorkingCopy(*record, *m_pOrder, m_opened.reference.get());
     }
     RequestOrderWrite();
 }

@@ -46,6 +46,10 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
     // The open-order record the copy was taken from (none: the order's first record).
     OpenedOrder m_opened;
     int m_bHideReprint = 0;  // the sales history shows no reprint
+    // Opened from the new-order popup: the state the popup rang the order in. An order in
+    // another state by the time the detail is up (accepted on another PC, cancelled at the
+    // platform), or no longer open, is told to staff at once with the buttons of what it is now.
+    std::string m_strRangAs;
 
     void OnInitDialog() override;
     void OnBnClickedBtnOrdersubmit();
@@ -68,6 +72,8 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
     // still being told (their boxes open): those say what became of the order, and a state
     // that came meanwhile is told after them.
     void FollowOrder();
+    // The popup's order as it is now, told when it is no longer in the state it rang in.
+    void TellStateSinceRing();
 
     // The integer of the order's dlvy_price, as the menu list read it.
     int m_nDlvyTip = 0;

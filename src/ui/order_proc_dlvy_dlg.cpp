@@ -74,13 +74,14 @@ std::string AddressText(const OrderDeliveryPart& d) {
 }
 
 // The order detail on the working copy of the record opened; its requests go to the main
-// window.
+// window. `rangAs`: the state the new-order popup rang the order in, when it opened the detail.
 int RunOrderDetail(QWidget* parent, OrderRecord& order, const OpenedOrder& opened,
-                   CZentoba* session, OrderMap* orderMap) {
+                   CZentoba* session, OrderMap* orderMap, const std::string& rangAs) {
     COrderProcDlvyDetailDlg detail(&order, g_hMainWnd, parent);
     detail.m_pSession = session;
     detail.m_pOrderMap = orderMap;
     detail.m_opened = opened;
+    detail.m_strRangAs = rangAs;
     return detail.DoModal();
 }
 
@@ -358,10 +359,11 @@ void COrderProcDlvyDlg::OnHeaderItemClick(int item) {
 
 // ---- Order detail ----
 
-int COrderProcDlvyDlg::RunDetail(OrderRecord& copy, const OpenedOrder& opened) {
+int COrderProcDlvyDlg::RunDetail(OrderRecord& copy, const OpenedOrder& opened,
+                                 const std::string& rangAs) {
     const int dlvyPrice = TextToInt(copy.dlvy_price);
     if (m_runDetail) return m_runDetail(&copy, dlvyPrice, m_pSession, m_pOrderMap);
-    return RunOrderDetail(this, copy, opened, m_pSession, m_pOrderMap);
+    return RunOrderDetail(this, copy, opened, m_pSession, m_pOrderMap, rangAs);
 }
 
 void COrderProcDlvyDlg::WriteBack(const OrderRecord& copy, const OpenedOrder& opened) {
@@ -370,7 +372,7 @@ void COrderProcDlvyDlg::WriteBack(const OrderRecord& copy, const OpenedOrder& op
         if (!m_pOrderMap) return;
         OrderRecord* order = FindOpenedRecord(*m_pOrderMap, opened, copy.app_nm, copy.app_order_id);
         if (!order) return;
-        CopyWorkingCopy(*order, copy, opened.status);
+        CopyWorkingCopy(*order, copy, opened.reference.get());
     }
     RequestOrderWrite();
 }
@@ -464,7 +466,7 @@ std::intptr_t COrderProcDlvyDlg::OnNewOrderAlert(std::uintptr_t wParam, std::int
     // A popup ended by the program's close stores nothing: the order rings at the next start.
     if (ProgramEnding()) return 0;
     auto* copy = reinterpret_cast<OrderRecord*>(wParam);
-    const OpenedOrder opened = m_alertOpened;
+    OpenedOrder opened = m_alertOpened;
     if (copy) {
         // Ended by staff's hand (접수, ×) or by the alarm stop: seen from now on, here and after
         // a restart.
@@ -494,7 +496,21 @@ std::intptr_t COrderProcDlvyDlg::OnNewOrderAlert(std::uintptr_t wParam, std::int
         ShowMessage(kAlertOrderMissing);
         return 0;
     }
-    if (RunDetail(*copy, opened) == IDOK && !ProgramEnding()) WriteBack(*copy, opened);
+    // The popup may have rung for minutes: the detail shows the order as it is now, not as it
+    // was when the popup took its copy (another PC may have accepted it, the platform cancelled
+    // it), and tells staff when it is no longer new. An order that left the open orders keeps
+    // the popup's copy, which goes back nowhere.
+    const std::string rangAs = copy->order_status;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        if (m_pOrderMap)
+            if (const OrderRecord* order =
+                    FindOpenedRecord(*m_pOrderMap, opened, copy->app_nm, copy->app_order_id)) {
+                *copy = *order;
+                opened = OpenedFrom(*order);
+            }
+    }
+    if (RunDetail(*copy, opened, rangAs) == IDOK && !ProgramEnding()) WriteBack(*copy, opened);
     if (ProgramEnding()) return 0;
     RedrawProcDlvyListCtl();
     return 0;

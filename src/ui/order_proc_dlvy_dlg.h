@@ -95,7 +95,7 @@ class COrderProcDlvyDlg : public QWidget {
     // Copies a working copy over the map's record it was opened on (CopyWorkingCopy,
     // FindOpenedRecord); nothing when the order has left the map.
     void WriteBack(const OrderRecord& copy, const OpenedOrder& opened);
-    int RunDetail(OrderRecord& copy, const OpenedOrder& opened);
+    int RunDetail(OrderRecord& copy, const OpenedOrder& opened, const std::string& rangAs = "");
     // After an alert's popup: when the sound could not play, staff are told why, once a run.
     void TellSilentAlert();
     // Whether the order of a copy is still among the open orders.

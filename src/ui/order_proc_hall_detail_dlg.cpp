@@ -182,6 +182,14 @@ void COrderProcHallDetailDlg::RequestChange(unsigned message, const std::string&
                     ShowMessage(OrderChangeNotTakenText(change, code), MB_OK | MB_ICONWARNING);
                     return;
                 case OrderChangeVerdict::StateChanged:
+                    // The buttons follow the order as it is now; one that left the open orders
+                    // is offered nothing more.
+                    if (m_pOrder && !outcome.orderLeft)
+                        TakeOrderStateAlong(*m_pOrder, m_opened.reference.get(), outcome.order);
+                    m_strOrderStatus = outcome.orderLeft || !m_pOrder
+                                           ? std::string()
+                                           : m_pOrder->order_status.str();
+                    PlaceButtons();
                     ShowMessage(OrderStateChangedText(outcome.state), MB_OK | MB_ICONWARNING);
                     return;
                 case OrderChangeVerdict::Applied:

@@ -351,6 +351,14 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     void FinishOrderChange(const std::shared_ptr<OrderChangeAsk>& ask, const std::string& status,
                            const std::string& askedFrom, int result, const std::string& reply,
                            int exchangeCode, bool failed, const std::shared_ptr<BusyHold>& busy);
+    // An accept asked for an order that is no longer new (accepted elsewhere, cancelled at the
+    // platform, left the open orders): nothing goes out, and the detail is told the order's state
+    // as an answer (StateChanged), busy until then.
+    void TellNotSent(const std::shared_ptr<OrderChangeAsk>& ask);
+    // The outcome of a change met by another state (`record`, null when the order left the
+    // open orders); the caller holds g_csOrderMap.
+    void TakeStateChanged(OrderChangeOutcome& outcome, const OrderRecord* record,
+                          const OrderChangeAsk& ask) const;
     // changeCode: what the change's own exchange brought (its exchangeCode), which the box of a
     // change found not taken names as its cause.
     void AskOrderState(const std::shared_ptr<OrderChangeAsk>& ask, const std::string& status,

@@ -166,6 +166,7 @@ void KeepSubmitPendingInMemory(dispatch::OpenDelivery into, DeliveryCallOutcome&
     LogPrint('e', "[CTessaroDlg] delivery submit of %s: its pending state is not written down",
              outcome.order.app_order_id.c_str());
     dispatch::TakeIntoOpenOrder(&into, outcome.order);
+    outcome.openOrderTook = into.fate == dispatch::OpenDelivery::Fate::Taken;
 }
 
 }  // namespace
@@ -226,6 +227,7 @@ std::intptr_t CTessaroDlg::OnDeliveryRequest(unsigned message, const std::any& p
             }
             outcome.order = std::move(order);
             outcome.refused = into.refused;
+            outcome.openOrderTook = into.fate == dispatch::OpenDelivery::Fate::Taken;
             if (into.fate == dispatch::OpenDelivery::Fate::Changed) {
                 outcome.verdict = DeliveryCallVerdict::StateChanged;
                 outcome.now = std::move(into.now);
@@ -309,6 +311,17 @@ std::intptr_t CTessaroDlg::OnOrderChange(const std::any& payload, const char* st
         account = *g_pZentoba;
         OrderRecord* record =
             FindOpenedRecord(m_mapOrder, ask->opened, ask->order.app_nm, ask->order.app_order_id);
+        // An accept goes out only for an order that is new now, whatever the screen's copy
+        // says: one accepted on another PC or cancelled at the platform while its popup rang or
+        // its detail was open (the status pass brought it, or it left the open orders) gets none
+        // from here, and staff are told what it is.
+        if (std::string_view(status) == "M" && (!record || record->order_status != "O")) {
+            LogPrint('w', "[CTessaroDlg] order %s: no accept sent, the order is %s by now",
+                     ask->order.app_order_id.c_str(),
+                     record ? record->order_status.c_str() : "no longer open");
+            TellNotSent(ask);
+            return 0;
+        }
         askedFrom = record ? record->order_status : ask->order.order_status;
         // An accept is written down before it goes out: a close or a crash before its answer is
         // in leaves its outcome to be asked, never an order offered 주문접수 again.
@@ -342,6 +355,37 @@ std::intptr_t CTessaroDlg::OnOrderChange(const std::any& payload, const char* st
         },
         /*holdBusy=*/false);
     return started ? 0 : -1;
+}
+
+void CTessaroDlg::TakeStateChanged(OrderChangeOutcome& outcome, const OrderRecord* record,
+                                   const OrderChangeAsk& ask) const {
+    outcome.verdict = OrderChangeVerdict::StateChanged;
+    outcome.orderLeft = !record;
+    outcome.state =
+        OrderStateWords(record, m_mapOrder.LeftStatus(ask.order.app_nm, ask.order.app_order_id));
+}
+
+void CTessaroDlg::TellNotSent(const std::shared_ptr<OrderChangeAsk>& ask) {
+    // Told as every outcome is, as an answer in a later turn of the window, the detail busy
+    // until then; with the order's state as it is when it is told.
+    auto busy = std::make_shared<BusyHold>(ask->target.Screen());
+    auto tell = AwaitAnswer<int>(
+        AnswerTarget(), "order change M of " + ask->order.app_order_id + " not sent",
+        [this, ask, busy](int&) {
+            OrderChangeOutcome outcome;
+            outcome.hold = busy;
+            outcome.order = ask->order;
+            {
+                std::lock_guard lock(g_csOrderMap);
+                const OrderRecord* record = FindOpenedRecord(
+                    m_mapOrder, ask->opened, ask->order.app_nm, ask->order.app_order_id);
+                TakeStateChanged(outcome, record, *ask);
+                if (record) outcome.order = *record;
+            }
+            TellAsker(*ask, outcome);
+        },
+        /*holdBusy=*/false);
+    tell(0);
 }
 
 void CTessaroDlg::FinishOrderChange(const std::shared_ptr<OrderChangeAsk>& ask,
@@ -383,10 +427,7 @@ void CTessaroDlg::FinishOrderChange(const std::shared_ptr<OrderChangeAsk>& ask,
         if (record && record->order_status == status) {
             outcome.verdict = OrderChangeVerdict::AlreadyThere;
         } else if (!record || record->order_status != askedFrom) {
-            outcome.verdict = OrderChangeVerdict::StateChanged;
-            outcome.orderLeft = !record;
-            outcome.state = OrderStateWords(
-                record, m_mapOrder.LeftStatus(ask->order.app_nm, ask->order.app_order_id));
+            TakeStateChanged(outcome, record, *ask);
             LogPrint('w',
                      "[CTessaroDlg] order %s: the platform took %s, but the order is %s by now; "
                      "nothing applied",
@@ -482,10 +523,7 @@ void CTessaroDlg::FinishOrderState(const OrderChangeAsk& ask, const std::string&
                 outcome.verdict = OrderChangeVerdict::NotTaken;
                 outcome.exchangeCode = changeCode;
             } else {
-                outcome.verdict = OrderChangeVerdict::StateChanged;
-                outcome.orderLeft = !record;
-                outcome.state = OrderStateWords(
-                    record, m_mapOrder.LeftStatus(ask.order.app_nm, ask.order.app_order_id));
+                TakeStateChanged(outcome, record, ask);
             }
             if (record) outcome.order = *record;
             LogPrint('i',

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -271,11 +272,12 @@ TEST(RecordsTest, AWorkingCopyNeverClearsThePrintMark) {
         stored.app_order_id = "3101";
         stored.order_status = c.opened;
         OrderRecord copy = stored;
+        OrderRecord reference = stored;
         copy.print_done = c.copyDone;
         copy.store_memo = "문 앞에 두세요";
         stored.order_status = c.mapNow;
         stored.print_done = c.mapDone;
-        CopyWorkingCopy(stored, copy, c.opened);
+        CopyWorkingCopy(stored, copy, &reference);
         EXPECT_EQ(stored.print_done, 1);
         EXPECT_EQ(stored.order_status, c.mapNow);
         EXPECT_EQ(stored.store_memo, "문 앞에 두세요");
@@ -296,6 +298,7 @@ TEST(RecordsTest, TheHandOffMarkIsTheOpenOrdersOwn) {
         stored.order_status = "M";
         stored.delivery.dlvy_status = "9";
         OrderRecord copy = stored;
+        OrderRecord reference = stored;
         copy.handoff_pending = copyMark;
         copy.store_memo = "문 앞에 두세요";
         stored.handoff_pending = mapMark;
@@ -303,10 +306,214 @@ TEST(RecordsTest, TheHandOffMarkIsTheOpenOrdersOwn) {
         copy.store_memo.clear();
         EXPECT_TRUE(SameOrderContent(stored, copy));
         copy.store_memo = "문 앞에 두세요";
-        CopyWorkingCopy(stored, copy, "M");
+        CopyWorkingCopy(stored, copy, &reference);
         EXPECT_EQ(stored.handoff_pending, mapMark);
         EXPECT_EQ(stored.store_memo, "문 앞에 두세요");
     }
+}
+
+// An open order with a rider called at the agency, as the in-progress list holds it.
+OrderRecord RiderCalled() {
+    OrderRecord order;
+    order.order_id = 41;
+    order.app_nm = "Zentoba";
+    order.app_order_id = "7001";
+    order.app_order_code = "B2612120001";
+    order.order_status = "M";
+    order.order_submit_datetime = "2026-12-12 10:31:00";
+    order.order_delivery_type = "1";
+    order.cust_phone = "050712345678";
+    order.store_memo = "수저 빼주세요";
+    order.print_state = 1;
+    order.print_done = 1;
+    OrderDeliveryPart& d = order.delivery;
+    d.dlvy_id = 9;
+    d.agc_nm = "바로고";
+    d.agc_code = "바로고강남";
+    d.agc_link_code = "GN0042";
+    d.dlvy_code = "261212103000123";
+    d.dlvy_status = "1";
+    d.dlvy_submit_datetime = "2026-12-12 10:32:00";
+    d.dlvy_base_charge = "3500";
+    d.jibun_addr1 = "서울특별시";
+    d.jibun_addr2 = "강남구";
+    d.jibun_addr3 = "역삼동";
+    d.jibun_addr_num = "823-12";
+    d.addr_detail = "B동 1503호";
+    d.cust_phone = "050712345678";
+    d.gps_lat = "37.5001";
+    d.gps_lan = "127.0364";
+    return order;
+}
+
+// A screen's copy goes back field by field: what the status pass (or another PC) made of the
+// order while the copy was out stays, and only what the screen changed goes in, over the value
+// it changed. One table row a road: the pass's change of the open order, the screen's change of
+// its copy, and what the open order must hold after the copy went back.
+TEST(RecordsTest, AWorkingCopyGoesBackWithOnlyTheScreensOwnChanges) {
+    const struct {
+        const char* name;
+        std::function<void(OrderRecord&)> pass;    // on the open order while the copy is out
+        std::function<void(OrderRecord&)> screen;  // on the copy
+        std::function<void(const OrderRecord&)> check;
+    } cases[] = {
+        {"the relay cancels while the detail is open; 닫기",
+         [](OrderRecord& o) {
+             o.delivery.dlvy_status = "5";
+             o.delivery.dlvy_cancel_datetime = "2026-12-12 10:40:00";
+             o.set_data = 1;  // reported to the maker's server
+         },
+         [](OrderRecord&) {},
+         [](const OrderRecord& o) {
+             EXPECT_EQ(o.delivery.dlvy_status, "5");
+             EXPECT_EQ(o.delivery.dlvy_cancel_datetime, "2026-12-12 10:40:00");
+             EXPECT_EQ(o.set_data, 1);
+         }},
+        {"the relay completes, the pass completes the order; 닫기",
+         [](OrderRecord& o) {
+             o.delivery.dlvy_status = "4";
+             o.delivery.dlvy_cplt_datetime = "2026-12-12 11:02:00";
+             o.delivery.rider_nm = "김배달";
+         },
+         [](OrderRecord&) {},
+         [](const OrderRecord& o) {
+             EXPECT_EQ(o.delivery.dlvy_status, "4");
+             EXPECT_EQ(o.delivery.dlvy_cplt_datetime, "2026-12-12 11:02:00");
+             EXPECT_EQ(o.delivery.rider_nm, "김배달");
+         }},
+        {"the relay cancels; staff hand the order over (the hand-over already in the open order)",
+         [](OrderRecord& o) {
+             o.delivery.dlvy_status = "5";
+             o.delivery.dlvy_cancel_datetime = "2026-12-12 10:40:00";
+             // TakeHandOverIntoOpenOrder, as the detail does before its copy goes back
+             o.delivery.dlvy_status = "9";
+             o.delivery.dlvy_cplt_datetime = "2026-12-12 10:45:00";
+         },
+         [](OrderRecord& c) {
+             c.delivery.dlvy_status = "9";
+             c.delivery.dlvy_cplt_datetime = "2026-12-12 10:45:00";
+         },
+         [](const OrderRecord& o) {
+             EXPECT_EQ(o.delivery.dlvy_status, "9");
+             // The cancel's time says the hand-over came after the request ended.
+             EXPECT_EQ(o.delivery.dlvy_cancel_datetime, "2026-12-12 10:40:00");
+         }},
+        {"a rider picked up; staff mark the order done in the call dialog",
+         [](OrderRecord& o) { o.delivery.dlvy_pickup_datetime = "2026-12-12 10:50:00"; },
+         [](OrderRecord& c) {
+             c.order_status = "E";
+             c.delivery.dlvy_status = "4";
+         },
+         [](const OrderRecord& o) {
+             EXPECT_EQ(o.order_status, "E");
+             EXPECT_EQ(o.delivery.dlvy_status, "4");
+             EXPECT_EQ(o.delivery.dlvy_pickup_datetime, "2026-12-12 10:50:00");
+         }},
+        {"a rider assigned; staff asked the fee again",
+         [](OrderRecord& o) {
+             o.delivery.dlvy_status = "2";
+             o.delivery.rider_nm = "김배달";
+         },
+         [](OrderRecord& c) {
+             c.delivery.dlvy_base_charge = "4000";
+             c.delivery.dlvy_surcharge = "500";
+         },
+         [](const OrderRecord& o) {
+             EXPECT_EQ(o.delivery.dlvy_status, "2");
+             EXPECT_EQ(o.delivery.rider_nm, "김배달");
+             EXPECT_EQ(o.delivery.dlvy_base_charge, "4000");
+             EXPECT_EQ(o.delivery.dlvy_surcharge, "500");
+         }},
+        {"both changed the memo: the open order's, the newer, stays",
+         [](OrderRecord& o) { o.store_memo = "문 앞에 두세요"; },
+         [](OrderRecord& c) { c.store_memo = "벨 누르지 마세요"; },
+         [](const OrderRecord& o) { EXPECT_EQ(o.store_memo, "문 앞에 두세요"); }},
+        {"cancelled at the platform, its customer's data masked; staff changed the detail address",
+         [](OrderRecord& o) {
+             o.order_status = "C";
+             o.order_cancel_datetime = "2026-12-12 10:41:00";
+             o.cust_phone = "0507****5678";
+             o.delivery.cust_phone = "0507****5678";
+             o.delivery.addr_detail = "***";
+             o.delivery.gps_lat.clear();
+             o.delivery.gps_lan.clear();
+         },
+         [](OrderRecord& c) {
+             c.delivery.addr_detail = "B동 1504호";
+             c.delivery.gps_lat = "37.5002";
+         },
+         [](const OrderRecord& o) {
+             EXPECT_EQ(o.order_status, "C");
+             EXPECT_EQ(o.order_cancel_datetime, "2026-12-12 10:41:00");
+             EXPECT_EQ(o.cust_phone, "0507****5678");
+             EXPECT_EQ(o.delivery.addr_detail, "***");
+             EXPECT_TRUE(o.delivery.gps_lat.empty());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderRecord stored = RiderCalled();
+        const OpenedOrder opened = OpenedFrom(stored);
+        OrderRecord copy = stored;
+        c.pass(stored);
+        c.screen(copy);
+        CopyWorkingCopy(stored, copy, opened.reference.get());
+        c.check(stored);
+        // A second copy back of the same copy changes nothing more.
+        const OrderRecord once = stored;
+        CopyWorkingCopy(stored, copy, opened.reference.get());
+        EXPECT_EQ(stored, once);
+    }
+}
+
+// The reference moves with the copy: once the copy took a change from outside (an agency's
+// answer the open order took too, the order's state), a later change of the open order back to
+// the value the copy was opened with is still the newer one.
+TEST(RecordsTest, AWorkingCopysReferenceMovesWithWhatItTookFromOutside) {
+    // Opened after the relay's cancel; staff call a rider again from the detail's call dialog,
+    // which the open order takes; the relay cancels that one too.
+    OrderRecord stored = RiderCalled();
+    stored.delivery.dlvy_status = "5";
+    stored.delivery.dlvy_cancel_datetime = "2026-12-12 10:40:00";
+    const OpenedOrder opened = OpenedFrom(stored);
+    OrderRecord copy = stored;
+    OrderDeliveryPart answered = stored.delivery;
+    answered.dlvy_code = "261212104500456";
+    answered.dlvy_status = "1";
+    answered.dlvy_cancel_datetime.clear();
+    answered.dlvy_submit_datetime = "2026-12-12 10:45:00";
+    stored.delivery = answered;  // dispatch::TakeIntoOpenOrder
+    copy.delivery = answered;    // the call dialog's TakeDelivery
+    TakeDeliveryAlong(copy, opened.reference.get());
+    stored.delivery.dlvy_status = "5";  // the status pass
+    stored.delivery.dlvy_cancel_datetime = "2026-12-12 10:52:00";
+    CopyWorkingCopy(stored, copy, opened.reference.get());
+    EXPECT_EQ(stored.delivery.dlvy_status, "5");
+    EXPECT_EQ(stored.delivery.dlvy_cancel_datetime, "2026-12-12 10:52:00");
+    EXPECT_EQ(stored.delivery.dlvy_code, "261212104500456");
+
+    // The platform's answer to staff's accept, taken into the copy with the state: a cancel the
+    // pass brings after it stays.
+    OrderRecord fresh = RiderCalled();
+    fresh.order_status = "O";
+    const OpenedOrder openedNew = OpenedFrom(fresh);
+    OrderRecord working = fresh;
+    fresh.order_status = "M";  // FinishOrderChange
+    fresh.wait_time = "30";
+    working.wait_time = "30";
+    TakeOrderStateAlong(working, openedNew.reference.get(), fresh);
+    CopyWorkingCopy(fresh, working, openedNew.reference.get());
+    fresh.order_status = "C";
+    CopyWorkingCopy(fresh, working, openedNew.reference.get());
+    EXPECT_EQ(fresh.order_status, "C");
+    EXPECT_EQ(fresh.wait_time, "30");
+
+    // Without a reference the copy is taken whole.
+    OrderRecord whole = RiderCalled();
+    OrderRecord own = whole;
+    whole.delivery.dlvy_status = "5";
+    CopyWorkingCopy(whole, own);
+    EXPECT_EQ(whole.delivery.dlvy_status, "1");
 }
 
 TEST(RecordsTest, PayTypeNames) {

@@ -796,7 +796,9 @@ TEST_F(OrderJournalTest, ANewerStateAndAnOlderCopyInEitherOrderLeaveTheNewerStat
              OrderRecord copy = order;
              copy.order_status = "O";
              copy.store_memo = "문 앞에 두세요";
-             CopyWorkingCopy(order, copy, "O");
+             OrderRecord reference = copy;
+             reference.store_memo.clear();
+             CopyWorkingCopy(order, copy, &reference);
          }},
     };
     int n = 0;

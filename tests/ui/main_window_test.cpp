@@ -592,12 +592,15 @@ TEST_F(MainWindowTest, OrderAcceptReportsTheChangeTextToThePlatform) {
     order.app_comp_nm = "A&B";
     order.app_link_code = "L1";
     order.app_order_id = "123";
+    order.order_status = "O";
     order.wait_time = "40";
+    dlg.OpenOrders().emplace(-1, std::make_unique<OrderRecord>(order));
     QWidget detail;
     auto asked = AskChange(dlg, WM_ORDER_ACCEPT, order, &detail);
     EXPECT_EQ(asked->started, 0);
     ASSERT_TRUE(PumpUntil([&] { return asked->outcome.has_value(); }));
     g_pZentoba = nullptr;
+    dlg.OpenOrders().clear();
     ASSERT_EQ(platform.RequestCount(), 1u);
     RecordedRequest request = platform.LastRequest();
     EXPECT_EQ(request.Query("sp_idx"), "L1");
@@ -608,6 +611,66 @@ TEST_F(MainWindowTest, OrderAcceptReportsTheChangeTextToThePlatform) {
     EXPECT_NE(asked->outcome->result, 0);
     EXPECT_NE(asked->outcome->reply.find("<MESSAGE>test platform</MESSAGE>"), std::string::npos)
         << asked->outcome->reply;
+}
+
+// An accept goes out only for an order that is new when it is to be sent, whatever the copy
+// that asked says: one another PC accepted, or the platform cancelled (it left the open orders),
+// while its popup rang or its detail was open gets none; the detail hears the state it is in,
+// as an answer, and nothing of the order changes.
+TEST_F(MainWindowTest, AnAcceptForAnOrderNoLongerNewIsNotSent) {
+    dlg.Session().AccessID = "acc-id";
+    dlg.Session().AccessToken = "acc-token";
+    g_pZentoba = &dlg.Session();
+    const struct {
+        const char* name;
+        const char* now;  // the open order's state, "" when it left the open orders
+        const char* left;
+        const char* state;
+    } cases[] = {
+        {"accepted on another PC", "M", "", "접수"},
+        {"out for delivery already", "D", "", "배달"},
+        {"cancelled at the platform and gone", "", "C", "취소"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderRecord order;
+        order.app_nm = "Zentoba";
+        order.app_link_code = "L1";
+        order.app_order_id = "7001";
+        order.order_status = "O";
+        order.wait_time = "30";
+        OrderRecord now = order;
+        now.order_status = std::string(c.now).empty() ? c.left : c.now;
+        now.wait_time = "40";
+        dlg.OpenOrders().clear();
+        if (std::string(c.now).empty())
+            dlg.OpenOrders().NoteLeft(now);
+        else
+            dlg.OpenOrders().emplace(41, std::make_unique<OrderRecord>(now));
+        QWidget detail;
+        detail.show();
+        auto asked = AskChange(dlg, WM_ORDER_ACCEPT, order, &detail);
+        EXPECT_EQ(asked->started, 0);
+        // Told as an answer, the detail busy until then.
+        EXPECT_FALSE(detail.isEnabled());
+        ASSERT_TRUE(PumpUntil([&] { return asked->outcome.has_value(); }));
+        EXPECT_TRUE(detail.isEnabled());
+        EXPECT_EQ(platform.RequestCount(), 0u);
+        EXPECT_EQ(asked->outcome->verdict, OrderChangeVerdict::StateChanged);
+        EXPECT_EQ(asked->outcome->orderLeft, std::string(c.now).empty());
+        EXPECT_EQ(asked->outcome->state, c.state);
+        if (!std::string(c.now).empty()) {
+            const OrderRecord& open = *dlg.OpenOrders().begin()->second;
+            EXPECT_EQ(open.order_status, c.now);
+            EXPECT_EQ(open.wait_time, "40");
+            EXPECT_EQ(open.accept_sent, 0);
+        }
+        EXPECT_TRUE(
+            LogHas(std::string("WARNING [CTessaroDlg] order 7001: no accept sent, the order is ") +
+                   (std::string(c.now).empty() ? "no longer open" : c.now) + " by now"));
+    }
+    dlg.OpenOrders().clear();
+    g_pZentoba = nullptr;
 }
 
 // The platform holds each change it is told of: the window goes on meanwhile behind the screen

@@ -410,6 +410,65 @@ TEST_F(DetailDlgTest, AnOpenDetailFollowsItsOrder) {
                                         "주문 상태가 바뀌었습니다.\n현재 상태: 완료 또는 취소"}));
 }
 
+// The detail the new-order popup opens shows the order as it is when it opens and, when the
+// order is no longer new (accepted on another PC, cancelled at the platform and gone), says so
+// at once with the box of a change met by another state and offers what the order allows now:
+// never 주문접수.
+TEST_F(DetailDlgTest, ThePopupsDetailSaysAnOrderNoLongerNewIsNotNew) {
+    const struct {
+        const char* name;
+        const char* now;  // the open order's state when the detail opens, "" when it left
+        std::vector<std::string> boxes;
+        const char* buttons;
+    } cases[] = {
+        {"still new", "O", {}, "accept cancel reprint close"},
+        {"accepted on another PC",
+         "M",
+         {"처리하는 동안 주문 상태가 바뀌었습니다.\n현재 상태: 접수\n주문을 다시 확인해 주세요."},
+         "deliver cancel reprint close"},
+        {"cancelled at the platform and gone",
+         "",
+         {"처리하는 동안 주문 상태가 바뀌었습니다.\n현재 상태: 취소\n주문을 다시 확인해 주세요."},
+         "reprint close"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPrompter boxes;
+        map.clear();
+        auto record = std::make_unique<OrderRecord>(FixedOrder());
+        record->order_status = "O";
+        record->delivery.dlvy_id = 40;
+        OrderRecord* open = map.emplace(7, std::move(record))->second.get();
+        // What the popup rang with, and the detail's copy as the list gives it.
+        order = *open;
+        OpenedOrder opened = OpenedFrom(*open);
+        if (std::string(c.now).empty()) {
+            open->order_status = "C";
+            map.NoteLeft(*open);
+            map.clear();
+        } else {
+            open->order_status = c.now;
+            order = *open;
+            opened = OpenedFrom(*open);
+        }
+        auto dlg = Dialog();
+        dlg->m_opened = opened;
+        dlg->m_strRangAs = "O";
+        std::string buttons;
+        ModalScript script;
+        script.Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+            // Told once the detail is up, as its first turn.
+            PumpGuiUntil([&] { return boxes.Texts().size() >= c.boxes.size(); });
+            buttons = Buttons(d);
+            Click(d, "close");
+        });
+        EXPECT_EQ(dlg->DoModal(), IDOK);
+        EXPECT_EQ(boxes.Texts(), c.boxes);
+        EXPECT_EQ(buttons, c.buttons);
+        EXPECT_TRUE(window.sent.empty()) << "nothing asked of the platform";
+    }
+}
+
 // An order that left the open orders as the order thread lets one go, noted with the state it
 // left with: the detail says which, completed or cancelled.
 TEST_F(DetailDlgTest, ADetailSaysWhetherItsOrderLeftCompletedOrCancelled) {

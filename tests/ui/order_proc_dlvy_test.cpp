@@ -800,6 +800,52 @@ TEST_F(ProcDlvyTest, TwoNewOrdersAreAlertedOldestFirstAndAClosedPopupPausesAndNe
     EXPECT_EQ(view.IsTimerBusy(), 0);
 }
 
+// The popup may ring for minutes while another PC accepts the order or the platform cancels it:
+// its detail opens on the order as it is then, never on the copy the popup took when it rang,
+// and what it brings back keeps what the order became. An order that left the open orders
+// meanwhile opens on the popup's copy, which goes back nowhere.
+TEST_F(ProcDlvyTest, ThePopupsDetailOpensOnTheOrderAsItIsNow) {
+    OrderRecord& order = Add(7, "7", "O");
+    order.order_check = 0;
+    Add(8, "8", "O").order_check = 0;  // a younger one keeps the popup ringing in the shop
+    Fill();
+    std::string shownStatus, shownWait;
+    onDetail = [&](OrderRecord& copy) {
+        shownStatus = copy.order_status;
+        shownWait = copy.wait_time;
+    };
+    WhenPopupShown([&](CDeliveryPopupDlg& popup) {
+        // The status pass takes another PC's accept while the popup rings.
+        order.order_status = "M";
+        order.order_submit_datetime = "2026-12-12 10:31:00";
+        order.wait_time = "30";
+        order.print_state = 1;
+        popup.OnBnClickedAccept();
+    });
+    view.OnTimer(1);
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_EQ(details[0].app_order_id, "7");
+    EXPECT_EQ(shownStatus, "M");
+    EXPECT_EQ(shownWait, "30");
+    EXPECT_EQ(order.order_status, "M");
+    EXPECT_EQ(order.wait_time, "30");
+    EXPECT_EQ(order.print_state, 1);
+    EXPECT_EQ(order.order_check, 1);
+
+    // The younger order is cancelled at the platform and leaves while its popup rings.
+    clock.Advance(std::chrono::seconds(3));
+    shownStatus.clear();
+    WhenPopupShown([&](CDeliveryPopupDlg& popup) {
+        map.erase(8);
+        popup.OnBnClickedAccept();
+    });
+    view.OnTimer(1);
+    ASSERT_EQ(details.size(), 2u);
+    EXPECT_EQ(details[1].app_order_id, "8");
+    EXPECT_EQ(shownStatus, "O") << "the popup's copy: nothing newer is known of it";
+    EXPECT_EQ(map.size(), 1u);
+}
+
 // An order whose accept the platform turned out not to have rings again as new, seen or not;
 // never while a detail is open on it (a hall detail leaves the list's timer free), and at the
 // first tick after that detail closed.
