@@ -471,12 +471,7 @@ void COrderProcDlvyDetailDlg::FollowOrder() {
             }
             return;
         }
-        if (record)
-            TakeOrderStateAlong(*m_pOrder, m_opened.reference.get(), *record);
-        else
-            m_bOrderLeft = true;
-        // An order that left is completed or cancelled: the order thread noted which.
-        state = OrderStateWords(record, map->LeftStatus(m_pOrder->app_nm, m_pOrder->app_order_id));
+        state = TakeStateOf(*map, record);
     }
     LogPrint('i', "[COrderProcDlvyDetailDlg] order %s follows its state: %s",
              m_pOrder->app_order_id.c_str(),
@@ -484,6 +479,15 @@ void COrderProcDlvyDetailDlg::FollowOrder() {
     ShowButtons();
     BoxOwnerScope owner(this);
     ShowMessage(OrderStateFollowedText(state), MB_OK | MB_ICONINFORMATION);
+}
+
+std::string COrderProcDlvyDetailDlg::TakeStateOf(const OrderMap& map, const OrderRecord* record) {
+    if (record)
+        TakeOrderStateAlong(*m_pOrder, m_opened.reference.get(), *record);
+    else
+        m_bOrderLeft = true;
+    // An order that left is completed or cancelled: the order thread noted which.
+    return OrderStateWords(record, map.LeftStatus(m_pOrder->app_nm, m_pOrder->app_order_id));
 }
 
 void COrderProcDlvyDetailDlg::TellStateSinceRing() {
@@ -496,11 +500,7 @@ void COrderProcDlvyDetailDlg::TellStateSinceRing() {
         const OrderRecord* record =
             FindOpenedRecord(*map, m_opened, m_pOrder->app_nm, m_pOrder->app_order_id);
         if (record && record->order_status == m_strRangAs) return;
-        if (record)
-            TakeOrderStateAlong(*m_pOrder, m_opened.reference.get(), *record);
-        else
-            m_bOrderLeft = true;
-        state = OrderStateWords(record, map->LeftStatus(m_pOrder->app_nm, m_pOrder->app_order_id));
+        state = TakeStateOf(*map, record);
     }
     LogPrint('i',
              "[COrderProcDlvyDetailDlg] order %s rang as %s and is %s by now: nothing of the "

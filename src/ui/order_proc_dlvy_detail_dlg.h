@@ -104,6 +104,9 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
     // A change the platform took for an order whose state changed meanwhile.
     void TellStateChanged(const OrderChangeOutcome& outcome);
     void CopyIntoOrderMap();
+    // The open order's state (`record`, null when the order left the open orders) taken into
+    // the copy, in the boxes' words. The caller holds g_csOrderMap.
+    std::string TakeStateOf(const OrderMap& map, const OrderRecord* record);
     // The hand-over's journal write answered (`journaled`, or not for the cause `why`): the row
     // written, then staff told (with a journal that did not keep it, once the row's write
     // answered).
