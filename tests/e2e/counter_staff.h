@@ -16,12 +16,14 @@
 
 // Staff at the counter for as long as they are there: every new order's popup taken up (접수),
 // and in each detail 주문접수 with 40 minutes wherever it is offered for an order they accept
-// (every order, unless told which), then 닫기. Notes each order accepted where 주문접수 was
-// offered.
+// (every order, unless told which), then 닫기 once it takes input. Notes each order accepted where
+// 주문접수 was offered. With Popups::LeftToTheTest the test takes up the popups itself.
 class CounterStaff {
   public:
-    explicit CounterStaff(std::function<bool(const std::string& odIdx)> accepts = {})
-        : m_accepts(std::move(accepts)) {
+    enum class Popups { TakenUp, LeftToTheTest };
+    explicit CounterStaff(std::function<bool(const std::string& odIdx)> accepts = {},
+                          Popups popups = Popups::TakenUp)
+        : m_accepts(std::move(accepts)), m_popups(popups) {
         QObject::connect(&m_timer, &QTimer::timeout, [this] { Look(); });
         m_timer.start(5);
     }
@@ -42,7 +44,7 @@ class CounterStaff {
     }
     void Act(QWidget& top) {
         if (auto* popup = qobject_cast<CDeliveryPopupDlg*>(&top)) {
-            Click(*popup, "btnAccept");
+            if (m_popups == Popups::TakenUp) Click(*popup, "btnAccept");
         } else if (auto* submit = qobject_cast<COrderSubmitDlg*>(&top)) {
             Click(*submit, "time40");
         } else if (auto* detail = qobject_cast<COrderProcDlvyDetailDlg*>(&top)) {
@@ -61,6 +63,7 @@ class CounterStaff {
     }
 
     std::function<bool(const std::string&)> m_accepts;
+    Popups m_popups;
     QTimer m_timer;
     QWidget* m_scheduled = nullptr;
     std::set<const QWidget*> m_accepted;

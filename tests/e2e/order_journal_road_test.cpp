@@ -2606,15 +2606,9 @@ void PrintTo(const HandOverRoad& road, std::ostream* out) {
     *out << road.name;
 }
 
-// The order's road, then the hand-over, two status passes, a restart and two more. A request
-// that ended cancelled is not asked about again: the order stays "9" ("P2P 요청") with the
-// request's codes, and the report server has its cancel once. A request live at the hand-over is
-// still followed, and its completion reported once. A 생각대로 hand-over puts one frame on the
-// printer line. (Earlier versions asked about every "9" with codes: the relay named the ended
-// request cancelled, its cancel was reported a second time and "5" written over the "9", so the
-// next start offered 배달요청 for an order the agency's program had.)
-class HandOverRoadTest : public OrderJournalRoadTest,
-                         public ::testing::WithParamInterface<HandOverRoad> {
+// A store linked to the relay and to two agencies' own programs ("P2P"), whose delivery status
+// passes the test counts; what the relay is asked and what the report server took.
+class RelayRoadTest : public OrderJournalRoadTest {
   protected:
     void SetUp() override {
         OrderJournalRoadTest::SetUp();
@@ -2659,6 +2653,28 @@ class HandOverRoadTest : public OrderJournalRoadTest,
         const int until = passes.load() + more;
         return PumpUntil([&] { return passes.load() >= until; });
     }
+    // Staff take up the stored order's popup and accept it with 40 minutes, calling no rider.
+    void AcceptTheStoredOrder(CTessaroDlg& dlg) {
+        ModalScript accept;
+        TakeUpTheStoredOrder(accept)
+            .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
+            .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); })
+            .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+        dlg.show();
+        ASSERT_TRUE(PumpUntil([&] { return accept.Finished() && OrderWriterIdle(); }))
+            << folder.ReadLog();
+    }
+    // In the detail: 주문배달, the relay agency, and `button` in the call dialog once it settled.
+    static ModalScript& InTheRelaysCallDialog(ModalScript& script, const char* button) {
+        return script
+            .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
+            .Then<COrderProcDlvyAgcListDlg>(
+                [](COrderProcDlvyAgcListDlg& d) { Pick(d, LoopbackWorld::kAgencyName); })
+            .Then<COrderProcDlvyCallDlg>([button](COrderProcDlvyCallDlg& d) {
+                ASSERT_TRUE(SettleScreen(d));
+                Click(d, button);
+            });
+    }
     // Staff open the order from the in-progress list and go through `script` in its dialogs.
     bool InTheDetail(CTessaroDlg& dlg, ModalScript& script) {
         CMyListCtrl& rows = dlg.OrderViews().ProcDlvyList().List();
@@ -2682,6 +2698,16 @@ class HandOverRoadTest : public OrderJournalRoadTest,
     std::atomic<int> passes{0};
 };
 
+// The order's road, then the hand-over, two status passes, a restart and two more. A request
+// that ended cancelled is not asked about again: the order stays "9" ("P2P 요청") with the
+// request's codes, and the report server has its cancel once. A request live at the hand-over is
+// still followed, and its completion reported once. A 생각대로 hand-over puts one frame on the
+// printer line. (Earlier versions asked about every "9" with codes: the relay named the ended
+// request cancelled, its cancel was reported a second time and "5" written over the "9", so the
+// next start offered 배달요청 for an order the agency's program had.)
+class HandOverRoadTest : public RelayRoadTest,
+                         public ::testing::WithParamInterface<HandOverRoad> {};
+
 TEST_P(HandOverRoadTest, AnEndedRequestIsNotAskedAboutAgainAndALiveOneIsFollowed) {
     const HandOverRoad& road = GetParam();
     const bool ended = *road.cancelled != '\0';
@@ -2698,16 +2724,8 @@ TEST_P(HandOverRoadTest, AnEndedRequestIsNotAskedAboutAgainAndALiveOneIsFollowed
             if (HasFatalFailure()) return;
             code = StoredDelivery("dlvy_code");
         } else {
-            ModalScript accept;
-            TakeUpTheStoredOrder(accept)
-                .Then<COrderProcDlvyDetailDlg>(
-                    [](COrderProcDlvyDetailDlg& d) { Click(d, "accept"); })
-                .Then<COrderSubmitDlg>([](COrderSubmitDlg& d) { Click(d, "time40"); })
-                .Then<COrderProcDlvyDetailDlg>(
-                    [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
-            dlg.show();
-            ASSERT_TRUE(PumpUntil([&] { return accept.Finished() && OrderWriterIdle(); }))
-                << folder.ReadLog();
+            AcceptTheStoredOrder(dlg);
+            if (HasFatalFailure()) return;
         }
         if (*road.moved) {
             RelayNames(code, road.moved);
@@ -2718,15 +2736,7 @@ TEST_P(HandOverRoadTest, AnEndedRequestIsNotAskedAboutAgainAndALiveOneIsFollowed
             RelayNames(code, "5");
         } else if (std::string(road.cancelled) == "staff") {
             ModalScript cancel;
-            cancel
-                .Then<COrderProcDlvyDetailDlg>(
-                    [](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
-                .Then<COrderProcDlvyAgcListDlg>(
-                    [](COrderProcDlvyAgcListDlg& d) { Pick(d, LoopbackWorld::kAgencyName); })
-                .Then<COrderProcDlvyCallDlg>([](COrderProcDlvyCallDlg& d) {
-                    ASSERT_TRUE(SettleScreen(d));
-                    Click(d, "cancel");
-                })
+            InTheRelaysCallDialog(cancel, "cancel")
                 .Then<COrderProcDlvyDetailDlg>(
                     [](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
             ASSERT_TRUE(InTheDetail(dlg, cancel)) << AllLogs();
@@ -2815,5 +2825,456 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<HandOverRoad>& info) {
         return std::string(info.param.name);
     });
+
+// ---- The relay's end while a detail is open ----
+
+// The store's own riders, linked as the delivery-agency page saves them: alias and code
+// "직접배달", nothing asked of anyone.
+constexpr LoopbackWorld::LinkedAgency kOwnRiders{"직접배달", "직접배달", "직접배달"};
+
+// What staff do in the detail once the relay's end has been taken.
+enum class StaffThen { Close, HandToSaenggakdaero, OwnRider };
+
+struct EndInADetail {
+    const char* name;
+    const char* end;  // what the relay names: "5" cancelled, "4" completed
+    StaffThen then;
+    bool calledInTheDetail;  // the rider was requested from this detail's own call dialog
+    bool openedAfterTheEnd;  // the detail was opened only once the pass had taken the end
+};
+
+void PrintTo(const EndInADetail& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// A rider called at the relay ("1"); the order's detail opened from the in-progress list; while
+// it is open the relay names the delivery's end and a status pass takes it (the open order and
+// QV.mdb hold it with its time, the report server has it once); then staff act in that detail:
+// 닫기, 주문배달 → 생각대로 (one frame on the printer line, "P2P 요청을 보냈습니다."), or 주문배달
+// → the store's own riders. Three status passes, a restart and three more: the open order and the
+// row keep what the pass took (a hand-over "9" with the cancel's time kept, so the ended request
+// is let alone as after a hand-over made later), the relay is never asked about the ended request
+// again, and the report server has the end once. (Earlier versions put the detail's copy back
+// over the open order: the "1" it was opened on came back over the end, or a "9" without the
+// cancel's time, so the next pass asked the relay again, reported the end a second time and
+// wrote it anew.)
+class EndInADetailRoadTest : public RelayRoadTest,
+                             public ::testing::WithParamInterface<EndInADetail> {
+  protected:
+    void SetUp() override {
+        RelayRoadTest::SetUp();
+        world.LinkAgency(kOwnRiders);
+    }
+    // The open order's delivery and its row as the pass left them once it took the end.
+    struct Taken {
+        OrderDeliveryPart open;
+        std::string storedStatus, storedCancel, storedDone;
+        std::size_t asked = 0;  // the relay's status questions about the request by then
+    };
+    // The relay names the end of request `code`; back once a pass took it into the open order
+    // and its row and the report server has it.
+    void TheRelayEnds(CTessaroDlg& dlg, const std::string& code, const char* end, Taken& taken) {
+        RelayNames(code, end);
+        ASSERT_TRUE(PumpUntil([&] {
+            return OpenDelivery(dlg).dlvy_status == end && StoredDelivery("dlvy_status") == end &&
+                   Reported().size() == 1 && OrderWriterIdle();
+        })) << AllLogs();
+        taken.open = OpenDelivery(dlg);
+        taken.storedStatus = StoredDelivery("dlvy_status");
+        taken.storedCancel = StoredDelivery("dlvy_cancel_datetime");
+        taken.storedDone = StoredDelivery("dlvy_cplt_datetime");
+        taken.asked = QuestionsAbout(code);
+        ASSERT_FALSE((std::string(end) == "5" ? taken.open.dlvy_cancel_datetime
+                                              : taken.open.dlvy_cplt_datetime)
+                         .empty());
+    }
+    // The open order's delivery as the row expects it after staff's act.
+    void ExpectKept(const OrderDeliveryPart& d, const Taken& taken, const std::string& code) {
+        const EndInADetail& row = GetParam();
+        const bool handOver = row.then == StaffThen::HandToSaenggakdaero;
+        EXPECT_EQ(d.dlvy_status.str(), handOver ? "9" : row.end);
+        EXPECT_EQ(d.dlvy_code.str(), code);
+        EXPECT_EQ(d.agc_code.str(), kRelayAgencyCode);
+        EXPECT_EQ(d.dlvy_cancel_datetime.str(), taken.open.dlvy_cancel_datetime.str())
+            << "the cancel's time the pass took";
+        if (handOver)
+            EXPECT_FALSE(d.dlvy_cplt_datetime.empty()) << "the hand-over's time";
+        else
+            EXPECT_EQ(d.dlvy_cplt_datetime.str(), taken.open.dlvy_cplt_datetime.str())
+                << "the completion's time the pass took";
+    }
+    void ExpectStoredKept(const Taken& taken, const std::string& code) {
+        const EndInADetail& row = GetParam();
+        const bool handOver = row.then == StaffThen::HandToSaenggakdaero;
+        EXPECT_EQ(StoredDelivery("dlvy_status"), handOver ? "9" : taken.storedStatus);
+        EXPECT_EQ(StoredDelivery("dlvy_code"), code);
+        EXPECT_EQ(StoredDelivery("agc_code"), kRelayAgencyCode);
+        EXPECT_EQ(StoredDelivery("dlvy_cancel_datetime"), taken.storedCancel);
+        if (handOver)
+            EXPECT_FALSE(StoredDelivery("dlvy_cplt_datetime").empty());
+        else
+            EXPECT_EQ(StoredDelivery("dlvy_cplt_datetime"), taken.storedDone);
+    }
+};
+
+TEST_P(EndInADetailRoadTest, WhatThePassTookStaysAndTheEndIsReportedOnce) {
+    const EndInADetail& row = GetParam();
+    const bool handOver = row.then == StaffThen::HandToSaenggakdaero;
+    const std::vector<std::string> reportedOnce{std::string(row.end) == "5" ? "0" : "1"};
+    std::string code;
+    Taken taken;
+    {
+        CTessaroDlg dlg;
+        ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+        if (row.calledInTheDetail) {
+            AcceptTheStoredOrder(dlg);
+            if (HasFatalFailure()) return;
+        } else {
+            CallARider(dlg,
+                       [](COrderProcDlvyAgcListDlg& d) { Pick(d, LoopbackWorld::kAgencyName); });
+            if (HasFatalFailure()) return;
+            code = StoredDelivery("dlvy_code");
+            ASSERT_FALSE(code.empty());
+        }
+        if (row.openedAfterTheEnd) {
+            TheRelayEnds(dlg, code, row.end, taken);
+            if (HasFatalFailure()) return;
+        }
+
+        // Staff in the detail opened from the list.
+        ModalScript staff;
+        if (row.calledInTheDetail) InTheRelaysCallDialog(staff, "submit");
+        staff.Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+            if (row.calledInTheDetail) {
+                // The relay's answer is in the open order at once.
+                ASSERT_TRUE(PumpUntil([&] {
+                    const OrderDeliveryPart open = OpenDelivery(dlg);
+                    return open.dlvy_status == "1" && !open.dlvy_code.empty() &&
+                           StoredDelivery("dlvy_status") == "1" && OrderWriterIdle();
+                })) << AllLogs();
+                code = OpenDelivery(dlg).dlvy_code;
+                EXPECT_EQ(d.m_pOrder->delivery.dlvy_code, code) << "the detail's copy";
+            }
+            if (!row.openedAfterTheEnd) {
+                TheRelayEnds(dlg, code, row.end, taken);
+                if (HasFatalFailure()) return;
+            }
+            Click(d, row.then == StaffThen::Close ? "close" : "deliver");
+        });
+        if (row.then != StaffThen::Close) {
+            staff
+                .Then<COrderProcDlvyAgcListDlg>([&](COrderProcDlvyAgcListDlg& d) {
+                    Pick(d, handOver ? LoopbackWorld::kSaenggakdaeroAgency.name : kOwnRiders.name);
+                })
+                .Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+                    const auto told = [&] {
+                        const std::vector<std::string> texts = prompter.Texts();
+                        return std::count(texts.begin(), texts.end(), "P2P 요청을 보냈습니다.");
+                    };
+                    if (handOver) {
+                        ASSERT_TRUE(PumpUntil([&] { return told() == 1 && BusyCount(&d) == 0; }))
+                            << "the hand-over was not told\n"
+                            << AllLogs();
+                    }
+                    Click(d, "close");
+                });
+        }
+        ASSERT_TRUE(InTheDetail(dlg, staff)) << AllLogs();
+        if (HasFatalFailure()) return;
+        ASSERT_FALSE(code.empty());
+        ASSERT_TRUE(PumpUntil([&] {
+            return GetPrintThread().Idle() && OrderWriterIdle() &&
+                   (!handOver || !StoredDelivery("dlvy_cplt_datetime").empty());
+        })) << AllLogs();
+
+        ASSERT_TRUE(AfterPasses(3)) << AllLogs();
+        {
+            SCOPED_TRACE("three passes after staff's act");
+            EXPECT_EQ(QuestionsAbout(code), taken.asked)
+                << "the relay asked about the ended request again";
+            EXPECT_EQ(Reported(), reportedOnce);
+            ExpectKept(OpenDelivery(dlg), taken, code);
+        }
+        End(dlg);
+    }
+
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    dlg.show();
+    ASSERT_TRUE(AfterPasses(3)) << AllLogs();
+    SCOPED_TRACE("a restart and three passes");
+    EXPECT_EQ(QuestionsAbout(code), taken.asked) << "the relay asked about the ended request again";
+    EXPECT_EQ(Reported(), reportedOnce);
+    ExpectKept(OpenDelivery(dlg), taken, code);
+    ExpectStoredKept(taken, code);
+    EXPECT_EQ(DeliveryShown(dlg), handOver                      ? "P2P 요청"
+                                  : std::string(row.end) == "5" ? "취소"
+                                                                : "완료");
+    EXPECT_EQ(Frames(), handOver ? 1u : 0u);
+    const std::vector<std::string> told = prompter.Texts();
+    EXPECT_EQ(std::count(told.begin(), told.end(), "P2P 요청을 보냈습니다."), handOver ? 1 : 0)
+        << testing::PrintToString(told);
+    End(dlg);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachRow, EndInADetailRoadTest,
+    ::testing::Values(
+        EndInADetail{"CancelledThenClosed", "5", StaffThen::Close, false, false},
+        EndInADetail{"CompletedThenClosed", "4", StaffThen::Close, false, false},
+        EndInADetail{"CancelledThenHandedToSaenggakdaero", "5", StaffThen::HandToSaenggakdaero,
+                     false, false},
+        EndInADetail{"CancelledThenTheStoresOwnRider", "5", StaffThen::OwnRider, false, false},
+        EndInADetail{"CompletedThenTheStoresOwnRider", "4", StaffThen::OwnRider, false, false},
+        EndInADetail{"CalledInThisDetailCancelledThenClosed", "5", StaffThen::Close, true, false},
+        EndInADetail{"OpenedAfterTheCancelThenHandedToSaenggakdaero", "5",
+                     StaffThen::HandToSaenggakdaero, false, true}),
+    [](const ::testing::TestParamInfo<EndInADetail>& info) {
+        return std::string(info.param.name);
+    });
+
+// ---- A popup whose order is no longer new ----
+
+// How the older of two new orders stopped being new while its popup rang (or before it did).
+enum class NoLongerNew { AcceptedElsewhere, CancelledAtThePlatform, AcceptedBeforeTheStart };
+
+struct StaleAccept {
+    const char* name;
+    NoLongerNew how;
+};
+
+void PrintTo(const StaleAccept& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// What the changed-state boxes say, whichever tells it: the answer to a change ("처리하는 동안
+// 주문 상태가 바뀌었습니다.\n현재 상태: …") or a detail following its order ("주문 상태가
+// 바뀌었습니다.\n현재 상태: …").
+std::string StateChangedWords(const char* state) {
+    return std::string("주문 상태가 바뀌었습니다.\n현재 상태: ") + state;
+}
+
+// Two new orders, B7001 the older; the popup rings for B7001, and B7001 stops being new at the
+// platform: accepted there by another PC while it rings (the status pass takes "M" and prints its
+// ticket as another PC's accept), cancelled there while it rings (the pass takes it, and it
+// leaves the open orders), or accepted there before this program started, its own QV.mdb holding
+// it new and unseen (the popup rings from the database, and the first status pass takes "M" and
+// prints it). The popup stays up, B7002 still waiting; staff press 주문접수 in it, and in its
+// detail 주문접수 with 40 minutes wherever it is offered. No accept of B7001 reaches the platform
+// from this program, and staff are told its state in a changed-state box, not "주문
+// 접수되었습니다."; B7001's ticket prints once (never, cancelled). Then B7002's popup: accepted
+// once, its ticket once, "주문 접수되었습니다.". The workers that pace themselves on the clock
+// stand still from the moment B7001's new state is in until B7002's ticket printed: no redraw lets
+// the detail follow the order by chance. (Earlier versions opened the detail on the copy the popup
+// took when it rang and sent the accept whatever the order was by then: a second accept, told "주문
+// 접수되었습니다.", the time staff picked sent over the one the customer had been given.)
+class StaleAcceptRoadTest : public OrderJournalRoadTest,
+                            public ::testing::WithParamInterface<StaleAccept> {
+  protected:
+    // The workers that sleep on the clock: the order thread, the delivery status thread, the
+    // check thread and the window's state thread.
+    static constexpr std::size_t kClockSleepers = 4;
+    // What one print of an order puts on the printer line: the store's printer prints a kitchen
+    // ticket and a receipt (s_prt: one copy of each), each with the order's number.
+    static constexpr std::size_t kNumbersAPrint = 2;
+
+    // The workers stop at their next sleep on the clock and stay there until LetTheWorkersGo;
+    // what they posted before is handled: no status pass, no redraw meanwhile.
+    void HoldTheWorkers() {
+        clock.HoldSleeps(true);
+        ASSERT_TRUE(clock.WaitForHeldSleepers(kClockSleepers)) << AllLogs();
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+    void LetTheWorkersGo() { clock.HoldSleeps(false); }
+    // The order the last popup rang for, as the log names it.
+    std::string LastRang() const {
+        const std::string log = folder.ReadLog();
+        const std::size_t at = log.rfind(kAlertLine);
+        if (at == std::string::npos) return "";
+        const std::size_t from = at + std::string(kAlertLine).size();
+        return log.substr(from, log.find('\n', from) - from);
+    }
+    static bool Open(CTessaroDlg& dlg, const char* odIdx) {
+        std::lock_guard lock(g_csOrderMap);
+        return dlg.OpenOrders().FindOrder("Zentoba", odIdx) != nullptr;
+    }
+    static std::string OpenStatus(CTessaroDlg& dlg, const char* odIdx) {
+        std::lock_guard lock(g_csOrderMap);
+        const OrderRecord* order = dlg.OpenOrders().FindOrder("Zentoba", odIdx);
+        return order ? order->order_status.str() : "<not open>";
+    }
+    // A first run that leaves both orders in QV.mdb new and unseen: closed while B7001's popup
+    // rings, before staff end it.
+    void StoreBothUnseen() {
+        CTessaroDlg dlg;
+        ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+        bool closed = false;
+        PopupStaff staff([&](CDeliveryPopupDlg&, int) {
+            if (closed) return;
+            ASSERT_TRUE(PumpUntil([&] {
+                return Stored("7001", "order_status") == "O" &&
+                       Stored("7002", "order_status") == "O" && OrderWriterIdle();
+            })) << folder.ReadLog();
+            closed = true;
+            dlg.OnClose();
+        });
+        dlg.show();
+        ASSERT_TRUE(PumpUntil([&] { return closed; })) << folder.ReadLog();
+        dlg.OnDestroy();
+    }
+};
+
+TEST_P(StaleAcceptRoadTest, AnOrderNoLongerNewGetsNoAcceptFromItsPopup) {
+    const StaleAccept& c = GetParam();
+    const bool cancelled = c.how == NoLongerNew::CancelledAtThePlatform;
+    // B7002 a little younger than B7001.
+    clock.Advance(std::chrono::seconds(5));
+    world.AddOrder("7002", "B7002");
+    std::shared_ptr<std::atomic<bool>> checks;
+    if (c.how == NoLongerNew::AcceptedBeforeTheStart) {
+        StoreBothUnseen();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(Stored("7001", "order_check"), "0");
+        ASSERT_EQ(Stored("7002", "order_check"), "0");
+        // Another PC accepted it with 30 minutes meanwhile.
+        world.platform.SetStatus("7001", "3");
+        // The status pass's question about it waits until its popup rang.
+        checks = HoldAnswersTo(FakePlatform::kOrderCheckPath);
+    }
+    const std::size_t run = folder.ReadLog().size();
+
+    // Real boxes, each noted with the popup it came under (0 before the first).
+    ShownBoxes boxes;
+    std::vector<std::pair<int, std::string>> told;
+    PopupStaff* popupsSeen = nullptr;
+    BoxStaff boxStaff([&](QMessageBox& box, bool shown) {
+        if (!shown) return;
+        const std::string text = box.text().toStdString();
+        told.emplace_back(popupsSeen ? popupsSeen->opened : 0, text);
+        QTimer::singleShot(0, &box, [guard = QPointer<QMessageBox>(&box), text] {
+            if (!guard || !guard->isVisible()) return;
+            if (const char* shots = std::getenv("ZENTOBA_SCREENSHOT_DIR");
+                shots && *shots && text.find("주문 상태가 바뀌었습니다.") != std::string::npos)
+                guard->grab().save(QString::fromUtf8(shots) + "/order_state_changed_box.png");
+            PressYesOrOk(*guard);
+        });
+    });
+    CounterStaff staff({}, CounterStaff::Popups::LeftToTheTest);
+
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog().substr(run);
+    std::string firstRang, secondRang;
+    bool secondTakenUp = false, failed = false;
+    // A step that failed ends the run instead of leaving the popup up.
+    const auto endOnFailure = [&] {
+        if (!HasFatalFailure() || failed) return;
+        failed = true;
+        LetTheWorkersGo();
+        dlg.OnClose();
+    };
+    PopupStaff popups([&](CDeliveryPopupDlg& popup, int n) {
+        if (n == 2) {
+            secondRang = LastRang();
+            secondTakenUp = true;
+            Click(popup, "btnAccept");
+            return;
+        }
+        if (n != 1) return;
+        firstRang = LastRang();
+        [&] {
+            // Both are in QV.mdb: the popup rang for a stored order.
+            ASSERT_TRUE(PumpUntil([&] {
+                return Stored("7001", "order_status") == "O" &&
+                       Stored("7002", "order_status") == "O" && OrderWriterIdle();
+            })) << folder.ReadLog().substr(run);
+            switch (c.how) {
+                case NoLongerNew::AcceptedElsewhere:
+                    world.platform.SetStatus("7001", "3");
+                    break;
+                case NoLongerNew::CancelledAtThePlatform:
+                    world.platform.SetStatus("7001", "5");
+                    break;
+                case NoLongerNew::AcceptedBeforeTheStart:
+                    checks->store(true);
+                    break;
+            }
+            // The status pass takes the new state: accepted, its ticket printed as another PC's
+            // accept; or cancelled, and it leaves the open orders once its row holds that.
+            ASSERT_TRUE(PumpUntil([&] {
+                if (cancelled)
+                    return !Open(dlg, "7001") && Stored("7001", "order_status") == "C" &&
+                           OrderWriterIdle();
+                return OpenStatus(dlg, "7001") == "M" &&
+                       world.printer.Times("No: B7001") == kNumbersAPrint &&
+                       GetPrintThread().Idle() && Stored("7001", "order_status") == "M" &&
+                       OrderWriterIdle();
+            })) << folder.ReadLog().substr(run);
+            ASSERT_TRUE(popup.isVisible()) << "the popup stays up while B7002 is new";
+            HoldTheWorkers();
+            if (HasFatalFailure()) return;
+            Click(popup, "btnAccept");
+        }();
+        endOnFailure();
+    });
+    popupsSeen = &popups;
+    dlg.show();
+    // B7002's popup taken up, accepted and printed, and its detail closed.
+    ASSERT_TRUE(PumpUntil([&] {
+        return failed ||
+               (secondTakenUp && !QApplication::activeModalWidget() &&
+                world.printer.Times("No: B7002") == kNumbersAPrint && GetPrintThread().Idle());
+    })) << AllLogs().substr(run);
+    if (failed) {
+        dlg.OnDestroy();
+        return;
+    }
+    LetTheWorkersGo();
+    // Two status passes more, each asking about B7002.
+    const std::size_t asked = world.platform.RequestsAbout(FakePlatform::kOrderCheckPath, "7002");
+    ASSERT_TRUE(PumpUntil([&] {
+        return world.platform.RequestsAbout(FakePlatform::kOrderCheckPath, "7002") >= asked + 2 &&
+               OrderWriterIdle() && GetPrintThread().Idle() && !QApplication::activeModalWidget();
+    })) << AllLogs().substr(run);
+    End(dlg);
+
+    EXPECT_EQ(firstRang, "7001");
+    EXPECT_EQ(secondRang, "7002");
+    EXPECT_EQ(popups.opened, 2) << "one popup for each order";
+    // B7001: no accept from here; staff told its state.
+    EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "7001"), 0u)
+        << "an accept sent for an order no longer new";
+    std::vector<std::string> toldOfTheFirst, toldOfTheSecond;
+    for (const auto& [popup, text] : told)
+        (popup == 2 ? toldOfTheSecond : toldOfTheFirst).push_back(text);
+    const std::string state = StateChangedWords(cancelled ? "취소" : "접수");
+    EXPECT_EQ(
+        std::count_if(toldOfTheFirst.begin(), toldOfTheFirst.end(),
+                      [&](const std::string& t) { return t.find(state) != std::string::npos; }),
+        1)
+        << "staff are told B7001's state once\n"
+        << testing::PrintToString(toldOfTheFirst);
+    EXPECT_EQ(std::count(toldOfTheFirst.begin(), toldOfTheFirst.end(), "주문 접수되었습니다."), 0)
+        << testing::PrintToString(toldOfTheFirst);
+    EXPECT_EQ(world.printer.Times("No: B7001"), cancelled ? 0u : kNumbersAPrint)
+        << "B7001 printed once";
+    EXPECT_EQ(Stored("7001", "order_status"), cancelled ? "C" : "M");
+    // B7002: accepted once from its popup, printed once, told.
+    EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "7002"), 1u);
+    EXPECT_EQ(world.printer.Times("No: B7002"), kNumbersAPrint) << "B7002 printed once";
+    EXPECT_EQ(std::count(toldOfTheSecond.begin(), toldOfTheSecond.end(), "주문 접수되었습니다."), 1)
+        << testing::PrintToString(toldOfTheSecond);
+    EXPECT_EQ(Stored("7002", "order_status"), "M");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachWay, StaleAcceptRoadTest,
+    ::testing::Values(
+        StaleAccept{"AcceptedElsewhereWhileItRings", NoLongerNew::AcceptedElsewhere},
+        StaleAccept{"CancelledAtThePlatformWhileItRings", NoLongerNew::CancelledAtThePlatform},
+        StaleAccept{"AcceptedElsewhereBeforeTheStart", NoLongerNew::AcceptedBeforeTheStart}),
+    [](const ::testing::TestParamInfo<StaleAccept>& info) { return std::string(info.param.name); });
 
 }  // namespace
