@@ -66,7 +66,8 @@ void CloseBoxUnanswered(QWidget& box);
 // already, CloseBoxUnanswered). It is hidden at once, and holds nothing while the popup and what
 // staff open from it run over it: BoxOpenBeyond no longer counts it, and the answers that waited
 // for it are taken in the next turn (BoxClosedUnanswered). Once they have closed (its loop
-// returns) it is shown again as it was, its words, its buttons and what staff had typed, and
+// returns) it is shown again as it was, its words, its buttons and what staff had typed (into
+// Qt's own dialogs; one the desktop draws itself may show its first name again), and
 // staff's answer to it is the answer its code gets, as if it had never been away. One its own
 // code ends meanwhile (a box that gives way to what it waited for) is not shown again, and the
 // program's close ends it with its cautious answer.

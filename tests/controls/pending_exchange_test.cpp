@@ -559,25 +559,30 @@ TEST_F(PendingExchangeTest, ABoxClosedUnansweredHoldsNoAnswerWhileALoopRunsOverI
 // It is hidden, and holds nothing while the popup and the detail opened from it run inside its
 // loop: the answer that waited for it, and the detail's own, are taken in the popup's loop. Once
 // they have closed it is shown again as it was, and staff's answer to it then is the one its
-// code gets. One its own code ends meanwhile is not shown again. Earlier versions counted it
+// code gets. One its own code ends meanwhile is not shown again, nor one the program's close
+// finds aside (its code gets the cautious answer). Earlier versions counted it
 // until staff answered it, which they could not do under the popup and its detail: the detail's
 // answers waited for good.
 TEST_F(PendingExchangeTest, APlainBoxUnderAPopupStepsAsideAndComesBackAsItWas) {
     enum class Kind { Question, SaveDialog };
+    enum class Meanwhile { Nothing, ItsCodeEndsIt, TheProgramCloses };
     const struct {
         const char* what;
         Kind kind;
-        bool endedWhileAside;
+        Meanwhile meanwhile;
     } cases[] = {
-        {"a question, answered once it is back", Kind::Question, false},
-        {"a save dialog, the name staff typed kept", Kind::SaveDialog, false},
-        {"a box its own code ends while it is aside", Kind::Question, true},
+        {"a question, answered once it is back", Kind::Question, Meanwhile::Nothing},
+        {"a save dialog, the name staff typed kept", Kind::SaveDialog, Meanwhile::Nothing},
+        {"a box its own code ends while it is aside", Kind::Question, Meanwhile::ItsCodeEndsIt},
+        {"a box the program's close finds aside", Kind::Question, Meanwhile::TheProgramCloses},
     };
     TempProgramFolder folder;
     const QString typed = QString::fromStdString(folder.File("매출_주간.csv"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        ResetProgramPhase();
         applied.clear();
+        const bool comesBack = c.meanwhile == Meanwhile::Nothing;
         QWidget page;  // a screen whose answer waited for the box
         page.show();
         QWidget window;  // the main window, whose box steps aside
@@ -628,7 +633,8 @@ TEST_F(PendingExchangeTest, APlainBoxUnderAPopupStepsAsideAndComesBackAsItWas) {
                 detail.show();
                 if (Start(&detail, detailsOwn, 2)) detailsOwn.Open();
                 detailTakenInPopup = PumpGuiUntil([&] { return applied.size() == 2; });
-                if (c.endedWhileAside) box->reject();
+                if (c.meanwhile == Meanwhile::ItsCodeEndsIt) box->reject();
+                if (c.meanwhile == Meanwhile::TheProgramCloses) MarkProgramEnding();
                 hiddenInPopup = hiddenInPopup && !box->isVisible();
                 EXPECT_FALSE(runReturned);
                 popup.accept();
@@ -644,7 +650,7 @@ TEST_F(PendingExchangeTest, APlainBoxUnderAPopupStepsAsideAndComesBackAsItWas) {
                     typed.toStdString());
             } else {
                 EXPECT_EQ(boxes.MessageBox("프로그램 초기설정이 완료되었습니다.", "", MB_OKCANCEL),
-                          c.endedWhileAside ? IDCANCEL : IDOK);
+                          comesBack ? IDOK : IDCANCEL);
             }
             runReturned = true;
         }
@@ -653,8 +659,8 @@ TEST_F(PendingExchangeTest, APlainBoxUnderAPopupStepsAsideAndComesBackAsItWas) {
         EXPECT_TRUE(waitedTakenInPopup) << "the answer still waited for the box under the popup";
         EXPECT_TRUE(detailTakenInPopup) << "the detail's answer waited for the box under the popup";
         EXPECT_EQ(applied, (std::vector<int>{1, 2}));
-        EXPECT_EQ(shownAgain, c.endedWhileAside ? 0 : 1);
-        if (!c.endedWhileAside) {
+        EXPECT_EQ(shownAgain, comesBack ? 1 : 0);
+        if (comesBack) {
             EXPECT_EQ(wordsBack, wordsBefore);
         }
         EXPECT_EQ(AnswersWaitingForABox(), 0u);
