@@ -38,15 +38,31 @@ std::vector<QPointer<QWidget>>& OpenBoxes() {
     return boxes;
 }
 
+class BoxRun;
+
+// The runs of the boxes and save dialogs on the stack, the latest last: one that stepped aside
+// for a new order's popup is among them, though no longer among the boxes staff are answering.
+std::vector<BoxRun*>& Runs() {
+    static std::vector<BoxRun*> runs;
+    return runs;
+}
+
 // A box or save dialog from its run to its answer; the answers that waited for it are taken then.
 // One closed unanswered (CloseBoxUnanswered) left the boxes staff are answering already, and took
-// its waiting answers then: its run's end answers nothing.
+// its waiting answers then: its run's end answers nothing. One that stepped aside for a new
+// order's popup (StepAsideOpenBoxes) left them too until it is shown again.
 class BoxRun {
   public:
-    explicit BoxRun(QWidget& box) : m_box(&box) { OpenBoxes().push_back(m_box); }
+    explicit BoxRun(QWidget& box) : m_box(&box) {
+        OpenBoxes().push_back(m_box);
+        Runs().push_back(this);
+    }
     ~BoxRun() {
+        std::erase(Runs(), this);
+        QObject::disconnect(m_endedWatch);
         const bool stillOpen =
-            !m_box || std::find(OpenBoxes().begin(), OpenBoxes().end(), m_box) != OpenBoxes().end();
+            !m_aside && (!m_box || std::find(OpenBoxes().begin(), OpenBoxes().end(), m_box) !=
+                                       OpenBoxes().end());
         std::erase(OpenBoxes(), m_box);
         std::erase(OpenBoxes(), nullptr);
         if (stillOpen) BoxAnswered();
@@ -54,8 +70,51 @@ class BoxRun {
     BoxRun(const BoxRun&) = delete;
     BoxRun& operator=(const BoxRun&) = delete;
 
+    // The dialog's run until staff answer it. One that stepped aside is shown again, as it was,
+    // once its loop has returned (the popup and what staff opened from it, which ran inside it,
+    // are closed); staff's answer to it is its answer. Unless its own code ended it meanwhile (a
+    // box that gives way to what it waited for), or the program ends: its run then answers as it
+    // was ended.
+    int Exec(QDialog& dialog) {
+        const QPointer<QDialog> shown(&dialog);
+        for (;;) {
+            const int result = dialog.exec();
+            if (!shown || !m_aside) return result;
+            QObject::disconnect(m_endedWatch);
+            if (m_endedAside) return shown->result();
+            if (ProgramEnding()) return result;
+            LogPrintW('i',
+                      "[MessageBox] a box that stepped aside for a new order's popup is "
+                      "shown again");
+            m_aside = false;
+            OpenBoxes().push_back(m_box);
+            TakeInputOverHeldScreens(dialog);
+        }
+    }
+
+    // Hidden for a new order's popup, its run still on the stack: from here on no box staff are
+    // answering, until Exec shows it again. False for one that is not among them (a box in turn
+    // closed unanswered, or one aside already).
+    bool StepAside() {
+        auto* dialog = qobject_cast<QDialog*>(m_box.data());
+        const auto open = std::find(OpenBoxes().begin(), OpenBoxes().end(), m_box);
+        if (!dialog || m_aside || open == OpenBoxes().end()) return false;
+        OpenBoxes().erase(open);
+        m_aside = true;
+        m_endedAside = false;
+        LogPrintW('i', "[MessageBox] a box steps aside for a new order's popup");
+        dialog->reject();
+        // Ended once more while aside: by its own code, which wants it gone.
+        m_endedWatch =
+            QObject::connect(dialog, &QDialog::finished, [this] { m_endedAside = true; });
+        return true;
+    }
+
   private:
     QPointer<QWidget> m_box;
+    bool m_aside = false;
+    bool m_endedAside = false;
+    QMetaObject::Connection m_endedWatch;
 };
 
 QWidget* Owner() {
@@ -176,7 +235,7 @@ class FittedMessageBox : public QMessageBox {
     }
 };
 
-int ShowBoxOn(QMessageBox& box, const std::string& text, const std::string& caption,
+int ShowBoxOn(QMessageBox& box, BoxRun& run, const std::string& text, const std::string& caption,
               unsigned type) {
     box.setWindowTitle(QString::fromStdString(caption));
     // A box says what an agency or the platform answered: their text is shown as it is. The
@@ -205,13 +264,13 @@ int ShowBoxOn(QMessageBox& box, const std::string& text, const std::string& capt
         case MB_YESNO:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             box.setDefaultButton(QMessageBox::Yes);
-            return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
+            return run.Exec(box) == QMessageBox::Yes ? IDYES : IDNO;
         case MB_OKCANCEL:
             box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-            return box.exec() == QMessageBox::Ok ? IDOK : IDCANCEL;
+            return run.Exec(box) == QMessageBox::Ok ? IDOK : IDCANCEL;
         default:
             box.setStandardButtons(QMessageBox::Ok);
-            box.exec();
+            run.Exec(box);
             return IDOK;
     }
 }
@@ -226,7 +285,7 @@ int ShowBox(const std::string& text, const std::string& caption, unsigned type) 
     int answer = IDOK;
     {
         BoxRun run(*box);
-        answer = ShowBoxOn(*box, text, caption, type);
+        answer = ShowBoxOn(*box, run, text, caption, type);
     }
     delete box;
     return answer;
@@ -279,7 +338,7 @@ std::string QtPrompter::SaveFileName(const SaveFileRequest& request) {
     dialog.setDefaultSuffix(extension);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     std::optional<BoxRun> run(std::in_place, dialog);
-    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const bool accepted = run->Exec(dialog) == QDialog::Accepted;
     run.reset();
     // Gone with its window meanwhile: nothing was chosen.
     if (accepted && owned && !owned->selectedFiles().isEmpty()) {
@@ -316,6 +375,13 @@ void CloseBoxUnanswered(QWidget& box) {
     if (listed) OpenBoxes().erase(open);
     if (auto* dialog = qobject_cast<QDialog*>(&box)) dialog->reject();
     if (listed) BoxClosedUnanswered();
+}
+
+void StepAsideOpenBoxes() {
+    bool any = false;
+    for (BoxRun* run : std::vector<BoxRun*>(Runs())) any = run->StepAside() || any;
+    // Nothing their answers resume runs: the answers that waited for them are taken next.
+    if (any) BoxClosedUnanswered();
 }
 
 void OnNextBoxShown(std::function<void(QWidget& box)> shown) {

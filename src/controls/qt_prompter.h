@@ -61,9 +61,23 @@ void OnNextBoxShown(std::function<void(QWidget& box)> shown);
 // the answers that waited for it are taken at once (BoxClosedUnanswered).
 void CloseBoxUnanswered(QWidget& box);
 
+// A new order's popup is to ring, inside the loop of whatever box or save dialog is open: every
+// box and save dialog staff are answering steps aside (a box in turn has closed unanswered
+// already, CloseBoxUnanswered). It is hidden at once, and holds nothing while the popup and what
+// staff open from it run over it: BoxOpenBeyond no longer counts it, and the answers that waited
+// for it are taken in the next turn (BoxClosedUnanswered). Once they have closed (its loop
+// returns) it is shown again as it was, its words, its buttons and what staff had typed (into
+// Qt's own dialogs; one the desktop draws itself may show its first name again), and
+// staff's answer to it is the answer its code gets, as if it had never been away. One its own
+// code ends meanwhile (a box that gives way to what it waited for) is not shown again, and the
+// program's close ends it with its cautious answer.
+void StepAsideOpenBoxes();
+
 // A box or save dialog staff are answering is open that belongs neither to `screen` nor to a
 // widget inside it: an answer for the screen waits until it is answered, so its box never opens
-// over a question about something else (controls/pending_exchange.h).
+// over a question about something else (controls/pending_exchange.h). Only a box staff can answer
+// before the screen counts: one whose loop lies below the screen's on the stack, under a new
+// order's popup, has stepped aside (StepAsideOpenBoxes, CloseBoxUnanswered).
 bool BoxOpenBeyond(const QWidget& screen);
 
 // The folder a save dialog opens in: the one the last save chose while it exists, else the

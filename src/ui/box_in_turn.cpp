@@ -110,4 +110,7 @@ void BoxInTurn::StepAside() {
 void StepAsideForNewOrderPopup() {
     // A box's reject may run code that tells another: each is looked at as it is now.
     for (std::size_t i = 0; i < Boxes().size(); ++i) Boxes()[i]->StepAside();
+    // Every other box open (the main window's, a list's, a settings page's) steps aside too, and
+    // is shown again as it was once the popup and what staff opened from it are closed.
+    StepAsideOpenBoxes();
 }

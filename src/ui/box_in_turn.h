@@ -47,6 +47,8 @@ class BoxInTurn {
 };
 
 // A new order's popup is to ring: every box in turn that is open steps aside (its box closes
-// unanswered) and is told again once the popup and what it opened are closed, so the two are
-// never open at once and the popup never waits for a box staff may not be at.
+// unanswered) and is told again once the popup and what it opened are closed, and so does every
+// other box or save dialog open (StepAsideOpenBoxes: hidden, shown again as it was, its answer
+// the one staff give then), so that no two boxes are ever open at once, no box under the popup
+// holds its screens, and the popup never waits for a box staff may not be at.
 void StepAsideForNewOrderPopup();

@@ -447,9 +447,8 @@ void COrderProcDlvyDlg::OnTimer(int id) {
                 }
     }
     if (found) {
-        // A box in its turn (the order journal's notice, the order store's), should one be
-        // open, steps aside: the popup rings now, never under it, and the box comes again after
-        // it.
+        // Every box open (one in its turn, such as the order store's, or any other) steps
+        // aside: the popup rings now, never under it, and the box comes again after it.
         StepAsideForNewOrderPopup();
         // Which order rang and when: what staff ask about after a missed or a repeated alert.
         LogPrint('i', "[COrderProcDlvyDlg] NEW ORDER ALERT %s", copy.app_order_id.c_str());

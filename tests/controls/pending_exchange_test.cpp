@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -33,6 +35,7 @@
 #include "core/http.h"
 #include "fakes/fake_peer.h"
 #include "support/gui_pump.h"
+#include "support/temp_program_folder.h"
 #include "support/x_server_child.h"
 #include "x_cursor.h"
 
@@ -549,6 +552,120 @@ TEST_F(PendingExchangeTest, ABoxClosedUnansweredHoldsNoAnswerWhileALoopRunsOverI
     EXPECT_EQ(applied, (std::vector<int>{1, 2}));
     EXPECT_EQ(AnswersWaitingForABox(), 0u);
     EXPECT_TRUE(page.isEnabled());
+}
+
+// A plain box under a new order's popup (the main window's notice, a list's box, a settings
+// page's question or save dialog: none that waits its turn) steps aside as the popup is to ring.
+// It is hidden, and holds nothing while the popup and the detail opened from it run inside its
+// loop: the answer that waited for it, and the detail's own, are taken in the popup's loop. Once
+// they have closed it is shown again as it was, and staff's answer to it then is the one its
+// code gets. One its own code ends meanwhile is not shown again, nor one the program's close
+// finds aside (its code gets the cautious answer). Earlier versions counted it
+// until staff answered it, which they could not do under the popup and its detail: the detail's
+// answers waited for good.
+TEST_F(PendingExchangeTest, APlainBoxUnderAPopupStepsAsideAndComesBackAsItWas) {
+    enum class Kind { Question, SaveDialog };
+    enum class Meanwhile { Nothing, ItsCodeEndsIt, TheProgramCloses };
+    const struct {
+        const char* what;
+        Kind kind;
+        Meanwhile meanwhile;
+    } cases[] = {
+        {"a question, answered once it is back", Kind::Question, Meanwhile::Nothing},
+        {"a save dialog, the name staff typed kept", Kind::SaveDialog, Meanwhile::Nothing},
+        {"a box its own code ends while it is aside", Kind::Question, Meanwhile::ItsCodeEndsIt},
+        {"a box the program's close finds aside", Kind::Question, Meanwhile::TheProgramCloses},
+    };
+    TempProgramFolder folder;
+    const QString typed = QString::fromStdString(folder.File("매출_주간.csv"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetProgramPhase();
+        applied.clear();
+        const bool comesBack = c.meanwhile == Meanwhile::Nothing;
+        QWidget page;  // a screen whose answer waited for the box
+        page.show();
+        QWidget window;  // the main window, whose box steps aside
+        window.show();
+        QtPrompter boxes("Zentoba Plus");
+        Gate waited, detailsOwn;
+        ASSERT_TRUE(Start(&page, waited, 1));
+        const auto wordsOf = [](QDialog& shown) {
+            if (auto* question = qobject_cast<QMessageBox*>(&shown)) return question->text();
+            auto* name = shown.findChild<QLineEdit*>("fileNameEdit");
+            return name ? name->text() : QString();
+        };
+        QPointer<QDialog> box;
+        QString wordsBefore, wordsBack;
+        int shownAgain = 0;
+        bool popupClosed = false, runReturned = false, hiddenInPopup = false;
+        bool waitedTakenInPopup = false, detailTakenInPopup = false;
+        // Staff answer the box only once it is back after the popup: OK, or the dialog's save.
+        QTimer staff;
+        QObject::connect(&staff, &QTimer::timeout, [&] {
+            if (!popupClosed || !box || !box->isVisible()) return;
+            staff.stop();
+            ++shownAgain;
+            wordsBack = wordsOf(*box);
+            if (auto* question = qobject_cast<QMessageBox*>(box.data()))
+                question->button(QMessageBox::Ok)->click();
+            else
+                QMetaObject::invokeMethod(box, "accept");
+        });
+        staff.start(5);
+        QDialog popup;
+        QTimer::singleShot(0, &window, [&] {
+            // Inside the box's loop: staff have it in front of them (and typed a name into the
+            // dialog), and the page's answer comes in and waits for it.
+            box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            if (auto* name = box->findChild<QLineEdit*>("fileNameEdit")) name->setText(typed);
+            wordsBefore = wordsOf(*box);
+            waited.Open();
+            ASSERT_TRUE(PumpGuiUntil([] { return AnswersWaitingForABox() == 1; }));
+            StepAsideOpenBoxes();
+            QTimer::singleShot(0, &popup, [&] {
+                hiddenInPopup = !box->isVisible();
+                waitedTakenInPopup = PumpGuiUntil([&] { return applied.size() == 1; });
+                // The order's detail, opened from the popup, asks and is answered in the
+                // popup's loop, the box's run still on the stack under it.
+                QDialog detail(&popup);
+                detail.show();
+                if (Start(&detail, detailsOwn, 2)) detailsOwn.Open();
+                detailTakenInPopup = PumpGuiUntil([&] { return applied.size() == 2; });
+                if (c.meanwhile == Meanwhile::ItsCodeEndsIt) box->reject();
+                if (c.meanwhile == Meanwhile::TheProgramCloses) MarkProgramEnding();
+                hiddenInPopup = hiddenInPopup && !box->isVisible();
+                EXPECT_FALSE(runReturned);
+                popup.accept();
+            });
+            popup.exec();
+            popupClosed = true;
+        });
+        {
+            BoxOwnerScope owner(&window);
+            if (c.kind == Kind::SaveDialog) {
+                EXPECT_EQ(
+                    boxes.SaveFileName({"202612_매출정보", "EXCEL Files(*.csv)|*.csv|", "*.csv"}),
+                    typed.toStdString());
+            } else {
+                EXPECT_EQ(boxes.MessageBox("프로그램 초기설정이 완료되었습니다.", "", MB_OKCANCEL),
+                          comesBack ? IDOK : IDCANCEL);
+            }
+            runReturned = true;
+        }
+        staff.stop();
+        EXPECT_TRUE(hiddenInPopup) << "the box stayed on the screen under the popup";
+        EXPECT_TRUE(waitedTakenInPopup) << "the answer still waited for the box under the popup";
+        EXPECT_TRUE(detailTakenInPopup) << "the detail's answer waited for the box under the popup";
+        EXPECT_EQ(applied, (std::vector<int>{1, 2}));
+        EXPECT_EQ(shownAgain, comesBack ? 1 : 0);
+        if (comesBack) {
+            EXPECT_EQ(wordsBack, wordsBefore);
+        }
+        EXPECT_EQ(AnswersWaitingForABox(), 0u);
+        EXPECT_TRUE(page.isEnabled());
+    }
 }
 
 TEST_F(PendingExchangeTest, AnAnswerGoesOnlyToTheOpeningThatAskedAndItsBoxesBelongToIt) {
