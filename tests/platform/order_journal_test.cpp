@@ -1621,10 +1621,20 @@ TEST_F(OrderJournalTest, AFilePastTheBoundIsMovedAsideUnreadAndOneOfTheBoundIsRe
 // written and the orders stay open; once they fit again it is written, and staff hear that
 // orders are stored again.
 TEST_F(OrderJournalTest, TheJournalIsNeverWrittenPastItsBoundAndThatIsToldAsTheBound) {
+    // The writer keeps to the file's bound, here lowered to 1 MiB: the same journal at a
+    // sixty-fourth of the bytes, where the file's 64 MiB cost minutes of writes and syncs at each
+    // pass on a busy disk.
+    ASSERT_EQ(OrderJournalWriteBound(), kOrderJournalBound);
+    constexpr std::size_t kBound = std::size_t{1} << 20;
+    struct LoweredBound {
+        LoweredBound() { SetOrderJournalWriteBound(kBound); }
+        ~LoweredBound() { SetOrderJournalWriteBound(0); }
+    } lowered;
+    ASSERT_EQ(OrderJournalWriteBound(), kBound);
     ASSERT_EQ(TakeJournalOrders(path, map), 0);
     // Orders whose accept is out (the journal keeps them; QV.mdb holds the rest), each with a
-    // memo of 4 MiB (as long as a reply may bring): 15 fit, 16 do not.
-    const std::string memo(std::size_t{4} << 20, 'm');
+    // memo of a sixteenth of the bound: 15 fit, 16 do not.
+    const std::string memo(kBound / 16, 'm');
     const auto accepted = [&](int n) {
         OrderRecord& order = AddOpenOrder(100 + n, std::to_string(9700 + n), "O");
         order.accept_sent = kAcceptOut;
@@ -1646,8 +1656,8 @@ TEST_F(OrderJournalTest, TheJournalIsNeverWrittenPastItsBoundAndThatIsToldAsTheB
     EXPECT_EQ(states[0].kind, OrderStoreCause::JournalBound);
     EXPECT_EQ(states[0].file, path);
     EXPECT_EQ(states[0].cause, path +
-                                   ": the orders to keep take more than the journal's bound of "
-                                   "67108864 bytes");
+                                   ": the orders to keep take more than the journal's bound of " +
+                                   std::to_string(kBound) + " bytes");
     const std::string log = Log().substr(logged);
     const std::size_t once = log.find("the order journal was not written (16 order(s) not stored)");
     EXPECT_NE(once, std::string::npos) << log;
