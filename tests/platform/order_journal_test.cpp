@@ -171,18 +171,26 @@ std::string PreviousVersion(const std::string& text) {
 
 // How often `what` stands in `text`.
 // A journal of accepted orders of these numbers ("B<number>" on their tickets), every entry's
-// check failing.
+// check failing. One order's entry is made and each number put in its place: encoding every
+// entry took most of a Debug run of the test of 128,000 of them.
 std::string DamagedJournal(const std::vector<int>& numbers) {
-    std::vector<OrderRecord> orders(numbers.size());
-    std::vector<const OrderRecord*> entries;
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        orders[i].app_nm = "Zentoba";
-        orders[i].app_order_id = std::to_string(numbers[i]);
-        orders[i].app_order_code = 'B' + std::to_string(numbers[i]);
-        orders[i].order_status = "M";
-        entries.push_back(&orders[i]);
+    const std::string number = "#NUMBER#";
+    OrderRecord order;
+    order.app_nm = "Zentoba";
+    order.app_order_id = number;
+    order.app_order_code = 'B' + number;
+    order.order_status = "M";
+    const std::string entry = EntriesOf(OrderJournalText({&order})).at(0);
+    std::string text(OrderJournalHeader());
+    JournalClosing closing;
+    for (const int n : numbers) {
+        std::string one = entry;
+        for (std::size_t at = one.find(number); at != std::string::npos; at = one.find(number, at))
+            one.replace(at, number.size(), std::to_string(n));
+        closing.Add(one);
+        text += one;
     }
-    std::string text = OrderJournalText(entries);
+    text += closing.Line();
     for (std::size_t at = text.find("\nend "); at != std::string::npos;
          at = text.find("\nend ", at + 1))
         text[at + 5] = text[at + 5] == '0' ? '1' : '0';
