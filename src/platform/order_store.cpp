@@ -1,5 +1,6 @@
 #include "platform/order_store.h"
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -245,6 +246,9 @@ JournalPassProbeSlot& JournalPassProbe() {
     return slot;
 }
 
+// The bound a test set (SetOrderJournalWriteBound); 0: kOrderJournalBound.
+std::atomic<std::size_t> g_journalWriteBound{0};
+
 // Brings the journal's file up to date with the open orders as they are: true once the file
 // holds them (written now, or as written already); false, with the cause in *why, when it could
 // not be written or there is no journal this run.
@@ -296,6 +300,7 @@ bool JournalPass(const char* who, std::string* why = nullptr) {
     std::string& text = journal.next;
     text.clear();
     // A text past the file's bound is never made (nor written): the start would not read it.
+    const std::size_t bound = OrderJournalWriteBound();
     bool over = false;
     {
         std::optional<StoredTextCipher> cipher;
@@ -314,7 +319,7 @@ bool JournalPass(const char* who, std::string* why = nullptr) {
         }
         // The closing line, whatever its count, takes less than this.
         constexpr std::size_t kClosingRoom = 64;
-        over = !kept.empty() && size + kClosingRoom > kOrderJournalBound;
+        over = !kept.empty() && size + kClosingRoom > bound;
         if (!kept.empty() && !over) {
             JournalClosing closing;
             text.reserve(size + 48);
@@ -335,7 +340,7 @@ bool JournalPass(const char* who, std::string* why = nullptr) {
         written = PutJournalFile(journal, text, why);
     } else {
         *why = journal.path + ": the orders to keep take more than the journal's bound of " +
-               std::to_string(kOrderJournalBound) + " bytes";
+               std::to_string(bound) + " bytes";
     }
     Notice& notice = StoreNotice();
     std::lock_guard told(notice.mutex);
@@ -744,6 +749,15 @@ void ClearHandOffMark(OrderMap* map, const std::string& appNm, const std::string
 
 bool WriteOrderJournalNow(const char* who, std::string* why) {
     return JournalPass(who, why);
+}
+
+void SetOrderJournalWriteBound(std::size_t bytes) {
+    g_journalWriteBound.store(bytes < kOrderJournalBound ? bytes : 0);
+}
+
+std::size_t OrderJournalWriteBound() {
+    const std::size_t set = g_journalWriteBound.load();
+    return set != 0 ? set : kOrderJournalBound;
 }
 
 void SetOrderJournalPassProbe(std::function<void(const char* who)> probe) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -130,6 +131,14 @@ bool OrderWriterIdle();
 // journal's lock; a probe that waits holds the journal's writes as a slow disk would. An empty
 // function: none.
 void SetOrderJournalPassProbe(std::function<void(const char* who)> probe);
+
+// Tests: the most bytes a journal pass writes, kOrderJournalBound unless a test lowers it (0, or
+// anything above it, puts it back), so that a test of the bound fills a small journal where a
+// full one writes and syncs 64 MiB at each pass. Never above kOrderJournalBound: the start reads
+// no larger file.
+void SetOrderJournalWriteBound(std::size_t bytes);
+// The bound in force.
+std::size_t OrderJournalWriteBound();
 
 // Tests: called by every pass that has records to write once it has taken its copies, before it
 // writes them, with the pass's name ("InsertOrders", "UpdateOrders"), holding the pass lock.

@@ -247,6 +247,10 @@ TEST_F(HttpTest, LargeReplyReturnedWhole) {
 
 TEST_F(HttpTest, AReplyPastTheCapEndsTheExchange) {
     ScopedLogLevel log('i');
+    // Only the cap ends these exchanges: the runner's time-out and ceiling, which a stalled
+    // machine may pass before the first byte of the reply is read, are a day here.
+    folder.SetSetting("network", "timeout_ms", "86400000");
+    folder.SetSetting("network", "max_exchange_ms", "86400000");
     // With a length announced, and without one (read until the peer closes).
     const std::string twentyMegabytes(20 * 1024 * 1024, 'x');
     peer.Route("GET", "/announced",

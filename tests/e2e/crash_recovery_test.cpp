@@ -205,39 +205,60 @@ class CrashRecoveryTest : public ::testing::Test {
         return folder.ReadLog().find(text, logStart) != std::string::npos;
     }
 
+    // Runs `read` on a connection of the test's own to QV.mdb; false when the file did not
+    // open. The program's write holds the file while its commit waits for the disk, which on a
+    // busy machine takes longer than a connection's wait: a read that found the file held is
+    // made again (whole: `read` starts afresh), up to the test's wait.
+    bool ReadQv(const std::function<void(Database&)>& read) const {
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        for (;;) {
+            Database db;
+            if (db.Open(world.UserFile("QV.mdb")) != 0) return false;
+            try {
+                read(db);
+                return true;
+            } catch (const DbError& e) {
+                if (!IsFileHeld(e) || std::chrono::steady_clock::now() > deadline) throw;
+            }
+        }
+    }
     int StoredCount(const std::string& odIdx) const {
-        Database db;
-        if (db.Open(world.UserFile("QV.mdb")) != 0) return -1;
         int count = -1;
-        db.Query("SELECT COUNT(*) AS n FROM s_order WHERE app_order_id = ?", {odIdx},
-                 [&](const Row& row) { count = std::stoi(row["n"]); });
+        ReadQv([&](Database& db) {
+            count = -1;
+            db.Query("SELECT COUNT(*) AS n FROM s_order WHERE app_order_id = ?", {odIdx},
+                     [&](const Row& row) { count = std::stoi(row["n"]); });
+        });
         return count;
     }
     std::string StoredColumn(const std::string& odIdx, const std::string& column) const {
-        Database db;
-        if (db.Open(world.UserFile("QV.mdb")) != 0) return "<no database>";
-        std::string value = "<no row>";
-        db.Query("SELECT * FROM s_order WHERE app_order_id = ?", {odIdx},
-                 [&](const Row& row) { value = row[column]; });
+        std::string value = "<no database>";
+        ReadQv([&](Database& db) {
+            value = "<no row>";
+            db.Query("SELECT * FROM s_order WHERE app_order_id = ?", {odIdx},
+                     [&](const Row& row) { value = row[column]; });
+        });
         return value;
     }
     std::string IntegrityCheck() const {
-        Database db;
-        if (db.Open(world.UserFile("QV.mdb")) != 0) return "<no database>";
-        std::string result;
-        db.Query("PRAGMA integrity_check", {}, [&](const Row& row) { result += row.At(0); });
+        std::string result = "<no database>";
+        ReadQv([&](Database& db) {
+            result.clear();
+            db.Query("PRAGMA integrity_check", {}, [&](const Row& row) { result += row.At(0); });
+        });
         return result;
     }
 
     // A column of the newest delivery row of the order ("<no row>" when it has none).
     std::string DeliveryColumn(const std::string& odIdx, const std::string& column) const {
-        Database db;
-        if (db.Open(world.UserFile("QV.mdb")) != 0) return "<no database>";
-        std::string value = "<no row>";
-        db.Query(
-            "SELECT d.* FROM s_delivery AS d JOIN s_order AS o ON o.order_id = d.order_id "
-            "WHERE o.app_order_id = ? ORDER BY d.dlvy_id DESC LIMIT 1",
-            {odIdx}, [&](const Row& row) { value = row[column]; });
+        std::string value = "<no database>";
+        ReadQv([&](Database& db) {
+            value = "<no row>";
+            db.Query(
+                "SELECT d.* FROM s_delivery AS d JOIN s_order AS o ON o.order_id = d.order_id "
+                "WHERE o.app_order_id = ? ORDER BY d.dlvy_id DESC LIMIT 1",
+                {odIdx}, [&](const Row& row) { value = row[column]; });
+        });
         return value;
     }
     // Staff at Zentoba Plus's window, in a process of its own, calling a rider for the order at

@@ -171,18 +171,26 @@ std::string PreviousVersion(const std::string& text) {
 
 // How often `what` stands in `text`.
 // A journal of accepted orders of these numbers ("B<number>" on their tickets), every entry's
-// check failing.
+// check failing. One order's entry is made and each number put in its place: encoding every
+// entry took most of a Debug run of the test of 128,000 of them.
 std::string DamagedJournal(const std::vector<int>& numbers) {
-    std::vector<OrderRecord> orders(numbers.size());
-    std::vector<const OrderRecord*> entries;
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        orders[i].app_nm = "Zentoba";
-        orders[i].app_order_id = std::to_string(numbers[i]);
-        orders[i].app_order_code = 'B' + std::to_string(numbers[i]);
-        orders[i].order_status = "M";
-        entries.push_back(&orders[i]);
+    const std::string number = "#NUMBER#";
+    OrderRecord order;
+    order.app_nm = "Zentoba";
+    order.app_order_id = number;
+    order.app_order_code = 'B' + number;
+    order.order_status = "M";
+    const std::string entry = EntriesOf(OrderJournalText({&order})).at(0);
+    std::string text(OrderJournalHeader());
+    JournalClosing closing;
+    for (const int n : numbers) {
+        std::string one = entry;
+        for (std::size_t at = one.find(number); at != std::string::npos; at = one.find(number, at))
+            one.replace(at, number.size(), std::to_string(n));
+        closing.Add(one);
+        text += one;
     }
-    std::string text = OrderJournalText(entries);
+    text += closing.Line();
     for (std::size_t at = text.find("\nend "); at != std::string::npos;
          at = text.find("\nend ", at + 1))
         text[at + 5] = text[at + 5] == '0' ? '1' : '0';
@@ -1623,10 +1631,20 @@ TEST_F(OrderJournalTest, AFilePastTheBoundIsMovedAsideUnreadAndOneOfTheBoundIsRe
 // written and the orders stay open; once they fit again it is written, and staff hear that
 // orders are stored again.
 TEST_F(OrderJournalTest, TheJournalIsNeverWrittenPastItsBoundAndThatIsToldAsTheBound) {
+    // The writer keeps to the file's bound, here lowered to 1 MiB: the same journal at a
+    // sixty-fourth of the bytes, where the file's 64 MiB cost minutes of writes and syncs at each
+    // pass on a busy disk.
+    ASSERT_EQ(OrderJournalWriteBound(), kOrderJournalBound);
+    constexpr std::size_t kBound = std::size_t{1} << 20;
+    struct LoweredBound {
+        LoweredBound() { SetOrderJournalWriteBound(kBound); }
+        ~LoweredBound() { SetOrderJournalWriteBound(0); }
+    } lowered;
+    ASSERT_EQ(OrderJournalWriteBound(), kBound);
     ASSERT_EQ(TakeJournalOrders(path, map), 0);
     // Orders whose accept is out (the journal keeps them; QV.mdb holds the rest), each with a
-    // memo of 4 MiB (as long as a reply may bring): 15 fit, 16 do not.
-    const std::string memo(std::size_t{4} << 20, 'm');
+    // memo of a sixteenth of the bound: 15 fit, 16 do not.
+    const std::string memo(kBound / 16, 'm');
     const auto accepted = [&](int n) {
         OrderRecord& order = AddOpenOrder(100 + n, std::to_string(9700 + n), "O");
         order.accept_sent = kAcceptOut;
@@ -1648,8 +1666,8 @@ TEST_F(OrderJournalTest, TheJournalIsNeverWrittenPastItsBoundAndThatIsToldAsTheB
     EXPECT_EQ(states[0].kind, OrderStoreCause::JournalBound);
     EXPECT_EQ(states[0].file, path);
     EXPECT_EQ(states[0].cause, path +
-                                   ": the orders to keep take more than the journal's bound of "
-                                   "67108864 bytes");
+                                   ": the orders to keep take more than the journal's bound of " +
+                                   std::to_string(kBound) + " bytes");
     const std::string log = Log().substr(logged);
     const std::size_t once = log.find("the order journal was not written (16 order(s) not stored)");
     EXPECT_NE(once, std::string::npos) << log;

@@ -20,6 +20,19 @@ check() {  # runs the check over the copy; its exit code, its words in $work/out
 
 check || { cat "$work/out.txt"; fail "the tree as it is does not pass"; }
 
+# The cases below read only the files the exceptions name and the ones they plant: the rest of
+# the tree passed just now, and reading all of it again at each case took most of the test's
+# time (minutes on a loaded machine).
+rm -rf "$work/tree/src"
+sed -n "/^allowed=\$(cat <<'ALLOWED'\$/,/^ALLOWED\$/p" "$script" | grep '^src/' | cut -f1 | sort -u |
+  while read -r file; do
+    mkdir -p "$(dirname "$work/tree/$file")"
+    cp "$tree/$file" "$work/tree/$file"
+  done
+[ -f "$work/tree/src/db/database.cpp" ] && [ -f "$work/tree/src/core/log.cpp" ] ||
+  fail "the exceptions' files were not found in $script"
+check || { cat "$work/out.txt"; fail "the exceptions' files alone do not pass"; }
+
 # A planted file: the lines given, one statement each, from line 4 on.
 plant() {  # path in the tree, lines of code
   mkdir -p "$(dirname "$work/tree/$1")"

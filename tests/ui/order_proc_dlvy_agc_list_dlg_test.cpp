@@ -18,6 +18,7 @@
 #include "dispatch/status_thread.h"
 #include "modal_script.h"
 #include "platform/shared_state.h"
+#include "support/gui_pump.h"
 #include "support/scoped_log_level.h"
 #include "support/temp_program_folder.h"
 
@@ -214,13 +215,15 @@ TEST_F(AgencyPickerTest, ItOpensWithTheAgenciesInUseWhileTheirReloadWaitsForAHel
     std::mutex mutex;
     std::condition_variable changed;
     bool atProbe = false, pickerBuilt = false, builtWhileHeld = false;
+    // The reload waits while the picker is built: a picker that waited for the reload would
+    // never be built meanwhile, and only then does the hang guard end the wait. Building it
+    // takes its time on a loaded machine (a Debug build's first dialog of the process).
     SetAgencyReloadProbe([&] {
         holder.Execute("BEGIN EXCLUSIVE");
         std::unique_lock lock(mutex);
         atProbe = true;
         changed.notify_all();
-        builtWhileHeld =
-            changed.wait_for(lock, std::chrono::seconds(10), [&] { return pickerBuilt; });
+        builtWhileHeld = changed.wait_for(lock, kHangGuard, [&] { return pickerBuilt; });
     });
     DeliveryStatusThread status;
     std::thread pass([&] {
