@@ -379,6 +379,9 @@ bool CTessaroDlg::StartUp() {
     m_settingsHost.setGeometry(200, 120, 795, 535);
     m_settingsHost.Create(*this);
     m_settingsHost.hide();
+    // Each step of the start that reads a file another program may hold names itself first, so
+    // that a start that waits says in its log where it waits.
+    LogPrint('i', "[CTessaroDlg] start: the signed-in account (account.mdb)");
     std::string err;
     UserFolderCheck folder;
     // No row (or no account.mdb) is no signed-in account, which the folder check tells; a read
@@ -396,6 +399,7 @@ bool CTessaroDlg::StartUp() {
     if (!folder.go_on) return EndStart(folder);
     if (StartCutShort()) return false;
 
+    LogPrint('i', "[CTessaroDlg] start: the stores, printers and open orders (QVST.mdb, QV.mdb)");
     UserDb userDb(m_session.user_key);
     userDb.DeleteLockFiles();
     userDb.OpenQv(m_dbOrder);
@@ -419,6 +423,7 @@ bool CTessaroDlg::StartUp() {
     // What a close or a crash left QV.mdb without comes back: the orders it never stored as they
     // were, the stored ones with what the journal has further along. The writer beside the
     // window stores them, the order thread before its first fetch.
+    LogPrint('i', "[CTessaroDlg] start: the order journal");
     const bool journalTook =
         TakeJournalOrders(OrderJournalPath(m_session.user_key), m_mapOrder, &m_journalNotice) > 0;
     if (StartCutShort()) return false;
