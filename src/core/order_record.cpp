@@ -359,12 +359,6 @@ void MergeField(T& stored, const T& copy, T& reference) {
     if (stored == copy) reference = copy;
 }
 
-// Every field the copy and the record hold alike: the reference takes it.
-template <class T>
-void AgreeField(const T& copy, T& reference, const T& record) {
-    if (copy == record && !(reference == copy)) reference = copy;
-}
-
 }  // namespace
 
 void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy, OrderRecord* reference) {
@@ -426,16 +420,6 @@ void TakeDeliveryAlong(const OrderRecord& copy, OrderRecord* reference) {
     TakeWholeAddress(delivery, reference->delivery);
     delivery.dlvy_id = reference->delivery.dlvy_id;
     reference->delivery = delivery;
-}
-
-void AgreeWithOpenOrder(const OrderRecord& copy, OrderRecord* reference,
-                        const OrderRecord& record) {
-    if (!reference) return;
-    OrderContentFields(
-        [&](auto member) { AgreeField(copy.*member, reference->*member, record.*member); });
-    DeliveryContentFields([&](auto member) {
-        AgreeField(copy.delivery.*member, reference->delivery.*member, record.delivery.*member);
-    });
 }
 
 OrderRecord* FindOpenedRecord(const OrderMap& map, const OpenedOrder& opened,

@@ -383,7 +383,8 @@ std::vector<const OrderRecord*> OrdersWithUnfinishedPrint(const OrderMap& map,
 // stays set once either side has it: the print thread sets it on the map's record while a
 // screen may hold a copy taken before. The journal's notes (accept_sent, address_pending,
 // delivery_pending, handoff_pending) are the map's record's own and stay as it has them.
-// `reference` is read and moved on the window's thread only, under g_csOrderMap.
+// `reference` is read and moved on the window's thread only (workers carry copies of an
+// opening, never read its reference).
 void CopyWorkingCopy(OrderRecord& stored, const OrderRecord& copy,
                      OrderRecord* reference = nullptr);
 
@@ -394,10 +395,6 @@ void TakeOrderStateAlong(OrderRecord& copy, OrderRecord* reference, const OrderR
 // The delivery but its address (what an agency's answer or the open order gave the copy's
 // delivery), as the copy holds it now:
 void TakeDeliveryAlong(const OrderRecord& copy, OrderRecord* reference);
-// Every field the copy and the open order's record hold alike, after a change of the screen's
-// went into the record (a hand-over, an address, a first look): changes of the record from
-// here on are the newer.
-void AgreeWithOpenOrder(const OrderRecord& copy, OrderRecord* reference, const OrderRecord& record);
 
 // The open-order record a screen was opened on, kept from the opening: its address, which is only
 // ever compared with the records in the map, the delivery row it had then, and the reference its

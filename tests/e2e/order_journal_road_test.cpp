@@ -3099,6 +3099,9 @@ struct EndInADetail {
     StaffThen then;
     bool calledInTheDetail;  // the rider was requested from this detail's own call dialog
     bool openedAfterTheEnd;  // the detail was opened only once the pass had taken the end
+    // Opened after the end, staff call the relay again from this detail's call dialog, and the
+    // relay names the end of that second request too while the detail is open.
+    bool calledAgainInTheDetail = false;
 };
 
 void PrintTo(const EndInADetail& row, std::ostream* out) {
@@ -3112,7 +3115,10 @@ void PrintTo(const EndInADetail& row, std::ostream* out) {
 // → the store's own riders. Three status passes, a restart and three more: the open order and the
 // row keep what the pass took (a hand-over "9" with the cancel's time kept, so the ended request
 // is let alone as after a hand-over made later), the relay is never asked about the ended request
-// again, and the report server has the end once. (Earlier versions put the detail's copy back
+// again, and the report server has the end once. So too when the detail, opened after the
+// relay's cancel, calls the relay again and the relay cancels that request while the detail is
+// open: the second request's "5" is no change of the detail's copy, which took the request it
+// made. (Earlier versions put the detail's copy back
 // over the open order: the "1" it was opened on came back over the end, or a "9" without the
 // cancel's time, so the next pass asked the relay again, reported the end a second time and
 // wrote it anew.)
@@ -3130,12 +3136,13 @@ class EndInADetailRoadTest : public RelayRoadTest,
         std::size_t asked = 0;  // the relay's status questions about the request by then
     };
     // The relay names the end of request `code`; back once a pass took it into the open order
-    // and its row and the report server has it.
-    void TheRelayEnds(CTessaroDlg& dlg, const std::string& code, const char* end, Taken& taken) {
+    // and its row and the report server has it (its `reports`th report).
+    void TheRelayEnds(CTessaroDlg& dlg, const std::string& code, const char* end, Taken& taken,
+                      std::size_t reports = 1) {
         RelayNames(code, end);
         ASSERT_TRUE(PumpUntil([&] {
             return OpenDelivery(dlg).dlvy_status == end && StoredDelivery("dlvy_status") == end &&
-                   Reported().size() == 1 && OrderWriterIdle();
+                   Reported().size() == reports && OrderWriterIdle();
         })) << AllLogs();
         taken.open = OpenDelivery(dlg);
         taken.storedStatus = StoredDelivery("dlvy_status");
@@ -3178,7 +3185,10 @@ class EndInADetailRoadTest : public RelayRoadTest,
 TEST_P(EndInADetailRoadTest, WhatThePassTookStaysAndTheEndIsReportedOnce) {
     const EndInADetail& row = GetParam();
     const bool handOver = row.then == StaffThen::HandToSaenggakdaero;
-    const std::vector<std::string> reportedOnce{std::string(row.end) == "5" ? "0" : "1"};
+    // Each request's end once: the second request's after the first's.
+    const std::vector<std::string> reportedOnce(row.calledAgainInTheDetail ? 2 : 1,
+                                                std::string(row.end) == "5" ? "0" : "1");
+    const bool calledHere = row.calledInTheDetail || row.calledAgainInTheDetail;
     std::string code;
     Taken taken;
     {
@@ -3195,26 +3205,29 @@ TEST_P(EndInADetailRoadTest, WhatThePassTookStaysAndTheEndIsReportedOnce) {
             ASSERT_FALSE(code.empty());
         }
         if (row.openedAfterTheEnd) {
-            TheRelayEnds(dlg, code, row.end, taken);
+            Taken first;
+            TheRelayEnds(dlg, code, row.end, row.calledAgainInTheDetail ? first : taken);
             if (HasFatalFailure()) return;
         }
+        const std::string firstCode = code;
 
         // Staff in the detail opened from the list.
         ModalScript staff;
-        if (row.calledInTheDetail) InTheRelaysCallDialog(staff, "submit");
+        if (calledHere) InTheRelaysCallDialog(staff, "submit");
         staff.Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
-            if (row.calledInTheDetail) {
+            if (calledHere) {
                 // The relay's answer is in the open order at once.
                 ASSERT_TRUE(PumpUntil([&] {
                     const OrderDeliveryPart open = OpenDelivery(dlg);
                     return open.dlvy_status == "1" && !open.dlvy_code.empty() &&
-                           StoredDelivery("dlvy_status") == "1" && OrderWriterIdle();
+                           open.dlvy_code != firstCode && StoredDelivery("dlvy_status") == "1" &&
+                           OrderWriterIdle();
                 })) << AllLogs();
                 code = OpenDelivery(dlg).dlvy_code;
                 EXPECT_EQ(d.m_pOrder->delivery.dlvy_code, code) << "the detail's copy";
             }
-            if (!row.openedAfterTheEnd) {
-                TheRelayEnds(dlg, code, row.end, taken);
+            if (!row.openedAfterTheEnd || row.calledAgainInTheDetail) {
+                TheRelayEnds(dlg, code, row.end, taken, reportedOnce.size());
                 if (HasFatalFailure()) return;
             }
             Click(d, row.then == StaffThen::Close ? "close" : "deliver");
@@ -3286,7 +3299,9 @@ INSTANTIATE_TEST_SUITE_P(
         EndInADetail{"CompletedThenTheStoresOwnRider", "4", StaffThen::OwnRider, false, false},
         EndInADetail{"CalledInThisDetailCancelledThenClosed", "5", StaffThen::Close, true, false},
         EndInADetail{"OpenedAfterTheCancelThenHandedToSaenggakdaero", "5",
-                     StaffThen::HandToSaenggakdaero, false, true}),
+                     StaffThen::HandToSaenggakdaero, false, true},
+        EndInADetail{"OpenedAfterTheCancelCalledAgainCancelledThenClosed", "5", StaffThen::Close,
+                     false, true, true}),
     [](const ::testing::TestParamInfo<EndInADetail>& info) {
         return std::string(info.param.name);
     });

@@ -91,6 +91,7 @@ class DispatchWindow : public MessageTarget {
             outcome.result = results.count(message) ? static_cast<int>(results[message]) : 0;
             if (interrupted.count(message)) outcome.verdict = DeliveryCallVerdict::Interrupted;
             outcome.refused = refused.count(message) != 0;
+            outcome.openOrderTook = openOrderTook;
             if (changedTo || orderLeft) {
                 outcome.verdict = DeliveryCallVerdict::StateChanged;
                 outcome.now = changedTo;
@@ -128,6 +129,8 @@ class DispatchWindow : public MessageTarget {
     // order left the open orders meanwhile.
     std::optional<OrderRecord> changedTo;
     bool orderLeft = false;
+    // The open order took each answer's delivery, as dispatch::TakeIntoOpenOrder does.
+    bool openOrderTook = false;
     bool hold = false;
     std::vector<HeldDeliveryAnswer> held;
 };
@@ -239,6 +242,7 @@ class CallDlgTest : public ::testing::Test {
         dlg->m_agency = std::move(agency);
         dlg->m_pSession = &session;
         dlg->m_pMainWnd = &window;
+        dlg->m_opened = opened;
         ModalScript script;
         script.Then<COrderProcDlvyCallDlg>([steps](COrderProcDlvyCallDlg& d) {
             steps(d);
@@ -254,6 +258,8 @@ class CallDlgTest : public ::testing::Test {
     DispatchWindow window;
     CZentoba session;
     OrderRecord order;
+    // The open order the detail was opened on, when a test gives one.
+    OpenedOrder opened;
     std::unique_ptr<COrderProcDlvyCallDlg> dlg;
 };
 
@@ -638,6 +644,46 @@ TEST_F(CallDlgTest, ASubmitWhoseOutcomeIsUnknownIsPendingNotFailed) {
     EXPECT_EQ(window.Of(WM_DELIVERY_SUBMIT).size(), 1u);
     EXPECT_EQ(order.delivery.dlvy_status, "P");
     EXPECT_EQ(order.list_refresh_pending, 1);
+}
+
+// What the call's copy takes of an answer the open order took too is no change of the detail's
+// copy: opened after the agency's cancel, staff call again, the submit's outcome is not known
+// ("P", in the open order and the copy alike) and the call stays open; the status pass then
+// finds that request cancelled too. When the detail's copy goes back, the pass's "5" and its time
+// stay, though the reference the detail opened on held "5" as well.
+TEST_F(CallDlgTest, AnAnswerTheOpenOrderTookIsNoChangeOfTheCopysWhenItGoesBack) {
+    OrderDeliveryPart& d = order.delivery;
+    d.agc_nm = "배달요";
+    d.agc_nick = "강남";
+    d.agc_code = "배달요강남";
+    d.agc_link_code = "POS-77";
+    d.dlvy_code = "261212101000111";
+    d.dlvy_status = "5";
+    d.dlvy_submit_datetime = "2026-12-12 10:10:00";
+    d.dlvy_cancel_datetime = "2026-12-12 10:20:00";
+    OrderRecord open = order;
+    opened = OpenedFrom(open);
+    window.openOrderTook = true;
+    window.results[WM_DELIVERY_SUBMIT] = 12002;
+    window.onRequest[WM_DELIVERY_SUBMIT] = [&open](OrderRecord& o) {
+        o.delivery.dlvy_status = std::string(kDlvyStatusPending);
+        o.delivery.dlvy_cancel_datetime.clear();
+        open.delivery = o.delivery;  // the write-down into the open order
+    };
+    EXPECT_EQ(Run([&](COrderProcDlvyCallDlg& d) {
+                  Press(d, "submit");
+                  EXPECT_EQ(order.delivery.dlvy_status, "P");
+                  // The status pass: the agency cancelled that request too.
+                  open.delivery.dlvy_status = "5";
+                  open.delivery.dlvy_cancel_datetime = "2026-12-12 10:40:00";
+              }),
+              kDeliveryCallChanged);
+    const std::string code = order.delivery.dlvy_code;
+    ASSERT_NE(code, "261212101000111");
+    CopyWorkingCopy(open, order, opened.reference.get());  // the detail's CopyIntoOrderMap
+    EXPECT_EQ(open.delivery.dlvy_status, "5");
+    EXPECT_EQ(open.delivery.dlvy_cancel_datetime, "2026-12-12 10:40:00");
+    EXPECT_EQ(open.delivery.dlvy_code, code);
 }
 
 // The agency's server failed, or its reply could not be read: the dispatcher left the submit
