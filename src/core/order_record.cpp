@@ -249,6 +249,21 @@ bool SameOrderContent(const OrderRecord& a, const OrderRecord& b) {
     return content(a) == content(b);
 }
 
+void MaskFinishedOrder(OrderRecord& order) {
+    OrderDeliveryPart& d = order.delivery;
+    order.cust_phone = d.cust_phone = "***-****-****";
+    d.gps_lan = d.gps_lat = "***.*****";
+    for (RecordText* part : {&d.jibun_addr4, &d.jibun_addr_num, &d.road_addr, &d.road_addr_num,
+                             &d.addr_detail, &d.get_zentoba_addr, &d.get_zentoba_road})
+        *part = "***";
+}
+
+bool KeepFinishedMasks(OrderRecord& order) {
+    if (!IsFinishedStatus(order.order_status)) return false;
+    MaskFinishedOrder(order);
+    return true;
+}
+
 void TakeOrderState(OrderRecord& to, const OrderRecord& from) {
     to.order_status = from.order_status;
     to.order_get_datetime = from.order_get_datetime;
@@ -420,6 +435,26 @@ void TakeDeliveryAlong(const OrderRecord& copy, OrderRecord* reference) {
     TakeWholeAddress(delivery, reference->delivery);
     delivery.dlvy_id = reference->delivery.dlvy_id;
     reference->delivery = delivery;
+}
+
+bool FollowDelivery(OrderRecord& copy, OrderRecord* reference, const OrderRecord& open) {
+    if (!reference) return false;
+    bool took = false;
+    auto follow = [&took](auto& mine, auto& agreed, const auto& now) {
+        if (now == agreed) return;  // the open order did not move
+        if (mine == agreed) {
+            mine = now;
+            took = true;
+        }
+        // The screen's own change stays in the copy; where it is the open order's value too,
+        // the two agree again.
+        if (mine == now) agreed = now;
+    };
+    DeliveryContentFields([&](auto member) {
+        follow(copy.delivery.*member, reference->delivery.*member, open.delivery.*member);
+    });
+    follow(copy.delivery.dlvy_id, reference->delivery.dlvy_id, open.delivery.dlvy_id);
+    return took;
 }
 
 OrderRecord* FindOpenedRecord(const OrderMap& map, const OpenedOrder& opened,

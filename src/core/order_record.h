@@ -257,6 +257,16 @@ bool RingsAsNew(const OrderRecord& order);
 // record changed while the copy was written.
 bool SameOrderContent(const OrderRecord& a, const OrderRecord& b);
 
+// The customer's data of a finished order: both phones "***-****-****", the position
+// "***.*****", the detailed and received address parts "***".
+void MaskFinishedOrder(OrderRecord& order);
+
+// A completed or cancelled order's record (or a copy written for one) takes its masks again
+// after it took something from elsewhere: an agency's answer, a settled request, a row's copy
+// made before the order finished hold the customer's data in the clear, and none of it is put
+// back. True when the order is finished (and masked now).
+bool KeepFinishedMasks(OrderRecord& order);
+
 // The order's state as `from` has it, taken into `to`: the status letter, the times of the
 // states and, for a completed or cancelled order, the masks of its customer's data. What a
 // working copy keeps of an order whose state the platform or another screen changed meanwhile.
@@ -395,6 +405,13 @@ void TakeOrderStateAlong(OrderRecord& copy, OrderRecord* reference, const OrderR
 // The delivery but its address (what an agency's answer or the open order gave the copy's
 // delivery), as the copy holds it now:
 void TakeDeliveryAlong(const OrderRecord& copy, OrderRecord* reference);
+// The open order's delivery as it moved since the reference (the status pass's state, codes,
+// rider and times, another screen's saved address, a new row), into an open screen's copy, field
+// by field as CopyWorkingCopy merges the other way: a field the open order changed since the
+// reference goes into the copy and the reference, unless the screen changed it too (a pickup
+// time chosen, a fee quoted, an address checked and not yet sent or saved), which stays the
+// screen's. True when the copy took anything. Without a reference nothing is taken.
+bool FollowDelivery(OrderRecord& copy, OrderRecord* reference, const OrderRecord& open);
 
 // The open-order record a screen was opened on, kept from the opening: its address, which is only
 // ever compared with the records in the map, the delivery row it had then, and the reference its

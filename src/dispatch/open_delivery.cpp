@@ -18,6 +18,11 @@ bool SameDelivery(const OrderDeliveryPart& now, const OrderDeliveryPart& asked) 
            now.dlvy_code == asked.dlvy_code && now.dlvy_status == asked.dlvy_status;
 }
 
+// A request that ended: completed, cancelled, handed over to the agency's own program.
+bool Ended(const std::string& status) {
+    return status == "4" || status == "5" || status == "9";
+}
+
 // TakeIntoOpenOrder; `what` names the state for the log line of a delivery that changed.
 bool TakeInto(OpenDelivery* into, const OrderRecord& answered, const char* what) {
     if (!into || !into->map) return true;
@@ -46,6 +51,9 @@ bool TakeInto(OpenDelivery* into, const OrderRecord& answered, const char* what)
         TakeWholeAddress(delivery, record->delivery);
         if (delivery.dlvy_id < 0) delivery.dlvy_id = record->delivery.dlvy_id;
         record->delivery = delivery;
+        // An order finished while the request was out keeps its customer's data masked: the
+        // answered copy was taken before (its phone above all).
+        KeepFinishedMasks(*record);
         // Its row may not hold it yet: the journal keeps the delivery as the agency answered it,
         // not as it was before, and the order store writes it whatever the caller's own write of
         // the row does.
@@ -71,6 +79,37 @@ OpenDelivery AskedOpenDelivery(const OrderMap& map, const OpenedOrder& opened,
     into.map = &map;
     into.askedOn = record->delivery;
     return into;
+}
+
+SendVerdict SendGate(const OrderMap& map, const OpenedOrder& opened, const OrderRecord& copy,
+                     ScreenSend send) {
+    SendVerdict verdict;
+    const OrderRecord* record = FindOpenedRecord(map, opened, copy.app_nm, copy.app_order_id);
+    if (record) verdict.now = *record;
+    // Opened on an open order that is no longer among them: the order thread lets an order go
+    // only once it is completed or cancelled.
+    const bool left = !record && opened.record;
+    const OrderRecord& order = record ? *record : copy;
+    verdict.finished = left || IsFinishedStatus(order.order_status);
+    verdict.checkedOn = order.delivery;
+    if (verdict.finished && send != ScreenSend::Cancel) {
+        verdict.goes = false;
+        verdict.byOrder = true;
+        return verdict;
+    }
+    // A screen of its own (no opening) on an order that is not open: the answer is its copy's,
+    // as ever (AskedOpenDelivery's NotOpen).
+    if ((record || left) && (send == ScreenSend::Modify || send == ScreenSend::Cancel)) {
+        // The request the screen acts on, as the order holds it now: a row id the order's insert
+        // gave it meanwhile is no other request.
+        const OrderDeliveryPart& acted = copy.delivery;
+        const OrderDeliveryPart& live = verdict.checkedOn;
+        const bool same = (acted.dlvy_id == live.dlvy_id || acted.dlvy_id < 0) &&
+                          acted.agc_code == live.agc_code && acted.dlvy_code == live.dlvy_code;
+        const bool held = !live.dlvy_status.empty() && live.dlvy_status != "0";
+        if (!same || !held || Ended(live.dlvy_status)) verdict.goes = false;
+    }
+    return verdict;
 }
 
 bool TakeIntoOpenOrder(OpenDelivery* into, const OrderRecord& answered) {

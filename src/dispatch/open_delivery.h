@@ -39,6 +39,46 @@ struct OpenDelivery {
 OpenDelivery AskedOpenDelivery(const OrderMap& map, const OpenedOrder& opened,
                                const OrderRecord& copy);
 
+// What a screen is about to do with an order's delivery, checked by SendGate.
+enum class ScreenSend {
+    Submit,    // 배달요청 at an agency
+    Modify,    // 배달수정 of the order's request
+    Cancel,    // 배달취소 of the order's request
+    HandOver,  // the order handed to an agency's own program ("P2P")
+    OwnRider,  // 직접배달: the store's own rider
+    Call,      // the delivery call opened on the order (nothing is sent yet)
+};
+
+// What the gate found.
+struct SendVerdict {
+    bool goes = true;
+    // Refused: by the order (completed, cancelled or gone), else by its delivery (the request
+    // the screen acts on is not the order's live request, or it ended).
+    bool byOrder = false;
+    // The open order as it is now; none when the order left the open orders.
+    std::optional<OrderRecord> now;
+    // The delivery the request was checked against: the open order's, or the screen's copy's
+    // for an order that left (what the screen last followed).
+    OrderDeliveryPart checkedOn;
+    // Goes out for an order that is completed or cancelled (a 배달취소 of its live request):
+    // whatever it writes is written masked (KeepFinishedMasks).
+    bool finished = false;
+};
+
+// The one gate every request of a screen passes at the moment it is sent, under g_csOrderMap
+// (the caller holds it), against the open order `copy` is a working copy of as it is then:
+// - an order completed or cancelled, or gone from the open orders although the screen was opened
+//   on it, gets no submit, modify, hand-over, own rider or call;
+// - a modify or cancel goes out only for the request the screen acts on while it is the order's
+//   live request (the same row, agency and code) and has not ended (completed, cancelled, handed
+//   over). A cancel of a live request still goes out for a finished order, so that staff can
+//   call off a rider for an order the customer cancelled: checked against the open order while
+//   it is open, against the copy's delivery (the one the screen last followed) once it left.
+// A screen opened on a copy of its own (no opening) whose order is not open is checked against
+// its copy's order state only: what it asks of its delivery is its own, as the answer is.
+SendVerdict SendGate(const OrderMap& map, const OpenedOrder& opened, const OrderRecord& copy,
+                     ScreenSend send);
+
 // Once the agency answered, before its row is written: the answered copy's delivery into the
 // open order's record, when that record's delivery (row, agency, code, state) is still the one
 // asked on. The record keeps its own address, whole (staff may have saved another since the copy

@@ -52,6 +52,7 @@ int WriteOpenOrderRow(OrderRecord& order, std::string* err, const DeliveryRowWri
             // QV.mdb has no row of the order yet: the open order keeps the delivery (and the
             // journal with it), and the order store's insert writes it with the order.
             if (steps.keep) steps.keep(*open);
+            KeepFinishedMasks(*open);
             if (kept) *kept = true;
             LogPrint('i', "[DeliveryRow] order %s is not stored yet: its delivery goes in with it",
                      order.app_order_id.c_str());
@@ -61,6 +62,14 @@ int WriteOpenOrderRow(OrderRecord& order, std::string* err, const DeliveryRowWri
         // A copy taken before the insert gave the row its id (the new-order popup's).
         if (order.delivery.dlvy_id < 0) order.delivery.dlvy_id = open->delivery.dlvy_id;
         if (steps.openAddress) TakeAddressParts(order.delivery, open->delivery);
+        // A finished order's row holds its customer's data masked, whatever the copy held when
+        // it was taken.
+        if (IsFinishedStatus(open->order_status)) MaskFinishedOrder(order);
+    } else if (IsFinishedStatus(order.order_status) ||
+               (g_pOrderMap &&
+                !g_pOrderMap->LeftStatus(order.app_nm, order.app_order_id).empty())) {
+        // So is the row of an order that left the open orders finished.
+        MaskFinishedOrder(order);
     }
     orders.unlock();
     const int rc = write(order, err);

@@ -51,10 +51,13 @@ struct OpenOrderSteps {
 // order's order_id, and its dlvy_id when it has none (a copy taken before the order's insert,
 // the new-order popup's), and the steps run; then `write` runs on it, holding only the
 // connection's lock. An open order that QV.mdb has not stored yet gets nothing written: the
-// steps' keep runs on its record, *kept is set and DaoOk returned. A copy whose order is not
-// open is written as it is. A write that fails leaves the delivery to the order store: an open
-// order whose delivery is the one the copy holds (the row, the request) is marked
-// delivery_pending, and the store's update pass writes it (platform/order_store.h).
+// steps' keep runs on its record, *kept is set and DaoOk returned (a finished order's record
+// keeping its masks). A copy whose order is not open is written as it is. A copy of a completed
+// or cancelled order (the open order's state, the state it left the open orders with, or the
+// copy's own) is masked first (MaskFinishedOrder): no row of a finished order is written with
+// its customer's data in the clear, whoever wrote it. A write that fails leaves the delivery to the
+// order store: an open order whose delivery is the one the copy holds (the row, the request) is
+// marked delivery_pending, and the store's update pass writes it (platform/order_store.h).
 int WriteOpenOrderRow(OrderRecord& order, std::string* err, const DeliveryRowWriter& write,
                       const OpenOrderSteps& steps = {}, bool* kept = nullptr);
 

@@ -29,7 +29,3 @@ OrderChangeRequest ReadOrderChangeText(const std::string& text);
 // which the main window runs beside its thread on a copy of the account; "D" is not reported
 // and counts as taken at once.
 void ApplyOrderChange(OrderRecord& order, const std::string& status);
-
-// The customer's data of a finished order: both phones "***-****-****", the position
-// "***.*****", the detailed and received address parts "***".
-void MaskFinishedOrder(OrderRecord& order);

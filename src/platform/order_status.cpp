@@ -142,15 +142,6 @@ void ApplyAskedState(const std::string& appNm, const std::string& appOrderId, in
 
 }  // namespace
 
-void MaskFinishedOrder(OrderRecord& order) {
-    OrderDeliveryPart& d = order.delivery;
-    order.cust_phone = d.cust_phone = "***-****-****";
-    d.gps_lan = d.gps_lat = "***.*****";
-    for (RecordText* part : {&d.jibun_addr4, &d.jibun_addr_num, &d.road_addr, &d.road_addr_num,
-                             &d.addr_detail, &d.get_zentoba_addr, &d.get_zentoba_road})
-        *part = "***";
-}
-
 int CZentoba::GetZentobaOrdersStatus() {
     if (!g_pOrderMap) return -1;
     // Each order's exchange reads seven settings and its log line the cipher's keys: read once

@@ -189,8 +189,9 @@ enum class OpenOrderAddress { Taken, Finished, Changed, NotOpen };
 // The address of `copy` into the open order it is a working copy of, marked for the order store
 // to write in the order of its passes (`pending`: kAddressGeocoded, kAddressSaved), which is
 // woken; `stillAsked`, when given, must hold for the open order (under g_csOrderMap), else it
-// changed meanwhile. An order no longer open, finished meanwhile (its customer's data masked) or
-// changed takes nothing.
+// changed meanwhile. An order finished meanwhile (its customer's data masked; one that left the
+// open orders is) or changed takes nothing; NotOpen: an order the screen was not opened on among
+// the open orders (its row is the address's).
 OpenOrderAddress TakeIntoOpenOrder(const OpenedOrder& opened, const OrderRecord& copy, int pending,
                                    const std::function<bool(const OrderRecord&)>& stillAsked = {}) {
     {
@@ -198,9 +199,12 @@ OpenOrderAddress TakeIntoOpenOrder(const OpenedOrder& opened, const OrderRecord&
         OrderRecord* record =
             g_pOrderMap ? FindOpenedRecord(*g_pOrderMap, opened, copy.app_nm, copy.app_order_id)
                         : nullptr;
-        if (!record) return OpenOrderAddress::NotOpen;
-        if (record->order_status.find_first_of("EC") != std::string::npos)
-            return OpenOrderAddress::Finished;
+        // An order the screen was opened on that left the open orders is finished: its row
+        // holds its customer's data masked, and no address goes back in the clear.
+        if (!record)
+            return opened.record || IsFinishedStatus(copy.order_status) ? OpenOrderAddress::Finished
+                                                                        : OpenOrderAddress::NotOpen;
+        if (IsFinishedStatus(record->order_status)) return OpenOrderAddress::Finished;
         if (stillAsked && !stillAsked(*record)) return OpenOrderAddress::Changed;
         // Staff's address is the open order's now: a later change of it there is the newer.
         OrderRecord* reference = opened.reference.get();
@@ -239,6 +243,9 @@ bool TakeSettledIntoOpenOrder(const OpenedOrder& opened, const OrderRecord& sett
         OrderDeliveryPart delivery = settled.delivery;
         TakeWholeAddress(delivery, record->delivery);
         record->delivery = delivery;
+        // The copy's phone is the one it was taken with: an order finished meanwhile keeps it
+        // masked.
+        KeepFinishedMasks(*record);
         record->delivery_pending = 1;
         record->list_refresh_pending = 1;
     }
@@ -246,11 +253,17 @@ bool TakeSettledIntoOpenOrder(const OpenedOrder& opened, const OrderRecord& sett
     return true;
 }
 
-// Whether the working copy is of an order of the open orders.
-bool IsOpenOrder(const OpenedOrder& opened, const OrderRecord& copy) {
+// Where an address the address search found for the working copy goes: into the open order it is
+// a copy of, into its row (an order the screen was not opened on among the open orders), or
+// nowhere (the order left the open orders, or the copy's is finished: its row holds its
+// customer's data masked, and none goes back in the clear).
+enum class AddressHome { OpenOrder, Row, None };
+AddressHome AddressHomeOf(const OpenedOrder& opened, const OrderRecord& copy) {
     std::lock_guard lock(g_csOrderMap);
-    return g_pOrderMap &&
-           FindOpenedRecord(*g_pOrderMap, opened, copy.app_nm, copy.app_order_id) != nullptr;
+    if (g_pOrderMap && FindOpenedRecord(*g_pOrderMap, opened, copy.app_nm, copy.app_order_id))
+        return AddressHome::OpenOrder;
+    return opened.record || IsFinishedStatus(copy.order_status) ? AddressHome::None
+                                                                : AddressHome::Row;
 }
 
 // The box of an address the order database did not take: "주소가 정상적으로 저장되지
@@ -611,15 +624,17 @@ void COrderProcDlvyCallDlg::RequestDeliveryFeeCheck() {
     // The platform's address is looked up first, beside the window, and the parts found stored
     // for the order's rows (a failed write is only logged): an open order takes them and the
     // order store writes them in the order of its passes, so no pass writes the address it had
-    // after them; an order not open is written on the search's worker.
+    // after them; an order the call was not opened on among the open orders is written on the
+    // search's worker, and a finished one nowhere.
     OrderRecord order = *m_pOrder;
     const CZentoba session = SessionCopy();
-    const bool open = IsOpenOrder(m_opened, order);
+    const AddressHome home = AddressHomeOf(m_opened, order);
+    const bool open = home == AddressHome::OpenOrder;
     StartExchange<AddressSearch>(
         AnswerTarget(this), "address search of " + order.app_order_id,
-        [order, session, open](std::stop_token) mutable {
+        [order, session, home](std::stop_token) mutable {
             AddressSearch search = SearchAddress(order.delivery.get_zentoba_addr);
-            if (search.rc != 0 || open) return search;
+            if (search.rc != 0 || home != AddressHome::Row) return search;
             TakeGeocode(order.delivery, search.found);
             std::string err;
             if (COrderDao::UpdateDeliveryAddress(session, order, &err) != 0)

@@ -12,6 +12,7 @@
 #include "controls/qt_prompter.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "core/log_mask.h"
 #include "core/messages.h"
 #include "core/pay_type.h"
 #include "core/prompter.h"
@@ -68,27 +69,33 @@ bool NoDeliveryRequest(const OrderDeliveryPart& d) {
 
 constexpr char kSaenggakdaero[] = "생각대로";
 
-// The hand-over of `order` (a detail's working copy) into the open order of `map` it was opened
-// on: its "9" and completion time, marked for the order store (delivery_pending) in the same
-// step, as an agency's answer is taken (dispatch::TakeIntoOpenOrder). The journal keeps it, and
-// the store's update pass writes the row whatever becomes of the hand-over's own write. A
-// 생각대로 hand-off (`handOff`) is marked still to go in the same step, so no journal pass ever
-// holds its "9" without the mark: a cut before the frame's last byte leaves it for the next
-// start to ask staff about.
-void TakeHandOverIntoOpenOrder(OrderMap* map, const OpenedOrder& opened, const OrderRecord& order,
-                               bool handOff) {
-    if (!map) return;
-    {
-        std::lock_guard lock(g_csOrderMap);
-        OrderRecord* record = FindOpenedRecord(*map, opened, order.app_nm, order.app_order_id);
-        if (!record) return;
-        record->delivery.dlvy_status = order.delivery.dlvy_status;
-        record->delivery.dlvy_cplt_datetime = order.delivery.dlvy_cplt_datetime;
-        record->delivery_pending = 1;
-        if (handOff) record->handoff_pending = kHandOffToGo;
-        record->list_refresh_pending = 1;
+// The hand-over of `order` (a detail's working copy) into the open order it was opened on
+// (`record`; the caller holds g_csOrderMap): its "9" and completion time, marked for the order
+// store (delivery_pending) in the same step, as an agency's answer is taken
+// (dispatch::TakeIntoOpenOrder). The journal keeps it, and the store's update pass writes the row
+// whatever becomes of the hand-over's own write. A 생각대로 hand-off (`handOff`) is marked still
+// to go in the same step, so no journal pass ever holds its "9" without the mark: a cut before
+// the frame's last byte leaves it for the next start to ask staff about.
+void TakeHandOverInto(OrderRecord& record, const OrderRecord& order, bool handOff) {
+    record.delivery.dlvy_status = order.delivery.dlvy_status;
+    record.delivery.dlvy_cplt_datetime = order.delivery.dlvy_cplt_datetime;
+    record.delivery_pending = 1;
+    if (handOff) record.handoff_pending = kHandOffToGo;
+    record.list_refresh_pending = 1;
+}
+
+// What the send gate was asked about, for the log.
+const char* SendName(dispatch::ScreenSend send) {
+    switch (send) {
+        case dispatch::ScreenSend::HandOver:
+            return "hand-over";
+        case dispatch::ScreenSend::OwnRider:
+            return "own rider";
+        case dispatch::ScreenSend::Call:
+            return "delivery call";
+        default:
+            return "delivery request";
     }
-    RequestOrderWrite();
 }
 
 constexpr char kHandedOverText[] = "P2P 요청을 보냈습니다.";
@@ -462,6 +469,9 @@ void COrderProcDlvyDetailDlg::FollowOrder() {
         std::lock_guard lock(g_csOrderMap);
         const OrderRecord* record =
             FindOpenedRecord(*map, m_opened, m_pOrder->app_nm, m_pOrder->app_order_id);
+        // The call works on this very copy: it follows its own answers and the gate checks its
+        // requests; the detail catches up once it is closed.
+        if (record && !m_callDlg.IsOpen()) TakeDeliveryOf(*record);
         if (record && record->order_status == m_pOrder->order_status) {
             // The platform's state of an accept whose outcome was unknown came: 주문접수 is
             // offered again when the platform does not have it accepted.
@@ -488,6 +498,42 @@ std::string COrderProcDlvyDetailDlg::TakeStateOf(const OrderMap& map, const Orde
         m_bOrderLeft = true;
     // An order that left is completed or cancelled: the order thread noted which.
     return OrderStateWords(record, map.LeftStatus(m_pOrder->app_nm, m_pOrder->app_order_id));
+}
+
+void COrderProcDlvyDetailDlg::TakeDeliveryOf(const OrderRecord& record) {
+    if (!FollowDelivery(*m_pOrder, m_opened.reference.get(), record)) return;
+    const OrderDeliveryPart& d = m_pOrder->delivery;
+    LogPrint('i', "[COrderProcDlvyDetailDlg] order %s follows its delivery: %s %s",
+             m_pOrder->app_order_id.c_str(), CodeForLog(d.dlvy_code).c_str(),
+             d.dlvy_status.empty() ? "0" : d.dlvy_status.c_str());
+    m_address.setText(Q(DetailAddressText(*m_pOrder)));
+}
+
+bool COrderProcDlvyDetailDlg::PassSendGate(dispatch::ScreenSend send,
+                                           const std::function<void(OrderRecord* open)>& then) {
+    static const OrderMap kNoOrders;
+    OrderMap* map = m_pOrderMap ? m_pOrderMap : g_pOrderMap;
+    const OrderMap& orders = map ? *map : kNoOrders;
+    std::string state;
+    {
+        std::lock_guard lock(g_csOrderMap);
+        OrderRecord* record =
+            FindOpenedRecord(orders, m_opened, m_pOrder->app_nm, m_pOrder->app_order_id);
+        if (record) TakeDeliveryOf(*record);
+        const dispatch::SendVerdict gate = dispatch::SendGate(orders, m_opened, *m_pOrder, send);
+        if (gate.goes) {
+            if (then) then(record);
+            return true;
+        }
+        state = gate.byOrder ? TakeStateOf(orders, record) : DeliveryStateWords(gate.now);
+    }
+    LogPrint('w', "[COrderProcDlvyDetailDlg] order %s: no %s, the order is %s by now",
+             m_pOrder->app_order_id.c_str(), SendName(send),
+             m_bOrderLeft ? "no longer open" : m_pOrder->order_status.c_str());
+    ShowButtons();
+    BoxOwnerScope owner(this);
+    ShowMessage(OrderStateChangedText(state), MB_OK | MB_ICONWARNING);
+    return false;
 }
 
 void COrderProcDlvyDetailDlg::TellStateSinceRing() {
@@ -562,17 +608,25 @@ void COrderProcDlvyDetailDlg::OnBnClickedBtnOrdersubmit() {
 void COrderProcDlvyDetailDlg::OnBnClickedBtnOrderdlvy() {
     if (!m_pOrder) return;
     AgencyInfo agency;
-    if (RunAgencyPicker(agency) != IDOK) return;
+    if (RunAgencyPicker(agency) != IDOK || ProgramEnding()) return;
 
+    // The order may have been completed or cancelled while the agency was chosen: whatever is
+    // done next is done for the order as it is now (PassSendGate).
     if (agency.link_code == "P2P") {
         HandOverP2P(agency.agency_name, *m_pOrder);
         return;
     }
     if (agency.agency_name == "== 직접배달 ==" || agency.agency_name == "직접배달") {
-        // The store's own rider: nothing goes out.
-        CopyIntoOrderMap();
+        // The store's own rider: nothing goes out; the copy goes back while the order takes it.
+        if (PassSendGate(dispatch::ScreenSend::OwnRider, [this](OrderRecord* open) {
+                if (open) CopyWorkingCopy(*open, *m_pOrder, m_opened.reference.get());
+            }))
+            RequestOrderWrite();
         return;
     }
+    // The call starts from the order and its request as they are now: after a request the agency
+    // ended it offers what that end allows, never a change or cancel of it.
+    if (!PassSendGate(dispatch::ScreenSend::Call)) return;
     const int call = RunDeliveryCall(agency);
     if (ProgramEnding()) return;
     if (call == IDOK) {
@@ -609,14 +663,18 @@ int COrderProcDlvyDetailDlg::RunDeliveryCall(const AgencyInfo& agency) {
 
 void COrderProcDlvyDetailDlg::HandOverP2P(const std::string& agencyName, OrderRecord& order) {
     const std::string now = FormatDateTime(GetClock().Now());
-    order.delivery.dlvy_status = '9';
-    order.delivery.dlvy_cplt_datetime = now;
-    order.db_update_pending = 1;
-    order.list_refresh_pending = 1;
-    // The open order holds the hand-over before anything is written, so a write that fails or
-    // that a kill cuts is the order store's to finish.
-    TakeHandOverIntoOpenOrder(m_pOrderMap ? m_pOrderMap : g_pOrderMap, m_opened, order,
-                              agencyName == kSaenggakdaero);
+    // Only an order that still takes it is handed over; the open order holds the hand-over in
+    // the same step, before anything is written, so a write that fails or that a kill cuts is
+    // the order store's to finish.
+    const bool goes = PassSendGate(dispatch::ScreenSend::HandOver, [&](OrderRecord* open) {
+        order.delivery.dlvy_status = '9';
+        order.delivery.dlvy_cplt_datetime = now;
+        order.db_update_pending = 1;
+        order.list_refresh_pending = 1;
+        if (open) TakeHandOverInto(*open, order, agencyName == kSaenggakdaero);
+    });
+    if (!goes) return;
+    RequestOrderWrite();
     CopyIntoOrderMap();
     // Staff are told once the hand-over is written down: told and then killed, the order would
     // come back "0" with 배달요청 offered, and staff who believe the agency has it would call a

@@ -12,6 +12,7 @@
 #include "core/message_target.h"
 #include "core/order_record.h"
 #include "core/session_records.h"
+#include "dispatch/open_delivery.h"
 #include "ui/order_cancel_dlg.h"
 #include "ui/order_change_ask.h"
 #include "ui/order_proc_dlvy_agc_list_dlg.h"
@@ -70,7 +71,9 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
     // only what that state allows; an order that left the open orders (completed or
     // cancelled) is offered nothing. Not while a change of its own is out or its answers are
     // still being told (their boxes open): those say what became of the order, and a state
-    // that came meanwhile is told after them.
+    // that came meanwhile is told after them. What the open order's delivery became (the
+    // status pass's state, codes, rider and times) is followed too, without a box
+    // (FollowDelivery), except while the delivery call, which works on this copy, is open.
     void FollowOrder();
     // The popup's order as it is now, told when it is no longer in the state it rang in.
     void TellStateSinceRing();
@@ -104,6 +107,16 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
     // A change the platform took for an order whose state changed meanwhile.
     void TellStateChanged(const OrderChangeOutcome& outcome);
     void CopyIntoOrderMap();
+    // Under g_csOrderMap, the open order this opening shows as it is now: the copy follows its
+    // delivery and the send gate (dispatch::SendGate) looks at it for `send`; when it goes,
+    // `then` runs on the open order's record (null when the order is not open) in the same step,
+    // so that nothing the status pass brings comes between. Refused: the copy takes the order's
+    // state, the buttons follow it, and staff are told the state that refused it; false.
+    bool PassSendGate(dispatch::ScreenSend send,
+                      const std::function<void(OrderRecord* open)>& then = {});
+    // The open order's delivery, as it moved since the copy last agreed with it, into the copy
+    // (and the address shown). The caller holds g_csOrderMap; `record` is the open order.
+    void TakeDeliveryOf(const OrderRecord& record);
     // The open order's state (`record`, null when the order left the open orders) taken into
     // the copy, in the boxes' words. The caller holds g_csOrderMap.
     std::string TakeStateOf(const OrderMap& map, const OrderRecord* record);

@@ -50,6 +50,7 @@ class PresenceServer;
 class ShutdownSignalNotifier;
 class ShutdownSignalWatch;
 class SingleInstanceLock;
+struct DeliveryCallAsk;
 struct PresenceMessage;
 struct ZentobaStoreStates;
 
@@ -190,6 +191,9 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     // WM_DELIVERY_SUBMIT, WM_DELIVERY_MODIFY, WM_DELIVERY_CANCEL, WM_DELIVERY_FEE_CHECK: the
     // request of a DeliveryCallAsk started beside the window (0), or refused at once (non-zero,
     // nothing started).
+    // Each submit, modify and cancel passes the send gate (dispatch::SendGate) first, against
+    // the open order as it is then: one it refuses is not started, and the call is told the
+    // state as an answer (TellDeliveryNotSent).
     std::intptr_t OnDeliveryRequest(unsigned message, const std::any& payload);
     // WM_ORDER_ACCEPT ("M"), WM_ORDER_DELIVER ("D"), WM_ORDER_COMPLETE ("E"),
     // WM_ORDER_CANCEL ("C"): the change of an OrderChangeAsk started beside the window (0), or
@@ -355,6 +359,11 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     // platform, left the open orders): nothing goes out, and the detail is told the order's state
     // as an answer (StateChanged), busy until then.
     void TellNotSent(const std::shared_ptr<OrderChangeAsk>& ask);
+    // A delivery request the send gate refused: nothing went out or was written; the call is
+    // told the state that refused it (`words`), with the open order as it is (`now`, none when it
+    // left), as an answer (StateChanged), busy until then.
+    void TellDeliveryNotSent(const std::shared_ptr<DeliveryCallAsk>& ask, unsigned message,
+                             std::optional<OrderRecord> now, std::string words);
     // The outcome of a change met by another state (`record`, null when the order left the
     // open orders); the caller holds g_csOrderMap.
     void TakeStateChanged(OrderChangeOutcome& outcome, const OrderRecord* record,

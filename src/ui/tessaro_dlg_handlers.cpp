@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/http.h"
 #include "core/log.h"
+#include "core/log_mask.h"
 #include "core/messages.h"
 #include "core/prompter.h"
 #include "db/dao.h"
@@ -139,6 +140,17 @@ std::string CurrentExceptionText() {
     }
 }
 
+dispatch::ScreenSend SendOf(unsigned message) {
+    switch (message) {
+        case WM_DELIVERY_MODIFY:
+            return dispatch::ScreenSend::Modify;
+        case WM_DELIVERY_CANCEL:
+            return dispatch::ScreenSend::Cancel;
+        default:
+            return dispatch::ScreenSend::Submit;
+    }
+}
+
 // A submit, modify or cancel whose dispatcher ended with an exception, on its worker: `order`
 // as the dispatcher left it, `asked` as the call asked. A submit is settled as pending
 // (dispatch::SettleInterruptedSubmit); a modify or cancel leaves the delivery as it was asked
@@ -181,9 +193,43 @@ std::intptr_t CTessaroDlg::OnDeliveryRequest(unsigned message, const std::any& p
     if (!held || !*held) return -1;
     std::shared_ptr<DeliveryCallAsk> ask = *held;
     dispatch::OpenDelivery into;
+    // What the dispatcher runs on: the call's copy as staff pressed.
+    OrderRecord order = ask->order;
     if (message != WM_DELIVERY_FEE_CHECK) {
         std::lock_guard lock(g_csOrderMap);
-        into = dispatch::AskedOpenDelivery(m_mapOrder, ask->opened, ask->order);
+        // The one gate of the agency requests: whatever the call's copy says, a submit or modify
+        // goes out only for an order still open and not finished, a modify or cancel only for
+        // the order's live request the call acts on.
+        const dispatch::SendVerdict gate =
+            dispatch::SendGate(m_mapOrder, ask->opened, order, SendOf(message));
+        if (!gate.goes) {
+            std::string words;
+            if (gate.byOrder) {
+                words = OrderStateWords(gate.now ? &*gate.now : nullptr,
+                                        m_mapOrder.LeftStatus(order.app_nm, order.app_order_id));
+                LogPrint('w', "[CTessaroDlg] order %s: no %s sent, the order is %s by now",
+                         order.app_order_id.c_str(), DeliveryRequestName(message),
+                         gate.now ? gate.now->order_status.c_str() : "no longer open");
+            } else {
+                OrderRecord shown = gate.now ? *gate.now : order;
+                shown.delivery = gate.checkedOn;
+                words = DeliveryStateWords(shown);
+                LogPrint(
+                    'w',
+                    "[CTessaroDlg] order %s: no %s sent for delivery %s, the order's "
+                    "delivery is %s %s by now",
+                    order.app_order_id.c_str(), DeliveryRequestName(message),
+                    CodeForLog(order.delivery.dlvy_code).c_str(),
+                    CodeForLog(gate.checkedOn.dlvy_code).c_str(),
+                    gate.checkedOn.dlvy_status.empty() ? "0" : gate.checkedOn.dlvy_status.c_str());
+            }
+            TellDeliveryNotSent(ask, message, gate.now, std::move(words));
+            return 0;
+        }
+        into = dispatch::AskedOpenDelivery(m_mapOrder, ask->opened, order);
+        // A cancel of the live request of an order completed or cancelled meanwhile: what it
+        // writes holds the customer's data as the order's rows do since, masked.
+        if (gate.finished) MaskFinishedOrder(order);
     }
     // The services are the window's for its whole life, which the teardown's join outlasts.
     MainWindowServices* services = &GetMainWindowServices();
@@ -193,7 +239,7 @@ std::intptr_t CTessaroDlg::OnDeliveryRequest(unsigned message, const std::any& p
     const bool started = StartExchange<DeliveryCallOutcome>(
         AnswerTarget(),
         std::string(DeliveryRequestName(message)) + " of " + ask->order.app_order_id,
-        [message, services, order = ask->order, request = ask->request, into,
+        [message, services, order, request = ask->request, into,
          name = std::string(DeliveryRequestName(message)) + " of " +
                 ask->order.app_order_id](std::stop_token) mutable {
             DeliveryCallOutcome outcome;
@@ -383,6 +429,28 @@ void CTessaroDlg::TellNotSent(const std::shared_ptr<OrderChangeAsk>& ask) {
                 if (record) outcome.order = *record;
             }
             TellAsker(*ask, outcome);
+        },
+        /*holdBusy=*/false);
+    tell(0);
+}
+
+void CTessaroDlg::TellDeliveryNotSent(const std::shared_ptr<DeliveryCallAsk>& ask, unsigned message,
+                                      std::optional<OrderRecord> now, std::string words) {
+    // As every answer of a call is told: in a later turn of the window, the call busy until then.
+    auto busy = std::make_shared<BusyHold>(ask->target.Screen());
+    auto tell = AwaitAnswer<int>(
+        AnswerTarget(),
+        std::string(DeliveryRequestName(message)) + " of " + ask->order.app_order_id + " not sent",
+        [ask, busy, now = std::move(now), words = std::move(words)](int&) {
+            busy->Release();
+            DeliveryCallOutcome outcome;
+            outcome.verdict = DeliveryCallVerdict::StateChanged;
+            outcome.order = ask->order;
+            outcome.now = now;
+            outcome.state = words;
+            if (!ask->answer || !ask->target.StillAsking()) return;
+            BoxOwnerScope owner(ask->target.Screen());
+            ask->answer(outcome);
         },
         /*holdBusy=*/false);
     tell(0);

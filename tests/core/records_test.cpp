@@ -516,6 +516,149 @@ TEST(RecordsTest, AWorkingCopysReferenceMovesWithWhatItTookFromOutside) {
     EXPECT_EQ(whole.delivery.dlvy_status, "1");
 }
 
+// An open detail's copy follows what became of the order's delivery while it was open, field by
+// field against the reference: what the open order changed goes into the copy (and the
+// reference), what the screen changed and has not sent or saved stays. One row a road: the
+// pass's change of the open order, the screen's of its copy, and what the copy holds after it
+// followed; the copy then goes back without undoing either.
+TEST(RecordsTest, AnOpenCopyFollowsWhatTheOpenOrdersDeliveryBecame) {
+    const struct {
+        const char* name;
+        std::function<void(OrderRecord&)> pass;
+        std::function<void(OrderRecord&)> screen;
+        std::function<void(const OrderRecord&)> check;
+    } cases[] = {
+        {"the relay cancels the rider's request",
+         [](OrderRecord& o) {
+             o.delivery.dlvy_status = "5";
+             o.delivery.dlvy_cancel_datetime = "2026-12-12 10:40:00";
+         },
+         [](OrderRecord&) {},
+         [](const OrderRecord& c) {
+             EXPECT_EQ(c.delivery.dlvy_status, "5");
+             EXPECT_EQ(c.delivery.dlvy_cancel_datetime, "2026-12-12 10:40:00");
+             EXPECT_EQ(c.delivery.dlvy_code, "261212103000123");
+         }},
+        {"a rider is assigned while staff have a new fee quoted",
+         [](OrderRecord& o) {
+             o.delivery.dlvy_status = "2";
+             o.delivery.rider_nm = "김배달";
+             o.delivery.rider_phone = "01098765432";
+             o.delivery.dlvy_dispatch_datetime = "2026-12-12 10:36:00";
+         },
+         [](OrderRecord& c) {
+             c.delivery.dlvy_base_charge = "4000";
+             c.delivery.prepare_time = "20";
+         },
+         [](const OrderRecord& c) {
+             EXPECT_EQ(c.delivery.dlvy_status, "2");
+             EXPECT_EQ(c.delivery.rider_nm, "김배달");
+             EXPECT_EQ(c.delivery.dlvy_dispatch_datetime, "2026-12-12 10:36:00");
+             EXPECT_EQ(c.delivery.dlvy_base_charge, "4000");
+             EXPECT_EQ(c.delivery.prepare_time, "20");
+         }},
+        {"the relay completes while an address checked here is not saved",
+         [](OrderRecord& o) {
+             o.delivery.dlvy_status = "4";
+             o.delivery.dlvy_cplt_datetime = "2026-12-12 11:02:00";
+         },
+         [](OrderRecord& c) {
+             c.delivery.jibun_addr_num = "823-14";
+             c.delivery.gps_lat = "37.5003";
+         },
+         [](const OrderRecord& c) {
+             EXPECT_EQ(c.delivery.dlvy_status, "4");
+             EXPECT_EQ(c.delivery.dlvy_cplt_datetime, "2026-12-12 11:02:00");
+             EXPECT_EQ(c.delivery.jibun_addr_num, "823-14");
+             EXPECT_EQ(c.delivery.gps_lat, "37.5003");
+         }},
+        {"another screen called again after a cancel: a new row and code",
+         [](OrderRecord& o) {
+             o.delivery.dlvy_id = 12;
+             o.delivery.dlvy_code = "261212104500456";
+             o.delivery.dlvy_submit_datetime = "2026-12-12 10:45:00";
+         },
+         [](OrderRecord&) {},
+         [](const OrderRecord& c) {
+             EXPECT_EQ(c.delivery.dlvy_id, 12);
+             EXPECT_EQ(c.delivery.dlvy_code, "261212104500456");
+         }},
+        {"both changed the detail address: the screen's stays in its copy",
+         [](OrderRecord& o) { o.delivery.addr_detail = "C동 201호"; },
+         [](OrderRecord& c) { c.delivery.addr_detail = "B동 1504호"; },
+         [](const OrderRecord& c) { EXPECT_EQ(c.delivery.addr_detail, "B동 1504호"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderRecord stored = RiderCalled();
+        const OpenedOrder opened = OpenedFrom(stored);
+        OrderRecord copy = stored;
+        c.pass(stored);
+        c.screen(copy);
+        const OrderRecord screens = copy;
+        const OrderRecord now = stored;
+        FollowDelivery(copy, opened.reference.get(), stored);
+        c.check(copy);
+        // Following twice takes nothing more.
+        EXPECT_FALSE(FollowDelivery(copy, opened.reference.get(), stored));
+        // Going back, the copy undoes nothing the open order became and brings the screen's own.
+        CopyWorkingCopy(stored, copy, opened.reference.get());
+        using D = OrderDeliveryPart;
+        const OrderRecord began = RiderCalled();
+        for (RecordText D::*field :
+             {&D::dlvy_status, &D::dlvy_code, &D::rider_nm, &D::dlvy_dispatch_datetime,
+              &D::dlvy_cancel_datetime, &D::dlvy_cplt_datetime, &D::dlvy_base_charge,
+              &D::prepare_time, &D::jibun_addr_num, &D::gps_lat, &D::addr_detail}) {
+            const bool passChanged = now.delivery.*field != began.delivery.*field;
+            const bool screenChanged = screens.delivery.*field != began.delivery.*field;
+            EXPECT_EQ(stored.delivery.*field, screenChanged && !passChanged
+                                                  ? screens.delivery.*field
+                                                  : now.delivery.*field);
+        }
+        EXPECT_EQ(stored.delivery.dlvy_id, now.delivery.dlvy_id);
+    }
+    // Without a reference there is nothing to measure a move by.
+    OrderRecord copy = RiderCalled();
+    OrderRecord moved = copy;
+    moved.delivery.dlvy_status = "5";
+    EXPECT_FALSE(FollowDelivery(copy, nullptr, moved));
+    EXPECT_EQ(copy.delivery.dlvy_status, "1");
+}
+
+// A finished order keeps its masks whatever a copy brings back: the detail followed the cancel
+// (its copy and the reference masked), then the call's 닫기 put back the address its edit began
+// with, in the clear. Without the finished order's own state after the merge, that address would
+// be the open order's again, and the order store would write it into the cancelled order's rows.
+TEST(RecordsTest, AFinishedOrdersMasksStayWhenACopyPutsBackWhatItBeganWith) {
+    OrderRecord stored = RiderCalled();
+    const OpenedOrder opened = OpenedFrom(stored);
+    OrderRecord copy = stored;
+    const OrderDeliveryPart beganWith = copy.delivery;  // 주소수정 began
+    stored.order_status = "C";
+    stored.order_cancel_datetime = "2026-12-12 10:41:00";
+    MaskFinishedOrder(stored);
+    TakeOrderStateAlong(copy, opened.reference.get(), stored);  // the detail follows the cancel
+    TakeAddressParts(copy.delivery, beganWith);                 // the call's 닫기: PutBackAddress
+    copy.cust_phone = RiderCalled().cust_phone;
+    CopyWorkingCopy(stored, copy, opened.reference.get());
+    EXPECT_EQ(stored.order_status, "C");
+    EXPECT_EQ(stored.cust_phone, "***-****-****");
+    EXPECT_EQ(stored.delivery.cust_phone, "***-****-****");
+    EXPECT_EQ(stored.delivery.addr_detail, "***");
+    EXPECT_EQ(stored.delivery.jibun_addr_num, "***");
+    EXPECT_EQ(stored.delivery.gps_lat, "***.*****");
+    EXPECT_EQ(stored.delivery.gps_lan, "***.*****");
+    // Whatever else it takes from elsewhere, a finished order keeps them too.
+    stored.delivery.cust_phone = "050712345678";
+    stored.delivery.addr_detail = "B동 1503호";
+    EXPECT_TRUE(KeepFinishedMasks(stored));
+    EXPECT_EQ(stored.delivery.cust_phone, "***-****-****");
+    EXPECT_EQ(stored.delivery.addr_detail, "***");
+    OrderRecord open = RiderCalled();
+    EXPECT_FALSE(KeepFinishedMasks(open));
+    EXPECT_EQ(open.delivery.addr_detail, "B동 1503호");
+}
+
 TEST(RecordsTest, PayTypeNames) {
     struct Case {
         std::string code, label;

@@ -302,6 +302,164 @@ TEST_F(OpenDeliveryTest, ARowOfAnOrderNotOpenIsWrittenFromTheCopy) {
     EXPECT_EQ(DeliveryColumn(copy.delivery.dlvy_id, "dlvy_status"), "3");
 }
 
+// The one gate a screen's request passes at its send, against the open order as it is then:
+// one row a road, the open order's state and delivery, what the screen's copy holds, and
+// whether the request goes (and, refused, whether the order or its delivery refused it).
+TEST_F(OpenDeliveryTest, TheSendGateLetsARequestGoOnlyForTheOrderAndRequestAsTheyAreNow) {
+    using dispatch::ScreenSend;
+    enum Refused { Goes, ByOrder, ByDelivery };
+    const struct {
+        const char* name;
+        const char* orderNow;     // the open order's state; "" when it left the open orders
+        const char* deliveryNow;  // the open order's delivery state
+        const char* copySays;     // the copy's delivery state
+        bool otherCode;           // the open order holds another request (a new code)
+        ScreenSend send;
+        Refused expected;
+    } cases[] = {
+        {"submit for an accepted order", "M", "0", "0", false, ScreenSend::Submit, Goes},
+        {"submit after the agency cancelled", "M", "5", "5", false, ScreenSend::Submit, Goes},
+        {"submit for an order cancelled meanwhile", "C", "0", "0", false, ScreenSend::Submit,
+         ByOrder},
+        {"submit for an order completed meanwhile", "E", "0", "0", false, ScreenSend::Submit,
+         ByOrder},
+        {"submit for an order gone meanwhile", "", "0", "0", false, ScreenSend::Submit, ByOrder},
+        {"hand-over for a cancelled order", "C", "0", "0", false, ScreenSend::HandOver, ByOrder},
+        {"own rider for an order gone", "", "0", "0", false, ScreenSend::OwnRider, ByOrder},
+        {"call for a completed order", "E", "1", "1", false, ScreenSend::Call, ByOrder},
+        {"call for an accepted order", "M", "4", "1", false, ScreenSend::Call, Goes},
+        {"modify of the live request", "M", "1", "1", false, ScreenSend::Modify, Goes},
+        {"modify of a request picked up meanwhile", "M", "3", "1", false, ScreenSend::Modify, Goes},
+        {"modify of a request the relay cancelled", "M", "5", "1", false, ScreenSend::Modify,
+         ByDelivery},
+        {"modify of a request the relay completed", "M", "4", "1", false, ScreenSend::Modify,
+         ByDelivery},
+        {"modify for a cancelled order", "C", "1", "1", false, ScreenSend::Modify, ByOrder},
+        {"modify of another request than the order's", "M", "1", "1", true, ScreenSend::Modify,
+         ByDelivery},
+        {"cancel of the live request", "M", "2", "2", false, ScreenSend::Cancel, Goes},
+        {"cancel of a request the relay completed", "M", "4", "1", false, ScreenSend::Cancel,
+         ByDelivery},
+        {"cancel of a request handed over", "M", "9", "1", false, ScreenSend::Cancel, ByDelivery},
+        {"cancel of a live request of a cancelled order", "C", "1", "1", false, ScreenSend::Cancel,
+         Goes},
+        {"cancel of a live request of an order gone", "", "1", "1", false, ScreenSend::Cancel,
+         Goes},
+        {"cancel of an ended request of an order gone", "", "5", "5", false, ScreenSend::Cancel,
+         ByDelivery},
+        {"cancel where nothing was asked", "M", "0", "1", false, ScreenSend::Cancel, ByDelivery},
+    };
+    int id = 900;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderRecord& record = OpenOrder(std::to_string(id++), "1");
+        const OpenedOrder opened = OpenedFrom(record);
+        OrderRecord copy = record;
+        copy.delivery.dlvy_status = c.copySays;
+        dispatch::SendVerdict verdict;
+        {
+            std::lock_guard lock(g_csOrderMap);
+            record.delivery.dlvy_status = c.deliveryNow;
+            if (c.otherCode) record.delivery.dlvy_code = "RLY-NEW";
+            if (std::string(c.orderNow).empty()) {
+                record.order_status = "C";
+                orders.NoteLeft(record);
+                for (auto it = orders.begin(); it != orders.end(); ++it)
+                    if (it->second.get() == &record) {
+                        orders.erase(it);
+                        break;
+                    }
+                copy.delivery.dlvy_status = c.deliveryNow;
+            } else {
+                record.order_status = c.orderNow;
+            }
+            verdict = dispatch::SendGate(orders, opened, copy, c.send);
+        }
+        EXPECT_EQ(verdict.goes, c.expected == Goes);
+        if (c.expected != Goes) {
+            EXPECT_EQ(verdict.byOrder, c.expected == ByOrder);
+        }
+        EXPECT_EQ(verdict.now.has_value(), std::string(c.orderNow) != "");
+        EXPECT_EQ(verdict.finished, std::string_view("CE").find(c.orderNow) != std::string::npos);
+    }
+    // A screen opened on a copy of its own (no opening) whose order is not open: its copy says.
+    OrderRecord own;
+    own.app_nm = "Zentoba";
+    own.app_order_id = "999";
+    own.order_status = "M";
+    std::lock_guard lock(g_csOrderMap);
+    EXPECT_TRUE(dispatch::SendGate(orders, {}, own, dispatch::ScreenSend::HandOver).goes);
+    own.order_status = "E";
+    EXPECT_FALSE(dispatch::SendGate(orders, {}, own, dispatch::ScreenSend::HandOver).goes);
+}
+
+// A completed or cancelled order's customer data is never written back in the clear: not by the
+// answer of a request that went out before the order finished (its copy was taken before the
+// masks), not into the open record, not into the row, not for an order that left the open
+// orders finished. Each row is read back and decrypted.
+TEST_F(OpenDeliveryTest, AFinishedOrdersRecordAndRowKeepTheirMasksWhateverACopyHeld) {
+    int id = 950;
+    for (const Request& request : Requests()) {
+        if (request.askedOn == std::string("0")) continue;  // a submit is not sent for one
+        SCOPED_TRACE(request.name);
+        OrderRecord& record = OpenOrder(std::to_string(id++), request.askedOn);
+        const int row = record.delivery.dlvy_id;
+        record.cust_phone = record.delivery.cust_phone = "050712345678";
+        record.delivery.addr_detail = "B동 1503호";
+        record.delivery.gps_lat = "37.5001";
+        OrderRecord copy = record;
+        OpenDelivery into = Asked(record, copy);
+        AgencyTakes([&] {
+            // The platform cancels the order while the agency has the request: the status pass
+            // masks it and the order store writes the masks.
+            std::lock_guard lock(g_csOrderMap);
+            record.order_status = "C";
+            MaskFinishedOrder(record);
+            std::string err;
+            EXPECT_EQ(ModifyDlvyDao(session, record, &err), DaoOk) << err;
+        });
+        std::string reply;
+        ASSERT_EQ(request.run(copy, reply, &into), 0) << reply;
+        EXPECT_EQ(into.fate, OpenDelivery::Fate::Taken);
+        {
+            std::lock_guard lock(g_csOrderMap);
+            EXPECT_EQ(record.delivery.dlvy_status, request.answered);
+            EXPECT_EQ(record.delivery.cust_phone, "***-****-****");
+            EXPECT_EQ(record.delivery.addr_detail, "***");
+            EXPECT_EQ(record.delivery.gps_lat, "***.*****");
+        }
+        const auto clear = [&](const char* column) {
+            std::string text;
+            return DecryptText(DeliveryColumn(row, column), text) == 0 ? text : "<undecrypted>";
+        };
+        EXPECT_EQ(DeliveryColumn(row, "dlvy_status"), request.answered);
+        EXPECT_EQ(clear("cust_phone"), "***-****-****");
+        EXPECT_EQ(clear("addr_detail"), "***");
+        EXPECT_EQ(clear("gps_lat"), "***.*****");
+    }
+
+    // A row written for an order that left the open orders finished, from a copy taken before.
+    OrderRecord& record = OpenOrder(std::to_string(id++), "1");
+    OrderRecord copy = record;
+    copy.delivery.cust_phone = "050712345678";
+    copy.delivery.addr_detail = "B동 1503호";
+    {
+        std::lock_guard lock(g_csOrderMap);
+        record.order_status = "E";
+        orders.NoteLeft(record);
+        orders.clear();
+    }
+    copy.delivery.dlvy_status = "4";
+    std::string err;
+    ASSERT_EQ(WriteDeliveryRow(session, copy, &err), DaoOk) << err;
+    std::string phone, detail;
+    ASSERT_EQ(DecryptText(DeliveryColumn(copy.delivery.dlvy_id, "cust_phone"), phone), 0);
+    ASSERT_EQ(DecryptText(DeliveryColumn(copy.delivery.dlvy_id, "addr_detail"), detail), 0);
+    EXPECT_EQ(phone, "***-****-****");
+    EXPECT_EQ(detail, "***");
+    EXPECT_EQ(DeliveryColumn(copy.delivery.dlvy_id, "dlvy_status"), "4");
+}
+
 // The program's close cuts the exchange short (the runner's abort): whatever the client made of
 // that, the agency may have the request, so it stays pending, in the row and the open order.
 TEST_F(OpenDeliveryTest, ASubmitCutShortByTheCloseStaysPending) {

@@ -70,8 +70,12 @@ class StubServices : public MainWindowServices {
         dispatch::TakeIntoOpenOrder(into, order);
         return 0;
     }
-    int DeliveryCancel(OrderRecord&, std::string& reply, std::string request,
+    int DeliveryCancel(OrderRecord& order, std::string& reply, std::string request,
                        dispatch::OpenDelivery*) override {
+        {
+            std::lock_guard lock(printsMutex);
+            cancelledOn = order;
+        }
         Note(request);
         reply = "<RESULT_CODE>AGENCY|-2</RESULT_CODE><MESSAGE>refused</MESSAGE>";
         return -2;
@@ -100,6 +104,7 @@ class StubServices : public MainWindowServices {
             throw std::runtime_error("the update server's reply broke the check");
         return 0;
     }
+    OrderRecord cancelledOn;  // the copy the last cancel ran on
     std::function<void()> whileSubmitting;
     std::function<void()> whileModifying;
     bool feeCheckThrows = false;
@@ -437,6 +442,91 @@ TEST_F(MainWindowTest, ADeliveryAnswerNeverUndoesANewerDeliveryState) {
     ASSERT_TRUE(asked->outcome->now.has_value());
     EXPECT_EQ(asked->outcome->now->delivery.dlvy_status, "3");
     EXPECT_EQ(open->delivery.dlvy_status, "3");
+    dlg.OpenOrders().clear();
+}
+
+// Every submit, modify and cancel passes one gate at its send, against the open order as it is
+// then, whatever the call's copy says: an order cancelled, completed or gone gets no submit or
+// modify; a modify or cancel goes out only for the order's live request. Refused, nothing goes
+// out, and the call hears the state that refused it as an answer, busy until then. A cancel of
+// a live request still goes out for an order that finished (a rider for an order the customer
+// cancelled), on a copy with the customer's data masked.
+TEST_F(MainWindowTest, ADeliveryRequestGoesOutOnlyForTheOrderAndItsRequestAsTheyAreNow) {
+    const struct {
+        const char* name;
+        unsigned message;
+        const char* orderNow;     // "" when the order left the open orders
+        const char* deliveryNow;  // the open order's delivery state
+        bool sent;
+        const char* state;  // the words of the changed-state box when not sent
+        const char* logged;
+    } cases[] = {
+        {"submit for an order cancelled at the platform", WM_DELIVERY_SUBMIT, "C", "0", false,
+         "취소", "no delivery submit sent, the order is C by now"},
+        {"submit for an order gone", WM_DELIVERY_SUBMIT, "", "0", false, "완료",
+         "no delivery submit sent, the order is no longer open by now"},
+        {"modify for an order completed", WM_DELIVERY_MODIFY, "E", "1", false, "완료",
+         "no delivery modify sent, the order is E by now"},
+        {"modify of a request the relay cancelled", WM_DELIVERY_MODIFY, "M", "5", false, "취소",
+         "no delivery modify sent for delivery B-1, the order's delivery is B-1 5 by now"},
+        {"cancel of a request the relay completed", WM_DELIVERY_CANCEL, "M", "4", false, "완료",
+         "no delivery cancel sent for delivery B-1, the order's delivery is B-1 4 by now"},
+        {"modify of the live request", WM_DELIVERY_MODIFY, "M", "1", true, "", ""},
+        {"cancel of the live request of an order cancelled", WM_DELIVERY_CANCEL, "C", "1", true, "",
+         ""},
+        {"cancel of the live request of an order gone", WM_DELIVERY_CANCEL, "", "1", true, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = services.Requests().size();
+        OrderRecord order;
+        order.app_nm = "Zentoba";
+        order.app_order_id = "7001";
+        order.order_status = "M";
+        order.order_delivery_type = "1";
+        order.cust_phone = "050712345678";
+        OrderDeliveryPart& d = order.delivery;
+        d.dlvy_id = 40;
+        d.agc_code = "바로고강남";
+        d.dlvy_code = "B-1";
+        d.dlvy_status = c.message == WM_DELIVERY_SUBMIT ? "0" : "1";
+        d.cust_phone = "050712345678";
+        d.addr_detail = "B동 1503호";
+        OrderRecord now = order;
+        now.order_status = std::string(c.orderNow).empty() ? "E" : c.orderNow;
+        now.delivery.dlvy_status = c.deliveryNow;
+        if (now.order_status != "M") MaskFinishedOrder(now);
+        dlg.OpenOrders().clear();
+        OrderRecord* open =
+            dlg.OpenOrders().emplace(7, std::make_unique<OrderRecord>(now))->second.get();
+        const OpenedOrder opened = OpenedFrom(*open);
+        if (std::string(c.orderNow).empty()) {
+            dlg.OpenOrders().NoteLeft(now);
+            dlg.OpenOrders().clear();
+        }
+        QWidget call;
+        call.show();
+        auto asked = AskDelivery(dlg, c.message, order,
+                                 "REQDL <AGENCY_CODE>바로고강남</AGENCY_CODE>", &call, opened);
+        EXPECT_EQ(asked->started, 0);
+        EXPECT_FALSE(call.isEnabled());
+        ASSERT_TRUE(PumpUntil([&] { return asked->outcome.has_value(); }));
+        EXPECT_TRUE(call.isEnabled());
+        EXPECT_EQ(services.Requests().size(), before + (c.sent ? 1 : 0));
+        if (!c.sent) {
+            EXPECT_EQ(asked->outcome->verdict, DeliveryCallVerdict::StateChanged);
+            EXPECT_EQ(asked->outcome->state, c.state);
+            EXPECT_EQ(asked->outcome->now.has_value(), std::string(c.orderNow) != "");
+            EXPECT_TRUE(LogHas(std::string("WARNING [CTessaroDlg] order 7001: ") + c.logged));
+            if (!dlg.OpenOrders().empty()) {
+                EXPECT_EQ(dlg.OpenOrders().begin()->second->delivery.dlvy_status, c.deliveryNow);
+            }
+        } else if (c.message == WM_DELIVERY_CANCEL) {
+            std::lock_guard lock(services.printsMutex);
+            EXPECT_EQ(services.cancelledOn.delivery.cust_phone, "***-****-****");
+            EXPECT_EQ(services.cancelledOn.delivery.addr_detail, "***");
+        }
+    }
     dlg.OpenOrders().clear();
 }
 

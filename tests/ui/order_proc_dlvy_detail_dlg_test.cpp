@@ -955,9 +955,12 @@ class PickingDetailDlg : public COrderProcDlvyDetailDlg {
     int pickerResult = IDOK;
     int callResult = IDCANCEL;
     int calls = 0;
+    // What happens while staff choose (the status pass, the order thread).
+    std::function<void()> whilePicking;
 
   protected:
     int RunAgencyPicker(AgencyInfo& chosen) override {
+        if (whilePicking) whilePicking();
         chosen = choice;
         return pickerResult;
     }
@@ -1017,6 +1020,144 @@ TEST_F(DetailDlgTest, DeliverPicksAnAgencyAndCallsARiderThere) {
     order = FixedOrder("M");
     EXPECT_EQ(dlg->DoModal(), IDOK);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"배달대행 요청을 취소하였습니다."});
+}
+
+// The platform cancels the order while staff choose the agency (the status pass takes it and
+// masks the open order, or the order thread lets it go): whatever staff then pick, nothing is
+// handed over, no call opens and nothing is copied back; staff are told the order's state and
+// offered what it allows. (Earlier versions went on from the copy: a "P2P" hand-over, or the
+// relay's call, of a cancelled order, its customer's data in the clear.)
+TEST_F(DetailDlgTest, NothingIsHandedOverCalledOrKeptForAnOrderFinishedWhileTheAgencyWasChosen) {
+    std::vector<std::string> handedOff;
+    SetSaenggakdaeroSerialHandOff([&](const CZentoba&, const OrderRecord& o,
+                                      std::function<void(const HandOffOutcome&)> done) {
+        handedOff.push_back(o.app_order_id);
+        done({true, {}});
+    });
+    const struct {
+        const char* agency;
+        const char* link;
+    } picks[] = {
+        {"생각대로", "P2P"}, {"모아콜", "P2P"}, {"== 직접배달 ==", ""}, {"배달요", "POS-77"}};
+    for (const auto& pick : picks) {
+        for (const bool gone : {false, true}) {
+            SCOPED_TRACE(std::string(pick.agency) + (gone ? ", gone" : ", cancelled"));
+            TestPrompter boxes;
+            map.clear();
+            OrderRecord* open =
+                map.emplace(7, std::make_unique<OrderRecord>(FixedOrder("M")))->second.get();
+            order = *open;
+            PickingDetailDlg dlg(&order, &window);
+            dlg.m_pOrderMap = &map;
+            dlg.m_opened = OpenedFrom(*open);
+            dlg.choice.agency_name = pick.agency;
+            dlg.choice.link_code = pick.link;
+            dlg.whilePicking = [&] {
+                open->order_status = "C";
+                MaskFinishedOrder(*open);
+                if (gone) {
+                    map.NoteLeft(*open);
+                    map.clear();
+                }
+            };
+            dlg.OnInitDialog();
+            dlg.OnBnClickedBtnOrderdlvy();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(dlg.calls, 0);
+            EXPECT_TRUE(window.sent.empty());
+            EXPECT_EQ(boxes.Texts(),
+                      std::vector<std::string>{"처리하는 동안 주문 상태가 바뀌었습니다.\n현재 "
+                                               "상태: 취소\n주문을 다시 확인해 주세요."});
+            EXPECT_EQ(Buttons(dlg), "reprint close");
+            EXPECT_NE(order.delivery.dlvy_status, "9");
+            if (!gone) {
+                EXPECT_EQ(open->order_status, "C");
+                EXPECT_EQ(open->delivery.dlvy_status, "0");
+                EXPECT_EQ(open->handoff_pending, 0);
+                EXPECT_EQ(open->delivery.addr_detail, "***");
+                // The detail shows what the open order holds: masked.
+                EXPECT_EQ(order.delivery.addr_detail, "***");
+                EXPECT_EQ(order.cust_phone, "***-****-****");
+            }
+        }
+    }
+    SetSaenggakdaeroSerialHandOff(nullptr);
+    EXPECT_TRUE(handedOff.empty());
+    EXPECT_TRUE(
+        LogHas("[COrderProcDlvyDetailDlg] order 7001: no hand-over, the order is C by now"));
+    EXPECT_TRUE(
+        LogHas("[COrderProcDlvyDetailDlg] order 7001: no delivery call, the order is no "
+               "longer open by now"));
+}
+
+// An open detail follows what became of its order's delivery (the status pass's end of the
+// rider's request), without a box: the call opened from it then starts from the request as it is
+// now, offering 배달요청 after a cancelled request and only 닫기 after a completed one, never a
+// change or cancel of the ended request. What staff changed on the screen stays.
+TEST_F(DetailDlgTest, AnOpenDetailFollowsItsDeliveryAndTheCallStartsFromIt) {
+    AgencyMap agencies;
+    auto agency = std::make_unique<AgencyInfo>();
+    agency->agency_code = "배달요강남";
+    agency->agency_name = "배달요";
+    agency->agency_nick = "강남";
+    agency->link_code = "POS-77";
+    agencies.emplace(agency->agency_code, std::move(agency));
+    const struct {
+        const char* ended;
+        const char* actions;
+    } cases[] = {{"5", "submit close"}, {"4", "close"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ended);
+        TestPrompter boxes;
+        map.clear();
+        OrderRecord booked = FixedOrder("M");
+        OrderDeliveryPart& d = booked.delivery;
+        d.agc_code = "배달요강남";
+        d.agc_nm = "배달요";
+        d.agc_nick = "강남";
+        d.agc_link_code = "POS-77";
+        d.dlvy_code = "261212103000123";
+        d.dlvy_status = "1";
+        OrderRecord* open = map.emplace(7, std::make_unique<OrderRecord>(booked))->second.get();
+        order = *open;
+        auto dlg = Dialog();
+        dlg->m_opened = OpenedFrom(*open);
+        dlg->m_agcListDlg.m_pAgencyMap = &agencies;
+        std::string actions;
+        ModalScript script;
+        script
+            .Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& detail) {
+                order.store_memo = "수저 2개";  // staff's own change, not yet sent
+                // The status pass: the relay ended the request.
+                open->delivery.dlvy_status = c.ended;
+                open->delivery.rider_nm = "김배달";
+                FollowOpenOrderDetails();
+                EXPECT_EQ(order.delivery.dlvy_status, c.ended);
+                EXPECT_EQ(order.delivery.rider_nm, "김배달");
+                Click(detail, "deliver");
+            })
+            .Then<COrderProcDlvyAgcListDlg>(
+                [](COrderProcDlvyAgcListDlg& d) { Click(d, "agency0"); })
+            .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& call) {
+                for (const char* name :
+                     {"submit", "modify", "cancel", "complete", "keepPending", "clearPending"})
+                    if (Shown(call, name)) actions += std::string(name) + " ";
+                actions += "close";
+                Click(call, "close");
+            })
+            .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "close"); });
+        EXPECT_EQ(dlg->DoModal(), IDOK);
+        EXPECT_EQ(actions, c.actions);
+        // No box for a delivery move; the call's own box of leaving after a cancel only.
+        for (const std::string& box : boxes.Texts())
+            EXPECT_EQ(box.find("상태가 바뀌었습니다"), std::string::npos) << box;
+        EXPECT_EQ(order.store_memo, "수저 2개");
+        // Nothing asked of the agency but its fee.
+        for (const auto& sent : window.sent) EXPECT_EQ(sent.message, WM_DELIVERY_FEE_CHECK);
+        window.sent.clear();
+        // The detail's copy goes back without undoing the pass's end.
+        EXPECT_EQ(open->delivery.dlvy_status, c.ended);
+    }
 }
 
 TEST_F(DetailDlgTest, OwnRiderChangesNothingVisible) {
