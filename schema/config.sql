@@ -26,6 +26,11 @@ CREATE TABLE update_check (
 );
 INSERT INTO update_check (state) VALUES (0);
 
+-- The store's own riders, first in the agency box: linked without a code and without asking
+-- any agency (alias and code "직접배달"); an order the detail gives them goes nowhere.
+INSERT INTO dlvy_agc_nm (align, agency_name, enable) VALUES
+    (1, '== 직접배달 ==', 'Y');
+
 -- Every agency name the delivery dispatch can route, in its routing order: group 1 the
 -- agencies with an interface of their own (Moacall, Vroong, Daligo, Roadvoy, Barogo,
 -- CPlusNSoft, Saenggakdaero), group 2 Modoocall, CombineNet and Beyond, group 3 Delion and

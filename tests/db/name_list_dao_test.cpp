@@ -20,9 +20,10 @@ class NameListDaoTest : public ::testing::Test {
 
 TEST_F(NameListDaoTest, ShippedListsLoad) {
     EXPECT_EQ(SelectDeliveryAgencyNameDao(CZentoba(), agencies, &err), DaoOk);
-    ASSERT_EQ(agencies.size(), 60u);
+    ASSERT_EQ(agencies.size(), 61u);
     EXPECT_EQ(agencies.front().align, 1);
-    EXPECT_EQ(agencies.front().agency_name, "모아콜");
+    EXPECT_EQ(agencies.front().agency_name, "== 직접배달 ==");
+    EXPECT_EQ(agencies[1].agency_name, "모아콜");
     EXPECT_EQ(agencies.back().align, 4);
     EXPECT_EQ(agencies.back().agency_name, "만나제트콜");
     EXPECT_EQ(SelectAppNameDao(CZentoba(), apps, &err), DaoOk);

@@ -155,7 +155,7 @@ TEST_F(SchemaTest, ShippedRows) {
     EXPECT_TRUE(Rows(config, "select * from versions").empty());
     EXPECT_EQ(
         Rows(config, "SELECT align, count(*) FROM dlvy_agc_nm WHERE enable='Y' GROUP BY align"),
-        (std::vector<std::string>{"1|23", "2|15", "3|14", "4|8"}));
+        (std::vector<std::string>{"1|24", "2|15", "3|14", "4|8"}));
     EXPECT_EQ(
         Rows(config, "SELECT app_name FROM app_nm WHERE enable='Y'"),
         (std::vector<std::string>{"배달의민족", "요기요", "배달통", "위메프오", "페이캐스트"}));

@@ -205,6 +205,22 @@ std::string LoopbackWorld::UserKey() {
     return key;
 }
 
+std::map<std::string, std::size_t> LoopbackWorld::AgencyRequests() {
+    return {{"relay", relay.Envelopes().size()},
+            {"beyond", beyond.Peer().RequestCount()},
+            {"daligo", daligo.Peer().RequestCount()},
+            {"roadvoy", roadvoy.Peer().RequestCount()},
+            {"vroong", vroong.Peer().RequestCount()},
+            {"modoocall", modoocall.Peer().RequestCount()},
+            {"cplusnsoft", cplusnsoft.Peer().RequestCount()},
+            {"barogo", barogo.Peer().RequestCount()},
+            {"saenggakdaero", saenggakdaero.Peer().RequestCount()},
+            {"share-call", shareCall.Peer().RequestCount()},
+            {"moacall", moacall.Peer().RequestCount()},
+            {"mannaplanet", mannaPlanet.Peer().RequestCount()},
+            {"combinenet", combineNet.Peer().RequestCount()}};
+}
+
 std::string LoopbackWorld::UserFile(const std::string& name) const {
     return folder.File("user/{" + UserKey() + "}/" + name);
 }

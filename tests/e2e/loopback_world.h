@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -152,6 +153,10 @@ class LoopbackWorld {
     // the platform says otherwise ("3" accepted elsewhere).
     void AddOrder(const std::string& odIdx, const std::string& orderNumber,
                   const std::string& status = "1");
+
+    // The requests each delivery agency's peer has taken so far, by the peer's name: the relay
+    // (its envelopes), each family's hosts and Delion's share-call server.
+    std::map<std::string, std::size_t> AgencyRequests();
 
     // The user-folder key (the encrypted member id) and a file of the user's folder.
     static std::string UserKey();

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QLabel>
 #include <QPointer>
@@ -37,8 +38,11 @@
 #include "loopback_world.h"
 #include "os/cp949.h"
 #include "os/presence.h"
+#include "platform/platform_server.h"
 #include "platform/shared_state.h"
 #include "secrets_scan.h"
+#include "settings/manage_delivery_dlg.h"
+#include "settings/manage_dlg.h"
 #include "support/test_prompter.h"
 #include "support/yeoksam_delivery.h"
 #include "ui/delivery_popup_dlg.h"
@@ -523,6 +527,91 @@ TEST_F(OrderRoadTest, TheWindowGoesOnWhileTheRelayHoldsASubmit) {
     })) << StoredDelivery("7201", "dlvy_status");
     const std::vector<std::string> boxes = prompter.Texts();
     EXPECT_NE(std::find(boxes.begin(), boxes.end(), "정상처리 되었습니다."), boxes.end());
+
+    ASSERT_TRUE(PumpUntil([&] { return PendingExchangeCount() == 0; }));
+    dlg.OnClose();
+    dlg.OnDestroy();
+    EXPECT_FALSE(dlg.OrderDb().IsOpen());
+}
+
+// The store's own riders, linked on the delivery-agency page of a new program folder, are
+// offered in the detail's 주문배달 beside the relay agency; chosen, the order goes back into the
+// open orders as it was: no call dialog, no box, no request at any agency, and neither the open
+// order's delivery nor its row names an agency or a delivery.
+TEST_F(OrderRoadTest, TheStoresOwnRidersLinkedOnTheSettingsPageTakeAnOrderWithNothingSent) {
+    world.AddOrder("7401", "B7401", "3");  // accepted elsewhere, the newest on the list
+    CTessaroDlg dlg;
+    StartWithAcceptedOrder(dlg, "7401");
+    if (HasFatalFailure()) return;
+
+    // 설정 → 배달대행: the own riders, 코드발행.
+    dlg.TabDlg().Navigate(33);
+    ASSERT_TRUE(PumpUntil([&] { return dlg.Settings().Container() != nullptr; }));
+    auto* manage = dynamic_cast<CManageDlg*>(dlg.Settings().Container());
+    ASSERT_NE(manage, nullptr);
+    CManageDeliveryDlg& page = manage->DeliveryPage();
+    ASSERT_TRUE(PumpUntil([&] { return page.isVisible(); }));
+    QComboBox& agencies = *page.findChild<QComboBox*>("agency");
+    ASSERT_EQ(agencies.itemText(0).toStdString(), "== 직접배달 ==");
+    const std::size_t boxesBefore = prompter.Texts().size();
+    const auto askedBefore = world.AgencyRequests();
+    agencies.setCurrentIndex(0);
+    page.OnCbnSelchangeAgency();
+    page.OnBnClickedIssueCode();
+    const auto linked = [&] {
+        std::lock_guard lock(g_csAgencyMap);
+        for (const auto& [code, agency] : dlg.Agencies())
+            if (agency && agency->agency_name == "== 직접배달 ==") return true;
+        return false;
+    };
+    ASSERT_TRUE(PumpUntil(linked)) << folder.ReadLog();
+    EXPECT_EQ(prompter.Texts().size(), boxesBefore) << prompter.Texts().back();
+    EXPECT_TRUE(world.server.Envelopes(kServiceStoreMappingReq).empty());
+    EXPECT_TRUE(world.server.Envelopes(kServiceStoreMappingAdd).empty());
+
+    // 주문진행 again: the order's detail, 주문배달, the own riders.
+    dlg.TabDlg().Navigate(11);
+    COrderProcDlvyDlg& list = dlg.OrderViews().ProcDlvyList();
+    ASSERT_TRUE(PumpUntil([&] { return list.isVisible() && list.IsTimerBusy() == 0; }));
+    OrderRecord before;
+    ASSERT_TRUE(CopyOpenOrder(dlg, "7401", before));
+    std::vector<std::string> offered;
+    std::size_t boxesInTheDetail = 0;
+    ModalScript delivering;
+    delivering
+        .Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
+        .Then<COrderProcDlvyAgcListDlg>([&](COrderProcDlvyAgcListDlg& d) {
+            QAbstractButton* own = nullptr;
+            for (auto* button : d.findChildren<QAbstractButton*>())
+                if (button->objectName().startsWith("agency")) {
+                    offered.push_back(button->text().toStdString());
+                    if (button->text().startsWith("== 직접배달 ==")) own = button;
+                }
+            ASSERT_NE(own, nullptr);
+            own->click();
+        })
+        .Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+            boxesInTheDetail = prompter.Texts().size() - boxesBefore;
+            Click(d, "close");
+        });
+    OpenTopOrder(dlg);
+    ASSERT_TRUE(PumpUntil([&] { return delivering.Finished(); })) << folder.ReadLog();
+
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ(offered, (std::vector<std::string>{"== 직접배달 ==\n(직접배달)", "배달요\n(강남)"}));
+    EXPECT_EQ(boxesInTheDetail, 0u);
+    EXPECT_EQ(prompter.Texts().size(), boxesBefore) << prompter.Texts().back();
+    EXPECT_EQ(world.AgencyRequests(), askedBefore);
+    OrderRecord after;
+    ASSERT_TRUE(CopyOpenOrder(dlg, "7401", after));
+    EXPECT_EQ(after.order_status, "M");
+    EXPECT_EQ(after.delivery.dlvy_status, before.delivery.dlvy_status);
+    EXPECT_EQ(after.delivery.agc_code, "");
+    EXPECT_EQ(after.delivery.dlvy_code, "");
+    ASSERT_TRUE(PumpUntil([&] { return StoreHasWritten(dlg, "7401"); }));
+    EXPECT_EQ(StoredDelivery("7401", "agc_code"), "");
+    EXPECT_EQ(StoredDelivery("7401", "dlvy_code"), "");
+    EXPECT_EQ(StoredDelivery("7401", "dlvy_status"), before.delivery.dlvy_status.str());
 
     ASSERT_TRUE(PumpUntil([&] { return PendingExchangeCount() == 0; }));
     dlg.OnClose();

@@ -235,6 +235,47 @@ TEST_F(SandboxSettingsTest, AgenciesAreLinkedByTheCodeIssue) {
     EXPECT_EQ(page.List().GetCellColors(2, 1).bk, RGB(255, 255, 255));
 }
 
+// The store's own riders, as a new program folder offers them: first in the agency box, and
+// 코드발행 saves them linked at once with alias and code "직접배달". No agency and not the
+// platform is asked, no box is shown, and the main window's links hold them linked.
+TEST_F(SandboxSettingsTest, TheStoresOwnRidersAreLinkedWithoutAskingAnyone) {
+    manage.ChangeTab(3);
+    CManageDeliveryDlg& page = manage.DeliveryPage();
+    QComboBox& agencies = Child<QComboBox>(page, "agency");
+    EXPECT_EQ(agencies.itemText(0).toStdString(), "== 직접배달 ==");
+    const auto askedBefore = world.AgencyRequests();
+    Choose(page, "agency", "== 직접배달 ==");
+    page.OnCbnSelchangeAgency();
+    EXPECT_EQ(Child<QLineEdit>(page, "alias").text().toStdString(), "직접배달");
+    EXPECT_EQ(Child<QLineEdit>(page, "linkCode").text().toStdString(), "직접배달");
+    // For a person to look at: the own riders chosen on the page.
+    manage.grab().save("/tmp/zentoba-e2e-own-riders.png");
+
+    page.OnBnClickedIssueCode();
+    ASSERT_TRUE(PumpGuiUntil([] { return PendingExchangeCount() == 0; }));
+    EXPECT_TRUE(prompter.Texts().empty()) << prompter.Texts().front();
+    std::string link;
+    settingsDb.Query(
+        "SELECT agency_code, agency_name, agency_nick, link_code, link_state FROM s_dlvy "
+        "WHERE dlvy_id > 1",
+        {}, [&](const Row& row) {
+            link += row["agency_code"] + "|" + row["agency_name"] + "|" + row["agency_nick"] + "|" +
+                    row["link_code"] + "|" + row["link_state"] + "\n";
+        });
+    EXPECT_EQ(link, "== 직접배달 ==직접배달|== 직접배달 ==|직접배달|직접배달|L\n");
+    ASSERT_EQ(page.List().GetItemCount(), 2);
+    EXPECT_EQ(page.List().GetItemText(1, 1).toStdString(), "== 직접배달 ==");
+    EXPECT_EQ(page.List().GetCellColors(1, 1).bk, RGB(255, 255, 255));
+    {
+        std::lock_guard lock(g_csDeliveryList);
+        ASSERT_EQ(deliveries.size(), 2u);
+        EXPECT_EQ(deliveries.back()->agency_name, "== 직접배달 ==");
+        EXPECT_EQ(deliveries.back()->link_state, "L");
+    }
+    EXPECT_EQ(world.AgencyRequests(), askedBefore);
+    EXPECT_TRUE(world.server.Peer().Requests().empty());
+}
+
 // 달리고 takes the link, and its reply decides nothing: cut, held past a small bound of the
 // runner's, larger than may be kept, its server failing (a 500, a gateway's 502 page) or a reply
 // with HTTP 200 that is no JSON. The page says the link's outcome is not known (never that it

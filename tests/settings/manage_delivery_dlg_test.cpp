@@ -60,7 +60,7 @@ class DeliveryPageTest : public SettingsFixture {
             texts.push_back(Page().List().GetItemText(row, column).toStdString());
         return texts;
     }
-    // An agency name the shipped list lacks, as a maker's update may add it.
+    // An agency name the shipped list lacks, as another config.mdb may hold it.
     void OfferAgency(const std::string& name) {
         SqliteRun(folder.File("config.mdb"),
                   "INSERT INTO dlvy_agc_nm (align, agency_name, enable) "
@@ -90,7 +90,8 @@ TEST_F(DeliveryPageTest, ListsTheLinksAndOffersTheAgencies) {
     EXPECT_EQ(Page().List().GetSelectedIndex(), -1);
 
     const QComboBox& agencies = Page().AgencyBox();
-    EXPECT_EQ(agencies.itemText(0).toStdString(), "모아콜");
+    EXPECT_EQ(agencies.itemText(0).toStdString(), "== 직접배달 ==");
+    EXPECT_EQ(agencies.itemText(1).toStdString(), "모아콜");
     std::vector<int> blanks;
     for (int i = 0; i < agencies.count(); ++i)
         if (agencies.itemText(i) == " ") blanks.push_back(i);
@@ -99,7 +100,7 @@ TEST_F(DeliveryPageTest, ListsTheLinksAndOffersTheAgencies) {
     ASSERT_GE(groupEnd, 0);
     EXPECT_EQ(agencies.itemText(groupEnd + 1).toStdString(), "모두의콜");
     EXPECT_EQ(agencies.itemText(agencies.count() - 2).toStdString(), "만나제트콜");
-    EXPECT_EQ(agencies.count(), 60 + 1);
+    EXPECT_EQ(agencies.count(), 61 + 1);
 
     EXPECT_TRUE(Check("programCalls").isChecked());
     EXPECT_FALSE(Check("posCalls").isChecked());
@@ -191,7 +192,6 @@ TEST_F(DeliveryPageTest, AgencyChoiceSetsHowTheCodeComes) {
     EXPECT_FALSE(Check("directCode").isChecked());
     EXPECT_TRUE(Widget("save").isHidden());
     EXPECT_TRUE(Edit("linkCode").isReadOnly());
-    OfferAgency("== 직접배달 ==");
     Choose("== 직접배달 ==");
     EXPECT_EQ(Edit("alias").text().toStdString(), "직접배달");
     EXPECT_EQ(Edit("linkCode").text().toStdString(), "직접배달");
@@ -477,7 +477,6 @@ TEST_F(IssueCodeTest, TheOwnerChoosesAmongTheStoresFound) {
 
 // 직접배달 needs no code: it is saved at once, linked.
 TEST_F(IssueCodeTest, OwnRidersAreSavedAtOnce) {
-    OfferAgency("== 직접배달 ==");
     Choose("== 직접배달 ==");
     Page().OnBnClickedIssueCode();
     EXPECT_TRUE(prompter.Texts().empty());
