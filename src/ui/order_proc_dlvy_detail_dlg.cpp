@@ -644,6 +644,9 @@ void COrderProcDlvyDetailDlg::OnBnClickedBtnOrderdlvy() {
     }
     // The call may have corrected the address.
     m_address.setText(Q(DetailAddressText(*m_pOrder)));
+    // What the order and its delivery became while the call had the copy: the detail follows
+    // it now that the call is closed, as it would at the next redraw.
+    FollowOrder();
 }
 
 int COrderProcDlvyDetailDlg::RunAgencyPicker(AgencyInfo& chosen) {

@@ -1,0 +1,564 @@
+// What leaves for an agency leaves only for the order and the request as they are when it is
+// sent, in this process against the loopback world: the platform finishes the order while staff
+// choose the agency or have the relay's call open, the relay ends a rider's request while the
+// order's detail (or its call) is open. Nothing is sent or written for an order that finished or
+// a request that ended, staff are told the state that stopped it, a rider of a cancelled order
+// can still be called off, and a finished order's customer data stays masked everywhere.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "controls/pending_exchange.h"
+#include "core/cipher.h"
+#include "core/order_record.h"
+#include "platform/order_journal.h"
+#include "platform/order_store.h"
+#include "platform/shared_state.h"
+#include "printing/print_thread.h"
+#include "road_fixtures.h"
+#include "secrets_scan.h"
+#include "ui/delivery_call_answer.h"
+#include "ui/modal_script.h"
+#include "ui/order_proc_dlvy_agc_list_dlg.h"
+#include "ui/order_proc_dlvy_call_dlg.h"
+#include "ui/order_proc_dlvy_detail_dlg.h"
+#include "ui/tessaro_dlg.h"
+
+namespace {
+
+// The order store's update passes wait, their copies taken, from Hold until Release (or a
+// minute): an order the status pass finished stays among the open orders, finished and masked,
+// as long as its row is not written. No probe is left behind.
+class UpdatesHeld {
+  public:
+    UpdatesHeld() {
+        SetOrderPassProbe([this](const char* pass) {
+            if (std::string(pass) != "UpdateOrders") return;
+            std::unique_lock lock(m_gate);
+            m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return !m_holding; });
+        });
+    }
+    ~UpdatesHeld() {
+        Release();
+        SetOrderPassProbe({});
+    }
+    UpdatesHeld(const UpdatesHeld&) = delete;
+    UpdatesHeld& operator=(const UpdatesHeld&) = delete;
+    void Hold() {
+        std::lock_guard lock(m_gate);
+        m_holding = true;
+    }
+    void Release() {
+        std::lock_guard lock(m_gate);
+        m_holding = false;
+        m_changed.notify_all();
+    }
+
+  private:
+    std::mutex m_gate;
+    std::condition_variable m_changed;
+    bool m_holding = false;
+};
+
+constexpr char kMaskedPhone[] = "***-****-****";
+
+// The changed-state box's first lines, naming `state`.
+std::string ChangedStateBox(const std::string& state) {
+    return "처리하는 동안 주문 상태가 바뀌었습니다.\n현재 상태: " + state;
+}
+
+class SendGateRoadTest : public RelayRoadTest {
+  protected:
+    // Open order 7001 as it is now; none when it left the open orders.
+    static std::optional<OrderRecord> OpenOrder(CTessaroDlg& dlg) {
+        std::lock_guard lock(g_csOrderMap);
+        const OrderRecord* order = dlg.OpenOrders().FindOrder("Zentoba", "7001");
+        return order ? std::optional<OrderRecord>(*order) : std::nullopt;
+    }
+    // A column of order 7001's row, decrypted.
+    std::string ClearOrder(const char* column) const {
+        const std::string stored = Stored("7001", column);
+        std::string text;
+        return DecryptText(stored, text) == 0 ? text : "<" + stored + ">";
+    }
+    // A column of the delivery row of request `code`.
+    std::string StoredRequest(const std::string& code, const char* column) const {
+        return WindowWorldTest::Stored("s_delivery", "dlvy_code = ?", {code}, column);
+    }
+    int DeliveryRows() const {
+        int rows = 0;
+        Database db;
+        if (db.Open(world.UserFile("QV.mdb")) != 0) return -1;
+        db.Query(
+            "SELECT COUNT(*) AS n FROM s_delivery AS d JOIN s_order AS o ON o.order_id = "
+            "d.order_id WHERE o.app_order_id = ?",
+            {"7001"}, [&](const Row& row) { rows = row.Int("n"); });
+        return rows;
+    }
+    // The customer's data of order 7001 masked in its row, its delivery row and, where it still
+    // is, the open order.
+    void ExpectMaskedInTheRows() const {
+        EXPECT_EQ(ClearOrder("cust_phone"), kMaskedPhone);
+        EXPECT_EQ(ClearDelivery("cust_phone"), kMaskedPhone);
+        EXPECT_EQ(ClearDelivery("addr_detail"), "***");
+        EXPECT_EQ(ClearDelivery("jibun_addr_num"), "***");
+        EXPECT_EQ(ClearDelivery("gps_lat"), "***.*****");
+        EXPECT_EQ(ClearDelivery("gps_lan"), "***.*****");
+    }
+    static void ExpectMasked(const OrderRecord& order) {
+        EXPECT_EQ(order.cust_phone, kMaskedPhone);
+        EXPECT_EQ(order.delivery.cust_phone, kMaskedPhone);
+        EXPECT_EQ(order.delivery.addr_detail, "***");
+        EXPECT_EQ(order.delivery.gps_lat, "***.*****");
+    }
+    // The order journal's entries of order 7001, as a start would read them.
+    std::vector<OrderRecord> Journaled() const {
+        std::vector<OrderRecord> entries;
+        if (!std::filesystem::exists(JournalFile())) return entries;
+        for (const OrderRecord& order :
+             ReadOrderJournal(TempProgramFolder::ReadFile(JournalFile())))
+            if (order.app_order_id == "7001") entries.push_back(order);
+        return entries;
+    }
+    // The platform finishes order 7001 ("5" cancelled, "4" completed) and a status pass takes it:
+    // back once the open order holds it (`held`: its row's write is held, so it stays open) or
+    // it left the open orders with its row written.
+    void ThePlatformFinishes(CTessaroDlg& dlg, const char* platformStatus, bool held,
+                             UpdatesHeld& updates) {
+        const std::string letter = std::string(platformStatus) == "5" ? "C" : "E";
+        if (held) updates.Hold();
+        world.platform.SetStatus("7001", platformStatus);
+        ASSERT_TRUE(PumpUntil([&] {
+            if (held) {
+                const std::optional<OrderRecord> open = OpenOrder(dlg);
+                return open && open->order_status == letter;
+            }
+            return !OpenOrder(dlg) && Stored("7001", "order_status") == letter && OrderWriterIdle();
+        })) << AllLogs();
+        if (held) {
+            SCOPED_TRACE("the open order, finished while its row waits");
+            ExpectMasked(*OpenOrder(dlg));
+        }
+    }
+    // What the agencies were asked but the fee: every peer's count, the relay's fee questions
+    // and status questions left out.
+    std::map<std::string, std::size_t> Sent() {
+        std::map<std::string, std::size_t> sent = world.AgencyRequests();
+        sent["relay"] = world.relay.Envelopes("ORDER_SUBMIT").size() +
+                        world.relay.Envelopes("ORDER_CHANGE").size() +
+                        world.relay.Envelopes("ORDER_CANCEL").size();
+        return sent;
+    }
+    std::size_t Told(const std::string& text) const {
+        const std::vector<std::string> texts = prompter.Texts();
+        return std::count(texts.begin(), texts.end(), text);
+    }
+    std::size_t ToldContaining(const std::string& part) const {
+        const std::vector<std::string> texts = prompter.Texts();
+        return std::count_if(texts.begin(), texts.end(), [&](const std::string& t) {
+            return t.find(part) != std::string::npos;
+        });
+    }
+    // The buttons the call offers now.
+    static std::string CallActions(QWidget& call) {
+        std::string shown;
+        for (const char* name :
+             {"submit", "modify", "cancel", "complete", "keepPending", "clearPending", "close"})
+            if (auto* button = call.findChild<QAbstractButton*>(name);
+                button && button->isVisibleTo(&call))
+                shown += shown.empty() ? name : std::string(" ") + name;
+        return shown;
+    }
+};
+
+// ---- An order finished while staff choose ----
+
+enum class Road { HandToSaenggakdaero, PickTheRelay, SubmitInTheCall };
+
+struct FinishedWhileChoosing {
+    const char* name;
+    Road road;
+    const char* platformStatus;  // "5" cancelled, "4" completed
+    bool held;                   // the finished order's row waits: it is still open
+};
+
+void PrintTo(const FinishedWhileChoosing& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// Order 7001 accepted, its detail opened from the list; the platform cancels (or completes) it
+// and a pass takes it while staff have the agency picker open and then pick 생각대로 or the
+// relay, or while the relay's call is open with its fee and staff then press 배달요청. The order
+// is either still open, finished and masked (its row's write held), or gone. No frame reaches the
+// printer line, no agency is asked for a rider, a change or a hand-over (the relay's fee may be
+// asked), no delivery is written to the order's rows, staff are told the order's state (never
+// "P2P 요청을 보냈습니다." or "정상처리 되었습니다."), and the customer's phone and address are
+// masked in the open order, the journal, both rows and the log. (Earlier versions went on from
+// the detail's copy: the 생각대로 frame with the customer's address, a rider booked at the relay
+// for a cancelled order, and the order's delivery row holding the customer's data again.)
+class FinishedWhileChoosingRoadTest : public SendGateRoadTest,
+                                      public ::testing::WithParamInterface<FinishedWhileChoosing> {
+};
+
+TEST_P(FinishedWhileChoosingRoadTest, NothingLeavesAndStaffAreToldTheOrdersState) {
+    const FinishedWhileChoosing& row = GetParam();
+    const std::string letter = std::string(row.platformStatus) == "5" ? "C" : "E";
+    const std::string state = letter == "C" ? "취소" : "완료";
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    AcceptTheStoredOrder(dlg);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(StoredDelivery("dlvy_status"), "0");
+    const std::map<std::string, std::size_t> before = Sent();
+    const std::size_t frames = Frames();
+
+    UpdatesHeld updates;
+    std::string buttons;
+    bool journalChecked = false;
+    // Before the finished order's row is written: what it is still open with, and the journal.
+    const auto whileHeld = [&] {
+        if (!row.held) return;
+        const std::optional<OrderRecord> open = OpenOrder(dlg);
+        ASSERT_TRUE(open.has_value());
+        EXPECT_EQ(open->order_status, letter);
+        EXPECT_EQ(open->delivery.dlvy_status, "0");
+        EXPECT_EQ(open->handoff_pending, 0);
+        ExpectMasked(*open);
+        ASSERT_TRUE(PumpUntil([&] {
+            const std::vector<OrderRecord> entries = Journaled();
+            return !entries.empty() && entries.back().order_status == letter;
+        })) << "the journal holds the finished order";
+        for (const OrderRecord& entry : Journaled()) {
+            SCOPED_TRACE("the journal's entry");
+            ExpectMasked(entry);
+            EXPECT_EQ(entry.delivery.dlvy_status, "0");
+        }
+        journalChecked = true;
+        updates.Release();
+    };
+    ModalScript staff;
+    staff.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); });
+    if (row.road == Road::SubmitInTheCall) {
+        staff
+            .Then<COrderProcDlvyAgcListDlg>(
+                [](COrderProcDlvyAgcListDlg& d) { Pick(d, LoopbackWorld::kAgencyName); })
+            .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& call) {
+                ASSERT_TRUE(SettleScreen(call));
+                ASSERT_FALSE(call.findChild<QLabel*>("totalFee")->text().trimmed().isEmpty());
+                ThePlatformFinishes(dlg, row.platformStatus, row.held, updates);
+                if (HasFatalFailure()) return;
+                Click(call, "submit");
+                // The call, busy for one turn, hears the state.
+                ASSERT_TRUE(PumpUntil([&] {
+                    return BusyCount(&call) == 0 && ToldContaining(ChangedStateBox(state)) > 0;
+                })) << AllLogs();
+                Click(call, "close");
+            });
+    } else {
+        staff.Then<COrderProcDlvyAgcListDlg>([&](COrderProcDlvyAgcListDlg& d) {
+            ThePlatformFinishes(dlg, row.platformStatus, row.held, updates);
+            if (HasFatalFailure()) return;
+            Pick(d, row.road == Road::HandToSaenggakdaero ? LoopbackWorld::kSaenggakdaeroAgency.name
+                                                          : LoopbackWorld::kAgencyName);
+        });
+    }
+    // The call does not open after the picker: the detail is back, told.
+    staff.Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+        ASSERT_TRUE(PumpUntil([&] { return BusyCount(&d) == 0 && PendingExchangeCount() == 0; }));
+        buttons.clear();
+        for (const char* name : {"accept", "deliver", "cancel"})
+            if (auto* button = d.findChild<QAbstractButton*>(name);
+                button && button->isVisibleTo(&d))
+                buttons += name;
+        whileHeld();
+        Click(d, "close");
+    });
+    ASSERT_TRUE(InTheDetail(dlg, staff)) << AllLogs();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(PumpUntil([&] {
+        return !OpenOrder(dlg) && Stored("7001", "order_status") == letter && OrderWriterIdle() &&
+               GetPrintThread().Idle() && PendingExchangeCount() == 0;
+    })) << AllLogs();
+    End(dlg);
+
+    EXPECT_EQ(journalChecked, row.held);
+    EXPECT_EQ(buttons, "") << "a finished order is offered nothing";
+    EXPECT_EQ(Sent(), before) << "an agency was asked for more than a fee";
+    EXPECT_EQ(Frames(), frames) << "a hand-off frame on the printer line";
+    EXPECT_EQ(Told("P2P 요청을 보냈습니다."), 0u) << testing::PrintToString(prompter.Texts());
+    EXPECT_EQ(Told("정상처리 되었습니다."), 0u) << testing::PrintToString(prompter.Texts());
+    EXPECT_GE(ToldContaining("현재 상태: " + state), 1u)
+        << testing::PrintToString(prompter.Texts());
+    // The order's rows: finished, its delivery never asked, the customer's data masked.
+    EXPECT_EQ(Stored("7001", "order_status"), letter);
+    EXPECT_EQ(DeliveryRows(), 1);
+    EXPECT_EQ(StoredDelivery("dlvy_status"), "0");
+    EXPECT_EQ(StoredDelivery("dlvy_code"), "");
+    EXPECT_EQ(StoredDelivery("agc_code"), "");
+    ExpectMaskedInTheRows();
+    EXPECT_GT(secrets_scan::ExpectNoSecretsInClear(folder), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachRoad, FinishedWhileChoosingRoadTest,
+    ::testing::Values(
+        FinishedWhileChoosing{"CancelledGoneThenSaenggakdaero", Road::HandToSaenggakdaero, "5",
+                              false},
+        FinishedWhileChoosing{"CompletedStillOpenThenSaenggakdaero", Road::HandToSaenggakdaero, "4",
+                              true},
+        FinishedWhileChoosing{"CancelledStillOpenThenTheRelay", Road::PickTheRelay, "5", true},
+        FinishedWhileChoosing{"CompletedGoneThenTheRelay", Road::PickTheRelay, "4", false},
+        FinishedWhileChoosing{"CancelledGoneThenSubmit", Road::SubmitInTheCall, "5", false},
+        FinishedWhileChoosing{"CompletedStillOpenThenSubmit", Road::SubmitInTheCall, "4", true}),
+    [](const ::testing::TestParamInfo<FinishedWhileChoosing>& info) {
+        return std::string(info.param.name);
+    });
+
+// ---- A rider of an order the customer cancelled ----
+
+class CancelledOrdersRiderRoadTest : public SendGateRoadTest,
+                                     public ::testing::WithParamInterface<bool> {};
+
+// A rider called at the relay ("1"); the relay's call open on it from the order's detail; the
+// platform cancels the order and a pass takes it (the order still open, its row's write held,
+// or gone). Staff press 배달취소: it goes out once, the delivery is stored "5" with the customer's
+// data masked, and the cancel is reported once, also after three more passes.
+TEST_P(CancelledOrdersRiderRoadTest, TheRiderIsCalledOffAndTheRowStaysMasked) {
+    const bool held = GetParam();
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    CallARider(dlg, [](COrderProcDlvyAgcListDlg& d) { Pick(d, LoopbackWorld::kAgencyName); });
+    if (HasFatalFailure()) return;
+    const std::string code = StoredDelivery("dlvy_code");
+    ASSERT_FALSE(code.empty());
+
+    UpdatesHeld updates;
+    std::string offered;
+    ModalScript act;
+    act.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
+        .Then<COrderProcDlvyAgcListDlg>(
+            [](COrderProcDlvyAgcListDlg& d) { Pick(d, LoopbackWorld::kAgencyName); })
+        .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& call) {
+            ASSERT_TRUE(SettleScreen(call));
+            offered = CallActions(call);
+            ThePlatformFinishes(dlg, "5", held, updates);
+            if (HasFatalFailure()) return;
+            Click(call, "cancel");
+        })
+        .Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+            ASSERT_TRUE(
+                PumpUntil([&] { return BusyCount(&d) == 0 && PendingExchangeCount() == 0; }));
+            updates.Release();
+            Click(d, "close");
+        });
+    ASSERT_TRUE(InTheDetail(dlg, act)) << AllLogs();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(PumpUntil([&] {
+        return !OpenOrder(dlg) && Stored("7001", "order_status") == "C" && OrderWriterIdle() &&
+               PendingExchangeCount() == 0;
+    })) << AllLogs();
+    ASSERT_TRUE(AfterPasses(3)) << AllLogs();
+    End(dlg);
+
+    EXPECT_EQ(offered, "modify cancel close");
+    const std::vector<FakeRelay::Envelope> cancels = world.relay.Envelopes("ORDER_CANCEL");
+    ASSERT_EQ(cancels.size(), 1u);
+    EXPECT_EQ(cancels[0].Member("dlvy_code"), code);
+    EXPECT_EQ(Told("배달 요청을 취소하였습니다."), 1u) << testing::PrintToString(prompter.Texts());
+    EXPECT_EQ(StoredRequest(code, "dlvy_status"), "5");
+    EXPECT_FALSE(StoredRequest(code, "dlvy_cancel_datetime").empty());
+    EXPECT_EQ(Reported(), std::vector<std::string>{"0"}) << "the cancel reported once";
+    ExpectMaskedInTheRows();
+    EXPECT_GT(secrets_scan::ExpectNoSecretsInClear(folder), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWay, CancelledOrdersRiderRoadTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "StillOpen" : "Gone");
+                         });
+
+// ---- A request the relay ended while the detail is open ----
+
+enum class InTheCall { Submit, Close, Modify, Cancel };
+
+struct EndedRequest {
+    const char* name;
+    const char* end;      // what the relay names: "5" cancelled, "4" completed
+    bool callOpen;        // the call was already open when the relay ended the request
+    InTheCall then;       // what staff press in the call
+    const char* offered;  // the call's buttons when staff press
+};
+
+void PrintTo(const EndedRequest& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// A rider called at the relay ("1"); the order's detail opened from the list; the relay names
+// the request's end and a pass takes and reports it. In that same detail staff press 주문배달 →
+// the relay: the call starts from the request as it is now, offering 배달요청 after a cancel (a
+// new request, followed from then on) and only 닫기 after a completion, never 배달수정 or
+// 배달취소 of the ended request. With the call already open when the relay ended it, 배달수정 and
+// 배달취소 send nothing and staff are told the delivery's state. Three passes and a restart: the
+// end reported exactly once, the relay never asked about the ended request again, "4" never
+// turned into "5". (Earlier versions opened the call on the detail's "1", sent ORDER_CHANGE or
+// ORDER_CANCEL for the ended request, took its answer over the pass's end and reported the end a
+// second time, or a cancel after a completion.)
+class EndedRequestRoadTest : public SendGateRoadTest,
+                             public ::testing::WithParamInterface<EndedRequest> {
+  protected:
+    // The relay names the end of request `code`; back once a pass took it into the open order
+    // and its row and the report server has it.
+    void TheRelayEnds(CTessaroDlg& dlg, const std::string& code, const char* end) {
+        RelayNames(code, end);
+        ASSERT_TRUE(PumpUntil([&] {
+            const std::optional<OrderRecord> open = OpenOrder(dlg);
+            return open && open->delivery.dlvy_status == end &&
+                   StoredRequest(code, "dlvy_status") == end && Reported().size() == 1 &&
+                   OrderWriterIdle();
+        })) << AllLogs();
+    }
+};
+
+TEST_P(EndedRequestRoadTest, TheCallActsOnlyOnTheRequestAsItIsNow) {
+    const EndedRequest& row = GetParam();
+    const bool cancelled = std::string(row.end) == "5";
+    const std::vector<std::string> reportedOnce{cancelled ? "0" : "1"};
+    std::string code, newCode;
+    std::size_t asked = 0;
+    {
+        CTessaroDlg dlg;
+        ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+        CallARider(dlg, [](COrderProcDlvyAgcListDlg& d) { Pick(d, LoopbackWorld::kAgencyName); });
+        if (HasFatalFailure()) return;
+        code = StoredDelivery("dlvy_code");
+        ASSERT_FALSE(code.empty());
+        const std::size_t toldDone = Told("정상처리 되었습니다.");
+
+        std::string offered, after;
+        ModalScript staff;
+        staff.Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+            if (!row.callOpen) {
+                TheRelayEnds(dlg, code, row.end);
+                if (HasFatalFailure()) return;
+                // The detail follows the delivery without a box.
+                ASSERT_TRUE(PumpUntil([&] { return d.m_pOrder->delivery.dlvy_status == row.end; }))
+                    << AllLogs();
+            }
+            Click(d, "deliver");
+        });
+        staff
+            .Then<COrderProcDlvyAgcListDlg>(
+                [](COrderProcDlvyAgcListDlg& d) { Pick(d, LoopbackWorld::kAgencyName); })
+            .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& call) {
+                ASSERT_TRUE(SettleScreen(call));
+                if (row.callOpen) {
+                    EXPECT_EQ(CallActions(call), "modify cancel close");
+                    TheRelayEnds(dlg, code, row.end);
+                    if (HasFatalFailure()) return;
+                }
+                offered = CallActions(call);
+                switch (row.then) {
+                    case InTheCall::Close:
+                        Click(call, "close");
+                        return;
+                    case InTheCall::Submit:
+                        Click(call, "submit");
+                        return;  // taken: the call ends by itself
+                    case InTheCall::Modify:
+                    case InTheCall::Cancel:
+                        Click(call, row.then == InTheCall::Modify ? "modify" : "cancel");
+                        ASSERT_TRUE(PumpUntil([&] {
+                            return BusyCount(&call) == 0 &&
+                                   ToldContaining(ChangedStateBox(cancelled ? "취소" : "완료")) ==
+                                       1;
+                        })) << AllLogs();
+                        after = CallActions(call);
+                        Click(call, "close");
+                        return;
+                }
+            })
+            .Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+                ASSERT_TRUE(
+                    PumpUntil([&] { return BusyCount(&d) == 0 && PendingExchangeCount() == 0; }));
+                Click(d, "close");
+            });
+        ASSERT_TRUE(InTheDetail(dlg, staff)) << AllLogs();
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(offered, row.offered);
+        if (row.then == InTheCall::Modify || row.then == InTheCall::Cancel) {
+            EXPECT_EQ(after, cancelled ? "submit close" : "close") << "the buttons follow the end";
+        }
+        if (row.then == InTheCall::Submit) {
+            ASSERT_TRUE(PumpUntil([&] {
+                const std::optional<OrderRecord> open = OpenOrder(dlg);
+                return open && open->delivery.dlvy_status == "1" &&
+                       open->delivery.dlvy_code != code && OrderWriterIdle();
+            })) << AllLogs();
+            newCode = OpenOrder(dlg)->delivery.dlvy_code;
+            EXPECT_EQ(Told("정상처리 되었습니다."), toldDone + 1);
+        }
+        asked = QuestionsAbout(code);
+        ASSERT_TRUE(AfterPasses(3)) << AllLogs();
+        SCOPED_TRACE("three passes after staff's act");
+        EXPECT_EQ(QuestionsAbout(code), asked) << "the relay asked about the ended request again";
+        EXPECT_EQ(Reported(), reportedOnce);
+        if (!newCode.empty()) {
+            EXPECT_GT(QuestionsAbout(newCode), 0u) << "the new request followed";
+        }
+        End(dlg);
+    }
+
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    dlg.show();
+    ASSERT_TRUE(AfterPasses(3)) << AllLogs();
+    SCOPED_TRACE("a restart and three passes");
+    EXPECT_EQ(QuestionsAbout(code), asked) << "the relay asked about the ended request again";
+    EXPECT_EQ(Reported(), reportedOnce);
+    EXPECT_EQ(StoredRequest(code, "dlvy_status"), row.end) << "the end the pass took";
+    EXPECT_EQ(world.relay.Envelopes("ORDER_CHANGE").size(), 0u);
+    EXPECT_EQ(world.relay.Envelopes("ORDER_CANCEL").size(), 0u);
+    EXPECT_EQ(world.relay.Envelopes("ORDER_SUBMIT").size(), newCode.empty() ? 1u : 2u);
+    const std::optional<OrderRecord> open = OpenOrder(dlg);
+    ASSERT_TRUE(open.has_value());
+    if (newCode.empty()) {
+        EXPECT_EQ(open->delivery.dlvy_code, code);
+        EXPECT_EQ(open->delivery.dlvy_status, row.end);
+    } else {
+        EXPECT_EQ(open->delivery.dlvy_code, newCode);
+        EXPECT_EQ(open->delivery.dlvy_status, "1");
+        EXPECT_EQ(StoredRequest(newCode, "dlvy_status"), "1");
+    }
+    // No box of the detail's for a move of its delivery.
+    EXPECT_EQ(ToldContaining("주문 상태가 바뀌었습니다.\n현재 상태: 접수"), 0u)
+        << testing::PrintToString(prompter.Texts());
+    End(dlg);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachRow, EndedRequestRoadTest,
+    ::testing::Values(
+        EndedRequest{"CancelledThenCalledAgain", "5", false, InTheCall::Submit, "submit close"},
+        EndedRequest{"CompletedOffersOnlyClose", "4", false, InTheCall::Close, "close"},
+        EndedRequest{"CancelledWhileTheCallIsOpenThenModify", "5", true, InTheCall::Modify,
+                     "modify cancel close"},
+        EndedRequest{"CancelledWhileTheCallIsOpenThenCancel", "5", true, InTheCall::Cancel,
+                     "modify cancel close"},
+        EndedRequest{"CompletedWhileTheCallIsOpenThenModify", "4", true, InTheCall::Modify,
+                     "modify cancel close"},
+        EndedRequest{"CompletedWhileTheCallIsOpenThenCancel", "4", true, InTheCall::Cancel,
+                     "modify cancel close"}),
+    [](const ::testing::TestParamInfo<EndedRequest>& info) {
+        return std::string(info.param.name);
+    });
+
+}  // namespace
