@@ -285,6 +285,11 @@ void BeginTeardown() {
     g_phase = Phase::TearingDown;
 }
 
+void RefuseTeardownBoxes() {
+    Phase tearingDown = Phase::TearingDown;
+    g_phase.compare_exchange_strong(tearingDown, Phase::Ending);
+}
+
 bool ProgramEnding() {
     return g_phase.load() != Phase::Running;
 }

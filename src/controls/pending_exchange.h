@@ -28,6 +28,9 @@ void MarkProgramEnding();
 // The window's loop has returned and the teardown runs: boxes are shown again (a hand-over
 // that cannot start the launcher says so), exchanges still do not start.
 void BeginTeardown();
+// A shut-down signal came while the teardown shows its boxes: from here on they are refused
+// again, as while the close unwinds the dialogs. Nothing changes before the teardown.
+void RefuseTeardownBoxes();
 // From MarkProgramEnding until ResetProgramPhase.
 bool ProgramEnding();
 // While the close unwinds the dialogs: a dialog or box asked for now is not shown.

@@ -277,7 +277,8 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     // After the loop: whatever the close left (on the other ways out) and the last lines.
     void OnDestroy();
     // SIGTERM, SIGINT or SIGHUP (log-out, shutdown, Ctrl+C), on the window's thread once
-    // start-up is done: the close request's shut-down.
+    // start-up is done: the close request's shut-down; after a close, whatever box its
+    // teardown has open ends, and none opens after it.
     void OnShutdownSignal(int signal);
     // NavigationHost: the logout of this device, and the end of the program through the
     // launcher (logout, update).

@@ -248,7 +248,16 @@ void CTessaroDlg::OnClose() {
 
 void CTessaroDlg::OnShutdownSignal(int signal) {
     LogPrint('i', "[CTessaroDlg] %s: closing", ShutdownSignalName(signal));
-    OnClose();
+    if (!m_closed) {
+        OnClose();
+        return;
+    }
+    // The close has run already, and the teardown after it may have a box open that no close
+    // reaches any more (a hand-over that cannot start the launcher says so, with every worker
+    // ended): the signal ends it, and every box the teardown would show after it, so that the
+    // teardown goes on and the program ends. The close that ran keeps its exit code.
+    RefuseTeardownBoxes();
+    EndModalDialogs(this);
 }
 
 void CTessaroDlg::OnDestroy() {

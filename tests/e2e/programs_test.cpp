@@ -227,17 +227,17 @@ class ProgramsTest : public ::testing::Test {
         return rows;
     }
 
+    // Whether the run's log holds `text` within the time.
+    bool LogComesWith(const std::string& text, std::chrono::seconds timeout) const {
+        return WaitUntil([&] { return folder.ReadLog().find(text) != std::string::npos; }, timeout);
+    }
     // Zentoba Plus alone on the seeded folder (as after the launcher's sign-in), with the
     // order given waiting on the platform; returns once the order was taken.
     void StartPlusWithOrder(Child& plus, const std::string& odIdx, const std::string& status) {
         world.AddOrder(odIdx, "B" + odIdx, status);
         ASSERT_TRUE(plus.Started());
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                return folder.ReadLog().find("[CZentoba::GetZentobaOrders] NEW ORDER " + odIdx) !=
-                       std::string::npos;
-            },
-            std::chrono::seconds(60)))
+        ASSERT_TRUE(LogComesWith("[CZentoba::GetZentobaOrders] NEW ORDER " + odIdx,
+                                 std::chrono::seconds(60)))
             << folder.ReadLog();
     }
     // Log-out and shutdown send SIGTERM: Plus ends as on its close request, with 0 and its
@@ -525,11 +525,7 @@ TEST_F(ProgramsTest, PrintFailureShowsItsBoxAndSigtermStillEndsPlusInOrder) {
     folder.SetSetting("serial", LoopbackWorld::kPrinterPort, "/dev/zentoba-no-printer");
     Child plus(folder.File("zentoba-plus"));
     StartPlusWithOrder(plus, "5001", "3");
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            return folder.ReadLog().find("Print [COM9][5001/B5001] ret[2]") != std::string::npos;
-        },
-        std::chrono::seconds(30)))
+    ASSERT_TRUE(LogComesWith("Print [COM9][5001/B5001] ret[2]", std::chrono::seconds(30)))
         << folder.ReadLog();
     const auto plusLog = LogMessages(folder.ReadLog());
     EXPECT_TRUE(HasMessageStartingWith(
@@ -538,6 +534,117 @@ TEST_F(ProgramsTest, PrintFailureShowsItsBoxAndSigtermStillEndsPlusInOrder) {
     std::this_thread::sleep_for(std::chrono::seconds(1));  // the box comes after the print
     EndPlusWithSigterm();
 }
+
+// The roads that hand over to Zentoba Launcher, in a program folder without it: the panel's
+// 로그아웃 (Yes), the same while another program holds account.mdb (automatic sign-in then stays
+// on, and the logout says so in a box before the launcher's), and an accepted update.
+struct HandOverBoxRoad {
+    const char* name;
+    const char* press;     // the panel's button staff press ("": none)
+    const char* question;  // the question staff answer Yes
+    bool holdAccount;      // another program holds account.mdb from the press on
+    bool update;           // the platform's server lists an update
+    const char* box;       // the beginning of the box open when the signal comes
+    int exitCode;
+    const char* autoLogin;  // the account row's once the program has ended
+};
+
+// Named in the test's name and in its failures.
+void PrintTo(const HandOverBoxRoad& road, std::ostream* os) {
+    *os << road.name;
+}
+
+class HandOverBoxTest : public ProgramsTest,
+                        public ::testing::WithParamInterface<HandOverBoxRoad> {};
+
+// The hand-over's teardown shows its box with every worker ended and the window gone, and the
+// desktop ends the session (SIGTERM) before staff answer it: the box ends, no box opens after
+// it, and the program ends with the road's exit code, the day's order stored and printed, nothing
+// left in the order journal, the account row as the road leaves it. (Earlier versions logged
+// "SIGTERM: closing" and kept the box open for good.) The 60 s are the test's patience, not a
+// time it measures.
+TEST_P(HandOverBoxTest, SigtermEndsTheTeardownsBoxAndTheProgram) {
+    const HandOverBoxRoad& road = GetParam();
+    world.SaveAccount(1);
+    world.SeedUserFolder();
+    world.InstallPlus(ZENTOBA_PLUS_BINARY);
+    ASSERT_FALSE(fs::exists(folder.File("zentoba-launcher")));
+    if (road.update) world.server.SetUpdateFiles({{"Zentoba Plus.exe", "1.58.0"}});
+    const std::string go = runtime.Path() + "/staff.go";
+    StaffAtPlus staff(runtime.Path() + "/staff.txt", "");
+    staff.Set("ZENTOBA_STAFF_PRESS", road.press);
+    staff.Set("ZENTOBA_STAFF_YES", road.question);
+    staff.Set("ZENTOBA_STAFF_GO", go);
+    Child plus(folder.File("zentoba-plus"));
+    // The day's work before the road: an order taken, stored and printed.
+    StartPlusWithOrder(plus, "5001", "3");
+    ASSERT_TRUE(LogComesWith("Print [COM9][5001/B5001] ret[0]", std::chrono::seconds(30)))
+        << folder.ReadLog();
+    Database holder;
+    if (road.holdAccount) {
+        ASSERT_EQ(holder.Open(folder.File("account.mdb")), 0);
+        holder.Execute("BEGIN EXCLUSIVE");
+    }
+    TempProgramFolder::WriteFile(go, "");
+    ASSERT_TRUE(
+        WaitUntil([&] { return !staff.BoxWith(road.box).empty(); }, std::chrono::seconds(60)))
+        << ::testing::PrintToString(staff.Lines()) << folder.ReadLog();
+    const std::string pid = TempProgramFolder::ReadFile(folder.File("plus.pid"));
+    ASSERT_FALSE(pid.empty());
+    ASSERT_EQ(::kill(std::stoi(pid), SIGTERM), 0);
+    ASSERT_TRUE(
+        WaitUntil([&] { return fs::exists(folder.File("plus.exit")); }, std::chrono::seconds(60)))
+        << "still running after SIGTERM\n"
+        << folder.ReadLog();
+    if (road.holdAccount) {
+        holder.Execute("ROLLBACK");
+        holder.Close();
+    }
+    EXPECT_EQ(TempProgramFolder::ReadFile(folder.File("plus.exit")),
+              std::to_string(road.exitCode) + "\n");
+    EXPECT_FALSE(FindPresenceWindow("Zentoba Plus"));
+    const auto plusLog = LogMessages(folder.ReadLog());
+    ASSERT_FALSE(plusLog.empty());
+    EXPECT_TRUE(HasMessageStartingWith(plusLog, "[CTessaroDlg] handing over to Zentoba Launcher"));
+    EXPECT_TRUE(HasMessageStartingWith(plusLog, "[CTessaroDlg] SIGTERM: closing"));
+    EXPECT_EQ(plusLog.back(), "Stop all process.");
+    // The one box staff saw: the launcher's box after the logout's is not shown, only logged.
+    const std::vector<std::string> shown = staff.Lines();
+    ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(shown);
+    EXPECT_EQ(shown[0].rfind(std::string("box ") + road.box, 0), 0u) << shown[0];
+    EXPECT_EQ(HasMessageStartingWith(plusLog,
+                                     "[MessageBox] not shown, the program ends: Zentoba Plus: "
+                                     "Zentoba Launcher를 실행할 수 없습니다."),
+              road.holdAccount);
+
+    EXPECT_EQ(StoredOrderColumn("5001", "order_status"), "M");
+    EXPECT_EQ(StoredOrderColumn("5001", "print_done"), "1");
+    for (const OrderRecord& order :
+         ReadOrderJournal(TempProgramFolder::ReadFile(world.UserFile("unstored_orders.journal"))))
+        ADD_FAILURE() << "left in the order journal: " << order.app_order_id;
+    const auto accounts = AccountRows();
+    ASSERT_FALSE(accounts.empty());
+    EXPECT_EQ(accounts.back(), std::string(LoopbackWorld::kMemberId) + "|12345|tok-e2e|501|" +
+                                   LoopbackWorld::kCertKey + "|" + road.autoLogin);
+    EXPECT_EQ(world.platform.Requests("/app/czt007_logout.php").size(), *road.press ? 1u : 0u);
+    Database config;
+    std::string updateState = "<no row>";
+    ASSERT_EQ(config.Open(folder.File("config.mdb")), 0);
+    config.Query("SELECT state FROM update_check", {},
+                 [&](const Row& row) { updateState = row["state"]; });
+    EXPECT_EQ(updateState, road.update ? "1" : "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , HandOverBoxTest,
+    ::testing::Values(HandOverBoxRoad{"Logout", "1023", "로그아웃 하시겠습니까?", false, false,
+                                      "Zentoba Launcher를 실행할 수 없습니다.", 18, "0"},
+                      HandOverBoxRoad{"LogoutWhileAnotherProgramHoldsTheAccount", "1023",
+                                      "로그아웃 하시겠습니까?", true, false,
+                                      "자동 로그인을 끄지 못했습니다.", 18, "1"},
+                      HandOverBoxRoad{"AcceptedUpdate", "", "업데이트를 하시겠습니까?", false, true,
+                                      "Zentoba Launcher를 실행할 수 없습니다.", 0, "1"}),
+    [](const ::testing::TestParamInfo<HandOverBoxRoad>& info) { return info.param.name; });
 
 // A file far past the journal's bound at its path (3 GiB, sparse: a damaged file system, a copy
 // gone wrong), the program's memory bounded below it: the start reaches its first paint, the

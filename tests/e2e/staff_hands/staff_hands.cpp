@@ -8,13 +8,17 @@
 // leaves every other box open (with ZENTOBA_STAFF_CLOSE_BOXES=1 it presses OK on a box that has
 // one, once it reported it). With ZENTOBA_STAFF_POPUPS=close it closes each new-order popup
 // with its × once it reported it; with ZENTOBA_STAFF_POPUP_GO besides, only once that file holds
-// a line for it (the test's go-ahead: one line a popup). Each step, popup and box it sees is one
-// line of the report file (ZENTOBA_STAFF_REPORT), written as it happens: "issued", "popup", "box
-// <text>" (line breaks as "\n"). With ZENTOBA_STAFF_REPORT_WINDOWS=1 every other window is one line
-// as it is shown: "window <its title>".
+// a line for it (the test's go-ahead: one line a popup). In place of the code issue, staff may
+// press one button of the navigation panel once (ZENTOBA_STAFF_PRESS, its object name) and answer
+// Yes to a question that begins with the words of ZENTOBA_STAFF_YES; with ZENTOBA_STAFF_GO
+// besides, only once that file exists (the test's go-ahead). Each step, popup and box it sees is
+// one line of the report file (ZENTOBA_STAFF_REPORT), written as it happens: "issued", "popup",
+// "box <text>" (line breaks as "\n"). With ZENTOBA_STAFF_REPORT_WINDOWS=1 every other window is
+// one line as it is shown: "window <its title>".
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QGenericPlugin>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -47,7 +51,10 @@ class StaffHands : public QObject {
           m_report(Env("ZENTOBA_STAFF_REPORT")),
           m_closeBoxes(Env("ZENTOBA_STAFF_CLOSE_BOXES") == "1"),
           m_closePopups(Env("ZENTOBA_STAFF_POPUPS") == "close"),
-          m_popupGo(Env("ZENTOBA_STAFF_POPUP_GO")) {
+          m_popupGo(Env("ZENTOBA_STAFF_POPUP_GO")),
+          m_press(QString::fromStdString(Env("ZENTOBA_STAFF_PRESS"))),
+          m_yes(Env("ZENTOBA_STAFF_YES")),
+          m_go(Env("ZENTOBA_STAFF_GO")) {
         // Staff look at the screen again and again; every look is one pass over what is shown.
         connect(&m_look, &QTimer::timeout, this, [this] { Look(); });
         m_look.start(20);
@@ -87,6 +94,10 @@ class StaffHands : public QObject {
             return;
         }
         if (m_closePopups && TakePopup()) return;
+        if (!m_press.isEmpty() || !m_yes.empty()) {
+            PressOnPanel();
+            return;
+        }
         if (m_issued) return;
         QWidget* page = VisibleOfClass("CManageDeliveryDlg");
         if (!page) {
@@ -109,6 +120,19 @@ class StaffHands : public QObject {
         Report("issued");
         Press(issue);
     }
+
+    // The panel's button of ZENTOBA_STAFF_PRESS, once, when the test lets staff go.
+    void PressOnPanel() {
+        if (m_press.isEmpty() || m_pressed || !LetGo()) return;
+        QWidget* panel = VisibleOfClass("CTabDlg");
+        auto* button = panel ? panel->findChild<QAbstractButton*>(m_press) : nullptr;
+        if (!button || !button->isVisible() || !button->isEnabled()) return;
+        m_pressed = true;
+        Press(button);
+    }
+
+    // The test's go-ahead for the press and the questions answered Yes: its file exists.
+    bool LetGo() const { return m_go.empty() || QFile::exists(QString::fromStdString(m_go)); }
 
     // A new-order popup on screen: reported once and closed once while it is up, when the test
     // let it go. False when none is.
@@ -147,7 +171,9 @@ class StaffHands : public QObject {
     void TakeBox(QMessageBox* box) {
         if (box == m_seen) return;
         const std::string text = box->text().toStdString();
-        if (text.rfind(kGoAhead, 0) == 0) {
+        const bool asked = !m_yes.empty() && text.rfind(m_yes, 0) == 0;
+        if (text.rfind(kGoAhead, 0) == 0 || asked) {
+            if (asked && !LetGo()) return;
             if (QAbstractButton* yes = box->button(QMessageBox::Yes); yes && yes->isEnabled()) {
                 m_seen = box;
                 Press(yes);
@@ -169,6 +195,10 @@ class StaffHands : public QObject {
     bool m_popupPressed = false;
     int m_popups = 0;
     bool m_issued = false;
+    QString m_press;
+    std::string m_yes;
+    std::string m_go;
+    bool m_pressed = false;
     QPointer<QMessageBox> m_seen;
 };
 
