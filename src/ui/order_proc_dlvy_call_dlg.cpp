@@ -505,6 +505,7 @@ void COrderProcDlvyCallDlg::OnInitDialog() {
     m_bNotStored = 0;
     m_bOrderChanged = 0;
     m_bSentRequest = false;
+    m_bOrderFinished = false;
     m_strRememberedJibun.clear();
     m_strRememberedRoad.clear();
     m_strRememberedDetail.clear();
@@ -562,8 +563,8 @@ void COrderProcDlvyCallDlg::ShowActionButtons() {
     const bool open = OffersSubmit(status);
     const bool called = status == "1" || status == "2";
     const bool pending = status == kDlvyStatusPending;
-    m_btnSubmit.setVisible(open && !m_bNotStored);
-    m_btnModify.setVisible(called);
+    m_btnSubmit.setVisible(open && !m_bNotStored && !m_bOrderFinished);
+    m_btnModify.setVisible(called && !m_bOrderFinished);
     m_btnCancel.setVisible(called);
     m_btnComplete.setVisible(status == "3");
     m_btnKeepPending.setVisible(pending);
@@ -1244,6 +1245,9 @@ void COrderProcDlvyCallDlg::TellStateChanged(const DeliveryCallOutcome& outcome,
         }
     }
     m_bOrderChanged = 1;
+    // An order that finished (or left the open orders, which it does only finished) takes no
+    // new request and no change: the gate would refuse them.
+    m_bOrderFinished = !outcome.now || IsFinishedStatus(outcome.now->order_status);
     ShowAgency();
     ShowActionButtons();
     ShowMessage(OrderStateChangedText(outcome.state), MB_OK | MB_ICONWARNING);

@@ -193,6 +193,9 @@ class COrderProcDlvyCallDlg : public ModalDialog {
     int m_bNotStored = 0;
     int m_bOrderChanged = 0;
     bool m_bSentRequest = false;
+    // Told that the order was completed or cancelled (or left the open orders) meanwhile: no
+    // 배달요청 or 배달수정 is offered for it any more; 배달취소 calls off a live rider.
+    bool m_bOrderFinished = false;
     // While the address is edited: the texts the boxes held when 주소수정 began (the boxes are
     // compared with them, and 취소 puts them back) and the detail box's.
     bool m_bEditing = false;

@@ -95,7 +95,7 @@ class DispatchWindow : public MessageTarget {
             if (changedTo || orderLeft) {
                 outcome.verdict = DeliveryCallVerdict::StateChanged;
                 outcome.now = changedTo;
-                outcome.state = DeliveryStateWords(changedTo);
+                outcome.state = stateWords ? *stateWords : DeliveryStateWords(changedTo);
             }
         }
         held.emplace_back(ask, std::move(outcome));
@@ -129,6 +129,9 @@ class DispatchWindow : public MessageTarget {
     // order left the open orders meanwhile.
     std::optional<OrderRecord> changedTo;
     bool orderLeft = false;
+    // The words the window names the state in, where they are the order's (the gate refused
+    // the request for the order); none: the delivery's.
+    std::optional<std::string> stateWords;
     // The open order took each answer's delivery, as dispatch::TakeIntoOpenOrder does.
     bool openOrderTook = false;
     bool hold = false;
@@ -995,7 +998,10 @@ TEST_F(CallDlgTest, WhileTheAgencyHoldsASubmitTheCallWaitsAndCannotBeLeft) {
 
 // The status thread moved the delivery on while the agency had the request, or the order left
 // the open orders: the window changed nothing of it. The call says so with the list's words,
-// shows the delivery as it is now and offers what that state offers.
+// shows the delivery as it is now and offers what that state offers. So too when the window's
+// send gate refused the request because the order was cancelled: the call names the order's
+// state and, for a finished order, offers no 배달요청 or 배달수정 any more (배달취소 of a live
+// rider stays).
 TEST_F(CallDlgTest, AnAnswerForADeliveryThatChangedMeanwhileIsToldNotTaken) {
     clock.SetNow({2026, 12, 12, 10, 31, 0, 0, 6});
     struct Case {
@@ -1008,7 +1014,10 @@ TEST_F(CallDlgTest, AnAnswerForADeliveryThatChangedMeanwhileIsToldNotTaken) {
     const Case cases[] = {
         {"modify", "2", "3", "픽업 (00:05)", "complete close"},
         {"cancel", "1", "4", "완료 (00:14)", "close"},
-        {"submit", "0", nullptr, "완료 또는 취소", "submit close"},
+        // The order left the open orders: finished, it is offered no new request.
+        {"submit", "0", nullptr, "완료 또는 취소", "close"},
+        {"submit", "0", "C", "취소", "close"},
+        {"modify", "1", "C", "취소", "cancel close"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
@@ -1023,7 +1032,13 @@ TEST_F(CallDlgTest, AnAnswerForADeliveryThatChangedMeanwhileIsToldNotTaken) {
         }
         window.changedTo.reset();
         window.orderLeft = c.now == nullptr;
-        if (c.now) {
+        if (c.now && std::string(c.now) == "C") {
+            // The gate refused: the order was cancelled, its delivery as it was.
+            OrderRecord now = order;
+            now.order_status = "C";
+            window.changedTo = now;
+            window.stateWords = "취소";
+        } else if (c.now) {
             OrderRecord now = order;
             now.delivery.dlvy_status = c.now;
             now.delivery.rider_nm = "김기사";
@@ -1041,10 +1056,12 @@ TEST_F(CallDlgTest, AnAnswerForADeliveryThatChangedMeanwhileIsToldNotTaken) {
                   std::vector<std::string>{
                       std::string("처리하는 동안 주문 상태가 바뀌었습니다.\n현재 상태: ") +
                       c.state + "\n주문을 다시 확인해 주세요."});
-        EXPECT_EQ(order.delivery.dlvy_status, c.now ? c.now : "0");
-        if (c.now) {
+        EXPECT_EQ(order.delivery.dlvy_status,
+                  c.now && std::string(c.now) != "C" ? c.now : c.askedOn);
+        if (c.now && !window.stateWords) {
             EXPECT_EQ(order.delivery.rider_nm, "김기사");
         }
+        window.stateWords.reset();
     }
 }
 
