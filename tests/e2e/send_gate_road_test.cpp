@@ -35,14 +35,16 @@
 
 namespace {
 
-// The order store's update passes wait, their copies taken, from Hold until Release (or a
-// minute): an order the status pass finished stays among the open orders, finished and masked,
-// as long as its row is not written. No probe is left behind.
+// Between Hold and Release (or a minute), the order store's update passes that would write
+// order 7001 finished wait, their copies taken: the order the status pass finished stays among
+// the open orders, finished and masked, as long as its row is not written. A pass before the
+// finish goes on (the order thread's fetch writes what waits before it asks for the states).
+// No probe is left behind.
 class UpdatesHeld {
   public:
     UpdatesHeld() {
         SetOrderPassProbe([this](const char* pass) {
-            if (std::string(pass) != "UpdateOrders") return;
+            if (std::string(pass) != "UpdateOrders" || !Finished()) return;
             std::unique_lock lock(m_gate);
             m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return !m_holding; });
         });
@@ -64,6 +66,13 @@ class UpdatesHeld {
     }
 
   private:
+    static bool Finished() {
+        std::lock_guard lock(g_csOrderMap);
+        const OrderRecord* order =
+            g_pOrderMap ? g_pOrderMap->FindOrder("Zentoba", "7001") : nullptr;
+        return order && IsFinishedStatus(order->order_status);
+    }
+
     std::mutex m_gate;
     std::condition_variable m_changed;
     bool m_holding = false;
