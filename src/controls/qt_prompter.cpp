@@ -110,6 +110,8 @@ class BoxRun {
         return true;
     }
 
+    QWidget* Box() const { return m_box.data(); }
+
   private:
     QPointer<QWidget> m_box;
     bool m_aside = false;
@@ -375,6 +377,18 @@ void CloseBoxUnanswered(QWidget& box) {
     if (listed) OpenBoxes().erase(open);
     if (auto* dialog = qobject_cast<QDialog*>(&box)) dialog->reject();
     if (listed) BoxClosedUnanswered();
+}
+
+void CloseBoxesOf(const QWidget& screen) {
+    // By parent, across windows: the accept-time picker's own dialog is a window of its own.
+    const auto belongs = [&screen](const QWidget* owner) {
+        for (; owner; owner = owner->parentWidget())
+            if (owner == &screen) return true;
+        return false;
+    };
+    for (BoxRun* run : std::vector<BoxRun*>(Runs()))
+        if (QWidget* box = run->Box(); box && belongs(box->parentWidget()))
+            CloseBoxUnanswered(*box);
 }
 
 void StepAsideOpenBoxes() {

@@ -61,6 +61,12 @@ void OnNextBoxShown(std::function<void(QWidget& box)> shown);
 // the answers that waited for it are taken at once (BoxClosedUnanswered).
 void CloseBoxUnanswered(QWidget& box);
 
+// Every box and save dialog that belongs to `screen`, or to a dialog opened from it, closes
+// unanswered as CloseBoxUnanswered closes one, a box that stepped aside for a new order's popup
+// too (it is not shown again): what they ask no longer stands (the accept-time picker's question
+// about an order that is no longer new).
+void CloseBoxesOf(const QWidget& screen);
+
 // A new order's popup is to ring, inside the loop of whatever box or save dialog is open: every
 // box and save dialog staff are answering steps aside (a box in turn has closed unanswered
 // already, CloseBoxUnanswered). It is hidden at once, and holds nothing while the popup and what

@@ -487,6 +487,13 @@ void COrderProcDlvyDetailDlg::FollowOrder() {
              m_pOrder->app_order_id.c_str(),
              m_bOrderLeft ? "no longer open" : m_pOrder->order_status.c_str());
     ShowButtons();
+    // The time picker of an accept the order no longer takes goes, its question with it: staff
+    // read what the order became, and nothing asks them to accept it after that.
+    if (m_btnSubmit.isHidden() && m_submitDlg.IsOpen()) {
+        LogPrint('i', "[COrderProcDlvyDetailDlg] order %s: the accept's time picker ends",
+                 m_pOrder->app_order_id.c_str());
+        m_submitDlg.OrderMovedOn();
+    }
     BoxOwnerScope owner(this);
     ShowMessage(OrderStateFollowedText(state), MB_OK | MB_ICONINFORMATION);
 }

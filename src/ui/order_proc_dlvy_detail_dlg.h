@@ -71,7 +71,9 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
     // only what that state allows; an order that left the open orders (completed or
     // cancelled) is offered nothing. Not while a change of its own is out or its answers are
     // still being told (their boxes open): those say what became of the order, and a state
-    // that came meanwhile is told after them. What the open order's delivery became (the
+    // that came meanwhile is told after them. A time picker open for an accept the order no
+    // longer takes ends first, its question closed unanswered (COrderSubmitDlg::OrderMovedOn),
+    // and the box opens in its place. What the open order's delivery became (the
     // status pass's state, codes, rider and times) is followed too, without a box
     // (FollowDelivery), except while the delivery call, which works on this copy, is open.
     void FollowOrder();

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "controls/font.h"
+#include "controls/qt_prompter.h"
 #include "core/prompter.h"
 #include "ui/delivery_time_select_dlg.h"
 
@@ -63,6 +64,7 @@ COrderSubmitDlg::COrderSubmitDlg(QWidget* parent)
 
 void COrderSubmitDlg::OnInitDialog() {
     CentreWindow(true);
+    m_bOrderMovedOn = false;
     if (IsDelivery()) {
         m_title.setText(QString::fromUtf8("     배 달 주 문     "));
         m_subtitle.setText(QString::fromUtf8(" ┃ 배달 예상 시간을 설정해 주세요."));
@@ -77,13 +79,26 @@ void COrderSubmitDlg::ClearSelection() {
     for (CMyMfcButton& button : m_btnChoice) button.SetSelected(false);
 }
 
+void COrderSubmitDlg::OrderMovedOn() {
+    if (!IsOpen() || m_bOrderMovedOn) return;
+    m_bOrderMovedOn = true;
+    m_strWaitTime.clear();
+    ClearSelection();
+    CloseBoxesOf(*this);
+    for (ModalDialog* dialog : findChildren<ModalDialog*>())
+        if (dialog->IsOpen()) dialog->EndDialog(IDCANCEL);
+    EndDialog(IDCANCEL);
+}
+
 void COrderSubmitDlg::ConfirmTime() {
+    if (m_bOrderMovedOn) return;
     const std::string question =
         m_strWaitTime + (IsDelivery() ? "분으로 배달 주문 접수 하시겠습니까?"
                                       : "분으로 포장 주문 접수 하시겠습니까?");
     const int answer = ShowMessage(question, MB_OKCANCEL | MB_ICONQUESTION,
                                    IsDelivery() ? "배달주문" : "포장주문");
-    if (answer == IDOK)
+    // An order that moved on while the question was open is not accepted, whatever the box gave.
+    if (answer == IDOK && !m_bOrderMovedOn)
         EndDialog(IDOK);
     else
         m_strWaitTime.clear();
@@ -104,6 +119,7 @@ void COrderSubmitDlg::OnBnClickedCustomTime() {
     std::string result;
     CDeliveryTimeSelectDlg picker(&result, this);
     if (picker.DoModal() != IDOK) {
+        if (m_bOrderMovedOn) return;
         ShowMessage("시간 설정을 취소했습니다.");
         m_strWaitTime.clear();
         return;

@@ -9,7 +9,8 @@
 // The accept time: 30, 40, 50, 60 or 90 minutes or a custom value (CDeliveryTimeSelectDlg),
 // each confirmed with a question, handed back as decimal text in m_strWaitTime (never empty
 // after IDOK). Both texts keep their values between openings; the delivery detail clears the
-// time and sets the order kind before each one.
+// time and sets the order kind before each one. An order that stops taking an accept while the
+// picker is up ends it (OrderMovedOn).
 class COrderSubmitDlg : public ModalDialog {
     Q_OBJECT
   public:
@@ -21,6 +22,10 @@ class COrderSubmitDlg : public ModalDialog {
     void OnBnClickedCustomTime();
     void OnBnClickedSubmit();
     void ClearSelection();
+    // The order no longer takes an accept (the detail followed another state): the picker's
+    // question and the custom time's dialog, with their boxes, close unanswered, and the picker
+    // ends with IDCANCEL and no time; nothing more is asked in this run.
+    void OrderMovedOn();
 
     std::string m_strWaitTime;
     std::string m_strOrderKind;  // "1" or "4" the delivery wording, else the take-out one
@@ -32,6 +37,8 @@ class COrderSubmitDlg : public ModalDialog {
     bool IsDelivery() const { return m_strOrderKind == "1" || m_strOrderKind == "4"; }
     // The question for m_strWaitTime; OK ends the dialog, Cancel forgets the time.
     void ConfirmTime();
+
+    bool m_bOrderMovedOn = false;
 
     QLabel m_title;
     QLabel m_subtitle;

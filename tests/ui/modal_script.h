@@ -9,6 +9,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <utility>
 
 #include "core/prompter.h"
 
@@ -102,6 +103,57 @@ class NoModalDialog {
 
   private:
     QTimer m_timer;
+};
+
+// Plays staff at whatever modal window is on top, a dialog or a real message box: `act` runs each
+// time a window comes on top and takes input (again when it is on top once more after another),
+// from that window's own loop, so an action may open the next window. A window on top that nothing
+// took off for a minute fails the test, and from then on every window that comes on top is
+// closed, so a broken test ends instead of hanging.
+class TopWindowStaff {
+  public:
+    explicit TopWindowStaff(std::function<void(QWidget& top)> act,
+                            std::chrono::seconds bound = std::chrono::seconds(60))
+        : m_act(std::move(act)), m_bound(bound) {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+        m_timer.start();
+        m_deadline = std::chrono::steady_clock::now() + m_bound;
+    }
+
+  private:
+    void Poll() {
+        QWidget* top = QApplication::activeModalWidget();
+        if (m_failed) {
+            if (auto* dialog = qobject_cast<QDialog*>(top)) dialog->done(IDCANCEL);
+            return;
+        }
+        if (top != m_onTop.data()) {
+            m_onTop = top;
+            m_actedOn.clear();
+            m_deadline = std::chrono::steady_clock::now() + m_bound;
+        }
+        if (!top) return;
+        if (top != m_actedOn.data() && top->isVisible() && top->isEnabled()) {
+            m_actedOn = top;
+            QTimer::singleShot(0, top, [this, guard = QPointer<QWidget>(top)] {
+                if (guard && QApplication::activeModalWidget() == guard.data()) m_act(*guard);
+            });
+            return;
+        }
+        if (std::chrono::steady_clock::now() > m_deadline) {
+            ADD_FAILURE() << "a window stayed on top: " << top->metaObject()->className();
+            m_failed = true;
+        }
+    }
+
+    std::function<void(QWidget&)> m_act;
+    std::chrono::seconds m_bound;
+    QTimer m_timer;
+    QPointer<QWidget> m_onTop;
+    QPointer<QWidget> m_actedOn;
+    std::chrono::steady_clock::time_point m_deadline;
+    bool m_failed = false;
 };
 
 // Clicks a child button found by its object name.

@@ -8,6 +8,7 @@
 #include "controls/qt_translation.h"
 #include "core/log.h"
 #include "modal_script.h"
+#include "real_boxes.h"
 #include "support/test_prompter.h"
 #include "support/x_server_child.h"
 #include "ui/delivery_time_select_dlg.h"
@@ -157,6 +158,78 @@ TEST(OrderSubmitDlg, CustomPickerCancelledOrLeftAtZeroChoosesNothing) {
                                         "시간 설정을 하지 않았습니다. 화면에서 나가시겠습니까?",
                                         "시간 설정을 하지 않았습니다. 화면에서 나가시겠습니까?"}));
     EXPECT_EQ(prompter.Boxes()[1].type & 0xF, MB_YESNO);
+}
+
+// The order stops taking an accept while the picker is up (the detail followed another state).
+// Whatever staff have open over the picker, its question, the custom time or the custom time's
+// own question, closes unanswered, a question that stepped aside for a new order's popup too:
+// the picker ends with no time, and nothing more is asked, nor shown again after the popup.
+TEST(OrderSubmitDlg, AnOrderThatMovedOnEndsItWithWhatIsOpenOverIt) {
+    enum class Open { Picker, Question, CustomTime, CustomTimesQuestion, QuestionUnderAPopup };
+    const struct {
+        const char* name;
+        Open open;
+        std::vector<std::string> boxes;  // asked before the order moved on
+    } cases[] = {
+        {"the picker alone", Open::Picker, {}},
+        {"its question", Open::Question, {"40분으로 배달 주문 접수 하시겠습니까?"}},
+        {"the custom time", Open::CustomTime, {}},
+        {"the custom time's question",
+         Open::CustomTimesQuestion,
+         {"시간 설정을 하지 않았습니다. 화면에서 나가시겠습니까?"}},
+        {"its question, stepped aside for a popup",
+         Open::QuestionUnderAPopup,
+         {"40분으로 배달 주문 접수 하시겠습니까?"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RealBoxes boxes;
+        COrderSubmitDlg dlg;
+        dlg.m_strOrderKind = "1";
+        bool movedOn = false;
+        const auto moveOn = [&] {
+            movedOn = true;
+            dlg.OrderMovedOn();
+        };
+        TopWindowStaff staff([&](QWidget& top) {
+            auto* box = qobject_cast<QMessageBox*>(&top);
+            auto* picker = qobject_cast<COrderSubmitDlg*>(&top);
+            auto* custom = qobject_cast<CDeliveryTimeSelectDlg*>(&top);
+            if (top.objectName() == "popup") {
+                moveOn();
+                static_cast<QDialog&>(top).accept();
+            } else if (movedOn || !(box || picker || custom)) {
+                // Whatever is still up afterwards: staff go on as they would.
+                if (box) AnswerYesOrOk(*box);
+                if (picker) Click(*picker, "time40");
+                if (custom) Click(*custom, "ok");
+            } else if (picker) {
+                if (c.open == Open::Picker) moveOn();
+                if (c.open == Open::Question || c.open == Open::QuestionUnderAPopup)
+                    Click(*picker, "time40");
+                if (c.open == Open::CustomTime || c.open == Open::CustomTimesQuestion)
+                    Click(*picker, "custom");
+            } else if (custom) {
+                if (c.open == Open::CustomTime) moveOn();
+                if (c.open == Open::CustomTimesQuestion) Click(*custom, "ok");  // at 0: asks
+            } else if (c.open == Open::QuestionUnderAPopup) {
+                // A new order's popup rings inside the question's loop.
+                StepAsideOpenBoxes();
+                QDialog popup;
+                popup.setObjectName("popup");
+                popup.resize(300, 200);
+                popup.exec();
+            } else {
+                moveOn();
+            }
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_TRUE(movedOn);
+        EXPECT_EQ(dlg.m_strWaitTime, "");
+        EXPECT_EQ(boxes.texts, c.boxes) << "asked nothing more";
+        EXPECT_EQ(boxes.shown, static_cast<int>(c.boxes.size())) << "a box shown again";
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
 }
 
 TEST(DeliveryTimeSelectDlg, StepsWriteTheCallersTextEachTime) {

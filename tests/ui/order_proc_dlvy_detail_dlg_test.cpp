@@ -26,6 +26,7 @@
 #include "platform/order_journal.h"
 #include "platform/order_store.h"
 #include "platform/shared_state.h"
+#include "real_boxes.h"
 #include "support/fake_clock.h"
 #include "support/gui_pump.h"
 #include "support/temp_program_folder.h"
@@ -510,6 +511,97 @@ TEST_F(DetailDlgTest, ADetailSaysWhetherItsOrderLeftCompletedOrCancelled) {
         EXPECT_EQ(boxes.Texts(),
                   std::vector<std::string>{std::string("주문 상태가 바뀌었습니다.\n현재 상태: ") +
                                            (left == std::string("C") ? "취소" : "완료")});
+    }
+}
+
+// Staff pressed 주문접수 and the time picker is up, before a time is chosen or while its question
+// ("40분으로 배달 주문 접수 하시겠습니까?") is open, when the status pass brings the order another
+// state: accepted on another PC, or cancelled at the platform and gone. The picker goes, its
+// question closed unanswered, never left open under another box: staff are told the order's
+// state once and asked nothing after it, and no accept is asked of the window.
+TEST_F(DetailDlgTest, ATimePickerForAnOrderThatMovedOnGoesAndAsksNothingAfterTheState) {
+    constexpr char kQuestion[] = "40분으로 배달 주문 접수 하시겠습니까?";
+    enum class Up { Picker, Question };
+    const struct {
+        const char* name;
+        Up up;
+        const char* now;  // the open order's state, "" when it left the open orders cancelled
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"accepted elsewhere, the picker up",
+         Up::Picker,
+         "M",
+         {"주문 상태가 바뀌었습니다.\n현재 상태: 접수"}},
+        {"accepted elsewhere, its question open",
+         Up::Question,
+         "M",
+         {kQuestion, "주문 상태가 바뀌었습니다.\n현재 상태: 접수"}},
+        {"cancelled and gone, the picker up",
+         Up::Picker,
+         "",
+         {"주문 상태가 바뀌었습니다.\n현재 상태: 취소"}},
+        {"cancelled and gone, its question open",
+         Up::Question,
+         "",
+         {kQuestion, "주문 상태가 바뀌었습니다.\n현재 상태: 취소"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        map.clear();
+        auto record = std::make_unique<OrderRecord>(FixedOrder());
+        record->delivery.dlvy_id = 40;
+        OrderRecord* open = map.emplace(7, std::move(record))->second.get();
+        order = *open;
+        window.sent.clear();
+        RealBoxes boxes;
+        auto dlg = Dialog();
+        dlg->m_opened = OpenedFrom(*open);
+        bool movedOn = false, questionAnswered = false, pickerAfter = false;
+        std::string buttonsAfter;
+        // The status pass, and the open orders' redraw after it.
+        const auto moveOn = [&] {
+            movedOn = true;
+            if (*c.now) {
+                open->order_status = c.now;
+            } else {
+                open->order_status = "C";
+                map.NoteLeft(*open);
+                map.clear();
+            }
+            FollowOpenOrderDetails();
+        };
+        TopWindowStaff staff([&](QWidget& top) {
+            if (auto* detail = qobject_cast<COrderProcDlvyDetailDlg*>(&top)) {
+                if (!movedOn) {
+                    Click(*detail, "accept");
+                    return;
+                }
+                buttonsAfter = Buttons(*detail);
+                Click(*detail, "close");
+            } else if (auto* picker = qobject_cast<COrderSubmitDlg*>(&top)) {
+                if (movedOn) pickerAfter = true;
+                if (c.up == Up::Picker && !movedOn)
+                    moveOn();
+                else
+                    Click(*picker, "time40");
+            } else if (auto* box = qobject_cast<QMessageBox*>(&top)) {
+                const bool question = box->text().toStdString() == kQuestion;
+                if (question && c.up == Up::Question && !movedOn) {
+                    moveOn();
+                    return;
+                }
+                if (question) questionAnswered = true;
+                AnswerYesOrOk(*box);
+            }
+        });
+        EXPECT_EQ(dlg->DoModal(), IDOK);
+        EXPECT_TRUE(movedOn);
+        EXPECT_EQ(boxes.texts, c.boxes);
+        EXPECT_FALSE(boxes.twoAtOnce) << "the state's box over the question";
+        EXPECT_FALSE(questionAnswered) << "staff asked to accept an order that moved on";
+        EXPECT_FALSE(pickerAfter) << "the picker still up after the state was told";
+        EXPECT_EQ(buttonsAfter, *c.now ? "deliver cancel reprint close" : "reprint close");
+        EXPECT_TRUE(window.sent.empty()) << "an accept asked of the window";
     }
 }
 
