@@ -326,8 +326,7 @@ void COrderProcDlvyDetailDlg::OnInitDialog() {
     const bool delivery = IsDeliveryKind(order.order_delivery_type);
     m_dlvyMemoCaption.setVisible(delivery);
     m_addressCaption.setText(QString::fromUtf8(delivery ? "배달할 주소" : "포장 주문"));
-    m_address.setText(Q(DetailAddressText(order)));
-    m_phone.setText(Q(order.cust_phone));
+    ShowCustomer();
     m_storeMemo.setText(Q(order.store_memo));
     m_dlvyMemo.setText(Q(order.dlvy_memo));
 
@@ -499,10 +498,18 @@ void COrderProcDlvyDetailDlg::FollowOrder() {
 }
 
 std::string COrderProcDlvyDetailDlg::TakeStateOf(const OrderMap& map, const OrderRecord* record) {
-    if (record)
+    if (record) {
         TakeOrderStateAlong(*m_pOrder, m_opened.reference.get(), *record);
-    else
+    } else {
         m_bOrderLeft = true;
+        // Gone from the open orders, the order is finished: its customer's data masked, as its
+        // rows hold it, in the reference too (the masks are no change of the screen's).
+        if (map.FindOrders(m_pOrder->app_nm, m_pOrder->app_order_id).empty()) {
+            MaskFinishedOrder(*m_pOrder);
+            if (m_opened.reference) MaskFinishedOrder(*m_opened.reference);
+        }
+    }
+    ShowCustomer();
     // An order that left is completed or cancelled: the order thread noted which.
     return OrderStateWords(record, map.LeftStatus(m_pOrder->app_nm, m_pOrder->app_order_id));
 }
@@ -514,6 +521,11 @@ void COrderProcDlvyDetailDlg::TakeDeliveryOf(const OrderRecord& record) {
              m_pOrder->app_order_id.c_str(), CodeForLog(d.dlvy_code).c_str(),
              d.dlvy_status.empty() ? "0" : d.dlvy_status.c_str());
     m_address.setText(Q(DetailAddressText(*m_pOrder)));
+}
+
+void COrderProcDlvyDetailDlg::ShowCustomer() {
+    m_address.setText(Q(DetailAddressText(*m_pOrder)));
+    m_phone.setText(Q(m_pOrder->cust_phone));
 }
 
 bool COrderProcDlvyDetailDlg::PassSendGate(dispatch::ScreenSend send,
@@ -562,7 +574,8 @@ void COrderProcDlvyDetailDlg::TellStateSinceRing() {
              m_bOrderLeft ? "no longer open" : m_pOrder->order_status.c_str());
     ShowButtons();
     BoxOwnerScope owner(this);
-    ShowMessage(OrderStateChangedText(state), MB_OK | MB_ICONWARNING);
+    // Told as a followed state: staff pressed 접수 in the popup, nothing was being processed.
+    ShowMessage(OrderStateFollowedText(state), MB_OK | MB_ICONINFORMATION);
 }
 
 void COrderProcDlvyDetailDlg::CopyIntoOrderMap() {

@@ -77,7 +77,8 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
     // status pass's state, codes, rider and times) is followed too, without a box
     // (FollowDelivery), except while the delivery call, which works on this copy, is open.
     void FollowOrder();
-    // The popup's order as it is now, told when it is no longer in the state it rang in.
+    // The popup's order as it is now, told as a followed state ("주문 상태가 바뀌었습니다.…")
+    // when it is no longer in the state it rang in.
     void TellStateSinceRing();
 
     // The integer of the order's dlvy_price, as the menu list read it.
@@ -120,8 +121,11 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
     // (and the address shown). The caller holds g_csOrderMap; `record` is the open order.
     void TakeDeliveryOf(const OrderRecord& record);
     // The open order's state (`record`, null when the order left the open orders) taken into
-    // the copy, in the boxes' words. The caller holds g_csOrderMap.
+    // the copy, with the masks of a finished order's customer's data (shown at once), in the
+    // boxes' words. The caller holds g_csOrderMap.
     std::string TakeStateOf(const OrderMap& map, const OrderRecord* record);
+    // The customer's address and phone as the copy holds them.
+    void ShowCustomer();
     // The hand-over's journal write answered (`journaled`, or not for the cause `why`): the row
     // written, then staff told (with a journal that did not keep it, once the row's write
     // answered).

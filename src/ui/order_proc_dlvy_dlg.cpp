@@ -502,12 +502,21 @@ std::intptr_t COrderProcDlvyDlg::OnNewOrderAlert(std::uintptr_t wParam, std::int
     const std::string rangAs = copy->order_status;
     {
         std::lock_guard lock(g_csOrderMap);
-        if (m_pOrderMap)
+        if (m_pOrderMap) {
             if (const OrderRecord* order =
                     FindOpenedRecord(*m_pOrderMap, opened, copy->app_nm, copy->app_order_id)) {
                 *copy = *order;
                 opened = OpenedFrom(*order);
+            } else if (m_pOrderMap->FindOrders(copy->app_nm, copy->app_order_id).empty()) {
+                // Gone, it is completed or cancelled (the order thread lets go of no other order,
+                // and notes which: OrderMap::LeftStatus). The popup took its copy while it was
+                // new: the detail shows the customer's data masked, as the order's rows hold it,
+                // and the reference takes the masks too, so that the copy holds nothing in the
+                // clear and the masks count as no change of staff's.
+                MaskFinishedOrder(*copy);
+                if (opened.reference) MaskFinishedOrder(*opened.reference);
             }
+        }
     }
     if (RunDetail(*copy, opened, rangAs) == IDOK && !ProgramEnding()) WriteBack(*copy, opened);
     if (ProgramEnding()) return 0;

@@ -413,24 +413,32 @@ TEST_F(DetailDlgTest, AnOpenDetailFollowsItsOrder) {
 
 // The detail the new-order popup opens shows the order as it is when it opens and, when the
 // order is no longer new (accepted on another PC, cancelled at the platform and gone), says so
-// at once with the box of a change met by another state and offers what the order allows now:
-// never 주문접수.
+// at once as a detail that follows its order does (staff only pressed 접수: nothing was being
+// processed) and offers what the order allows now: never 주문접수. An order gone shows its
+// customer's data masked, as for any finished order.
 TEST_F(DetailDlgTest, ThePopupsDetailSaysAnOrderNoLongerNewIsNotNew) {
+    constexpr char kClearAddress[] = "서울 강남구 역삼동 123-4 3층 301호\n(테헤란로 12)";
     const struct {
         const char* name;
         const char* now;  // the open order's state when the detail opens, "" when it left
         std::vector<std::string> boxes;
         const char* buttons;
+        const char* phone;
+        const char* address;
     } cases[] = {
-        {"still new", "O", {}, "accept cancel reprint close"},
+        {"still new", "O", {}, "accept cancel reprint close", "050-1234-5678", kClearAddress},
         {"accepted on another PC",
          "M",
-         {"처리하는 동안 주문 상태가 바뀌었습니다.\n현재 상태: 접수\n주문을 다시 확인해 주세요."},
-         "deliver cancel reprint close"},
+         {"주문 상태가 바뀌었습니다.\n현재 상태: 접수"},
+         "deliver cancel reprint close",
+         "050-1234-5678",
+         kClearAddress},
         {"cancelled at the platform and gone",
          "",
-         {"처리하는 동안 주문 상태가 바뀌었습니다.\n현재 상태: 취소\n주문을 다시 확인해 주세요."},
-         "reprint close"},
+         {"주문 상태가 바뀌었습니다.\n현재 상태: 취소"},
+         "reprint close",
+         "***-****-****",
+         "서울 강남구 역삼동 *** *** ***\n(*** ***)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -455,23 +463,28 @@ TEST_F(DetailDlgTest, ThePopupsDetailSaysAnOrderNoLongerNewIsNotNew) {
         auto dlg = Dialog();
         dlg->m_opened = opened;
         dlg->m_strRangAs = "O";
-        std::string buttons;
+        std::string buttons, phone, address;
         ModalScript script;
         script.Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
             // Told once the detail is up, as its first turn.
             PumpGuiUntil([&] { return boxes.Texts().size() >= c.boxes.size(); });
             buttons = Buttons(d);
+            phone = Text(d, "phone");
+            address = Text(d, "address");
             Click(d, "close");
         });
         EXPECT_EQ(dlg->DoModal(), IDOK);
         EXPECT_EQ(boxes.Texts(), c.boxes);
         EXPECT_EQ(buttons, c.buttons);
+        EXPECT_EQ(phone, c.phone);
+        EXPECT_EQ(address, c.address);
         EXPECT_TRUE(window.sent.empty()) << "nothing asked of the platform";
     }
 }
 
 // An order that left the open orders as the order thread lets one go, noted with the state it
-// left with: the detail says which, completed or cancelled.
+// left with: the detail says which, completed or cancelled, and shows its customer's data
+// masked from then on.
 TEST_F(DetailDlgTest, ADetailSaysWhetherItsOrderLeftCompletedOrCancelled) {
     for (const char* left : {"C", "E"}) {
         SCOPED_TRACE(left);
@@ -489,9 +502,10 @@ TEST_F(DetailDlgTest, ADetailSaysWhetherItsOrderLeftCompletedOrCancelled) {
         ASSERT_NE(open, nullptr);
         order = *open;
         dlg->m_opened = OpenedFrom(*open);
-        std::string afterLeft;
+        std::string afterLeft, phoneBefore, phoneAfter, addressAfter;
         ModalScript script;
         script.Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+            phoneBefore = Text(d, "phone");
             // The status pass brought the platform's state, and the order thread let it go.
             for (auto it = map.begin(); it != map.end();) {
                 if (it->second && it->second->app_order_id == "7001") {
@@ -504,10 +518,16 @@ TEST_F(DetailDlgTest, ADetailSaysWhetherItsOrderLeftCompletedOrCancelled) {
             }
             FollowOpenOrderDetails();
             afterLeft = Buttons(d);
+            phoneAfter = Text(d, "phone");
+            addressAfter = Text(d, "address");
             Click(d, "close");
         });
         EXPECT_EQ(dlg->DoModal(), IDOK);
         EXPECT_EQ(afterLeft, "reprint close");
+        EXPECT_EQ(phoneBefore, "050-1234-5678");
+        EXPECT_EQ(phoneAfter, "***-****-****");
+        EXPECT_EQ(addressAfter, "서울 강남구 역삼동 *** *** ***\n(*** ***)");
+        EXPECT_EQ(order.delivery.cust_phone, "***-****-****") << "the copy holds it masked";
         EXPECT_EQ(boxes.Texts(),
                   std::vector<std::string>{std::string("주문 상태가 바뀌었습니다.\n현재 상태: ") +
                                            (left == std::string("C") ? "취소" : "완료")});

@@ -803,11 +803,21 @@ TEST_F(ProcDlvyTest, TwoNewOrdersAreAlertedOldestFirstAndAClosedPopupPausesAndNe
 // The popup may ring for minutes while another PC accepts the order or the platform cancels it:
 // its detail opens on the order as it is then, never on the copy the popup took when it rang,
 // and what it brings back keeps what the order became. An order that left the open orders
-// meanwhile opens on the popup's copy, which goes back nowhere.
+// meanwhile opens on the popup's copy, which goes back nowhere: finished, it shows its
+// customer's data masked as any finished order does, though the popup took it in the clear.
 TEST_F(ProcDlvyTest, ThePopupsDetailOpensOnTheOrderAsItIsNow) {
     OrderRecord& order = Add(7, "7", "O");
     order.order_check = 0;
-    Add(8, "8", "O").order_check = 0;  // a younger one keeps the popup ringing in the shop
+    OrderRecord& younger = Add(8, "8", "O");  // keeps the popup ringing in the shop
+    younger.order_check = 0;
+    younger.cust_phone = younger.delivery.cust_phone = "050-1234-5678";
+    younger.delivery.jibun_addr1 = "서울";
+    younger.delivery.jibun_addr_num = "123-4";
+    younger.delivery.addr_detail = "3층 301호";
+    younger.delivery.road_addr = "테헤란로";
+    younger.delivery.road_addr_num = "12";
+    younger.delivery.get_zentoba_addr = "서울 강남구 역삼동 123-4";
+    younger.delivery.gps_lat = "37.5001";
     Fill();
     std::string shownStatus, shownWait;
     onDetail = [&](OrderRecord& copy) {
@@ -832,17 +842,35 @@ TEST_F(ProcDlvyTest, ThePopupsDetailOpensOnTheOrderAsItIsNow) {
     EXPECT_EQ(order.print_state, 1);
     EXPECT_EQ(order.order_check, 1);
 
-    // The younger order is cancelled at the platform and leaves while its popup rings.
+    // The younger order is cancelled at the platform while its popup rings: the status pass
+    // takes it masked, and the order thread lets it go.
     clock.Advance(std::chrono::seconds(3));
     shownStatus.clear();
+    OrderRecord shown;
+    onDetail = [&](OrderRecord& copy) {
+        shownStatus = copy.order_status;
+        shown = copy;
+    };
     WhenPopupShown([&](CDeliveryPopupDlg& popup) {
+        younger.order_status = "C";
+        MaskFinishedOrder(younger);
+        map.NoteLeft(younger);
         map.erase(8);
         popup.OnBnClickedAccept();
     });
     view.OnTimer(1);
     ASSERT_EQ(details.size(), 2u);
     EXPECT_EQ(details[1].app_order_id, "8");
-    EXPECT_EQ(shownStatus, "O") << "the popup's copy: nothing newer is known of it";
+    EXPECT_EQ(shownStatus, "O") << "the popup's copy";
+    EXPECT_EQ(shown.cust_phone, "***-****-****");
+    EXPECT_EQ(shown.delivery.cust_phone, "***-****-****");
+    EXPECT_EQ(shown.delivery.jibun_addr_num, "***");
+    EXPECT_EQ(shown.delivery.addr_detail, "***");
+    EXPECT_EQ(shown.delivery.road_addr, "***");
+    EXPECT_EQ(shown.delivery.road_addr_num, "***");
+    EXPECT_EQ(shown.delivery.get_zentoba_addr, "***");
+    EXPECT_EQ(shown.delivery.gps_lat, "***.*****");
+    EXPECT_EQ(shown.delivery.jibun_addr1, "서울") << "the region stays, as in a finished row";
     EXPECT_EQ(map.size(), 1u);
 }
 
