@@ -44,9 +44,9 @@ void PrintTo(const StaleAccept& c, std::ostream* out) {
     *out << c.name;
 }
 
-// What the changed-state boxes say, whichever tells it: the answer to a change ("처리하는 동안
-// 주문 상태가 바뀌었습니다.\n현재 상태: …") or a detail following its order ("주문 상태가
-// 바뀌었습니다.\n현재 상태: …").
+// What the popup's detail says of an order no longer new, as a detail following its order says
+// it: staff only pressed 접수, nothing was being processed (not "처리하는 동안 주문 상태가
+// 바뀌었습니다.…", the answer to a change).
 std::string StateChangedWords(const char* state) {
     return std::string("주문 상태가 바뀌었습니다.\n현재 상태: ") + state;
 }
@@ -58,13 +58,13 @@ std::string StateChangedWords(const char* state) {
 // it new and unseen (the popup rings from the database, and the first status pass takes "M" and
 // prints it). The popup stays up, B7002 still waiting; staff press 주문접수 in it, and in its
 // detail 주문접수 with 40 minutes wherever it is offered. No accept of B7001 reaches the platform
-// from this program, and staff are told its state in a changed-state box, not "주문
-// 접수되었습니다."; B7001's ticket prints once (never, cancelled). Then B7002's popup: accepted
-// once, its ticket once, "주문 접수되었습니다.". The workers that pace themselves on the clock
-// stand still from the moment B7001's new state is in until B7002's ticket printed: no redraw lets
-// the detail follow the order by chance. (Earlier versions opened the detail on the copy the popup
-// took when it rang and sent the accept whatever the order was by then: a second accept, told "주문
-// 접수되었습니다.", the time staff picked sent over the one the customer had been given.)
+// from this program, and staff are told its state as a detail following its order tells it, not
+// "주문 접수되었습니다."; B7001's ticket prints once (never, cancelled). Then B7002's popup:
+// accepted once, its ticket once, "주문 접수되었습니다.". The workers that pace themselves on the
+// clock stand still from the moment B7001's new state is in until B7002's ticket printed: no redraw
+// lets the detail follow the order by chance. (Earlier versions opened the detail on the copy the
+// popup took when it rang and sent the accept whatever the order was by then: a second accept, told
+// "주문 접수되었습니다.", the time staff picked sent over the one the customer had been given.)
 class StaleAcceptRoadTest : public OrderJournalRoadTest,
                             public ::testing::WithParamInterface<StaleAccept> {
   protected:
@@ -247,11 +247,8 @@ TEST_P(StaleAcceptRoadTest, AnOrderNoLongerNewGetsNoAcceptFromItsPopup) {
     for (const auto& [popup, text] : told)
         (popup == 2 ? toldOfTheSecond : toldOfTheFirst).push_back(text);
     const std::string state = StateChangedWords(cancelled ? "취소" : "접수");
-    EXPECT_EQ(
-        std::count_if(toldOfTheFirst.begin(), toldOfTheFirst.end(),
-                      [&](const std::string& t) { return t.find(state) != std::string::npos; }),
-        1)
-        << "staff are told B7001's state once\n"
+    EXPECT_EQ(std::count(toldOfTheFirst.begin(), toldOfTheFirst.end(), state), 1)
+        << "staff are told B7001's state once, in the follow's words\n"
         << testing::PrintToString(toldOfTheFirst);
     EXPECT_EQ(std::count(toldOfTheFirst.begin(), toldOfTheFirst.end(), "주문 접수되었습니다."), 0)
         << testing::PrintToString(toldOfTheFirst);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "accept_staff.h"
 #include "controls/my_list_ctrl.h"
 #include "core/log.h"
 #include "core/messages.h"
@@ -26,7 +27,6 @@
 #include "platform/order_journal.h"
 #include "platform/order_store.h"
 #include "platform/shared_state.h"
-#include "real_boxes.h"
 #include "support/fake_clock.h"
 #include "support/gui_pump.h"
 #include "support/temp_program_folder.h"
@@ -540,8 +540,7 @@ TEST_F(DetailDlgTest, ADetailSaysWhetherItsOrderLeftCompletedOrCancelled) {
 // question closed unanswered, never left open under another box: staff are told the order's
 // state once and asked nothing after it, and no accept is asked of the window.
 TEST_F(DetailDlgTest, ATimePickerForAnOrderThatMovedOnGoesAndAsksNothingAfterTheState) {
-    constexpr char kQuestion[] = "40분으로 배달 주문 접수 하시겠습니까?";
-    enum class Up { Picker, Question };
+    using Up = AcceptStaff::Up;
     const struct {
         const char* name;
         Up up;
@@ -555,7 +554,7 @@ TEST_F(DetailDlgTest, ATimePickerForAnOrderThatMovedOnGoesAndAsksNothingAfterThe
         {"accepted elsewhere, its question open",
          Up::Question,
          "M",
-         {kQuestion, "주문 상태가 바뀌었습니다.\n현재 상태: 접수"}},
+         {kAcceptQuestion, "주문 상태가 바뀌었습니다.\n현재 상태: 접수"}},
         {"cancelled and gone, the picker up",
          Up::Picker,
          "",
@@ -563,7 +562,7 @@ TEST_F(DetailDlgTest, ATimePickerForAnOrderThatMovedOnGoesAndAsksNothingAfterThe
         {"cancelled and gone, its question open",
          Up::Question,
          "",
-         {kQuestion, "주문 상태가 바뀌었습니다.\n현재 상태: 취소"}},
+         {kAcceptQuestion, "주문 상태가 바뀌었습니다.\n현재 상태: 취소"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -576,50 +575,28 @@ TEST_F(DetailDlgTest, ATimePickerForAnOrderThatMovedOnGoesAndAsksNothingAfterThe
         RealBoxes boxes;
         auto dlg = Dialog();
         dlg->m_opened = OpenedFrom(*open);
-        bool movedOn = false, questionAnswered = false, pickerAfter = false;
         std::string buttonsAfter;
         // The status pass, and the open orders' redraw after it.
-        const auto moveOn = [&] {
-            movedOn = true;
-            if (*c.now) {
-                open->order_status = c.now;
-            } else {
-                open->order_status = "C";
-                map.NoteLeft(*open);
-                map.clear();
-            }
-            FollowOpenOrderDetails();
-        };
-        TopWindowStaff staff([&](QWidget& top) {
-            if (auto* detail = qobject_cast<COrderProcDlvyDetailDlg*>(&top)) {
-                if (!movedOn) {
-                    Click(*detail, "accept");
-                    return;
+        AcceptStaff accepting(
+            c.up,
+            [&] {
+                if (*c.now) {
+                    open->order_status = c.now;
+                } else {
+                    open->order_status = "C";
+                    map.NoteLeft(*open);
+                    map.clear();
                 }
-                buttonsAfter = Buttons(*detail);
-                Click(*detail, "close");
-            } else if (auto* picker = qobject_cast<COrderSubmitDlg*>(&top)) {
-                if (movedOn) pickerAfter = true;
-                if (c.up == Up::Picker && !movedOn)
-                    moveOn();
-                else
-                    Click(*picker, "time40");
-            } else if (auto* box = qobject_cast<QMessageBox*>(&top)) {
-                const bool question = box->text().toStdString() == kQuestion;
-                if (question && c.up == Up::Question && !movedOn) {
-                    moveOn();
-                    return;
-                }
-                if (question) questionAnswered = true;
-                AnswerYesOrOk(*box);
-            }
-        });
+                FollowOpenOrderDetails();
+            },
+            [&](COrderProcDlvyDetailDlg& detail) { buttonsAfter = Buttons(detail); });
+        TopWindowStaff staff([&](QWidget& top) { accepting.Act(top); });
         EXPECT_EQ(dlg->DoModal(), IDOK);
-        EXPECT_TRUE(movedOn);
+        EXPECT_TRUE(accepting.movedOn);
         EXPECT_EQ(boxes.texts, c.boxes);
         EXPECT_FALSE(boxes.twoAtOnce) << "the state's box over the question";
-        EXPECT_FALSE(questionAnswered) << "staff asked to accept an order that moved on";
-        EXPECT_FALSE(pickerAfter) << "the picker still up after the state was told";
+        EXPECT_FALSE(accepting.questionAnswered) << "staff asked to accept an order that moved on";
+        EXPECT_FALSE(accepting.pickerAfter) << "the picker still up after the state was told";
         EXPECT_EQ(buttonsAfter, *c.now ? "deliver cancel reprint close" : "reprint close");
         EXPECT_TRUE(window.sent.empty()) << "an accept asked of the window";
     }
