@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -60,7 +61,6 @@ void PrinterLine::Resume() {
 }
 
 void PrinterLine::Drain(std::stop_token stop) {
-    char buffer[4096];
     while (!stop.stop_requested()) {
         pollfd p{m_master, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0) continue;
@@ -69,22 +69,78 @@ void PrinterLine::Drain(std::stop_token stop) {
             ::usleep(20000);
             continue;
         }
-        ssize_t n = ::read(m_master, buffer, sizeof buffer);
-        if (n <= 0) continue;
         std::lock_guard lock(m_mutex);
-        m_bytes.append(buffer, static_cast<size_t>(n));
+        ReadWhatIsHeld();
     }
 }
 
-std::string PrinterLine::Received() const {
+void PrinterLine::ReadWhatIsHeld() const {
+    if (m_master < 0) return;
+    char buffer[4096];
+    for (;;) {
+        // The master is non-blocking. A read that finds nothing queued first moves what the
+        // writer's side handed the terminal into the queue, and only then says EAGAIN (or EIO,
+        // once no writer has the port open): every byte written before it has been read.
+        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+        if (n > 0) {
+            m_bytes.append(buffer, static_cast<size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return;
+        }
+    }
+}
+
+std::string PrinterLine::CaughtUp() const {
     std::lock_guard lock(m_mutex);
+    ReadWhatIsHeld();
     return m_bytes;
+}
+
+namespace {
+
+// Set while the test program's statics are made, so made at its first use, never after.
+struct WriterInThisProcess {
+    std::mutex mutex;
+    std::function<bool()> idle;
+};
+
+WriterInThisProcess& Writer() {
+    static WriterInThisProcess writer;
+    return writer;
+}
+
+// Until the writer of this process has nothing in hand; a minute guards against one that hangs
+// (the count then shows what came, and the test's assertion says what is missing).
+void WaitForTheWriterInThisProcess() {
+    std::function<bool()> idle;
+    {
+        std::lock_guard lock(Writer().mutex);
+        idle = Writer().idle;
+    }
+    if (!idle) return;
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!idle() && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+}  // namespace
+
+void PrinterLine::SetWriterInThisProcess(std::function<bool()> idle) {
+    std::lock_guard lock(Writer().mutex);
+    Writer().idle = std::move(idle);
+}
+
+std::string PrinterLine::Received() const {
+    WaitForTheWriterInThisProcess();
+    return CaughtUp();
 }
 
 bool PrinterLine::WaitFor(const std::string& needle, std::chrono::milliseconds timeout) const {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (Received().find(needle) != std::string::npos) return true;
+        if (CaughtUp().find(needle) != std::string::npos) return true;
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -34,6 +34,13 @@
 
 // The far end of a receipt printer: the master side of a pseudo-terminal, read all the time
 // so that a printer that prints much never blocks the writer.
+//
+// What the line received is had only through Received (and Times and WaitFor, which read it):
+// each first reads whatever the terminal still holds itself, so a count never misses a byte the
+// program wrote before it because the reader had not had its turn yet (a count of 0 included).
+// Received and Times also wait first until the writer of this process, where one is set
+// (SetWriterInThisProcess: the main window's print thread in the test program), has written
+// every job it was given. A count has no other road to the bytes.
 class PrinterLine {
   public:
     PrinterLine();
@@ -43,11 +50,13 @@ class PrinterLine {
 
     // The device the COM name is mapped to ("/dev/pts/N"); empty when no terminal was had.
     const std::string& Device() const { return m_device; }
+    // Every byte received, once the writer of this process is idle (within a minute: a guard
+    // against a writer that hangs, never a pace) and the terminal holds nothing unread.
     std::string Received() const;
     // Waits until the bytes received hold `needle` (about `timeout` at most).
     bool WaitFor(const std::string& needle, std::chrono::milliseconds timeout) const;
     // How often the bytes received hold the UTF-8 `text`, as the printer gets it (CP949): the
-    // order number stands on each ticket and receipt of the order.
+    // order number stands on each ticket and receipt of the order. As Received, it waits first.
     std::size_t Times(const std::string& text) const;
     // Stops the line's output as a printer's flow control stops it, until Resume: a write
     // waits for room and no byte of it reaches the printer. Call it before the program opens
@@ -56,14 +65,23 @@ class PrinterLine {
     void Pause();
     void Resume();
 
+    // What says that the program running in this process has written every byte it was asked
+    // to (true when it writes nothing now). Set once for the process, before any line is read;
+    // a program in a process of its own is no writer of this one.
+    static void SetWriterInThisProcess(std::function<bool()> idle);
+
   private:
     void Drain(std::stop_token stop);
+    // Reads what the terminal holds into m_bytes until a read finds nothing; m_mutex held.
+    void ReadWhatIsHeld() const;
+    // The bytes received until now, nothing left unread in the terminal.
+    std::string CaughtUp() const;
 
     int m_master = -1;
     int m_flow = -1;  // the port's end, open while the line is paused
     std::string m_device;
     mutable std::mutex m_mutex;
-    std::string m_bytes;
+    mutable std::string m_bytes;
     std::jthread m_reader;
 };
 

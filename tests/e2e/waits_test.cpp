@@ -39,7 +39,6 @@
 #include "counter_staff.h"
 #include "db/dao.h"
 #include "fakes/fake_geocode_page.h"
-#include "os/cp949.h"
 #include "os/shutdown_signals.h"
 #include "platform/order_store.h"
 #include "platform/shared_state.h"
@@ -151,15 +150,7 @@ class WaitsTest : public WindowWorldTest {
         if (after) script.Then<COrderProcDlvyDetailDlg>(std::move(after));
     }
     // How many kitchen tickets of the order the printer took.
-    std::size_t Tickets() const {
-        const std::string printed = world.printer.Received();
-        const std::string title = Utf8ToCp949("배달전표");
-        std::size_t n = 0;
-        for (auto at = printed.find(title); at != std::string::npos;
-             at = printed.find(title, at + 1))
-            ++n;
-        return n;
-    }
+    std::size_t Tickets() const { return world.printer.Times("배달전표"); }
     // How often the printer received the text (the order number stands on each ticket and
     // receipt of the order).
     std::size_t Printed(const std::string& text) const { return world.printer.Times(text); }
