@@ -1990,7 +1990,8 @@ class RefusedRequestBesideACancelledDeliveryTest : public DeliveryCrashTest {
     }
     // Staff check B and call the relay again, then `more` (steps after the order store's writes
     // of the open orders): the relay's refusal waits at the returned gate. Once the store wrote
-    // what the request noted, B is the request's row as written down.
+    // what the request noted, B is the request's row as written down; the relay has it once its
+    // submit has come.
     std::shared_ptr<std::atomic<bool>> RequestAtTheCheckedAddress(
         const std::string& odIdx, const std::string& more, std::unique_ptr<PlusProcess>& staff) {
         auto answer = std::make_shared<std::atomic<bool>>(false);
@@ -1999,9 +2000,15 @@ class RefusedRequestBesideACancelledDeliveryTest : public DeliveryCrashTest {
             refusal.HeldUntil(answer);
             return refusal;
         });
+        const std::size_t before = world.relay.Envelopes("ORDER_SUBMIT").size();
         staff = StartDialogStaff("check,submit,stored," + more);
         EXPECT_TRUE(WaitUntil([&] { return Reported("stored"); }))
             << folder.ReadLog().substr(logStart);
+        // The request is written down before it goes out, so the store may have written it
+        // before the relay has it: the relay's newest submit until then is the first call's.
+        const bool sent =
+            WaitUntil([&] { return world.relay.Envelopes("ORDER_SUBMIT").size() == before + 1; });
+        EXPECT_TRUE(sent) << folder.ReadLog().substr(logStart);
         const std::vector<int> rows = RowsOf(odIdx);
         EXPECT_EQ(rows.size(), 2u);
         if (rows.size() != 2) return answer;
@@ -2010,7 +2017,7 @@ class RefusedRequestBesideACancelledDeliveryTest : public DeliveryCrashTest {
         EXPECT_EQ(b[2], "삼성동") << testing::PrintToString(b);
         // The write-down noted B as the order's: the store wrote it into the cancelled row too.
         EXPECT_EQ(RowAddress(rows[0]), b);
-        ExpectSent(world.relay.Envelopes("ORDER_SUBMIT").back(), true);
+        if (sent) ExpectSent(world.relay.Envelopes("ORDER_SUBMIT")[before], true);
         return answer;
     }
     // The request refused, and its put-back's delete of the request's row cut by a kill before
