@@ -1,8 +1,8 @@
-// Every peer failing in each way a peer fails, through the loopback fakes, with the short
-// time-out of the test's settings: down (nothing listens), hung past the time-out, a server
-// error page, a page that is no reply (HTML with 200), and a reply cut off on the wire. The
-// program keeps running, logs the cause, tries again at the next period and shows nothing
-// that is not so; once the peer answers again, the work goes on.
+// Every peer failing in each way a peer fails, through the loopback fakes: down (nothing
+// listens), hung past the short time-out of the test's settings, a server error page, a page
+// that is no reply (HTML with 200), and a reply cut off on the wire. The program keeps running,
+// logs the cause, tries again at the next period and shows nothing that is not so; once the
+// peer answers again, the work goes on.
 //
 // The workers run on a clock whose sleeps pass at once (a 25 s period takes milliseconds)
 // while the exchanges' time-outs run in real time.
@@ -29,6 +29,7 @@
 #include "platform/platform_fixture.h"
 #include "platform/platform_server.h"
 #include "platform/update_check.h"
+#include "support/temp_program_folder.h"
 
 namespace {
 
@@ -136,6 +137,20 @@ const char* LoggedCause(Fault fault) {
 const Fault kFaults[] = {Fault::Down, Fault::Hung, Fault::ServerError, Fault::NotAReply,
                          Fault::CutOff};
 
+// The runner's waits for one fault. A hung peer is ended by the wait alone, so a short one
+// keeps its case short. Every other fault ends the exchange by its own event (the connection
+// refused, the page answered, the reply cut off), and its waits are a day: a loaded machine
+// once held the fake peer's threads past a short wait, and a cut-off read logged 12002 where
+// the case looks for the cut's 12030.
+void SetWaits(TempProgramFolder& folder, Fault fault) {
+    if (fault == Fault::Hung) {
+        folder.SetSetting("network", "timeout_ms", "300");
+        return;
+    }
+    folder.SetSetting("network", "timeout_ms", "86400000");
+    folder.SetSetting("network", "max_exchange_ms", "86400000");
+}
+
 // ---- The ordering platform, polled by the order thread and the periodic thread ----------------
 
 // What the store button is told: every WM_SHOP_STATUS with its state.
@@ -165,7 +180,7 @@ class PlatformFaults : public PlatformFixture, public ::testing::WithParamInterf
     void SetUp() override {
         PlatformFixture::SetUp();
         OpenOrderDatabase();
-        folder.SetSetting("network", "timeout_ms", "300");
+        SetWaits(folder, GetParam());
         SetClock(&fastClock);
     }
     void TearDown() override {
@@ -274,7 +289,7 @@ class WorldFaults : public ::testing::TestWithParam<Fault> {
   protected:
     void SetUp() override {
         SetLogLevel('i');
-        folder.SetSetting("network", "timeout_ms", "300");
+        SetWaits(folder, GetParam());
     }
     void TearDown() override { SetLogLevel(0); }
     // Sends the host's traffic to a dead port instead of its fake.
