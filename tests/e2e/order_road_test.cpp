@@ -308,6 +308,14 @@ TEST_F(OrderRoadTest, NewOrderIsAlertedAcceptedPrintedDeliveredCompletedAndRepor
     EXPECT_EQ(said.back(), "  platform         order 7001 completed");
 
     // ---- The order is completed ----
+    // The periodic check asks for a report run on its first pass, once the start's run and the
+    // first status pass have ended: a moment after the start, wherever the road is by then. Its
+    // run, started after the completion, reports the order before the report pass below, which
+    // then finds nothing to send; still going with its orders read before the completion, it
+    // takes that pass's ask into itself and leaves the order to a later run. The start's run and
+    // the check's are the window's only ones for twelve hours: the order is completed after both.
+    ASSERT_TRUE(PumpUntil([&] { return dlg.Reporter().Runs() >= 2 && !dlg.Reporter().Running(); }))
+        << dlg.Reporter().Runs();
     OrderRecord call = called;
     // Asked as a detail asks, answered as the window answers: posted, once the platform took it.
     auto ask = std::make_shared<OrderChangeAsk>();
