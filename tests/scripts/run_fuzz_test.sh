@@ -53,4 +53,19 @@ done
 FUZZ_BIN="$clean" FUZZ_OUT="$work/out" FUZZ_TARGETS="clean_1 missing" FUZZ_SECONDS=1 \
   bash "$script" >"$work/missing.txt" 2>&1 && { cat "$work/missing.txt"; fail "a missing target, exit 0"; }
 grep -q 'targets failed: missing$' "$work/missing.txt" || { cat "$work/missing.txt"; fail "the missing target is not named"; }
+
+# A job that a signal ends before it leaves its status (the kernel's OOM killer, say) is no
+# clean run, and is named as well.
+killed="$work/killed"
+mkdir -p "$killed"
+make_target "$killed" clean_1 0
+cat >"$killed/fuzz_ends_its_job" <<'TARGET'
+#!/usr/bin/env bash
+kill -KILL "$PPID"
+TARGET
+chmod +x "$killed/fuzz_ends_its_job"
+FUZZ_BIN="$killed" FUZZ_OUT="$work/out" FUZZ_JOBS=2 FUZZ_SECONDS=1 \
+  bash "$script" >"$work/killed.txt" 2>&1 && { cat "$work/killed.txt"; fail "a job ended by a signal, exit 0"; }
+grep -q 'targets failed: ends_its_job$' "$work/killed.txt" ||
+  { cat "$work/killed.txt"; fail "the job ended by a signal is not named"; }
 echo "run-fuzz: $runs runs each way, as expected"
