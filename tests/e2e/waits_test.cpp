@@ -27,6 +27,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -1014,6 +1015,40 @@ class PicturingPrompter : public TestPrompter {
     std::optional<LeftToTheProgram> m_left;
 };
 
+// The machine's tick, which the program's waits count by (the runner's wait for a reply among
+// them), held still from `Hold` until `MoveOn`, which lets it run again from the held tick
+// moved on by `by`. A wait that began while held counts from the held tick, so it passes at
+// the move whatever the machine's pace was before it, and not before it. Every other reader
+// sees the tick as a stalled machine would: still, then moved on at once, never back.
+class HeldTick : public Clock {
+  public:
+    std::uint64_t TickMs() const override {
+        std::lock_guard lock(m_mutex);
+        return m_held ? m_heldAt : Ahead(Clock::TickMs());
+    }
+    void Hold() {
+        std::lock_guard lock(m_mutex);
+        m_heldAt = Ahead(Clock::TickMs());
+        m_held = true;
+    }
+    void MoveOn(std::chrono::milliseconds by) {
+        std::lock_guard lock(m_mutex);
+        if (!m_held) return;
+        m_ahead = static_cast<std::int64_t>(m_heldAt + static_cast<std::uint64_t>(by.count())) -
+                  static_cast<std::int64_t>(Clock::TickMs());
+        m_held = false;
+    }
+
+  private:
+    std::uint64_t Ahead(std::uint64_t real) const {
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(real) + m_ahead);
+    }
+    mutable std::mutex m_mutex;
+    bool m_held = false;
+    std::uint64_t m_heldAt = 0;
+    std::int64_t m_ahead = 0;
+};
+
 // How the accept's exchange goes wrong, and what the platform has of the order then.
 enum class AcceptFault {
     CutTaken,
@@ -1032,6 +1067,17 @@ enum class AcceptFault {
 
 class WaitsUnknownAcceptTest : public WaitsTest, public ::testing::WithParamInterface<AcceptFault> {
   protected:
+    // The runner's wait for the hung accept's reply.
+    static constexpr std::chrono::milliseconds kHungAcceptWait{20000};
+    void SetUp() override {
+        WaitsTest::SetUp();
+        // Before the window starts, so that its workers read the one clock throughout.
+        if (GetParam() == AcceptFault::HungTaken) SetClock(&tick);
+    }
+    void TearDown() override {
+        if (GetParam() == AcceptFault::HungTaken) SetClock(nullptr);
+        WaitsTest::TearDown();
+    }
     struct Expected {
         std::vector<std::string> boxes;  // the boxes after 주문접수, in their order
         const char* buttonsAfter;
@@ -1064,9 +1110,12 @@ class WaitsUnknownAcceptTest : public WaitsTest, public ::testing::WithParamInte
                 expected = {{unknown + cutLine, kAccepted}, "deliver ", "M", 1, true};
                 break;
             case AcceptFault::HungTaken:
-                // A small bound of the runner's: the platform never answers.
-                folder.SetSetting("network", "timeout_ms", "400");
+                // The platform never answers and the runner's wait ends the accept. That wait
+                // counts on a tick held until the platform has the accept (below): it passes
+                // only after the platform took it, however slowly the platform's side ran.
+                folder.SetSetting("network", "timeout_ms", std::to_string(kHungAcceptWait.count()));
                 world.platform.SetReply(FakePlatform::kOrderOkPath, FakeReply::Hang());
+                tick.Hold();
                 expected = {{unknown + "[12002] 응답 없음." + checkNetwork, kAccepted},
                             "deliver ",
                             "M",
@@ -1165,11 +1214,20 @@ class WaitsUnknownAcceptTest : public WaitsTest, public ::testing::WithParamInte
         }
         if (taken)
             world.platform.SetObserver([this](const RecordedRequest& request) {
-                if (request.path == FakePlatform::kOrderOkPath)
-                    world.platform.SetStatus("7001", "3");
+                if (request.path != FakePlatform::kOrderOkPath) return;
+                world.platform.SetStatus("7001", "3");
+                if (GetParam() == AcceptFault::HungTaken) {
+                    // The accept's wait was read before it went out. The state question asked
+                    // after it waits as every other exchange here does (a day): a second time-out
+                    // on a loaded machine read the state as unknown. Then the tick moves past
+                    // the accept's wait.
+                    folder.SetSetting("network", "timeout_ms", "86400000");
+                    tick.MoveOn(kHungAcceptWait + std::chrono::seconds(1));
+                }
             });
         return expected;
     }
+    HeldTick tick;
 };
 
 // The accept went out and no answer that decides was read (none at all, the platform's server
