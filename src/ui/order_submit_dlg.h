@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "controls/my_mfc_button.h"
 #include "controls/modal_dialog.h"
+#include "controls/my_mfc_button.h"
 
 // The accept time: 30, 40, 50, 60 or 90 minutes or a custom value (CDeliveryTimeSelectDlg),
 // each confirmed with a question, handed back as decimal text in m_strWaitTime (never empty
