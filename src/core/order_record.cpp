@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <optional>
 #include <unordered_set>
 
@@ -81,11 +82,81 @@ void OrderMap::clear() {
     m_records.clear();
 }
 
+namespace {
+
+// What a left order's delivery keeps of its record: the ids, the state letter and the delivery,
+// masked as a finished order's (only finished orders leave).
+OrderRecord LeftDeliveryOf(const OrderRecord& record) {
+    OrderRecord kept;
+    kept.order_id = record.order_id;
+    kept.app_nm = record.app_nm;
+    kept.app_order_id = record.app_order_id;
+    kept.order_status = record.order_status;
+    kept.order_delivery_type = record.order_delivery_type;
+    kept.delivery = record.delivery;
+    MaskFinishedOrder(kept);
+    return kept;
+}
+
+}  // namespace
+
 void OrderMap::NoteLeft(const OrderRecord& record) {
     std::string key = IndexKey(record.app_nm, record.app_order_id);
     std::erase_if(m_left, [&key](const auto& left) { return left.first == key; });
     m_left.emplace_back(std::move(key), record.order_status.str());
     if (m_left.size() > kLeftKept) m_left.pop_front();
+    // The order's last state of its delivery replaces whatever was kept of that row: in place,
+    // since a kept record is never swapped for another while a reader may hold it.
+    if (record.delivery.dlvy_id < 0) return;
+    std::unique_ptr<OrderRecord>& kept = m_leftDeliveries[record.delivery.dlvy_id];
+    if (kept)
+        *kept = LeftDeliveryOf(record);
+    else
+        kept = std::make_unique<OrderRecord>(LeftDeliveryOf(record));
+}
+
+OrderRecord* OrderMap::LeftDelivery(int dlvyId) const {
+    const auto it = m_leftDeliveries.find(dlvyId);
+    return it == m_leftDeliveries.end() ? nullptr : it->second.get();
+}
+
+OrderRecord* OrderMap::FindLeftDelivery(const std::string& appNm, const std::string& appOrderId,
+                                        int dlvyId) const {
+    const auto ofOrder = [&](const OrderRecord& kept) {
+        return kept.app_order_id == appOrderId && kept.app_nm == appNm;
+    };
+    if (dlvyId >= 0) {
+        OrderRecord* kept = LeftDelivery(dlvyId);
+        return kept && ofOrder(*kept) ? kept : nullptr;
+    }
+    for (auto it = m_leftDeliveries.rbegin(); it != m_leftDeliveries.rend(); ++it)
+        if (ofOrder(*it->second)) return it->second.get();
+    return nullptr;
+}
+
+std::vector<OrderRecord*> OrderMap::LeftDeliveries() const {
+    std::vector<OrderRecord*> kept;
+    kept.reserve(m_leftDeliveries.size());
+    for (const auto& [dlvyId, record] : m_leftDeliveries) kept.push_back(record.get());
+    return kept;
+}
+
+bool OrderMap::KeepLeftDelivery(const OrderRecord& record) {
+    if (record.delivery.dlvy_id < 0) return false;
+    return m_leftDeliveries
+        .try_emplace(record.delivery.dlvy_id, std::make_unique<OrderRecord>(LeftDeliveryOf(record)))
+        .second;
+}
+
+void OrderMap::ForgetLeftDeliveries(std::size_t keep,
+                                    const std::function<bool(const OrderRecord&)>& followed) {
+    for (auto it = m_leftDeliveries.begin();
+         m_leftDeliveries.size() > keep && it != m_leftDeliveries.end();)
+        it = followed(*it->second) ? std::next(it) : m_leftDeliveries.erase(it);
+}
+
+void OrderMap::ForgetLeftDelivery(int dlvyId) {
+    m_leftDeliveries.erase(dlvyId);
 }
 
 std::string OrderMap::LeftStatus(const std::string& appNm, const std::string& appOrderId) const {

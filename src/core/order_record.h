@@ -1,5 +1,6 @@
 #pragma once
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -337,10 +338,40 @@ class OrderMap {
     // An order the order thread lets go once it is finished and written: its state letter then
     // ("E" completed, "C" cancelled), so that a screen still showing it can say which. The
     // latest kLeftKept are kept, across a clear() too (a reload leaves a finished order out).
+    // A record with a delivery row (dlvy_id >= 0) leaves that delivery here too (LeftDelivery).
     void NoteLeft(const OrderRecord& record);
     // The state an order had when it left, "" when none was noted.
     std::string LeftStatus(const std::string& appNm, const std::string& appOrderId) const;
     static constexpr std::size_t kLeftKept = 500;
+
+    // The delivery of an order that left the open orders, kept as its one record: a record
+    // holding its order's ids (app_nm, app_order_id, order_id), the state letter the order left
+    // with and its delivery part, masked as the finished order's rows are. It is the delivery
+    // as the order left it and as every answer and send for it moved it since: the status
+    // passes ask the agency about it and store what it names here and in the row, a screen's
+    // 배달취소 of it is checked against it and its answer taken into it, as is the answer of a
+    // request that went out while the order was still open. Ended deliveries are kept as well,
+    // so that a "4" is never taken for a "5", nor an end for news. Keyed by the delivery's row id
+    // (dlvy_id); guarded as the map itself (g_csOrderMap), across a clear() too.
+    // The records are the map's, changed in place like its open records (FindOrder).
+    // Null when none of that row is kept.
+    OrderRecord* LeftDelivery(int dlvyId) const;
+    // The one of that row kept of that order; for a row id < 0 (a copy taken before the order's
+    // insert gave its row an id) the order's newest one. Null when none is kept.
+    OrderRecord* FindLeftDelivery(const std::string& appNm, const std::string& appOrderId,
+                                  int dlvyId) const;
+    // Every one kept, by row id.
+    std::vector<OrderRecord*> LeftDeliveries() const;
+    // A start's rebuild from the rows: the delivery of an order that left before the start
+    // (`record`: its ids, state letter and delivery part) is kept unless one of that row is
+    // kept already (the order thread's note is the newer). True when kept.
+    bool KeepLeftDelivery(const OrderRecord& record);
+    // Lets go of kept deliveries, lowest row id first, that `followed` says are asked about no
+    // more, until at most `keep` remain; those followed stay, however many.
+    void ForgetLeftDeliveries(std::size_t keep,
+                              const std::function<bool(const OrderRecord&)>& followed);
+    // Lets go of the one of that row.
+    void ForgetLeftDelivery(int dlvyId);
 
   private:
     struct Entry {
@@ -354,7 +385,8 @@ class OrderMap {
     Records m_records;
     std::unordered_multimap<std::string, Entry> m_index;
     unsigned long long m_added = 0;
-    std::deque<std::pair<std::string, std::string>> m_left;  // index key, state letter
+    std::deque<std::pair<std::string, std::string>> m_left;        // index key, state letter
+    std::map<int, std::unique_ptr<OrderRecord>> m_leftDeliveries;  // by dlvy_id
 };
 
 // The records of an open-order map from the oldest order to the newest, whatever their keys

@@ -477,6 +477,17 @@ int COrderDao::SelectStoredOrder(const std::string& appNm, const std::string& ap
     return DaoOk;
 }
 
+int COrderDao::SelectFinishedDeliveries(const std::string& placedSince,
+                                        const std::string& submittedSince, OrderMap& map,
+                                        std::string* err) {
+    const std::size_t before = map.size();
+    if (int rc = LoadOrders(order_sql::kSelectFinishedDeliveries, {placedSince, submittedSince},
+                            Reader::Open, map, nullptr, err);
+        rc != DaoOk)
+        return rc;
+    return map.size() == before ? DaoEmpty : DaoOk;
+}
+
 int COrderDao::SelectDeliveryPart(int dlvyId, OrderDeliveryPart& part, std::string* err) {
     OrderMap found;
     // Only the delivery part is given: the print mark is not looked up.

@@ -59,6 +59,13 @@ inline constexpr int kOpenSliceOrders = 100;
 inline constexpr char kSelectTodayOrders[] =
     "SELECT * FROM s_order_dlvy_view WHERE order_id > ? "
     "AND likelihood(order_datetime >= ?, 0.001) ORDER BY order_id DESC, dlvy_id DESC";
+// The delivery rows submitted since a time of the orders completed or cancelled since another:
+// the finished orders through s_order_state (their state and order time), never a walk of
+// s_delivery, which has no index on the submit time.
+inline constexpr char kSelectFinishedDeliveries[] =
+    "SELECT *, 0 AS print_done FROM s_order_dlvy_view WHERE order_id IN "
+    "(SELECT order_id FROM s_order WHERE order_status IN ('C','E') AND order_datetime >= ?) "
+    "AND dlvy_submit_datetime >= ? ORDER BY dlvy_id";
 inline constexpr char kFindStoredOrder[] =
     "SELECT order_id FROM s_order WHERE app_nm = ? AND app_order_id = ? "
     "ORDER BY order_id LIMIT 1";
@@ -196,6 +203,13 @@ class COrderDao {
     [[nodiscard]] static int SelectStoredOrder(const std::string& appNm,
                                                const std::string& appOrderId, OrderMap& map,
                                                std::string* err);
+
+    // The delivery rows (one record each, as the open-order reader reads them) submitted at or
+    // after `submittedSince` of the orders completed or cancelled that were placed at or after
+    // `placedSince` (both "yyyy-mm-dd hh:mm:ss"), by row id; DaoEmpty when there are none.
+    [[nodiscard]] static int SelectFinishedDeliveries(const std::string& placedSince,
+                                                      const std::string& submittedSince,
+                                                      OrderMap& map, std::string* err);
 
     // The delivery part of one delivery row as the open-order reader reads it; DaoEmpty when
     // no stored order has that row.

@@ -137,19 +137,18 @@ int DeliveryCancel(OrderRecord& order, std::string& reply, std::string request,
     order.delivery.dlvy_cancel_datetime = NowDateTime();
     order.delivery.dlvy_status = '5';
     int result = 0;
-    // A delivery that moved on meanwhile keeps its state; the agency's cancel is reported all
-    // the same.
-    if (TakeIntoOpenOrder(into, order)) {
-        std::string err;
-        result = WriteDeliveryRow(SessionCopy(), order, &err);
-        if (!err.empty()) {
-            LogPrint('e', "Delivery cancel update fail: %s", err.c_str());
-            // The agency has cancelled: a reply still saying "0000" would read as a failed
-            // cancel with a success code.
-            result =
-                AcceptedButNotStored(reply, "배달 취소는 완료되었으나 주문 저장에 실패했습니다.",
-                                     r.agency_code, r.dlvy_code);
-        }
+    // A delivery that moved on meanwhile keeps its state, and the end it reached is reported by
+    // whoever stored it (the status pass that took the agency's "5" or "4" while this cancel was
+    // out): the cancel reports only what it stored.
+    if (!TakeIntoOpenOrder(into, order)) return result;
+    std::string err;
+    result = WriteDeliveryRow(SessionCopy(), order, &err);
+    if (!err.empty()) {
+        LogPrint('e', "Delivery cancel update fail: %s", err.c_str());
+        // The agency has cancelled: a reply still saying "0000" would read as a failed cancel
+        // with a success code.
+        result = AcceptedButNotStored(reply, "배달 취소는 완료되었으나 주문 저장에 실패했습니다.",
+                                      r.agency_code, r.dlvy_code);
     }
     ReportDeliveryInfo(5, 0, NormalizeAgencyName(r.agency_code), r.link_code);
     return result;

@@ -49,7 +49,10 @@ inline constexpr char kModifyTakenInPartTag[] = "TAKEN_IN_PART";
                                  dispatch::OpenDelivery* into);
 
 // "REQDL0003": withdraws the delivery of the request's DLVY_CODE at the order's agency; on
-// success the delivery is cancelled ("5"), its row updated and the cancel reported.
+// success the delivery is cancelled ("5"), its row updated and the cancel reported. With `into`,
+// only when the record it names took the cancel (dispatch::TakeIntoOpenOrder): a delivery that
+// ended meanwhile keeps its end, stored and reported by whoever stored it, and the cancel stores
+// and reports nothing more.
 [[nodiscard]] int DeliveryCancel(OrderRecord& order, std::string& reply, std::string request);
 [[nodiscard]] int DeliveryCancel(OrderRecord& order, std::string& reply, std::string request,
                                  dispatch::OpenDelivery* into);
@@ -94,9 +97,11 @@ bool AgencyMayHaveIt(const std::string& agencyCode, int result);
 // submit; the status thread follows a delivery whose order has left the open orders as long.
 inline constexpr int kForcedCompletionSeconds = 10800;
 
-// DeliveryStatusSearch in its three steps, for the delivery status thread, which asks about a
-// snapshot of an open delivery, applies the answer to a copy of the map's record and takes the
-// copy back only if that record is still there and unchanged, found again after each step:
+// DeliveryStatusSearch in its steps, for the delivery status thread, which asks about a
+// snapshot of a delivery and, found again after each step, claims a state the agency named in
+// the map's record before it writes the row (TakeDeliveryStatus, WriteTakenDeliveryStatus), or
+// applies a failure to a copy of the record and takes the copy back only if that record is still
+// there and unchanged:
 //  - AskDeliveryStatus: the exchange with the agency of r.agency_code about r.dlvy_code (at
 //    r.link_code), without any lock; r takes the answer. The exchange's result; noNews when
 //    the agency answered a state that is none of 1 to 5 (nothing to apply, asked again next
@@ -112,5 +117,15 @@ inline constexpr int kForcedCompletionSeconds = 10800;
 int ApplyDeliveryStatus(OrderRecord& order, const DeliveryStatusRecord& r, int asked,
                         std::string& reply, bool& report);
 void ReportDeliveryStatus(const DeliveryStatusRecord& r);
+// The two halves of ApplyDeliveryStatus's answer (asked 0), for a caller that claims the state
+// in the record under g_csOrderMap before anything is written or reported (the status thread):
+//  - TakeDeliveryStatus: the state, its time, the code, the fees, the rider and the pay amounts
+//    into the order's delivery part, in memory only; false (and nothing changed) when the
+//    delivery holds that state already. report: the delivery has just been completed or
+//    cancelled.
+//  - WriteTakenDeliveryStatus: then its row (a write that fails marks the order
+//    delivery_pending, the open order's too: WriteOpenOrderRow) and the reply; 0 or -3.
+bool TakeDeliveryStatus(OrderRecord& order, const DeliveryStatusRecord& r, bool& report);
+int WriteTakenDeliveryStatus(OrderRecord& order, const DeliveryStatusRecord& r, std::string& reply);
 
 }  // namespace dispatch

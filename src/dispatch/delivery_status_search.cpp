@@ -316,43 +316,8 @@ int UpdateRow(OrderRecord& order) {
 
 int SuccessTail(OrderRecord& order, const DeliveryStatusRecord& r, std::string& reply,
                 bool& report) {
-    OrderDeliveryPart& d = order.delivery;
-    const std::string state = Decimal(r.state);
-    if (state == d.dlvy_status) return 0;
-
-    d.dlvy_status = state;
-    const std::string now = NowDateTime();
-    if (state == "2") d.dlvy_dispatch_datetime = now;
-    if (state == "3") d.dlvy_pickup_datetime = now;
-    if (state == "4") d.dlvy_cplt_datetime = now;
-    if (state == "5") d.dlvy_cancel_datetime = now;
-    d.dlvy_code = r.dlvy_code;
-    if (r.base_fee != 0) d.dlvy_base_charge = Decimal(r.base_fee);
-    if (r.surcharge != 0) d.dlvy_surcharge = Decimal(r.surcharge);
-    ApplyRiderAndPay(d, r);
-
-    const int result = UpdateRow(order) == -3 ? -3 : 0;
-
-    reply.clear();
-    AppendTag(reply, "RESULT_CODE", "0000");
-    AppendTag(reply, "MESSAGE", "SUCCESS");
-    AppendTag(reply, "AGENCY_CODE", r.agency_code);
-    AppendTag(reply, "DLVY_CODE", r.dlvy_code);
-    AppendTag(reply, "DLVY_STATUS", Decimal(r.state));
-    AppendTag(reply, "DLVY_CHARGE", Decimal(r.base_fee));
-    AppendTag(reply, "DLVY_SURCHARGE", Decimal(r.surcharge));
-    AppendTag(reply, "RIDER_NAME", r.rider_name);
-    AppendTag(reply, "RIDER_PHONE", r.rider_phone);
-    AppendTag(reply, "PAY_TYPE", Decimal(r.pay_class));
-    AppendTag(reply, "ORDER_TOTAL_PRICE", Decimal(r.order_total));
-    AppendTag(reply, "CASH_TOTAL_PRICE", Decimal(r.cash_amount));
-    AppendTag(reply, "CARD_TOTAL_PRICE", Decimal(r.card_amount));
-    LogPrint('d', "%s", MaskPersonalData(reply).c_str());
-
-    // Reported by the caller once it has let go of the open-order lock: the report is an
-    // exchange of its own.
-    report = r.state == 4 || r.state == 5;
-    return result;
+    if (!dispatch::TakeDeliveryStatus(order, r, report)) return 0;
+    return dispatch::WriteTakenDeliveryStatus(order, r, reply);
 }
 
 int FailureTail(OrderRecord& order, const DeliveryStatusRecord& r, int result, std::string& reply) {
@@ -465,6 +430,50 @@ int AskDeliveryStatus(DeliveryStatusRecord& r, std::string& reply, bool& noNews)
         // and is asked about again on the next pass.
         noNews = result == 0 && (r.state < 1 || r.state > 5);
     }
+    return result;
+}
+
+bool TakeDeliveryStatus(OrderRecord& order, const DeliveryStatusRecord& r, bool& report) {
+    report = false;
+    OrderDeliveryPart& d = order.delivery;
+    const std::string state = Decimal(r.state);
+    if (state == d.dlvy_status) return false;
+
+    d.dlvy_status = state;
+    const std::string now = NowDateTime();
+    if (state == "2") d.dlvy_dispatch_datetime = now;
+    if (state == "3") d.dlvy_pickup_datetime = now;
+    if (state == "4") d.dlvy_cplt_datetime = now;
+    if (state == "5") d.dlvy_cancel_datetime = now;
+    d.dlvy_code = r.dlvy_code;
+    if (r.base_fee != 0) d.dlvy_base_charge = Decimal(r.base_fee);
+    if (r.surcharge != 0) d.dlvy_surcharge = Decimal(r.surcharge);
+    ApplyRiderAndPay(d, r);
+    // Reported by the caller once the state is kept and the open-order lock let go: the report
+    // is an exchange of its own.
+    report = r.state == 4 || r.state == 5;
+    return true;
+}
+
+int WriteTakenDeliveryStatus(OrderRecord& order, const DeliveryStatusRecord& r,
+                             std::string& reply) {
+    const int result = UpdateRow(order) == -3 ? -3 : 0;
+
+    reply.clear();
+    AppendTag(reply, "RESULT_CODE", "0000");
+    AppendTag(reply, "MESSAGE", "SUCCESS");
+    AppendTag(reply, "AGENCY_CODE", r.agency_code);
+    AppendTag(reply, "DLVY_CODE", r.dlvy_code);
+    AppendTag(reply, "DLVY_STATUS", Decimal(r.state));
+    AppendTag(reply, "DLVY_CHARGE", Decimal(r.base_fee));
+    AppendTag(reply, "DLVY_SURCHARGE", Decimal(r.surcharge));
+    AppendTag(reply, "RIDER_NAME", r.rider_name);
+    AppendTag(reply, "RIDER_PHONE", r.rider_phone);
+    AppendTag(reply, "PAY_TYPE", Decimal(r.pay_class));
+    AppendTag(reply, "ORDER_TOTAL_PRICE", Decimal(r.order_total));
+    AppendTag(reply, "CASH_TOTAL_PRICE", Decimal(r.cash_amount));
+    AppendTag(reply, "CARD_TOTAL_PRICE", Decimal(r.card_amount));
+    LogPrint('d', "%s", MaskPersonalData(reply).c_str());
     return result;
 }
 

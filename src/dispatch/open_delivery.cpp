@@ -26,21 +26,33 @@ bool Ended(const std::string& status) {
 // TakeIntoOpenOrder; `what` names the state for the log line of a delivery that changed.
 bool TakeInto(OpenDelivery* into, const OrderRecord& answered, const char* what) {
     if (!into || !into->map) return true;
+    bool open = false;
     {
         std::lock_guard lock(g_csOrderMap);
         OrderRecord* record =
             FindOpenedRecord(*into->map, into->opened, into->app_nm, into->app_order_id);
-        if (!record || !SameDelivery(record->delivery, into->askedOn)) {
+        // Gone from the open orders: the delivery the map kept of it.
+        OrderRecord* kept = record ? nullptr
+                                   : into->map->FindLeftDelivery(into->app_nm, into->app_order_id,
+                                                                 into->askedOn.dlvy_id);
+        OrderRecord* target = record ? record : kept;
+        if (!target || !SameDelivery(target->delivery, into->askedOn)) {
             into->fate = OpenDelivery::Fate::Changed;
             if (record)
                 into->now = *record;
             else
                 into->now.reset();
-            LogPrint('w', "[Dispatch] order %s: %s delivery %s, but the delivery is %s by now; %s",
-                     into->app_order_id.c_str(), what,
-                     CodeForLog(answered.delivery.dlvy_code).c_str(),
-                     record ? record->delivery.dlvy_status.c_str() : "no longer open",
-                     "the answer is not stored");
+            if (kept)
+                into->leftDelivery = kept->delivery;
+            else
+                into->leftDelivery.reset();
+            const char* now = record ? record->delivery.dlvy_status.c_str()
+                              : kept ? kept->delivery.dlvy_status.c_str()
+                                     : "no longer kept";
+            LogPrint(
+                'w', "[Dispatch] order %s: %s delivery %s, but the delivery is %s%s by now; %s",
+                into->app_order_id.c_str(), what, CodeForLog(answered.delivery.dlvy_code).c_str(),
+                now, record ? "" : " (the order left the open orders)", "the answer is not stored");
             return false;
         }
         // The address is the open order's, whole: staff may have saved another one since the
@@ -48,21 +60,24 @@ bool TakeInto(OpenDelivery* into, const OrderRecord& answered, const char* what)
         // the one it had, whose texts the copy's composed ones are not. So is the row: a copy
         // taken before the order's insert has none.
         OrderDeliveryPart delivery = answered.delivery;
-        TakeWholeAddress(delivery, record->delivery);
-        if (delivery.dlvy_id < 0) delivery.dlvy_id = record->delivery.dlvy_id;
-        record->delivery = delivery;
+        TakeWholeAddress(delivery, target->delivery);
+        if (delivery.dlvy_id < 0) delivery.dlvy_id = target->delivery.dlvy_id;
+        target->delivery = delivery;
         // An order finished while the request was out keeps its customer's data masked: the
         // answered copy was taken before (its phone above all).
-        KeepFinishedMasks(*record);
-        // Its row may not hold it yet: the journal keeps the delivery as the agency answered it,
-        // not as it was before, and the order store writes it whatever the caller's own write of
-        // the row does.
-        record->delivery_pending = 1;
-        record->list_refresh_pending = 1;
+        KeepFinishedMasks(*target);
+        open = record != nullptr;
+        if (open) {
+            // Its row may not hold it yet: the journal keeps the delivery as the agency answered
+            // it, not as it was before, and the order store writes it whatever the caller's own
+            // write of the row does.
+            record->delivery_pending = 1;
+            record->list_refresh_pending = 1;
+        }
         into->askedOn = delivery;
         into->fate = OpenDelivery::Fate::Taken;
     }
-    RequestOrderWrite();
+    if (open) RequestOrderWrite();
     return true;
 }
 
@@ -75,6 +90,10 @@ OpenDelivery AskedOpenDelivery(const OrderMap& map, const OpenedOrder& opened,
     into.app_nm = copy.app_nm;
     into.app_order_id = copy.app_order_id;
     const OrderRecord* record = FindOpenedRecord(map, opened, copy.app_nm, copy.app_order_id);
+    // Opened on an open order that left since: the delivery kept of it, of the row the copy acts
+    // on.
+    if (!record && opened.record)
+        record = map.FindLeftDelivery(copy.app_nm, copy.app_order_id, copy.delivery.dlvy_id);
     if (!record) return into;
     into.map = &map;
     into.askedOn = record->delivery;
@@ -92,6 +111,13 @@ SendVerdict SendGate(const OrderMap& map, const OpenedOrder& opened, const Order
     const OrderRecord& order = record ? *record : copy;
     verdict.finished = left || IsFinishedStatus(order.order_status);
     verdict.checkedOn = order.delivery;
+    // The delivery of an order that left is its one record, the map's, not the screen's copy.
+    if (left)
+        if (const OrderRecord* kept =
+                map.FindLeftDelivery(copy.app_nm, copy.app_order_id, copy.delivery.dlvy_id)) {
+            verdict.checkedOn = kept->delivery;
+            verdict.keptDelivery = true;
+        }
     if (verdict.finished && send != ScreenSend::Cancel) {
         verdict.goes = false;
         verdict.byOrder = true;

@@ -21,21 +21,28 @@ struct OpenDelivery {
         Changed,  // the open order's delivery changed meanwhile, or the order left the open
                   // orders: neither the record nor the row took the answer
     };
-    const OrderMap* map = nullptr;  // the open orders; null when the order was not open
+    // The open orders; null when the order was not open (nor kept as one that left them).
+    const OrderMap* map = nullptr;
     OpenedOrder opened;
     std::string app_nm;
     std::string app_order_id;
-    OrderDeliveryPart askedOn;  // the record's delivery when the request was asked
+    // The record's delivery when the request was asked: the open order's, or for an order that
+    // had left the open orders, the delivery the map kept of it (OrderMap::LeftDelivery).
+    OrderDeliveryPart askedOn;
     Fate fate = Fate::NotOpen;
     std::optional<OrderRecord> now;  // Changed: the open order as it is now; none when it left
+    // Changed, the order gone from the open orders: its delivery as the map keeps it now (the
+    // status pass stored its agency's end meanwhile); none when none is kept.
+    std::optional<OrderDeliveryPart> leftDelivery;
     // A submit the agency refused or never got: staff are told the failure, whatever became of
     // its put-back (a row of its own whose delete failed stays "P", 확인 필요, for 미접수).
     bool refused = false;
 };
 
 // The open order of `map` that `copy` is a screen's working copy of (the record the screen was
-// opened on), as it is when the request is asked; Fate NotOpen when the map has no record of it.
-// The caller holds g_csOrderMap.
+// opened on), as it is when the request is asked; for an order that left the open orders since
+// the screen was opened on it, the delivery the map keeps of it (the row the copy acts on); Fate
+// NotOpen when the map has neither. The caller holds g_csOrderMap.
 OpenDelivery AskedOpenDelivery(const OrderMap& map, const OpenedOrder& opened,
                                const OrderRecord& copy);
 
@@ -57,9 +64,13 @@ struct SendVerdict {
     bool byOrder = false;
     // The open order as it is now; none when the order left the open orders.
     std::optional<OrderRecord> now;
-    // The delivery the request was checked against: the open order's, or the screen's copy's
-    // for an order that left (what the screen last followed).
+    // The delivery the request was checked against: the open order's; for an order that left,
+    // the delivery the map keeps of it (OrderMap::LeftDelivery), or the screen's copy's (what
+    // it last followed) when none is kept.
     OrderDeliveryPart checkedOn;
+    // The order left and the map keeps its delivery: checkedOn is that one, which a refused
+    // screen takes as it would take an open order's (`now`).
+    bool keptDelivery = false;
     // Goes out for an order that is completed or cancelled (a 배달취소 of its live request):
     // whatever it writes is written masked (KeepFinishedMasks).
     bool finished = false;
@@ -73,7 +84,9 @@ struct SendVerdict {
 //   live request (the same row, agency and code) and has not ended (completed, cancelled, handed
 //   over). A cancel of a live request still goes out for a finished order, so that staff can
 //   call off a rider for an order the customer cancelled: checked against the open order while
-//   it is open, against the copy's delivery (the one the screen last followed) once it left.
+//   it is open, against the delivery the map keeps of it once it left (its one record, which
+//   the status passes and every answer move on), or where none is kept against the copy's
+//   delivery (the one the screen last followed).
 // A screen opened on a copy of its own (no opening) whose order is not open is checked against
 // its copy's order state only: what it asks of its delivery is its own, as the answer is.
 SendVerdict SendGate(const OrderMap& map, const OpenedOrder& opened, const OrderRecord& copy,
@@ -84,8 +97,14 @@ SendVerdict SendGate(const OrderMap& map, const OpenedOrder& opened, const Order
 // asked on. The record keeps its own address, whole (staff may have saved another since the copy
 // was taken, a request put back gave it back the one it had) and is marked delivery_pending: the
 // order journal holds the answer and the order store writes it into the row, whatever becomes of
-// the caller's own write. True when the answer is to be stored: the record took it, or there was
-// no open order. Null `into` is no open order. Takes g_csOrderMap for the record only.
+// the caller's own write. An order that left the open orders (before the request, or while it
+// was out) has its answer taken the same way into the delivery the map keeps of it, which is not
+// journaled: the caller's row write is its one write (WriteOpenOrderRow marks it for the status
+// thread when that fails). The check and the take are one step under the lock, as the status
+// pass claims a state it was told: of an answer here and a pass's for the same delivery, only
+// the one that finds the delivery as it asked stores it, and only that one reports an end. True
+// when the answer is to be stored (and an end reported): the record took it, or there was no
+// open order. Null `into` is no open order. Takes g_csOrderMap for the record only.
 bool TakeIntoOpenOrder(OpenDelivery* into, const OrderRecord& answered);
 
 // The same for a request written down before it goes out, of an open order QV.mdb has not

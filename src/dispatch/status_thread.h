@@ -5,9 +5,7 @@
 #include <mutex>
 #include <stop_token>
 #include <thread>
-#include <vector>
 
-#include "core/order_record.h"
 #include "core/session_records.h"
 
 // The delivery status thread of the main window. Every 30 s, and at once when it starts, it
@@ -16,18 +14,25 @@
 //      with an agency code and a delivery code whose delivery status holds none of "0", "4"
 //      and "5", a pending one ("P") only where its agency can be asked, a hand-over ("9") only
 //      over a request that was live then (dispatch::IsPolledDelivery). The deliveries are noted
-//      under g_csOrderMap and asked about without it; each answer is applied under it to the record
-//      found again by its order's app ids and its delivery row, only when that delivery is still
-//      the one asked about (the order thread frees finished orders; staff may have cancelled or
-//      changed it meanwhile). An answer for an order the order thread took out of the open orders
-//      meanwhile goes to the copy it handed over (below);
-//   1b. asks, in the same way, about every delivery handed over by the order thread: a delivery
-//      the pass would ask about whose order the platform finished (completed or cancelled)
-//      before the agency did. A state the agency names is stored in its delivery row and
-//      reported as in step 1; such a delivery is asked about on every pass until it is done or
-//      cancelled, for at most the three hours after its submit (kForcedCompletionSeconds). A
-//      failed answer, or one that names no state, changes nothing: the closing of a delivery
-//      three hours old and the putting back of a pending one are for open orders only;
+//      under g_csOrderMap and asked about without it. A state the agency names is claimed under
+//      the lock, in the record found again by its order's app ids and its delivery row, only
+//      when that delivery is still the one asked about (the order thread frees finished orders;
+//      staff may have cancelled or changed it meanwhile), before its row is written and an end
+//      reported: of this pass and a screen's answer for the same delivery, only the one that
+//      finds it as it asked stores an end and reports it. An answer for an order the order
+//      thread took out of the open orders meanwhile goes to the delivery it kept (below);
+//   1b. asks, in the same way, about the kept deliveries of the orders that left the open
+//      orders (OrderMap::LeftDelivery): a delivery the pass would ask about whose order the
+//      platform finished (completed or cancelled) before the agency did. A state the agency
+//      names is stored in the kept delivery and its row and reported as in step 1; such a
+//      delivery is asked about on every pass until it is done or cancelled, for at most the
+//      three hours after its submit (kForcedCompletionSeconds). A failed answer, or one that
+//      names no state, changes nothing: the closing of a delivery three hours old and the
+//      putting back of a pending one are for open orders only. A kept delivery whose row did
+//      not take what was stored is written again first. Before the first pass of each start
+//      asks anything, the kept deliveries the passes follow are rebuilt from the rows (those
+//      of finished orders not open, submitted within the three hours): a restart forgets
+//      none of them;
 //   2. asks the platform server about the agency links that wait for their mapping
 //      (DlvyStoreMappingSearch over g_pDeliveryList, which takes g_csDeliveryList around
 //      its reading and writing, never across an exchange);
@@ -55,8 +60,7 @@ class DeliveryStatusThread {
     DeliveryStatusThread& operator=(const DeliveryStatusThread&) = delete;
 
     // Starts the worker: 0; -1 after the message box "Error" when it cannot be created. A
-    // running worker is left alone (0). The worker follows finished orders from then on
-    // (FollowFinishedOrders).
+    // running worker is left alone (0).
     int StatusThreadStart();
     // 0 once the worker has ended; -1 with the ERROR line "Dlvy StatusThread is not started"
     // when none runs.
@@ -72,16 +76,11 @@ class DeliveryStatusThread {
     // changed while the thread runs.
     void SetFirstPassHold(std::function<bool()> holding) { m_firstPassHold = std::move(holding); }
 
-    // Installs this object's hook for the orders the order thread takes out of the open orders
-    // (platform/finished_order_hook.h): it keeps a copy of a delivery the pass would ask about
-    // (dispatch::IsPolledDelivery) for the passes of step 1b. The destructor removes it.
-    void FollowFinishedOrders();
     // One pass, as the worker runs it every period; for a caller that paces the passes itself.
     void RunPass(const std::stop_token& stop);
 
   private:
     void StatusThreadProc(std::stop_token stop);
-    void KeepFinishedDelivery(const OrderRecord& order);
     // Steps 2 and 3, step 2 only once no hold keeps it back.
     void StoreMappingSteps(const std::stop_token& stop, CZentoba& session);
     // True while the first pass's hold keeps the store-mapping search back.
@@ -91,10 +90,8 @@ class DeliveryStatusThread {
     std::jthread thread;
     std::atomic<int> state{0};
 
-    // The deliveries of finished orders still followed: each a record holding only its order's
-    // ids and its delivery part. Guarded by g_csOrderMap, under which the order thread hands
-    // them over.
-    std::vector<OrderRecord> m_finished;
+    // Whether this start's kept deliveries of orders that left were read back from the rows.
+    bool m_leftRebuilt = false;
 
     // The tick seen at the previous turn and the time since the last pass; both outlive a stop
     // and a start. The tick starts at 0, so the first turn finds more than a period gone (the

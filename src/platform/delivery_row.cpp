@@ -83,12 +83,21 @@ int WriteOpenOrderRow(OrderRecord& order, std::string* err, const DeliveryRowWri
     // Never waiting for the open orders' lock while holding the connection's.
     database.unlock();
     bool marked = false;
+    bool keptMarked = false;
     {
         std::lock_guard lock(g_csOrderMap);
         OrderRecord* open = OpenRecordOf(order);
         marked = open && open->delivery.dlvy_id == order.delivery.dlvy_id &&
                  SameDeliveryRequest(open->delivery, order.delivery);
         if (marked) open->delivery_pending = 1;
+        // The order left the open orders: the delivery kept of it (OrderMap::LeftDelivery), when
+        // it holds what was to be written, is written again by the delivery status thread.
+        OrderRecord* kept =
+            !open && g_pOrderMap ? g_pOrderMap->LeftDelivery(order.delivery.dlvy_id) : nullptr;
+        keptMarked = kept && kept->app_nm == order.app_nm &&
+                     kept->app_order_id == order.app_order_id &&
+                     SameDeliveryRequest(kept->delivery, order.delivery);
+        if (keptMarked) kept->delivery_pending = 1;
     }
     if (marked) {
         LogPrint('w',
@@ -96,6 +105,11 @@ int WriteOpenOrderRow(OrderRecord& order, std::string* err, const DeliveryRowWri
                  "writes it",
                  order.app_order_id.c_str());
         RequestOrderWrite();
+    } else if (keptMarked) {
+        LogPrint('w',
+                 "[DeliveryRow] order %s: its delivery row was not written; the delivery status "
+                 "thread writes it",
+                 order.app_order_id.c_str());
     }
     return rc;
 }

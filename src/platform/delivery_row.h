@@ -57,7 +57,9 @@ struct OpenOrderSteps {
 // copy's own) is masked first (MaskFinishedOrder): no row of a finished order is written with
 // its customer's data in the clear, whoever wrote it. A write that fails leaves the delivery to the
 // order store: an open order whose delivery is the one the copy holds (the row, the request) is
-// marked delivery_pending, and the store's update pass writes it (platform/order_store.h).
+// marked delivery_pending, and the store's update pass writes it (platform/order_store.h); for an
+// order that left the open orders, the delivery kept of it (OrderMap::LeftDelivery) is marked so
+// when it holds the same request, and the delivery status thread writes it again.
 int WriteOpenOrderRow(OrderRecord& order, std::string* err, const DeliveryRowWriter& write,
                       const OpenOrderSteps& steps = {}, bool* kept = nullptr);
 

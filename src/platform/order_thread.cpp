@@ -14,7 +14,6 @@
 #include "db/dao.h"
 #include "db/order_dao.h"
 #include "os/process.h"
-#include "platform/finished_order_hook.h"
 #include "platform/order_store.h"
 #include "platform/shared_state.h"
 
@@ -105,12 +104,13 @@ void RunStatusPass() {
             const std::string status = record ? record->order_status.str() : std::string();
             if (status == "O") anyNew = true;
             // A finished order leaves once the database has it as it is now, its delivery's
-            // last state among it.
+            // last state among it; the map keeps that delivery (OrderMap::LeftDelivery), which
+            // the delivery status thread goes on asking about and a screen's 배달취소 is checked
+            // against.
             const bool unwritten =
                 record && (record->db_insert_pending != 0 || record->db_update_pending != 0 ||
                            record->delivery_pending != 0);
             if ((status == "E" || status == "C") && !unwritten) {
-                HandOverFinishedOrder(*record);
                 g_pOrderMap->NoteLeft(*record);
                 it = g_pOrderMap->erase(it);
             } else {

@@ -34,10 +34,17 @@ struct DeliveryCallOutcome {
     int result = 0;     // the dispatcher's result
     std::string reply;  // its tagged reply
     OrderRecord order;  // the copy the dispatcher ran on, as it left it
-    // StateChanged: the open order as it is now (none when it left the open orders), and its
-    // delivery state in the list's words.
+    // StateChanged: the open order as it is now (none when it left the open orders), and the
+    // state in the list's words: the delivery's when `deliveryChanged`, else the order's.
     std::optional<OrderRecord> now;
     std::string state;
+    // StateChanged for an order that left the open orders: its delivery as the map keeps it now
+    // (OrderMap::LeftDelivery), which the call takes as it takes `now`'s; none when none is kept.
+    std::optional<OrderDeliveryPart> leftDelivery;
+    // StateChanged by the delivery (the request acted on ended or is no longer the order's),
+    // not by the order: the box names the delivery's state, in words that cannot be read as
+    // the order's (DeliveryStateChangedText).
+    bool deliveryChanged = false;
     // A submit the agency refused or never got (dispatch::OpenDelivery::refused): told as a
     // failure, never as pending, even where its row could not be put back.
     bool refused = false;

@@ -76,6 +76,10 @@ void TakeFirstLook(OrderMap* map, const OpenedOrder& opened, const OrderRecord& 
 // "처리하는 동안 주문 상태가 바뀌었습니다.\n현재 상태: <state>\n주문을 다시 확인해 주세요.": the
 // box of a change the platform took for an order whose state changed meanwhile.
 std::string OrderStateChangedText(const std::string& state);
+// "처리하는 동안 배달 상태가 바뀌었습니다.\n배달 상태: <state>\n배달 상태를 다시 확인해 주세요.":
+// the same box where the delivery, not the order, stopped a request (the request acted on ended
+// or is no longer the order's): staff read it as the delivery's state, never the order's.
+std::string DeliveryStateChangedText(const std::string& state);
 // "주문 상태가 바뀌었습니다.\n현재 상태: <state>": an open detail whose order took another state
 // meanwhile (the status pass brought it).
 std::string OrderStateFollowedText(const std::string& state);

@@ -36,6 +36,11 @@ std::string OrderStateChangedText(const std::string& state) {
            "\n주문을 다시 확인해 주세요.";
 }
 
+std::string DeliveryStateChangedText(const std::string& state) {
+    return "처리하는 동안 배달 상태가 바뀌었습니다.\n배달 상태: " + state +
+           "\n배달 상태를 다시 확인해 주세요.";
+}
+
 std::string OrderStateFollowedText(const std::string& state) {
     return "주문 상태가 바뀌었습니다.\n현재 상태: " + state;
 }

@@ -1229,8 +1229,15 @@ void COrderProcDlvyCallDlg::ReportRequestFailure(const char* failed,
 
 void COrderProcDlvyCallDlg::TellStateChanged(const DeliveryCallOutcome& outcome,
                                              const OrderDeliveryPart* sent) {
-    // The delivery as the open order has it now (an order that left the open orders keeps the
-    // copy's); the buttons follow it. Staff were told: the opener says nothing more.
+    // The delivery as the open order has it now, or for an order that left the open orders as
+    // the map keeps it (else the copy's stays); the buttons follow it. Staff were told: the
+    // opener says nothing more.
+    if (!outcome.now && outcome.leftDelivery) {
+        // Taken from the delivery's one record: none of it is a change of this screen's.
+        m_pOrder->delivery = *outcome.leftDelivery;
+        if (OrderRecord* reference = m_opened.reference.get())
+            reference->delivery = *outcome.leftDelivery;
+    }
     if (outcome.now) {
         // Taken from the open order: none of it is a change of this screen's.
         m_pOrder->delivery = outcome.now->delivery;
@@ -1250,7 +1257,9 @@ void COrderProcDlvyCallDlg::TellStateChanged(const DeliveryCallOutcome& outcome,
     m_bOrderFinished = !outcome.now || IsFinishedStatus(outcome.now->order_status);
     ShowAgency();
     ShowActionButtons();
-    ShowMessage(OrderStateChangedText(outcome.state), MB_OK | MB_ICONWARNING);
+    ShowMessage(outcome.deliveryChanged ? DeliveryStateChangedText(outcome.state)
+                                        : OrderStateChangedText(outcome.state),
+                MB_OK | MB_ICONWARNING);
 }
 
 void COrderProcDlvyCallDlg::OnBnClickedDlvyComplete() {

@@ -534,6 +534,7 @@ bool COrderProcDlvyDetailDlg::PassSendGate(dispatch::ScreenSend send,
     OrderMap* map = m_pOrderMap ? m_pOrderMap : g_pOrderMap;
     const OrderMap& orders = map ? *map : kNoOrders;
     std::string state;
+    bool byOrder = true;
     {
         std::lock_guard lock(g_csOrderMap);
         OrderRecord* record =
@@ -544,6 +545,7 @@ bool COrderProcDlvyDetailDlg::PassSendGate(dispatch::ScreenSend send,
             if (then) then(record);
             return true;
         }
+        byOrder = gate.byOrder;
         state = gate.byOrder ? TakeStateOf(orders, record) : DeliveryStateWords(gate.now);
     }
     LogPrint('w', "[COrderProcDlvyDetailDlg] order %s: no %s, the order is %s by now",
@@ -551,7 +553,8 @@ bool COrderProcDlvyDetailDlg::PassSendGate(dispatch::ScreenSend send,
              m_bOrderLeft ? "no longer open" : m_pOrder->order_status.c_str());
     ShowButtons();
     BoxOwnerScope owner(this);
-    ShowMessage(OrderStateChangedText(state), MB_OK | MB_ICONWARNING);
+    ShowMessage(byOrder ? OrderStateChangedText(state) : DeliveryStateChangedText(state),
+                MB_OK | MB_ICONWARNING);
     return false;
 }
 

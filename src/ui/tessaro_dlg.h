@@ -361,10 +361,10 @@ class CTessaroDlg : public QWidget, public MessageTarget, public NavigationHost 
     // as an answer (StateChanged), busy until then.
     void TellNotSent(const std::shared_ptr<OrderChangeAsk>& ask);
     // A delivery request the send gate refused: nothing went out or was written; the call is
-    // told the state that refused it (`words`), with the open order as it is (`now`, none when it
-    // left), as an answer (StateChanged), busy until then.
+    // told `told` (StateChanged: the state that refused it, the open order as it is, or the
+    // delivery kept of an order that left) as an answer, busy until then.
     void TellDeliveryNotSent(const std::shared_ptr<DeliveryCallAsk>& ask, unsigned message,
-                             std::optional<OrderRecord> now, std::string words);
+                             DeliveryCallOutcome told);
     // The outcome of a change met by another state (`record`, null when the order left the
     // open orders); the caller holds g_csOrderMap.
     void TakeStateChanged(OrderChangeOutcome& outcome, const OrderRecord* record,

@@ -203,17 +203,22 @@ std::intptr_t CTessaroDlg::OnDeliveryRequest(unsigned message, const std::any& p
         const dispatch::SendVerdict gate =
             dispatch::SendGate(m_mapOrder, ask->opened, order, SendOf(message));
         if (!gate.goes) {
-            std::string words;
+            DeliveryCallOutcome told;
+            told.now = gate.now;
             if (gate.byOrder) {
-                words = OrderStateWords(gate.now ? &*gate.now : nullptr,
-                                        m_mapOrder.LeftStatus(order.app_nm, order.app_order_id));
+                told.state =
+                    OrderStateWords(gate.now ? &*gate.now : nullptr,
+                                    m_mapOrder.LeftStatus(order.app_nm, order.app_order_id));
                 LogPrint('w', "[CTessaroDlg] order %s: no %s sent, the order is %s by now",
                          order.app_order_id.c_str(), DeliveryRequestName(message),
                          gate.now ? gate.now->order_status.c_str() : "no longer open");
             } else {
                 OrderRecord shown = gate.now ? *gate.now : order;
                 shown.delivery = gate.checkedOn;
-                words = DeliveryStateWords(shown);
+                told.state = DeliveryStateWords(shown);
+                told.deliveryChanged = true;
+                // The order left: the call takes its delivery as the map keeps it.
+                if (!gate.now && gate.keptDelivery) told.leftDelivery = gate.checkedOn;
                 LogPrint(
                     'w',
                     "[CTessaroDlg] order %s: no %s sent for delivery %s, the order's "
@@ -223,7 +228,7 @@ std::intptr_t CTessaroDlg::OnDeliveryRequest(unsigned message, const std::any& p
                     CodeForLog(gate.checkedOn.dlvy_code).c_str(),
                     gate.checkedOn.dlvy_status.empty() ? "0" : gate.checkedOn.dlvy_status.c_str());
             }
-            TellDeliveryNotSent(ask, message, gate.now, std::move(words));
+            TellDeliveryNotSent(ask, message, std::move(told));
             return 0;
         }
         into = dispatch::AskedOpenDelivery(m_mapOrder, ask->opened, order);
@@ -277,6 +282,7 @@ std::intptr_t CTessaroDlg::OnDeliveryRequest(unsigned message, const std::any& p
             if (into.fate == dispatch::OpenDelivery::Fate::Changed) {
                 outcome.verdict = DeliveryCallVerdict::StateChanged;
                 outcome.now = std::move(into.now);
+                outcome.leftDelivery = std::move(into.leftDelivery);
             }
             return outcome;
         },
@@ -295,12 +301,21 @@ std::intptr_t CTessaroDlg::OnDeliveryRequest(unsigned message, const std::any& p
                 }
             }
             if (outcome.verdict == DeliveryCallVerdict::StateChanged) {
-                std::string leftAs;
-                if (!outcome.now) {
-                    std::lock_guard lock(g_csOrderMap);
-                    leftAs = m_mapOrder.LeftStatus(ask->order.app_nm, ask->order.app_order_id);
+                if (outcome.now || outcome.leftDelivery) {
+                    // The delivery moved on meanwhile (the open order's, or the one kept of an
+                    // order that left): its state is what stopped the answer.
+                    OrderRecord shown = outcome.now ? *outcome.now : outcome.order;
+                    if (outcome.leftDelivery) shown.delivery = *outcome.leftDelivery;
+                    outcome.state = DeliveryStateWords(shown);
+                    outcome.deliveryChanged = true;
+                } else {
+                    std::string leftAs;
+                    {
+                        std::lock_guard lock(g_csOrderMap);
+                        leftAs = m_mapOrder.LeftStatus(ask->order.app_nm, ask->order.app_order_id);
+                    }
+                    outcome.state = DeliveryStateWords(std::nullopt, leftAs);
                 }
-                outcome.state = DeliveryStateWords(outcome.now, leftAs);
             } else if (message != WM_DELIVERY_FEE_CHECK)
                 Post(WM_ORDER_REDRAW);
             if (!ask->answer || !ask->target.StillAsking()) return;
@@ -435,22 +450,19 @@ void CTessaroDlg::TellNotSent(const std::shared_ptr<OrderChangeAsk>& ask) {
 }
 
 void CTessaroDlg::TellDeliveryNotSent(const std::shared_ptr<DeliveryCallAsk>& ask, unsigned message,
-                                      std::optional<OrderRecord> now, std::string words) {
+                                      DeliveryCallOutcome told) {
     // As every answer of a call is told: in a later turn of the window, the call busy until then.
     auto busy = std::make_shared<BusyHold>(ask->target.Screen());
+    told.verdict = DeliveryCallVerdict::StateChanged;
+    told.order = ask->order;
     auto tell = AwaitAnswer<int>(
         AnswerTarget(),
         std::string(DeliveryRequestName(message)) + " of " + ask->order.app_order_id + " not sent",
-        [ask, busy, now = std::move(now), words = std::move(words)](int&) {
+        [ask, busy, told = std::move(told)](int&) {
             busy->Release();
-            DeliveryCallOutcome outcome;
-            outcome.verdict = DeliveryCallVerdict::StateChanged;
-            outcome.order = ask->order;
-            outcome.now = now;
-            outcome.state = words;
             if (!ask->answer || !ask->target.StillAsking()) return;
             BoxOwnerScope owner(ask->target.Screen());
-            ask->answer(outcome);
+            ask->answer(told);
         },
         /*holdBusy=*/false);
     tell(0);

@@ -131,6 +131,68 @@ TEST(RecordsTest, TheMapFindsAnOrderByItsAppIdsOnEveryWayInAndOut) {
     EXPECT_TRUE(map.empty());
 }
 
+// The delivery of an order that left the open orders stays with the map as its one record: by
+// its row id, masked, the newest note of the row over an older one and over a start's rebuild,
+// found by row or (a copy with no row id) by its order, across a clear(), and let go oldest first
+// beyond a bound unless still followed.
+TEST(RecordsTest, TheMapKeepsTheDeliveryOfAnOrderThatLeft) {
+    OrderMap map;
+    const auto left = [](const char* id, int row, const char* status, const char* dlvyStatus) {
+        OrderRecord order;
+        order.app_nm = "Zentoba";
+        order.app_order_id = id;
+        order.order_status = status;
+        order.cust_phone = order.delivery.cust_phone = "010-1234-5678";
+        order.delivery.addr_detail = "3층 301호";
+        order.delivery.gps_lat = "37.5006";
+        order.delivery.dlvy_id = row;
+        order.delivery.dlvy_code = std::string("RLY-") + id;
+        order.delivery.dlvy_status = dlvyStatus;
+        order.menu_detail = "떡볶이 1";
+        return order;
+    };
+    map.NoteLeft(left("7001", 11, "C", "1"));
+    map.NoteLeft(left("7002", 12, "E", "4"));
+    map.NoteLeft(left("7003", -1, "C", "0"));  // no delivery row: nothing to keep
+    ASSERT_NE(map.LeftDelivery(11), nullptr);
+    const OrderRecord& kept = *map.LeftDelivery(11);
+    EXPECT_EQ(kept.order_status, "C");
+    EXPECT_EQ(kept.delivery.dlvy_status, "1");
+    EXPECT_EQ(kept.delivery.cust_phone, "***-****-****");
+    EXPECT_EQ(kept.delivery.addr_detail, "***");
+    EXPECT_EQ(kept.delivery.gps_lat, "***.*****");
+    EXPECT_EQ(kept.menu_detail, "") << "only the ids, the state and the delivery";
+    EXPECT_EQ(map.LeftDeliveries().size(), 2u);
+    EXPECT_EQ(map.FindLeftDelivery("Zentoba", "7001", 11), &kept);
+    EXPECT_EQ(map.FindLeftDelivery("Zentoba", "7001", -1), &kept);
+    EXPECT_EQ(map.FindLeftDelivery("Zentoba", "7002", 11), nullptr) << "another order's row";
+    EXPECT_EQ(map.FindLeftDelivery("Other", "7001", 11), nullptr);
+
+    // A start's rebuild never replaces what the order thread noted; a newer note does, in place.
+    EXPECT_FALSE(map.KeepLeftDelivery(left("7001", 11, "C", "2")));
+    EXPECT_TRUE(map.KeepLeftDelivery(left("7004", 14, "C", "2")));
+    map.NoteLeft(left("7001", 11, "C", "5"));
+    EXPECT_EQ(map.LeftDelivery(11), &kept);
+    EXPECT_EQ(kept.delivery.dlvy_status, "5");
+    map.clear();
+    EXPECT_EQ(map.LeftDeliveries().size(), 3u);
+
+    // Beyond the bound, those no longer followed go first, the oldest rows first.
+    const auto followed = [](const OrderRecord& o) { return o.delivery.dlvy_status == "2"; };
+    map.ForgetLeftDeliveries(1, followed);
+    std::vector<int> rows;
+    for (const OrderRecord* o : map.LeftDeliveries()) rows.push_back(o->delivery.dlvy_id);
+    EXPECT_EQ(rows, std::vector<int>{14});
+    map.NoteLeft(left("7005", 15, "E", "4"));
+    map.NoteLeft(left("7006", 16, "E", "4"));
+    map.ForgetLeftDeliveries(2, followed);
+    rows.clear();
+    for (const OrderRecord* o : map.LeftDeliveries()) rows.push_back(o->delivery.dlvy_id);
+    EXPECT_EQ(rows, (std::vector<int>{14, 16}));
+    map.ForgetLeftDelivery(14);
+    EXPECT_EQ(map.LeftDelivery(14), nullptr);
+}
+
 TEST(RecordsTest, OpenOrdersByAgeWhateverTheirKeys) {
     // key, order_id, waiting for the insert, delivery row: in the order the map holds them.
     struct Entry {

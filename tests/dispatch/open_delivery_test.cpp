@@ -141,29 +141,46 @@ TEST_F(OpenDeliveryTest, TheAnswerReachesTheOpenOrderThatStillHasTheDeliveryItWa
 }
 
 // The status thread moved the delivery on while the agency had the request (the rider picked it
-// up, the agency cancelled it), or the order left the open orders: the answer changes neither
-// the record nor the row, and says what the order is now. What the agency took is in the log.
+// up, the agency cancelled it), or the order left the open orders and a pass stored its agency's
+// end in the delivery kept of it, or the order left and nothing was kept of it: the answer
+// changes neither the record nor the row, says what the delivery or the order is now, and a
+// cancel reports nothing (the end is reported by whoever stored it). What the agency took is in
+// the log.
 TEST_F(OpenDeliveryTest, AnAnswerNeverUndoesWhatTheStatusThreadBroughtMeanwhile) {
+    enum class Meanwhile { MovedOn, LeftAndEnded, LeftWithNothingKept };
     int id = 810;
-    for (const bool left : {false, true}) {
+    for (const Meanwhile meanwhile :
+         {Meanwhile::MovedOn, Meanwhile::LeftAndEnded, Meanwhile::LeftWithNothingKept}) {
+        const bool left = meanwhile != Meanwhile::MovedOn;
         for (const Request& request : Requests()) {
             // Only a delivery that was asked for is followed by the status thread.
-            if (!left && request.askedOn == std::string("0")) continue;
-            SCOPED_TRACE(std::string(request.name) + (left ? ", left" : ", moved on"));
+            if (meanwhile != Meanwhile::LeftWithNothingKept && request.askedOn == std::string("0"))
+                continue;
+            static const char* const kMeanwhile[] = {", moved on", ", left and ended", ", left"};
+            SCOPED_TRACE(std::string(request.name) + kMeanwhile[static_cast<int>(meanwhile)]);
             OrderRecord* record = &OpenOrder(std::to_string(id++), request.askedOn);
             const int row = record->delivery.dlvy_id;
             const int orderId = record->order_id;
+            const std::size_t reported = reports.Reports().size();
             AgencyTakes([&] {
                 // As the status thread applies an agency's report, or the order thread lets a
-                // completed order go.
+                // completed order go (keeping its delivery, whose end a pass then stores).
                 std::lock_guard lock(g_csOrderMap);
                 if (left) {
+                    record->order_status = "E";
+                    if (meanwhile == Meanwhile::LeftAndEnded) orders.NoteLeft(*record);
                     for (auto it = orders.begin(); it != orders.end(); ++it)
                         if (it->second.get() == record) {
                             orders.erase(it);
                             break;
                         }
                     record = nullptr;
+                    if (meanwhile != Meanwhile::LeftAndEnded) return;
+                    OrderRecord* kept = orders.LeftDelivery(row);
+                    ASSERT_NE(kept, nullptr);
+                    kept->delivery.dlvy_status = "4";
+                    std::string err;
+                    EXPECT_EQ(ModifyDlvyDao(session, *kept, &err), DaoOk) << err;
                     return;
                 }
                 record->delivery.dlvy_status = "3";
@@ -178,6 +195,10 @@ TEST_F(OpenDeliveryTest, AnAnswerNeverUndoesWhatTheStatusThreadBroughtMeanwhile)
             EXPECT_EQ(into.fate, OpenDelivery::Fate::Changed);
             if (left) {
                 EXPECT_FALSE(into.now.has_value());
+                EXPECT_EQ(into.leftDelivery.has_value(), meanwhile == Meanwhile::LeftAndEnded);
+                if (into.leftDelivery) {
+                    EXPECT_EQ(into.leftDelivery->dlvy_status, "4");
+                }
             } else {
                 ASSERT_TRUE(into.now.has_value());
                 EXPECT_EQ(into.now->delivery.dlvy_status, record->delivery.dlvy_status);
@@ -188,14 +209,81 @@ TEST_F(OpenDeliveryTest, AnAnswerNeverUndoesWhatTheStatusThreadBroughtMeanwhile)
             const std::string stored = DeliveryColumn(row, "dlvy_status");
             if (request.askedOn == std::string("0"))
                 EXPECT_EQ(stored, "P");
+            else if (meanwhile == Meanwhile::LeftAndEnded)
+                EXPECT_EQ(stored, "4");
             else
                 EXPECT_EQ(stored, left ? before : "3");
             EXPECT_EQ(DeliveryRows(orderId), 1);
+            EXPECT_EQ(reports.Reports().size(), reported) << "the cancel reported no end of its";
         }
     }
     EXPECT_TRUE(Logged("DLVY_REQ_MSG "));
     EXPECT_TRUE(Logged("DLVY_MOD_MSG "));
     EXPECT_TRUE(Logged("the agency answered delivery RLY-"));
+}
+
+// The order leaves the open orders while the agency has the request (the platform completed or
+// cancelled it, the order thread let it go), or had left before a 배달취소 went out for its live
+// rider: the answer is taken into the delivery the map keeps of it, as into an open order, and
+// into its row, masked; a cancel taken so is reported once. (Earlier versions stored nothing of
+// an answer that came after the order left: the rider booked or called off stayed unknown to
+// the row until a pass asked the agency, which then reported the cancel a second time.)
+TEST_F(OpenDeliveryTest, AnAnswerForAnOrderThatLeftIsTakenIntoTheDeliveryKeptOfIt) {
+    int id = 870;
+    for (const bool leftBefore : {false, true}) {
+        for (const Request& request : Requests()) {
+            // A submit or a change is never sent for an order that left (the send gate).
+            if (leftBefore && request.answered != std::string("5")) continue;
+            SCOPED_TRACE(std::string(request.name) + (leftBefore ? ", left before" : ", left"));
+            OrderRecord* record = &OpenOrder(std::to_string(id++), request.askedOn);
+            const int row = record->delivery.dlvy_id;
+            const std::size_t reported = reports.Reports().size();
+            const OpenedOrder opened = OpenedFrom(*record);
+            OrderRecord copy = *record;
+            const auto leave = [&] {
+                std::lock_guard lock(g_csOrderMap);
+                record->order_status = "C";
+                MaskFinishedOrder(*record);
+                std::string err;
+                EXPECT_EQ(ModifyDlvyDao(session, *record, &err), DaoOk) << err;
+                orders.NoteLeft(*record);
+                for (auto it = orders.begin(); it != orders.end(); ++it)
+                    if (it->second.get() == record) {
+                        orders.erase(it);
+                        break;
+                    }
+                record = nullptr;
+            };
+            if (leftBefore) leave();
+            AgencyTakes([&] {
+                if (!leftBefore) leave();
+            });
+            OpenDelivery into;
+            {
+                std::lock_guard lock(g_csOrderMap);
+                into = dispatch::AskedOpenDelivery(orders, opened, copy);
+            }
+            std::string reply;
+            ASSERT_EQ(request.run(copy, reply, &into), 0) << reply;
+            EXPECT_EQ(into.fate, OpenDelivery::Fate::Taken);
+            {
+                std::lock_guard lock(g_csOrderMap);
+                const OrderRecord* kept = orders.LeftDelivery(row);
+                ASSERT_NE(kept, nullptr);
+                EXPECT_EQ(kept->delivery.dlvy_status, request.answered);
+                EXPECT_EQ(kept->delivery.addr_detail, "***");
+            }
+            EXPECT_EQ(DeliveryColumn(row, "dlvy_status"), request.answered);
+            std::string detail;
+            ASSERT_EQ(DecryptText(DeliveryColumn(row, "addr_detail"), detail), 0);
+            EXPECT_EQ(detail, "***");
+            const auto sent = reports.Reports();
+            ASSERT_EQ(sent.size(), reported + (request.answered == std::string("5") ? 1 : 0));
+            if (sent.size() > reported) {
+                EXPECT_EQ(sent.back().Body("STATUS"), "0");
+            }
+        }
+    }
 }
 
 // Staff save another address while the agency has the request (for the status thread: after it
@@ -316,6 +404,9 @@ TEST_F(OpenDeliveryTest, TheSendGateLetsARequestGoOnlyForTheOrderAndRequestAsThe
         bool otherCode;           // the open order holds another request (a new code)
         ScreenSend send;
         Refused expected;
+        // For an order gone: its kept delivery's state since it left (a pass took the agency's
+        // end); "" as it left.
+        const char* keptNow = "";
     } cases[] = {
         {"submit for an accepted order", "M", "0", "0", false, ScreenSend::Submit, Goes},
         {"submit after the agency cancelled", "M", "5", "5", false, ScreenSend::Submit, Goes},
@@ -348,6 +439,14 @@ TEST_F(OpenDeliveryTest, TheSendGateLetsARequestGoOnlyForTheOrderAndRequestAsThe
         {"cancel of an ended request of an order gone", "", "5", "5", false, ScreenSend::Cancel,
          ByDelivery},
         {"cancel where nothing was asked", "M", "0", "1", false, ScreenSend::Cancel, ByDelivery},
+        {"cancel of a live request of an order gone, the copy behind", "", "2", "1", false,
+         ScreenSend::Cancel, Goes},
+        {"cancel of a request the relay cancelled after its order left", "", "1", "1", false,
+         ScreenSend::Cancel, ByDelivery, "5"},
+        {"cancel of a request the relay completed after its order left", "", "2", "2", false,
+         ScreenSend::Cancel, ByDelivery, "4"},
+        {"cancel of another request than the kept one of an order gone", "", "1", "1", true,
+         ScreenSend::Cancel, ByDelivery},
     };
     int id = 900;
     for (const auto& c : cases) {
@@ -369,7 +468,8 @@ TEST_F(OpenDeliveryTest, TheSendGateLetsARequestGoOnlyForTheOrderAndRequestAsThe
                         orders.erase(it);
                         break;
                     }
-                copy.delivery.dlvy_status = c.deliveryNow;
+                if (*c.keptNow)
+                    orders.LeftDelivery(copy.delivery.dlvy_id)->delivery.dlvy_status = c.keptNow;
             } else {
                 record.order_status = c.orderNow;
             }
@@ -381,6 +481,11 @@ TEST_F(OpenDeliveryTest, TheSendGateLetsARequestGoOnlyForTheOrderAndRequestAsThe
         }
         EXPECT_EQ(verdict.now.has_value(), std::string(c.orderNow) != "");
         EXPECT_EQ(verdict.finished, std::string_view("CE").find(c.orderNow) != std::string::npos);
+        // An order gone is checked against the delivery the map kept of it.
+        EXPECT_EQ(verdict.keptDelivery, std::string(c.orderNow).empty());
+        if (verdict.keptDelivery) {
+            EXPECT_EQ(verdict.checkedOn.dlvy_status, *c.keptNow ? c.keptNow : c.deliveryNow);
+        }
     }
     // A screen opened on a copy of its own (no opening) whose order is not open: its copy says.
     OrderRecord own;

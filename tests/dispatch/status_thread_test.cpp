@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,7 +21,6 @@
 #include "dispatch/delivery_dispatch.h"
 #include "dispatch/dispatch_frame.h"
 #include "dispatch/pending_delivery.h"
-#include "platform/finished_order_hook.h"
 #include "platform/shared_state.h"
 #include "status_fixture.h"
 
@@ -86,13 +86,13 @@ class StatusThread : public StatusFixture {
         return true;
     }
     // What the order thread's status pass does with an order the platform finished: it takes the
-    // record out of the open orders, handing it over first, under the open-order lock.
-    void OrderThreadTakesOut(const std::string& appOrderId) {
+    // record out of the open orders, the map keeping its delivery, under the open-order lock.
+    void OrderThreadTakesOut(const std::string& appOrderId, char status = 'E') {
         std::lock_guard lock(g_csOrderMap);
         for (auto it = orders.begin(); it != orders.end(); ++it)
             if (it->second->app_order_id == appOrderId) {
-                it->second->order_status = 'E';
-                HandOverFinishedOrder(*it->second);
+                it->second->order_status = status;
+                orders.NoteLeft(*it->second);
                 orders.erase(it);
                 return;
             }
@@ -209,7 +209,6 @@ TEST_F(StatusThread, ADeliveryWhoseOrderThePlatformCompletedKeepsItsLastState) {
             r.base_fee = 3000;
             return 0;
         });
-    worker.FollowFinishedOrders();
     std::stop_source running;
 
     worker.RunPass(running.get_token());  // 배차
@@ -403,7 +402,6 @@ TEST_F(StatusThread, AFinishedOrdersDeliveryChangesOnlyByAStateTheAgencyNames) {
         SCOPED_TRACE(std::to_string(n));
         clock.SetNow({2026, 12, 12, 10, 30, 0, 0, 6});
         DeliveryStatusThread follower;
-        follower.FollowFinishedOrders();
         OrderRecord& order = Delivery("DF" + std::to_string(n++), c.status,
                                       c.agency == &beyond ? "레몬콜역삼" : "스파이더강남");
         order.delivery.dlvy_submit_datetime = c.submitted;
@@ -430,6 +428,9 @@ TEST_F(StatusThread, AFinishedOrdersDeliveryChangesOnlyByAStateTheAgencyNames) {
         EXPECT_EQ(DeliveryColumn(row, "agc_code"), agencyCode);
         EXPECT_EQ(DeliveryColumn(row, "dlvy_cplt_datetime"), "");
         ::testing::Mock::VerifyAndClearExpectations(c.agency);
+        // The next case's passes ask about its own delivery only.
+        std::lock_guard lock(g_csOrderMap);
+        orders.ForgetLeftDelivery(row);
     }
     EXPECT_TRUE(reports.Reports().empty());
     EXPECT_FALSE(Logged("request cleared"));
@@ -497,7 +498,6 @@ TEST_F(StatusThread, AHandOverAfterACancelledRequestIsNotAskedAboutTheEndedReque
             reply = "<RESULT_CODE>0000</RESULT_CODE>";
             return 0;
         });
-    worker.FollowFinishedOrders();
     std::stop_source running;
 
     worker.RunPass(running.get_token());  // the agency's cancels
@@ -542,6 +542,226 @@ TEST_F(StatusThread, AHandOverAfterACancelledRequestIsNotAskedAboutTheEndedReque
     std::lock_guard lock(g_csOrderMap);
     EXPECT_EQ(cancelledByTheAgency.order->delivery.dlvy_status, "9");
     EXPECT_EQ(cancelledByStaff.order->delivery.dlvy_status, "9");
+}
+
+// An end is reported once, by whoever stores it. Staff's 배달취소 of a live rider and a pass that
+// hears the agency's "5" for the same delivery, in either order: the one that finds the delivery
+// as it asked claims the end under the open-order lock before it writes or reports; the other
+// writes and reports nothing. The order still open, or gone from the open orders (the delivery
+// kept of it). (Earlier versions reported the cancel whatever the pass had stored meanwhile, and
+// a pass wrote and reported its answer before it looked whether the record had moved on.)
+TEST_F(StatusThread, AnEndIsStoredAndReportedOnceWhoeverHearsItFirst) {
+    enum class First { TheCancel, ThePass };
+    struct Case {
+        const char* name;
+        First first;
+        bool left;
+    };
+    const Case cases[] = {
+        {"the cancel answered during the pass's question", First::TheCancel, false},
+        {"the pass's answer while the cancel is out", First::ThePass, false},
+        {"the cancel answered during the pass's question, the order gone", First::TheCancel, true},
+        {"the pass's answer while the cancel is out, the order gone", First::ThePass, true},
+    };
+    auto& agency = Install<MockTextAgency>(AgencyFamily::CombineNet);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.Advance(std::chrono::minutes(1));
+        const std::string code = "DC" + std::to_string(n++);
+        OrderRecord* order = &Delivery(code, "1");
+        order->delivery.dlvy_submit_datetime = "2026-12-12 10:10:00";
+        const int row = order->delivery.dlvy_id;
+        std::string err;
+        ASSERT_EQ(ModifyDlvyDao(session, *order, &err), DaoOk) << err;
+        const OpenedOrder opened = OpenedFrom(*order);
+        OrderRecord copy = *order;
+        if (c.left) {
+            OrderThreadTakesOut(order->app_order_id, 'C');
+            order = nullptr;
+            copy.order_status = "C";
+        }
+        const std::size_t reported = reports.Reports().size();
+        dispatch::OpenDelivery into;
+        {
+            std::lock_guard lock(g_csOrderMap);
+            into = dispatch::AskedOpenDelivery(orders, opened, copy);
+        }
+        const std::string request =
+            "<AGENCY_CODE>스파이더강남</AGENCY_CODE><DLVY_CODE>" + code + "</DLVY_CODE>";
+        std::string cancelTime;
+        int cancelled = -1;
+        std::string cancelReply;
+        const auto staffCancel = [&] {
+            cancelled = DeliveryCancel(copy, cancelReply, request, &into);
+            cancelTime = copy.delivery.dlvy_cancel_datetime;
+        };
+        std::promise<void> atTheAgency, passDone;
+        if (c.first == First::TheCancel) {
+            EXPECT_CALL(agency, DeliveryCancel(_, _))
+                .WillOnce([](DeliveryCancelRequest&, std::string& reply) {
+                    reply = "<RESULT_CODE>0000</RESULT_CODE>";
+                    return 0;
+                });
+            EXPECT_CALL(agency, DeliveryStatusSearch(_, _))
+                .WillOnce([&](DeliveryStatusRecord& r, std::string&) {
+                    staffCancel();  // answered while the pass waits for the agency
+                    clock.Advance(std::chrono::seconds(5));
+                    r.state = 5;
+                    return 0;
+                });
+            std::stop_source running;
+            worker.RunPass(running.get_token());
+        } else {
+            EXPECT_CALL(agency, DeliveryCancel(_, _))
+                .WillOnce([&](DeliveryCancelRequest&, std::string& reply) {
+                    atTheAgency.set_value();
+                    passDone.get_future().wait();
+                    clock.Advance(std::chrono::seconds(5));
+                    reply = "<RESULT_CODE>0000</RESULT_CODE>";
+                    return 0;
+                });
+            EXPECT_CALL(agency, DeliveryStatusSearch(_, _))
+                .WillOnce([](DeliveryStatusRecord& r, std::string&) {
+                    r.state = 5;
+                    return 0;
+                });
+            std::thread staff(staffCancel);
+            atTheAgency.get_future().wait();
+            std::stop_source running;
+            worker.RunPass(running.get_token());
+            passDone.set_value();
+            staff.join();
+        }
+        ::testing::Mock::VerifyAndClearExpectations(&agency);
+        EXPECT_EQ(cancelled, 0) << cancelReply;
+        EXPECT_EQ(into.fate, c.first == First::TheCancel ? dispatch::OpenDelivery::Fate::Taken
+                                                         : dispatch::OpenDelivery::Fate::Changed);
+        const auto sent = reports.Reports();
+        ASSERT_EQ(sent.size(), reported + 1) << "the end reported once";
+        EXPECT_EQ(sent.back().Body("STATUS"), "0");
+        EXPECT_EQ(DeliveryColumn(row, "dlvy_status"), "5");
+        // The time is the one of whoever stored the end, never rewritten by the other.
+        if (c.first == First::TheCancel) {
+            EXPECT_EQ(DeliveryColumn(row, "dlvy_cancel_datetime"), cancelTime);
+        } else {
+            EXPECT_NE(DeliveryColumn(row, "dlvy_cancel_datetime"), cancelTime);
+        }
+        std::lock_guard lock(g_csOrderMap);
+        const OrderRecord* now = c.left ? orders.LeftDelivery(row) : order;
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(now->delivery.dlvy_status, "5");
+        EXPECT_EQ(now->delivery.dlvy_cancel_datetime, DeliveryColumn(row, "dlvy_cancel_datetime"));
+    }
+    // Ended: no pass asks about any of them again (the strict mock has no expectation left).
+    std::stop_source running;
+    worker.RunPass(running.get_token());
+}
+
+// A restart forgets no delivery of a finished order that the passes followed: before the first
+// pass asks anything, the deliveries are read back from the rows, by their submit time, of orders
+// completed or cancelled and not among the open orders, as a pass would ask about them. A rider
+// called at 23:40 is still followed after a restart at 00:10; a request older than three hours, an
+// ended one, a hand-over after an ended request and an order placed before the read's bound are
+// not; an open order is asked about as such, once. A read that found QV.mdb held is made again at
+// the next pass. (Earlier versions kept those deliveries in memory only: after a restart a rider
+// completed or a cancel answered while the program was down was never asked about.)
+TEST_F(StatusThread, ARestartFollowsTheDeliveriesOfFinishedOrdersFromTheirRows) {
+    clock.SetNow({2026, 12, 13, 0, 10, 0, 0, 0});
+    struct Row {
+        const char* code;
+        const char* orderStatus;  // in QV.mdb
+        const char* placed;       // order_datetime
+        const char* submitted;    // dlvy_submit_datetime
+        const char* dlvyStatus;
+        bool open;  // among the open orders (the journal brought it back)
+        int asked;  // in the start's first pass
+    };
+    const Row rows[] = {
+        {"R-LIVE", "C", "2026-12-12 23:50:00", "2026-12-12 23:55:00", "1", false, 1},
+        {"R-NIGHT", "E", "2026-12-12 23:35:00", "2026-12-12 23:40:00", "3", false, 1},
+        {"R-OLD", "C", "2026-12-12 21:00:00", "2026-12-12 21:09:59", "2", false, 0},
+        {"R-DONE", "E", "2026-12-12 23:50:00", "2026-12-12 23:55:00", "4", false, 0},
+        {"R-ENDED", "C", "2026-12-12 23:50:00", "2026-12-12 23:55:00", "5", false, 0},
+        {"R-HANDED", "C", "2026-12-12 23:50:00", "2026-12-12 23:55:00", "9", false, 0},
+        {"R-BOOKED", "C", "2026-12-05 23:00:00", "2026-12-12 23:55:00", "1", false, 0},
+        {"R-OPEN", "C", "2026-12-12 23:50:00", "2026-12-12 23:55:00", "2", true, 1},
+        {"R-ACCEPTED", "M", "2026-12-12 23:50:00", "2026-12-12 23:55:00", "2", true, 1},
+    };
+    std::map<std::string, int> rowIds;
+    for (const Row& r : rows) {
+        OrderRecord& order = Delivery(r.code, r.dlvyStatus);
+        order.order_datetime = r.placed;
+        order.order_status = r.orderStatus;
+        order.delivery.dlvy_submit_datetime = r.submitted;
+        // Handed over after its request was cancelled.
+        if (std::string(r.code) == "R-HANDED")
+            order.delivery.dlvy_cancel_datetime = "2026-12-12 23:58:00";
+        rowIds[r.code] = order.delivery.dlvy_id;
+        std::string err;
+        ASSERT_EQ(ModifyDlvyDao(session, order, &err), DaoOk) << err;
+        orderDb.Execute(
+            "UPDATE s_order SET order_status = ?, order_datetime = ? WHERE order_id = ?",
+            {std::string(r.orderStatus), std::string(r.placed), order.order_id});
+    }
+    // The start's open orders: only those it found open (the rest left before the restart).
+    {
+        std::lock_guard lock(g_csOrderMap);
+        for (auto it = orders.begin(); it != orders.end();) {
+            const std::string code = it->second->delivery.dlvy_code;
+            const bool open = std::any_of(std::begin(rows), std::end(rows),
+                                          [&](const Row& r) { return r.open && code == r.code; });
+            it = open ? std::next(it) : orders.erase(it);
+        }
+    }
+    std::map<std::string, int> asked;
+    auto& agency = Install<MockTextAgency>(AgencyFamily::CombineNet);
+    EXPECT_CALL(agency, DeliveryStatusSearch(_, _))
+        .WillRepeatedly([&](DeliveryStatusRecord& r, std::string&) {
+            ++asked[r.dlvy_code];
+            r.state = r.dlvy_code == "R-LIVE" ? 5 : r.dlvy_code == "R-NIGHT" ? 4 : 2;
+            return 0;
+        });
+
+    // The first pass finds QV.mdb held: nothing of the finished orders is known yet. (The
+    // program's connection waits a short while for it here.)
+    folder.SetSetting("database", "connection",
+                      "DRIVER={SQLite3};Database=%s;Timeout=200;NoCreat=1;");
+    orderDb.Close();
+    std::string err;
+    ASSERT_EQ(orderDb.Open(folder.File("QV.mdb"), &err), 0) << err;
+    Database holder;
+    ASSERT_EQ(holder.Open(folder.File("QV.mdb"), &err), 0) << err;
+    holder.Execute("BEGIN EXCLUSIVE");
+    std::stop_source running;
+    worker.RunPass(running.get_token());
+    holder.Execute("ROLLBACK");
+    EXPECT_TRUE(Logged("the deliveries of finished orders are not read"));
+    EXPECT_EQ(asked.count("R-LIVE"), 0u);
+
+    clock.Advance(std::chrono::seconds(31));
+    asked.clear();
+    worker.RunPass(running.get_token());
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.code);
+        EXPECT_EQ(asked[r.code], r.asked);
+    }
+    EXPECT_EQ(DeliveryColumn(rowIds["R-LIVE"], "dlvy_status"), "5");
+    EXPECT_EQ(DeliveryColumn(rowIds["R-LIVE"], "dlvy_cancel_datetime"), "2026-12-13 00:10:31");
+    EXPECT_EQ(DeliveryColumn(rowIds["R-NIGHT"], "dlvy_status"), "4");
+    EXPECT_EQ(DeliveryColumn(rowIds["R-NIGHT"], "dlvy_cplt_datetime"), "2026-12-13 00:10:31");
+    std::vector<std::string> reported;
+    for (const auto& report : reports.Reports()) reported.push_back(report.Body("STATUS"));
+    std::sort(reported.begin(), reported.end());
+    EXPECT_EQ(reported, (std::vector<std::string>{"0", "1"}));
+    EXPECT_TRUE(Logged("the start follows 2 deliveries of finished orders"));
+
+    // Ended now: the next passes ask about the open ones only.
+    clock.Advance(std::chrono::seconds(31));
+    asked.clear();
+    worker.RunPass(running.get_token());
+    EXPECT_EQ(asked, (std::map<std::string, int>{{"R-ACCEPTED", 1}, {"R-OPEN", 1}}));
+    EXPECT_EQ(reports.Reports().size(), 2u);
 }
 
 // After the poll of the open deliveries the pass asks the platform about waiting links and

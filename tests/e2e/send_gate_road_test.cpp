@@ -8,9 +8,11 @@
 
 #include <QAbstractButton>
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -80,9 +82,13 @@ class UpdatesHeld {
 
 constexpr char kMaskedPhone[] = "***-****-****";
 
-// The changed-state box's first lines, naming `state`.
+// The changed-state box's first lines, naming the order's state `state`.
 std::string ChangedStateBox(const std::string& state) {
     return "처리하는 동안 주문 상태가 바뀌었습니다.\n현재 상태: " + state;
+}
+// The same box where the delivery, not the order, stopped a request.
+std::string DeliveryChangedBox(const std::string& state) {
+    return "처리하는 동안 배달 상태가 바뀌었습니다.\n배달 상태: " + state;
 }
 
 class SendGateRoadTest : public RelayRoadTest {
@@ -332,68 +338,206 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
-// ---- A rider of an order the customer cancelled ----
+// ---- A rider of an order the platform finished ----
 
-class CancelledOrdersRiderRoadTest : public SendGateRoadTest,
-                                     public ::testing::WithParamInterface<bool> {};
+enum class RelayEnds { Never, BeforeTheOrder, AfterTheOrder };
+
+struct FinishedOrdersRider {
+    const char* name;
+    const char* platformStatus;  // "5" cancelled, "4" completed; "" the order stays accepted
+    bool held;                   // the finished order's row waits: it is still open
+    RelayEnds relayEnds;         // when the relay names the request's end, before staff press
+    const char* end;             // what it names then: "5" cancelled, "4" delivered
+    int passesBetween;           // passes between the relay's end and 배달취소
+    bool cancelHeld;             // the relay holds its answer to the cancel while a pass takes
+                                 // the "5" it names from the cancel's receipt on
+};
+
+void PrintTo(const FinishedOrdersRider& row, std::ostream* out) {
+    *out << row.name;
+}
 
 // A rider called at the relay ("1"); the relay's call open on it from the order's detail; the
-// platform cancels the order and a pass takes it (the order still open, its row's write held,
-// or gone). Staff press 배달취소: it goes out once, the delivery is stored "5" with the customer's
-// data masked, and the cancel is reported once, also after three more passes.
-TEST_P(CancelledOrdersRiderRoadTest, TheRiderIsCalledOffAndTheRowStaysMasked) {
-    const bool held = GetParam();
+// platform cancels (or completes) the order and a pass takes it: the order still open (its row's
+// write held) or gone from the open orders, its delivery kept as its one record. Staff press
+// 배달취소, and the relay, once it took the cancel, names "5" for the request as a relay does.
+// - The rider still live: one ORDER_CANCEL, "배달 요청을 취소하였습니다.", the row "5" with the
+//   customer's data masked and the time of staff's cancel, the cancel reported exactly once over
+//   three passes and a second window, the relay never asked about the request once its cancel
+//   was stored.
+// - The relay ended the request first (before the order finished, or after it left, and two
+//   passes before staff press): no ORDER_CANCEL, staff told the delivery's state in words that
+//   cannot be read as the order's, the call then offering only 닫기, the end reported once, "4"
+//   never turned into "5".
+// - The relay holds its answer to the cancel while a pass takes its "5" (the order accepted, or
+//   gone): the cancel reported once, by the pass that stored it.
+// (Earlier versions asked the relay about the cancelled request of an order gone, took its "5"
+// as news and reported the cancel a second time with the pass's time; sent ORDER_CANCEL for a
+// request the relay had ended once the order left, storing "5" over a delivered "4" and
+// reporting a completion and a cancel; and reported a cancel whose answer came after the pass's
+// end.)
+class FinishedOrdersRiderRoadTest : public SendGateRoadTest,
+                                    public ::testing::WithParamInterface<FinishedOrdersRider> {
+  protected:
+    // The delivery of row `row` as order 7001's record holds it: the open order's, or the one
+    // the map keeps of it once it left.
+    static std::optional<OrderDeliveryPart> DeliveryNow(CTessaroDlg& dlg, int row) {
+        std::lock_guard lock(g_csOrderMap);
+        if (const OrderRecord* open = dlg.OpenOrders().FindOrder("Zentoba", "7001"))
+            return open->delivery;
+        if (const OrderRecord* kept = dlg.OpenOrders().LeftDelivery(row)) return kept->delivery;
+        return std::nullopt;
+    }
+    // Back once a pass stored `end` for the request, in its record and its row, and reported it.
+    bool APassStored(CTessaroDlg& dlg, int row, const std::string& code, const char* end) {
+        return PumpUntil([&] {
+            const std::optional<OrderDeliveryPart> now = DeliveryNow(dlg, row);
+            return now && now->dlvy_status == end && StoredRequest(code, "dlvy_status") == end &&
+                   Reported().size() == 1 && OrderWriterIdle();
+        });
+    }
+};
+
+TEST_P(FinishedOrdersRiderRoadTest, TheRiderIsCalledOffOnceOrItsEndIsToldAndReportedOnce) {
+    const FinishedOrdersRider& row = GetParam();
+    const bool finishes = *row.platformStatus != '\0';
+    const bool relayEnded = row.relayEnds != RelayEnds::Never;
+    // What the request ends as, and how its end is reported.
+    const std::string ended = relayEnded ? row.end : "5";
+    const std::vector<std::string> reportedOnce{ended == "5" ? "0" : "1"};
+    std::string code, cancelledAt;
+    int dlvyId = -1;
+    std::size_t asked = 0;
+    {
+        CTessaroDlg dlg;
+        ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+        CallARider(dlg, [](COrderProcDlvyAgcListDlg& d) { Pick(d, LoopbackWorld::kAgencyName); });
+        if (HasFatalFailure()) return;
+        code = StoredDelivery("dlvy_code");
+        ASSERT_FALSE(code.empty());
+        dlvyId = std::stoi(StoredDelivery("dlvy_id"));
+
+        UpdatesHeld updates;
+        auto cancelAnswer = std::make_shared<std::atomic<bool>>(false);
+        if (row.cancelHeld) world.relay.HoldAnswers("ORDER_CANCEL", cancelAnswer);
+        std::string offered, after;
+        const auto relayEnds = [&] {
+            RelayNames(code, row.end);
+            ASSERT_TRUE(APassStored(dlg, dlvyId, code, row.end)) << AllLogs();
+        };
+        ModalScript act;
+        act.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
+            .Then<COrderProcDlvyAgcListDlg>(
+                [](COrderProcDlvyAgcListDlg& d) { Pick(d, LoopbackWorld::kAgencyName); })
+            .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& call) {
+                ASSERT_TRUE(SettleScreen(call));
+                offered = CallActions(call);
+                if (row.relayEnds == RelayEnds::BeforeTheOrder) relayEnds();
+                if (HasFatalFailure()) return;
+                if (finishes) ThePlatformFinishes(dlg, row.platformStatus, row.held, updates);
+                if (HasFatalFailure()) return;
+                if (row.relayEnds == RelayEnds::AfterTheOrder) relayEnds();
+                if (HasFatalFailure()) return;
+                if (row.passesBetween > 0) {
+                    ASSERT_TRUE(AfterPasses(row.passesBetween)) << AllLogs();
+                }
+                Click(call, "cancel");
+                if (row.cancelHeld) {
+                    // The relay has the cancel; a pass hears its "5" meanwhile and stores it.
+                    ASSERT_TRUE(PumpUntil(
+                        [&] { return world.relay.Envelopes("ORDER_CANCEL").size() == 1; }));
+                    ASSERT_TRUE(APassStored(dlg, dlvyId, code, "5")) << AllLogs();
+                    cancelAnswer->store(true);
+                }
+                if (!relayEnded && !row.cancelHeld) return;  // taken: the call ends by itself
+                ASSERT_TRUE(PumpUntil([&] {
+                    return BusyCount(&call) == 0 &&
+                           ToldContaining("처리하는 동안 배달 상태가 바뀌었습니다.") == 1;
+                })) << AllLogs();
+                after = CallActions(call);
+                Click(call, "close");
+            })
+            .Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+                ASSERT_TRUE(
+                    PumpUntil([&] { return BusyCount(&d) == 0 && PendingExchangeCount() == 0; }));
+                updates.Release();
+                Click(d, "close");
+            });
+        ASSERT_TRUE(InTheDetail(dlg, act)) << AllLogs();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(PumpUntil([&] {
+            const bool left =
+                !finishes ||
+                (!OpenOrder(dlg) && Stored("7001", "order_status") ==
+                                        (std::string(row.platformStatus) == "5" ? "C" : "E"));
+            return left && StoredRequest(code, "dlvy_status") == ended && OrderWriterIdle() &&
+                   PendingExchangeCount() == 0;
+        })) << AllLogs();
+        cancelledAt =
+            StoredRequest(code, ended == "5" ? "dlvy_cancel_datetime" : "dlvy_cplt_datetime");
+        asked = QuestionsAbout(code);
+        ASSERT_TRUE(AfterPasses(3)) << AllLogs();
+        SCOPED_TRACE("three passes after staff's 배달취소");
+        EXPECT_EQ(offered, "modify cancel close");
+        if (relayEnded || row.cancelHeld) {
+            EXPECT_EQ(after, finishes || ended == "4" ? "close" : "submit close")
+                << "the call offers what the ended request allows";
+            EXPECT_EQ(Told("배달 요청을 취소하였습니다."), 0u)
+                << testing::PrintToString(prompter.Texts());
+            EXPECT_EQ(ToldContaining("처리하는 동안 주문 상태가 바뀌었습니다."), 0u)
+                << "told as the order's state: " << testing::PrintToString(prompter.Texts());
+        } else {
+            EXPECT_EQ(Told("배달 요청을 취소하였습니다."), 1u)
+                << testing::PrintToString(prompter.Texts());
+        }
+        EXPECT_EQ(QuestionsAbout(code), asked) << "the relay asked about the ended request again";
+        EXPECT_EQ(Reported(), reportedOnce);
+        End(dlg);
+    }
+
+    // A second window: its start rebuilds the followed deliveries from the rows; this one ended.
     CTessaroDlg dlg;
     ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
-    CallARider(dlg, [](COrderProcDlvyAgcListDlg& d) { Pick(d, LoopbackWorld::kAgencyName); });
-    if (HasFatalFailure()) return;
-    const std::string code = StoredDelivery("dlvy_code");
-    ASSERT_FALSE(code.empty());
-
-    UpdatesHeld updates;
-    std::string offered;
-    ModalScript act;
-    act.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
-        .Then<COrderProcDlvyAgcListDlg>(
-            [](COrderProcDlvyAgcListDlg& d) { Pick(d, LoopbackWorld::kAgencyName); })
-        .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& call) {
-            ASSERT_TRUE(SettleScreen(call));
-            offered = CallActions(call);
-            ThePlatformFinishes(dlg, "5", held, updates);
-            if (HasFatalFailure()) return;
-            Click(call, "cancel");
-        })
-        .Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
-            ASSERT_TRUE(
-                PumpUntil([&] { return BusyCount(&d) == 0 && PendingExchangeCount() == 0; }));
-            updates.Release();
-            Click(d, "close");
-        });
-    ASSERT_TRUE(InTheDetail(dlg, act)) << AllLogs();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(PumpUntil([&] {
-        return !OpenOrder(dlg) && Stored("7001", "order_status") == "C" && OrderWriterIdle() &&
-               PendingExchangeCount() == 0;
-    })) << AllLogs();
+    dlg.show();
     ASSERT_TRUE(AfterPasses(3)) << AllLogs();
+    SCOPED_TRACE("a second window and three passes");
     End(dlg);
-
-    EXPECT_EQ(offered, "modify cancel close");
+    EXPECT_EQ(QuestionsAbout(code), asked) << "the relay asked about the ended request again";
+    EXPECT_EQ(Reported(), reportedOnce);
     const std::vector<FakeRelay::Envelope> cancels = world.relay.Envelopes("ORDER_CANCEL");
-    ASSERT_EQ(cancels.size(), 1u);
-    EXPECT_EQ(cancels[0].Member("dlvy_code"), code);
-    EXPECT_EQ(Told("배달 요청을 취소하였습니다."), 1u) << testing::PrintToString(prompter.Texts());
-    EXPECT_EQ(StoredRequest(code, "dlvy_status"), "5");
-    EXPECT_FALSE(StoredRequest(code, "dlvy_cancel_datetime").empty());
-    EXPECT_EQ(Reported(), std::vector<std::string>{"0"}) << "the cancel reported once";
-    ExpectMaskedInTheRows();
+    ASSERT_EQ(cancels.size(), relayEnded ? 0u : 1u);
+    if (!cancels.empty()) {
+        EXPECT_EQ(cancels[0].Member("dlvy_code"), code);
+    }
+    EXPECT_EQ(StoredRequest(code, "dlvy_status"), ended) << "\"4\" never turned into \"5\"";
+    EXPECT_EQ(StoredRequest(code, ended == "5" ? "dlvy_cancel_datetime" : "dlvy_cplt_datetime"),
+              cancelledAt)
+        << "the time of whoever stored the end";
+    EXPECT_FALSE(cancelledAt.empty());
+    if (finishes) ExpectMaskedInTheRows();
     EXPECT_GT(secrets_scan::ExpectNoSecretsInClear(folder), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachWay, CancelledOrdersRiderRoadTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "StillOpen" : "Gone");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EachRow, FinishedOrdersRiderRoadTest,
+    ::testing::Values(
+        FinishedOrdersRider{"CancelledStillOpen", "5", true, RelayEnds::Never, "", 0, false},
+        FinishedOrdersRider{"CancelledGone", "5", false, RelayEnds::Never, "", 0, false},
+        FinishedOrdersRider{"RelayCancelledThenTheOrderLeft", "5", false, RelayEnds::BeforeTheOrder,
+                            "5", 0, false},
+        FinishedOrdersRider{"TheOrderLeftThenTheRelayCancelled", "5", false,
+                            RelayEnds::AfterTheOrder, "5", 0, false},
+        FinishedOrdersRider{"TheOrderLeftThenTheRelayCancelledTwoPassesBefore", "5", false,
+                            RelayEnds::AfterTheOrder, "5", 2, false},
+        FinishedOrdersRider{"RelayDeliveredThenTheOrderCompletedAndLeft", "4", false,
+                            RelayEnds::BeforeTheOrder, "4", 0, false},
+        FinishedOrdersRider{"ACancelHeldWhileAPassTakesTheRelaysEnd", "", false, RelayEnds::Never,
+                            "", 0, true},
+        FinishedOrdersRider{"ACancelHeldWhileAPassTakesTheRelaysEndTheOrderGone", "5", false,
+                            RelayEnds::Never, "", 0, true}),
+    [](const ::testing::TestParamInfo<FinishedOrdersRider>& info) {
+        return std::string(info.param.name);
+    });
 
 // ---- A request the relay ended while the detail is open ----
 
@@ -485,11 +629,13 @@ TEST_P(EndedRequestRoadTest, TheCallActsOnlyOnTheRequestAsItIsNow) {
                     case InTheCall::Modify:
                     case InTheCall::Cancel:
                         Click(call, row.then == InTheCall::Modify ? "modify" : "cancel");
+                        // Named as the delivery's state: the order itself is still 접수.
                         ASSERT_TRUE(PumpUntil([&] {
-                            return BusyCount(&call) == 0 &&
-                                   ToldContaining(ChangedStateBox(cancelled ? "취소" : "완료")) ==
-                                       1;
+                            return BusyCount(&call) == 0 && ToldContaining(DeliveryChangedBox(
+                                                                cancelled ? "취소" : "완료")) == 1;
                         })) << AllLogs();
+                        EXPECT_EQ(ToldContaining("주문 상태가 바뀌었습니다."), 0u)
+                            << testing::PrintToString(prompter.Texts());
                         after = CallActions(call);
                         Click(call, "close");
                         return;

@@ -177,20 +177,25 @@ FakeReply FakeRelay::DefaultAnswer(const Envelope& e) {
     } else if (e.serviceCode == "ORDER_CANCEL" || e.serviceCode == "ORDER_STATE") {
         body["pos_store_code"] = e.Member("pos_store_code");
         body["dlvy_code"] = e.Member("dlvy_code");
-        if (e.serviceCode == "ORDER_STATE") {
-            Json::Value state;
-            {
-                std::lock_guard lock(m_mutex);
-                auto it = m_states.find(e.Member("dlvy_code"));
-                if (it != m_states.end()) state = it->second;
-            }
-            if (state.isNull()) {
-                state["dlvy_state"] = "1";
-                state["base_charge"] = "3000";
-                state["surcharge"] = "500";
-                state["paytype"] = "1";
-                state["order_price"] = "18000";
-            }
+        // The state of the delivery: as set, else a rider's request just received.
+        const auto stateOf = [](const Json::Value& set) {
+            if (!set.isNull()) return set;
+            Json::Value state(Json::objectValue);
+            state["dlvy_state"] = "1";
+            state["base_charge"] = "3000";
+            state["surcharge"] = "500";
+            state["paytype"] = "1";
+            state["order_price"] = "18000";
+            return state;
+        };
+        std::lock_guard lock(m_mutex);
+        Json::Value& set = m_states[e.Member("dlvy_code")];
+        if (e.serviceCode == "ORDER_CANCEL") {
+            // Taken: from its receipt on, the delivery is cancelled, whenever the answer goes.
+            set = stateOf(set);
+            set["dlvy_state"] = "5";
+        } else {
+            const Json::Value state = stateOf(set);
             for (const std::string& name : state.getMemberNames()) body[name] = state[name];
         }
     } else if (e.serviceCode == "SHOP_LIST_SEARCH") {

@@ -29,7 +29,9 @@
 //   "0", dlvy_accept_time "10/20/30", delay "0";
 // - ORDER_SUBMIT: the pos_store_code sent, dlvy_code "RLY" and the trace_no, distance,
 //   base_charge and surcharge as above; ORDER_CHANGE the same with the dlvy_code sent;
-// - ORDER_CANCEL: the pos_store_code and dlvy_code sent;
+// - ORDER_CANCEL: the pos_store_code and dlvy_code sent; from its receipt on (its answer held or
+//   not) the delivery of that dlvy_code is cancelled: ORDER_STATE names dlvy_state "5" for it. A
+//   cancel answered otherwise (OnService, Enqueue, a wrong key) changes no state;
 // - ORDER_STATE: the pos_store_code and dlvy_code sent and the members of SetDeliveryState for
 //   that dlvy_code (dlvy_state "1", base_charge "3000", surcharge "500", paytype "1" and
 //   order_price "18000" when none were set);

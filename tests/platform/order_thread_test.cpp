@@ -13,7 +13,6 @@
 #include "core/messages.h"
 #include "core/tagged_text.h"
 #include "db/dao.h"
-#include "platform/finished_order_hook.h"
 #include "platform/order_change.h"
 #include "platform/order_store.h"
 #include "platform_fixture.h"
@@ -104,52 +103,38 @@ TEST_F(OrderThreadTest, AnOpenNewOrderKeepsTheAlarmAndEveryFinishedOneIsErased) 
     EXPECT_EQ(map.LeftStatus("Other", "902"), "");
 }
 
-// Each finished order is handed to the installed hook as it leaves the open orders, under the
-// open-order lock the pass holds there, with its delivery as the map had it; an open one is not.
-TEST_F(OrderThreadTest, AFinishedOrderIsHandedOverAsItLeaves) {
-    struct HandedOver {
-        std::string odIdx, dlvyStatus;
-        bool lockHeld;
-    };
-    std::vector<HandedOver> handed;
-    int owner = 0;
-    SetFinishedOrderHook(&owner, [&](const OrderRecord& order) {
-        bool free = false;
-        std::thread other([&] {
-            free = g_csOrderMap.try_lock();
-            if (free) g_csOrderMap.unlock();
-        });
-        other.join();
-        handed.push_back({order.app_order_id, order.delivery.dlvy_status, !free});
-    });
-    AddOpenOrder(7, "903", "M").delivery.dlvy_status = "3";
-    AddOpenOrder(8, "904", "M").delivery.dlvy_status = "2";
-    AddOpenOrder(9, "905", "M");
-    for (auto [odIdx, state] : {std::pair{"903", "4"}, {"904", "5"}, {"905", "3"}}) {
+// Each finished order's delivery stays with the map as the order leaves the open orders (its one
+// record, which the delivery status thread goes on asking about and a screen's 배달취소 is checked
+// against), as the map had it and masked; an open one's is not kept, nor a record without a
+// delivery row.
+TEST_F(OrderThreadTest, AFinishedOrdersDeliveryIsKeptAsItLeaves) {
+    OrderRecord& completed = AddOpenOrder(7, "903", "M");
+    completed.delivery.dlvy_id = 31;
+    completed.delivery.dlvy_status = "3";
+    OrderRecord& cancelled = AddOpenOrder(8, "904", "M");
+    cancelled.delivery.dlvy_id = 32;
+    cancelled.delivery.dlvy_status = "2";
+    AddOpenOrder(9, "905", "M").delivery.dlvy_id = 33;
+    AddOpenOrder(10, "906", "M");  // no delivery row
+    for (auto [odIdx, state] : {std::pair{"903", "4"}, {"904", "5"}, {"905", "3"}, {"906", "5"}}) {
         platform.AddOrder(odIdx, "77", state);
         platform.Unlist(odIdx);
     }
     ASSERT_EQ(worker.OrderThreadStart(), 0);
     ASSERT_TRUE(window.WaitFor(2));
     ASSERT_EQ(worker.OrderThreadStop(), 0);
-    RemoveFinishedOrderHook(&owner);
 
-    ASSERT_EQ(handed.size(), 2u);
-    EXPECT_EQ(handed[0].odIdx, "903");
-    EXPECT_EQ(handed[0].dlvyStatus, "3");
-    EXPECT_EQ(handed[1].odIdx, "904");
-    EXPECT_EQ(handed[1].dlvyStatus, "2");
-    for (const HandedOver& h : handed) EXPECT_TRUE(h.lockHeld) << h.odIdx;
+    std::lock_guard lock(g_csOrderMap);
+    std::vector<std::string> kept;
+    for (const OrderRecord* left : map.LeftDeliveries())
+        kept.push_back(left->app_order_id.str() + " " + std::to_string(left->delivery.dlvy_id) +
+                       " " + left->order_status.str() + " " + left->delivery.dlvy_status.str());
+    EXPECT_EQ(kept, (std::vector<std::string>{"903 31 E 3", "904 32 C 2"}));
+    ASSERT_NE(map.LeftDelivery(31), nullptr);
+    EXPECT_EQ(map.LeftDelivery(31)->delivery.addr_detail, "***");
+    EXPECT_EQ(map.FindLeftDelivery("Zentoba", "904", -1), map.LeftDelivery(32));
+    EXPECT_EQ(map.FindLeftDelivery("Zentoba", "903", 32), nullptr);
     EXPECT_NE(Order("905"), nullptr);
-
-    // Removed, or another's removal asked for: nothing is called, and the other's stays.
-    int other = 0;
-    SetFinishedOrderHook(&other, [&](const OrderRecord&) { handed.push_back({}); });
-    RemoveFinishedOrderHook(&owner);
-    HandOverFinishedOrder(OrderRecord());
-    RemoveFinishedOrderHook(&other);
-    HandOverFinishedOrder(OrderRecord());
-    EXPECT_EQ(handed.size(), 3u);
 }
 
 TEST_F(OrderThreadTest, NewOrdersComeEvery25AndStatusEvery60SecondsOfTheClock) {
