@@ -37,6 +37,8 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -48,6 +50,8 @@
 #include "counter_staff.h"
 #include "db/dao.h"
 #include "db/database.h"
+#include "dispatch/delivery_dispatch.h"
+#include "dispatch/dispatch_frame.h"
 #include "dispatch/status_thread.h"
 #include "loopback_world.h"
 #include "os/shutdown_signals.h"
@@ -1048,6 +1052,15 @@ class DeliveryCrashTest : public HeldStoreCrashTest {
         return StartStaff("WorksTheCallDialog",
                           {"ZENTOBA_CRASH_STAFF=dialog", "ZENTOBA_CRASH_STEPS=" + steps,
                            "ZENTOBA_CRASH_REPORT=" + ReportFile()});
+    }
+    // Zentoba Plus's window with nobody at it, in a process of its own
+    // (CrashRecoveryStaff.FollowsTheDeliveries, `environment` besides); each of its status
+    // passes is written down ("pass").
+    std::unique_ptr<PlusProcess> StartFollowing(std::vector<std::string> environment) {
+        std::filesystem::remove(ReportFile());
+        environment.push_back("ZENTOBA_CRASH_STAFF=status");
+        environment.push_back("ZENTOBA_CRASH_REPORT=" + ReportFile());
+        return StartStaff("FollowsTheDeliveries", environment);
     }
     std::string ReportFile() const { return folder.Path() + "/staff.report"; }
     // What the staff wrote down, one line each.
@@ -2168,6 +2181,21 @@ TEST_F(RefusedRequestBesideACancelledDeliveryTest, ALookUpThatFoundQvHeldIsFinis
 
 // ---- A delivery's report, sent once its state is kept ----
 
+// What the relay tells of a delivery in `state`: its rider, and the fee of a completed one
+// (3,000 + 500 won).
+Json::Value RelayDeliveryState(const std::string& state) {
+    const bool done = state == "4";
+    Json::Value members(Json::objectValue);
+    members["dlvy_state"] = state;
+    members["rider_name"] = RiderSchedule::kRiderName;
+    members["rider_phone"] = RiderSchedule::kRiderPhone;
+    members["base_charge"] = done ? "3000" : "0";
+    members["surcharge"] = done ? "500" : "0";
+    members["paytype"] = "1";
+    members["order_price"] = "18000";
+    return members;
+}
+
 // How a delivery of the relay ends, and where a kill cuts its report.
 struct ReportCut {
     const char* name;
@@ -2207,29 +2235,12 @@ class DeliveryReportCrashTest : public DeliveryCrashTest,
         world.relay.OnService("ORDER_STATE", [this, state](const FakeRelay::Envelope& e) {
             WaitUntil([this] { return armed.load(); });
             if (holdAtTheAnswer.exchange(false)) Hold();
-            const bool done = state == "4";
-            Json::Value body;
+            Json::Value body = RelayDeliveryState(state);
             body["pos_store_code"] = e.Member("pos_store_code");
             body["dlvy_code"] = e.Member("dlvy_code");
-            body["dlvy_state"] = state;
-            body["rider_name"] = RiderSchedule::kRiderName;
-            body["rider_phone"] = RiderSchedule::kRiderPhone;
-            body["base_charge"] = done ? "3000" : "0";
-            body["surcharge"] = done ? "500" : "0";
-            body["paytype"] = "1";
-            body["order_price"] = "18000";
             return FakeRelay::Reply(e, "0000", "SUCCESS", body);
         });
     }
-    // Zentoba Plus's window with nobody at it, in a process of its own
-    // (CrashRecoveryStaff.FollowsTheDeliveries, `environment` besides).
-    std::unique_ptr<PlusProcess> StartFollowing(std::vector<std::string> environment) {
-        std::filesystem::remove(ReportFile());
-        environment.push_back("ZENTOBA_CRASH_STAFF=status");
-        environment.push_back("ZENTOBA_CRASH_REPORT=" + ReportFile());
-        return StartStaff("FollowsTheDeliveries", environment);
-    }
-
     std::atomic<pid_t> killAtReceipt{-1};
     std::atomic<bool> holdAtTheAnswer{false};
     std::atomic<bool> armed{false};
@@ -2288,6 +2299,283 @@ INSTANTIATE_TEST_SUITE_P(
                       ReportCut{"CompletedKilledBeforeItWent", "4", false, false},
                       ReportCut{"CancelledKilledBeforeItWent", "5", false, false}),
     [](const ::testing::TestParamInfo<ReportCut>& info) { return std::string(info.param.name); });
+
+// ---- A finished order's delivery across a kill: the start rebuilds what the passes follow ----
+
+// The orders of this group are accepted elsewhere ("3"), a rider called for each at the relay
+// (its row "1"), and the platform cancels (or completes) the order: the order thread writes it
+// "C" (or "E") and takes it out of the open orders, the map keeping its delivery, and the
+// program is killed. The status passes of the runs before the start the test looks at get no
+// answer from the relay (held until the kill): only that start's passes can store the relay's
+// end, and what they ask about a finished order is what the start's rebuild of the followed
+// deliveries (RebuildLeftDeliveries) read back from the rows.
+class FinishedDeliveryCrashTest : public DeliveryCrashTest {
+  protected:
+    void TearDown() override {
+        OpenTheGates();
+        DeliveryCrashTest::TearDown();
+    }
+    // From now on the relay leaves every question about a delivery's state unanswered until the
+    // gates open.
+    void HoldStateAnswers() { world.relay.HoldAnswers("ORDER_STATE", stateAnswers); }
+    // The held answers go (to processes killed meanwhile), and the relay answers the questions
+    // about a delivery's state again: with the state it has for the delivery.
+    void OpenTheGates() {
+        stateAnswers->store(true);
+        cancelAnswer->store(true);
+        world.relay.OnService("ORDER_STATE", {});
+    }
+    // The platform finishes the order ("5" cancelled, "4" completed), and from now on it lists
+    // only new orders, as the real one does: an order it finished is not listed again (a start
+    // whose fetch found the finished order listed would take it up among the open orders, and
+    // ask about its delivery as an open one's).
+    void ThePlatformFinishes(const std::string& odIdx, const char* status) {
+        world.platform.ListOnlyAskedStatus(true);
+        world.platform.SetStatus(odIdx, status);
+    }
+    // The platform finishes the orders ("5" cancelled, "4" completed) while the program is down;
+    // then a start (nobody at the window) whose order thread writes them finished at its first
+    // look at the orders' states and takes them out of the open orders, and the kill.
+    void TheOrdersFinishWhileDown(const std::vector<std::pair<std::string, const char*>>& orders) {
+        std::string leaving;
+        for (const auto& [odIdx, status] : orders) {
+            ThePlatformFinishes(odIdx, status);
+            leaving += (leaving.empty() ? "" : ",") + odIdx;
+        }
+        auto staff = StartFollowing({"ZENTOBA_CRASH_LEFT=" + leaving});
+        for (const auto& [odIdx, status] : orders) {
+            ASSERT_TRUE(WaitUntil([&] { return Reported("left " + odIdx); }))
+                << folder.ReadLog().substr(logStart);
+            EXPECT_EQ(StoredColumn(odIdx, "order_status"), std::string(status) == "5" ? "C" : "E")
+                << odIdx;
+        }
+        ASSERT_TRUE(staff->Running());
+    }
+    // The passes of the window started last that have gone over the deliveries.
+    std::size_t Passes() const {
+        const std::vector<std::string> lines = Report();
+        return std::count(lines.begin(), lines.end(), "pass");
+    }
+    // Back once `more` passes have ended after the ones written down now. A pass every 30 s:
+    // the bound only guards against a hang.
+    bool AfterPasses(std::size_t more) {
+        const std::size_t until = Passes() + more;
+        return WaitUntil([&] { return Passes() >= until; }, std::chrono::minutes(3));
+    }
+    std::size_t QuestionsAbout(const std::string& code) const {
+        return world.relay.StateQuestionsAbout(code);
+    }
+
+    std::shared_ptr<std::atomic<bool>> stateAnswers = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> cancelAnswer = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<pid_t> killAtTheCancel{-1};
+};
+
+// Where the kill cuts a finished order's live delivery.
+enum class LeftCut {
+    AfterItLeft,            // the order left the open orders; nothing was sent for it
+    AtTheCancelsReceipt,    // staff's 배달취소: the relay has the ORDER_CANCEL, its answer held
+    WithTheCancelsRowHeld,  // the cancel answered, its row write refused by a held QV.mdb
+};
+
+struct LeftDeliveryKill {
+    const char* name;
+    const char* platformStatus;  // "5" the platform cancels the order, "4" completes it
+    LeftCut cut;
+    const char* end;  // what the relay names at the start: "4" delivered while the program was
+                      // down, "5" the cancel it took
+};
+
+void PrintTo(const LeftDeliveryKill& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// The rider still live when the order left, and the kill:
+// - after the order left (a start of its own, whose first look at the orders' states took the
+//   platform's end); the relay completes the request while the program is down;
+// - at the relay's receipt of the 배달취소 staff press in the call, open on the order from
+//   before it left (the send gate lets it through against the delivery the map keeps), the
+//   relay's answer held: the relay has cancelled, the program knows nothing of it;
+// - once the cancel's answer was taken into the kept delivery, its row write refused by QV.mdb,
+//   which the test holds from the relay's receipt on (the process ends itself as the write
+//   fails, before the cancel's report).
+// Then one start, QV.mdb free, nobody at the window: its rebuild follows the delivery (the one
+// it logs), its first passes ask the relay about it, the row takes the relay's end with its time
+// and the report server has it once (STATUS "1" for "4", "0" for "5"); two passes more ask
+// nothing about it and report nothing. The relay gets no second cancel. (Earlier versions kept such
+// a delivery in the memory of the run only: the start forgot it, the row stayed "1" and the end was
+// never reported. A kill between a cancel's row write of "5" and its report leaves it never
+// reported, the documented at-most-once: the start reads back only deliveries a pass still asks
+// about.)
+class LeftDeliveryKillTest : public FinishedDeliveryCrashTest,
+                             public ::testing::WithParamInterface<LeftDeliveryKill> {};
+
+TEST_P(LeftDeliveryKillTest, TheStartAsksStoresTheEndAndReportsItOnce) {
+    const LeftDeliveryKill& row = GetParam();
+    const std::string odIdx = "8881";
+    const bool cancels = row.cut != LeftCut::AfterItLeft;
+    const std::string letter = std::string(row.platformStatus) == "5" ? "C" : "E";
+    world.AddOrder(odIdx, "B8881", "3");
+    HoldStateAnswers();
+    if (cancels)
+        world.relay.HoldAnswers("ORDER_CANCEL", cancelAnswer,
+                                [this, cut = row.cut](const FakeRelay::Envelope&) {
+                                    if (cut == LeftCut::AtTheCancelsReceipt) {
+                                        if (const pid_t pid = killAtTheCancel.exchange(-1); pid > 0)
+                                            ::kill(pid, SIGKILL);
+                                        return;
+                                    }
+                                    Hold();
+                                    cancelAnswer->store(true);
+                                });
+    if (!cancels) {
+        ASSERT_NO_FATAL_FAILURE(CallTheRelaysRider(odIdx));
+        ASSERT_NO_FATAL_FAILURE(TheOrdersFinishWhileDown({{odIdx, row.platformStatus}}));
+    } else {
+        // The call stays open on the order while the platform cancels it and it leaves; the
+        // order thread looks at the orders' states once a minute.
+        auto staff = StartDialogStaff(row.cut == LeftCut::AtTheCancelsReceipt
+                                          ? "submit,settle,left,cancel"
+                                          : "submit,settle,left,killAtFailedWrite,cancel");
+        killAtTheCancel = staff->Pid();
+        ASSERT_TRUE(WaitUntil([&] { return Reported("settled"); })) << folder.ReadLog();
+        ASSERT_TRUE(WaitUntil([&] { return DeliveryColumn(odIdx, "dlvy_status") == "1"; }));
+        ThePlatformFinishes(odIdx, row.platformStatus);
+        // QV.mdb is not read from here to the kill: the test may hold it.
+        ASSERT_TRUE(WaitUntil([&] { return Reported("left"); }, std::chrono::minutes(4)))
+            << folder.ReadLog().substr(logStart);
+        ASSERT_TRUE(WaitUntil([&] { return !staff->Running(); }))
+            << folder.ReadLog().substr(logStart);
+        EXPECT_EQ(world.relay.Envelopes("ORDER_CANCEL").size(), 1u);
+        // Ended before the cancel's answer was handled further than its row write.
+        EXPECT_FALSE(LogOfThisRunHas("Delivery cancel update fail"));
+    }
+    killAtTheCancel = -1;
+    LetGo();
+    OpenTheGates();
+    const std::string code = DeliveryColumn(odIdx, "dlvy_code");
+    ASSERT_EQ(code, RelayCode());
+    if (!cancels) world.relay.SetDeliveryState(code, RelayDeliveryState(row.end));
+    // As the kill left them: the rider's row, no report.
+    EXPECT_EQ(DeliveryColumn(odIdx, "dlvy_status"), "1");
+    EXPECT_EQ(StoredColumn(odIdx, "order_status"), letter);
+    EXPECT_TRUE(world.reports.Reports().empty());
+    const std::size_t askedBefore = QuestionsAbout(code);
+
+    auto staff = StartFollowing({});
+    ASSERT_TRUE(WaitUntil([&] {
+        return DeliveryColumn(odIdx, "dlvy_status") == row.end && !world.reports.Statuses().empty();
+    })) << folder.ReadLog().substr(logStart);
+    const std::size_t asked = QuestionsAbout(code);
+    EXPECT_GE(asked, askedBefore + 1);
+    ASSERT_TRUE(AfterPasses(2)) << folder.ReadLog().substr(logStart);
+    EXPECT_TRUE(LogOfThisRunHas("the start follows 1 deliveries of finished orders"))
+        << folder.ReadLog().substr(logStart);
+    EXPECT_EQ(QuestionsAbout(code), asked) << "asked again once its end was stored";
+    const bool done = std::string(row.end) == "4";
+    EXPECT_EQ(world.reports.Statuses(), std::vector<std::string>{done ? "1" : "0"});
+    if (done) {
+        EXPECT_EQ(world.reports.Reports()[0].Body("PRICE"), "3500");
+    }
+    EXPECT_FALSE(
+        DeliveryColumn(odIdx, done ? "dlvy_cplt_datetime" : "dlvy_cancel_datetime").empty());
+    EXPECT_EQ(DeliveryColumn(odIdx, "dlvy_code"), code);
+    EXPECT_EQ(StoredColumn(odIdx, "order_status"), letter);
+    EXPECT_EQ(world.relay.Envelopes("ORDER_CANCEL").size(), cancels ? 1u : 0u);
+    ExpectRecovered({odIdx});
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCut, LeftDeliveryKillTest,
+                         ::testing::Values(LeftDeliveryKill{"CancelledOrderDeliveredWhileDown", "5",
+                                                            LeftCut::AfterItLeft, "4"},
+                                           LeftDeliveryKill{"CompletedOrderDeliveredWhileDown", "4",
+                                                            LeftCut::AfterItLeft, "4"},
+                                           LeftDeliveryKill{"KilledAtTheRelaysReceiptOfTheCancel",
+                                                            "5", LeftCut::AtTheCancelsReceipt, "5"},
+                                           LeftDeliveryKill{"KilledWithTheCancelsRowWriteHeld", "5",
+                                                            LeftCut::WithTheCancelsRowHeld, "5"}),
+                         [](const ::testing::TestParamInfo<LeftDeliveryKill>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// What the start does not follow again, beside a delivery it does: three finished orders of
+// the relay, each taken out of the open orders before the kill.
+// - 8871: the rider called, then called off (배달취소: "5" with its cancel time, reported once),
+//   then the order handed over to 모아콜's own program ("9" over the ended request, the relay's
+//   codes and the cancel time kept), then completed by the platform;
+// - 8872: the rider called, the order cancelled by the platform, the row then made one whose
+//   rider was called three hours and ten minutes before the start (the follow's three hours
+//   are over);
+// - 8873: the rider called, the order cancelled by the platform: the start follows it.
+// The start asks the relay about 8873 and about neither of the others (ORDER_STATE for their
+// codes: none from the start on, over a whole pass after 8873 was asked), and their rows stay as
+// they were. (A "9" asked about would have the relay name the ended request again: its cancel
+// reported a second time, "5" written over the "9".)
+TEST_F(FinishedDeliveryCrashTest, NeitherAHandOverAfterAnEndedRequestNorAnOldSubmitIsAskedAbout) {
+    world.LinkAgency(LoopbackWorld::kMoacallAgency, "P2P");
+    HoldStateAnswers();
+    world.AddOrder("8871", "B8871", "3");
+    {
+        auto staff = StartDialogStaff("submit,settle,cancel");
+        ASSERT_TRUE(WaitUntil([&] { return Reported("cancelled"); })) << folder.ReadLog();
+        ASSERT_TRUE(WaitUntil([&] { return DeliveryColumn("8871", "dlvy_status") == "5"; }));
+    }
+    const std::string handedOver = DeliveryColumn("8871", "dlvy_code");
+    {
+        auto staff = StartHandOverStaff("");
+        ASSERT_TRUE(WaitUntil([&] {
+            return DeliveryColumn("8871", "dlvy_status") == "9" &&
+                   !DeliveryColumn("8871", "dlvy_cplt_datetime").empty();
+        })) << folder.ReadLog().substr(logStart);
+        ASSERT_TRUE(staff->Running());
+    }
+    EXPECT_EQ(DeliveryColumn("8871", "dlvy_code"), handedOver);
+    EXPECT_FALSE(DeliveryColumn("8871", "dlvy_cancel_datetime").empty());
+    // Each newest order called in a run of its own, the ones before still open.
+    world.AddOrder("8872", "B8872", "3");
+    {
+        auto staff = StartCallingStaff(LoopbackWorld::kAgencyName, 2);
+        ASSERT_TRUE(WaitUntil([&] { return DeliveryColumn("8872", "dlvy_status") == "1"; }))
+            << folder.ReadLog().substr(logStart);
+    }
+    world.AddOrder("8873", "B8873", "3");
+    {
+        auto staff = StartCallingStaff(LoopbackWorld::kAgencyName, 3);
+        ASSERT_TRUE(WaitUntil([&] { return DeliveryColumn("8873", "dlvy_status") == "1"; }))
+            << folder.ReadLog().substr(logStart);
+    }
+    ASSERT_NO_FATAL_FAILURE(
+        TheOrdersFinishWhileDown({{"8871", "4"}, {"8872", "5"}, {"8873", "5"}}));
+    const std::string old = DeliveryColumn("8872", "dlvy_code");
+    const std::string followed = DeliveryColumn("8873", "dlvy_code");
+    ASSERT_EQ(std::set<std::string>({handedOver, old, followed}).size(), 3u);
+    {
+        Database db;
+        ASSERT_EQ(db.Open(world.UserFile("QV.mdb")), 0);
+        db.Execute(
+            "UPDATE s_delivery SET dlvy_submit_datetime = ? WHERE dlvy_code = ?",
+            {dispatch::DateTimeSecondsAgo(dispatch::kForcedCompletionSeconds + 10 * 60), old});
+    }
+    OpenTheGates();
+    const std::size_t askedOfTheHandOver = QuestionsAbout(handedOver);
+    const std::size_t askedOfTheOld = QuestionsAbout(old);
+    const std::size_t askedOfTheFollowed = QuestionsAbout(followed);
+
+    auto staff = StartFollowing({});
+    ASSERT_TRUE(WaitUntil([&] { return QuestionsAbout(followed) > askedOfTheFollowed; }))
+        << folder.ReadLog().substr(logStart);
+    // The pass that asked about 8873 asked about every delivery the start follows.
+    ASSERT_TRUE(AfterPasses(1)) << folder.ReadLog().substr(logStart);
+    EXPECT_TRUE(LogOfThisRunHas("the start follows 1 deliveries of finished orders"))
+        << folder.ReadLog().substr(logStart);
+    EXPECT_EQ(QuestionsAbout(handedOver), askedOfTheHandOver);
+    EXPECT_EQ(QuestionsAbout(old), askedOfTheOld);
+    EXPECT_EQ(DeliveryColumn("8871", "dlvy_status"), "9");
+    EXPECT_EQ(DeliveryColumn("8872", "dlvy_status"), "1");
+    EXPECT_EQ(DeliveryColumn("8873", "dlvy_status"), "1");
+    EXPECT_EQ(world.reports.Statuses(), std::vector<std::string>{"0"}) << "8871's cancel, once";
+    ExpectRecovered({"8871", "8872", "8873"});
+}
 
 // Kills at random moments, a new order before each start; at the end every order is stored
 // once. Only with ZENTOBA_CRASH_KILLS=N.
@@ -2408,20 +2696,22 @@ TEST(CrashRecoveryStaff, CallsARiderForTheOrder) {
                     [](COrderProcDlvyCallDlg& d, TestPrompter&) { Click(d, "submit"); });
 }
 
-// Zentoba Plus's window with nobody at it, in a process of its own, as DeliveryReportCrashTest
-// starts it (ZENTOBA_CRASH_STAFF=status): its status thread follows the open deliveries, each of
-// its passes written down in ZENTOBA_CRASH_REPORT ("pass") once it has gone over them. With
+// Zentoba Plus's window with nobody at it, in a process of its own, as the delivery tests start
+// it (ZENTOBA_CRASH_STAFF=status): its status thread follows the deliveries, each of its passes
+// written down in ZENTOBA_CRASH_REPORT ("pass") once it has gone over them. With
 // ZENTOBA_CRASH_KILL=beforeReport the process ends itself (SIGKILL) as a delivery's report is
 // about to be sent; with ZENTOBA_CRASH_WORKER=held the passes of the order journal's worker and
 // of the order store wait (until the kill) from the first row write of a completed or cancelled
-// delivery on. It runs until it is killed.
+// delivery on; each order of ZENTOBA_CRASH_LEFT (od_idx, comma-separated) is written down as
+// "left <od_idx>" once it has left the open orders, the map keeping its delivery. It runs until
+// it is killed.
 TEST(CrashRecoveryStaff, FollowsTheDeliveries) {
     const char* staff = std::getenv("ZENTOBA_CRASH_STAFF");
-    if (!staff || std::string(staff) != "status")
-        GTEST_SKIP() << "started by DeliveryReportCrashTest";
+    if (!staff || std::string(staff) != "status") GTEST_SKIP() << "started by the delivery tests";
     const std::string report = std::getenv("ZENTOBA_CRASH_REPORT");
     const char* kill = std::getenv("ZENTOBA_CRASH_KILL");
     const char* worker = std::getenv("ZENTOBA_CRASH_WORKER");
+    const char* left = std::getenv("ZENTOBA_CRASH_LEFT");
     SetLogLevel('i');
     SetAgencyReloadProbe([report] {
         std::ofstream(report, std::ios::app) << "pass\n" << std::flush;
@@ -2439,6 +2729,28 @@ TEST(CrashRecoveryStaff, FollowsTheDeliveries) {
                 while (true) ::pause();
         });
     }
+    std::vector<std::string> leaving;
+    std::stringstream list(left ? left : "");
+    for (std::string odIdx; std::getline(list, odIdx, ',');) leaving.push_back(odIdx);
+    QTimer looking;
+    looking.setInterval(5);
+    QObject::connect(&looking, &QTimer::timeout, [&leaving, &report] {
+        for (auto odIdx = leaving.begin(); odIdx != leaving.end();) {
+            bool gone = false;
+            {
+                std::lock_guard lock(g_csOrderMap);
+                gone = g_pOrderMap && !g_pOrderMap->FindOrder("Zentoba", *odIdx) &&
+                       g_pOrderMap->FindLeftDelivery("Zentoba", *odIdx, -1);
+            }
+            if (!gone) {
+                ++odIdx;
+                continue;
+            }
+            std::ofstream(report, std::ios::app) << "left " << *odIdx << "\n" << std::flush;
+            odIdx = leaving.erase(odIdx);
+        }
+    });
+    looking.start();
     TestPrompter prompter;
     CTessaroDlg dlg;
     ASSERT_TRUE(dlg.OnInitDialog());
@@ -2458,9 +2770,13 @@ TEST(CrashRecoveryStaff, FollowsTheDeliveries) {
 // request's write-down notes them, and the order store wrote every open order), "await" (until
 // the test lays ZENTOBA_CRASH_REPORT with ".go" after its name), "hold" (the order store's update
 // passes wait from then on), "killAtPutBack" (the process kills itself once a
-// delivery row write puts a request back), "offers" (the request buttons shown, written down as
-// "offers" and each button's name after a blank). What the dialog shows of the address at its
-// opening is written down first ("shown <jibun>|<road>|<detail>"). It runs until it is killed.
+// delivery row write puts a request back), "killAtFailedWrite" (the process kills itself as soon
+// as a delivery row write fails, before anything its writer does after it), "left" (until the
+// order has left the open orders, the map keeping the delivery the call acts on: the test has the
+// platform finish it, and the order thread looks at the orders' states once a minute), "offers"
+// (the request buttons shown, written down as "offers" and each button's name after a blank).
+// What the dialog shows of the address at its opening is written down first ("shown
+// <jibun>|<road>|<detail>"). It runs until it is killed.
 TEST(CrashRecoveryStaff, WorksTheCallDialog) {
     const char* staff = std::getenv("ZENTOBA_CRASH_STAFF");
     if (!staff || std::string(staff) != "dialog") GTEST_SKIP() << "started by DeliveryCrashTest";
@@ -2540,6 +2856,21 @@ TEST(CrashRecoveryStaff, WorksTheCallDialog) {
                         if (std::string(pass) == "UpdateOrders")
                             while (true) ::pause();
                     });
+                } else if (step == "left") {
+                    const std::string appNm = d.m_pOrder->app_nm.str();
+                    const std::string odIdx = d.m_pOrder->app_order_id.str();
+                    const int row = d.m_pOrder->delivery.dlvy_id;
+                    ASSERT_TRUE(PumpGuiUntil(
+                        [&] {
+                            std::lock_guard lock(g_csOrderMap);
+                            return g_pOrderMap && !g_pOrderMap->FindOrder(appNm, odIdx) &&
+                                   g_pOrderMap->FindLeftDelivery(appNm, odIdx, row);
+                        },
+                        2 * kBound));
+                } else if (step == "killAtFailedWrite") {
+                    SetRowWrittenProbe([](const OrderRecord&, int result) {
+                        if (result != DaoOk) ::raise(SIGKILL);
+                    });
                 } else if (step == "killAtPutBack") {
                     // The process ends as soon as a delivery row write puts a request back.
                     SetRowWrittenProbe([](const OrderRecord& written, int result) {
@@ -2567,19 +2898,21 @@ TEST(CrashRecoveryStaff, WorksTheCallDialog) {
                     note(offered);
                     continue;
                 }
-                note(step == "check"           ? "checked"
-                     : step == "pass"          ? "passed"
-                     : step == "stored"        ? "stored"
-                     : step == "await"         ? "went on"
-                     : step == "hold"          ? "holding"
-                     : step == "killAtPutBack" ? "armed"
-                     : step == "submit"        ? "submitted"
-                     : step == "change"        ? "changing"
-                     : step == "settle"        ? "settled"
-                     : step == "keep"          ? "kept"
-                     : step == "clear"         ? "cleared"
-                     : step == "cancel"        ? "cancelled"
-                                               : "modified");
+                note(step == "check"               ? "checked"
+                     : step == "pass"              ? "passed"
+                     : step == "stored"            ? "stored"
+                     : step == "await"             ? "went on"
+                     : step == "hold"              ? "holding"
+                     : step == "killAtPutBack"     ? "armed"
+                     : step == "killAtFailedWrite" ? "armed"
+                     : step == "left"              ? "left"
+                     : step == "submit"            ? "submitted"
+                     : step == "change"            ? "changing"
+                     : step == "settle"            ? "settled"
+                     : step == "keep"              ? "kept"
+                     : step == "clear"             ? "cleared"
+                     : step == "cancel"            ? "cancelled"
+                                                   : "modified");
             }
         });
 }

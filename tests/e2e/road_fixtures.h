@@ -559,18 +559,10 @@ class RelayRoadTest : public OrderJournalRoadTest {
         world.relay.SetDeliveryState(code, members);
     }
     std::size_t QuestionsAbout(const std::string& code) const {
-        std::size_t asked = 0;
-        for (const FakeRelay::Envelope& e : world.relay.Envelopes("ORDER_STATE"))
-            asked += e.Member("dlvy_code") == code ? 1 : 0;
-        return asked;
+        return world.relay.StateQuestionsAbout(code);
     }
     // The report server's reports, by their STATUS ("1" completed, "0" cancelled).
-    std::vector<std::string> Reported() const {
-        std::vector<std::string> statuses;
-        for (const FakeReportServer::Report& report : world.reports.Reports())
-            statuses.push_back(report.Body("STATUS"));
-        return statuses;
-    }
+    std::vector<std::string> Reported() const { return world.reports.Statuses(); }
     // Runs the window until `more` passes of the delivery status thread have ended from now: one
     // that had taken its deliveries before now, and the turn of a store-mapping search held at
     // the start, may be among them.

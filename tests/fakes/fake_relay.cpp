@@ -86,10 +86,11 @@ void FakeRelay::OnService(const std::string& serviceCode, ServiceHandler handler
     m_handlers[serviceCode] = std::move(handler);
 }
 
-void FakeRelay::HoldAnswers(const std::string& serviceCode,
-                            std::shared_ptr<std::atomic<bool>> gate) {
-    OnService(serviceCode, [this, gate](const Envelope& e) {
+void FakeRelay::HoldAnswers(const std::string& serviceCode, std::shared_ptr<std::atomic<bool>> gate,
+                            std::function<void(const Envelope&)> atReceipt) {
+    OnService(serviceCode, [this, gate, atReceipt](const Envelope& e) {
         FakeReply reply = DefaultAnswer(e);
+        if (atReceipt) atReceipt(e);
         reply.HeldUntil(gate);
         return reply;
     });
@@ -111,6 +112,12 @@ std::vector<FakeRelay::Envelope> FakeRelay::Envelopes(const std::string& service
     for (const Envelope& e : m_envelopes)
         if (serviceCode.empty() || e.serviceCode == serviceCode) out.push_back(e);
     return out;
+}
+
+std::size_t FakeRelay::StateQuestionsAbout(const std::string& dlvyCode) const {
+    std::size_t asked = 0;
+    for (const Envelope& e : Envelopes("ORDER_STATE")) asked += e.Member("dlvy_code") == dlvyCode;
+    return asked;
 }
 
 FakeRelay::Envelope FakeRelay::LastEnvelope() const {

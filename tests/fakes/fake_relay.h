@@ -67,12 +67,18 @@ class FakeRelay {
 
     void OnService(const std::string& serviceCode, ServiceHandler handler);
     // The service answered as it is out of the box, each answer held until `gate` opens
-    // (FakeReply::HeldUntil).
-    void HoldAnswers(const std::string& serviceCode, std::shared_ptr<std::atomic<bool>> gate);
+    // (FakeReply::HeldUntil). `atReceipt`, when given, is called with each request once its
+    // answer is made (what the request changes of a delivery's state is taken by then), before
+    // the answer is held: a test stops the program there, or opens the gate.
+    void HoldAnswers(const std::string& serviceCode, std::shared_ptr<std::atomic<bool>> gate,
+                     std::function<void(const Envelope&)> atReceipt = {});
     void Enqueue(FakeReply reply);
     void SetDeliveryState(const std::string& dlvyCode, Json::Value bodyMembers);
 
     std::vector<Envelope> Envelopes(const std::string& serviceCode = "") const;
+    // How many times the relay was asked about the state of the delivery `dlvyCode`
+    // (ORDER_STATE).
+    std::size_t StateQuestionsAbout(const std::string& dlvyCode) const;
     Envelope LastEnvelope() const;
 
     // {"header": {"trace_no", "res_code", "res_msg"}, "body": body}; a null body is left out.

@@ -58,3 +58,9 @@ std::vector<FakeReportServer::Report> FakeReportServer::Reports() const {
     }
     return out;
 }
+
+std::vector<std::string> FakeReportServer::Statuses() const {
+    std::vector<std::string> statuses;
+    for (const Report& report : Reports()) statuses.push_back(report.Body("STATUS"));
+    return statuses;
+}

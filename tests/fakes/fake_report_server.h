@@ -33,6 +33,8 @@ class FakeReportServer {
     FakePeer& Peer() { return m_peer; }
 
     std::vector<Report> Reports() const;
+    // The STATUS of each report, in the order received ("1" completed, "0" cancelled).
+    std::vector<std::string> Statuses() const;
 
   private:
     FakePeer m_peer;
