@@ -89,7 +89,7 @@ TEST_P(MovedOnPickerRoadTest, TheStateIsToldOnceAndNothingAsksToAcceptAfterIt) {
     bool acceptOfferedAfter = false, detailClosed = false;
     AcceptStaff accepting(
         c.up, [&] { world.platform.SetStatus("7001", c.moved.platformStatus); },
-        [&](COrderProcDlvyDetailDlg& detail) {
+        [&](OpenOrderDetailDlg& detail) {
             acceptOfferedAfter = detail.findChild<QWidget*>("accept")->isVisibleTo(&detail);
             detailClosed = true;
         });
