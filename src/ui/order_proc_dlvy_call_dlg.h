@@ -144,8 +144,15 @@ class COrderProcDlvyCallDlg : public ModalDialog {
     void OnRoadEdited();
     void ColourBox(QLineEdit& box, int changed);
     // The address the edit began from back into the order (and the fee quoted for it, where
-    // 주소확인 asked the checked place's: true).
+    // 주소확인 asked the checked place's: true). Every put-back goes through here: the copy of an
+    // order that finished meanwhile (CopyKeepsMasks) takes its masks again after it, and the
+    // dialog shows it so.
     bool PutBackAddress();
+    // The working copy holds the customer's data masked whatever is put back into it: its order
+    // is completed or cancelled, as the copy or the open order says, or left the open orders
+    // (which an order does only finished; the copy the detail followed out of them keeps its own
+    // state letter).
+    bool CopyKeepsMasks() const;
     // The edit with a checked address (no box waits for 주소확인).
     bool EditHoldsCheckedAddress() const;
     // A request sent during the edit carried another address than the one the edit began from
