@@ -1023,6 +1023,11 @@ bool COrderProcDlvyCallDlg::CopyKeepsMasks() const {
     return open && IsFinishedStatus(open->order_status);
 }
 
+void COrderProcDlvyCallDlg::ShowFinishedCustomer() {
+    if (!m_pOrder || !IsOpen() || !CopyKeepsMasks()) return;
+    FillOrderValues();
+}
+
 bool COrderProcDlvyCallDlg::EditHoldsCheckedAddress() const {
     return m_bEditing && m_addressBeforeEdit && !m_bJibunChanged && !m_bRoadChanged;
 }

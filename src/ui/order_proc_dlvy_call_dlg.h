@@ -65,6 +65,11 @@ class COrderProcDlvyCallDlg : public ModalDialog {
     bool SentRequest() const { return m_bSentRequest; }
     // Fills the value controls from the order and asks for the fee.
     void ShowOrderInfo();
+    // The detail followed its order into the working copy and tells staff: a completed or
+    // cancelled order, or one that left the open orders, shows its customer's phone and address
+    // as the copy holds them now, masked (the values, and the edit's boxes); any other state
+    // leaves what the dialog shows, staff's typing included.
+    void ShowFinishedCustomer();
     // Looks the order's address up when it has no parts yet (and stores the parts found), then
     // asks for the fee; the answer is shown when it comes. Nothing is asked after a failed
     // search.

@@ -486,6 +486,9 @@ void COrderProcDlvyDetailDlg::FollowOrder() {
              m_pOrder->app_order_id.c_str(),
              m_bOrderLeft ? "no longer open" : m_pOrder->order_status.c_str());
     ShowButtons();
+    // The call open on this copy shows what staff are told of, as the detail does: a finished
+    // order's customer masked.
+    m_callDlg.ShowFinishedCustomer();
     // The time picker of an accept the order no longer takes goes, its question with it: staff
     // read what the order became, and nothing asks them to accept it after that.
     if (m_btnSubmit.isHidden() && m_submitDlg.IsOpen()) {
