@@ -447,6 +447,9 @@ void COrderProcDlvyDetailDlg::TakeDeliveryOf(const OrderRecord& record) {
 void COrderProcDlvyDetailDlg::ShowCustomer() {
     m_address.setText(Q(DetailAddressText(*m_pOrder)));
     m_phone.setText(Q(m_pOrder->cust_phone));
+    // The call open on this very copy shows its customer too: a finished order's masked, as
+    // here, by the time staff are told.
+    m_callDlg.ShowFinishedCustomer();
 }
 
 bool COrderProcDlvyDetailDlg::PassSendGate(dispatch::ScreenSend send,
