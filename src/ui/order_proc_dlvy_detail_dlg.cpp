@@ -484,8 +484,9 @@ bool COrderProcDlvyDetailDlg::PassSendGate(dispatch::ScreenSend send,
 
 void COrderProcDlvyDetailDlg::TellStateSinceRing() {
     if (!m_pOrder || !IsOpen() || ProgramEnding() || m_bOrderLeft || m_bChangeOut) return;
-    const std::optional<std::string> state = TakeStateUnless(
-        [this](const OrderRecord* record) { return record && record->order_status == m_strRangAs; });
+    const std::optional<std::string> state = TakeStateUnless([this](const OrderRecord* record) {
+        return record && record->order_status == m_strRangAs;
+    });
     if (!state) return;
     LogPrint('i',
              "[COrderProcDlvyDetailDlg] order %s rang as %s and is %s by now: nothing of the "
