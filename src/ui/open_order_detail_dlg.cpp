@@ -79,8 +79,7 @@ void OpenOrderDetailDlg::FollowOrder() {
         return true;
     });
     if (!state) return;
-    LogPrint('i', "[%s] order %s follows its state: %s", LogName(),
-             m_pOrder->app_order_id.c_str(),
+    LogPrint('i', "[%s] order %s follows its state: %s", LogName(), m_pOrder->app_order_id.c_str(),
              m_bOrderLeft ? "no longer open" : m_pOrder->order_status.c_str());
     TellFollowedState(*state);
 }
@@ -116,13 +115,16 @@ std::string OpenOrderDetailDlg::TakeStateOf(const OrderMap& map, const OrderReco
 std::function<void(const OrderChangeOutcome&)> OpenOrderDetailDlg::AnswersOfOwnChange(
     const AnswerTarget& target, std::function<void(const OrderChangeOutcome&)> tell) {
     m_bChangeOut = true;
-    return OneAnswerAtATime(target, [this, tell = std::move(tell)](const OrderChangeOutcome& outcome) {
-        tell(outcome);
-        if (outcome.verdict == OrderChangeVerdict::Unknown) return;  // the state comes next
-        m_bChangeOut = false;
-        // A state the status pass brought while the answer was told, in its own box after it.
-        FollowOrder();
-    });
+    return OneAnswerAtATime(target,
+                            [this, tell = std::move(tell)](const OrderChangeOutcome& outcome) {
+                                tell(outcome);
+                                if (outcome.verdict == OrderChangeVerdict::Unknown)
+                                    return;  // the state comes next
+                                m_bChangeOut = false;
+                                // A state the status pass brought while the answer was told, in its
+                                // own box after it.
+                                FollowOrder();
+                            });
 }
 
 void OpenOrderDetailDlg::TellFollowedState(const std::string& state) {

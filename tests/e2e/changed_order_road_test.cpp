@@ -100,10 +100,10 @@ class MovedOnPickerRoadTest : public ChangedOrderRoadTest,
 
 // Staff take up B7001's popup and press 주문접수 in its detail (or, for a take-out order, close
 // its popup and press 주문접수 in its hall detail); while the time picker is up (or its question
-// "40분으로 배달 주문 접수 하시겠습니까?", "40분으로 포장 주문 접수 하시겠습니까?" is open), another PC
-// accepts the order or the customer cancels it, and the status pass brings that. The picker
-// goes, its question closed unanswered: staff read the order's state in one box, the only one on
-// the screen, once, and nothing asks them to accept the order after it; no accept of B7001
+// "40분으로 배달 주문 접수 하시겠습니까?", "40분으로 포장 주문 접수 하시겠습니까?" is open),
+// another PC accepts the order or the customer cancels it, and the status pass brings that. The
+// picker goes, its question closed unanswered: staff read the order's state in one box, the only
+// one on the screen, once, and nothing asks them to accept the order after it; no accept of B7001
 // reaches the platform, and a cancelled order's phone shows masked. Staff go on as they would
 // with whatever is before them: 40 minutes in a picker, 확인 to a box, 닫기 in the detail once the
 // state was told. (Earlier versions left the picker up under the box, and staff were asked to

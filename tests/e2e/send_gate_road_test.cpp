@@ -633,8 +633,8 @@ class FinishedUnderTheCallRoadTest : public SendGateRoadTest,
 TEST_P(FinishedUnderTheCallRoadTest, TheCustomerStaysMaskedWhateverIsPutBack) {
     const FinishedUnderTheCall& row = GetParam();
     const std::string letter = std::string(row.platformStatus) == "5" ? "C" : "E";
-    const std::string followed = "주문 상태가 바뀌었습니다.\n현재 상태: " +
-                                 std::string(letter == "C" ? "취소" : "완료");
+    const std::string followed =
+        "주문 상태가 바뀌었습니다.\n현재 상태: " + std::string(letter == "C" ? "취소" : "완료");
     CTessaroDlg dlg;
     ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
     AcceptTheStoredOrder(dlg);
@@ -675,9 +675,8 @@ TEST_P(FinishedUnderTheCallRoadTest, TheCustomerStaysMaskedWhateverIsPutBack) {
             Click(call, "close");
         })
         .Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
-            ASSERT_TRUE(PumpUntil([&] {
-                return told() && BusyCount(&d) == 0 && PendingExchangeCount() == 0;
-            }));
+            ASSERT_TRUE(PumpUntil(
+                [&] { return told() && BusyCount(&d) == 0 && PendingExchangeCount() == 0; }));
             label = d.findChild<QLabel*>("address")->text().toStdString();
             phone = d.findChild<QLabel*>("phone")->text().toStdString();
             copy = *d.m_pOrder;
@@ -708,9 +707,8 @@ TEST_P(FinishedUnderTheCallRoadTest, TheCustomerStaysMaskedWhateverIsPutBack) {
     ASSERT_TRUE(copy.has_value());
     ExpectMasked(*copy);
     const OrderDeliveryPart& d = copy->delivery;
-    for (const RecordText* part :
-         {&d.jibun_addr_num, &d.road_addr, &d.road_addr_num, &d.addr_detail, &d.get_zentoba_addr,
-          &d.get_zentoba_road})
+    for (const RecordText* part : {&d.jibun_addr_num, &d.road_addr, &d.road_addr_num,
+                                   &d.addr_detail, &d.get_zentoba_addr, &d.get_zentoba_road})
         EXPECT_EQ(*part, "***");
     EXPECT_EQ(d.gps_lan, "***.*****");
     // The place the edit began from, as far as the masks leave it.
@@ -727,8 +725,7 @@ INSTANTIATE_TEST_SUITE_P(
         FinishedUnderTheCall{"FollowThenCloseGone", "5", false, PutBack::Close, Turn::FollowFirst},
         FinishedUnderTheCall{"CloseThenFollowStillOpen", "5", true, PutBack::Close,
                              Turn::PutBackFirst},
-        FinishedUnderTheCall{"CloseThenFollowGone", "5", false, PutBack::Close,
-                             Turn::PutBackFirst},
+        FinishedUnderTheCall{"CloseThenFollowGone", "5", false, PutBack::Close, Turn::PutBackFirst},
         FinishedUnderTheCall{"FollowThenAddrCancelStillOpen", "5", true, PutBack::AddrCancel,
                              Turn::FollowFirst},
         FinishedUnderTheCall{"FollowThenAddrCancelGone", "5", false, PutBack::AddrCancel,
