@@ -168,6 +168,8 @@ int RunHallDetail(COrderProcHallDetailDlg& dialog, OrderMap* map, const OrderRec
         opened = OpenedFrom(*shown);
     }
     dialog.m_pOrder = &copy;
+    // The detail follows the open order in the map it was taken from.
+    dialog.m_pOrderMap = map;
     dialog.m_opened = opened;
     dialog.m_strOrderStatus = copy.order_status;
     dialog.m_strAppName = copy.app_nm;

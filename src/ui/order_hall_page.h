@@ -80,11 +80,11 @@ class HallListPage : public ChildView {
 };
 
 // Runs the hall detail for the record a row shows, on a copy taken under g_csOrderMap while
-// the record is still in the map. When the dialog ends with IDOK the copy is written back over
-// the record it was taken from (after a reload of the map, the record of the same delivery row),
-// never over another delivery row of the order; otherwise only its first look (order_check and
-// what goes with it) is. Nothing is written when the order left the map meanwhile. The
-// dialog's result; IDCANCEL without a dialog when the record is gone. `status` receives the
-// order's state as the dialog left it.
+// the record is still in the map; the detail follows that record while it is open. When the
+// dialog ends with IDOK the copy is written back over the record it was taken from (after a
+// reload of the map, the record of the same delivery row), never over another delivery row of
+// the order; otherwise only its first look (order_check and what goes with it) is. Nothing is
+// written when the order left the map meanwhile. The dialog's result; IDCANCEL without a dialog
+// when the record is gone. `status` receives the order's state as the dialog left it.
 int RunHallDetail(COrderProcHallDetailDlg& dialog, OrderMap* map, const OrderRecord* shown,
                   std::string& status);

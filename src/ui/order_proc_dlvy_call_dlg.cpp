@@ -1000,7 +1000,32 @@ bool COrderProcDlvyCallDlg::PutBackAddress() {
     if (quoted)
         for (auto part : kQuoteParts) d.*part = (*m_addressBeforeEdit).*part;
     m_addressBeforeEdit.reset();
+    // What the edit began from was taken before the masks of an order that finished meanwhile:
+    // the copy takes them again, and the fields, the detail and a fee asked now show it masked.
+    if (CopyKeepsMasks()) {
+        MaskFinishedOrder(*m_pOrder);
+        FillOrderValues();
+    }
     return quoted;
+}
+
+bool COrderProcDlvyCallDlg::CopyKeepsMasks() const {
+    if (IsFinishedStatus(m_pOrder->order_status)) return true;
+    std::lock_guard lock(g_csOrderMap);
+    if (!g_pOrderMap) return false;
+    const OrderMap& map = *g_pOrderMap;
+    const std::string& appNm = m_pOrder->app_nm;
+    const std::string& appOrderId = m_pOrder->app_order_id;
+    if (!map.LeftStatus(appNm, appOrderId).empty()) return true;
+    if (m_opened.record && map.FindOrders(appNm, appOrderId).empty()) return true;
+    // The detail's follow may not have come yet.
+    const OrderRecord* open = FindOpenedRecord(map, m_opened, appNm, appOrderId);
+    return open && IsFinishedStatus(open->order_status);
+}
+
+void COrderProcDlvyCallDlg::ShowFinishedCustomer() {
+    if (!m_pOrder || !IsOpen() || !CopyKeepsMasks()) return;
+    FillOrderValues();
 }
 
 bool COrderProcDlvyCallDlg::EditHoldsCheckedAddress() const {
@@ -1253,8 +1278,14 @@ void COrderProcDlvyCallDlg::TellStateChanged(const DeliveryCallOutcome& outcome,
     }
     m_bOrderChanged = 1;
     // An order that finished (or left the open orders, which it does only finished) takes no
-    // new request and no change: the gate would refuse them.
+    // new request and no change: the gate would refuse them; its customer shows masked, as the
+    // detail behind shows it.
     m_bOrderFinished = !outcome.now || IsFinishedStatus(outcome.now->order_status);
+    if (m_bOrderFinished) {
+        MaskFinishedOrder(*m_pOrder);
+        if (OrderRecord* reference = m_opened.reference.get()) MaskFinishedOrder(*reference);
+        ShowFinishedCustomer();
+    }
     ShowAgency();
     ShowActionButtons();
     ShowMessage(outcome.deliveryChanged ? DeliveryStateChangedText(outcome.state)

@@ -65,6 +65,11 @@ class COrderProcDlvyCallDlg : public ModalDialog {
     bool SentRequest() const { return m_bSentRequest; }
     // Fills the value controls from the order and asks for the fee.
     void ShowOrderInfo();
+    // The detail followed its order into the working copy and tells staff: a completed or
+    // cancelled order, or one that left the open orders, shows its customer's phone and address
+    // as the copy holds them now, masked (the values, and the edit's boxes); any other state
+    // leaves what the dialog shows, staff's typing included.
+    void ShowFinishedCustomer();
     // Looks the order's address up when it has no parts yet (and stores the parts found), then
     // asks for the fee; the answer is shown when it comes. Nothing is asked after a failed
     // search.
@@ -144,8 +149,15 @@ class COrderProcDlvyCallDlg : public ModalDialog {
     void OnRoadEdited();
     void ColourBox(QLineEdit& box, int changed);
     // The address the edit began from back into the order (and the fee quoted for it, where
-    // 주소확인 asked the checked place's: true).
+    // 주소확인 asked the checked place's: true). Every put-back goes through here: the copy of an
+    // order that finished meanwhile (CopyKeepsMasks) takes its masks again after it, and the
+    // dialog shows it so.
     bool PutBackAddress();
+    // The working copy holds the customer's data masked whatever is put back into it: its order
+    // is completed or cancelled, as the copy or the open order says, or left the open orders
+    // (which an order does only finished; the copy the detail followed out of them keeps its own
+    // state letter).
+    bool CopyKeepsMasks() const;
     // The edit with a checked address (no box waits for 주소확인).
     bool EditHoldsCheckedAddress() const;
     // A request sent during the edit carried another address than the one the edit began from

@@ -1,9 +1,9 @@
 #include "ui/order_proc_dlvy_detail_dlg.h"
 
 #include <QPainter>
-#include <QPointer>
 #include <QTimer>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -37,12 +37,6 @@ constexpr COLORREF kDlvyMemoCaption = RGB(70, 136, 212);
 constexpr char kRiderBookedQuestion[] =
     "배달대행이 접수된 주문입니다. 배달을 먼저 취소하지 않으면 기사가 출발할 수 있습니다. "
     "주문을 취소하시겠습니까?";
-
-// The details that exist, for the open orders' redraw to make the open ones follow their orders.
-std::vector<COrderProcDlvyDetailDlg*>& Details() {
-    static std::vector<COrderProcDlvyDetailDlg*> details;
-    return details;
-}
 
 SerialHandOff& SerialHandOffSlot() {
     static SerialHandOff handOff;
@@ -150,15 +144,6 @@ void SetSaenggakdaeroSerialHandOff(SerialHandOff handOff) {
     SerialHandOffSlot() = std::move(handOff);
 }
 
-void FollowOpenOrderDetails() {
-    // A detail's box runs a loop of its own, in which details come and go: each is looked for
-    // again before it is asked.
-    std::vector<QPointer<COrderProcDlvyDetailDlg>> open;
-    for (COrderProcDlvyDetailDlg* detail : Details()) open.emplace_back(detail);
-    for (const auto& detail : open)
-        if (detail) detail->FollowOrder();
-}
-
 std::string DetailOrderKindText(const OrderRecord& order) {
     const std::string& kind = order.order_delivery_type;
     if (kind == "1") return "배달";
@@ -193,10 +178,8 @@ std::string DetailAddressText(const OrderRecord& order) {
 
 COrderProcDlvyDetailDlg::COrderProcDlvyDetailDlg(OrderRecord* order, MessageTarget* mainWindow,
                                                  QWidget* parent)
-    : ModalDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
-      m_pOrder(order),
+    : OpenOrderDetailDlg(parent, Qt::Dialog | Qt::FramelessWindowHint),
       m_pMainWnd(mainWindow),
-      m_submitDlg(this),
       m_cancelDlg(this),
       m_agcListDlg(this),
       m_callDlg(this),
@@ -218,6 +201,7 @@ COrderProcDlvyDetailDlg::COrderProcDlvyDetailDlg(OrderRecord* order, MessageTarg
       m_btnCancel(QString::fromUtf8("주문취소"), this),
       m_btnReprint(QString::fromUtf8("재출력"), this),
       m_btnClose(QString::fromUtf8("닫기"), this) {
+    m_pOrder = order;
     setFixedSize(750, 450);
     const int W = width();
     const int H = height();
@@ -304,20 +288,15 @@ COrderProcDlvyDetailDlg::COrderProcDlvyDetailDlg(OrderRecord* order, MessageTarg
     connect(&m_btnCancel, &QPushButton::clicked, this, [this] { OnBnClickedBtnOrdercancel(); });
     connect(&m_btnReprint, &QPushButton::clicked, this, [this] { OnBnClickedBtnReprint(); });
     connect(&m_btnClose, &QPushButton::clicked, this, [this] { OnBnClickedClose(); });
-    Details().push_back(this);
 }
 
-COrderProcDlvyDetailDlg::~COrderProcDlvyDetailDlg() {
-    std::erase(Details(), this);
-}
+COrderProcDlvyDetailDlg::~COrderProcDlvyDetailDlg() = default;
 
 void COrderProcDlvyDetailDlg::OnInitDialog() {
     CentreWindow(false);
     if (!m_pOrder) return;
     const OrderRecord& order = *m_pOrder;
-    m_bOrderLeft = false;
-    m_bChangeOut = false;
-    m_openOn.emplace(order.app_nm, order.app_order_id);
+    BeginOpening();
     ShowButtons();
 
     m_kind.setText(Q(DetailOrderKindText(order)));
@@ -388,11 +367,6 @@ void COrderProcDlvyDetailDlg::AskOrderChange(unsigned message, const std::string
     ask->order = *m_pOrder;
     ask->opened = m_opened;
     ask->target = AnswerTarget(this);
-    // From the ask until its last answer is told the detail does not follow its order: that
-    // answer says what became of it. The platform's state of an unanswered change is applied,
-    // and the detail given back, while the box of the unknown outcome is still open; a redraw
-    // then (the answer's own, a status pass's) must not open a box of its own over it.
-    m_bChangeOut = true;
     auto tell = [this, change, failure,
                  taken = std::move(taken)](const OrderChangeOutcome& outcome) {
         switch (outcome.verdict) {
@@ -431,16 +405,12 @@ void COrderProcDlvyDetailDlg::AskOrderChange(unsigned message, const std::string
                 return;
         }
     };
-    ask->answer = OneAnswerAtATime(ask->target, [this, tell](const OrderChangeOutcome& outcome) {
-        tell(outcome);
-        if (outcome.verdict == OrderChangeVerdict::Unknown) return;  // the state comes next
-        m_bChangeOut = false;
-        // A state the status pass brought while the answer was told, in its own box after it.
-        FollowOrder();
-    });
+    // From the ask until its last answer is told the detail does not follow its order: that
+    // answer says what became of it.
+    ask->answer = AnswersOfOwnChange(ask->target, std::move(tell));
     // Nothing started (no account): the change failed before it went out.
     if (!window || window->Send(message, 0, 0, ask) != 0) {
-        m_bChangeOut = false;
+        NoChangeOut();
         ShowMessage(OrderChangeFailureText(failure, "", 0));
     }
 }
@@ -455,63 +425,14 @@ void COrderProcDlvyDetailDlg::TellStateChanged(const OrderChangeOutcome& outcome
     ShowMessage(OrderStateChangedText(outcome.state), MB_OK | MB_ICONWARNING);
 }
 
-void COrderProcDlvyDetailDlg::FollowOrder() {
-    // Only an opening on an open order that is not waiting for its own change's answer (which
-    // says what became of the order itself), and not finished already.
-    if (!m_pOrder || !IsOpen() || !m_opened.record || m_bOrderLeft || m_bChangeOut ||
-        BusyCount(this) > 0 || IsFinished(m_pOrder->order_status))
-        return;
-    OrderMap* map = m_pOrderMap ? m_pOrderMap : g_pOrderMap;
-    if (!map) return;
-    std::string state;
-    {
-        std::lock_guard lock(g_csOrderMap);
-        const OrderRecord* record =
-            FindOpenedRecord(*map, m_opened, m_pOrder->app_nm, m_pOrder->app_order_id);
-        // The call works on this very copy: it follows its own answers and the gate checks its
-        // requests; the detail catches up once it is closed.
-        if (record && !m_callDlg.IsOpen()) TakeDeliveryOf(*record);
-        if (record && record->order_status == m_pOrder->order_status) {
-            // The platform's state of an accept whose outcome was unknown came: 주문접수 is
-            // offered again when the platform does not have it accepted.
-            if (m_pOrder->accept_sent == kAcceptUnknown && record->accept_sent != kAcceptUnknown) {
-                m_pOrder->accept_sent = record->accept_sent;
-                ShowButtons();
-            }
-            return;
-        }
-        state = TakeStateOf(*map, record);
-    }
-    LogPrint('i', "[COrderProcDlvyDetailDlg] order %s follows its state: %s",
-             m_pOrder->app_order_id.c_str(),
-             m_bOrderLeft ? "no longer open" : m_pOrder->order_status.c_str());
-    ShowButtons();
-    // The time picker of an accept the order no longer takes goes, its question with it: staff
-    // read what the order became, and nothing asks them to accept it after that.
-    if (m_btnSubmit.isHidden() && m_submitDlg.IsOpen()) {
-        LogPrint('i', "[COrderProcDlvyDetailDlg] order %s: the accept's time picker ends",
-                 m_pOrder->app_order_id.c_str());
-        m_submitDlg.OrderMovedOn();
-    }
-    BoxOwnerScope owner(this);
-    ShowMessage(OrderStateFollowedText(state), MB_OK | MB_ICONINFORMATION);
+void COrderProcDlvyDetailDlg::FollowAlong(const OrderRecord& record) {
+    // The call works on this very copy: it follows its own answers and the gate checks its
+    // requests; the detail catches up once it is closed.
+    if (!m_callDlg.IsOpen()) TakeDeliveryOf(record);
 }
 
-std::string COrderProcDlvyDetailDlg::TakeStateOf(const OrderMap& map, const OrderRecord* record) {
-    if (record) {
-        TakeOrderStateAlong(*m_pOrder, m_opened.reference.get(), *record);
-    } else {
-        m_bOrderLeft = true;
-        // Gone from the open orders, the order is finished: its customer's data masked, as its
-        // rows hold it, in the reference too (the masks are no change of the screen's).
-        if (map.FindOrders(m_pOrder->app_nm, m_pOrder->app_order_id).empty()) {
-            MaskFinishedOrder(*m_pOrder);
-            if (m_opened.reference) MaskFinishedOrder(*m_opened.reference);
-        }
-    }
-    ShowCustomer();
-    // An order that left is completed or cancelled: the order thread noted which.
-    return OrderStateWords(record, map.LeftStatus(m_pOrder->app_nm, m_pOrder->app_order_id));
+bool COrderProcDlvyDetailDlg::OffersAccept() const {
+    return !m_btnSubmit.isHidden();
 }
 
 void COrderProcDlvyDetailDlg::TakeDeliveryOf(const OrderRecord& record) {
@@ -526,12 +447,15 @@ void COrderProcDlvyDetailDlg::TakeDeliveryOf(const OrderRecord& record) {
 void COrderProcDlvyDetailDlg::ShowCustomer() {
     m_address.setText(Q(DetailAddressText(*m_pOrder)));
     m_phone.setText(Q(m_pOrder->cust_phone));
+    // The call open on this very copy shows its customer too: a finished order's masked, as
+    // here, by the time staff are told.
+    m_callDlg.ShowFinishedCustomer();
 }
 
 bool COrderProcDlvyDetailDlg::PassSendGate(dispatch::ScreenSend send,
                                            const std::function<void(OrderRecord* open)>& then) {
     static const OrderMap kNoOrders;
-    OrderMap* map = m_pOrderMap ? m_pOrderMap : g_pOrderMap;
+    OrderMap* map = OrderMapInUse();
     const OrderMap& orders = map ? *map : kNoOrders;
     std::string state;
     bool byOrder = true;
@@ -560,29 +484,21 @@ bool COrderProcDlvyDetailDlg::PassSendGate(dispatch::ScreenSend send,
 
 void COrderProcDlvyDetailDlg::TellStateSinceRing() {
     if (!m_pOrder || !IsOpen() || ProgramEnding() || m_bOrderLeft || m_bChangeOut) return;
-    OrderMap* map = m_pOrderMap ? m_pOrderMap : g_pOrderMap;
-    if (!map) return;
-    std::string state;
-    {
-        std::lock_guard lock(g_csOrderMap);
-        const OrderRecord* record =
-            FindOpenedRecord(*map, m_opened, m_pOrder->app_nm, m_pOrder->app_order_id);
-        if (record && record->order_status == m_strRangAs) return;
-        state = TakeStateOf(*map, record);
-    }
+    const std::optional<std::string> state = TakeStateUnless([this](const OrderRecord* record) {
+        return record && record->order_status == m_strRangAs;
+    });
+    if (!state) return;
     LogPrint('i',
              "[COrderProcDlvyDetailDlg] order %s rang as %s and is %s by now: nothing of the "
              "popup's is sent",
              m_pOrder->app_order_id.c_str(), m_strRangAs.c_str(),
              m_bOrderLeft ? "no longer open" : m_pOrder->order_status.c_str());
-    ShowButtons();
-    BoxOwnerScope owner(this);
     // Told as a followed state: staff pressed 접수 in the popup, nothing was being processed.
-    ShowMessage(OrderStateFollowedText(state), MB_OK | MB_ICONINFORMATION);
+    TellFollowedState(*state);
 }
 
 void COrderProcDlvyDetailDlg::CopyIntoOrderMap() {
-    OrderMap* map = m_pOrderMap ? m_pOrderMap : g_pOrderMap;
+    OrderMap* map = OrderMapInUse();
     if (!map) return;
     {
         std::lock_guard lock(g_csOrderMap);
@@ -767,7 +683,7 @@ void COrderProcDlvyDetailDlg::TellHandOver(const std::string& agencyName, const 
                     kept ? MB_OK : MB_OK | MB_ICONWARNING);
         return;
     }
-    OrderMap* map = m_pOrderMap ? m_pOrderMap : g_pOrderMap;
+    OrderMap* map = OrderMapInUse();
     if (!SerialHandOffSlot()) {
         LogMissingPart("the 생각대로 serial hand-off");
         ClearHandOffMark(map, order.app_nm, order.app_order_id);
@@ -836,12 +752,6 @@ void COrderProcDlvyDetailDlg::OnBnClickedBtnReprint() {
 
 void COrderProcDlvyDetailDlg::OnBnClickedClose() {
     EndDialog(IDOK);
-}
-
-void COrderProcDlvyDetailDlg::done(int result) {
-    // The order may ring again from now on (an accept found not taken).
-    m_openOn.reset();
-    ModalDialog::done(result);
 }
 
 void COrderProcDlvyDetailDlg::paintEvent(QPaintEvent*) {

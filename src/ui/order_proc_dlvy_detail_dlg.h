@@ -2,22 +2,20 @@
 #include <QLabel>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "agencies/saenggakdaero_hand_off.h"
-#include "controls/modal_dialog.h"
 #include "controls/my_list_ctrl.h"
 #include "controls/my_mfc_button.h"
 #include "core/message_target.h"
 #include "core/order_record.h"
 #include "core/session_records.h"
 #include "dispatch/open_delivery.h"
+#include "ui/open_order_detail_dlg.h"
 #include "ui/order_cancel_dlg.h"
 #include "ui/order_change_ask.h"
 #include "ui/order_proc_dlvy_agc_list_dlg.h"
 #include "ui/order_proc_dlvy_call_dlg.h"
-#include "ui/order_submit_dlg.h"
 
 // The detail of one order of the delivery screens: kind, number, payment, memos, address,
 // phone and menu, and the actions that fit the order's state: accept with a time, hand the
@@ -29,23 +27,20 @@
 // OrderChangeAsk; WM_PRINT_ORDER with the order): the window reports it to the platform beside
 // its thread and applies the answer to the open order, and the dialog, busy meanwhile, takes it
 // as a posted answer. After a change that went through the dialog copies the order over the
-// open-order record it was opened on. DoModal gives IDOK after 닫기, a cancel or a reprint.
-class COrderProcDlvyDetailDlg : public ModalDialog {
+// open-order record it was opened on. DoModal gives IDOK after 닫기, a cancel or a reprint. It
+// follows its open order as every detail of an open order does (OpenOrderDetailDlg).
+class COrderProcDlvyDetailDlg : public OpenOrderDetailDlg {
     Q_OBJECT
   public:
     COrderProcDlvyDetailDlg(OrderRecord* order, MessageTarget* mainWindow,
                             QWidget* parent = nullptr);
     ~COrderProcDlvyDetailDlg() override;
 
-    // What the opener sets before DoModal.
-    OrderRecord* m_pOrder;
+    // What the opener sets before DoModal, besides the order and the open orders
+    // (OpenOrderDetailDlg).
     MessageTarget* m_pMainWnd;
-    // The signed-in account and the open-order map; null: those the main window published
-    // (g_pZentoba, g_pOrderMap).
+    // The signed-in account; null: the one the main window published (g_pZentoba).
     CZentoba* m_pSession = nullptr;
-    OrderMap* m_pOrderMap = nullptr;
-    // The open-order record the copy was taken from (none: the order's first record).
-    OpenedOrder m_opened;
     int m_bHideReprint = 0;  // the sales history shows no reprint
     // Opened from the new-order popup: the state the popup rang the order in. An order in
     // another state by the time the detail is up (accepted on another PC, cancelled at the
@@ -66,17 +61,6 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
     // not be written leaves the box to wait for the row's write: held by neither, staff are told
     // that it is not stored and what to check.
     void HandOverP2P(const std::string& agencyName, OrderRecord& order);
-    // The open order this opening shows took another state meanwhile (the status pass, the
-    // platform's answer about an unanswered change): the detail takes it, says so and offers
-    // only what that state allows; an order that left the open orders (completed or
-    // cancelled) is offered nothing. Not while a change of its own is out or its answers are
-    // still being told (their boxes open): those say what became of the order, and a state
-    // that came meanwhile is told after them. A time picker open for an accept the order no
-    // longer takes ends first, its question closed unanswered (COrderSubmitDlg::OrderMovedOn),
-    // and the box opens in its place. What the open order's delivery became (the
-    // status pass's state, codes, rider and times) is followed too, without a box
-    // (FollowDelivery), except while the delivery call, which works on this copy, is open.
-    void FollowOrder();
     // The popup's order as it is now, told as a followed state ("주문 상태가 바뀌었습니다.…")
     // when it is no longer in the state it rang in.
     void TellStateSinceRing();
@@ -84,7 +68,6 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
     // The integer of the order's dlvy_price, as the menu list read it.
     int m_nDlvyTip = 0;
 
-    COrderSubmitDlg m_submitDlg;
     COrderCancelDlg m_cancelDlg;
     COrderProcDlvyAgcListDlg m_agcListDlg;
     COrderProcDlvyCallDlg m_callDlg;
@@ -97,8 +80,15 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
     virtual int RunDeliveryCall(const AgencyInfo& agency);
 
     void paintEvent(QPaintEvent* event) override;
-    // Every end of a run (닫기, a cancel, a reprint, the program's close) comes here.
-    void done(int result) override;
+
+    // Following its order (OpenOrderDetailDlg::FollowOrder), the detail follows what the open
+    // order's delivery became too (the status pass's state, codes, rider and times), without a
+    // box (FollowDelivery), except while the delivery call, which works on this copy, is open.
+    void FollowAlong(const OrderRecord& record) override;
+    void ShowButtons() override;
+    // The customer's address and phone as the copy holds them.
+    void ShowCustomer() override;
+    bool OffersAccept() const override;
 
   private:
     std::intptr_t SendToMainWindow(unsigned message, std::string* reply);
@@ -120,12 +110,6 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
     // The open order's delivery, as it moved since the copy last agreed with it, into the copy
     // (and the address shown). The caller holds g_csOrderMap; `record` is the open order.
     void TakeDeliveryOf(const OrderRecord& record);
-    // The open order's state (`record`, null when the order left the open orders) taken into
-    // the copy, with the masks of a finished order's customer's data (shown at once), in the
-    // boxes' words. The caller holds g_csOrderMap.
-    std::string TakeStateOf(const OrderMap& map, const OrderRecord* record);
-    // The customer's address and phone as the copy holds them.
-    void ShowCustomer();
     // The hand-over's journal write answered (`journaled`, or not for the cause `why`): the row
     // written, then staff told (with a journal that did not keep it, once the row's write
     // answered).
@@ -135,15 +119,8 @@ class COrderProcDlvyDetailDlg : public ModalDialog {
     void TellHandOver(const std::string& agencyName, const CZentoba& session,
                       const OrderRecord& order, bool kept);
     void FirstLook();
-    void ShowButtons();
     CZentoba SessionCopy() const;
 
-    // The order left the open orders while this opening showed it.
-    bool m_bOrderLeft = false;
-    // A change of its own was asked and its last answer is not told yet.
-    bool m_bChangeOut = false;
-    // This opening is on its order: the new-order popup does not ring it meanwhile.
-    std::optional<DetailOpenOn> m_openOn;
     QLabel m_title;
     QLabel m_kind;
     QLabel m_orderNumber;
@@ -180,8 +157,3 @@ std::string DetailAddressText(const OrderRecord& order);
 using SerialHandOff = std::function<void(const CZentoba& session, const OrderRecord& order,
                                          std::function<void(const HandOffOutcome& outcome)> done)>;
 void SetSaenggakdaeroSerialHandOff(SerialHandOff handOff);
-
-// Every delivery detail open on an open order follows the state the order took meanwhile
-// (COrderProcDlvyDetailDlg::FollowOrder). The main window calls it once the open orders were
-// redrawn after a status pass or a change.
-void FollowOpenOrderDetails();

@@ -30,8 +30,7 @@ QString Q(const std::string& text) {
 }  // namespace
 
 COrderProcHallDetailDlg::COrderProcHallDetailDlg(QWidget* parent)
-    : ModalDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
-      m_submitDlg(this),
+    : OpenOrderDetailDlg(parent, Qt::Dialog | Qt::FramelessWindowHint),
       m_title(this),
       m_orderNumberCaption(QString::fromUtf8("주문번호[매장,고객]:"), this),
       m_orderNumber(this),
@@ -106,7 +105,7 @@ COrderProcHallDetailDlg::COrderProcHallDetailDlg(QWidget* parent)
 
 void COrderProcHallDetailDlg::OnInitDialog() {
     CentreWindow(true);
-    if (m_pOrder) m_openOn.emplace(m_pOrder->app_nm, m_pOrder->app_order_id);
+    BeginOpening();
     PlaceButtons();
     m_title.setText(Q("<" + m_strAppName + "> 주문정보"));
     m_orderNumber.setText(Q(m_strAppOrderId + ", " + m_strAppOrderCode));
@@ -137,6 +136,21 @@ void COrderProcHallDetailDlg::PlaceButtons() {
     }
 }
 
+void COrderProcHallDetailDlg::ShowButtons() {
+    m_strOrderStatus = m_bOrderLeft || !m_pOrder ? std::string() : m_pOrder->order_status.str();
+    PlaceButtons();
+}
+
+void COrderProcHallDetailDlg::ShowCustomer() {
+    if (!m_pOrder) return;
+    m_strCustPhone = m_pOrder->delivery.cust_phone;
+    m_phone.setText(Q(m_strCustPhone));
+}
+
+bool COrderProcHallDetailDlg::OffersAccept() const {
+    return !m_btnSubmit.isHidden();
+}
+
 void COrderProcHallDetailDlg::FirstLook() {
     if (!m_pOrder) return;
     OrderRecord& order = *m_pOrder;
@@ -158,7 +172,7 @@ void COrderProcHallDetailDlg::RequestChange(unsigned message, const std::string&
     ask->opened = m_opened;
     ask->target = AnswerTarget(this);
     ask->answer =
-        OneAnswerAtATime(ask->target, [this, change, failure](const OrderChangeOutcome& outcome) {
+        AnswersOfOwnChange(ask->target, [this, change, failure](const OrderChangeOutcome& outcome) {
             // What the exchange brought, when no reply decided.
             const int code = outcome.exchangeCode;
             switch (outcome.verdict) {
@@ -184,12 +198,11 @@ void COrderProcHallDetailDlg::RequestChange(unsigned message, const std::string&
                 case OrderChangeVerdict::StateChanged:
                     // The buttons follow the order as it is now; one that left the open orders
                     // is offered nothing more.
-                    if (m_pOrder && !outcome.orderLeft)
+                    if (outcome.orderLeft)
+                        m_bOrderLeft = true;
+                    else if (m_pOrder)
                         TakeOrderStateAlong(*m_pOrder, m_opened.reference.get(), outcome.order);
-                    m_strOrderStatus = outcome.orderLeft || !m_pOrder
-                                           ? std::string()
-                                           : m_pOrder->order_status.str();
-                    PlaceButtons();
+                    ShowButtons();
                     ShowMessage(OrderStateChangedText(outcome.state), MB_OK | MB_ICONWARNING);
                     return;
                 case OrderChangeVerdict::Applied:
@@ -199,14 +212,17 @@ void COrderProcHallDetailDlg::RequestChange(unsigned message, const std::string&
                     return;
             }
         });
-    if (!window || window->Send(message, 0, 0, ask) != 0)
+    if (!window || window->Send(message, 0, 0, ask) != 0) {
+        NoChangeOut();
         ShowMessage(OrderChangeFailureText(failure, "", 0, /*wholeReply=*/true));
+    }
 }
 
 void COrderProcHallDetailDlg::OnBnClickedBtnOrdersubmit() {
     // The picker keeps the time of its previous accept; its order kind stays empty, which
-    // gives the take-out wording.
-    if (m_submitDlg.DoModal() != IDOK || ProgramEnding()) return;
+    // gives the take-out wording. The order followed another state while the time was chosen:
+    // nothing to accept.
+    if (m_submitDlg.DoModal() != IDOK || ProgramEnding() || !OffersAccept()) return;
     if (m_pOrder) m_pOrder->wait_time = m_submitDlg.m_strWaitTime;
     RequestChange(WM_ORDER_ACCEPT, "주문접수");
 }
@@ -226,12 +242,6 @@ void COrderProcHallDetailDlg::OnBnClickedBtnOrdercancel() {
 
 void COrderProcHallDetailDlg::OnBnClickedClose() {
     EndDialog(IDCANCEL);
-}
-
-void COrderProcHallDetailDlg::done(int result) {
-    // The order may ring again from now on (an accept found not taken).
-    m_openOn.reset();
-    ModalDialog::done(result);
 }
 
 void COrderProcHallDetailDlg::paintEvent(QPaintEvent*) {

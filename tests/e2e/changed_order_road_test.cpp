@@ -1,6 +1,7 @@
 // An order that changes at the platform while staff are on their way to accept it, in this
 // process against the loopback world: accepted by another PC or cancelled while the accept-time
-// picker is up, or cancelled and gone while its popup rings. Staff read what became of the order
+// picker of the delivery detail or the hall detail is up, or cancelled and gone while its popup
+// rings. Staff read what became of the order
 // once, are asked nothing about accepting it after that, no accept of it is sent, and a finished
 // order's customer shows masked. Ordered by events: the test waits for what the program did (a
 // request at the platform, a row in QV.mdb, a box on the screen), never for time.
@@ -11,6 +12,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QString>
+#include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -27,7 +30,9 @@
 #include "ui/accept_staff.h"
 #include "ui/delivery_popup_dlg.h"
 #include "ui/modal_script.h"
+#include "ui/order_proc_dlg.h"
 #include "ui/order_proc_dlvy_detail_dlg.h"
+#include "ui/order_proc_hall_dlg.h"
 #include "ui/order_submit_dlg.h"
 #include "ui/tessaro_dlg.h"
 
@@ -53,18 +58,39 @@ struct MovedOn {
     const char* platformStatus;  // "3" accepted by another PC, "5" cancelled
     const char* state;           // as the box names it
     const char* stored;          // as QV.mdb holds it then
+    const char* phone;           // the customer's phone as the detail shows it then
 };
 
 // What staff have open when it does: the time picker, or its question.
 using Up = AcceptStaff::Up;
 
+// Where staff accept B7001: in the detail its popup opens (a delivery order), or in the hall
+// detail of the in-progress hall list (a take-out order as the platform sends one, its popup
+// closed).
+enum class Detail { Delivery, Hall };
+
 struct PickerCase {
     MovedOn moved;
     Up up;
+    Detail detail = Detail::Delivery;
 };
 
 void PrintTo(const PickerCase& c, std::ostream* out) {
-    *out << c.moved.name << (c.up == Up::Picker ? " with the picker up" : " with its question");
+    *out << c.moved.name << (c.up == Up::Picker ? " with the picker up" : " with its question")
+         << (c.detail == Detail::Hall ? " in the hall detail" : "");
+}
+
+// Staff at the in-progress hall list: its tab, 검색 (every order of the day), and a double click
+// on the state cell of B7001's row, which opens the hall detail (and returns once it is closed).
+void OpenFromTheHallList(CTessaroDlg& dlg) {
+    COrderProcDlg& proc = dlg.OrderViews().ProcContainer();
+    proc.HallTab().click();
+    COrderProcHallDlg& hall = proc.HallList();
+    hall.SearchButton().click();
+    CMyListCtrl& rows = hall.List();
+    ASSERT_EQ(rows.GetItemCount(), 1);
+    QTest::mouseDClick(rows.viewport(), Qt::LeftButton, {},
+                       rows.visualRect(rows.model()->index(0, kHallStateColumn)).center());
 }
 
 class ChangedOrderRoadTest : public OrderJournalRoadTest {};
@@ -72,30 +98,51 @@ class ChangedOrderRoadTest : public OrderJournalRoadTest {};
 class MovedOnPickerRoadTest : public ChangedOrderRoadTest,
                               public ::testing::WithParamInterface<PickerCase> {};
 
-// Staff take up B7001's popup and press 주문접수 in its detail; while the time picker is up (or
-// its question "40분으로 배달 주문 접수 하시겠습니까?" is open), another PC accepts the order or
-// the customer cancels it, and the status pass brings that. The picker goes, its question closed
-// unanswered: staff read the order's state in one box, the only one on the screen, once, and
-// nothing asks them to accept the order after it; no accept of B7001 reaches the platform.
-// Staff go on as they would with whatever is before them: 40 minutes in a picker, 확인 to a box,
-// 닫기 in the detail once the state was told. (Earlier versions left the picker up under the
-// box, and staff were asked to accept the order after reading that it had moved on.)
+// Staff take up B7001's popup and press 주문접수 in its detail (or, for a take-out order, close
+// its popup and press 주문접수 in its hall detail); while the time picker is up (or its question
+// "40분으로 배달 주문 접수 하시겠습니까?", "40분으로 포장 주문 접수 하시겠습니까?" is open),
+// another PC accepts the order or the customer cancels it, and the status pass brings that. The
+// picker goes, its question closed unanswered: staff read the order's state in one box, the only
+// one on the screen, once, and nothing asks them to accept the order after it; no accept of B7001
+// reaches the platform, and a cancelled order's phone shows masked. Staff go on as they would
+// with whatever is before them: 40 minutes in a picker, 확인 to a box, 닫기 in the detail once the
+// state was told. (Earlier versions left the picker up under the box, and staff were asked to
+// accept the order after reading that it had moved on; the hall detail did not follow its order
+// at all, and asked that question after the order had moved on.)
 TEST_P(MovedOnPickerRoadTest, TheStateIsToldOnceAndNothingAsksToAcceptAfterIt) {
     const PickerCase& c = GetParam();
+    const bool hall = c.detail == Detail::Hall;
+    if (hall) world.AddOrder("7001", "B7001", "1", "2");
     RealBoxes boxes;
     CTessaroDlg dlg;
     ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
     std::size_t boxesBefore = 0;
     bool acceptOfferedAfter = false, detailClosed = false;
+    std::string phoneAfter;
     AcceptStaff accepting(
         c.up, [&] { world.platform.SetStatus("7001", c.moved.platformStatus); },
-        [&](COrderProcDlvyDetailDlg& detail) {
+        [&](OpenOrderDetailDlg& detail) {
             acceptOfferedAfter = detail.findChild<QWidget*>("accept")->isVisibleTo(&detail);
+            phoneAfter = LabelText(detail, "phone");
+            if (const char* shots = std::getenv("ZENTOBA_SCREENSHOT_DIR"); shots && *shots && hall)
+                detail.grab().save(QString::fromUtf8(shots) + "/hall_detail_" + c.moved.name +
+                                   ".png");
             detailClosed = true;
         });
+    // The hall's staff close the popup and open the order from the hall list once it is gone.
+    bool popupClosed = false, hallOpened = false;
+    QTimer hallList;
+    QObject::connect(&hallList, &QTimer::timeout, [&] {
+        if (!popupClosed || hallOpened || QApplication::activeModalWidget()) return;
+        hallOpened = true;
+        OpenFromTheHallList(dlg);
+        if (HasFailure()) detailClosed = true;
+    });
+    hallList.start(5);
     TopWindowStaff staff([&](QWidget& top) {
         if (auto* popup = qobject_cast<CDeliveryPopupDlg*>(&top)) {
-            Click(*popup, "btnAccept");
+            popupClosed = hall;
+            Click(*popup, hall ? "btnClose" : "btnAccept");
             return;
         }
         // The boxes before the picker (a silent alert's) are not this test's.
@@ -106,6 +153,7 @@ TEST_P(MovedOnPickerRoadTest, TheStateIsToldOnceAndNothingAsksToAcceptAfterIt) {
     dlg.show();
     ASSERT_TRUE(PumpUntil([&] { return detailClosed && !QApplication::activeModalWidget(); }))
         << folder.ReadLog();
+    hallList.stop();
     // What the pass brought is stored, and another PC's accept printed by its pass.
     ASSERT_TRUE(PumpUntil([&] {
         return Stored("7001", "order_status") == c.moved.stored && OrderWriterIdle() &&
@@ -115,30 +163,36 @@ TEST_P(MovedOnPickerRoadTest, TheStateIsToldOnceAndNothingAsksToAcceptAfterIt) {
 
     const std::vector<std::string> told(boxes.texts.begin() + boxesBefore, boxes.texts.end());
     std::vector<std::string> expected;
-    if (c.up == Up::Question) expected.push_back(kAcceptQuestion);
+    if (c.up == Up::Question) expected.push_back(hall ? kTakeOutAcceptQuestion : kAcceptQuestion);
     expected.push_back(StateFollowed(c.moved.state));
     EXPECT_EQ(told, expected) << "told once, and asked nothing after it";
     EXPECT_FALSE(boxes.twoAtOnce) << "the state's box came over the question";
     EXPECT_FALSE(accepting.questionAnswered) << "asked to accept an order that moved on";
     EXPECT_FALSE(accepting.pickerAfter) << "the picker was still up after the state was told";
     EXPECT_FALSE(acceptOfferedAfter);
+    EXPECT_EQ(phoneAfter, c.moved.phone);
+    EXPECT_EQ(hallOpened, hall);
     EXPECT_EQ(world.platform.RequestsAbout(FakePlatform::kOrderOkPath, "7001"), 0u)
         << "an accept sent for an order no longer new";
 }
 
-constexpr MovedOn kAcceptedElsewhere{"AcceptedElsewhere", "3", "접수", "M"};
-constexpr MovedOn kCancelled{"CancelledAtThePlatform", "5", "취소", "C"};
+constexpr MovedOn kAcceptedElsewhere{"AcceptedElsewhere", "3", "접수", "M", "010-1234-5678"};
+constexpr MovedOn kCancelled{"CancelledAtThePlatform", "5", "취소", "C", "***-****-****"};
 
-INSTANTIATE_TEST_SUITE_P(EachWay, MovedOnPickerRoadTest,
-                         ::testing::Values(PickerCase{kAcceptedElsewhere, Up::Picker},
-                                           PickerCase{kAcceptedElsewhere, Up::Question},
-                                           PickerCase{kCancelled, Up::Picker},
-                                           PickerCase{kCancelled, Up::Question}),
-                         [](const ::testing::TestParamInfo<PickerCase>& info) {
-                             return std::string(info.param.moved.name) +
-                                    (info.param.up == Up::Picker ? "WithThePickerUp"
-                                                                 : "WithItsQuestionOpen");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EachWay, MovedOnPickerRoadTest,
+    ::testing::Values(PickerCase{kAcceptedElsewhere, Up::Picker},
+                      PickerCase{kAcceptedElsewhere, Up::Question},
+                      PickerCase{kCancelled, Up::Picker}, PickerCase{kCancelled, Up::Question},
+                      PickerCase{kAcceptedElsewhere, Up::Picker, Detail::Hall},
+                      PickerCase{kAcceptedElsewhere, Up::Question, Detail::Hall},
+                      PickerCase{kCancelled, Up::Picker, Detail::Hall},
+                      PickerCase{kCancelled, Up::Question, Detail::Hall}),
+    [](const ::testing::TestParamInfo<PickerCase>& info) {
+        return std::string(info.param.moved.name) +
+               (info.param.up == Up::Picker ? "WithThePickerUp" : "WithItsQuestionOpen") +
+               (info.param.detail == Detail::Hall ? "InTheHallDetail" : "");
+    });
 
 // The detail's labels as it comes on the screen, before anything it tells.
 class FirstSight : public QObject {

@@ -359,17 +359,21 @@ void LoopbackWorld::InstallPlus(const std::string& binary, const std::string& li
 }
 
 void LoopbackWorld::AddOrder(const std::string& odIdx, const std::string& orderNumber,
-                             const std::string& status) {
+                             const std::string& status, const std::string& kind) {
+    const bool delivery = kind == "1" || kind == "4";
     const std::string members =
         R"("od_num":")" + orderNumber + R"(","od_title":")" + kStoreName + R"(","od_regdate":")" +
-        NowText() +
-        R"(","od_delivery_type":"1","od_hp":"010-1234-5678",)"
-        R"("od_addr1":"서울 강남구 역삼동 823","od_addr2":"101동 1203호",)"
-        R"("street_Address":"서울 강남구 테헤란로 152","od_lng":"127.0366","od_lat":"37.5012",)"
-        R"("sp_x_pos":"127.0364","sp_y_pos":"37.5006",)"
-        R"("od_msg":"덜 맵게 해주세요","od_rider_memo":"문 앞에 두고 벨 눌러주세요",)"
-        R"("od_pay_type":"2","od_amount":"18000","od_delivery_amount":"3000",)"
-        R"("od_total_amount":"21000","goods":[)"
+        NowText() + R"(","od_delivery_type":")" + kind + R"(","od_hp":"010-1234-5678",)" +
+        (delivery ? R"("od_addr1":"서울 강남구 역삼동 823","od_addr2":"101동 1203호",)"
+                    R"("street_Address":"서울 강남구 테헤란로 152","od_lng":"127.0366",)"
+                    R"("od_lat":"37.5012",)"
+                  : "") +
+        R"("sp_x_pos":"127.0364","sp_y_pos":"37.5006","od_msg":"덜 맵게 해주세요",)" +
+        (delivery ? R"("od_rider_memo":"문 앞에 두고 벨 눌러주세요",)" : "") +
+        R"("od_pay_type":"2","od_amount":"18000",)" +
+        (delivery ? R"("od_delivery_amount":"3000","od_total_amount":"21000",)"
+                  : R"("od_delivery_amount":"0","od_total_amount":"18000",)") +
+        R"("goods":[)"
         R"({"sb_name":"떡볶이","sb_cnt":2,"option":[{"sbl_group_name":"기본",)"
         R"("sbl_name":"보통맛","sbl_price":"6000"},{"sbl_group_name":"추가",)"
         R"("sbl_name":"치즈","sbl_price":"1000"}]},)"

@@ -167,10 +167,13 @@ class LoopbackWorld {
     // `limits`: shell lines run before it ("ulimit -v ...").
     void InstallPlus(const std::string& binary, const std::string& limits = {}) const;
 
-    // A delivery order of the store on the platform, placed now: new ("od_status" 1) unless
-    // the platform says otherwise ("3" accepted elsewhere).
+    // An order of the store on the platform, placed now: new ("od_status" 1) unless the
+    // platform says otherwise ("3" accepted elsewhere). A delivery order ("od_delivery_type" 1)
+    // unless `kind` says otherwise: an order of the hall ("2" take-out, "3" visit reservation,
+    // "5" table) comes as the platform sends one, with the customer's phone and memo but no
+    // address, rider's memo or delivery fee.
     void AddOrder(const std::string& odIdx, const std::string& orderNumber,
-                  const std::string& status = "1");
+                  const std::string& status = "1", const std::string& kind = "1");
 
     // The requests each delivery agency's peer has taken so far, by the peer's name: the relay
     // (its envelopes), each family's hosts and Delion's share-call server.

@@ -539,6 +539,209 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
+// ---- What the call puts back of an order that finished ----
+
+// How the call's copy gets back the address its edit began from: the call's 닫기, the address
+// edit's 취소 (which asks that place's fee again, then 닫기), or no edit at all (닫기).
+enum class PutBack { Close, AddrCancel, NoEdit };
+// Which comes first once the order finished: the detail's follow (its box told over the call,
+// the copy masked) or staff's put-back.
+enum class Turn { FollowFirst, PutBackFirst };
+
+struct FinishedUnderTheCall {
+    const char* name;
+    const char* platformStatus;  // "5" cancelled, "4" completed
+    bool held;                   // the finished order's row waits: it is still open
+    PutBack putBack;
+    Turn turn;
+};
+
+void PrintTo(const FinishedUnderTheCall& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// The customer's data in the clear, as the order came and the address search placed it (역삼동
+// 823, 테헤란로 152 강남파이낸스센터, "101동 1203호", 37.5012 127.0366 and 37.5006 127.0364,
+// 010-1234-5678) and as staff checked another place in the call (삼성동 159, 봉은사로 524,
+// "2층 안쪽", 37.5110 127.0590): what of it `text` holds.
+std::vector<std::string> ClearPartsIn(const std::string& text) {
+    std::vector<std::string> found;
+    for (const char* part :
+         {"823", "테헤란로", "152", "강남파이낸스센터", "101동", "1203호", "37.5012", "127.0366",
+          "37.5006", "127.0364", "010-", "159", "봉은사로", "524", "2층", "37.5110", "127.0590"})
+        if (text.find(part) != std::string::npos) found.push_back(part);
+    return found;
+}
+
+// Order 7001 accepted, its detail opened from the list and the relay's call open on it; in the
+// edit rows staff checked another place (주소수정, 주소확인: 삼성동 159, no 저장). The platform
+// cancels (or completes) the order and a pass takes it: it is still open, finished and masked
+// (its row's write held), or gone. Then, in either turn, the detail's follow tells staff and
+// masks the copy, and staff put the address back (닫기, or 취소 and 닫기). The call shows the
+// customer's phone and address masked once told; the fee 취소 asks carries no clear part of
+// either address; and the detail, once the call is closed, shows and holds the address and
+// coordinates masked, as do the rows. (Earlier versions put back the address the edit began
+// from, taken before the masks: the detail showed "역삼동 823 … (테헤란로 152 …)" and held the
+// coordinates in the clear, 취소 sent them to the relay, and the call went on showing the phone
+// and address detail after it told the order was cancelled.)
+class FinishedUnderTheCallRoadTest : public SendGateRoadTest,
+                                     public ::testing::WithParamInterface<FinishedUnderTheCall> {
+  protected:
+    // The platform finishes order 7001 and a pass takes it, waited for without running the
+    // window's events: the follow, which the pass's redraw brings, has not run when it returns.
+    // A pass whose write is held posts its redraw only after that write: the test posts the one
+    // the pass would, which the window takes once staff's turn in the call is over.
+    void FinishesUnseen(CTessaroDlg& dlg, const FinishedUnderTheCall& row, UpdatesHeld& updates) {
+        const std::string letter = std::string(row.platformStatus) == "5" ? "C" : "E";
+        if (row.held) updates.Hold();
+        world.platform.SetStatus("7001", row.platformStatus);
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto taken = [&] {
+            const std::optional<OrderRecord> open = OpenOrder(dlg);
+            if (row.held) return open && open->order_status == letter;
+            return !open && Stored("7001", "order_status") == letter && OrderWriterIdle();
+        };
+        while (!taken() && std::chrono::steady_clock::now() < bound) QThread::msleep(5);
+        ASSERT_TRUE(taken()) << AllLogs();
+        if (row.held) dlg.Post(WM_ORDER_REDRAW);
+    }
+    // What the call shows of the customer: the phone and, visible or not, the address's values
+    // and edit boxes.
+    static std::string CallShows(COrderProcDlvyCallDlg& call) {
+        std::string shown = call.findChild<QLabel*>("phone")->text().toStdString();
+        for (const char* value : {"jibunValue", "roadValue", "detailValue"})
+            shown += "|" + call.findChild<QLabel*>(value)->text().toStdString();
+        for (const char* box : {"jibunBox", "roadBox", "detailBox"})
+            shown += "|" + call.findChild<QLineEdit*>(box)->text().toStdString();
+        return shown;
+    }
+    // The address members of the fee checks the relay received, from the one numbered `from`
+    // (counted from 0) on.
+    std::vector<std::string> QuotedAddressesSince(std::size_t from) const {
+        std::vector<std::string> quoted;
+        const auto quotes = world.relay.Envelopes("ORDER_CHARGE_INFO");
+        for (std::size_t i = from; i < quotes.size(); ++i) {
+            std::string sent;
+            for (const char* member : {"old_addr", "new_addr", "addr_detail", "gps_lat", "gps_lon"})
+                sent += quotes[i].Member(member) + "|";
+            quoted.push_back(sent);
+        }
+        return quoted;
+    }
+};
+
+TEST_P(FinishedUnderTheCallRoadTest, TheCustomerStaysMaskedWhateverIsPutBack) {
+    const FinishedUnderTheCall& row = GetParam();
+    const std::string letter = std::string(row.platformStatus) == "5" ? "C" : "E";
+    const std::string followed =
+        "주문 상태가 바뀌었습니다.\n현재 상태: " + std::string(letter == "C" ? "취소" : "완료");
+    CTessaroDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog()) << folder.ReadLog();
+    AcceptTheStoredOrder(dlg);
+    if (HasFatalFailure()) return;
+
+    UpdatesHeld updates;
+    std::string callOnceTold, label, phone;
+    std::vector<std::string> quotedOnCancel;
+    std::optional<OrderRecord> copy;
+    const auto told = [&] { return Told(followed) > 0; };
+    ModalScript staff;
+    staff.Then<COrderProcDlvyDetailDlg>([](COrderProcDlvyDetailDlg& d) { Click(d, "deliver"); })
+        .Then<COrderProcDlvyAgcListDlg>(
+            [](COrderProcDlvyAgcListDlg& d) { Pick(d, LoopbackWorld::kAgencyName); })
+        .Then<COrderProcDlvyCallDlg>([&](COrderProcDlvyCallDlg& call) {
+            if (row.putBack == PutBack::NoEdit)
+                ASSERT_TRUE(SettleScreen(call));
+            else
+                CheckAnotherAddress(call);
+            if (HasFatalFailure()) return;
+            FinishesUnseen(dlg, row, updates);
+            if (HasFatalFailure()) return;
+            if (row.turn == Turn::FollowFirst) {
+                ASSERT_TRUE(PumpUntil([&] { return told() && BusyCount(&call) == 0; }))
+                    << AllLogs();
+                callOnceTold = CallShows(call);
+            }
+            if (row.putBack == PutBack::AddrCancel) {
+                const std::size_t quotes = world.relay.Envelopes("ORDER_CHARGE_INFO").size();
+                Click(call, "addrCancel");
+                ASSERT_TRUE(SettleScreen(call));
+                quotedOnCancel = QuotedAddressesSince(quotes);
+                // Put back before the follow: it comes while the call is open, and tells.
+                ASSERT_TRUE(PumpUntil([&] { return told() && BusyCount(&call) == 0; }))
+                    << AllLogs();
+                if (row.turn == Turn::PutBackFirst) callOnceTold = CallShows(call);
+            }
+            Click(call, "close");
+        })
+        .Then<COrderProcDlvyDetailDlg>([&](COrderProcDlvyDetailDlg& d) {
+            ASSERT_TRUE(PumpUntil(
+                [&] { return told() && BusyCount(&d) == 0 && PendingExchangeCount() == 0; }));
+            label = d.findChild<QLabel*>("address")->text().toStdString();
+            phone = d.findChild<QLabel*>("phone")->text().toStdString();
+            copy = *d.m_pOrder;
+            updates.Release();
+            Click(d, "close");
+        });
+    ASSERT_TRUE(InTheDetail(dlg, staff)) << AllLogs();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(PumpUntil([&] {
+        return !OpenOrder(dlg) && Stored("7001", "order_status") == letter && OrderWriterIdle() &&
+               PendingExchangeCount() == 0;
+    })) << AllLogs();
+    End(dlg);
+
+    if (row.turn == Turn::FollowFirst || row.putBack == PutBack::AddrCancel) {
+        SCOPED_TRACE("the call, told the order's state");
+        EXPECT_EQ(ClearPartsIn(callOnceTold), std::vector<std::string>{}) << callOnceTold;
+        EXPECT_EQ(callOnceTold.substr(0, callOnceTold.find('|')), std::string(" ") + kMaskedPhone);
+    }
+    if (row.putBack == PutBack::AddrCancel) {
+        ASSERT_FALSE(quotedOnCancel.empty()) << "취소 asks the fee of the place put back";
+        for (const std::string& quoted : quotedOnCancel)
+            EXPECT_EQ(ClearPartsIn(quoted), std::vector<std::string>{}) << quoted;
+    }
+    SCOPED_TRACE("the detail, once the call is closed");
+    EXPECT_EQ(ClearPartsIn(label), std::vector<std::string>{}) << label;
+    EXPECT_EQ(phone, kMaskedPhone);
+    ASSERT_TRUE(copy.has_value());
+    ExpectMasked(*copy);
+    const OrderDeliveryPart& d = copy->delivery;
+    for (const RecordText* part : {&d.jibun_addr_num, &d.road_addr, &d.road_addr_num,
+                                   &d.addr_detail, &d.get_zentoba_addr, &d.get_zentoba_road})
+        EXPECT_EQ(*part, "***");
+    EXPECT_EQ(d.gps_lan, "***.*****");
+    // The place the edit began from, as far as the masks leave it.
+    EXPECT_EQ(d.jibun_addr3, "역삼동");
+    ExpectMaskedInTheRows();
+    EXPECT_GT(secrets_scan::ExpectNoSecretsInClear(folder), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachTurn, FinishedUnderTheCallRoadTest,
+    ::testing::Values(
+        FinishedUnderTheCall{"FollowThenCloseStillOpen", "5", true, PutBack::Close,
+                             Turn::FollowFirst},
+        FinishedUnderTheCall{"FollowThenCloseGone", "5", false, PutBack::Close, Turn::FollowFirst},
+        FinishedUnderTheCall{"CloseThenFollowStillOpen", "5", true, PutBack::Close,
+                             Turn::PutBackFirst},
+        FinishedUnderTheCall{"CloseThenFollowGone", "5", false, PutBack::Close, Turn::PutBackFirst},
+        FinishedUnderTheCall{"FollowThenAddrCancelStillOpen", "5", true, PutBack::AddrCancel,
+                             Turn::FollowFirst},
+        FinishedUnderTheCall{"FollowThenAddrCancelGone", "5", false, PutBack::AddrCancel,
+                             Turn::FollowFirst},
+        FinishedUnderTheCall{"AddrCancelThenFollowStillOpen", "5", true, PutBack::AddrCancel,
+                             Turn::PutBackFirst},
+        FinishedUnderTheCall{"AddrCancelThenFollowGone", "5", false, PutBack::AddrCancel,
+                             Turn::PutBackFirst},
+        FinishedUnderTheCall{"NoEditCancelledStillOpen", "5", true, PutBack::NoEdit,
+                             Turn::FollowFirst},
+        FinishedUnderTheCall{"NoEditCompletedGone", "4", false, PutBack::NoEdit,
+                             Turn::FollowFirst}),
+    [](const ::testing::TestParamInfo<FinishedUnderTheCall>& info) {
+        return std::string(info.param.name);
+    });
+
 // ---- A request the relay ended while the detail is open ----
 
 enum class InTheCall { Submit, Close, Modify, Cancel };

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include "accept_staff.h"
+#include "controls/pending_exchange.h"
 #include "controls/qt_prompter.h"
 #include "core/log.h"
 #include "core/messages.h"
@@ -18,6 +20,7 @@
 #include "support/temp_program_folder.h"
 #include "support/test_prompter.h"
 #include "ui/order_cplt_dlg.h"
+#include "ui/order_hall_page.h"
 #include "ui/order_proc_dlg.h"
 #include "ui/order_proc_hall_detail_dlg.h"
 #include "ui/order_submit_dlg.h"
@@ -136,6 +139,29 @@ class HallDetailTest : public HallTest {
         dialog.m_strStoreMemo = order.store_memo;
         dialog.m_strMenuDetail = order.menu_detail;
         dialog.m_nDiscount = 1000;
+    }
+    // The detail on a working copy of the open order `open` of the test's map, as the hall list
+    // runs it (RunHallDetail): it follows `open`. The dialog's result.
+    int RunOn(OrderRecord& open) {
+        std::string status;
+        return RunHallDetail(dialog, &map, &open, status);
+    }
+    // The buttons the dialog offers now, right to left from 닫기 read left to right.
+    static std::string Buttons(QWidget& d) {
+        std::string shown;
+        for (const char* name : {"accept", "release", "complete", "cancel", "close"})
+            if (auto* button = d.findChild<QWidget*>(name); button && button->isVisibleTo(&d))
+                shown += shown.empty() ? name : std::string(" ") + name;
+        return shown;
+    }
+    // The status pass brought the order the platform's state `now`; a finished one ("E", "C")
+    // is stored masked and the order thread lets it go.
+    void MoveOn(OrderRecord& open, const char* now) {
+        open.order_status = now;
+        if (!IsFinishedStatus(now)) return;
+        MaskFinishedOrder(open);
+        map.NoteLeft(open);
+        map.erase(open.order_id);
     }
     std::vector<std::string> SentStates() const {
         std::vector<std::string> states;
@@ -262,6 +288,129 @@ TEST_F(HallDetailTest, AcceptTakesATimeAndTheNextAcceptReusesIt) {
     EXPECT_EQ(dialog.DoModal(), IDOK);
     ASSERT_EQ(window.sent.size(), 2u);
     EXPECT_EQ(window.sent[1].order.wait_time, "40");
+}
+
+// An open hall detail follows its order as the delivery detail does: the state the status pass
+// brings (accepted on another PC, cancelled by the customer or completed, and gone) is told once
+// in the follow's words and moves the buttons to what it allows; a gone order's phone shows
+// masked from then on. Nothing is followed while the detail waits for its own change's answer,
+// which says what became of the order. (Earlier versions left the hall detail as it was opened:
+// 주문접수 or 주문출고 offered for an order someone else had accepted, or that had been
+// cancelled, and the customer's phone in the clear.)
+TEST_F(HallDetailTest, AnOpenHallDetailFollowsItsOrder) {
+    const struct {
+        const char* name;
+        const char* was;
+        const char* now;
+        const char* state;  // as the box names it
+        const char* buttons;
+        const char* phone;
+    } cases[] = {
+        {"accepted on another PC", "O", "M", "접수", "release complete cancel close",
+         "050-7777-1001"},
+        {"cancelled by the customer and gone", "O", "C", "취소", "close", "***-****-****"},
+        {"completed elsewhere and gone", "M", "E", "완료", "close", "***-****-****"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        map.clear();
+        const std::size_t told = prompter.Texts().size();
+        OrderRecord& open = Add(1, c.was);
+        std::string atFirst, whileBusy, after, phone;
+        ModalScript script;
+        script.Then<COrderProcHallDetailDlg>([&](COrderProcHallDetailDlg& d) {
+            atFirst = Buttons(d);
+            FollowOpenOrderDetails();  // nothing changed: nothing said
+            MoveOn(open, c.now);
+            {
+                // Busy with a change of its own: the answer, not the pass, tells it.
+                BusyHold busy(&d);
+                FollowOpenOrderDetails();
+                whileBusy = Buttons(d);
+            }
+            FollowOpenOrderDetails();
+            after = Buttons(d);
+            phone = LabelText(d, "phone");
+            FollowOpenOrderDetails();  // told once
+            if (*c.now == 'C') {
+                EXPECT_TRUE(d.grab().save("/tmp/zentoba-hall-detail-followed.png"));
+            }
+            Click(d, "close");
+        });
+        EXPECT_EQ(RunOn(open), IDCANCEL);
+        EXPECT_EQ(whileBusy, atFirst);
+        EXPECT_EQ(after, c.buttons);
+        EXPECT_EQ(phone, c.phone);
+        const std::vector<std::string> texts = prompter.Texts();
+        EXPECT_EQ(std::vector<std::string>(texts.begin() + told, texts.end()),
+                  std::vector<std::string>{std::string("주문 상태가 바뀌었습니다.\n현재 상태: ") +
+                                           c.state});
+    }
+    EXPECT_TRUE(window.sent.empty());
+}
+
+// Staff pressed 주문접수 in the hall detail and its time picker is up, before a time is chosen or
+// while its question ("40분으로 포장 주문 접수 하시겠습니까?") is open, when the status pass brings
+// the order another state: accepted on another PC, or cancelled by the customer and gone. The
+// picker goes, its question closed unanswered: staff are told the order's state once and asked
+// nothing after it, and no accept is asked of the window. (Earlier versions left the picker up
+// under the box, and staff were asked to accept the order after reading that it had moved on.)
+TEST_F(HallDetailTest, ATimePickerForAnOrderThatMovedOnGoesAndAsksNothingAfterTheState) {
+    using Up = AcceptStaff::Up;
+    const struct {
+        const char* name;
+        Up up;
+        const char* now;
+        std::vector<std::string> boxes;
+        const char* buttons;
+    } cases[] = {
+        {"accepted elsewhere, the picker up",
+         Up::Picker,
+         "M",
+         {"주문 상태가 바뀌었습니다.\n현재 상태: 접수"},
+         "release complete cancel close"},
+        {"accepted elsewhere, its question open",
+         Up::Question,
+         "M",
+         {kTakeOutAcceptQuestion, "주문 상태가 바뀌었습니다.\n현재 상태: 접수"},
+         "release complete cancel close"},
+        {"cancelled and gone, the picker up",
+         Up::Picker,
+         "C",
+         {"주문 상태가 바뀌었습니다.\n현재 상태: 취소"},
+         "close"},
+        {"cancelled and gone, its question open",
+         Up::Question,
+         "C",
+         {kTakeOutAcceptQuestion, "주문 상태가 바뀌었습니다.\n현재 상태: 취소"},
+         "close"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        map.clear();
+        window.sent.clear();
+        OrderRecord& open = Add(1, "O");
+        open.order_delivery_type = "2";
+        RealBoxes boxes;
+        std::string buttonsAfter;
+        // The status pass, and the open orders' redraw after it.
+        AcceptStaff accepting(
+            c.up,
+            [&] {
+                MoveOn(open, c.now);
+                FollowOpenOrderDetails();
+            },
+            [&](OpenOrderDetailDlg& detail) { buttonsAfter = Buttons(detail); });
+        TopWindowStaff staff([&](QWidget& top) { accepting.Act(top); });
+        EXPECT_EQ(RunOn(open), IDCANCEL);
+        EXPECT_TRUE(accepting.movedOn);
+        EXPECT_EQ(boxes.texts, c.boxes);
+        EXPECT_FALSE(boxes.twoAtOnce) << "the state's box over the question";
+        EXPECT_FALSE(accepting.questionAnswered) << "staff asked to accept an order that moved on";
+        EXPECT_FALSE(accepting.pickerAfter) << "the picker still up after the state was told";
+        EXPECT_EQ(buttonsAfter, c.buttons);
+        EXPECT_TRUE(window.sent.empty()) << "an accept asked of the window";
+    }
 }
 
 TEST_F(HallDetailTest, ARefusedChangeShowsTheReplyAndStaysOpen) {

@@ -95,7 +95,16 @@ class DispatchWindow : public MessageTarget {
             if (changedTo || orderLeft) {
                 outcome.verdict = DeliveryCallVerdict::StateChanged;
                 outcome.now = changedTo;
-                outcome.state = stateWords ? *stateWords : DeliveryStateWords(changedTo);
+                outcome.leftDelivery = keptDelivery;
+                // As the window names it: the order's state where the order refused it (or left
+                // with nothing kept of its delivery), else the delivery's.
+                std::optional<OrderRecord> shown = changedTo;
+                if (!shown && keptDelivery) {
+                    shown = ask->order;
+                    shown->delivery = *keptDelivery;
+                }
+                outcome.deliveryChanged = !stateWords && shown.has_value();
+                outcome.state = stateWords ? *stateWords : DeliveryStateWords(shown);
             }
         }
         held.emplace_back(ask, std::move(outcome));
@@ -129,6 +138,8 @@ class DispatchWindow : public MessageTarget {
     // order left the open orders meanwhile.
     std::optional<OrderRecord> changedTo;
     bool orderLeft = false;
+    // The order left: its delivery as the map keeps it (none: nothing kept).
+    std::optional<OrderDeliveryPart> keptDelivery;
     // The words the window names the state in, where they are the order's (the gate refused
     // the request for the order); none: the delivery's.
     std::optional<std::string> stateWords;
@@ -998,10 +1009,11 @@ TEST_F(CallDlgTest, WhileTheAgencyHoldsASubmitTheCallWaitsAndCannotBeLeft) {
 
 // The status thread moved the delivery on while the agency had the request, or the order left
 // the open orders: the window changed nothing of it. The call says so with the list's words,
-// shows the delivery as it is now and offers what that state offers. So too when the window's
-// send gate refused the request because the order was cancelled: the call names the order's
-// state and, for a finished order, offers no 배달요청 or 배달수정 any more (배달취소 of a live
-// rider stays).
+// names it the delivery's state (never to be read as the order's), shows the delivery as it is
+// now (for an order gone, as the map keeps it) and offers what that state offers. So too when
+// the window's send gate refused the request because the order was cancelled: the call names
+// the order's state and, for a finished order, offers no 배달요청 or 배달수정 any more (배달취소 of
+// a live rider stays), its customer masked.
 TEST_F(CallDlgTest, AnAnswerForADeliveryThatChangedMeanwhileIsToldNotTaken) {
     clock.SetNow({2026, 12, 12, 10, 31, 0, 0, 6});
     struct Case {
@@ -1010,6 +1022,7 @@ TEST_F(CallDlgTest, AnAnswerForADeliveryThatChangedMeanwhileIsToldNotTaken) {
         const char* now;  // nullptr: the order left the open orders
         const char* state;
         const char* actions;
+        const char* kept = nullptr;  // the order gone: its kept delivery's state
     };
     const Case cases[] = {
         {"modify", "2", "3", "픽업 (00:05)", "complete close"},
@@ -1018,6 +1031,8 @@ TEST_F(CallDlgTest, AnAnswerForADeliveryThatChangedMeanwhileIsToldNotTaken) {
         {"submit", "0", nullptr, "완료 또는 취소", "close"},
         {"submit", "0", "C", "취소", "close"},
         {"modify", "1", "C", "취소", "cancel close"},
+        // The order gone and its delivery ended at the relay: the kept delivery's state.
+        {"cancel", "1", nullptr, "완료 (00:14)", "close", "4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
@@ -1031,7 +1046,16 @@ TEST_F(CallDlgTest, AnAnswerForADeliveryThatChangedMeanwhileIsToldNotTaken) {
             d.dlvy_submit_datetime = "2026-12-12 10:26:00";
         }
         window.changedTo.reset();
+        window.keptDelivery.reset();
         window.orderLeft = c.now == nullptr;
+        if (c.kept) {
+            OrderDeliveryPart kept = order.delivery;
+            kept.dlvy_status = c.kept;
+            kept.rider_nm = "김기사";
+            kept.dlvy_cplt_datetime = "2026-12-12 10:40:00";
+            MaskFinishedOrder(order);  // as the map keeps it
+            window.keptDelivery = kept;
+        }
         if (c.now && std::string(c.now) == "C") {
             // The gate refused: the order was cancelled, its delivery as it was.
             OrderRecord now = order;
@@ -1052,14 +1076,23 @@ TEST_F(CallDlgTest, AnAnswerForADeliveryThatChangedMeanwhileIsToldNotTaken) {
                       EXPECT_EQ(Actions(dialog), c.actions);
                   }),
                   kDeliveryCallChanged);
+        const bool byTheDelivery = !window.stateWords && (c.now || c.kept);
         EXPECT_EQ(boxes.Texts(),
                   std::vector<std::string>{
-                      std::string("처리하는 동안 주문 상태가 바뀌었습니다.\n현재 상태: ") +
-                      c.state + "\n주문을 다시 확인해 주세요."});
-        EXPECT_EQ(order.delivery.dlvy_status,
-                  c.now && std::string(c.now) != "C" ? c.now : c.askedOn);
-        if (c.now && !window.stateWords) {
+                      byTheDelivery ? "처리하는 동안 배달 상태가 바뀌었습니다.\n배달 상태: " +
+                                          std::string(c.state) + "\n배달 상태를 다시 확인해 주세요."
+                                    : "처리하는 동안 주문 상태가 바뀌었습니다.\n현재 상태: " +
+                                          std::string(c.state) + "\n주문을 다시 확인해 주세요."});
+        EXPECT_EQ(order.delivery.dlvy_status, c.kept                               ? c.kept
+                                              : c.now && std::string(c.now) != "C" ? c.now
+                                                                                   : c.askedOn);
+        if ((c.now || c.kept) && !window.stateWords) {
             EXPECT_EQ(order.delivery.rider_nm, "김기사");
+        }
+        // An order found finished or gone shows its customer masked.
+        if (!c.now || std::string(c.now) == "C") {
+            EXPECT_EQ(order.cust_phone, "***-****-****");
+            EXPECT_EQ(order.delivery.addr_detail, "***");
         }
         window.stateWords.reset();
     }

@@ -589,7 +589,7 @@ TEST_F(DetailDlgTest, ATimePickerForAnOrderThatMovedOnGoesAndAsksNothingAfterThe
                 }
                 FollowOpenOrderDetails();
             },
-            [&](COrderProcDlvyDetailDlg& detail) { buttonsAfter = Buttons(detail); });
+            [&](OpenOrderDetailDlg& detail) { buttonsAfter = Buttons(detail); });
         TopWindowStaff staff([&](QWidget& top) { accepting.Act(top); });
         EXPECT_EQ(dlg->DoModal(), IDOK);
         EXPECT_TRUE(accepting.movedOn);
